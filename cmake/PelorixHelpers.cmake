@@ -1,0 +1,39 @@
+# pelorix_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# One GoogleTest executable; every TEST becomes a ctest case.
+function(pelorix_add_tests name)
+  if(NOT PELORIX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kvr_testsupport GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    PELORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
+  set(labels unit ${ARG_LABELS})
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# pelorix_cuda_sources(<target> <files...>): adds .cu files to a target when the
+# CUDA toolkit was found; device code may call across files (separable compilation).
+function(pelorix_cuda_sources target)
+  if(PELORIX_HAVE_CUDA)
+    target_sources(${target} PRIVATE ${ARGN})
+    set_target_properties(${target} PROPERTIES
+      CUDA_SEPARABLE_COMPILATION ON)
+    target_link_libraries(${target} PUBLIC CUDA::cudart)
+  endif()
+endfunction()
+
+# pelorix_include_fragments(): includes every *.cmake file of the current folder.
+# Each unit of a folder keeps its targets in a fragment of its own.
+macro(pelorix_include_fragments)
+  file(GLOB _pelorix_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _pelorix_fragments)
+  foreach(_fragment ${_pelorix_fragments})
+    include(${_fragment})
+  endforeach()
+endmacro()

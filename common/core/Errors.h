@@ -1,0 +1,60 @@
+#pragma once
+// The system's error convention. Errors are exceptions: std::invalid_argument
+// for bad arguments and bad file content, std::runtime_error for failures. The
+// message begins with the operation that reports it ("World.read: ...").
+//
+// KVR_THROW(Type, message) logs the message at error severity, then a line
+// "Associated stack : <trace>", and throws Type carrying the trace, the source
+// file, the line and the throwing function's signature (Boost.Exception error
+// infos, read back with kvr::stackTraceOf / boost::get_error_info).
+// KVR_THROW_SILENT(Type, message) throws the same exception without logging.
+// KVR_LOG_AND_RETHROW() logs the current exception's message and trace at error
+// severity, then rethrows it unchanged (for catch blocks that pass errors on).
+
+#include <boost/current_function.hpp>
+#include <boost/exception/all.hpp>
+#include <boost/stacktrace.hpp>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace kvr {
+
+using TracedInfo = boost::error_info<struct TagStackTrace, boost::stacktrace::stacktrace>;
+
+// Text of a trace, one frame per line, with function names (and file:line when
+// debug information is present).
+std::string stackTraceText(const boost::stacktrace::stacktrace& trace);
+
+// The trace carried by an exception thrown through these helpers, else nullptr.
+const boost::stacktrace::stacktrace* stackTraceOf(const std::exception& e);
+
+// Logs "message" and "Associated stack : <trace>" at error severity.
+void logErrorWithTrace(const std::string& message, const boost::stacktrace::stacktrace& trace);
+
+namespace detail {
+
+template <class E>
+[[noreturn]] void throwWithTrace(const std::string& message, const char* file, int line, const char* function,
+                                 bool log) {
+  boost::stacktrace::stacktrace trace;
+  if (log) logErrorWithTrace(message, trace);
+  throw boost::enable_error_info(E(message))
+      << TracedInfo(std::move(trace)) << boost::throw_file(file) << boost::throw_line(line)
+      << boost::throw_function(function);
+}
+
+}  // namespace detail
+
+// Logs the message and the trace of the exception being handled (captured at its
+// throw when it carries one, here otherwise). Call inside a catch block.
+void logCurrentException(const std::exception& e);
+
+}  // namespace kvr
+
+#define KVR_THROW(ExceptionType, message) \
+  ::kvr::detail::throwWithTrace<ExceptionType>((message), __FILE__, __LINE__, BOOST_CURRENT_FUNCTION, true)
+
+#define KVR_THROW_SILENT(ExceptionType, message) \
+  ::kvr::detail::throwWithTrace<ExceptionType>((message), __FILE__, __LINE__, BOOST_CURRENT_FUNCTION, false)

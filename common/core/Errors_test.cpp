@@ -1,0 +1,89 @@
+#include "CudaError.h"
+#include "Errors.h"
+#include "Log.h"
+
+#include <gtest/gtest.h>
+
+#ifdef KVR_HAVE_CUDA
+#include <cuda_runtime.h>
+#endif
+
+namespace {
+
+// noinline keeps the frame in the trace so its name can be looked for.
+__attribute__((noinline)) void failingOperationForTrace(int n) {
+  if (n > 0) KVR_THROW(std::invalid_argument, "Test.operation: bad value " + std::to_string(n));
+}
+
+TEST(Errors, ThrowLogsMessageAndStackAndCarriesTrace) {
+  kvr::log::CaptureSink capture;
+  try {
+    failingOperationForTrace(3);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Test.operation: bad value 3");
+    const auto* trace = kvr::stackTraceOf(e);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_NE(kvr::stackTraceText(*trace).find("failingOperationForTrace"), std::string::npos);
+    const char* const* function = boost::get_error_info<boost::throw_function>(e);
+    ASSERT_NE(function, nullptr);
+    EXPECT_NE(std::string(*function).find("failingOperationForTrace(int)"), std::string::npos);
+    const char* const* file = boost::get_error_info<boost::throw_file>(e);
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(std::string(*file).find("Errors_test.cpp"), std::string::npos);
+  }
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].severity, kvr::log::Severity::error);
+  EXPECT_EQ(records[0].message, "Test.operation: bad value 3");
+  EXPECT_EQ(records[1].message.rfind("Associated stack : ", 0), 0u);
+  EXPECT_NE(records[1].message.find("failingOperationForTrace"), std::string::npos);
+}
+
+TEST(Errors, SilentThrowLogsNothing) {
+  kvr::log::CaptureSink capture;
+  EXPECT_THROW(KVR_THROW_SILENT(std::runtime_error, "quiet"), std::runtime_error);
+  EXPECT_TRUE(capture.records().empty());
+}
+
+TEST(Log, SeverityNamesParseAndFilter) {
+  kvr::log::Severity s;
+  EXPECT_TRUE(kvr::log::parseSeverity("WARNING", s));
+  EXPECT_EQ(s, kvr::log::Severity::warning);
+  EXPECT_FALSE(kvr::log::parseSeverity("loud", s));
+  EXPECT_EQ(kvr::log::level(), kvr::log::Severity::info);  // default level
+
+  kvr::log::CaptureSink capture;
+  KVR_LOG(debug) << "hidden";
+  KVR_LOG(info) << "shown";
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "shown");
+  EXPECT_EQ(kvr::log::formatLine("2026-01-02 03:04:05", kvr::log::Severity::fatal, "m"),
+            "[2026-01-02 03:04:05] [fatal] m");
+}
+
+TEST(CudaError, MessageFormat) {
+  EXPECT_EQ(kvr::cudaDeviceErrorMessage(0, "no CUDA-capable device is detected", "void f()", "a.cu", 12),
+            "Cuda error with device:0 Error:no CUDA-capable device is detected Function:void f() File:a.cu Line:12");
+}
+
+#ifdef KVR_HAVE_CUDA
+TEST(CudaError, ComposedFromAFailedCallOnThisMachine) {
+  if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a CUDA device is present";
+  void* p = nullptr;
+  const cudaError_t code = cudaMalloc(&p, 16);
+  ASSERT_NE(code, cudaSuccess);
+  int device = 0;  // unwritten by cudaGetDevice without a driver
+  cudaGetDevice(&device);
+  const std::string message = kvr::cudaDeviceErrorMessage(device, cudaGetErrorString(code), "test", "f.cu", 1);
+  EXPECT_EQ(message.rfind("Cuda error with device:0 Error:", 0), 0u) << message;
+  EXPECT_NE(message.find(cudaGetErrorString(code)), std::string::npos);
+}
+#endif
+
+TEST(CudaError, NoDeviceCountsZero) {
+  EXPECT_GE(kvr::cudaDeviceCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// Test entry point: a QCoreApplication (queued signals, threads and settings
+// need one) with the programs' names, and Qt's test mode so that settings and
+// per-user folders of the tests never touch the user's own.
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include "ApplicationConstants.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QString::fromStdString(ORGANIZATION_NAME));
+  QCoreApplication::setApplicationName(QString::fromStdString(APPLICATION_NAME));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(APPLICATION_VERSION));
+  return RUN_ALL_TESTS();
+}
