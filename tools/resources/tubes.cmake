@@ -1,0 +1,19 @@
+# X-ray tube tables and example tabulated spectra of the resources folder.
+set(_tubes_dir ${CMAKE_CURRENT_SOURCE_DIR})
+set(_tubes_stamp ${CMAKE_CURRENT_BINARY_DIR}/tubes.stamp)
+add_custom_command(
+  OUTPUT ${_tubes_stamp}
+  COMMAND ${PELORIX_PYTHON} ${_tubes_dir}/generate_tubes.py ${PELORIX_RESOURCES_DIR} ${_tubes_stamp}
+  DEPENDS
+    ${_tubes_dir}/generate_tubes.py
+    ${_tubes_dir}/tube_physics.py
+    ${_tubes_dir}/tube_emission.py
+    ${_tubes_dir}/tube_tables.py
+    ${_tubes_dir}/example_spectra.py
+  COMMENT "Generating X-ray tube tables and example spectra"
+  VERBATIM)
+add_custom_target(resources_tubes DEPENDS ${_tubes_stamp})
+if(NOT TARGET resources)
+  add_custom_target(resources ALL)
+endif()
+add_dependencies(resources resources_tubes)
