@@ -1,0 +1,39 @@
+#pragma once
+// Internal pieces of the TIFF reader and writer shared with the size probe.
+
+#include "MemoryImage.h"
+
+#include <boost/filesystem/path.hpp>
+#include <tiffio.h>
+
+#include <memory>
+#include <vector>
+
+namespace kvr::image {
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+// Closes the file on every path out of a reader or writer.
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// libtiff takes the path's bytes as they are: on this platform the native
+// narrow form is the UTF-8 file name.
+TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
+
+// Header pass: validates every directory and fills `directories` (expected
+// empty) with the accepted directory numbers, in order. Pixel sizes are in
+// metres, or -1.0 for both when uncalibrated.
+void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type, std::uint64_t& sizeX,
+                std::uint64_t& sizeY, std::uint64_t& sizeZ, double& pixelSizeX, double& pixelSizeY);
+
+// Data pass: slice k of the image from directory directories[k].
+void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directories);
+
+// Voxel type of a directory's BITSPERSAMPLE and SAMPLEFORMAT values.
+ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat);
+
+// The writer with the file flavour chosen by the caller (classic or BigTIFF).
+void writeTiff(const boost::filesystem::path& path, const MemoryImage& image, bool bigTiff);
+
+}  // namespace kvr::image

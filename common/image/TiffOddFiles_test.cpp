@@ -1,0 +1,155 @@
+// TIFF files made with libtiff directly, in layouts the writer never produces.
+#include "ImageFileUtils.h"
+#include "TempDir.h"
+#include "TiffDetail.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+namespace {
+
+struct OddDirectory {
+  std::uint32_t width = 4, height = 3;
+  int bits = 8;
+  int sampleFormat = 0;  // 0: tag absent
+  int samplesPerPixel = 1;
+  float xResolution = 0, yResolution = 0;  // 0: tags absent
+  int unit = 0;                            // 0: tag absent
+  int orientation = 0;                     // 0: tag absent
+  int photometric = PHOTOMETRIC_MINISBLACK;
+  bool tiled = false;
+  std::uint32_t rowsPerStrip = 0;  // 0: one strip of the whole image
+};
+
+std::string pixelBytes(const OddDirectory& d, int seed) {
+  const std::size_t rowBytes = (std::size_t{d.width} * d.samplesPerPixel * d.bits + 7) / 8;
+  std::string bytes(rowBytes * d.height, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3 + seed);
+  return bytes;
+}
+
+void writeDirectory(TIFF* tif, const OddDirectory& d, const std::string& bytes) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, d.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, d.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, d.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, d.samplesPerPixel);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, d.photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (d.sampleFormat) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, d.sampleFormat);
+  if (d.xResolution > 0) TIFFSetField(tif, TIFFTAG_XRESOLUTION, double{d.xResolution});
+  if (d.yResolution > 0) TIFFSetField(tif, TIFFTAG_YRESOLUTION, double{d.yResolution});
+  if (d.unit) TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, d.unit);
+  if (d.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, d.orientation);
+  std::string data = bytes;
+  if (d.tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+    data.resize(static_cast<std::size_t>(TIFFTileSize(tif)));
+    TIFFWriteEncodedTile(tif, 0, data.data(), static_cast<tmsize_t>(data.size()));
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, d.rowsPerStrip ? d.rowsPerStrip : d.height);
+    TIFFWriteEncodedStrip(tif, 0, data.data(), static_cast<tmsize_t>(data.size()));
+  }
+  TIFFWriteDirectory(tif);
+}
+
+// Returns the pixel bytes of all directories, in order.
+std::string writeOddTiff(const std::string& path, const std::vector<OddDirectory>& directories) {
+  kvr::image::TiffHandle tif(TIFFOpen(path.c_str(), "w"));
+  std::string all;
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    const std::string bytes = pixelBytes(directories[i], static_cast<int>(i));
+    writeDirectory(tif.get(), directories[i], bytes);
+    all += bytes;
+  }
+  return all;
+}
+
+struct OddCase {
+  std::string name;
+  std::vector<OddDirectory> directories;
+  std::string error;  // empty: the file must read
+  ImageDataType type = ImageDataType::UInt8;
+  double pixelSize = -1.0;
+};
+
+std::ostream& operator<<(std::ostream& out, const OddCase& c) { return out << c.name; }
+
+OddDirectory with(std::function<void(OddDirectory&)> change) {
+  OddDirectory d;
+  change(d);
+  return d;
+}
+
+std::vector<OddCase> oddCases() {
+  const OddDirectory plain;
+  const auto calibrated = with([](OddDirectory& d) { d.xResolution = d.yResolution = 1000; d.unit = 3; });
+  return {
+      {"EightBitsWithoutFormatIsUInt8", {plain, plain}, "", ImageDataType::UInt8},
+      {"SignedSixteenBits", {with([](OddDirectory& d) { d.bits = 16; d.sampleFormat = 2; })}, "",
+       ImageDataType::Int16},
+      {"MinIsWhiteKeepsRawValues", {with([](OddDirectory& d) { d.photometric = 0; })}, ""},
+      {"InchUnit", {with([](OddDirectory& d) { d.xResolution = d.yResolution = 254; d.unit = 2; })}, "",
+       ImageDataType::UInt8, 1e-4},
+      {"CentimetreUnit", {calibrated, calibrated}, "", ImageDataType::UInt8, 1e-5},
+      {"ResolutionWithoutUnit", {with([](OddDirectory& d) { d.xResolution = d.yResolution = 254; })}, ""},
+      {"ResolutionWithUnitNone",
+       {with([](OddDirectory& d) { d.xResolution = d.yResolution = 254; d.unit = 1; })}, ""},
+      {"OneStripDeclaredHuge", {with([](OddDirectory& d) { d.rowsPerStrip = 4294967295u; })}, ""},
+      {"TwelveBits", {with([](OddDirectory& d) { d.bits = 12; })}, "Unsupported image data type"},
+      {"SixteenBitFloat", {with([](OddDirectory& d) { d.bits = 16; d.sampleFormat = 3; })},
+       "Unsupported image data type"},
+      {"Rgb", {with([](OddDirectory& d) { d.samplesPerPixel = 3; d.photometric = PHOTOMETRIC_RGB; })},
+       "[TIFF] : unsupported samples per pixels"},
+      {"BottomLeftOrientation", {with([](OddDirectory& d) { d.orientation = 4; })},
+       "[TIFF] : Unsupported orientation"},
+      {"Tiled", {with([](OddDirectory& d) { d.tiled = true; })}, "[TIFF] : Failed to read image data"},
+      {"SecondDirectoryLarger", {plain, with([](OddDirectory& d) { d.width = 5; })},
+       "[TIFF] : unconstant image size across directories"},
+      {"CalibratedThenNot", {calibrated, plain}, "[TIFF] : unconstant image calibration across directories"},
+      {"UncalibratedThenCalibrated", {plain, calibrated},
+       "[TIFF] : unconstant image calibration across directories"},
+      {"TypeChanges", {plain, with([](OddDirectory& d) { d.bits = 16; })},
+       "[TIFF] : unconstant image data type across directories"},
+  };
+}
+
+class TiffOddFiles : public ::testing::TestWithParam<OddCase> {
+protected:
+  kvr::test::TempDir dir;
+};
+
+TEST_P(TiffOddFiles, ReadOrRefuse) {
+  const OddCase& c = GetParam();
+  const std::string path = dir.file("odd.tif");
+  const std::string bytes = writeOddTiff(path, c.directories);
+  if (!c.error.empty()) {
+    try {
+      readFromTiffFile(path, -1, -1);
+      FAIL() << "read although it should fail with " << c.error;
+    } catch (const std::exception& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+    return;
+  }
+  const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
+  EXPECT_EQ(image->type, c.type);
+  EXPECT_EQ(image->sizeX, 4u);
+  EXPECT_EQ(image->sizeY, 3u);
+  EXPECT_EQ(image->sizeZ, c.directories.size());
+  EXPECT_EQ(std::string(static_cast<const char*>(image->data), image->buffer.size()), bytes);
+  if (c.pixelSize < 0) {
+    EXPECT_EQ(image->pixelSizeX, -1.0);
+    EXPECT_EQ(image->pixelSizeY, -1.0);
+  } else {
+    EXPECT_TRUE(std::abs(image->pixelSizeX / c.pixelSize - 1) < 1e-6) << image->pixelSizeX;
+    EXPECT_TRUE(std::abs(image->pixelSizeY / c.pixelSize - 1) < 1e-6) << image->pixelSizeY;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffOddFiles, ::testing::ValuesIn(oddCases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

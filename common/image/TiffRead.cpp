@@ -1,0 +1,155 @@
+#include "Errors.h"
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "TiffDetail.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace kvr::image {
+
+namespace {
+
+struct DirectoryInfo {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  double pixelSizeX = -1.0;
+  double pixelSizeY = -1.0;
+  ImageDataType type = ImageDataType::Unsupported;
+};
+
+[[noreturn]] void fail(const std::string& message) { KVR_THROW(std::invalid_argument, message); }
+
+// Resolution tags without a unit, or with unit 1 ("no absolute unit"), carry no
+// physical size: the TIFF default of inches is deliberately not assumed.
+void readCalibration(TIFF* tif, DirectoryInfo& info) {
+  float xResolution = -1.0f;
+  float yResolution = -1.0f;
+  std::uint16_t unit = RESUNIT_NONE;
+  TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xResolution);
+  TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yResolution);
+  TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  if (xResolution > 0 && yResolution > 0 && unit != RESUNIT_NONE) {
+    const double metresPerUnit = unit == RESUNIT_INCH ? 0.0254 : 0.01;
+    info.pixelSizeX = metresPerUnit / static_cast<double>(xResolution);
+    info.pixelSizeY = metresPerUnit / static_cast<double>(yResolution);
+  } else {
+    KVR_LOG(info) << "[TIFF] : No pixel resolution found";
+  }
+}
+
+// Checks run in the order of the tags, so the first mismatch of a directory
+// with directory 0 (`first`, null for directory 0 itself) is the one reported.
+DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
+  DirectoryInfo info;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && orientation != ORIENTATION_TOPLEFT)
+    fail("[TIFF] : Unsupported orientation");
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width)) fail("[TIFF] : can't read TIFFTAG_IMAGEWIDTH");
+  if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height)) fail("[TIFF] : can't read TIFFTAG_IMAGELENGTH");
+  if (first && (info.width != first->width || info.height != first->height))
+    fail("[TIFF] : unconstant image size across directories");
+  std::uint16_t samplesPerPixel = 1;
+  if (TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel) && samplesPerPixel != 1)
+    fail("[TIFF] : unsupported samples per pixels");
+  readCalibration(tif, info);
+  if (first && (info.pixelSizeX != first->pixelSizeX || info.pixelSizeY != first->pixelSizeY))
+    fail("[TIFF] : unconstant image calibration across directories");
+  std::uint16_t bitsPerSample = 1;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+  TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+  TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+  info.type = tiffVoxelType(bitsPerSample, sampleFormat);
+  if (first && info.type != first->type) fail("[TIFF] : unconstant image data type across directories");
+  return info;
+}
+
+}  // namespace
+
+ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat) {
+  const int sizeIndex = bitsPerSample == 8 ? 0 : bitsPerSample == 16 ? 1 : bitsPerSample == 32 ? 2
+                        : bitsPerSample == 64 ? 3 : -1;
+  if (sizeIndex < 0) return ImageDataType::Unsupported;
+  switch (sampleFormat) {
+    case SAMPLEFORMAT_UINT: return static_cast<ImageDataType>(4 + sizeIndex);
+    case SAMPLEFORMAT_INT: return static_cast<ImageDataType>(sizeIndex);
+    case SAMPLEFORMAT_IEEEFP:
+      return sizeIndex == 2 ? ImageDataType::Float32
+             : sizeIndex == 3 ? ImageDataType::Float64 : ImageDataType::Unsupported;
+    default: return ImageDataType::Unsupported;
+  }
+}
+
+TiffHandle openTiff(const fs::path& path, const char* mode) { return TiffHandle(TIFFOpen(path.c_str(), mode)); }
+
+void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type, std::uint64_t& sizeX,
+                std::uint64_t& sizeY, std::uint64_t& sizeZ, double& pixelSizeX, double& pixelSizeY) {
+  // The directory index is 32-bit here, so 65535 is a real count, not the old
+  // failure value; only a file whose directory chain cannot be walked fails.
+  const tdir_t count = TIFFNumberOfDirectories(tif);
+  if (count == 0) fail("[TIFF] : Failed to get number of directories");
+  DirectoryInfo first;
+  for (tdir_t i = 0; i < count; ++i) {
+    if (count != 1 && !TIFFSetDirectory(tif, i)) fail("[TIFF] : Failed to read directory " + std::to_string(i));
+    const DirectoryInfo info = readDirectoryInfo(tif, i == 0 ? nullptr : &first);
+    if (i == 0) first = info;
+    directories.push_back(i);
+  }
+  if (directories.empty()) fail("[TIFF] : No valid directory found");
+  type = first.type;
+  sizeX = first.width;
+  sizeY = first.height;
+  sizeZ = directories.size();
+  pixelSizeX = first.pixelSizeX;
+  pixelSizeY = first.pixelSizeY;
+}
+
+void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directories) {
+  const std::uint64_t bytesPerVoxel = image.getBytesPerVoxel();
+  for (std::size_t k = 0; k < directories.size(); ++k) {
+    auto* p = static_cast<std::uint8_t*>(image.getRawDataPtr(k, 0));
+    if (!TIFFSetDirectory(tif, directories[k]))
+      fail("[TIFF] : Failed to set current directory " + std::to_string(directories[k]));
+    std::uint32_t rowsPerStrip = 0;
+    if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0)
+      rowsPerStrip = static_cast<std::uint32_t>(image.sizeY);
+    const std::uint64_t stripVoxels = image.sizeX * std::min<std::uint64_t>(rowsPerStrip, image.sizeY);
+    std::uint64_t remaining = image.sizeX * image.sizeY;
+    for (tstrip_t strip = 0; remaining > 0; ++strip) {
+      const std::uint64_t n = std::min(stripVoxels, remaining);
+      const auto bytes = static_cast<tmsize_t>(n * bytesPerVoxel);
+      if (TIFFReadEncodedStrip(tif, strip, p, bytes) != bytes) fail("[TIFF] : Failed to read image data");
+      p += bytes;
+      remaining -= n;
+    }
+  }
+}
+
+}  // namespace kvr::image
+
+MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
+  using namespace kvr::image;
+  boost::system::error_code ec;
+  const fs::file_type kind = fs::status(path, ec).type();
+  if (kind == fs::file_not_found || kind == fs::status_error)
+    fail("Tiff image file " + path.string() + " does not exists");
+  const TiffHandle tif = openTiff(path, "r");
+  if (!tif) fail("Failed to open tiff image file for reading: " + path.string());
+  std::vector<tdir_t> directories;
+  ImageDataType type = ImageDataType::Unsupported;
+  std::uint64_t sizeX = 0, sizeY = 0, sizeZ = 0;
+  double pixelSizeX = -1.0, pixelSizeY = -1.0;
+  readHeader(tif.get(), directories, type, sizeX, sizeY, sizeZ, pixelSizeX, pixelSizeY);
+  MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, sizeZ);
+  if (pixelSizeX > 0) {
+    image->pixelSizeX = pixelSizeX;
+    image->pixelSizeY = pixelSizeY;
+  }
+  readImage(tif.get(), *image, directories);
+  return image;
+}

@@ -1,0 +1,128 @@
+#include "Errors.h"
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "MemoryImageUtils.h"
+#include "TiffDetail.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/locale/generator.hpp>
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+const char* const TIFF_SOFTWARE_NAME = "Kelvara/Pelorix";
+
+namespace kvr::image {
+
+namespace {
+
+// Path conversions follow the user's locale. Installing a global locale is not
+// safe against concurrent readers of it, and every render thread writes TIFF
+// files, so it is done once for the whole process.
+void installUserLocaleOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const std::locale userLocale = boost::locale::generator()("");
+    std::locale::global(userLocale);
+    fs::path::imbue(userLocale);
+    std::cout.imbue(userLocale);
+  });
+}
+
+[[noreturn]] void failWrite(const std::string& what, const fs::path& path) {
+  KVR_THROW(std::invalid_argument, what + " tiff image file " + path.string());
+}
+
+template <class... Values>
+void setTag(TIFF* tif, ttag_t tag, const char* name, const fs::path& path, Values... values) {
+  if (!TIFFSetField(tif, tag, values...)) failWrite(std::string("Failed to write ") + name + " to", path);
+}
+
+std::uint16_t sampleFormatOf(ImageDataType type) {
+  if (type == ImageDataType::Float32 || type == ImageDataType::Float64) return SAMPLEFORMAT_IEEEFP;
+  return static_cast<int>(type) <= static_cast<int>(ImageDataType::Int64) ? SAMPLEFORMAT_INT : SAMPLEFORMAT_UINT;
+}
+
+// Returns the rows per strip chosen by libtiff for this directory.
+std::uint32_t setDirectoryTags(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path) {
+  setTag(tif, TIFFTAG_SUBFILETYPE, "TIFFTAG_SUBFILETYPE", path, std::uint32_t{FILETYPE_PAGE});
+  setTag(tif, TIFFTAG_IMAGEWIDTH, "TIFFTAG_IMAGEWIDTH", path, static_cast<std::uint32_t>(image.sizeX));
+  setTag(tif, TIFFTAG_IMAGELENGTH, "TIFFTAG_IMAGELENGTH", path, static_cast<std::uint32_t>(image.sizeY));
+  setTag(tif, TIFFTAG_SAMPLEFORMAT, "TIFFTAG_SAMPLEFORMAT", path, int{sampleFormatOf(image.type)});
+  setTag(tif, TIFFTAG_BITSPERSAMPLE, "TIFFTAG_BITSPERSAMPLE", path, static_cast<int>(8 * image.getBytesPerVoxel()));
+  setTag(tif, TIFFTAG_SAMPLESPERPIXEL, "TIFFTAG_SAMPLESPERPIXEL", path, 1);
+  const std::uint32_t rowsPerStrip = TIFFDefaultStripSize(tif, 0);
+  setTag(tif, TIFFTAG_ROWSPERSTRIP, "TIFFTAG_ROWSPERSTRIP", path, rowsPerStrip);
+  setTag(tif, TIFFTAG_PHOTOMETRIC, "PHOTOMETRIC_MINISBLACK", path, int{PHOTOMETRIC_MINISBLACK});
+  setTag(tif, TIFFTAG_ORIENTATION, "TIFFTAG_ORIENTATION", path, int{ORIENTATION_TOPLEFT});
+  // The page fields are 16-bit: beyond 65535 slices they wrap, the directories do not.
+  setTag(tif, TIFFTAG_PAGENUMBER, "TIFFTAG_PAGENUMBER", path, int{static_cast<std::uint16_t>(z)},
+         int{static_cast<std::uint16_t>(image.sizeZ)});
+  setTag(tif, TIFFTAG_COMPRESSION, "TIFFTAG_COMPRESSION", path, int{COMPRESSION_DEFLATE});
+  return rowsPerStrip;
+}
+
+void setResolutionTags(TIFF* tif, const MemoryImage& image, const fs::path& path) {
+  const float xPerCm = static_cast<float>(1.0 / (image.pixelSizeX * 100.0));
+  const float yPerCm = static_cast<float>(1.0 / (image.pixelSizeY * 100.0));
+  const bool written = TIFFSetField(tif, TIFFTAG_XRESOLUTION, double{xPerCm}) &&
+                       TIFFSetField(tif, TIFFTAG_YRESOLUTION, double{yPerCm}) &&
+                       TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, int{RESUNIT_CENTIMETER});
+  if (!written) KVR_LOG(warning) << "Failed to write image resolution to tiff image file " << path;
+}
+
+void writeSlice(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path) {
+  // libtiff only alters the source of a strip when it byte-swaps, and new files
+  // use the host's byte order, so the caller's voxels are encoded in place.
+  auto* p = static_cast<std::uint8_t*>(const_cast<void*>(image.getRawDataPtr(z, 0)));
+  const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(setDirectoryTags(tif, image, z, path), 1);
+  if (image.isCalibrated()) setResolutionTags(tif, image, path);
+  const std::uint64_t bytesPerVoxel = image.getBytesPerVoxel();
+  const std::uint64_t stripVoxels = image.sizeX * rowsPerStrip;
+  std::uint64_t remaining = image.sizeX * image.sizeY;
+  for (tstrip_t strip = 0; remaining > 0; ++strip) {
+    const std::uint64_t n = std::min(stripVoxels, remaining);
+    const auto bytes = static_cast<tmsize_t>(n * bytesPerVoxel);
+    if (TIFFWriteEncodedStrip(tif, strip, p, bytes) != bytes) failWrite("Failed to write image data to", path);
+    p += bytes;
+    remaining -= n;
+  }
+  if (!TIFFWriteDirectory(tif)) failWrite("Failed to write directory to", path);
+}
+
+void checkTiffLimits(const MemoryImage& image, const fs::path& path) {
+  constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+  if (image.sizeX > limit || image.sizeY > limit)
+    KVR_THROW(std::invalid_argument, "writeToTiffFile: image of " + std::to_string(image.sizeX) + " x " +
+                                         std::to_string(image.sizeY) +
+                                         " pixels exceeds the 32-bit size of a TIFF directory: " + path.string());
+}
+
+}  // namespace
+
+bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
+
+void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff) {
+  checkTiffLimits(image, path);
+  const TiffHandle tif = openTiff(path, bigTiff ? "w8" : "w");
+  if (!tif) KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
+  if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
+    KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
+  for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path);
+  if (!TIFFFlush(tif.get())) failWrite("Failed to flush data to", path);
+}
+
+}  // namespace kvr::image
+
+void writeToTiffFile(const fs::path& path, const MemoryImage& image) {
+  using namespace kvr::image;
+  installUserLocaleOnce();
+  const std::uint64_t bytes = checkedByteSize("writeToTiffFile", image.type, image.sizeX, image.sizeY, image.sizeZ);
+  writeTiff(path, image, needsBigTiff(bytes));
+}
