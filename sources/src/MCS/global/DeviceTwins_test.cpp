@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "CudaError.h"
+#include "MCS/global/DeviceTwins_test.h"
+
+using namespace mcs;
+using namespace mcs::test;
+
+namespace {
+
+std::vector<TwinInput> twinInputs() {
+  std::vector<TwinInput> inputs;
+  KissState seedState = kissStateFromSeed(99);
+  for (int i = 0; i < 256; ++i) {
+    TwinInput in;
+    in.state = kissStateFromSeed(static_cast<uint32_t>(i * 7919));
+    const float a = kiss_uniform(seedState) * 6.2831853f, b = kiss_uniform(seedState) * 2.0f - 1.0f;
+    in.direction = glm::vec3(std::sqrt(1 - b * b) * std::cos(a), std::sqrt(1 - b * b) * std::sin(a), b);
+    in.origin = -2.0f * in.direction + glm::vec3(kiss_uniform(seedState) - 0.5f, kiss_uniform(seedState) - 0.5f, 0);
+    inputs.push_back(in);
+  }
+  return inputs;
+}
+
+bool close(float a, float b) { return std::abs(a - b) <= 1e-5f * std::max(1.0f, std::abs(b)); }
+
+}  // namespace
+
+// The host evaluation is the reference: exact for the integer generator,
+// within float rounding (fused multiply-adds on the device) for the rest.
+TEST(DeviceTwins, KernelsAndHostLoopsComputeTheSame) {
+#ifdef KVR_HAVE_CUDA
+  if (kvr::cudaDeviceCount() == 0) GTEST_SKIP() << "no CUDA device";
+  const std::vector<TwinInput> inputs = twinInputs();
+  const std::vector<TwinOutput> device = runTwinsOnDevice(inputs);
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const TwinOutput host = twinCompute(inputs[i]);
+    for (int d = 0; d < 4; ++d) EXPECT_EQ(device[i].draws[d], host.draws[d]) << i;
+    EXPECT_TRUE(close(device[i].triangleDistance, host.triangleDistance)) << i;
+    EXPECT_TRUE(close(device[i].boxDistance, host.boxDistance)) << i;
+    EXPECT_EQ(device[i].boxFace, host.boxFace) << i;
+    EXPECT_TRUE(glm::length(device[i].rotated - host.rotated) < 1e-5f) << i;
+    EXPECT_TRUE(close(device[i].loglog, host.loglog)) << i;
+  }
+#else
+  GTEST_SKIP() << "built without CUDA";
+#endif
+}

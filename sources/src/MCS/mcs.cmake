@@ -1,0 +1,32 @@
+# Monte Carlo photon transport engine. Per-photon math lives in header-only
+# KVR_HD_INLINE functions compiled by nvcc for the kernels and by the C++
+# compiler for the OpenMP path; .cu files join only when CUDA is found.
+set(_mcs ${CMAKE_CURRENT_LIST_DIR})
+
+add_library(pelorix_mcs STATIC
+  ${_mcs}/global/ArrayFamily.cpp
+  ${_mcs}/global/DeviceMemory.cpp
+  ${_mcs}/global/GpuServices.cpp
+  ${_mcs}/global/ParticleBuilder.cpp
+  ${_mcs}/geometry/BaseObject.cpp
+  ${_mcs}/geometry/Meshed.cpp
+  ${_mcs}/geometry/TriangleBoxOverlap.cpp)
+target_include_directories(pelorix_mcs PUBLIC ${_mcs}/..)
+target_link_libraries(pelorix_mcs PUBLIC kvr_core)
+
+pelorix_add_tests(pelorix_mcs_tests
+  SOURCES
+    ${_mcs}/global/ArrayFamily_test.cpp
+    ${_mcs}/global/GpuServices_test.cpp
+    ${_mcs}/global/Kiss_test.cpp
+    ${_mcs}/global/NumericTools_test.cpp
+    ${_mcs}/global/DeviceTwins_test.cpp
+    ${_mcs}/geometry/Objects_test.cpp
+    ${_mcs}/geometry/RayTests_test.cpp
+    ${_mcs}/geometry/TriangleBoxOverlap_test.cpp
+  LIBS pelorix_mcs)
+if(TARGET pelorix_mcs_tests)
+  # Kernels that run the shared per-photon functions on the device, compared
+  # with the host results where a GPU is present.
+  pelorix_cuda_sources(pelorix_mcs_tests ${_mcs}/global/DeviceTwins_test.cu)
+endif()
