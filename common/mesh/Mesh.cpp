@@ -1,0 +1,128 @@
+#include "Mesh.h"
+
+#include <vtkCellArray.h>
+#include <vtkFloatArray.h>
+#include <vtkIdTypeArray.h>
+#include <vtkNew.h>
+#include <vtkPoints.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+// Below this many elements a parallel fill costs more than it saves: waking
+// the OpenMP team takes milliseconds on a loaded machine.
+constexpr vtkIdType parallelFillThreshold = 65536;
+
+// Only these two spellings count; "part.Stl" is refused like any other file.
+bool hasStlExtension(const std::string& pathText) {
+  const std::size_t dot = pathText.rfind('.');
+  const std::string extension = dot == std::string::npos ? pathText : pathText.substr(dot + 1);
+  return extension == "stl" || extension == "STL";
+}
+
+uint64_t foldIntoHash(uint64_t seed, uint64_t value) {
+  return seed ^ (value + 0x9e3779b9ull + (seed << 6) + (seed >> 2));
+}
+
+// Coordinates hash at a resolution of 1e-9. Values whose product does not fit
+// 64 bits (and NaN) give the bit pattern an x86 truncation yields, so they hash
+// as on the machines projects were written on, without undefined behaviour.
+uint64_t hashableCoordinate(float v) {
+  const double scaled = static_cast<double>(v) * 1e9;
+  if (!(std::fabs(scaled) < 9.2e18)) return 0x8000000000000000ull;
+  return static_cast<uint64_t>(static_cast<int64_t>(scaled));
+}
+
+}  // namespace
+
+std::string Mesh::read(const boost::filesystem::path& path) {
+  loaded = false;
+  abortRequested = false;
+  triangles.clear();
+  points.clear();
+  const std::string pathText = path.string();
+  if (!std::ifstream(pathText).is_open()) return "Can't open mesh file " + pathText;
+  const std::string failed = "Failed to read data from mesh file : " + pathText;
+  if (!hasStlExtension(pathText)) return failed;
+  try {
+    if (readStl(path)) return failed;
+    buildPolyData();
+  } catch (...) {
+    // Mostly memory exhaustion on a huge file; the caller shows the text.
+    return "Exception thrown while reading data from mesh file : " + pathText;
+  }
+  loaded = true;
+  return "";
+}
+
+void Mesh::buildPolyData() {
+  const vtkIdType pointCount = static_cast<vtkIdType>(points.size());
+  const vtkIdType triangleCount = static_cast<vtkIdType>(triangles.size());
+
+  // Written straight into the sized float storage of vtkPoints: SetPoint would
+  // give the same values, but this keeps the parallel fill free of VTK calls.
+  vtkNew<vtkPoints> vtkpoints;
+  vtkpoints->SetDataTypeToFloat();
+  vtkpoints->SetNumberOfPoints(pointCount);
+  float* xyz = vtkFloatArray::SafeDownCast(vtkpoints->GetData())->GetPointer(0);
+#pragma omp parallel for schedule(static) if (pointCount > parallelFillThreshold)
+  for (vtkIdType i = 0; i < pointCount; ++i) {
+    xyz[3 * i] = points[i].x;
+    xyz[3 * i + 1] = points[i].y;
+    xyz[3 * i + 2] = points[i].z;
+  }
+
+  vtkNew<vtkIdTypeArray> connectivity;
+  connectivity->SetNumberOfValues(3 * triangleCount);
+  vtkNew<vtkIdTypeArray> offsets;
+  offsets->SetNumberOfValues(triangleCount + 1);
+  vtkIdType* cells = connectivity->GetPointer(0);
+  vtkIdType* starts = offsets->GetPointer(0);
+#pragma omp parallel for schedule(static) if (triangleCount > parallelFillThreshold)
+  for (vtkIdType t = 0; t < triangleCount; ++t) {
+    for (int k = 0; k < 3; ++k) cells[3 * t + k] = triangles[t][k];
+    starts[t] = 3 * t;
+  }
+  starts[triangleCount] = 3 * triangleCount;
+
+  vtkNew<vtkCellArray> polys;
+  polys->SetData(offsets, connectivity);
+  auto data = vtkSmartPointer<vtkPolyData>::New();
+  data->SetPoints(vtkpoints);
+  data->SetPolys(polys);
+  polyData = data;
+}
+
+uint64_t Mesh::getHash() const {
+  uint64_t seed = 0;
+  for (const MeshTriangle& t : triangles) {
+    for (uint32_t index : t) seed = foldIntoHash(seed, index);
+  }
+  for (const glm::vec4& p : points) {
+    for (int k = 0; k < 4; ++k) seed = foldIntoHash(seed, hashableCoordinate(p[k]));
+  }
+  return seed;
+}
+
+std::vector<float> Mesh::getBounds(const glm::mat4& m) const {
+  std::vector<float> bounds(6, 0.0f);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const glm::vec4 q = m * points[i];
+    for (int axis = 0; axis < 3; ++axis) {
+      float& low = bounds[2 * axis];
+      float& high = bounds[2 * axis + 1];
+      if (i == 0 || q[axis] < low) low = q[axis];
+      if (i == 0 || q[axis] > high) high = q[axis];
+    }
+  }
+  return bounds;
+}
+
+glm::vec4 Mesh::getCentroid() const {
+  if (points.empty()) return glm::vec4(0.0f);
+  glm::vec4 sum = points.front();
+  for (std::size_t i = 1; i < points.size(); ++i) sum += points[i];
+  return sum / static_cast<float>(points.size());
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The surface of one sample shape, read from an ASCII or binary STL file.
+//
+// Meshes are shared by std::shared_ptr between the MeshManager registry and the
+// sample objects, so one file named by several components or World copies is
+// read and stored once. Vertices are never merged: every triangle owns three
+// consecutive points, (3t, 3t + 1, 3t + 2) for facet t of a binary file, which
+// the ray caster and the Monte Carlo geometry rely on.
+
+#include <boost/filesystem/path.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <vtkPolyData.h>
+#include <vtkSmartPointer.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Three indices into Mesh::points, in the vertex order of the file. The
+// triangles of a mesh form one contiguous array of these (12 bytes each, no
+// allocation per triangle), so it can also be handed on as a flat array of
+// 3 x T unsigned 32-bit indices.
+using MeshTriangle = std::array<uint32_t, 3>;
+static_assert(sizeof(MeshTriangle) == 3 * sizeof(uint32_t), "triangles must pack as a flat index array");
+
+class Mesh {
+public:
+  // Files announcing more facets are refused before anything is reserved.
+  static constexpr uint32_t maxFacetCount = 100000000u;
+
+  std::vector<MeshTriangle> triangles;
+  // x, y, z as in the file (no unit conversion), w = 1.
+  std::vector<glm::vec4> points;
+  // Null until the first successful read, replaced by each later one.
+  vtkSmartPointer<vtkPolyData> polyData;
+  // Set last, once the poly data is complete; users test it before they touch
+  // the mesh from another thread.
+  std::atomic<bool> loaded{false};
+  // Another thread sets it to stop a running read; the read then succeeds with
+  // what it has read so far. Cleared at the start of every read.
+  std::atomic<bool> abortRequested{false};
+
+  // Returns "" on success, else the text to show to the user (never throws).
+  std::string read(const boost::filesystem::path& path);
+  // Fills triangles and points from an STL file; true on failure.
+  bool readStl(const boost::filesystem::path& path);
+
+  // 64-bit hash of the indices and the coordinates (to 1e-9); 0 when empty.
+  uint64_t getHash() const;
+  // min x, max x, min y, max y, min z, max z of M * p over the points (no
+  // division by the product's w); six zeros without points.
+  std::vector<float> getBounds(const glm::mat4& m) const;
+  // Mean of the points (w = 1 for a read mesh); zero without points.
+  glm::vec4 getCentroid() const;
+
+private:
+  bool readAsciiStl(std::istream& in);
+  bool readBinaryStl(const boost::filesystem::path& path);
+  void buildPolyData();
+};
+
+// Transforms the three homogeneous points of one triangle (stored one after the
+// other) in place: p <- M * p, then p / p.w.
+void transformTriangle(glm::vec4* trianglePoints, const glm::mat4& m);
+
+// With m = (a + b) / 2 and h = (a - b) / 2:
+// m (h.p) / (1 - h.a) + h (m.p) / (h.a); zero where that is degenerate.
+glm::vec3 bisectorTransform(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);
+
+// Splits a triangle by its edge midpoints, recursively, appending the midpoints
+// (w = 1) to points, the means of the matching entries to vectors (one entry
+// per point) and the new triangles of every level to triangles. The triangle
+// given stays. Nothing happens when depth > maxDepth or depth > 1, so at most
+// two levels are split: 4 + 16 triangles from depth 0.
+void subdivideTriangle(MeshTriangle triangle, std::vector<MeshTriangle>& triangles, std::vector<glm::vec4>& points,
+                       std::vector<glm::vec3>& vectors, int depth, int maxDepth);

@@ -1,0 +1,62 @@
+// Geometry routines on the points and triangles of meshes.
+
+#include "Errors.h"
+#include "Mesh.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+
+namespace {
+
+bool near(double value, double target) { return std::fabs(value - target) < 1e-9; }
+
+}  // namespace
+
+void transformTriangle(glm::vec4* trianglePoints, const glm::mat4& m) {
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec4 q = m * trianglePoints[k];
+    trianglePoints[k] = q / q.w;
+  }
+}
+
+glm::vec3 bisectorTransform(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
+  const glm::vec3 m = (a + b) / 2.0f;
+  const glm::vec3 h = (a - b) / 2.0f;
+  const double ab = glm::dot(a, b);
+  const float ha = glm::dot(h, a);
+  if (near(ab, 1.0) || near(ab, -1.0) || near(ha, 0.0) || near(ha, 1.0)) return glm::vec3(0.0f);
+  return m * glm::dot(h, p) / (1.0f - ha) + h * glm::dot(m, p) / ha;
+}
+
+void subdivideTriangle(MeshTriangle triangle, std::vector<MeshTriangle>& triangles, std::vector<glm::vec4>& points,
+                       std::vector<glm::vec3>& vectors, int depth, int maxDepth) {
+  if (depth > maxDepth || depth > 1) return;
+  for (uint32_t index : triangle) {
+    if (index >= points.size() || index >= vectors.size()) {
+      KVR_THROW(std::invalid_argument, "subdivideTriangle: index " + std::to_string(index) + " lies beyond the " +
+                                           std::to_string(points.size()) + " points or the " +
+                                           std::to_string(vectors.size()) + " vectors");
+    }
+  }
+  // Appends the midpoint of corners i and j (the triangle is taken by value:
+  // these appends may move the lists).
+  auto midpoint = [&](int i, int j) {
+    const uint32_t a = triangle[i], b = triangle[j];
+    glm::vec4 p = (points[a] + points[b]) / 2.0f;
+    p.w = 1.0f;
+    const glm::vec3 v = (vectors[a] + vectors[b]) / 2.0f;
+    points.push_back(p);
+    vectors.push_back(v);
+    return static_cast<uint32_t>(points.size() - 1);
+  };
+  const uint32_t m01 = midpoint(0, 1);
+  const uint32_t m12 = midpoint(1, 2);
+  const uint32_t m02 = midpoint(0, 2);
+  const MeshTriangle children[4] = {
+      {triangle[0], m01, m02}, {m01, triangle[1], m12}, {m02, m12, triangle[2]}, {m01, m12, m02}};
+  for (const MeshTriangle& child : children) {
+    triangles.push_back(child);
+    subdivideTriangle(child, triangles, points, vectors, depth + 1, maxDepth);
+  }
+}

@@ -1,0 +1,229 @@
+#include "Mesh.h"
+#include "StlTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using kvr::test::asciiStl;
+using kvr::test::binaryStl;
+using kvr::test::Facet;
+using kvr::test::twoFacets;
+using kvr::test::writeMeshFile;
+
+namespace {
+
+class StlFile : public ::testing::Test {
+protected:
+  // Writes the content as name and reads it into mesh_; returns Mesh::read's text.
+  std::string readAs(const std::string& name, const std::string& content) {
+    path_ = writeMeshFile(dir_, name, content);
+    return mesh_.read(path_);
+  }
+  std::string failedText() const { return "Failed to read data from mesh file : " + path_; }
+
+  kvr::test::TempDir dir_;
+  std::string path_;
+  Mesh mesh_;
+};
+
+// ---- ASCII or binary: only "solid" on line 1 followed by "facet" on line 2 is ASCII.
+
+struct DetectionCase {
+  const char* name;
+  std::string content;
+  bool readable;
+  std::size_t triangles;
+};
+
+std::string binaryHeaderedTwoFacets(const std::string& header) { return binaryStl(twoFacets(), header); }
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+class StlDetection : public StlFile, public ::testing::WithParamInterface<DetectionCase> {};
+
+TEST_P(StlDetection, ReadsAsTheFirstTwoLinesSay) {
+  const DetectionCase& c = GetParam();
+  const std::string result = readAs("part.stl", c.content);
+  if (!c.readable) {
+    EXPECT_EQ(result, failedText());
+    EXPECT_FALSE(mesh_.loaded);
+    return;
+  }
+  EXPECT_EQ(result, "");
+  EXPECT_TRUE(mesh_.loaded);
+  EXPECT_EQ(mesh_.triangles.size(), c.triangles);
+  EXPECT_EQ(mesh_.points.size(), 3 * c.triangles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, StlDetection,
+    ::testing::Values(
+        DetectionCase{"Ascii", asciiStl(twoFacets()), true, 2},
+        DetectionCase{"AsciiWithCrLf", replaceAll(asciiStl(twoFacets()), "\n", "\r\n"), true, 2},
+        DetectionCase{"AsciiIndentedSolid", "   " + asciiStl(twoFacets()), true, 2},
+        DetectionCase{"Binary", binaryStl(twoFacets()), true, 2},
+        // Exporters often start binary headers with "solid".
+        DetectionCase{"BinaryHeaderSolid", binaryHeaderedTwoFacets("solid part\nendsolid"), true, 2},
+        DetectionCase{"BinaryHeaderSolidworks", binaryHeaderedTwoFacets("solidworks export\nfacet"), true, 2},
+        // The rule is the rule: such a header makes the file ASCII, with no vertex lines.
+        DetectionCase{"BinaryHeaderSolidThenFacet", binaryHeaderedTwoFacets("solid x\nfacet y"), true, 0},
+        // An empty ASCII solid is too short for a binary file.
+        DetectionCase{"EmptyAsciiSolid", "solid empty\nendsolid empty\n", false, 0},
+        DetectionCase{"CapitalisedSolid", replaceAll(asciiStl(twoFacets()), "solid test", "Solid test"), false, 0},
+        DetectionCase{"BlankSecondLine", replaceAll(asciiStl(twoFacets()), "solid test\n", "solid test\n\n"), false,
+                      0}),
+    [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
+
+// ---- ASCII content
+
+TEST_F(StlFile, AsciiGroupsVerticesInThreesAcrossFacetsAndSkipsOtherLines) {
+  std::string text = "solid s\nfacet normal 0 0 1\n\n  comment anything\n";
+  for (int i = 0; i < 7; ++i) text += kvr::test::vertexLine(glm::vec3(i, 2 * i, -i));
+  text += "endfacet\nsolid again\nendsolid s\n";
+  ASSERT_EQ(readAs("seven.stl", text), "");
+  ASSERT_EQ(mesh_.triangles.size(), 2u);
+  ASSERT_EQ(mesh_.points.size(), 7u);
+  EXPECT_EQ(mesh_.triangles[1], (MeshTriangle{3, 4, 5}));
+  EXPECT_EQ(mesh_.points[6], glm::vec4(6, 12, -6, 1));
+  // The left-over seventh point is in the poly data, in no cell.
+  EXPECT_EQ(mesh_.polyData->GetNumberOfPoints(), 7);
+  EXPECT_EQ(mesh_.polyData->GetNumberOfPolys(), 2);
+}
+
+class StlBadVertex : public StlFile, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StlBadVertex, FailsTheRead) {
+  const std::string text = "solid s\nfacet normal 0 0 1\n" + GetParam() + "\nendsolid s\n";
+  const std::string result = readAs("bad.stl", text);
+  EXPECT_EQ(result, failedText());
+  EXPECT_FALSE(mesh_.loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, StlBadVertex,
+                         ::testing::Values("vertex 1 2", "vertex 1 2 x", "vertex 1,5 2 3", "vertex 1 2 3abc"));
+
+TEST_F(StlFile, AsciiNumbersIgnoreTheGlobalLocaleAndAcceptSigns) {
+  const std::string text = "solid s\nfacet\nvertex +1.5 -2.5e-3 3E2\nvertex 0 0 0\nvertex 0 0 0\nendsolid\n";
+  ASSERT_EQ(readAs("signs.stl", text), "");
+  EXPECT_EQ(mesh_.points[0], glm::vec4(1.5f, -2.5e-3f, 300.0f, 1.0f));
+}
+
+// ---- Binary content
+
+TEST_F(StlFile, BinaryKeepsEveryVertexOfEveryFacet) {
+  ASSERT_EQ(readAs("two.stl", binaryStl(twoFacets())), "");
+  ASSERT_EQ(mesh_.points.size(), 6u);  // the shared edge is not merged
+  EXPECT_EQ(mesh_.triangles[0], (MeshTriangle{0, 1, 2}));
+  EXPECT_EQ(mesh_.triangles[1], (MeshTriangle{3, 4, 5}));
+  const Facet second = twoFacets()[1];
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh_.points[3 + k], glm::vec4(second[k], 1.0f));
+}
+
+TEST_F(StlFile, BinaryWithZeroFacetsIsAnEmptyLoadedMesh) {
+  ASSERT_EQ(readAs("none.stl", binaryStl({})), "");
+  EXPECT_TRUE(mesh_.loaded);
+  EXPECT_TRUE(mesh_.triangles.empty());
+  EXPECT_EQ(mesh_.polyData->GetNumberOfPolys(), 0);
+}
+
+TEST_F(StlFile, BinaryIgnoresBytesAfterTheLastFacet) {
+  ASSERT_EQ(readAs("tail.stl", binaryStl(twoFacets()) + "trailing bytes"), "");
+  EXPECT_EQ(mesh_.triangles.size(), 2u);
+}
+
+struct LyingCase {
+  const char* name;
+  std::string content;
+};
+
+class StlLyingBinary : public StlFile, public ::testing::WithParamInterface<LyingCase> {};
+
+// Without the size check a lying count reserves gigabytes, then reads garbage.
+TEST_P(StlLyingBinary, FailsWithTheReadFailureTextAndKeepsNothing) {
+  const std::string result = readAs("lying.stl", GetParam().content);
+  EXPECT_EQ(result, failedText());
+  EXPECT_FALSE(mesh_.loaded);
+  EXPECT_TRUE(mesh_.points.empty());
+  EXPECT_EQ(mesh_.points.capacity(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, StlLyingBinary,
+    ::testing::Values(LyingCase{"OneFacetMoreThanStored", binaryStl(twoFacets(), "", 3)},
+                      LyingCase{"NinetyMillionFacets", binaryStl(twoFacets(), "", 90000000)},
+                      LyingCase{"AboveTheCap", binaryStl(twoFacets(), "", 100000001)},
+                      LyingCase{"MaximalCount", binaryStl(twoFacets(), "", 0xffffffffll)},
+                      LyingCase{"HalfAFacetMissing", binaryStl(twoFacets()).substr(0, 84 + 75)},
+                      LyingCase{"ShorterThanTheHeader", std::string(82, ' ')}),
+    [](const ::testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.name); });
+
+// ---- Names and files
+
+struct ExtensionCase {
+  const char* name;
+  bool accepted;
+};
+
+class StlExtension : public StlFile, public ::testing::WithParamInterface<ExtensionCase> {};
+
+TEST_P(StlExtension, OnlyLowerOrUpperCaseStlIsRead) {
+  const std::string result = readAs(GetParam().name, binaryStl(twoFacets()));
+  EXPECT_EQ(result, GetParam().accepted ? "" : failedText());
+  EXPECT_EQ(mesh_.loaded, GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mesh, StlExtension,
+                         ::testing::Values(ExtensionCase{"part.stl", true}, ExtensionCase{"part.STL", true},
+                                           ExtensionCase{"part.Stl", false}, ExtensionCase{"part.stl.bak", false},
+                                           ExtensionCase{"part", false}, ExtensionCase{"part.obj", false}));
+
+TEST_F(StlFile, MissingFileCannotBeOpened) {
+  const std::string missing = dir_.file("missing.stl");
+  EXPECT_EQ(mesh_.read(missing), "Can't open mesh file " + missing);
+  EXPECT_FALSE(mesh_.loaded);
+}
+
+// ---- Reading again
+
+TEST_F(StlFile, ReadReplacesAnEarlierMeshAndFailureKeepsItsPolyData) {
+  ASSERT_EQ(readAs("two.stl", asciiStl(twoFacets())), "");
+  const std::vector<Facet> one = {twoFacets()[1]};
+  ASSERT_EQ(readAs("one.stl", binaryStl(one)), "");
+  ASSERT_EQ(mesh_.triangles.size(), 1u);
+  EXPECT_EQ(mesh_.triangles[0], (MeshTriangle{0, 1, 2}));
+  EXPECT_EQ(mesh_.points[0], glm::vec4(one[0][0], 1.0f));
+  const vtkPolyData* earlier = mesh_.polyData;
+
+  const std::string result = readAs("lying.stl", binaryStl(one, "", 5));
+  EXPECT_EQ(result, failedText());
+  EXPECT_FALSE(mesh_.loaded);
+  EXPECT_EQ(mesh_.polyData.Get(), earlier);
+}
+
+// An abort arriving mid-read (from another thread) ends the read successfully
+// with a consistent mesh: whole facets only, and matching poly data.
+TEST_F(StlFile, AbortedReadKeepsWholeFacetsAndMatchingPolyData) {
+  std::vector<Facet> many(200000, twoFacets()[0]);
+  path_ = writeMeshFile(dir_, "many.stl", binaryStl(many));
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done) mesh_.abortRequested = true;
+  });
+  const std::string result = mesh_.read(path_);
+  done = true;
+  stopper.join();
+  EXPECT_EQ(result, "");
+  EXPECT_TRUE(mesh_.loaded);
+  EXPECT_LE(mesh_.triangles.size(), many.size());
+  EXPECT_EQ(mesh_.points.size(), 3 * mesh_.triangles.size());
+  EXPECT_EQ(mesh_.polyData->GetNumberOfPolys(), vtkIdType(mesh_.triangles.size()));
+}
+
+}  // namespace
