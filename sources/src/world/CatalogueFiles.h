@@ -1,0 +1,35 @@
+#pragma once
+// File handling shared by the catalogues: which names may become file names,
+// listing a catalogue folder, and reading or writing one record's JSON file.
+// Failures are logged at error severity and reported by a false result, so one
+// bad file never stops a catalogue from loading.
+
+#include <QJsonObject>
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+#include <vector>
+
+namespace catalogue {
+
+// A name saved as "<name>.json" must stay inside the user folder: no path
+// separators, no "..", no control characters, not empty.
+bool isSafeFileName(const std::string& name);
+
+// The ".json" files (extension case-sensitive) of a folder, sorted by file name
+// so that which of two files naming the same entry wins does not depend on the
+// file system. A folder that cannot be listed logs an error and gives nothing.
+std::vector<boost::filesystem::path> listJsonFiles(const boost::filesystem::path& folder);
+
+// Reads a file holding one JSON object. False, with an error line, when the
+// file cannot be opened (a folder included) or is not a JSON object.
+bool readJsonObject(const boost::filesystem::path& file, QJsonObject& object);
+
+// Writes the object as an indented JSON document, replacing the file.
+bool writeJsonObject(const boost::filesystem::path& file, const QJsonObject& object);
+
+// The path as log lines show it: in double quotes, '"' and '&' escaped by '&'.
+std::string quoted(const boost::filesystem::path& path);
+
+}  // namespace catalogue
