@@ -1,0 +1,70 @@
+#pragma once
+// Process-wide element data: symbols, names, atomic weights, densities and, per
+// element, optical constants and mass attenuation keyed by wavelength. Loaded
+// once at start-up from the resources folder ("elements/..."), then only read,
+// without a lock, by every thread.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PeriodicTable {
+public:
+  // Values at one wavelength. Attenuation in m2/kg, β/ρ and δ/ρ in m3/kg.
+  struct Data {
+    double f1 = 0;
+    double f2 = 0;
+    double photoelectric = 0;
+    double scattering = 0;
+    double total = 0;
+    double betaOverDensity = 0;
+    double deltaOverDensity = 0;
+  };
+
+  using ProgressCallback = std::function<void(double percent, std::string symbol)>;
+
+  // The one instance. With mustBeLoaded, throws std::runtime_error until a load completed.
+  static PeriodicTable& getInstance(bool mustBeLoaded);
+
+  PeriodicTable(const PeriodicTable&) = delete;
+  PeriodicTable& operator=(const PeriodicTable&) = delete;
+
+  void setProgressCallback(ProgressCallback callback);
+  // Reads resourcesDir + "/elements/..." (at most 92 elements). Throws std::runtime_error
+  // "Can't find <path>" for a file that does not open, std::invalid_argument for
+  // content that cannot be read.
+  void load(const std::string& resourcesDir);
+  bool isLoaded() const { return loaded_; }
+
+  std::vector<std::string> getElementNames() const { return names_; }
+  // Z of a symbol or name spelled exactly as in the abbr file, else -1.
+  int getAtomicNumber(const std::string& symbolOrName) const;
+  bool isElement(const std::string& symbolOrName) const;
+  double weight(int atomicNumber) const;   // kg/mol
+  double density(int atomicNumber) const;  // kg/m3
+  std::string name(int atomicNumber) const;
+  std::string symbol(int atomicNumber) const;
+  // Interpolated linearly in wavelength (metres); clamped below the shortest
+  // tabulated wavelength, extrapolated from the two longest above the longest.
+  Data spectrum(int atomicNumber, double wavelength) const;
+  Data spectrum(const std::string& symbolOrName, double wavelength) const;
+
+private:
+  PeriodicTable() = default;
+
+  void readAbbr(const std::string& resourcesDir);
+  // Returns the last row read (its f1 and f2 carry on above the form-factor range).
+  std::optional<Data> readFfast(const std::string& path, int atomicNumber, double& maxEnergyKeV);
+  void readXcom(const std::string& path, int atomicNumber, double maxEnergyKeV, const std::optional<Data>& lastFfastRow);
+
+  bool loaded_ = false;
+  ProgressCallback progress_;
+  std::vector<std::string> names_;
+  std::vector<std::string> symbols_;
+  std::map<std::string, int> atomicNumbers_;
+  std::vector<double> weights_;
+  std::vector<double> densities_;
+  std::vector<std::map<double, Data>> tables_;
+};
