@@ -1,0 +1,19 @@
+# kvr_fft: the complex image kvr::Image with its host (KISS FFT) and GPU (cuFFT)
+# paths. It must not link VTK, which propagates another KISS FFT scalar type.
+add_library(kvr_fft STATIC
+  ImageFFT.cpp
+  ImageData.cpp
+  ImageOperators.cpp
+  ImageHostLoops.cpp)
+target_include_directories(kvr_fft PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kvr_fft PUBLIC kvr_core kissfft::kissfft)
+if(PELORIX_HAVE_CUDA)
+  pelorix_cuda_sources(kvr_fft ImageFFTGpu.cu ImageKernels.cu)
+  target_link_libraries(kvr_fft PUBLIC CUDA::cufft)
+else()
+  target_sources(kvr_fft PRIVATE ImageGpuStub.cpp)
+endif()
+
+pelorix_add_tests(kvr_fft_tests
+  SOURCES ComplexOps_test.cpp ImageFFT_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
+  LIBS kvr_fft)
