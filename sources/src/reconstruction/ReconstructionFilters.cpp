@@ -1,0 +1,104 @@
+#include "ReconstructionFilters.h"
+
+#include "Errors.h"
+#include "ReconstructionMath.h"
+
+#include <kiss_fft.h>
+#include <kiss_fftnd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+static_assert(sizeof(kiss_fft_scalar) == 4, "the reconstruction needs the float build of KISS FFT");
+
+namespace {
+
+struct FreeConfig {
+  void operator()(void* cfg) const { std::free(cfg); }
+};
+using FftConfig = std::unique_ptr<kiss_fft_state, FreeConfig>;
+using FftNdConfig = std::unique_ptr<kiss_fftnd_state, FreeConfig>;
+
+void checkImageShape(const char* operation, const std::vector<float>& image, int rows, int cols) {
+  if (rows <= 0 || cols <= 0 || image.size() != size_t(rows) * size_t(cols)) {
+    KVR_THROW(std::invalid_argument, std::string(operation) + ": image of " + std::to_string(image.size()) +
+                                         " samples does not have " + std::to_string(rows) + " rows of " +
+                                         std::to_string(cols) + " columns");
+  }
+}
+
+FftConfig allocate1D(int n, bool inverse) {
+  FftConfig cfg(kiss_fft_alloc(n, inverse ? 1 : 0, nullptr, nullptr));
+  if (!cfg) KVR_THROW(std::runtime_error, "rampFilterCPU: KISS FFT allocation failed");
+  return cfg;
+}
+
+FftNdConfig allocate2D(int rows, int cols, bool inverse) {
+  const int dims[2] = {rows, cols};
+  FftNdConfig cfg(kiss_fftnd_alloc(dims, 2, inverse ? 1 : 0, nullptr, nullptr));
+  if (!cfg) KVR_THROW(std::runtime_error, "paganinFilterCPU: KISS FFT allocation failed");
+  return cfg;
+}
+
+std::vector<kiss_fft_cpx> toComplex(const float* values, size_t n) {
+  std::vector<kiss_fft_cpx> out(n);
+  for (size_t k = 0; k < n; ++k) out[k] = {values[k], 0.0f};
+  return out;
+}
+
+}  // namespace
+
+namespace recon {
+
+void paganinLowPass(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,
+                    float waveLength, float pixelSizeX, float pixelSizeY) {
+  checkImageShape("paganinFilterCPU", image, rows, cols);
+  std::vector<kiss_fft_cpx> spectrum = toComplex(image.data(), image.size());
+  std::vector<kiss_fft_cpx> work(spectrum.size());
+  kiss_fftnd(allocate2D(rows, cols, false).get(), spectrum.data(), work.data());
+  const float coef = paganinCoefficient(distance, deltaOverBeta, waveLength);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const float g = paganinGain(r, rows, c, cols, coef, pixelSizeX, pixelSizeY);
+      kiss_fft_cpx& bin = work[size_t(r) * cols + c];
+      bin.r *= g;
+      bin.i *= g;
+    }
+  }
+  kiss_fftnd(allocate2D(rows, cols, true).get(), work.data(), spectrum.data());
+  const float scale = float(rows) * float(cols);
+  for (size_t k = 0; k < image.size(); ++k) image[k] = spectrum[k].r / scale;
+}
+
+}  // namespace recon
+
+void paganinFilterCPU(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,
+                      float waveLength, float pixelSizeX, float pixelSizeY) {
+  recon::paganinLowPass(image, rows, cols, deltaOverBeta, distance, waveLength, pixelSizeX, pixelSizeY);
+  for (float& v : image) v = recon::minusLogTransmission(v, recon::kMinimumTransmission);
+}
+
+void rampFilterCPU(std::vector<float>& image, int rows, int cols, float apodizationStart) {
+  checkImageShape("rampFilterCPU", image, rows, cols);
+  const float a = recon::clampApodizationStart(apodizationStart);
+  const int cutoff = recon::rampCutoffBin(cols, a);
+  std::vector<float> gain(cols);
+  for (int j = 0; j < cols; ++j) gain[j] = recon::rampGain(j, cols, cutoff, a);
+
+  const FftConfig forward = allocate1D(cols, false);
+  const FftConfig inverse = allocate1D(cols, true);
+  std::vector<kiss_fft_cpx> spectrum(cols);
+  const float scale = float(cols);
+  for (int r = 0; r < rows; ++r) {
+    float* row = image.data() + size_t(r) * cols;
+    std::vector<kiss_fft_cpx> samples = toComplex(row, size_t(cols));
+    kiss_fft(forward.get(), samples.data(), spectrum.data());
+    for (int j = 0; j < cols; ++j) {
+      spectrum[j].r *= gain[j];
+      spectrum[j].i *= gain[j];
+    }
+    kiss_fft(inverse.get(), spectrum.data(), samples.data());
+    for (int c = 0; c < cols; ++c) row[c] = samples[c].r / scale;
+  }
+}

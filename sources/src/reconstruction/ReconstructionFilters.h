@@ -1,0 +1,23 @@
+#pragma once
+// CPU filters of the radiograph preprocessing. Images are row-major float
+// vectors of rows x cols samples.
+
+#include <vector>
+
+// Paganin single-material phase retrieval, then minus logarithm: the image holds
+// transmissions on entry and attenuation line integrals on return. Distance,
+// wavelength and pixel sizes in metres.
+void paganinFilterCPU(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,
+                      float waveLength, float pixelSizeX, float pixelSizeY);
+
+// Ramp filter with raised-cosine apodization along every row, in place.
+void rampFilterCPU(std::vector<float>& image, int rows, int cols, float apodizationStart);
+
+namespace recon {
+
+// The linear part of paganinFilterCPU: multiplies the image's spectrum by
+// 1 / (1 + pi z (delta/beta) lambda |f|^2) without shifting the image.
+void paganinLowPass(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,
+                    float waveLength, float pixelSizeX, float pixelSizeY);
+
+}  // namespace recon
