@@ -1,6 +1,10 @@
 #include "ComplexOps.h"
 #include "FftTestSupport.h"
 
+#ifdef KVR_HAVE_CUDA
+#include "ComplexOpsDevice_test.h"
+#endif
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,5 +62,19 @@ TEST(SampleOperators, RealFactorAndModulus) {
   EXPECT_EQ(divided.i, -1.0f);
   EXPECT_EQ(kvr::complexModulus(s), 5.0f);
 }
+
+#ifdef KVR_HAVE_CUDA
+// Products and quotients may contract into fused multiply-adds on the device:
+// agreement to a few ulps, not bit for bit.
+TEST(SampleOperators, DeviceOperatorsMatchTheHostOnes) {
+  KVR_SKIP_WITHOUT_GPU();
+  const auto a = kvr::test::randomSamples(1000, 31);
+  const auto b = kvr::test::randomSamples(1000, 32, 0.5f, 2.0f);
+  std::vector<kiss_fft_cpx> host;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (const kiss_fft_cpx& r : {a[i] + b[i], a[i] - b[i], a[i] * b[i], a[i] / b[i]}) host.push_back(r);
+  EXPECT_TRUE(kvr::test::maxError(sampleOperatorsOnDevice(a, b), host) < 1e-5);
+}
+#endif
 
 }  // namespace

@@ -25,7 +25,7 @@ void check(cudaError_t code, const char* function, int line) {
   throwCudaError(code, function, __FILE__, line);
 }
 
-float2* zeroedDeviceBuffer(size_t bytes) {
+float2* deviceBuffer(size_t bytes) {
   float2* buffer = nullptr;
   check(cudaMalloc(&buffer, bytes), constructorName, __LINE__);
   return buffer;
@@ -60,9 +60,9 @@ void freeLogged(float2*& buffer) noexcept {
 
 void gpuCreate(Image& image) {
   const size_t bytes = static_cast<size_t>(image.height) * static_cast<size_t>(image.width) * sizeof(float2);
-  image.devData = zeroedDeviceBuffer(bytes);
+  image.devData = deviceBuffer(bytes);
   check(cudaMemset(image.devData, 0, bytes), constructorName, __LINE__);
-  image.devFFT = zeroedDeviceBuffer(bytes);
+  image.devFFT = deviceBuffer(bytes);
   check(cudaMemset(image.devFFT, 0, bytes), constructorName, __LINE__);
   image.planFwd = planFor(image);
   image.planInv = planFor(image);

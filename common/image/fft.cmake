@@ -17,3 +17,6 @@ endif()
 pelorix_add_tests(kvr_fft_tests
   SOURCES ComplexOps_test.cpp ImageFFT_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
   LIBS kvr_fft)
+if(TARGET kvr_fft_tests)
+  pelorix_cuda_sources(kvr_fft_tests ComplexOpsDevice_test.cu)
+endif()
