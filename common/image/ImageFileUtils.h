@@ -11,8 +11,10 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Software name recorded in the first directory of every TIFF file written.
 extern const char* const TIFF_SOFTWARE_NAME;
@@ -28,9 +30,94 @@ MemoryImagePtr readFromTiffFile(const boost::filesystem::path& path, int, int);
 // bytes exceed 2147483647. Calibrated images record pixels per centimetre.
 void writeToTiffFile(const boost::filesystem::path& path, const MemoryImage& image);
 
+// ---- EDF ----
+
+// Reads a 1024-byte-header EDF file ("Dim_1 = ", "Dim_2 = ", "optic_used = "
+// values, each ended by " ;") into a Float32 image of one slice. The pixel size
+// is optic_used unchanged when it is a positive finite number, else -1.
+MemoryImagePtr readFromEdfFile(const boost::filesystem::path& path);
+
+// A self-contained EDF record with a lenient key = value ; header parser. It
+// reports unreadable files on the standard error stream instead of throwing;
+// only sizes that are not 32-bit integers throw (std::invalid_argument "invalid
+// stoi argument", std::out_of_range "stoi argument out of range").
+class EdfImage {
+public:
+  std::vector<float> data;  // row after row: index x + y * width
+  int width = 0;
+  int height = 0;
+  double pixelSizeX = 0.001;
+  double pixelSizeY = 0.001;
+
+  EdfImage() = default;
+  explicit EdfImage(const std::string& path);
+
+  void read(std::string path);
+  // Fixed 1024-byte header, then float32 values with negatives written as 0.
+  // Throws std::runtime_error when the file cannot be written completely.
+  void write(std::string path);
+
+  int getWidth() const { return width; }
+  int getHeight() const { return height; }
+  float getPixelSizeX() const { return static_cast<float>(pixelSizeX); }
+  float getPixelSizeY() const { return static_cast<float>(pixelSizeY); }
+
+private:
+  void readValues(const std::string& path, int newWidth, int newHeight);
+};
+
+// ---- Raw volumes: base + "_" + X + "x" + Y + "x" + Z + ".raw", no header ----
+
+// Slices firstSlice .. firstSlice + sliceCount - 1 of a raw volume of the given
+// type and sizes; sliceCount -1 reads up to the last slice.
+MemoryImagePtr readFromRawFile(const boost::filesystem::path& path, const ImageDataType& type,
+                               std::uint64_t sizeX, std::uint64_t sizeY, std::uint64_t sizeZ,
+                               std::uint64_t firstSlice, std::int32_t sliceCount);
+
+// Writes the image into the file named after its own sizes, sliceOffset slices
+// into the file. A non-zero offset keeps what the file already holds, so a
+// volume can be written slab by slab.
+void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint64_t sliceOffset);
+
+// Creates a zero-filled raw file of the volume's full size.
+void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int64_t sizeX, std::int64_t sizeY,
+                   std::int64_t sizeZ);
+
+// ---- Size probing and ordered file lists ----
+
+// Width and height from the header of a .tif/.tiff or .edf file (extension in
+// any letter case), without reading the pixels.
+void getImageSize(const boost::filesystem::path& path, int& width, int& height);
+
+// True when the number made of all the digits of a's path (modulo 2^32, as a
+// signed 32-bit value) is less than b's. Not a natural sort: digits of folder
+// names count too, and scan2/proj_0010.tif has the key 20010.
+bool compareImagePaths(const boost::filesystem::path& a, const boost::filesystem::path& b);
+
+// An ordered list of image files read one at a time (".edf" and ".tif" only).
+class ImageFileList {
+public:
+  std::vector<boost::filesystem::path> paths;
+
+  void addPath(const boost::filesystem::path& path);
+  std::size_t size() const;
+  // An empty path, and an error log line, when the index is out of range.
+  boost::filesystem::path getPath(std::size_t index) const;
+  // An empty pointer when the index is out of range or the extension unknown.
+  MemoryImagePtr readImage(std::size_t index) const;
+  // Ascending order of compareImagePaths; not stable.
+  void sort();
+};
+
 namespace kvr::image {
 
 // True when an image of that many voxel bytes must be written as BigTIFF.
 bool needsBigTiff(std::uint64_t voxelBytes);
+
+// The sort key of compareImagePaths.
+std::int32_t imagePathSortKey(const boost::filesystem::path& path);
+
+// base + "_" + X + "x" + Y + "x" + Z + ".raw", numbers in plain decimal.
+std::string rawFileName(const std::string& base, std::uint64_t sizeX, std::uint64_t sizeY, std::uint64_t sizeZ);
 
 }  // namespace kvr::image

@@ -1,0 +1,133 @@
+#include "Errors.h"
+#include "ImageFileDetail.h"
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "MemoryImageUtils.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/regex.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace kvr::image {
+
+namespace {
+
+bool parseDimension(const std::string& text, std::uint64_t& value) {
+  std::size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
+  if (i == text.size()) return false;
+  std::uint64_t result = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    result = result * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (result > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  }
+  value = result;
+  return true;
+}
+
+// optic_used must be a positive finite number to count as a calibration.
+double edfPixelSize(const std::string& header, const fs::path& path) {
+  std::string text;
+  double value = 0;
+  if (!findEdfValue(header, "optic_used = ", text) || !parseEdfNumber(text, value)) {
+    KVR_LOG(warning) << "Failed to read edf pixel size from file " << path;
+    return -1.0;
+  }
+  return std::isfinite(value) && value > 0 ? value : -1.0;
+}
+
+// Refuses a header that claims more values than the file holds, before the
+// image is allocated.
+void checkEdfDataFits(const fs::path& path, std::uint64_t width, std::uint64_t height) {
+  const std::uint64_t fileBytes = fs::file_size(path);
+  const std::uint64_t dataBytes = width * height * 4;  // both below 2^31: no overflow
+  if (fileBytes < edfHeaderBytes || fileBytes - edfHeaderBytes < dataBytes)
+    KVR_THROW(std::invalid_argument, "Failed to read edf image data of " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " float32 values (the file is " +
+                                         std::to_string(fileBytes) + " bytes long) from file " + path.string());
+}
+
+}  // namespace
+
+bool pathMissing(const fs::path& path) {
+  boost::system::error_code ec;
+  const fs::file_type kind = fs::status(path, ec).type();
+  return kind == fs::file_not_found || kind == fs::status_error;
+}
+
+std::string readEdfHeaderText(std::istream& in) {
+  std::string header(edfHeaderBytes, '\0');
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  header.resize(static_cast<std::size_t>(in.gcount()));
+  const std::size_t nul = header.find('\0');
+  if (nul != std::string::npos) header.resize(nul);
+  return header;
+}
+
+bool findEdfValue(const std::string& header, const std::string& key, std::string& value) {
+  const std::size_t keyAt = header.find(key);
+  if (keyAt == std::string::npos) return false;
+  const std::size_t end = header.find(" ;", keyAt);
+  if (end == std::string::npos) return false;
+  const std::size_t start = keyAt + key.size();
+  value = end >= start ? header.substr(start, end - start) : std::string();
+  return true;
+}
+
+EdfSizeStatus readEdfSize(const std::string& header, std::uint64_t& width, std::uint64_t& height) {
+  std::string widthText, heightText;
+  if (!findEdfValue(header, "Dim_1 = ", widthText) || !findEdfValue(header, "Dim_2 = ", heightText))
+    return EdfSizeStatus::MissingKey;
+  if (!parseDimension(widthText, width) || !parseDimension(heightText, height)) return EdfSizeStatus::BadValue;
+  return EdfSizeStatus::Ok;
+}
+
+bool parseEdfNumber(const std::string& text, double& value) {
+  static const boost::regex number(R"([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)");
+  static const boost::regex special("([+-]?)(nan|inf|infinity)", boost::regex::perl | boost::regex::icase);
+  boost::smatch match;
+  if (boost::regex_match(text, match, special)) {
+    const double magnitude = boost::iequals(match.str(2), "nan") ? std::numeric_limits<double>::quiet_NaN()
+                                                                  : std::numeric_limits<double>::infinity();
+    value = match.str(1) == "-" ? -magnitude : magnitude;
+    return true;
+  }
+  if (!boost::regex_match(text, number)) return false;
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  in >> value;
+  return !in.fail();
+}
+
+}  // namespace kvr::image
+
+MemoryImagePtr readFromEdfFile(const fs::path& path) {
+  using namespace kvr::image;
+  const std::string name = path.string();
+  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exists");
+  std::ifstream in(path.native(), std::ios::binary);
+  if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + name);
+  const std::string header = readEdfHeaderText(in);
+  std::uint64_t width = 0, height = 0;
+  if (readEdfSize(header, width, height) != EdfSizeStatus::Ok)
+    KVR_THROW(std::invalid_argument, "Failed to read edf image size from file " + name);
+  const double pixelSize = edfPixelSize(header, path);
+  checkEdfDataFits(path, width, height);
+
+  MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, width, height, 1);
+  if (pixelSize > 0) image->pixelSizeX = image->pixelSizeY = pixelSize;
+  char* values = static_cast<char*>(image->getRawDataPtr(0, 0));
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(edfHeaderBytes));
+  in.read(values, static_cast<std::streamsize>(image->getByteSize()));
+  if (!in.good()) KVR_THROW(std::invalid_argument, "Failed to read edf image data from file " + name);
+  return image;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Internal helpers shared by the EDF, raw and size-probing code.
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+namespace kvr::image {
+
+// True when the path does not exist or its status cannot be read.
+bool pathMissing(const boost::filesystem::path& path);
+
+// ---- EDF header grammar of the file readers ----
+
+constexpr std::uint64_t edfHeaderBytes = 1024;
+
+// Up to 1024 bytes from the stream, cut at the first NUL byte.
+std::string readEdfHeaderText(std::istream& in);
+
+// The text between the end of the first `key` and the first " ;" after it.
+bool findEdfValue(const std::string& header, const std::string& key, std::string& value);
+
+enum class EdfSizeStatus { Ok, MissingKey, BadValue };
+
+// Dim_1 and Dim_2: decimal digits with an optional leading "+", at most
+// 2147483647 each so that every caller can hold them in an int.
+EdfSizeStatus readEdfSize(const std::string& header, std::uint64_t& width, std::uint64_t& height);
+
+// A whole text that stream extraction reads as one double, or nan/inf/infinity.
+bool parseEdfNumber(const std::string& text, double& value);
+
+}  // namespace kvr::image

@@ -1,0 +1,101 @@
+#include "Errors.h"
+#include "ImageFileDetail.h"
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "TiffDetail.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+void tiffImageSize(const fs::path& path, int& width, int& height) {
+  using namespace kvr::image;
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exists");
+  const TiffHandle tif = openTiff(path, "r");
+  if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
+  std::vector<tdir_t> directories;
+  ImageDataType type = ImageDataType::Unsupported;
+  std::uint64_t sizeX = 0, sizeY = 0, sizeZ = 0;
+  double pixelSizeX = -1.0, pixelSizeY = -1.0;
+  readHeader(tif.get(), directories, type, sizeX, sizeY, sizeZ, pixelSizeX, pixelSizeY);
+  width = static_cast<int>(sizeX);
+  height = static_cast<int>(sizeY);
+}
+
+void edfImageSize(const fs::path& path, int& width, int& height) {
+  using namespace kvr::image;
+  const std::string name = path.string();
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " does not exists");
+  std::ifstream in(path.native(), std::ios::binary);
+  if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + name);
+  std::uint64_t sizeX = 0, sizeY = 0;
+  switch (readEdfSize(readEdfHeaderText(in), sizeX, sizeY)) {
+    case EdfSizeStatus::MissingKey:
+      KVR_THROW_SILENT(std::invalid_argument, "Failed to read edf image size from file " + name);
+    case EdfSizeStatus::BadValue: KVR_THROW(std::invalid_argument, "Failed to read edf image size from file " + name);
+    case EdfSizeStatus::Ok: break;
+  }
+  width = static_cast<int>(sizeX);
+  height = static_cast<int>(sizeY);
+}
+
+}  // namespace
+
+void getImageSize(const fs::path& path, int& width, int& height) {
+  const std::string extension = path.extension().string();
+  if (boost::iequals(extension, ".tif") || boost::iequals(extension, ".tiff"))
+    tiffImageSize(path, width, height);
+  else if (boost::iequals(extension, ".edf"))
+    edfImageSize(path, width, height);
+  else
+    KVR_THROW(std::invalid_argument, "Unsupported file type: " + path.string());
+}
+
+namespace kvr::image {
+
+// Every ASCII digit of the whole path, read as one decimal number modulo 2^32.
+std::int32_t imagePathSortKey(const fs::path& path) {
+  const std::string text = path.string();
+  std::uint32_t weight = 1;
+  std::uint32_t sum = 0;
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    if (*it < '0' || *it > '9') continue;
+    sum += weight * static_cast<std::uint32_t>(*it - '0');
+    weight *= 10;
+  }
+  return static_cast<std::int32_t>(sum);
+}
+
+}  // namespace kvr::image
+
+bool compareImagePaths(const fs::path& a, const fs::path& b) {
+  return kvr::image::imagePathSortKey(a) < kvr::image::imagePathSortKey(b);
+}
+
+void ImageFileList::addPath(const fs::path& path) { paths.push_back(path); }
+
+std::size_t ImageFileList::size() const { return paths.size(); }
+
+fs::path ImageFileList::getPath(std::size_t index) const {
+  if (index < paths.size()) return paths[index];
+  KVR_LOG(error) << "Trying to get an image with index " + std::to_string(index) +
+                        " while the number of images is " + std::to_string(paths.size());
+  return {};
+}
+
+MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
+  const fs::path path = getPath(index);
+  const fs::path extension = path.extension();
+  if (extension == ".edf") return readFromEdfFile(path);
+  if (extension == ".tif") return readFromTiffFile(path, -1, -1);
+  KVR_LOG(error) << "Unsupported image file extension for file path " << path;
+  return {};
+}
+
+void ImageFileList::sort() { std::sort(paths.begin(), paths.end(), compareImagePaths); }

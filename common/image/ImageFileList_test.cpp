@@ -1,0 +1,133 @@
+#include "ImageFileUtils.h"
+#include "ImageTestSupport.h"
+#include "Log.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using kvr::test::messageOf;
+
+class ImageSize : public ::testing::Test {
+protected:
+  std::string tiff(const std::string& name, std::size_t x, std::size_t y) {
+    writeToTiffFile(dir.file(name), *allocateMemoryImage(ImageDataType::UInt8, x, y, 2));
+    return dir.file(name);
+  }
+  std::string edf(const std::string& name, const std::string& header) {
+    kvr::test::writeFile(dir.file(name), header);
+    return dir.file(name);
+  }
+  kvr::test::TempDir dir;
+};
+
+TEST_F(ImageSize, ExtensionsInAnyCase) {
+  for (const std::string name : {"a.tif", "b.TIF", "c.Tiff"}) {
+    int width = 0, height = 0;
+    getImageSize(tiff(name, 7, 5), width, height);
+    EXPECT_EQ(width, 7) << name;
+    EXPECT_EQ(height, 5) << name;
+  }
+  int width = 0, height = 0;
+  // The header alone is enough: no pixel data follow it.
+  getImageSize(edf("d.EDF", "{\nDim_1 = 2048 ;\nDim_2 = 1536 ;\n}"), width, height);
+  EXPECT_EQ(width, 2048);
+  EXPECT_EQ(height, 1536);
+}
+
+TEST_F(ImageSize, FailuresAndWhichAreLogged) {
+  int w = 0, h = 0;
+  struct Case {
+    std::string path, message;
+    bool logged;
+  };
+  const std::string png = edf("image.png", "x"), notTiff = edf("bad.tif", "not a tiff");
+  const std::string noKey = edf("nokey.edf", "Dim_1 = 3 ;"), badValue = edf("bad.edf", "Dim_1 = 3 ;Dim_2 = x ;");
+  const std::vector<Case> cases = {
+      {png, "Unsupported file type: " + png, true},
+      {dir.file("none.tif"), "Tiff image file " + dir.file("none.tif") + " does not exists", false},
+      {notTiff, "Failed to open tiff image file for reading " + notTiff, false},
+      {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exists", false},
+      {noKey, "Failed to read edf image size from file " + noKey, false},
+      {badValue, "Failed to read edf image size from file " + badValue, true},
+  };
+  for (const Case& c : cases) {
+    kvr::log::CaptureSink capture;
+    EXPECT_EQ(messageOf([&] { getImageSize(c.path, w, h); }), c.message);
+    EXPECT_EQ(capture.contains(c.message), c.logged) << c.message;
+  }
+}
+
+TEST_F(ImageSize, TiffHeaderIsValidated) {
+  writeToTiffFile(dir.file("mixed.tif"), *allocateMemoryImage(ImageDataType::UInt8, 3, 3, 1));
+  int w = 0, h = 0;
+  getImageSize(dir.file("mixed.tif"), w, h);
+  EXPECT_EQ(w, 3);
+}
+
+class ImageList : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::uint16_t voxels[6] = {1, 2, 3, 4, 5, 6};
+    writeToTiffFile(dir.file("p.tif"), *wrapMemoryImage(voxels, 3, 2, 1));
+    EdfImage record;
+    record.width = 2;
+    record.height = 1;
+    record.data = {4, 8};
+    record.write(dir.file("p.edf"));
+    for (const char* name : {"p.tif", "p.edf", "p.TIF"}) list.addPath(dir.path() / name);
+  }
+  kvr::test::TempDir dir;
+  ImageFileList list;
+};
+
+TEST_F(ImageList, ReadsByExactLowerCaseExtension) {
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.readImage(0)->type, ImageDataType::UInt16);
+  EXPECT_EQ(list.readImage(1)->getMinMaxValues(), std::make_pair(4.0, 8.0));
+  kvr::log::CaptureSink capture;
+  EXPECT_EQ(list.readImage(2), nullptr);
+  EXPECT_TRUE(capture.contains("Unsupported image file extension for file path \"" + dir.file("p.TIF") + "\""));
+}
+
+TEST_F(ImageList, IndexOutOfRangeLogsAndGivesNothing) {
+  kvr::log::CaptureSink capture;
+  EXPECT_TRUE(list.getPath(3).empty());
+  EXPECT_TRUE(capture.contains("Trying to get an image with index 3 while the number of images is 3"));
+  capture.clear();
+  EXPECT_EQ(list.readImage(3), nullptr);
+  EXPECT_TRUE(capture.contains("Trying to get an image with index 3 while the number of images is 3"));
+  EXPECT_TRUE(capture.contains("Unsupported image file extension for file path \"\""));
+}
+
+std::vector<std::string> sorted(std::vector<std::string> names) {
+  ImageFileList list;
+  for (const auto& n : names) list.addPath(n);
+  list.sort();
+  std::vector<std::string> result;
+  for (std::size_t i = 0; i < list.size(); ++i) result.push_back(list.getPath(i).string());
+  return result;
+}
+
+TEST(ImagePathOrder, NumbersOfTheWholePath) {
+  EXPECT_EQ(sorted({"proj_10.tif", "proj_9.tif", "proj_100.tif"}),
+            std::vector<std::string>({"proj_9.tif", "proj_10.tif", "proj_100.tif"}));
+  EXPECT_EQ(sorted({"c/x1/proj_5.tif", "c/x/proj_9.tif"}),
+            std::vector<std::string>({"c/x/proj_9.tif", "c/x1/proj_5.tif"}));
+  EXPECT_EQ(kvr::image::imagePathSortKey("scan2/proj_0010.tif"), 20010);
+  EXPECT_EQ(kvr::image::imagePathSortKey("proj_0002.tif"), 2);
+  EXPECT_EQ(kvr::image::imagePathSortKey("none.tif"), 0);
+  EXPECT_FALSE(compareImagePaths("a_1_2.tif", "a_12.tif"));
+  EXPECT_FALSE(compareImagePaths("a_12.tif", "a_1_2.tif"));
+}
+
+TEST(ImagePathOrder, KeysWrapAtThirtyTwoBits) {
+  EXPECT_EQ(kvr::image::imagePathSortKey("p_4294967297.tif"), 1);
+  EXPECT_EQ(kvr::image::imagePathSortKey("p_2147483648.tif"), -2147483647 - 1);
+  EXPECT_TRUE(compareImagePaths("p_2147483648.tif", "p_0.tif"));
+  EXPECT_TRUE(compareImagePaths("p_4294967297.tif", "p_2.tif"));
+}
+
+}  // namespace
