@@ -1,0 +1,114 @@
+// Checks of the tube tables of the resources folder, read through the program's
+// own model, against independent references: xraylib line energies and the
+// published ISO 4037-1 narrow-spectrum mean energies.
+#include "TubeSpectrum.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+#include <xraylib.h>
+
+#include <cmath>
+
+namespace {
+
+struct AnodeCase {
+  const char* name;
+  int z;
+  TubeKind kind;
+};
+
+class ShippedTubeTable : public ::testing::TestWithParam<AnodeCase> {
+protected:
+  TubeSetup setup(double kilovolts, double second) const {
+    TubeSetup s;
+    s.kind = GetParam().kind;
+    s.voltage = kilovolts * 1000.0;
+    s.anodeAngle = second;
+    s.anodeThickness = second;
+    s.anode = GetParam().name;
+    s.current = 1000.0;
+    s.distance = 1.0;
+    s.resourcesDir = PELORIX_RESOURCES_DIR;
+    return s;
+  }
+  void SetUp() override {
+    if (!boost::filesystem::exists(tubeTablePath(setup(100.0, 10.0))))
+      GTEST_SKIP() << "resources not generated: " << tubeTablePath(setup(100.0, 10.0));
+  }
+};
+
+TEST_P(ShippedTubeTable, KAlphaLineStandsAboveTheContinuum) {
+  const SourceCurve curve = cutTubeSpectrum(setup(100.0, 10.0));
+  const double line = LineEnergy(GetParam().z, KL3_LINE, nullptr) * 1000.0;
+  std::size_t nearest = 0;
+  for (std::size_t i = 0; i < curve.energies.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(curve.spectrum[i]) && curve.spectrum[i] >= 0.f) << i;
+    if (std::fabs(curve.energies[i] - line) < std::fabs(curve.energies[nearest] - line)) nearest = i;
+  }
+  const float continuum = curve.spectrum[nearest + 6];
+  EXPECT_TRUE(curve.spectrum[nearest] > 1.5f * continuum) << curve.spectrum[nearest] << " vs " << continuum;
+  EXPECT_EQ(curve.spectrum.back(), 0.f);
+  EXPECT_TRUE(curve.flux > 0.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Anodes, ShippedTubeTable,
+                         ::testing::Values(AnodeCase{"Tungsten", 74, TubeKind::Reflection},
+                                           AnodeCase{"Molybdenum", 42, TubeKind::Reflection},
+                                           AnodeCase{"Copper", 29, TubeKind::Reflection},
+                                           AnodeCase{"Rhodium", 45, TubeKind::Reflection},
+                                           AnodeCase{"Tungsten", 74, TubeKind::Transmission}),
+                         [](const auto& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.kind == TubeKind::Reflection ? "Reflection" : "Transmission");
+                         });
+
+struct Filter {
+  int z;
+  double density;  // g/cm3
+  double mm;
+};
+
+double meanEnergyBehind(const SourceCurve& curve, const std::vector<Filter>& filters) {
+  double photons = 0.0, energy = 0.0;
+  for (std::size_t i = 0; i < curve.energies.size(); ++i) {
+    const double kev = curve.energies[i] / 1000.0;
+    double transmitted = curve.spectrum[i];
+    for (const Filter& f : filters)
+      transmitted *= std::exp(-CS_Total(f.z, std::min(kev, 800.0), nullptr) * f.density * f.mm * 0.1);
+    photons += transmitted;
+    energy += transmitted * kev;
+  }
+  return energy / photons;
+}
+
+struct QualityCase {
+  const char* name;
+  double kilovolts;
+  std::vector<Filter> filters;
+  double meanKeV;  // ISO 4037-1
+};
+
+class NarrowSeries : public ::testing::TestWithParam<QualityCase> {};
+
+TEST_P(NarrowSeries, MeanEnergyMatchesThePublishedQuality) {
+  TubeSetup s;
+  s.voltage = GetParam().kilovolts * 1000.0;
+  s.anodeAngle = 20.0;
+  s.anode = "Tungsten";
+  s.current = 1000.0;
+  s.distance = 1.0;
+  s.resourcesDir = PELORIX_RESOURCES_DIR;
+  if (!boost::filesystem::exists(tubeTablePath(s))) GTEST_SKIP() << "resources not generated";
+  const double mean = meanEnergyBehind(cutTubeSpectrum(s), GetParam().filters);
+  EXPECT_TRUE(std::fabs(mean - GetParam().meanKeV) < 0.03 * GetParam().meanKeV) << mean;
+}
+
+const Filter kAl4{13, 2.699, 4.0};
+INSTANTIATE_TEST_SUITE_P(
+    Iso4037, NarrowSeries,
+    ::testing::Values(QualityCase{"N40", 40.0, {kAl4, {29, 8.96, 0.21}}, 33.0},
+                      QualityCase{"N80", 80.0, {kAl4, {29, 8.96, 2.0}}, 65.0},
+                      QualityCase{"N150", 150.0, {kAl4, {50, 7.31, 2.5}}, 118.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
