@@ -159,3 +159,41 @@ TEST_F(EdfFiles, WriteFailuresAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Digit grouping and a decimal comma, as some user locales have them.
+struct GroupingPunct : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+class ScopedGlobalLocale {
+public:
+  explicit ScopedGlobalLocale(const std::locale& locale) : previous_(std::locale::global(locale)) {}
+  ~ScopedGlobalLocale() { std::locale::global(previous_); }
+
+private:
+  std::locale previous_;
+};
+
+TEST(ImageFileNumbers, HeadersAndNamesIgnoreTheUserLocale) {
+  kvr::test::TempDir dir;
+  const ScopedGlobalLocale grouping(std::locale(std::locale::classic(), new GroupingPunct));
+  EXPECT_EQ(kvr::image::rawFileName("rec", 1234, 5678, 1000), "rec_1234x5678x1000.raw");
+
+  EdfImage record;
+  record.width = 1234;
+  record.height = 1;
+  record.data.assign(1234, 1.0f);
+  record.write(dir.file("wide.edf"));
+  EXPECT_NE(kvr::test::readFile(dir.file("wide.edf")).find("Dim_1 = 1234 ;"), std::string::npos);
+
+  const std::string path = dir.file("pixel.edf");
+  kvr::test::writeFile(path, edfBytes("Dim_1 = 1 ;\nDim_2 = 1 ;\noptic_used = 1234.5 ;\n", 1));
+  EXPECT_EQ(readFromEdfFile(path)->pixelSizeX, 1234.5);
+  EXPECT_EQ(EdfImage(path).pixelSizeX, 1234.5);
+}
+
+}  // namespace

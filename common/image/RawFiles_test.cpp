@@ -8,6 +8,8 @@
 
 #include <numeric>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -94,6 +96,13 @@ TEST_F(RawFiles, UnwritableFolderIsReported) {
   EXPECT_THROW(writeToRawFile(dir.file("plain/rec"), *wrapMemoryImage(&voxel, 1, 1, 1), 0), std::runtime_error);
   EXPECT_THROW(writeToRawFile(dir.file("plain/rec"), *wrapMemoryImage(&voxel, 1, 1, 1), 3), std::runtime_error);
   EXPECT_THROW(createRawFile(dir.file("plain/v"), 4, 1, 1, 1), std::runtime_error);
+
+  // Permissions do not stop the superuser, so the read-only case needs another user.
+  if (geteuid() == 0) return;
+  fs::create_directory(dir.path() / "locked");
+  fs::permissions(dir.path() / "locked", fs::owner_read | fs::owner_exe);
+  EXPECT_THROW(createRawFile(dir.file("locked/v"), 4, 1, 1, 1), std::runtime_error);
+  EXPECT_THROW(writeToRawFile(dir.file("locked/rec"), *wrapMemoryImage(&voxel, 1, 1, 1), 0), std::runtime_error);
 }
 
 }  // namespace
