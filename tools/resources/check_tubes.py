@@ -104,6 +104,17 @@ def evaluate(resources, case):
     return hvl(fluence, hvl_elem), mean
 
 
+def air_kerma_per_mas(resources, kv, angle=10, aluminium_mm=2.5):
+    """Absolute output of the tungsten tables: air kerma (uGy) per mAs at 1 m."""
+    with open(os.path.join(resources, "reflexionTube", "Tungsten"), "rb") as f:
+        fluence = tube_spectrum(f.read(), kv, angle) / emission.EMISSION_SCALE
+    ok = E > 0
+    fluence[ok] *= np.exp(-linear_mu("Al", E[ok]) * aluminium_mm * 0.1)
+    photons_per_m2 = fluence * emission.BIN_KEV * 1e-3 / 1.602176634e-19   # per sr = per m2 at 1 m
+    muen = np.array([xraylib.CS_Energy_CP("Air, Dry (near sea level)", x) if 1.0 <= x <= kv else 0.0 for x in E]) * 0.1
+    return float((photons_per_m2 * E * 1.602176634e-16 * muen).sum() * 1e6)
+
+
 def main(argv):
     resources = argv[1]
     print("| quality | anode, kV, angle | filtration (mm) | HVL published | HVL model | "
@@ -116,6 +127,9 @@ def main(argv):
         ref_m = "%g" % ref_mean if ref_mean else "-"
         print("| %s | %s, %d, %d° | %s | %.3g mm %s | %.3g mm %s (%+.0f %%) | %s | %.1f |" % (
             name, anode, kv, angle, filt, ref_hvl, elem, h, elem, 100.0 * (h / ref_hvl - 1.0), ref_m, mean))
+    print()
+    print("Air kerma at 1 m behind 2.5 mm Al, tungsten, 10°: " + ", ".join(
+        "%d kV %.0f µGy/mAs" % (kv, air_kerma_per_mas(resources, kv)) for kv in (60, 80, 100, 120)) + ".")
     return 0
 
 

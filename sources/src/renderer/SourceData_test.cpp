@@ -6,6 +6,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using kvr::test::ResourcesDir;
 using kvr::test::uniqueSpectrumName;
 
@@ -89,6 +91,20 @@ TEST_F(SourceDataFile, SecondRequestReadsNothing) {
   boost::filesystem::remove(resources.path() + "/spectrums/" + name);
   EXPECT_EQ(load(name), first);
   EXPECT_FALSE(log.contains("Loading spectrum file"));
+}
+
+TEST_F(SourceDataFile, ConcurrentFirstRequestsLoadOnceAndShareTheRecord) {
+  const std::string name = write("energy 10\n1000 1\n");
+  kvr::log::CaptureSink log;
+  std::vector<const SourceData*> found(8, nullptr);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < found.size(); ++i) threads.emplace_back([&, i] { found[i] = load(name); });
+  for (std::thread& t : threads) t.join();
+  int loads = 0;
+  for (const auto& record : log.records()) loads += record.message == "Loading spectrum file: " + name;
+  EXPECT_EQ(loads, 1);
+  for (const SourceData* data : found) EXPECT_EQ(data, found[0]);
+  EXPECT_EQ(found[0]->values.size(), 1u);
 }
 
 TEST_F(SourceDataFile, FailedLoadLeavesNoEntryAndIsRetried) {

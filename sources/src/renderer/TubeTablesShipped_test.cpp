@@ -3,6 +3,9 @@
 // published ISO 4037-1 narrow-spectrum mean energies.
 #include "TubeSpectrum.h"
 
+#include "SourceData.h"
+#include "SourceModels.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 #include <xraylib.h>
@@ -110,5 +113,37 @@ INSTANTIATE_TEST_SUITE_P(
                       QualityCase{"N80", 80.0, {kAl4, {29, 8.96, 2.0}}, 65.0},
                       QualityCase{"N150", 150.0, {kAl4, {50, 7.31, 2.5}}, 118.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The example tube spectrum is given per mA at 1 m; the tube model at 1000 uA
+// and 1 m behind the same aluminium must give the same photon rate.
+TEST(ShippedSpectra, ExampleTubeSpectrumAgreesWithTheTubeModelUnits) {
+  TubeSetup s;
+  s.voltage = 100000.0;
+  s.anodeAngle = 10.0;
+  s.anode = "Tungsten";
+  s.current = 1000.0;
+  s.distance = 1.0;
+  s.resourcesDir = PELORIX_RESOURCES_DIR;
+  if (!boost::filesystem::exists(tubeTablePath(s))) GTEST_SKIP() << "resources not generated";
+  const SourceCurve table = tabulatedSpectrum("Tungsten_100kV_2.5mmAl", PELORIX_RESOURCES_DIR, 0.0, 1.0);
+  const SourceCurve model = cutTubeSpectrum(s);
+  ASSERT_EQ(table.energies.front(), 500.f);
+  ASSERT_EQ(table.energies.back(), 100000.f);
+  double filtered = 0.0;
+  for (std::size_t i = 0; i < model.energies.size(); ++i)
+    filtered += model.spectrum[i] * std::exp(-CS_Total(13, model.energies[i] / 1000.0, nullptr) * 2.699 * 0.25);
+  EXPECT_TRUE(std::fabs(table.flux / filtered - 1.0) < 0.03) << table.flux << " vs " << filtered;
+}
+
+TEST(ShippedSpectra, WigglerTableOffersItsGapRange) {
+  const std::string resources = PELORIX_RESOURCES_DIR;
+  if (!boost::filesystem::exists(resources + "/spectrums/Wiggler_6GeV")) GTEST_SKIP() << "resources not generated";
+  EXPECT_EQ(getMinGap("Wiggler_6GeV", resources), 15.f);
+  EXPECT_EQ(getMaxGap("Wiggler_6GeV", resources), 40.f);
+  // A smaller gap means a stronger field and a harder spectrum.
+  const SourceCurve narrow = tabulatedSpectrum("Wiggler_6GeV", resources, 15.0, 1.0);
+  const SourceCurve wide = tabulatedSpectrum("Wiggler_6GeV", resources, 40.0, 1.0);
+  EXPECT_TRUE(narrow.spectrum.back() > 10.f * wide.spectrum.back());
+}
 
 }  // namespace
