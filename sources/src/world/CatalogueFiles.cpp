@@ -39,7 +39,8 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
 
 bool readJsonObject(const fs::path& file, QJsonObject& object) {
   QFile in(QString::fromStdString(file.string()));
-  if (fs::is_directory(file) || !in.open(QIODevice::ReadOnly)) {
+  boost::system::error_code statusError;
+  if (fs::is_directory(file, statusError) || !in.open(QIODevice::ReadOnly)) {
     KVR_LOG(error) << "Failed to read element to file " << quoted(file);
     return false;
   }

@@ -22,8 +22,8 @@ void DataBase<T>::load(const fs::path& builtInFolder, const fs::path& userFolder
   elements.clear();
   for (const fs::path& file : catalogue::listJsonFiles(builtInFolder)) readElementFile(file, false);
   userFolder = userFolderPath;
-  if (!fs::exists(userFolder)) {
-    boost::system::error_code error;
+  boost::system::error_code error;
+  if (!fs::exists(userFolder, error)) {
     fs::create_directories(userFolder, error);
     if (error) {
       KVR_LOG(error) << "Failed to create root directory for target user cached elements file "
@@ -96,6 +96,12 @@ template <class T>
 bool DataBase<T>::saveElement(const T& record) const {
   if (!catalogue::isSafeFileName(record.name)) {
     KVR_LOG(error) << "Element name [" << record.name << "] can't be used as a file name";
+    return false;
+  }
+  // Without a load there is no user folder, and the working directory is no
+  // place for catalogue files.
+  if (userFolder.empty()) {
+    KVR_LOG(error) << "Element [" << record.name << "] can't be saved before the catalogue is loaded";
     return false;
   }
   QJsonObject object;

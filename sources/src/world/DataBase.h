@@ -21,6 +21,8 @@ template <class T>
 class DataBase {
 public:
   static DataBase& getInstance();
+  DataBase(const DataBase&) = delete;
+  DataBase& operator=(const DataBase&) = delete;
 
   // Replaces the catalogue by the built-in folder's entries, then the user
   // folder's (created when missing); the first entry read under a name wins.
@@ -34,7 +36,8 @@ public:
   std::vector<std::string> getElementNames(bool user) const;
 
   // Adds a user entry and saves its file; false when the name is taken, cannot
-  // be a file name or the file cannot be written.
+  // be a file name, no user folder is known yet (no load) or the file cannot
+  // be written.
   bool addElement(const T& record);
   // Removes a user entry and deletes its file.
   bool removeElement(const std::string& name);

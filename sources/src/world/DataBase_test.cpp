@@ -120,6 +120,14 @@ TEST_F(LensCatalogue, AddedEntryIsSavedAndReloadsAsUserEntry) {
   EXPECT_EQ(db.getElement("New lens"), namedLens("New lens", 20.0));
 }
 
+TEST_F(LensCatalogue, NothingIsSavedWithoutAUserFolder) {
+  load();
+  db.userFolder.clear();
+  EXPECT_FALSE(db.addElement(namedLens("Orphan")));
+  EXPECT_FALSE(db.hasElement("Orphan"));
+  EXPECT_FALSE(fs::exists("Orphan.json"));
+}
+
 class UnsafeName : public LensCatalogue, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(UnsafeName, NeverBecomesAFileName) {
