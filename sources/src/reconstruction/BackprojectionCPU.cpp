@@ -1,0 +1,133 @@
+// CPU back-projection: the volume is built slab by slab under the memory
+// budget; for each slab only the detector rows it can reach are read, batch by
+// batch of projections, and each slice is summed on OpenMP threads.
+
+#include "Reconstruction.h"
+
+#include "BackprojectionKernelCPU.h"
+#include "BackprojectionPlan.h"
+#include "Errors.h"
+#include "Log.h"
+#include "RawFloatFile.h"
+
+#include <boost/filesystem.hpp>
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+const char* const kOperation = "Reconstruction.backprojection";
+
+std::string sixDecimals(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", double(value));
+  return text;
+}
+
+}  // namespace
+
+void Reconstruction::checkBackprojectionInputs() const {
+  if (volumeSizeX < 1 || volumeSizeY < 1 || volumeSizeZ < 1 || width < 1 || height < 1 || nProjections < 1) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": volume " + std::to_string(volumeSizeX) + " x " +
+                                         std::to_string(volumeSizeY) + " x " + std::to_string(volumeSizeZ) +
+                                         " or projections " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " x " + std::to_string(nProjections) +
+                                         " is empty");
+  }
+  if (int64_t(matrices.size()) < nProjections) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": " + std::to_string(matrices.size()) +
+                                         " matrices for " + std::to_string(nProjections) + " projections");
+  }
+}
+
+// Adds one batch of projections to the D slices of the slab that starts at z0.
+// Returns false when cancelled.
+bool Reconstruction::backprojectBatch(std::vector<float>& slab, int64_t z0, int64_t depth, int64_t p0,
+                                      int64_t count) {
+  glm::vec2 minUV(recon::kNoBound), maxUV(-recon::kNoBound);
+  const glm::vec3 low(0.0f, 0.0f, float(z0));
+  const glm::vec3 high(float(volumeSizeX - 1), float(volumeSizeY - 1), float(z0 + depth - 1));
+  for (int64_t p = p0; p < p0 + count; ++p) updateProjectedBounds(matrices[size_t(p)], low, high, minUV, maxUV);
+  const recon::RowWindow window = recon::rowWindow(minUV, maxUV, height);
+  if (!window.reached) return true;
+
+  const size_t rowValues = size_t(window.nRows) * size_t(width);
+  std::vector<float> rows(rowValues * size_t(count), 0.0f);
+  for (int64_t k = 0; k < count; ++k) {
+    if (isCanceled()) return false;
+    const uint64_t offset = uint64_t(width) * (uint64_t(height) * uint64_t(p0 + k) + uint64_t(window.firstRow));
+    recon::readFloatsAt(kOperation, processedProjectionsPath, offset, rowValues, rows.data() + size_t(k) * rowValues);
+  }
+  const std::vector<recon::ProjectionMatrix> batchMatrices =
+      recon::toProjectionMatrices(matrices, size_t(p0), size_t(count));
+  recon::RowBatch batch;
+  batch.values = rows.data();
+  batch.matrices = batchMatrices.data();
+  batch.count = int(count);
+  batch.width = int(width);
+  batch.firstRow = int(window.firstRow);
+  batch.nRows = int(window.nRows);
+  const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
+  for (int64_t zs = 0; zs < depth; ++zs) {
+    if (isCanceled()) return false;
+    recon::backprojectSlice(batch, z0 + zs, volumeSizeX, volumeSizeY, slab.data() + size_t(zs) * sliceValues);
+    stepDone();
+  }
+  return true;
+}
+
+void Reconstruction::backprojectionCPU() {
+  if (!boost::filesystem::exists(processedProjectionsPath)) {
+    KVR_THROW(std::runtime_error, "Backprojection couldn't be run, no preprocessed projections found.");
+  }
+  checkBackprojectionInputs();
+  const int n = threadCount();
+  omp_set_num_threads(n);
+  const recon::BatchSplit slabs = recon::sliceBatches(volumeSizeX, volumeSizeY, volumeSizeZ);
+  const recon::BatchSplit batches = recon::projectionBatchesCPU(width, height, nProjections);
+  KVR_LOG(info) << "========== CPU reconstruction - Backprojection ============";
+  KVR_LOG(info) << "\tNumber of projection batches:" << batches.count << " Batch size:" << batches.size;
+  KVR_LOG(info) << "\tNumber of slice batches:" << slabs.count << " Batch size:" << slabs.size;
+  KVR_LOG(info) << "\tsampleCameraDist:" << sixDecimals(sampleCameraDist);
+  KVR_LOG(info) << "\twaveLength:" << sixDecimals(waveLength);
+  KVR_LOG(info) << "\tpixelSizeX:" << sixDecimals(pixelSizeX);
+  KVR_LOG(info) << "\tpixelSizeY:" << sixDecimals(pixelSizeY);
+  KVR_LOG(info) << "\tvolumeSizeX:" << volumeSizeX;
+  KVR_LOG(info) << "\tvolumeSizeY:" << volumeSizeY;
+  KVR_LOG(info) << "\tNthreads:" << n;
+
+  const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
+  std::vector<float> slab(size_t(slabs.size) * sliceValues);
+  const std::string path = volumePath();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) KVR_THROW(std::runtime_error, std::string(kOperation) + ": cannot create " + path);
+  startProgress(int(batches.count * volumeSizeZ), "Backprojection CPU - " + std::to_string(n) + " threads");
+  try {
+    writeSlabs(slabs, batches, slab, out);
+  } catch (...) {
+    out.close();
+    recon::removeQuietly(path);
+    throw;
+  }
+  out.close();
+  if (isCanceled()) recon::removeQuietly(path);
+}
+
+void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches,
+                                std::vector<float>& slab, std::ofstream& out) {
+  const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
+  for (int64_t b = 0; b < slabs.count; ++b) {
+    if (isCanceled()) return;
+    const int64_t z0 = slabs.first(b), depth = slabs.sizeOf(b);
+    std::fill(slab.begin(), slab.end(), 0.0f);
+    for (int64_t j = 0; j < batches.count; ++j) {
+      if (!backprojectBatch(slab, z0, depth, batches.first(j), batches.sizeOf(j))) return;
+    }
+    if (isCanceled()) return;
+    out.write(reinterpret_cast<const char*>(slab.data()), std::streamsize(size_t(depth) * sliceValues * 4));
+    if (!out) KVR_THROW(std::runtime_error, std::string(kOperation) + ": cannot write the volume " + volumePath());
+  }
+}

@@ -1,0 +1,145 @@
+// Preprocessing driver: skips work already on disk, prepares the temporary
+// directory, builds (or reloads) the mean flat and dark images, then runs the
+// CPU or GPU radiograph preprocessing.
+
+#include "Reconstruction.h"
+
+#include "Errors.h"
+#include "Log.h"
+#include "RawFloatFile.h"
+
+#include <boost/filesystem.hpp>
+#include <omp.h>
+
+#include <cstdio>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+struct MeanKind {
+  const char* cacheName;
+  const char* progressText;
+  const char* unreadableText;
+  const char* sizeError;
+  const char* generatedText;
+  const char* reloadedText;
+  const char* listName;
+};
+
+const MeanKind kFlat{"/meanFlat_%lldx%lld.raw",
+                     "Computing mean reference image",
+                     "Reconstruction : Cannot read reference image ",
+                     "All flat images don't have the same size.",
+                     "Mean flat image generated.",
+                     "Mean flat image reloaded.",
+                     "reference"};
+const MeanKind kDark{"/meanDark_%lldx%lld.raw",
+                     "Computing mean dark image",
+                     "Reconstruction : Cannot read dark image ",
+                     "All dark images don't have the same size.",
+                     "Mean dark image generated.",
+                     "Mean dark image reloaded.",
+                     "dark"};
+
+std::string cachePath(const ImageFileList& files, const MeanKind& kind, int64_t w, int64_t h) {
+  char name[96];
+  std::snprintf(name, sizeof name, kind.cacheName, static_cast<long long>(w), static_cast<long long>(h));
+  return files.getPath(0).parent_path().string() + name;
+}
+
+void addInto(std::vector<float>& sum, const float* pixels) {
+  const int64_t n = int64_t(sum.size());
+#pragma omp parallel for schedule(static)
+  for (int64_t k = 0; k < n; ++k) sum[k] += pixels[k];
+}
+
+void divideBy(std::vector<float>& sum, float count) {
+  const int64_t n = int64_t(sum.size());
+#pragma omp parallel for schedule(static)
+  for (int64_t k = 0; k < n; ++k) sum[k] /= count;
+}
+
+}  // namespace
+
+void Reconstruction::preprocessing() {
+  if (projectionFiles.size() == 0) return;
+  boost::system::error_code statusError;
+  if (fs::exists(processedProjectionsPath, statusError)) {
+    KVR_LOG(info) << "Radio preprocessing already done";
+    return;
+  }
+  KVR_LOG(info) << "Do preprocess: " << processedProjectionsPath;
+  if (!fs::exists(tmpDirectory, statusError)) {
+    boost::system::error_code createError;
+    if (!fs::create_directory(tmpDirectory, createError)) {
+      KVR_THROW(std::invalid_argument, "Couldn't create the temporary directory: " + tmpDirectory);
+    }
+  }
+  KVR_LOG(info) << "Starting reconstruction radio preprocessing";
+  const int n = threadCount();
+  omp_set_num_threads(n);
+  KVR_LOG(info) << "Number of CPU threads: " << n;
+
+  std::vector<float> meanFlat, meanDark;
+  if (!meanImage(referenceFiles, true, meanFlat) || !meanImage(darkFiles, false, meanDark)) return;
+  if (isCanceled()) return;
+  if (useGPU) {
+    radioPreprocessingGPU(meanFlat, meanDark);
+  } else {
+    radioPreprocessingCPU(meanFlat, meanDark);
+  }
+}
+
+// The cache's name, not its content, decides reuse: any file of that name is
+// reloaded. It is written in one piece (temporary name, then rename), so an
+// interrupted run cannot leave a truncated cache behind.
+bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean) {
+  const MeanKind& kind = isFlat ? kFlat : kDark;
+  if (files.size() == 0) {
+    KVR_THROW(std::invalid_argument,
+              std::string("Reconstruction.preprocessing: the ") + kind.listName + " image list is empty");
+  }
+  const size_t pixels = size_t(width) * size_t(height);
+  const std::string cache = cachePath(files, kind, width, height);
+  mean.assign(pixels, 0.0f);
+  if (fs::exists(cache)) {
+    recon::readFloatsPrefix(cache, mean);
+    KVR_LOG(info) << kind.reloadedText;
+    return true;
+  }
+  if (isFlat) KVR_LOG(info) << "File doesn't exists:" << cache;
+  startProgress(int(files.size()), kind.progressText);
+
+  size_t imagesRead = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (isCanceled()) return false;
+    const MemoryImagePtr image = files.readImage(i);
+    const size_t count = image ? size_t(image->sizeX * image->sizeY) : 0;
+    if (count == 0) {
+      KVR_LOG(warning) << kind.unreadableText << files.getPath(i);
+      continue;
+    }
+    // The first readable flat sets the size the other flats must share; darks
+    // are compared with the projections directly.
+    if (isFlat && imagesRead == 0) mean.assign(count, 0.0f);
+    if (count != mean.size()) KVR_THROW(std::invalid_argument, kind.sizeError);
+    addInto(mean, image->rowPtr<float>(0));
+    ++imagesRead;
+    stepDone();
+  }
+  if (imagesRead == 0) {
+    KVR_THROW(std::invalid_argument,
+              std::string("Reconstruction.preprocessing: none of the ") + kind.listName + " images could be read");
+  }
+  if (mean.size() != pixels) {
+    KVR_THROW(std::invalid_argument, std::string("Reconstruction.preprocessing: the ") + kind.listName +
+                                         " images have " + std::to_string(mean.size()) +
+                                         " pixels, the projections " + std::to_string(width) + " x " +
+                                         std::to_string(height));
+  }
+  divideBy(mean, float(imagesRead));
+  KVR_LOG(info) << kind.generatedText;
+  recon::writeFloatsAtomically("Reconstruction.preprocessing", cache, mean);
+  return true;
+}

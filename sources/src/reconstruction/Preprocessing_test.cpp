@@ -1,0 +1,148 @@
+#include "Log.h"
+#include "Reconstruction.h"
+#include "ReconstructionTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr int kW = 8, kH = 6;
+
+std::vector<float> constant(float v) { return std::vector<float>(size_t(kW) * kH, v); }
+
+// Projections, flats and darks of 8 x 6 pixels in folders of a fresh directory,
+// and an engine wired to them without filters.
+class Preprocessing : public ::testing::Test {
+protected:
+  std::shared_ptr<Reconstruction> engine(const std::vector<std::vector<float>>& projections) {
+    auto e = std::make_shared<Reconstruction>();
+    e->tmpDirectory = dir.file("tmp");
+    e->setInputs(recon::test::writeSeries(dir.path() / "proj", "proj", projections, kW, kH),
+                 std::vector<glm::mat4>(projections.size(), glm::mat4(1.0f)), flats, darks);
+    e->doRampFilter = false;
+    return e;
+  }
+  std::string processed(const Reconstruction& e) const { return e.processedProjectionsPath; }
+
+  kvr::test::TempDir dir;
+  ImageFileList flats = recon::test::writeSeries(dir.path() / "ref", "ref", {constant(1.0f), constant(3.0f)}, kW, kH);
+  ImageFileList darks = recon::test::writeSeries(dir.path() / "dark", "dark", {constant(0.25f), constant(0.75f)}, kW, kH);
+};
+
+TEST_F(Preprocessing, AveragesFlatsAndDarksIntoCacheFiles) {
+  darks.addPath((dir.path() / "dark" / "unreadable.png").string());  // skipped, with a warning
+  kvr::log::CaptureSink log;
+  auto e = engine({constant(2.0f)});
+  e->setInputs(e->projectionFiles, e->matrices, flats, darks);
+  e->preprocessing();
+  EXPECT_EQ(recon::test::readFloats(dir.file("ref/meanFlat_8x6.raw")), constant(2.0f));
+  // Divided by the two images read, not by the three listed.
+  EXPECT_EQ(recon::test::readFloats(dir.file("dark/meanDark_8x6.raw")), constant(0.5f));
+  EXPECT_TRUE(log.contains("Reconstruction : Cannot read dark image \""));
+  EXPECT_TRUE(log.contains("Mean flat image generated."));
+  // A projection equal to the mean flat is the open beam: zero attenuation.
+  EXPECT_EQ(recon::test::readFloats(processed(*e)), constant(0.0f));
+}
+
+TEST_F(Preprocessing, CorrectsEachPixelWithTheMeanFlatAndDark) {
+  std::vector<float> flat = constant(2.0f), dark = constant(0.5f), p = constant(2.0f);
+  flat[0] = 0.5f, p[0] = 0.5f;  // flat = dark = projection: no information
+  p[1] = 0.2f;                  // below the dark: floored transmission
+  p[2] = 1.25f;                 // half the open beam
+  flats = recon::test::writeSeries(dir.path() / "ref", "ref", {flat}, kW, kH);
+  darks = recon::test::writeSeries(dir.path() / "dark", "dark", {dark}, kW, kH);
+  auto e = engine({p});
+  e->minTransmission = 0.5f;  // the CPU path keeps its own floor
+  e->preprocessing();
+  const std::vector<float> out = recon::test::readFloats(processed(*e));
+  EXPECT_EQ(out[0], 0.0f);
+  EXPECT_TRUE(std::abs(out[1] - 13.815511f) < 1e-4f) << out[1];
+  EXPECT_TRUE(std::abs(out[2] - 0.6931472f) < 1e-6f) << out[2];
+  EXPECT_EQ(out[3], 0.0f);
+}
+
+TEST_F(Preprocessing, ReloadsTheMeanCachesOnALaterRun) {
+  engine({constant(2.0f)})->preprocessing();
+  fs::remove_all(dir.path() / "tmp");
+  for (const fs::path& p : flats.paths) fs::remove(p);
+  for (const fs::path& p : darks.paths) fs::remove(p);
+  kvr::log::CaptureSink log;
+  auto e = engine({constant(2.0f)});
+  e->preprocessing();
+  EXPECT_TRUE(log.contains("Mean flat image reloaded."));
+  EXPECT_TRUE(log.contains("Mean dark image reloaded."));
+  EXPECT_EQ(recon::test::readFloats(processed(*e)), constant(0.0f));
+}
+
+TEST_F(Preprocessing, SkipsEverythingWhenTheProcessedFileExists) {
+  auto e = engine({constant(2.0f)});
+  fs::create_directories(dir.path() / "tmp");
+  kvr::test::writeFile(processed(*e), "done");
+  kvr::log::CaptureSink log;
+  e->preprocessing();
+  EXPECT_TRUE(log.contains("Radio preprocessing already done"));
+  EXPECT_FALSE(log.contains("Do preprocess"));
+  EXPECT_FALSE(fs::exists(dir.path() / "ref" / "meanFlat_8x6.raw"));
+}
+
+TEST_F(Preprocessing, CancelLeavesNoProcessedFileSoTheNextRunRedoesIt) {
+  auto e = engine(std::vector<std::vector<float>>(8, constant(2.0f)));
+  recon::test::cancelWhen(e, "Preprocessing radiographs", 2);
+  e->preprocessing();
+  EXPECT_TRUE(e->isCanceled());
+  EXPECT_FALSE(fs::exists(processed(*e)));
+  EXPECT_FALSE(fs::exists(processed(*e) + ".partial"));
+  auto again = engine(std::vector<std::vector<float>>(8, constant(2.0f)));
+  again->preprocessing();
+  EXPECT_EQ(fs::file_size(processed(*again)), 8u * kW * kH * 4u);
+}
+
+TEST_F(Preprocessing, CancelBeforeStartingWritesNothing) {
+  auto e = engine({constant(2.0f)});
+  e->canceled = true;
+  e->preprocessing();
+  e->backprojection();
+  EXPECT_FALSE(fs::exists(processed(*e)));
+  EXPECT_FALSE(fs::exists(dir.path() / "ref" / "meanFlat_8x6.raw"));
+}
+
+// A failure inside the parallel loop reaches the caller, and no file is left
+// that a later run would take as finished.
+TEST_F(Preprocessing, AProjectionOfAnotherSizeFailsTheRunAndLeavesNoFile) {
+  auto e = engine(std::vector<std::vector<float>>(6, constant(2.0f)));
+  recon::test::writeFloatTiff(e->projectionFiles.getPath(3).string(), std::vector<float>(9 * kH, 1.0f), 9, kH);
+  e->Nthreads = 3;
+  EXPECT_THROW(e->preprocessing(), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(processed(*e)));
+  EXPECT_FALSE(fs::exists(processed(*e) + ".partial"));
+}
+
+TEST_F(Preprocessing, RejectsDarkImagesOfAnotherSize) {
+  darks = recon::test::writeSeries(dir.path() / "dark", "dark", {std::vector<float>(4, 0.0f)}, 2, 2);
+  EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
+}
+
+// A flat equal to its dark gives one pixel without a defined transmission; it
+// must not turn the whole Paganin-filtered image into NaN (and then zeros).
+TEST_F(Preprocessing, PaganinFilterSurvivesAPixelWhoseFlatEqualsItsDark) {
+  std::vector<float> flat = constant(2.0f);
+  flat[2 * kW + 3] = 0.5f;
+  flats = recon::test::writeSeries(dir.path() / "ref", "ref", {flat}, kW, kH);
+  darks = recon::test::writeSeries(dir.path() / "dark", "dark", {constant(0.5f)}, kW, kH);
+  auto e = engine({constant(1.25f)});
+  e->deltaOverBeta = 100.0f;
+  e->sampleCameraDist = 0.1f;
+  e->waveLength = 5e-11f;
+  e->preprocessing();
+  const std::vector<float> out = recon::test::readFloats(processed(*e));
+  for (float v : out) EXPECT_TRUE(std::isfinite(v)) << v;
+  EXPECT_TRUE(std::abs(out[5 * kW + 7] - 0.6931472f) < 0.02f) << out[5 * kW + 7];
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// CPU radiograph preprocessing: every projection becomes a line-integral image
+// (flat/dark correction, optional Paganin filter, minus logarithm, optional ramp
+// filter) written at its place in the processed-projections file.
+
+#include "Reconstruction.h"
+
+#include "Errors.h"
+#include "Log.h"
+#include "ParallelFailure.h"
+#include "RawFloatFile.h"
+#include "ReconstructionFilters.h"
+#include "ReconstructionMath.h"
+
+#include <omp.h>
+
+#include <chrono>
+
+namespace {
+
+const char* const kOperation = "Reconstruction.radioPreprocessingCPU";
+
+void checkMeans(const std::vector<float>& meanFlat, const std::vector<float>& meanDark, size_t pixels) {
+  if (meanFlat.size() != pixels || meanDark.size() != pixels) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": mean flat (" + std::to_string(meanFlat.size()) +
+                                         ") and mean dark (" + std::to_string(meanDark.size()) +
+                                         ") must have the projections' " + std::to_string(pixels) + " pixels");
+  }
+}
+
+// Without phase retrieval the log is taken at once; pixels with no defined
+// transmission become 0.
+void correctAndTakeLog(std::vector<float>& p, const std::vector<float>& flat, const std::vector<float>& dark) {
+  for (size_t k = 0; k < p.size(); ++k) {
+    p[k] = recon::minusLogTransmission(recon::flatDarkTransmission(p[k], flat[k], dark[k]),
+                                       recon::kMinimumTransmission);
+  }
+}
+
+// Before the Paganin transform a pixel without defined transmission is taken as
+// open beam: a single NaN would otherwise spread over the whole image.
+void correctForPaganin(std::vector<float>& p, const std::vector<float>& flat, const std::vector<float>& dark) {
+  for (size_t k = 0; k < p.size(); ++k) {
+    p[k] = recon::finiteOrOpenBeam(recon::flatDarkTransmission(p[k], flat[k], dark[k]));
+  }
+}
+
+}  // namespace
+
+void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark) {
+  const size_t pixels = size_t(width) * size_t(height);
+  checkMeans(meanFlat, meanDark, pixels);
+  if (deltaOverBeta > 0.0f && !(pixelSizeX > 0.0f && pixelSizeY > 0.0f)) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) +
+                                         ": phase retrieval needs the pixel size, and the first projection " +
+                                         projectionFiles.getPath(0).string() + " carries none");
+  }
+  const int n = threadCount();
+  omp_set_num_threads(n);
+  // Written under a temporary name and renamed when complete: the finished file
+  // is what tells a later run that preprocessing is done.
+  const std::string partial = recon::partialPath(processedProjectionsPath);
+  recon::createSizedFile(kOperation, partial, uint64_t(nProjections) * pixels * sizeof(float));
+  const auto start = std::chrono::steady_clock::now();
+  startProgress(int(nProjections), "Preprocessing radiographs CPU - " + std::to_string(n) + " threads");
+
+  recon::ParallelFailure failure;
+#pragma omp parallel for schedule(static)
+  for (int64_t i = 0; i < nProjections; ++i) {
+    failure.capture([&] {
+      if (isCanceled()) return;
+      const MemoryImagePtr image = projectionFiles.readImage(size_t(i));
+      if (!image || image->sizeX != uint64_t(width) || image->sizeY != uint64_t(height)) {
+        KVR_THROW(std::invalid_argument, std::string(kOperation) + ": projection " +
+                                             projectionFiles.getPath(size_t(i)).string() +
+                                             " is missing or does not have " + std::to_string(width) + " x " +
+                                             std::to_string(height) + " pixels");
+      }
+      const float* pixelsIn = image->rowPtr<float>(0);
+      std::vector<float> p(pixelsIn, pixelsIn + pixels);
+      if (deltaOverBeta > 0.0f) {
+        correctForPaganin(p, meanFlat, meanDark);
+        paganinFilterCPU(p, int(height), int(width), deltaOverBeta, sampleCameraDist, waveLength, pixelSizeX,
+                         pixelSizeY);
+      } else {
+        correctAndTakeLog(p, meanFlat, meanDark);
+      }
+      if (doRampFilter) rampFilterCPU(p, int(height), int(width), apodizationStart);
+      recon::writeFloatsAt(kOperation, partial, uint64_t(i) * pixels, p.data(), pixels);
+      stepDone();
+    });
+  }
+
+  if (failure.failed() || isCanceled()) {
+    recon::removeQuietly(partial);
+    failure.rethrow();
+    return;
+  }
+  recon::renameInto(kOperation, partial, processedProjectionsPath);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  KVR_LOG(info) << "Preprocessing radiographs CPU done in " << ms.count() << " ms";
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Headerless float32 files of the reconstruction (machine byte order): the mean
+// flat/dark caches, the processed projections and the volume.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace recon {
+
+// Reads up to values.size() floats from the start of the file; returns how many
+// were read (a short file leaves the rest untouched).
+size_t readFloatsPrefix(const std::string& path, std::vector<float>& values);
+
+// Reads `count` floats from float offset `offset`; throws std::runtime_error
+// naming the operation and the file when the file is too short or unreadable.
+void readFloatsAt(const std::string& operation, const std::string& path, uint64_t offset, size_t count,
+                  float* out);
+
+// Writes floats at float offset `offset` of an existing file without truncating it.
+void writeFloatsAt(const std::string& operation, const std::string& path, uint64_t offset, const float* values,
+                   size_t count);
+
+// Creates (or truncates) the file and gives it `bytes` bytes of zeros.
+void createSizedFile(const std::string& operation, const std::string& path, uint64_t bytes);
+
+// Writes the whole file under a temporary name and renames it into place, so a
+// reader never takes a half-written file for a complete one.
+void writeFloatsAtomically(const std::string& operation, const std::string& path, const std::vector<float>& values);
+
+// The temporary name used while a file is being produced.
+std::string partialPath(const std::string& path);
+
+// Renames `from` to `to`, replacing `to`; throws std::runtime_error on failure.
+void renameInto(const std::string& operation, const std::string& from, const std::string& to);
+
+// Removes the file if it exists; never throws.
+void removeQuietly(const std::string& path);
+
+}  // namespace recon

@@ -1,0 +1,82 @@
+#include "Reconstruction.h"
+
+#include "Errors.h"
+#include "Log.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstdio>
+
+void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4> projectionMatrices,
+                               ImageFileList references, ImageFileList darks) {
+  projectionFiles = std::move(projections);
+  matrices = std::move(projectionMatrices);
+  referenceFiles = std::move(references);
+  darkFiles = std::move(darks);
+  if (projectionFiles.size() == 0) {
+    KVR_THROW(std::invalid_argument, "Reconstruction.setInputs: the projection list is empty");
+  }
+  const MemoryImagePtr first = projectionFiles.readImage(0);
+  if (!first) {
+    KVR_THROW(std::invalid_argument,
+              "Reconstruction.setInputs: cannot read the first projection " + projectionFiles.getPath(0).string());
+  }
+  width = int64_t(first->sizeX);
+  height = int64_t(first->sizeY);
+  pixelSizeX = float(first->pixelSizeX);
+  pixelSizeY = float(first->pixelSizeY);
+  nProjections = int64_t(projectionFiles.size());
+  char name[96];
+  std::snprintf(name, sizeof name, "/processedProjs_%lldx%lldx%lld.raw", static_cast<long long>(width),
+                static_cast<long long>(height), static_cast<long long>(nProjections));
+  processedProjectionsPath = tmpDirectory + name;
+}
+
+void Reconstruction::setSubStepCount(int n) {
+  subStepCount = n;
+  subStepsDone = 0;
+}
+
+bool Reconstruction::isCanceled() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return canceled;
+}
+
+int Reconstruction::threadCount() const { return Nthreads == -1 ? omp_get_max_threads() : std::max(1, Nthreads); }
+
+std::string Reconstruction::volumePath() const {
+  return kvr::image::rawFileName(outputPrefix, uint64_t(volumeSizeX), uint64_t(volumeSizeY), uint64_t(volumeSizeZ));
+}
+
+void Reconstruction::startProgress(int steps, const std::string& message) {
+  stepCount = steps;
+  stepMessage = message;
+  stepsDone = 0;
+  startTime = omp_get_wtime();
+  progressCallback(0.0f, -1.0f, stepMessage);
+}
+
+void Reconstruction::reportProgress(float fraction) {
+  const float elapsed = float(omp_get_wtime() - startTime);
+  progressCallback(fraction, elapsed / fraction - elapsed, stepMessage);
+}
+
+void Reconstruction::stepDone() {
+  const int32_t done = ++stepsDone;
+  reportProgress(float(done) / float(stepCount));
+}
+
+void Reconstruction::subStepDone() {
+  const int32_t subDone = ++subStepsDone;
+  reportProgress((float(subDone) / float(subStepCount) + float(stepsDone.load())) / float(stepCount));
+}
+
+void Reconstruction::backprojection() {
+  if (isCanceled()) return;
+  if (useGPU) {
+    backprojectionGPU();
+  } else {
+    backprojectionCPU();
+  }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The reconstruction engine: turns one acquisition's projection, reference
+// (flat) and dark images into a volume or a slice. One engine per run:
+//   1. std::make_shared, set tmpDirectory, setInputs(projections, matrices, flats, darks);
+//   2. set Nthreads, useGPU/gpuId, setOutputPrefix, volume sizes and filter settings,
+//      setProgressCallback;
+//   3. on a worker thread: preprocessing(), then backprojection().
+// Another thread may cancel at any time by setting `canceled` under `mutex`.
+//
+// Only the processed-projections file passes from preprocessing to
+// back-projection; it and the mean flat/dark caches stay on disk so a later run
+// with the same inputs skips that work.
+
+#include "DurationText.h"
+#include "ImageFileUtils.h"
+
+#include <glm/glm.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace recon {
+struct BatchSplit;
+}
+
+class Reconstruction {
+public:
+  // (fraction of the current sequence in [0, 1], remaining seconds or -1, step text).
+  // Called from several threads at once: the callee must be thread-safe.
+  using ProgressCallback = std::function<void(float, float, std::string)>;
+
+  std::mutex mutex;
+  bool canceled = false;  // only under `mutex`
+
+  ImageFileList projectionFiles;
+  ImageFileList referenceFiles;
+  ImageFileList darkFiles;
+  // One per projection; maps voxel indices (x, y, z, 1) to (u·w, v·w, -, w) in pixels.
+  std::vector<glm::mat4> matrices;
+  int32_t unusedId = -1;
+  std::string outputPrefix;
+  std::string tmpDirectory;
+
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t nProjections = 0;
+  float pixelSizeX = -1.0f;  // metres, of the first projection
+  float pixelSizeY = -1.0f;
+  std::string processedProjectionsPath;
+
+  int64_t volumeSizeX = 0;
+  int64_t volumeSizeY = 0;
+  int64_t volumeSizeZ = 0;
+
+  bool doRampFilter = true;
+  float apodizationStart = 0.2f;
+  float minTransmission = 0.001f;  // GPU path only
+  float deltaOverBeta = 0.0f;      // <= 0: no phase retrieval
+  float sampleCameraDist = 0.0f;   // metres
+  float waveLength = 0.0f;         // metres
+
+  int32_t Nthreads = 1;  // -1: omp_get_max_threads()
+  bool useGPU = false;
+  int32_t gpuId = 0;
+
+  ProgressCallback progressCallback = [](float, float, std::string) {};
+  std::atomic<int32_t> stepsDone{0};
+  int32_t stepCount = 0;
+  int32_t subStepCount = 1;
+  std::atomic<int32_t> subStepsDone{0};
+  double startTime = 0.0;
+  std::string stepMessage;
+
+  Reconstruction() = default;
+  Reconstruction(const Reconstruction&) = delete;
+  Reconstruction& operator=(const Reconstruction&) = delete;
+
+  // Stores the lists and matrices, then takes W, H and the pixel sizes from the
+  // first projection and names the processed-projections file in tmpDirectory.
+  void setInputs(ImageFileList projections, std::vector<glm::mat4> projectionMatrices, ImageFileList references,
+                 ImageFileList darks);
+  void setOutputPrefix(const std::string& prefix) { outputPrefix = prefix; }
+  void setProgressCallback(const ProgressCallback& callback) { progressCallback = callback; }
+  void setUnusedId(int id) { unusedId = id; }
+  void setSubStepCount(int n);
+  bool isCanceled();
+
+  // Mean flat and dark images, then flat/dark correction, optional Paganin
+  // filter, minus logarithm and optional ramp filter of every projection.
+  void preprocessing();
+  // Voxel-driven back-projection of the processed projections into
+  // outputPrefix + "_XxYxZ.raw".
+  void backprojection();
+
+  void startProgress(int steps, const std::string& message);
+  void stepDone();
+  void subStepDone();
+
+  // Thread count of the CPU loops: Nthreads, or every available thread for -1.
+  int threadCount() const;
+  std::string volumePath() const;
+
+  void radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark);
+  void radioPreprocessingGPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark);
+  void backprojectionCPU();
+  void backprojectionGPU();
+
+private:
+  // false when cancelled while computing (nothing is written then).
+  bool meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean);
+  void reportProgress(float fraction);
+  void checkBackprojectionInputs() const;
+  void writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches, std::vector<float>& slab,
+                  std::ofstream& out);
+  bool backprojectBatch(std::vector<float>& slab, int64_t z0, int64_t depth, int64_t p0, int64_t count);
+};
