@@ -14,6 +14,22 @@
 
 namespace {
 
+// A shipped table at 1 mA and 1 m; `second` is the angle or the thickness.
+TubeSetup shippedTube(TubeKind kind, const std::string& anode, double kilovolts, double second) {
+  TubeSetup s;
+  s.kind = kind;
+  s.voltage = kilovolts * 1000.0;
+  s.anodeAngle = second;
+  s.anodeThickness = second;
+  s.anode = anode;
+  s.current = 1000.0;
+  s.distance = 1.0;
+  s.resourcesDir = PELORIX_RESOURCES_DIR;
+  return s;
+}
+
+bool generated(const TubeSetup& s) { return boost::filesystem::exists(tubeTablePath(s)); }
+
 struct AnodeCase {
   const char* name;
   int z;
@@ -23,20 +39,10 @@ struct AnodeCase {
 class ShippedTubeTable : public ::testing::TestWithParam<AnodeCase> {
 protected:
   TubeSetup setup(double kilovolts, double second) const {
-    TubeSetup s;
-    s.kind = GetParam().kind;
-    s.voltage = kilovolts * 1000.0;
-    s.anodeAngle = second;
-    s.anodeThickness = second;
-    s.anode = GetParam().name;
-    s.current = 1000.0;
-    s.distance = 1.0;
-    s.resourcesDir = PELORIX_RESOURCES_DIR;
-    return s;
+    return shippedTube(GetParam().kind, GetParam().name, kilovolts, second);
   }
   void SetUp() override {
-    if (!boost::filesystem::exists(tubeTablePath(setup(100.0, 10.0))))
-      GTEST_SKIP() << "resources not generated: " << tubeTablePath(setup(100.0, 10.0));
+    if (!generated(setup(100.0, 10.0))) GTEST_SKIP() << "resources not generated";
   }
 };
 
@@ -94,14 +100,8 @@ struct QualityCase {
 class NarrowSeries : public ::testing::TestWithParam<QualityCase> {};
 
 TEST_P(NarrowSeries, MeanEnergyMatchesThePublishedQuality) {
-  TubeSetup s;
-  s.voltage = GetParam().kilovolts * 1000.0;
-  s.anodeAngle = 20.0;
-  s.anode = "Tungsten";
-  s.current = 1000.0;
-  s.distance = 1.0;
-  s.resourcesDir = PELORIX_RESOURCES_DIR;
-  if (!boost::filesystem::exists(tubeTablePath(s))) GTEST_SKIP() << "resources not generated";
+  const TubeSetup s = shippedTube(TubeKind::Reflection, "Tungsten", GetParam().kilovolts, 20.0);
+  if (!generated(s)) GTEST_SKIP() << "resources not generated";
   const double mean = meanEnergyBehind(cutTubeSpectrum(s), GetParam().filters);
   EXPECT_TRUE(std::fabs(mean - GetParam().meanKeV) < 0.03 * GetParam().meanKeV) << mean;
 }
@@ -117,14 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The example tube spectrum is given per mA at 1 m; the tube model at 1000 uA
 // and 1 m behind the same aluminium must give the same photon rate.
 TEST(ShippedSpectra, ExampleTubeSpectrumAgreesWithTheTubeModelUnits) {
-  TubeSetup s;
-  s.voltage = 100000.0;
-  s.anodeAngle = 10.0;
-  s.anode = "Tungsten";
-  s.current = 1000.0;
-  s.distance = 1.0;
-  s.resourcesDir = PELORIX_RESOURCES_DIR;
-  if (!boost::filesystem::exists(tubeTablePath(s))) GTEST_SKIP() << "resources not generated";
+  const TubeSetup s = shippedTube(TubeKind::Reflection, "Tungsten", 100.0, 10.0);
+  if (!generated(s)) GTEST_SKIP() << "resources not generated";
   const SourceCurve table = tabulatedSpectrum("Tungsten_100kV_2.5mmAl", PELORIX_RESOURCES_DIR, 0.0, 1.0);
   const SourceCurve model = cutTubeSpectrum(s);
   ASSERT_EQ(table.energies.front(), 500.f);
