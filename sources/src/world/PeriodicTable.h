@@ -3,12 +3,21 @@
 // element, optical constants and mass attenuation keyed by wavelength. Loaded
 // once at start-up from the resources folder ("elements/..."), then only read,
 // without a lock, by every thread.
+//
+// It also carries the catalogue of named composite materials (built-in and user
+// csv files, changed on the GUI thread only) and reaches the process-wide formula
+// cache, which any thread may use.
+
+#include <boost/filesystem/path.hpp>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CompositeMaterial;
 
 class PeriodicTable {
 public:
@@ -51,8 +60,39 @@ public:
   Data spectrum(int atomicNumber, double wavelength) const;
   Data spectrum(const std::string& symbolOrName, double wavelength) const;
 
+  // Composite materials. Densities in kg/m3; -1 when the caller has none.
+
+  // The material cached under name (the formula when name is empty); else a new one
+  // from the formula, cached when valid. A formula that does not parse may be the
+  // plain file name of a material document in the working folder. Never null; see
+  // CompositeMaterial::isValid. Safe from any thread.
+  std::shared_ptr<CompositeMaterial> getMaterialFromFormula(const std::string& formula, std::string name = "",
+                                                            double density = -1,
+                                                            bool userDefinition = false) const;
+  // Reads the built-in file, then the user file when it exists; the user file is where saves go.
+  void loadCompositeMaterials(const boost::filesystem::path& builtinFile, const boost::filesystem::path& userFile);
+  void loadCompositeFile(const boost::filesystem::path& file, bool userDefinition);
+  void saveUserCompositeMaterials() const;
+  // The valid material of the formula cached under name, else null.
+  std::shared_ptr<CompositeMaterial> createCompositeMaterial(const std::string& name, const std::string& formula,
+                                                             bool userDefinition, double density);
+  // A new user entry (saved at once); null for a name already in the catalogue or a bad formula.
+  std::shared_ptr<CompositeMaterial> addCompositeMaterial(const std::string& name, const std::string& formula,
+                                                          double density);
+  bool removeCompositeMaterial(const std::string& name);
+  // Gives the entry a new material with this formula and density; false for an
+  // unknown name or a bad formula.
+  bool modifyCompositeMaterial(const std::string& name, const std::string& formula, double density);
+  bool isCompositeMaterial(const std::string& name) const;
+  std::shared_ptr<CompositeMaterial> getCompositeMaterial(const std::string& name) const;
+  std::vector<std::string> getCompositeMaterialNames() const;
+
 private:
   PeriodicTable() = default;
+
+  // A fresh material of the formula, cached nowhere.
+  static std::shared_ptr<CompositeMaterial> makeMaterial(const std::string& name, const std::string& formula,
+                                                         bool userDefinition, double density);
 
   void readAbbr(const std::string& resourcesDir);
   // Returns the last row read (its f1 and f2 carry on above the form-factor range).
@@ -67,4 +107,7 @@ private:
   std::vector<double> weights_;
   std::vector<double> densities_;
   std::vector<std::map<double, Data>> tables_;
+  std::map<std::string, std::shared_ptr<CompositeMaterial>> compositeMaterials_;
+  boost::filesystem::path builtinCompositeFile_;
+  boost::filesystem::path userCompositeFile_;
 };

@@ -1,5 +1,12 @@
 # Element data (PeriodicTable) and the material model.
 add_library(pelorix_elements STATIC
+  ChemicalFormula.cpp
+  CompositeCatalogue.cpp
+  CompositeFile.cpp
+  CompositeMaterial.cpp
+  DecimalText.cpp
+  Element.cpp
+  FormulaCache.cpp
   PeriodicTable.cpp
   PeriodicTableLoad.cpp)
 target_include_directories(pelorix_elements PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -7,6 +14,7 @@ target_link_libraries(pelorix_elements PUBLIC kvr_core Qt5::Core Boost::filesyst
 
 pelorix_add_tests(pelorix_elements_tests
   SOURCES ElementFixture_test.cpp PeriodicTable_test.cpp PeriodicTableData_test.cpp BuiltInMeshes_test.cpp
+    CompositeMaterial_test.cpp CompositeCatalogue_test.cpp PredefinedComposites_test.cpp
   LIBS pelorix_elements PkgConfig::XRL)
 if(TARGET pelorix_elements_tests)
   # The data tests read the generated resources folder.
