@@ -43,6 +43,10 @@ TEST(DeviceTwins, KernelsAndHostLoopsComputeTheSame) {
     EXPECT_EQ(device[i].boxFace, host.boxFace) << i;
     EXPECT_TRUE(glm::length(device[i].rotated - host.rotated) < 1e-5f) << i;
     EXPECT_TRUE(close(device[i].loglog, host.loglog)) << i;
+    EXPECT_TRUE(close(device[i].comptonPerAtom * 1e22f, host.comptonPerAtom * 1e22f)) << i;
+    EXPECT_TRUE(close(device[i].photoPerAtom * 1e22f, host.photoPerAtom * 1e22f)) << i;
+    EXPECT_TRUE(close(device[i].scattered.energy, host.scattered.energy)) << i;
+    EXPECT_EQ(device[i].scattered.status, host.scattered.status) << i;
   }
 #else
   GTEST_SKIP() << "built without CUDA";

@@ -8,6 +8,8 @@
 #include "MCS/geometry/RayTests.h"
 #include "MCS/global/Kiss.h"
 #include "MCS/global/NumericTools.h"
+#include "MCS/processes/Compton.h"
+#include "MCS/processes/Photoelectric.h"
 
 namespace mcs::test {
 
@@ -24,6 +26,9 @@ struct TwinOutput {
   int boxFace;
   glm::vec3 rotated;
   float loglog;
+  float comptonPerAtom;
+  float photoPerAtom;  // reads the Sandia tables from constant memory on the device
+  Particle scattered;  // one Compton event
 };
 
 KVR_HD_INLINE TwinOutput twinCompute(TwinInput in) {
@@ -37,6 +42,15 @@ KVR_HD_INLINE TwinOutput twinCompute(TwinInput in) {
                    out.boxFace);
   out.rotated = rotateUz(glm::vec3(0.6f, 0.0f, 0.8f), in.direction);
   out.loglog = loglog_interpolation(out.draws[0] + 1.0f, 1.0f, 3.0f, 2.0f, 0.5f);
+  const float energy = 0.005f + 0.2f * out.draws[1];
+  const uint16_t Z = static_cast<uint16_t>(1 + out.draws[2] * 99.0f);
+  out.comptonPerAtom = Compton_CSPA_standard(energy, Z);
+  out.photoPerAtom = Photoelec_CSPA_standard(energy, Z);
+  out.scattered.energy = energy;
+  out.scattered.direction = in.direction;
+  out.scattered.status = PHOTON_IN_FLIGHT;
+  GlobalSimulationParameters params;
+  ComptonUpdateParticle(out.scattered, in.state, params);
   return out;
 }
 
