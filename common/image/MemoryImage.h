@@ -37,7 +37,8 @@ public:
   std::uint64_t sizeX = 0;
   std::uint64_t sizeY = 0;
   std::uint64_t sizeZ = 0;
-  ImageDataType type;
+  // Every factory sets the type; a default image has none.
+  ImageDataType type = ImageDataType::Unsupported;
   // Metres; -1.0 when uncalibrated. Calibrated means pixelSizeX > 0.
   double pixelSizeX = -1.0;
   double pixelSizeY = -1.0;

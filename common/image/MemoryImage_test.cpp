@@ -64,6 +64,16 @@ TEST(MemoryImage, ByteCountOverflowIsRefusedBeforeAllocation) {
   EXPECT_EQ(allocateMemoryImage(ImageDataType::UInt8, 0, huge, huge)->buffer.size(), 0u);
 }
 
+TEST(MemoryImage, DefaultImageIsEmptyAndUncalibrated) {
+  const MemoryImage image;
+  EXPECT_EQ(image.sizeX + image.sizeY + image.sizeZ, 0u);
+  EXPECT_EQ(image.pixelSizeX, -1.0);
+  EXPECT_EQ(image.pixelSizeY, -1.0);
+  EXPECT_EQ(image.data, nullptr);
+  EXPECT_TRUE(image.buffer.empty());
+  EXPECT_FALSE(image.isCalibrated());
+}
+
 TEST(MemoryImage, AllocatedUInt16Of3x2x1) {
   const MemoryImagePtr image = allocateMemoryImage(ImageDataType::UInt16, 3, 2, 1);
   EXPECT_EQ(image->type, ImageDataType::UInt16);
