@@ -1,0 +1,195 @@
+#pragma once
+// The whole description of one simulated acquisition, and the project model.
+// A plain copyable value: the GUI owns the current one, the undo history and
+// every worker hold copies. All copies of one World share a mutex that guards
+// only the simulation-running flag; each copy keeps a flag of its own.
+
+#include "Detector.h"
+#include "Filter.h"
+#include "SampleComponent.h"
+#include "Source.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <glm/mat4x4.hpp>
+
+#include <array>
+#include <map>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class QJsonObject;
+
+// Result of reading a project.
+enum ReadStatus { HashValid = 0, NoHash = 1, HashDiffers = 2, FileNotOpened = 3 };
+
+class World {
+public:
+  enum RenderMode : std::int32_t {
+    proj = 0,
+    flat,
+    dark,
+    attenuation,
+    phaseShift,
+    intersectionLength,
+    nbrFaceCrossed,
+    MCS_total,
+    MCS_direct,
+    MCS_scatter,
+    MCS_scatter_filtered
+  };
+  static constexpr int renderModeCount = 11;
+
+  using MatrixList = std::vector<glm::dmat4>;
+
+  bool projectLoaded = false;
+  double d0 = 0.3;  // source to rotation axis, m
+  double d1 = 0.3;  // rotation axis to scintillator, m
+  bool lockSourceToScint = false;
+  double startingAngle = 0.0;  // degrees
+  double angleRange = 360.0;   // degrees
+  std::int32_t width = 1023;   // detector pixels
+  std::int32_t height = 511;
+  std::int32_t renderAlgorithm = 0;
+  RenderMode renderMode = proj;
+  Source source;
+  std::vector<Filter> filters;
+  std::vector<SampleComponent> sampleComponents;
+  Detector detector;
+  std::int32_t components = 4;  // energy bands
+  std::string componentsStrategy = "Linear";
+  std::int32_t n = 300;  // projections
+  std::int32_t Nrefs = 30;
+  std::int32_t Ndarks = 30;
+  double exposureTime = 1.0;  // s
+  std::int32_t accumulation = 1;
+  bool averageAccumulation = false;
+  bool disableNoise = false;
+  bool autoPreview = true;
+  float previewAngle = 0.0f;
+  bool disablePhaseSim = false;
+  bool saveImageComponentsSeparately = false;
+  bool scatterSimulationEnabled = false;
+  std::int64_t Nparticles = 1000000;
+  std::int64_t NdrawnPhotons = 100;
+  bool savePhaseSpace = false;
+  std::uint32_t seed = 34537;
+  double scatterBlur = 0.0;  // FWHM, m
+  bool autoScatterBlur = true;
+  double scaling = 1.0;
+  bool autoScaling = true;
+  std::int32_t maxScatter = -1;  // -1: no limit
+  std::int32_t angularSubsampling = 10;
+  std::string resourcesDirectory;
+  std::string projectDirectory;
+  std::string projectionsDirectory;
+  std::string reconstructionDirectory;
+  bool autoGeomConfig = true;
+  float minTransmission = 0.001f;
+  bool doRampFilter = true;
+  float apodizationStart = 0.5f;
+  bool doPaganin = false;
+  float deltaOverBeta = 10.0f;
+  std::int32_t volumeSize_x = 1, volumeSize_y = 1, volumeSize_z = 1;
+  float voxelSize_x = 1.0f, voxelSize_y = 1.0f, voxelSize_z = 1.0f;  // m
+  float volumePos_x = 0.0f, volumePos_y = 0.0f, volumePos_z = 0.0f;  // voxels
+  float rotationAxis = 0.5f;  // pixels from the centre of the projections
+  std::shared_ptr<std::mutex> mutex;
+  bool simulationRunning = false;
+  MatrixList projectionMatrices;      // explicit lists (command line only)
+  MatrixList transformationMatrices;
+  std::int32_t Ncpu = -1;  // -1: all
+  std::vector<std::int32_t> GPUids;
+
+  // Defaults; reads "Ncpu" and "GPUids" from the user settings.
+  World();
+  World(const World&) = default;
+  World& operator=(const World&) = default;
+  ~World() = default;
+
+  bool isSimulationRunning() const;
+  void setSimulationRunning(bool running);
+
+  // Ncpu, or all OpenMP threads for -1. Never below 1, so a bad setting can
+  // never reach an OpenMP num_threads clause as 0.
+  int getNcpu() const;
+  void setNcpu(int n, bool save);
+  std::vector<std::int32_t> getGPUids() const { return GPUids; }
+  void setGPUids(std::vector<std::int32_t> ids, bool save);
+
+  // Effective pixel size in the scintillator plane, m.
+  double getPixelSizeX() const;
+  double getPixelSizeY() const;
+  double getPixelSizeAtRotationAxis() const;
+  void updateAutoGeomConfig();
+
+  std::uint64_t getNbObjects() const;
+  ObjectSample& getObjectSample(size_t component);
+  const ObjectSample& getObjectSample(size_t component) const;
+  ObjectSample& getSubObjectSample(size_t component, size_t subComponent);
+  const ObjectSample& getSubObjectSample(size_t component, size_t subComponent) const;
+  bool hasComponent(const std::string& name) const;
+
+  double getScatterBlur() const;
+
+  // Render modes.
+  static std::array<std::string, renderModeCount> getRenderStrings();
+  static std::array<std::string, renderModeCount> getRenderNames();
+  static QString getRenderUnitLabel(RenderMode mode);
+  static QString getRenderUnit(RenderMode mode);
+  static RenderMode getRenderFromStr(std::string key);
+  static std::string getStrFromRender(RenderMode mode);
+
+  // Projection matrices (scene to detector pixels), scene transformations and
+  // the inverses of the projection matrices, one per projection.
+  std::tuple<MatrixList, MatrixList, MatrixList> getMatrices() const;
+
+  // Project file. setPaths comes first: the project directory anchors "data"
+  // and the relative output folders.
+  void setPaths(std::string resourcesDirectory, std::string projectDirectory);
+  void write(QJsonObject& object) const;
+  ReadStatus read(const QJsonObject& object);
+  // FileNotOpened when the file cannot be opened; std::invalid_argument when it
+  // does not hold a JSON object.
+  ReadStatus readProjectFile(const std::string& path);
+  // Writes the project with its "hash" through a temporary file renamed into
+  // place; throws std::runtime_error when that fails.
+  void saveProjectFile(const std::string& path) const;
+
+  // Meshes are numbered in component order (own meshes, then sub-components');
+  // -1 for an index out of range.
+  std::int64_t getComponentFirstMeshIndex(size_t component) const;
+  std::int64_t getSubComponentFirstMeshIndex(size_t component, size_t subComponent) const;
+
+  // Fault of the set-up per faulty field ("objectSample.density" + object
+  // name, ...); empty while no project is loaded.
+  std::map<std::string, std::string> getErrors() const;
+
+  // Stored results. The checks look only directly inside their folder.
+  bool hasProjectionFiles() const;
+  bool hasAnyProjectionImage() const;
+  bool hasReconstructionFiles() const;
+  bool hasTemporaryFiles() const;
+  // Each waits while a run or another removal marks this World busy, marks it
+  // busy itself and deletes the files this system writes in its folder.
+  void removeProjectionFiles();
+  void removeReconstructionFiles();
+  void removeTemporaryFiles();
+  std::string temporaryDirectory() const;
+
+private:
+  void readOutputFolders(const QJsonObject& o);
+  void readSample(const QJsonObject& o);
+  void resolveChainRecords(const QJsonObject& o);
+  void readAcquisition(const QJsonObject& o);
+  void readReconstruction(const QJsonObject& o);
+  void readMonteCarlo(const QJsonObject& o);
+  ReadStatus checkHash(const QJsonObject& o) const;
+};
+
+Q_DECLARE_METATYPE(World)

@@ -1,0 +1,105 @@
+#include "WorldChainRecords.h"
+
+#include "CatalogueFiles.h"
+#include "DataBase.h"
+#include "Log.h"
+#include "World.h"
+#include "WorldFile.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+template <class T>
+bool loadObjectFromJsonFile(const fs::path& file, T& record) {
+  const std::string path = file.string();
+  KVR_LOG(info) << "Trying to load object from json file " << path;
+  if (!fs::exists(file)) {
+    KVR_LOG(warning) << "Input json file " << path << " does not exist";
+    return false;
+  }
+  try {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+      KVR_LOG(warning) << "Failed to open for read input json file " << path;
+      return false;
+    }
+    record.read(QJsonDocument::fromJson(f.readAll()).object());
+    if (f.error() == QFileDevice::NoError) {
+      f.close();
+      KVR_LOG(info) << "Object successfully read from json file.";
+      return true;
+    }
+    KVR_LOG(warning) << "Failed to read json file " << path;
+  } catch (const std::exception& e) {
+    KVR_LOG(warning) << "Exception while reading input json file " << path << " : " << e.what();
+  } catch (...) {
+    KVR_LOG(warning) << "Unknown exception type thrown while reading input json file " << path;
+  }
+  return false;
+}
+
+template bool loadObjectFromJsonFile<Lens>(const fs::path&, Lens&);
+template bool loadObjectFromJsonFile<Scintillator>(const fs::path&, Scintillator&);
+template bool loadObjectFromJsonFile<Screen>(const fs::path&, Screen&);
+
+namespace {
+
+struct ChainKeys {
+  const char* object;
+  const char* name;
+  const char* label;  // "Scintillator", "Lens", "Screen"
+  const char* none;
+  const char* defaulting;
+  bool reportFileMiss;
+};
+
+// Embedded object -> data/<name>.json -> catalogue -> default, each step logged.
+template <class T>
+void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const ChainKeys& keys, T& record) {
+  bool found = false;
+  if (!o.value(keys.object).isUndefined() && record.read(o.value(keys.object).toObject())) {
+    KVR_LOG(info) << keys.label << " found in world";
+    found = true;
+  }
+  if (!found && !o.value(keys.name).isUndefined()) {
+    const std::string name = o.value(keys.name).toString().toStdString();
+    // Only a plain file name may be looked for in the data folder.
+    if (catalogue::isSafeFileName(name) && loadObjectFromJsonFile(dataFolder / (name + ".json"), record)) {
+      KVR_LOG(info) << keys.label << " found in the project directory";
+      found = true;
+    } else {
+      if (keys.reportFileMiss) KVR_LOG(info) << "Screen not found in the project directory";
+      if (DataBase<T>::getInstance().hasElement(name)) {
+        found = true;
+        KVR_LOG(info) << keys.label << " found in the resources";
+        record = DataBase<T>::getInstance().getElement(name);
+      }
+    }
+  }
+  if (!found) {
+    KVR_LOG(info) << keys.none;
+    KVR_LOG(warning) << keys.defaulting;
+    record = T();
+  }
+}
+
+}  // namespace
+
+void World::resolveChainRecords(const QJsonObject& o) {
+  const fs::path dataFolder = fs::path(projectDirectory) / "data";
+  resolveRecord(o, dataFolder,
+                {"scintillator", "scintillatorName", "Scintillator", "World.read: No scintillator can be loaded.",
+                 "Defaulting to empty scintillator", false},
+                detector.scintillator);
+  resolveRecord(o, dataFolder,
+                {"lens", "lensName", "Lens", "World.read: No lens can be loaded.", "Defaulting to empty lens", false},
+                detector.lens);
+  resolveRecord(o, dataFolder,
+                {"screen", "screenName", "Screen", "World.read: No screen can be loaded.", "Defaulting to empty screen",
+                 true},
+                detector.screen);
+}

@@ -1,0 +1,111 @@
+#include "World.h"
+#include "WorldChainRecords.h"
+
+#include "DataBase.h"
+#include "Log.h"
+#include "TempDir.h"
+
+#include <QJsonDocument>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+class ChainRecords : public ::testing::Test {
+protected:
+  kvr::test::TempDir dir;
+  void SetUp() override {
+    fs::create_directories(dir.path() / "data");
+    Lens catalogued;
+    catalogued.name = "Cat x10";
+    catalogued.magnification = 10;
+    catalogued.directCoupling = false;
+    DataBase<Lens>::getInstance().elements["Cat x10"] = {false, catalogued};
+  }
+  void TearDown() override { DataBase<Lens>::getInstance().elements.erase("Cat x10"); }
+
+  World read(const QJsonObject& o) {
+    World w;
+    w.setPaths("", dir.path().string());
+    w.detector.lens.magnification = 3;  // what an earlier project had set
+    w.read(o);
+    return w;
+  }
+  void writeLensFile(const std::string& name, const std::string& text) {
+    kvr::test::writeFile((dir.path() / "data" / (name + ".json")).string(), text);
+  }
+};
+
+TEST_F(ChainRecords, EmbeddedObjectWinsOverNameAndFiles) {
+  writeLensFile("Cat x10", R"({"magnification": 7})");
+  QJsonObject lens{{"magnification", 2.0}};
+  kvr::log::CaptureSink capture;
+  const World w = read({{"lens", lens}, {"lensName", "Cat x10"}});
+  EXPECT_EQ(w.detector.lens.magnification, 2.0);
+  EXPECT_TRUE(capture.contains("Lens found in world"));
+}
+
+TEST_F(ChainRecords, DataFolderFileWinsOverTheCatalogue) {
+  writeLensFile("Cat x10", R"({"magnification": 7})");
+  kvr::log::CaptureSink capture;
+  const World w = read({{"lensName", "Cat x10"}});
+  EXPECT_EQ(w.detector.lens.magnification, 7.0);
+  EXPECT_TRUE(capture.contains("Lens found in the project directory"));
+}
+
+TEST_F(ChainRecords, CatalogueReplacesEveryField) {
+  kvr::log::CaptureSink capture;
+  const World w = read({{"lensName", "Cat x10"}});
+  EXPECT_EQ(w.detector.lens.name, "Cat x10");
+  EXPECT_EQ(w.detector.lens.magnification, 10.0);
+  EXPECT_FALSE(w.detector.lens.directCoupling);
+  EXPECT_TRUE(capture.contains("Lens found in the resources"));
+}
+
+TEST_F(ChainRecords, UnknownNameFallsBackToDefaultsWithTwoLines) {
+  kvr::log::CaptureSink capture;
+  const World w = read({{"lensName", "nowhere"}, {"screenName", "nowhere"}});
+  EXPECT_EQ(w.detector.lens, Lens());
+  bool info = false, warning = false;
+  for (const auto& r : capture.records()) {
+    info |= r.severity == kvr::log::Severity::info && r.message == "World.read: No lens can be loaded.";
+    warning |= r.severity == kvr::log::Severity::warning && r.message == "Defaulting to empty lens";
+  }
+  EXPECT_TRUE(info && warning);
+  EXPECT_TRUE(capture.contains("Screen not found in the project directory"));
+  EXPECT_TRUE(capture.contains("World.read: No screen can be loaded."));
+}
+
+TEST_F(ChainRecords, InvalidJsonFileCountsAsReadAndKeepsTheRecord) {
+  writeLensFile("broken", "{ not json");
+  kvr::log::CaptureSink capture;
+  const World w = read({{"lensName", "broken"}});
+  EXPECT_EQ(w.detector.lens.magnification, 3.0);
+  EXPECT_TRUE(capture.contains("Lens found in the project directory"));
+}
+
+TEST_F(ChainRecords, NonObjectEmbeddedValueCountsAsPresent) {
+  kvr::log::CaptureSink capture;
+  const World w = read({{"lens", QJsonValue::Null}});
+  EXPECT_EQ(w.detector.lens.magnification, 3.0);
+  EXPECT_TRUE(capture.contains("Lens found in world"));
+}
+
+TEST_F(ChainRecords, NamesWithSeparatorsNeverReachTheFileSystem) {
+  fs::create_directories(dir.path() / "outside");
+  kvr::test::writeFile((dir.path() / "outside" / "evil.json").string(), R"({"magnification": 9})");
+  const World w = read({{"lensName", "../outside/evil"}});
+  EXPECT_EQ(w.detector.lens, Lens());
+}
+
+TEST(LoadObjectFromJsonFile, MissingFileIsFalse) {
+  Lens lens;
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(loadObjectFromJsonFile(fs::path("/nonexistent/x.json"), lens));
+  EXPECT_TRUE(capture.contains("Input json file /nonexistent/x.json does not exist"));
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// Helpers of the project file shared by its reader and writer.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+// The target relative to the project directory, or an empty path when the
+// target does not lie inside it (compared lexically, element by element).
+boost::filesystem::path makeRelativePath(const std::string& projectDirectory, const std::string& target);
+
+// Lowercase hexadecimal SHA-256 of the Qt 5 binary JSON form of the object.
+QString projectHash(const QJsonObject& object);

@@ -1,0 +1,230 @@
+#include "World.h"
+#include "WorldFile.h"
+
+#include "Log.h"
+#include "MeshManager.h"
+#include "TempDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+namespace fs = boost::filesystem;
+using kvr::test::TempDir;
+
+namespace {
+
+class ProjectFile : public ::testing::Test {
+protected:
+  TempDir dir;
+  std::string project() const { return dir.path().string(); }
+  std::string file() const { return dir.file("p.vexa"); }
+
+  World freshWorld() const {
+    World w;
+    w.setPaths("", project());
+    return w;
+  }
+  QJsonObject savedObject(const World& w) const {
+    w.saveProjectFile(file());
+    QFile f(QString::fromStdString(file()));
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+  }
+  void writeObject(const QJsonObject& o) const {
+    QFile f(QString::fromStdString(file()));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(QJsonDocument(o).toJson());
+  }
+  ReadStatus readBack(World& w) const { return w.readProjectFile(file()); }
+};
+
+TEST_F(ProjectFile, SaveAndReadBackIsValidAndEqual) {
+  World w = freshWorld();
+  w.d0 = 0.25;
+  w.n = 17;
+  w.angleRange = 180;
+  w.previewAngle = 12.5f;
+  w.rotationAxis = 12.5f;
+  w.volumePos_x = -3.5f;
+  w.Nparticles = 3000000000LL;  // beyond 32 bits
+  w.NdrawnPhotons = 5000000000LL;
+  w.seed = 4000000000u;          // beyond the signed range
+  w.projectionsDirectory = project() + "/projections";
+  w.reconstructionDirectory = "/elsewhere/rec";
+  w.filters.push_back(Filter());
+  w.detector.lens.magnification = 4;
+  w.detector.scintillator.formula = "Gd2O2S";
+  const QJsonObject saved = savedObject(w);
+  EXPECT_EQ(saved["projectionsDirectory"].toString(), QString("projections"));
+  EXPECT_EQ(saved["reconstructionDirectory"].toString(), QString("/elsewhere/rec"));
+  EXPECT_EQ(saved["hash"].toString().size(), 64);
+
+  World r = freshWorld();
+  kvr::log::CaptureSink capture;
+  EXPECT_EQ(readBack(r), HashValid);
+  EXPECT_TRUE(capture.contains("World.read: hash contained in the vexa file is valid."));
+  EXPECT_EQ(r.d0, 0.25);
+  EXPECT_EQ(r.n, 17);
+  EXPECT_EQ(r.angleRange, 180);
+  EXPECT_EQ(r.previewAngle, 12.5f);
+  EXPECT_EQ(r.rotationAxis, 12.5f);
+  EXPECT_EQ(r.volumePos_x, -3.5f);
+  EXPECT_EQ(r.Nparticles, 3000000000LL);
+  EXPECT_EQ(r.NdrawnPhotons, 5000000000LL);
+  EXPECT_EQ(r.seed, 4000000000u);
+  EXPECT_EQ(r.projectionsDirectory, project() + "/projections");
+  EXPECT_EQ(r.reconstructionDirectory, "/elsewhere/rec");
+  ASSERT_EQ(r.filters.size(), 1u);
+  EXPECT_EQ(r.detector.lens.magnification, 4);
+  EXPECT_EQ(r.detector.scintillator.formula, "Gd2O2S");
+  EXPECT_EQ(r.detector.mtf, w.detector.mtf);
+}
+
+TEST_F(ProjectFile, HandEditsAndCorrectionsShowInTheHash) {
+  QJsonObject o = savedObject(freshWorld());
+  o["d0"] = 0.7;
+  writeObject(o);
+  World r = freshWorld();
+  EXPECT_EQ(readBack(r), HashDiffers);
+  EXPECT_EQ(r.d0, 0.7);
+
+  o = savedObject(freshWorld());
+  o["hash"] = o["hash"].toString().toUpper();
+  writeObject(o);
+  EXPECT_EQ(readBack(r), HashDiffers);
+
+  o.remove("hash");
+  writeObject(o);
+  kvr::log::CaptureSink capture;
+  EXPECT_EQ(readBack(r), NoHash);
+  EXPECT_TRUE(capture.contains("World.read:No hash found in the vexa file."));
+}
+
+struct MemberCase {
+  const char* key;
+  QJsonValue value;  // undefined: the key is removed
+  std::function<bool(const World&)> check;
+};
+
+class ProjectMembers : public ProjectFile, public ::testing::WithParamInterface<MemberCase> {};
+
+TEST_P(ProjectMembers, AreReadByTheirRule) {
+  QJsonObject o = savedObject(freshWorld());
+  o.remove("hash");
+  if (GetParam().value.isUndefined()) o.remove(GetParam().key);
+  else o[GetParam().key] = GetParam().value;
+  writeObject(o);
+  World r = freshWorld();
+  r.angleRange = 90;  // kept when the key is missing
+  readBack(r);
+  EXPECT_TRUE(GetParam().check(r)) << GetParam().key;
+}
+
+const QJsonValue kMissing(QJsonValue::Undefined);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProjectMembers,
+    ::testing::Values(
+        MemberCase{"angleRange", 0.0, [](const World& w) { return w.angleRange == 360; }},
+        MemberCase{"angleRange", -5.0, [](const World& w) { return w.angleRange == 360; }},
+        MemberCase{"angleRange", kMissing, [](const World& w) { return w.angleRange == 90; }},
+        MemberCase{"n", 0, [](const World& w) { return w.n == 100; }},
+        MemberCase{"n", 2.5, [](const World& w) { return w.n == 100; }},
+        MemberCase{"Nrefs", -5, [](const World& w) { return w.Nrefs == 40; }},
+        MemberCase{"Ndarks", 0, [](const World& w) { return w.Ndarks == 40 && w.Nrefs == 30; }},
+        MemberCase{"autoPreview", kMissing, [](const World& w) { return !w.autoPreview; }},
+        MemberCase{"autoGeomConfig", kMissing, [](const World& w) { return !w.autoGeomConfig; }},
+        MemberCase{"d1", kMissing, [](const World& w) { return w.d1 == 0; }},
+        MemberCase{"deltaOverBeta", kMissing, [](const World& w) { return w.deltaOverBeta == 0; }},
+        MemberCase{"componentsStrategy", kMissing, [](const World& w) { return w.componentsStrategy.empty(); }},
+        MemberCase{"components", 4.7, [](const World& w) { return w.components == 4; }},
+        MemberCase{"components", "4", [](const World& w) { return w.components == 0; }},
+        MemberCase{"monteCarlo.seed", 34537, [](const World& w) { return w.seed == 34537u; }},
+        MemberCase{"monteCarlo.Nparticles", 2.5, [](const World& w) { return w.Nparticles == 0; }},
+        MemberCase{"disablePhaseContrast", true, [](const World& w) { return !w.disablePhaseSim; }}));
+
+TEST_F(ProjectFile, VolumeGroupIsReadOnlyWithItsFirstKey) {
+  World w = freshWorld();
+  w.voxelSize_x = 0.5f;
+  QJsonObject o = savedObject(w);
+  o.remove("volumeSize_x");
+  writeObject(o);
+  World r = freshWorld();
+  readBack(r);
+  EXPECT_EQ(r.voxelSize_x, 1.0f);
+}
+
+TEST_F(ProjectFile, LegacyDisablePhaseContrastLosesToTheNewKey) {
+  QJsonObject o = savedObject(freshWorld());
+  o["disablePhaseContrast"] = true;
+  o["disablePhaseSim"] = true;
+  writeObject(o);
+  World r = freshWorld();
+  readBack(r);
+  EXPECT_TRUE(r.disablePhaseSim);
+}
+
+TEST_F(ProjectFile, CorruptFilesAreRefusedAndNeverOpenAsAnEmptySetUp) {
+  for (const std::string bytes : {std::string(""), std::string("{\"d0\": 0.4,"), std::string("\x01\x02\xff", 3),
+                                  std::string("[1, 2]")}) {
+    kvr::test::writeFile(file(), bytes);
+    World r = freshWorld();
+    r.d0 = 0.123;
+    EXPECT_THROW(readBack(r), std::invalid_argument) << bytes;
+    EXPECT_EQ(r.d0, 0.123);
+  }
+  World r = freshWorld();
+  kvr::log::CaptureSink capture;
+  EXPECT_EQ(r.readProjectFile(dir.file("missing.vexa")), FileNotOpened);
+  EXPECT_TRUE(capture.contains("Cannot open project file :  "));
+}
+
+TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
+  World w = freshWorld();
+  w.saveProjectFile(file());
+  const std::string before = kvr::test::readFile(file());
+  fs::permissions(dir.path(), fs::owner_read | fs::owner_exe);
+  w.d0 = 0.9;
+  if (::access(dir.path().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
+  EXPECT_THROW(w.saveProjectFile(file()), std::runtime_error);
+  fs::permissions(dir.path(), fs::owner_all);
+  EXPECT_EQ(kvr::test::readFile(file()), before);
+}
+
+TEST_F(ProjectFile, SaveIntoAMissingFolderIsAnError) {
+  EXPECT_THROW(freshWorld().saveProjectFile(dir.file("no/such/folder/p.vexa")), std::runtime_error);
+}
+
+TEST_F(ProjectFile, WriteCreatesTheDataFolder) {
+  kvr::log::CaptureSink capture;
+  QJsonObject o;
+  freshWorld().write(o);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "data"));
+  EXPECT_TRUE(capture.contains("Project data sub directory created in "));
+}
+
+TEST(RelativePath, InsideOutsideAndEqual) {
+  EXPECT_EQ(makeRelativePath("/a/b", "/a/b/c/d").string(), "c/d");
+  EXPECT_EQ(makeRelativePath("/a/b", "/a/b/./c/").string(), "c");
+  EXPECT_EQ(makeRelativePath("/a/b", "/a/x/../b/c").string(), "c");
+  EXPECT_TRUE(makeRelativePath("/a/b", "/a/bc").empty());
+  EXPECT_TRUE(makeRelativePath("/a/b", "/a/b").empty());
+  EXPECT_TRUE(makeRelativePath("/a/b", "/a").empty());
+}
+
+TEST(ProjectHash, GoldenValueOfQtBinaryJson) {
+  // Pins the hash over Qt 5's binary JSON form; a change of the form would
+  // make every stored project report a differing hash.
+  QJsonObject o;
+  o["d0"] = 0.3;
+  o["n"] = 300;
+  o["name"] = "X-ray tube";
+  o["list"] = QJsonArray{1, true, "a"};
+  EXPECT_EQ(projectHash(o).toStdString(), "af354abfe5e220b5a132e1b3d02edd98f1132b5222760bcf3efef062c007d706");
+}
+
+}  // namespace

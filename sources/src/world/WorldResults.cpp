@@ -1,0 +1,144 @@
+#include "World.h"
+
+#include "ImageFileUtils.h"
+#include "Log.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Names this system writes into its result folders. A removal deletes only
+// these: an output folder can point anywhere, and other images there belong
+// to the user.
+const std::regex kProjectionFiles(
+    R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(mean(Flat|Dark)_\d+x\d+\.raw))");
+const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf))");
+const std::regex kTemporaryFiles(
+    R"((processedProjs_\d+x\d+x\d+\.raw(\.part)?)|(mean(Flat|Dark)_\d+x\d+\.raw))");
+
+bool anyFileWithExtension(const std::string& folder, const char* ext1, const char* ext2) {
+  if (folder.empty() || !fs::exists(folder)) return false;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ext1 || ext == ext2) return true;
+  }
+  return false;
+}
+
+std::string seriesPath(const std::string& folder, const char* series, int index, const char* ext) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", index);
+  return folder + "/" + series + number + ext;
+}
+
+// Marks a World busy for the life of the object; waits while another run or
+// removal holds it. Test-and-set happen under one lock, and only the flag this
+// object set is cleared, on every path.
+class BusyMark {
+public:
+  BusyMark(std::shared_ptr<std::mutex> mutex, bool& flag) : mutex_(std::move(mutex)), flag_(flag) {
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(*mutex_);
+        if (!flag_) {
+          flag_ = true;
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ~BusyMark() {
+    std::lock_guard<std::mutex> lock(*mutex_);
+    flag_ = false;
+  }
+  BusyMark(const BusyMark&) = delete;
+  BusyMark& operator=(const BusyMark&) = delete;
+
+private:
+  std::shared_ptr<std::mutex> mutex_;
+  bool& flag_;
+};
+
+void waitUntilIdle(const std::shared_ptr<std::mutex>& mutex, const bool& flag) {
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(*mutex);
+      if (!flag) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+bool World::hasProjectionFiles() const {
+  const std::string folder = projectionsDirectory;
+  if (folder.empty() || !fs::exists(folder)) return false;
+  const std::pair<const char*, int> series[] = {{"proj_", n}, {"ref_", Nrefs}, {"dark_", Ndarks}};
+  for (const auto& [prefix, count] : series) {
+    for (int i = 0; i < count; ++i) {
+      std::string path = seriesPath(folder, prefix, i, ".tif");
+      if (!fs::exists(path)) path = seriesPath(folder, prefix, i, ".edf");
+      if (!fs::exists(path)) return false;
+      try {
+        int w = 0, h = 0;
+        getImageSize(path, w, h);
+        if (w != width || h != height) return false;
+      } catch (const std::exception& e) {
+        KVR_LOG(error) << "Failed to get the image size for the file " << path << ". Exception: " << e.what();
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool World::hasAnyProjectionImage() const { return anyFileWithExtension(projectionsDirectory, ".tif", ".edf"); }
+
+bool World::hasReconstructionFiles() const { return anyFileWithExtension(reconstructionDirectory, ".tif", ".raw"); }
+
+bool World::hasTemporaryFiles() const { return anyFileWithExtension(temporaryDirectory(), ".tif", ".raw"); }
+
+std::string World::temporaryDirectory() const {
+  return projectDirectory.empty() ? std::string() : projectDirectory + "/tmp";
+}
+
+namespace {
+
+// The folder and the mutex are copies taken by the caller: the World may be
+// replaced by the GUI while the removal waits.
+void removeResultFiles(const std::string folder, const std::regex& names, const std::shared_ptr<std::mutex> mutex,
+                       bool& running) {
+  waitUntilIdle(mutex, running);
+  if (folder.empty() || !fs::exists(folder)) return;
+  BusyMark busy(mutex, running);
+  KVR_LOG(info) << "Removing image files in " << folder;
+  std::vector<fs::path> victims;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    if (std::regex_match(e.path().filename().string(), names)) victims.push_back(e.path());
+  for (const fs::path& p : victims) {
+    boost::system::error_code ec;
+    fs::remove(p, ec);
+    if (ec) KVR_LOG(error) << "Error while removing image file " << p;
+  }
+}
+
+}  // namespace
+
+void World::removeProjectionFiles() {
+  removeResultFiles(projectionsDirectory, kProjectionFiles, mutex, simulationRunning);
+}
+
+void World::removeReconstructionFiles() {
+  removeResultFiles(reconstructionDirectory, kReconstructionFiles, mutex, simulationRunning);
+}
+
+void World::removeTemporaryFiles() { removeResultFiles(temporaryDirectory(), kTemporaryFiles, mutex, simulationRunning); }

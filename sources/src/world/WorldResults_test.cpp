@@ -1,0 +1,154 @@
+#include "World.h"
+
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "MemoryImage.h"
+#include "TempDir.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+class ResultFiles : public ::testing::Test {
+protected:
+  kvr::test::TempDir dir;
+  World w;
+  void SetUp() override {
+    w.projectDirectory = dir.path().string();
+    w.projectionsDirectory = dir.file("projections");
+    w.reconstructionDirectory = dir.file("rec");
+    fs::create_directories(w.projectionsDirectory);
+    w.width = 4;
+    w.height = 3;
+    w.n = 2;
+    w.Nrefs = 1;
+    w.Ndarks = 1;
+  }
+  void image(const std::string& name, int width = 4, int height = 3) {
+    auto img = allocateMemoryImage(ImageDataType::Float32, width, height, 1);
+    writeToTiffFile(fs::path(w.projectionsDirectory) / name, *img);
+  }
+  void touch(const fs::path& p) { kvr::test::writeFile(p.string(), "x"); }
+  bool has(const std::string& name) const { return fs::exists(fs::path(w.projectionsDirectory) / name); }
+};
+
+TEST_F(ResultFiles, CompleteSeriesAcceptsTifAndEdf) {
+  image("proj_0000.tif");
+  image("ref_0000.tif");
+  image("dark_0000.tif");
+  EXPECT_FALSE(w.hasProjectionFiles());  // proj_0001 missing
+  EdfImage edf;
+  edf.width = 4;
+  edf.height = 3;
+  edf.data.assign(12, 1.f);
+  edf.write((fs::path(w.projectionsDirectory) / "proj_0001.edf").string());
+  EXPECT_TRUE(w.hasProjectionFiles());
+  fs::remove(fs::path(w.projectionsDirectory) / "dark_0000.tif");
+  EXPECT_FALSE(w.hasProjectionFiles());
+  image("dark_0000.tif", 5, 3);
+  EXPECT_FALSE(w.hasProjectionFiles());
+}
+
+TEST_F(ResultFiles, OnlyTheTifIsMeasuredWhenBothExist) {
+  image("proj_0000.tif");
+  image("proj_0001.tif");
+  image("ref_0000.tif");
+  image("dark_0000.tif");
+  touch(fs::path(w.projectionsDirectory) / "proj_0000.edf");  // not an image at all
+  EXPECT_TRUE(w.hasProjectionFiles());
+}
+
+TEST_F(ResultFiles, EmptySeriesNeedsOnlyTheFolder) {
+  w.n = w.Nrefs = w.Ndarks = 0;
+  EXPECT_TRUE(w.hasProjectionFiles());
+  w.projectionsDirectory = dir.file("missing");
+  EXPECT_FALSE(w.hasProjectionFiles());
+  w.projectionsDirectory.clear();
+  EXPECT_FALSE(w.hasProjectionFiles());
+  EXPECT_FALSE(w.hasAnyProjectionImage());
+  w.removeProjectionFiles();
+}
+
+TEST_F(ResultFiles, UnreadableImageIsLoggedAndFalse) {
+  w.n = 1;
+  w.Nrefs = w.Ndarks = 0;
+  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(w.hasProjectionFiles());
+  EXPECT_TRUE(capture.contains("Failed to get the image size for the file "));
+}
+
+TEST_F(ResultFiles, RemovalDeletesOnlyThisSystemsFiles) {
+  const fs::path p(w.projectionsDirectory);
+  for (const char* name : {"proj_0000.tif", "ref_0012.edf", "dark_10000.tif", "proj_0003512x256x1.raw",
+                           "proj_0000_component_002.tif", "IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"})
+    touch(p / name);
+  EXPECT_TRUE(w.hasAnyProjectionImage());
+  w.removeProjectionFiles();
+  for (const char* gone : {"proj_0000.tif", "ref_0012.edf", "dark_10000.tif", "proj_0003512x256x1.raw",
+                           "proj_0000_component_002.tif"})
+    EXPECT_FALSE(has(gone)) << gone;
+  for (const char* kept : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"}) EXPECT_TRUE(has(kept)) << kept;
+  EXPECT_TRUE(w.hasAnyProjectionImage());  // holiday.tif still counts as an image
+  EXPECT_FALSE(w.isSimulationRunning());
+}
+
+TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
+  fs::create_directories(w.reconstructionDirectory);
+  fs::create_directories(w.temporaryDirectory());
+  const fs::path rec(w.reconstructionDirectory), tmp(w.temporaryDirectory());
+  touch(rec / "rec_512x512x512.raw");
+  touch(rec / "slice_7_512x512x1.raw");
+  touch(rec / "notes.raw");
+  touch(tmp / "processedProjs_1024x512x300.raw");
+  touch(tmp / "keep.tif");
+  EXPECT_TRUE(w.hasReconstructionFiles());
+  EXPECT_TRUE(w.hasTemporaryFiles());
+  w.removeReconstructionFiles();
+  w.removeTemporaryFiles();
+  EXPECT_FALSE(fs::exists(rec / "rec_512x512x512.raw"));
+  EXPECT_FALSE(fs::exists(rec / "slice_7_512x512x1.raw"));
+  EXPECT_TRUE(fs::exists(rec / "notes.raw"));
+  EXPECT_FALSE(fs::exists(tmp / "processedProjs_1024x512x300.raw"));
+  EXPECT_TRUE(fs::exists(tmp / "keep.tif"));
+}
+
+TEST_F(ResultFiles, RemovalWaitsForARunningSimulation) {
+  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
+  w.setSimulationRunning(true);
+  std::atomic<bool> done{false};
+  std::thread remover([&] {
+    w.removeProjectionFiles();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(has("proj_0000.tif"));
+  w.setSimulationRunning(false);
+  remover.join();
+  EXPECT_FALSE(has("proj_0000.tif"));
+  EXPECT_FALSE(w.isSimulationRunning());
+}
+
+TEST_F(ResultFiles, RacingRemovalsNeverOverlapAndReleaseTheFlag) {
+  for (int i = 0; i < 20; ++i) touch(fs::path(w.projectionsDirectory) / ("proj_" + std::to_string(1000 + i) + ".tif"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back([this] { w.removeProjectionFiles(); });
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(w.isSimulationRunning());
+  EXPECT_TRUE(fs::is_empty(w.projectionsDirectory));
+}
+
+TEST_F(ResultFiles, MissingFolderLeavesTheFlagAlone) {
+  w.reconstructionDirectory = dir.file("none");
+  w.removeReconstructionFiles();
+  EXPECT_FALSE(w.isSimulationRunning());
+}
+
+}  // namespace
