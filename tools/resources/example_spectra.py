@@ -8,8 +8,6 @@ and per second in the energy sample, at the detector, per milliampere.
 import math
 
 import numpy as np
-from scipy.special import kv
-
 import tube_emission as emission
 import tube_physics as phys
 import tube_tables as tables
@@ -20,6 +18,15 @@ WIGGLER_PERIOD_M = 0.15
 WIGGLER_POLES = 40
 DISTANCE_M = 30.0
 GAPS_MM = [15, 20, 25, 30, 40]
+
+
+def bessel_k(nu, x):
+    """Modified Bessel function K_nu(x) = integral over t >= 0 of
+    exp(-x cosh t) cosh(nu t), by the trapezoidal rule (the integrand decays
+    double-exponentially, so 0 <= t <= 12 in steps of 0.005 is plenty)."""
+    t = np.linspace(0.0, 12.0, 2401)
+    integrand = np.exp(-np.outer(x, np.cosh(t))) * np.cosh(nu * t)
+    return np.trapz(integrand, t, axis=1)
 
 
 def wiggler_field(gap_mm):
@@ -35,7 +42,7 @@ def wiggler_column(energies_kev, gap_mm):
     H2(y) = y^2 K_{2/3}(y/2)^2, y = E / E_c, E_c = 0.665 E^2 B (keV)."""
     critical = 0.665 * RING_GEV**2 * wiggler_field(gap_mm)
     y = energies_kev / critical
-    h2 = y**2 * kv(2.0 / 3.0, y / 2.0) ** 2
+    h2 = y**2 * bessel_k(2.0 / 3.0, y / 2.0) ** 2
     per_mrad2 = WIGGLER_POLES * 1.327e13 * RING_GEV**2 * 1e-3 * h2
     per_sample = per_mrad2 * 1.0 / (1e-3 * energies_kev)
     return per_sample / (1e-6 * DISTANCE_M**2)
