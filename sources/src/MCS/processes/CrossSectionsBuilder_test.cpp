@@ -176,3 +176,26 @@ TEST(CrossSectionsBuilderCopy, WithoutDeviceTheCopyFails) {
   EXPECT_THROW(builder.copy_cs_table_cpu2gpu(), std::runtime_error);
   EXPECT_EQ(builder.deviceTable.energyGrid, nullptr);
 }
+
+TEST(RayleighDataFiles, DisorderedOrNegativeContentIsRefused) {
+  kvr::test::TempDir folder;
+  const std::string root = folder.path().string();
+  test::RayleighArrays bad = test::xraylibRayleighArrays();
+  const uint32_t lead = Rayleigh_LV_SF_CumulIntervals(82);
+  std::swap(bad.sf[lead + 4], bad.sf[lead + 6]);  // two abscissas of lead swapped
+  bad.cs[Rayleigh_LV_CS_CumulIntervals(26) + 7] = -1.0f;
+  test::writeRayleighFiles(root, bad);
+  try {
+    loadRayleighScatteringFunctions(root);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("out of order for element 82 at pair 3"), std::string::npos) << e.what();
+  }
+  try {
+    loadRayleighCrossSections(root);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("negative or non-finite value for element 26 at pair 3"), std::string::npos)
+        << e.what();
+  }
+}

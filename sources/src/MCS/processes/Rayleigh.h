@@ -30,6 +30,14 @@ KVR_HD_INLINE uint32_t bracketPair(const float* data, uint32_t offset, uint32_t 
   while (i < last && data[i] * scale < key) i += 2;
   return i;
 }
+
+// Log-log interpolation, or linear where a tabulated value is zero (a form
+// factor vanishing at large momentum transfer), whose logarithm would turn the
+// whole table into NaN.
+KVR_HD_INLINE float tableInterpolation(float x, float x0, float y0, float x1, float y1) {
+  if (y0 > 0.0f && y1 > 0.0f) return loglog_interpolation(x, x0, y0, x1, y1);
+  return linear_interpolation(x0, y0, x1, y1, x);
+}
 }  // namespace detail
 
 // Cross section per atom (mm^2) of element Z at energy E (MeV), 0 outside
@@ -41,7 +49,7 @@ KVR_HD_INLINE float Rayleigh_CSPA_Livermore(const float* data, float E, uint16_t
   if (n == 0) return 0.0f;
   if (n == 1) return data[o + 1] * kBarnToMm2;
   const uint32_t i = detail::bracketPair(data, o, n, E, 1.0f);
-  if (E < 1000.0f) return loglog_interpolation(E, data[i - 2], data[i - 1], data[i], data[i + 1]) * kBarnToMm2;
+  if (E < 1000.0f) return detail::tableInterpolation(E, data[i - 2], data[i - 1], data[i], data[i + 1]) * kBarnToMm2;
   return data[i - 1] * kBarnToMm2;
 }
 
@@ -58,7 +66,7 @@ KVR_HD_INLINE float Rayleigh_SF_Livermore(const float* data, float x, int Z) {
   const uint32_t i = detail::bracketPair(data, o, n, x, kSfAbscissaScale);
   const float x0 = data[i - 2];
   if (x0 == 0.0f) return data[i - 1];
-  return loglog_interpolation(x, x0 * kSfAbscissaScale, data[i - 1], data[i] * kSfAbscissaScale, data[i + 1]);
+  return detail::tableInterpolation(x, x0 * kSfAbscissaScale, data[i - 1], data[i] * kSfAbscissaScale, data[i + 1]);
 }
 
 namespace detail {

@@ -18,7 +18,8 @@ std::string rayleighCrossSectionPath(const std::string& dataFolder);
 std::string rayleighScatteringFunctionPath(const std::string& dataFolder);
 
 // Throw std::runtime_error for a file that cannot be opened and
-// std::invalid_argument for one of the wrong size, naming the file.
+// std::invalid_argument for one of the wrong size, or whose pairs are out of
+// order or hold negative or non-finite values, naming the file.
 std::unique_ptr<float[]> loadRayleighCrossSections(const std::string& dataFolder);
 std::unique_ptr<float[]> loadRayleighScatteringFunctions(const std::string& dataFolder);
 

@@ -138,3 +138,14 @@ TEST(RayleighSampling, SingleElementMaterialDrawsNothingForTheElement) {
   EXPECT_EQ(state.x, before.x);
   EXPECT_EQ(state.w, before.w);
 }
+
+// A form factor that vanishes at large momentum transfer must not turn the
+// interpolation into NaN.
+TEST(RayleighScatteringFunction, ZeroTabulatedValuesStayFinite) {
+  std::vector<float> data = test::xraylibRayleighArrays().sf;
+  const uint32_t o = Rayleigh_LV_SF_CumulIntervals(6), n = Rayleigh_LV_SF_NbIntervals(6);
+  data[o + 2 * n - 1] = 0.0f;  // last value of carbon
+  const float xLast = data[o + 2 * n - 2] * 1e-6f, xBefore = data[o + 2 * n - 4] * 1e-6f;
+  const float value = Rayleigh_SF_Livermore(data.data(), 0.5f * (xLast + xBefore), 6);
+  EXPECT_TRUE(value >= 0.0f && value <= data[o + 2 * n - 3]) << value;
+}
