@@ -3,6 +3,7 @@
 add_library(pelorix_source STATIC
   SourceData.cpp
   SourceModels.cpp
+  SourceSpectrum.cpp
   TubeGrids.cpp
   TubeSpectrum.cpp
   TubeTable.cpp)
@@ -13,6 +14,7 @@ pelorix_add_tests(pelorix_source_tests
   SOURCES
     SourceData_test.cpp
     SourceModels_test.cpp
+    SourceSpectrum_test.cpp
     TubeTable_test.cpp
     TubeSpectrum_test.cpp
   LIBS pelorix_source)
