@@ -4,6 +4,9 @@
 
 #include "CudaError.h"
 #include "MCS/global/DeviceTwins_test.h"
+#include "MCS/processes/CrossSectionsBuilder.h"
+#include "MCS/processes/RayleighTestData_test.h"
+#include "TempDir.h"
 
 using namespace mcs;
 using namespace mcs::test;
@@ -33,10 +36,23 @@ bool close(float a, float b) { return std::abs(a - b) <= 1e-5f * std::max(1.0f, 
 TEST(DeviceTwins, KernelsAndHostLoopsComputeTheSame) {
 #ifdef KVR_HAVE_CUDA
   if (kvr::cudaDeviceCount() == 0) GTEST_SKIP() << "no CUDA device";
+  // Water and lead; every process enabled.
+  std::vector<uint16_t> nbElements{2, 1}, first{0, 2}, Z{1, 8, 82};
+  std::vector<float> density{6.6853e19f, 3.3428e19f, 3.3e19f};
+  const MaterialsTable materials{2, 3, nbElements.data(), first.data(), Z.data(), density.data()};
+  kvr::test::TempDir folder;
+  test::writeRayleighFiles(folder.path().string(), test::xraylibRayleighArrays());
+  uint8_t flags[3] = {1, 1, 1};
+  GlobalSimulationParameters params;
+  params.processFlags = flags;
+  CrossSectionsBuilder tables;
+  tables.build(materials, params, folder.path().string());
+  tables.copy_cs_table_cpu2gpu();
+
   const std::vector<TwinInput> inputs = twinInputs();
-  const std::vector<TwinOutput> device = runTwinsOnDevice(inputs);
+  const std::vector<TwinOutput> device = runTwinsOnDevice(inputs, materials, tables.deviceTable);
   for (size_t i = 0; i < inputs.size(); ++i) {
-    const TwinOutput host = twinCompute(inputs[i]);
+    const TwinOutput host = twinCompute(inputs[i], materials, tables.hostTable);
     for (int d = 0; d < 4; ++d) EXPECT_EQ(device[i].draws[d], host.draws[d]) << i;
     EXPECT_TRUE(close(device[i].triangleDistance, host.triangleDistance)) << i;
     EXPECT_TRUE(close(device[i].boxDistance, host.boxDistance)) << i;
@@ -47,6 +63,10 @@ TEST(DeviceTwins, KernelsAndHostLoopsComputeTheSame) {
     EXPECT_TRUE(close(device[i].photoPerAtom * 1e22f, host.photoPerAtom * 1e22f)) << i;
     EXPECT_TRUE(close(device[i].scattered.energy, host.scattered.energy)) << i;
     EXPECT_EQ(device[i].scattered.status, host.scattered.status) << i;
+    EXPECT_TRUE(close(device[i].materialCompton, host.materialCompton)) << i;
+    EXPECT_TRUE(close(device[i].materialPhoto, host.materialPhoto)) << i;
+    EXPECT_TRUE(close(device[i].tableRayleigh, host.tableRayleigh)) << i;
+    EXPECT_TRUE(glm::length(device[i].coherent.direction - host.coherent.direction) < 1e-4f) << i;
   }
 #else
   GTEST_SKIP() << "built without CUDA";

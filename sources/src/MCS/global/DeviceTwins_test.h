@@ -10,6 +10,7 @@
 #include "MCS/global/NumericTools.h"
 #include "MCS/processes/Compton.h"
 #include "MCS/processes/Photoelectric.h"
+#include "MCS/processes/Rayleigh.h"
 
 namespace mcs::test {
 
@@ -29,9 +30,29 @@ struct TwinOutput {
   float comptonPerAtom;
   float photoPerAtom;  // reads the Sandia tables from constant memory on the device
   Particle scattered;  // one Compton event
+  float materialCompton;
+  float materialPhoto;
+  float tableRayleigh;
+  Particle coherent;  // one Rayleigh event
 };
 
-KVR_HD_INLINE TwinOutput twinCompute(TwinInput in) {
+// Material cross sections, a table look-up and a Rayleigh event in one of the
+// materials of the table (built for those materials).
+KVR_HD_INLINE void twinMaterialPart(TwinOutput& out, KissState& state, float energy, const MaterialsTable& materials,
+                                    const PhotonCrossSectionTable& table) {
+  const uint16_t m = out.draws[3] < 0.5f ? 0 : materials.nbMaterials - 1;
+  out.materialCompton = Compton_CS_standard(materials, m, energy);
+  out.materialPhoto = Photoelec_CS_standard(materials, m, energy);
+  int bin = binary_search(energy, table.energyGrid, static_cast<int>(table.nbBins), 0);
+  bin = bin < 1 ? 1 : (bin > static_cast<int>(table.nbBins) - 1 ? static_cast<int>(table.nbBins) - 1 : bin);
+  out.tableRayleigh = get_CS_from_table(table.energyGrid, table.rayleigh, energy, bin, m, table.nbBins);
+  out.coherent = out.scattered;
+  out.coherent.energy = energy;
+  RayleighUpdateParticle_Livermore(out.coherent, state, materials, table, bin, m);
+}
+
+KVR_HD_INLINE TwinOutput twinCompute(TwinInput in, const MaterialsTable& materials,
+                                     const PhotonCrossSectionTable& table) {
   TwinOutput out;
   for (float& d : out.draws) d = kiss_uniform(in.state);
   out.triangleDistance = ray_triangle_distance(in.origin, in.direction, glm::vec3(-1, -1, 0), glm::vec3(1, -1, 0),
@@ -51,10 +72,13 @@ KVR_HD_INLINE TwinOutput twinCompute(TwinInput in) {
   out.scattered.status = PHOTON_IN_FLIGHT;
   GlobalSimulationParameters params;
   ComptonUpdateParticle(out.scattered, in.state, params);
+  twinMaterialPart(out, in.state, energy, materials, table);
   return out;
 }
 
-// Runs twinCompute for every input in a kernel (CUDA builds only).
-std::vector<TwinOutput> runTwinsOnDevice(const std::vector<TwinInput>& inputs);
+// Runs twinCompute for every input in a kernel (CUDA builds only), with a device
+// copy of the host materials and a device cross-section table.
+std::vector<TwinOutput> runTwinsOnDevice(const std::vector<TwinInput>& inputs, const MaterialsTable& hostMaterials,
+                                         const PhotonCrossSectionTable& deviceTable);
 
 }  // namespace mcs::test

@@ -199,3 +199,18 @@ TEST(RayleighDataFiles, DisorderedOrNegativeContentIsRefused) {
         << e.what();
   }
 }
+
+TEST_F(CrossSectionsBuilderTest, PrintListsEveryTable) {
+  GlobalSimulationParameters p = params(true, false, false);
+  p.nbBins = 3;
+  builder_.build(materials_.table, p, dataFolder());
+  testing::internal::CaptureStdout();
+  builder_.print();
+  const std::string text = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text.rfind("::::::::::::::::::::::::::::::::::::::::::::\n::::::::::::::::: Gamma", 0), 0u);
+  for (const char* part : {"==== Compton Standard CS ====\n\n## Material 0\nE 1.000000e-03 CS ",
+                           "==== Photoelectric Standard CS ====\n## Material 0\n", "## Material 1\n",
+                           "==== Rayleigh Livermore SF ====\n## Z 0\nE 1.000000e-03 SF 0.000000e+00 CS 0.000000e+00\n",
+                           "## Z 100\n"})
+    EXPECT_NE(text.find(part), std::string::npos) << part;
+}
