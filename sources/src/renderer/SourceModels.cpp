@@ -22,8 +22,9 @@ void requireLine(double energy, double sigma) {
     KVR_THROW(std::invalid_argument,
               "Spectrum::initSource: the line energy must be a positive number of eV, got " + std::to_string(energy));
   if (!(std::isfinite(sigma) && sigma >= 0.0))
-    KVR_THROW(std::invalid_argument, "Spectrum::initSource: the line width must be zero or a positive number of eV, got " +
-                                         std::to_string(sigma));
+    KVR_THROW(std::invalid_argument,
+              "Spectrum::initSource: the line width must be zero or a positive number of eV, got " +
+                  std::to_string(sigma));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ std::optional<SourceCurve> sourceCurve(const SourceParameters& source, double di
     return cutTubeSpectrum(tube);
   }
   if (source.type == 0) return tabulatedSpectrum(source.name, resourcesDir, source.gap, source.multiplier);
-  if (source.type == 4) return monochromaticSpectrum(source.energy, source.sigmaEnergy, source.multiplier, distance);
+  if (source.type == 4)
+    return monochromaticSpectrum(source.energy, source.sigmaEnergy, source.multiplier, distance);
   return std::nullopt;
 }

@@ -16,17 +16,11 @@ constexpr double kElementaryCharge = 1.602e-19;  // C, four digits as the tables
 constexpr double kTableUnit = 1e7;               // tables hold 1e7 photons / (keV sr electron)
 constexpr double kBinKeV = 0.5;
 
-std::string rangeText(double low, double high, const char* unit) {
-  std::ostringstream text;
-  text << std::setprecision(12) << low << " to " << high << " " << unit;
-  return text.str();
-}
-
 void requireInRange(const char* what, double value, double shown, double low, double high, const char* unit) {
   if (value >= low && value <= high) return;  // false for NaN
   std::ostringstream text;
-  text << std::setprecision(12) << "Spectrum::initSource: " << what << " " << shown << " " << unit << " is outside the tube table range "
-       << rangeText(low, high, unit);
+  text << std::setprecision(12) << "Spectrum::initSource: " << what << " " << shown << " " << unit
+       << " is outside the tube table range " << low << " to " << high << " " << unit;
   KVR_THROW(std::invalid_argument, text.str());
 }
 
