@@ -10,6 +10,9 @@
 MeshReadWorker::MeshReadWorker(const ObjectSample& object, QObject* parent)
     : MeshReadWorker(object.meshes, parent) {}
 
+MeshReadWorker::MeshReadWorker(const ObjectSample* object, QObject* parent)
+    : MeshReadWorker(object->meshes, parent) {}
+
 MeshReadWorker::MeshReadWorker(ObjectSample::MeshMap meshes, QObject* parent)
     : QObject(parent), meshes_(std::move(meshes)) {}
 

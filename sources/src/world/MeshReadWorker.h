@@ -19,6 +19,8 @@ class MeshReadWorker : public QObject {
 
 public:
   explicit MeshReadWorker(const ObjectSample& object, QObject* parent = nullptr);
+  // The editors' call form; the map is copied here, the pointer is not kept.
+  explicit MeshReadWorker(const ObjectSample* object, QObject* parent = nullptr);
   explicit MeshReadWorker(ObjectSample::MeshMap meshes, QObject* parent = nullptr);
   ~MeshReadWorker() override;
 

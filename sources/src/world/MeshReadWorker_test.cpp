@@ -62,7 +62,7 @@ TEST_F(MeshReading, LoadedMeshesAreNotReadAgain) {
   object.addMesh("square.stl", loadedMesh("square.stl", sample::test::squareFacets()));
   // The file changes on disk; a loaded mesh keeps what it read.
   writeStl(data() / "square.stl", sample::test::oneFacet());
-  const Trace trace = runOnThread(new MeshReadWorker(object));
+  const Trace trace = runOnThread(new MeshReadWorker(&object));
   EXPECT_EQ(trace, (Trace{"meshLoaded", "finished"}));
   EXPECT_EQ(object.meshes.at("square.stl")->triangles.size(), 2u);
 }

@@ -19,6 +19,7 @@ pelorix_add_tests(pelorix_sample_tests
     ObjectSample_test.cpp
     ObjectSampleJson_test.cpp
     ObjectSampleMaterial_test.cpp
+    SampleComponentJson_test.cpp
     SampleComponentNames_test.cpp
     SampleComponent_test.cpp
   LIBS pelorix_sample PkgConfig::XRL)
