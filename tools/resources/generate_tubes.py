@@ -43,7 +43,8 @@ def main(argv):
         path = os.path.join(out, folder)
         os.makedirs(path, exist_ok=True)
         jobs += [(path, name, z, kind) for name, z in anodes.items()]
-    with ProcessPoolExecutor(max_workers=min(len(jobs), os.cpu_count() or 1)) as pool:
+    # Four workers at most: each holds a few hundred MB at the highest voltages.
+    with ProcessPoolExecutor(max_workers=min(len(jobs), os.cpu_count() or 1, 4)) as pool:
         for name in pool.map(_job, jobs):
             print("tube table written:", name)
     spectra = os.path.join(out, "spectrums")

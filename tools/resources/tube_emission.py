@@ -101,7 +101,9 @@ class Emission:
         self.mu_bins = mu_bins
         n = len(self.track.t)
         self.k = BIN_ENERGIES[1:n]
-        self.sigma = phys.bremsstrahlung_cross_section(anode.z, self.k[None, :], self.track.t[:, None])
+        self.sigma = np.vstack([
+            phys.bremsstrahlung_cross_section(anode.z, self.k[None, :], self.track.t[j:j + 256, None])
+            for j in range(0, n, 256)])
         self.bremsstrahlung = []
         self.lines = []
         for g in geometries:
@@ -109,11 +111,20 @@ class Emission:
             a, b, f = self.track.depth_interval(thickness)
             w = anode.atoms_per_cm3 * self.track.ds * f / (4.0 * math.pi)
             p_lo, p_hi = exit_paths(a, b, g)
-            att = _spread_attenuation(mu_bins[1:n], p_lo, p_hi)
             brems = np.zeros(N_BINS)
-            brems[1:n] = np.einsum("j,ji,ji->i", w, self.sigma, att)
+            brems[1:n] = self._attenuated_sum(w, mu_bins[1:n], p_lo, p_hi)
             self.bremsstrahlung.append(brems)
             self.lines.append(self._lines(w, p_lo, p_hi, thickness))
+
+    def _attenuated_sum(self, w, mu, p_lo, p_hi, chunk=256):
+        """Sum over electron cells of weight x cross-section x attenuation, by
+        blocks of cells so that memory stays small at high voltages."""
+        out = np.zeros(len(mu))
+        for j in range(0, len(w), chunk):
+            rows = slice(j, j + chunk)
+            att = _spread_attenuation(mu, p_lo[rows], p_hi[rows])
+            out += np.einsum("j,ji,ji->i", w[rows], self.sigma[rows], att)
+        return out
 
     def _vacancies(self, w):
         """Per shell: depth profile of direct ionisations per sr."""
