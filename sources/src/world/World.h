@@ -148,6 +148,8 @@ public:
   // Projection matrices (scene to detector pixels), scene transformations and
   // the inverses of the projection matrices, one per projection.
   std::tuple<MatrixList, MatrixList, MatrixList> getMatrices() const;
+  void setProjectionMatrices(MatrixList matrices) { projectionMatrices = std::move(matrices); }
+  void setTransformationMatrices(MatrixList matrices) { transformationMatrices = std::move(matrices); }
 
   // Project file. setPaths comes first: the project directory anchors "data"
   // and the relative output folders.
