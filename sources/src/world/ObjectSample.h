@@ -87,7 +87,7 @@ public:
   std::vector<double> getCentroid(bool transformed) const;
   uint64_t hash() const;
 
-  // The material's density becomes the object's. The pointer must be set.
+  // The material's density becomes the object's; std::invalid_argument for an empty pointer.
   void setMaterial(const std::shared_ptr<CompositeMaterial>& newMaterial);
   // Takes the shared material of the formula; the density stays. False when
   // the formula names no valid material (the invalid one is held then).
@@ -102,7 +102,7 @@ public:
   double getDensity() const { return density; }
   void setDensity(double value) { density = value; }
 
-  // Optical constants at a wavelength (metres); a material must be held.
+  // Optical constants at a wavelength (metres); std::runtime_error without material.
   double getAttenuation(double wavelength) const;  // 1/m
   double getDelta(double wavelength) const;
   double getBeta(double wavelength) const;
@@ -115,4 +115,5 @@ private:
   void readMeshes(const QJsonObject& json);
   void readPose(const QJsonObject& json);
   uint64_t materialHash() const;
+  const CompositeMaterial& heldMaterial(const char* operation) const;
 };

@@ -3,9 +3,16 @@
 #include "ObjectSample.h"
 
 #include "CompositeMaterial.h"
+#include "Errors.h"
 #include "PeriodicTable.h"
 
+const CompositeMaterial& ObjectSample::heldMaterial(const char* operation) const {
+  if (!material) KVR_THROW(std::runtime_error, std::string(operation) + ": the object has no material");
+  return *material;
+}
+
 void ObjectSample::setMaterial(const std::shared_ptr<CompositeMaterial>& newMaterial) {
+  if (!newMaterial) KVR_THROW(std::invalid_argument, "ObjectSample::setMaterial: empty material");
   material = newMaterial;
   density = material->getDensity();
 }
@@ -32,11 +39,15 @@ bool ObjectSample::isMaterialBuiltIn() const { return material && material->isBu
 bool ObjectSample::isMaterialUserDefined() const { return material && material->isUserDefinition(); }
 
 double ObjectSample::getAttenuation(double wavelength) const {
-  return material->getMassAttenuation(wavelength) * density;
+  return heldMaterial("ObjectSample::getAttenuation").getMassAttenuation(wavelength) * density;
 }
 
-double ObjectSample::getDelta(double wavelength) const { return material->getDeltaOverDensity(wavelength) * density; }
+double ObjectSample::getDelta(double wavelength) const {
+  return heldMaterial("ObjectSample::getDelta").getDeltaOverDensity(wavelength) * density;
+}
 
-double ObjectSample::getBeta(double wavelength) const { return material->getBetaOverDensity(wavelength) * density; }
+double ObjectSample::getBeta(double wavelength) const {
+  return heldMaterial("ObjectSample::getBeta").getBetaOverDensity(wavelength) * density;
+}
 
 uint64_t ObjectSample::materialHash() const { return uint64_t(material->hash()); }

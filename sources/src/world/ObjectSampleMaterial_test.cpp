@@ -55,6 +55,16 @@ TEST_F(ObjectMaterial, SetMaterialTakesItsDensityAndResetDropsBoth) {
   EXPECT_EQ(object.density, 0.0);
 }
 
+TEST(ObjectWithoutMaterial, OpticalQueriesAndEmptyMaterialAreRefused) {
+  ObjectSample object;
+  object.density = 1000.0;
+  EXPECT_THROW(object.getAttenuation(1e-10), std::runtime_error);
+  EXPECT_THROW(object.getDelta(1e-10), std::runtime_error);
+  EXPECT_THROW(object.getBeta(1e-10), std::runtime_error);
+  EXPECT_THROW(object.setMaterial(nullptr), std::invalid_argument);
+  EXPECT_EQ(object.density, 1000.0);
+}
+
 TEST_F(ObjectMaterial, OpticalConstantsOfWaterMatchXraylib) {
   ObjectSample object;
   object.setMaterialFormula("H2O");

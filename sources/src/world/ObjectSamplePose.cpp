@@ -66,7 +66,9 @@ TransformParts decomposeTransform(const glm::dmat4& m) {
   glm::dmat4 n = m;
   for (int c = 0; c < 3; ++c) {
     parts.scale[c] = glm::length(glm::dvec3(m[c]));
-    n[c] /= parts.scale[c];
+    // A flattened axis has no direction to normalise; the angles then come
+    // out finite instead of the whole pose turning into NaN.
+    if (parts.scale[c] > 0.0) n[c] /= parts.scale[c];
   }
   parts.translation = glm::dvec3(m[3]) / m[3][3];
   parts.rotation = rotationAnglesOf(glm::dmat3(n));

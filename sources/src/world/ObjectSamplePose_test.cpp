@@ -100,6 +100,15 @@ TEST(Pose, TranslationIsDividedByTheHomogeneousTerm) {
   EXPECT_EQ(parts.scale, glm::dvec3(2.0));
 }
 
+TEST(Pose, FlattenedAxisKeepsTheOtherPartsFinite) {
+  const glm::dmat4 m = composeTransform({glm::dvec3(2.0, 0.0, 3.0), glm::dvec3(0.0, 0.0, 0.5), glm::dvec3(1, 2, 3)});
+  const TransformParts parts = decomposeTransform(m);
+  EXPECT_EQ(parts.scale.y, 0.0);
+  EXPECT_TRUE(std::abs(parts.scale.x - 2.0) < 1e-12 && std::abs(parts.scale.z - 3.0) < 1e-12);
+  EXPECT_TRUE(std::abs(parts.rotation.z - 0.5) < 1e-12);
+  EXPECT_TRUE(std::isfinite(parts.rotation.x) && std::isfinite(parts.rotation.y));
+}
+
 TEST(Pose, MirroringComesBackAsPositiveScale) {
   const glm::dmat4 mirrored = glm::dmat4(glm::dvec4(-1, 0, 0, 0), glm::dvec4(0, 1, 0, 0), glm::dvec4(0, 0, 1, 0),
                                          glm::dvec4(0, 0, 0, 1));

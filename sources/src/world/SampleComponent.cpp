@@ -5,6 +5,18 @@
 #include <glm/mat4x4.hpp>
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool isFinite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
+}
+
+}  // namespace
 
 void SampleComponent::setName(const std::string& newName) {
   for (SampleSubComponent& sub : sampleSubComponents) {
@@ -49,6 +61,9 @@ void SampleComponent::changeTransform(const std::function<void(ObjectSample&)>& 
   // bound body then stays exactly where those show it relative to its parent.
   const glm::mat4 inverseOld(glm::inverse(objectSample.getTransform()));
   change(objectSample);
+  // A flattened component (a zero scale) has no inverse: its bound bodies
+  // keep their poses rather than all turning into NaN.
+  if (!isFinite(inverseOld)) return;
   const glm::mat4 transformNew(objectSample.getTransform());
   for (SampleSubComponent& sub : sampleSubComponents) {
     if (!sub.bin2parent) continue;

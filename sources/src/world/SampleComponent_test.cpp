@@ -75,6 +75,16 @@ TEST_F(BoundBodies, BoundBodyKeepsItsPoseRelativeToTheComponent) {
   for (int c = 0; c < 4; ++c) EXPECT_TRUE(glm::length(after[c] - relative[c]) < 1e-5) << c;
 }
 
+TEST_F(BoundBodies, FlattenedComponentLeavesBoundBodiesFinite) {
+  component.setScaleY(0.0);
+  EXPECT_TRUE(near(bound().objectSample.translation, glm::dvec3(1.0, 0.0, 0.0), 1e-6));
+  EXPECT_TRUE(near(bound().objectSample.scale, glm::dvec3(1.0, 0.0, 1.0), 1e-6));
+  component.setRotationZ(1.0);  // no inverse of the flattened pose: bound bodies stay
+  EXPECT_TRUE(near(bound().objectSample.translation, glm::dvec3(1.0, 0.0, 0.0), 1e-6));
+  EXPECT_EQ(component.objectSample.rotation.z, 1.0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(bound().objectSample.rotation[i]));
+}
+
 TEST_F(BoundBodies, TranslateMovesComponentAndBoundBodies) {
   component.translate(1.0, 2.0, 3.0);
   EXPECT_EQ(component.objectSample.translation, glm::dvec3(1.0, 2.0, 3.0));
