@@ -2,11 +2,29 @@
 // KISS random state with a cached second normal deviate. One definition for host
 // and GPU code: the noise model keeps one per detector pixel in device memory.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
 #include "HostDevice.h"
 #include "KissState.h"
+
+// One step of Marsaglia's KISS on any state with the seven KissState words:
+// congruential, xorshift and add-with-carry parts, summed. The output is
+// x + y + the new add-with-carry word.
+template <class State>
+KVR_HD_INLINE uint32_t kissNext(State& s) {
+  s.x = 69069u * s.x + 1u;
+  s.y ^= s.y << 13;
+  s.y ^= s.y >> 17;
+  s.y ^= s.y << 5;
+  s.t = (s.z >> 2) + (s.w >> 3) + (s.c >> 2);
+  s.k = s.z + 2u * s.w + s.c;
+  s.z = s.w;
+  s.w = s.k;
+  s.c = s.t >> 30;
+  return s.x + s.y + s.k;
+}
 
 struct RandnKiss {
   uint32_t x = 1;  // the first seven words have the layout of KissState
@@ -27,6 +45,29 @@ struct RandnKiss {
 
   // A state seeded from the system's random device through one MT19937 draw.
   static RandnKiss createRandom();
+
+  KVR_HD_INLINE uint32_t next() { return kissNext(*this); }
+
+  // In [0, 1]: the output rounds to the nearest float before the scaling by
+  // 2^-32, so an output within 128 of 2^32 gives exactly 1.
+  KVR_HD_INLINE float uniform() { return static_cast<float>(next()) * 2.3283064e-10f; }
+
+  // Standard normal deviate by Box-Muller: each pair costs two steps, the
+  // second value waits in spare for the next call.
+  KVR_HD_INLINE float randn() {
+    if (hasSpare) {
+      hasSpare = false;
+      return spare;
+    }
+    hasSpare = true;
+    const float u1 = uniform();
+    const float u2 = uniform();
+    const float r = sqrtf(logf(u1) * -2.0f);
+    const float a = u2 * 6.2831855f;
+    normal = cosf(a) * r;
+    spare = sinf(a) * r;
+    return normal;
+  }
 };
 
 static_assert(sizeof(KissState) == 7 * sizeof(uint32_t), "KissState is seven 32-bit words");
