@@ -1,0 +1,127 @@
+// Pelorix_cmd: runs one saved project without a window, either reporting its
+// spectrum and noise figures or computing the whole acquisition.
+
+#include "CmdOptions.h"
+#include "CmdRun.h"
+
+#include "ApplicationConstants.h"
+#include "Log.h"
+#include "MeshManager.h"
+#include "PeriodicTable.h"
+#include "World.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <iostream>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+namespace po = boost::program_options;
+
+namespace {
+
+std::string describeOptions() {
+  std::ostringstream text;
+  text << cmdOptionsDescription();
+  return text.str();
+}
+
+// "<application folder>/../resources", else "/../../resources"; empty when
+// neither exists.
+std::string findResources() {
+  const QString appDir = QCoreApplication::applicationDirPath();
+  for (const char* relative : {"/../resources", "/../../resources"}) {
+    const QString candidate = appDir + relative;
+    if (QDir(candidate).exists()) return candidate.toStdString();
+  }
+  return std::string();
+}
+
+int runProject(const CmdOptions& options, const std::string& resources) {
+  const fs::path P(*options.vexaPath);
+  const fs::path D = P.parent_path();
+  fs::path O = D / "projections";
+
+  PeriodicTable::getInstance(false).load(resources);
+  MeshManager::getInstance().reset(D / "data", fs::path(resources + "/meshes"));
+
+  World world;
+  world.setPaths(resources, D.string());
+  if (world.readProjectFile(P.string()) == FileNotOpened) {
+    KVR_LOG(error) << "Cannot open project file :  " << P.string();
+    return -1;
+  }
+  if (options.projectionDirectory) {
+    O = *options.projectionDirectory;
+    world.projectionsDirectory = O.string();
+  }
+  // The output folder is created whenever it is missing, so that no image of
+  // the run is lost for want of its folder.
+  boost::system::error_code ec;
+  if (!fs::exists(O, ec)) fs::create_directories(O);
+
+  KVR_LOG(info) << "projectDirectory=" << world.projectDirectory;
+  KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;
+  KVR_LOG(info) << "ObjectSource = " << world.d0;
+  KVR_LOG(info) << "ObjectDetectorDistance = " << world.d1;
+
+  bool useGpu = false;
+  if (options.GPUids) {
+    world.setGPUids(*options.GPUids, false);
+    useGpu = true;
+  }
+  if (options.info || options.spectrumPrefix) return reportSpectrum(world, options, useGpu);
+  return runAcquisition(world, options, O.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No sink: records reach the console through the logging library's default
+  // output, every severity included.
+  kvr::log::setLevel(kvr::log::Severity::trace);
+  KVR_LOG(info) << "Pelorix Command line version " << APPLICATION_VERSION;
+  KVR_LOG(info) << "Built with KelvaraCommon version " << COMMON_LIBRARY_VERSION;
+  KVR_LOG(info) << "============================";
+  for (int i = 0; i < argc; ++i) std::cout << argv[i] << "\n";
+
+  // A console application object: no display is needed.
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setOrganizationName(QString::fromStdString(ORGANIZATION_NAME));
+  QCoreApplication::setApplicationName(QString::fromStdString(APPLICATION_NAME));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(APPLICATION_VERSION));
+
+  const std::string resources = findResources();
+  if (resources.empty()) {
+    KVR_LOG(error) << "Simulation resources not found.\nPlease contact Kelvara!";
+    return 1;
+  }
+
+  CmdOptions options;
+  try {
+    options = parseCmdOptions(argc, argv);
+  } catch (const po::error& e) {
+    KVR_LOG(error) << e.what();
+    return -1;
+  }
+  if (options.help) {
+    KVR_LOG(info) << describeOptions();
+    return 1;
+  }
+  if (!options.vexaPath) {
+    KVR_LOG(error) << "Please setup vexaPath argument";
+    KVR_LOG(info) << describeOptions();
+    return -1;
+  }
+
+  try {
+    return runProject(options, resources);
+  } catch (const std::exception& e) {
+    // Logged with its stack by its thrower; the run did not finish.
+    KVR_LOG(fatal) << "Pelorix_cmd failed: " << e.what();
+    return 2;
+  }
+}

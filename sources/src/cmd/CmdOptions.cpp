@@ -1,0 +1,50 @@
+#include "CmdOptions.h"
+
+namespace po = boost::program_options;
+
+po::options_description cmdOptionsDescription() {
+  po::options_description d("Allowed command line options");
+  d.add_options()("help", "Produce help message")(
+      "vexaPath", po::value<std::string>(), "Set input vexa simulation configuration file.")(
+      "projectionDirectory", po::value<std::string>(),
+      "Set output projection directory (default: use directory specified in the vexa file).")(
+      "info", "Print usefull information about the simulation without running the simulation.")(
+      "projectionMatrices", po::value<std::string>(), "File containing a list of projection matrices for each radio.")(
+      "transformationMatrices", po::value<std::string>(),
+      "File containing a list of scene transformation matrices for each radio.")(
+      "spectrumPrefix", po::value<std::string>(), "Save the spectrums with the given prefix.")(
+      "Nthreads", po::value<int>(), "Number of threads used to run the simulation.")(
+      "GPUids", po::value<std::vector<int>>()->multitoken(), "Index of the GPUs to use.");
+  return d;
+}
+
+namespace {
+
+template <class T>
+std::optional<T> optionalValue(const po::variables_map& vm, const char* name) {
+  if (!vm.count(name)) return std::nullopt;
+  return vm[name].as<T>();
+}
+
+}  // namespace
+
+CmdOptions parseCmdOptions(int argc, const char* const* argv) {
+  const po::options_description description = cmdOptionsDescription();
+  po::positional_options_description positional;
+  positional.add("vexaPath", 1);
+  po::variables_map vm;
+  po::store(po::command_line_parser(argc, argv).options(description).positional(positional).run(), vm);
+  po::notify(vm);
+
+  CmdOptions o;
+  o.help = vm.count("help") > 0;
+  o.info = vm.count("info") > 0;
+  o.vexaPath = optionalValue<std::string>(vm, "vexaPath");
+  o.projectionDirectory = optionalValue<std::string>(vm, "projectionDirectory");
+  o.projectionMatrices = optionalValue<std::string>(vm, "projectionMatrices");
+  o.transformationMatrices = optionalValue<std::string>(vm, "transformationMatrices");
+  o.spectrumPrefix = optionalValue<std::string>(vm, "spectrumPrefix");
+  o.Nthreads = optionalValue<int>(vm, "Nthreads");
+  o.GPUids = optionalValue<std::vector<int>>(vm, "GPUids");
+  return o;
+}

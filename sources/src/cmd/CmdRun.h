@@ -1,0 +1,17 @@
+#pragma once
+// The two paths of the console program: the spectrum and noise report, and
+// the acquisition run.
+
+#include "CmdOptions.h"
+
+#include <string>
+
+class World;
+
+// Logs the detected counts, the noise figures and the energy bands; writes the
+// spectrum files when a prefix is given without info. Returns the exit code.
+int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu);
+
+// Renders projections, references and darks into outputFolder. Returns the
+// exit code.
+int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder);

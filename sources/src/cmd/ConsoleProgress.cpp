@@ -1,0 +1,22 @@
+#include "ConsoleProgress.h"
+
+#include <iomanip>
+
+ConsoleProgress::ConsoleProgress(std::ostream& out, Clock::time_point start) : out_(out), lastPrint_(start) {}
+
+void ConsoleProgress::report(int /*current*/, int sum, int total, double runTime, int step, Clock::time_point now) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (now - lastPrint_ < std::chrono::nanoseconds(500000000)) return;
+  lastPrint_ = now;
+  out_ << "\r";
+  switch (step) {
+    case 0: out_ << "Computing projections - "; break;
+    case 1: out_ << "Computing reference images - "; break;
+    case 2: out_ << "Computing dark images - "; break;
+    default: break;
+  }
+  out_ << "Progress: " << std::setw(3) << static_cast<int>(sum * 100.0 / total) << std::setw(0) << " %  ";
+  accumulated_ += runTime;
+  out_ << accumulated_;
+  out_.flush();
+}

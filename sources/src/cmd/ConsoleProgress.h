@@ -1,0 +1,27 @@
+#pragma once
+// The progress line of a console run: "\r<step>Progress: <pct> %  <seconds>",
+// rewritten in place at most every 0.5 s. Called from several rendering
+// threads at once; one call at a time holds the state.
+
+#include <chrono>
+#include <mutex>
+#include <ostream>
+
+class ConsoleProgress {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit ConsoleProgress(std::ostream& out, Clock::time_point start = Clock::now());
+
+  // current: unused; sum of total images of series `step` (0 projections,
+  // 1 references, 2 darks) saved; runTime: seconds of the last image.
+  void report(int current, int sum, int total, double runTime, int step, Clock::time_point now = Clock::now());
+
+  double accumulatedRunTime() const { return accumulated_; }
+
+private:
+  std::ostream& out_;
+  std::mutex mutex_;
+  double accumulated_ = 0.0;
+  Clock::time_point lastPrint_;
+};

@@ -1,0 +1,67 @@
+#include "ConsoleProgress.h"
+#include "MatrixList.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConsoleProgress, PrintsAtMostEveryHalfSecondAndAccumulatesPrintedTimes) {
+  std::ostringstream out;
+  const auto t0 = ConsoleProgress::Clock::time_point{};
+  ConsoleProgress progress(out, t0);
+  progress.report(0, 1, 3, 2.0, 0, t0 + 100ms);  // too early after set-up
+  EXPECT_EQ(out.str(), "");
+  progress.report(0, 1, 3, 2.0, 0, t0 + 600ms);
+  EXPECT_EQ(out.str(), "\rComputing projections - Progress:  33 %  2");
+  progress.report(0, 2, 3, 5.0, 0, t0 + 900ms);  // skipped, its time not added
+  progress.report(0, 1, 1, 0.5, 2, t0 + 1200ms);
+  EXPECT_EQ(out.str(), "\rComputing projections - Progress:  33 %  2\rComputing dark images - Progress: 100 %  2.5");
+  EXPECT_DOUBLE_EQ(progress.accumulatedRunTime(), 2.5);
+}
+
+TEST(ConsoleProgress, StepTexts) {
+  std::ostringstream out;
+  const auto t0 = ConsoleProgress::Clock::time_point{};
+  ConsoleProgress progress(out, t0);
+  progress.report(0, 1, 40, 1, 1, t0 + 1s);
+  EXPECT_EQ(out.str(), "\rComputing reference images - Progress:   2 %  1");
+  out.str("");
+  progress.report(0, 1, 40, 1, 7, t0 + 2s);
+  EXPECT_EQ(out.str(), "\rProgress:   2 %  2");
+}
+
+class MatrixListFile : public ::testing::Test {
+protected:
+  kvr::test::TempDir dir;
+  std::vector<glm::dmat4> read(const std::string& text) {
+    kvr::test::writeFile(dir.file("m.txt"), text);
+    return readMatrixList(dir.file("m.txt"));
+  }
+};
+
+TEST_F(MatrixListFile, RowByRowAndStopsAtTheFirstBadLine) {
+  const std::string line = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n";
+  const auto m = read(line + line + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n" + line);
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0][1][0], 2.0);   // row 0, column 1
+  EXPECT_EQ(m[0][0][1], 5.0);   // row 1, column 0
+  EXPECT_EQ(m[0][3][2], 12.0);  // row 2, column 3
+  EXPECT_EQ(read("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n").size(), 1u);
+  EXPECT_TRUE(read("\n" + line).empty());
+  EXPECT_TRUE(read("a 2 3\n").empty());
+  EXPECT_TRUE(readMatrixList(dir.file("missing.txt")).empty());
+}
+
+TEST_F(MatrixListFile, NumbersAreSinglePrecision) {
+  const auto m = read("0.1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n");
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0][0][0], static_cast<double>(0.1f));
+}
+
+}  // namespace
