@@ -1,6 +1,6 @@
 #include "BackprojectionKernelCPU.h"
 
-#include "ReconstructionMath.h"
+#include "BackprojectionRow.h"
 
 #include <omp.h>
 
@@ -26,36 +26,13 @@ std::vector<ProjectionMatrix> toProjectionMatrices(const std::vector<glm::mat4>&
   return out;
 }
 
-namespace {
-
-// Adds one projection's nearest-pixel values along a row of voxels. Written as a
-// plain counted loop over x with a masked load so the compiler vectorises it
-// (gathers where the CPU has them; the clone is picked at run time).
-__attribute__((target_clones("avx2", "default"))) void accumulateRow(const DetectorLine line,
-                                                                     const float* projection, int width,
-                                                                     int firstRow, int nRows, int sizeX,
-                                                                     float* __restrict sum) {
-  const int rowLimit = firstRow + nRows;
-#pragma omp simd
-  for (int x = 0; x < sizeX; ++x) {
-    const DetectorPoint p = projectOnLine(line, float(x));
-    const int u = nearestPixel(p.u, width);
-    const int r = nearestPixel(p.v, rowLimit) - firstRow;
-    const int inside = -int((u | r) >= 0);  // all bits set when on the window
-    const float value = projection[(r * width + u) & inside];
-    sum[x] += (inside != 0 && !isNaN(value)) ? value : 0.0f;
-  }
-}
-
-}  // namespace
-
 void backprojectRow(const RowBatch& batch, float y, float z, int64_t sizeX, float* sum) {
   std::fill(sum, sum + sizeX, 0.0f);
   const size_t projectionSize = size_t(batch.nRows) * size_t(batch.width);
   for (int k = 0; k < batch.count; ++k) {
     const DetectorLine line = detectorLine(batch.matrices[k], y, z);
-    accumulateRow(line, batch.values + k * projectionSize, batch.width, batch.firstRow, batch.nRows, int(sizeX),
-                  sum);
+    const detail::RowWindowView window{batch.values + k * projectionSize, batch.width, batch.firstRow, batch.nRows};
+    detail::accumulateRow(line, window, int(sizeX), sum);
   }
 }
 

@@ -5,6 +5,8 @@ add_library(pelorix_reconstruction STATIC
   BackprojectionCPU.cpp
   BackprojectionKernelCPU.cpp
   BackprojectionPlan.cpp
+  BackprojectionRow.cpp
+  BackprojectionRowSimd.cpp
   DurationText.cpp
   Preprocessing.cpp
   RadioPreprocessingCPU.cpp
@@ -20,6 +22,7 @@ pelorix_add_tests(pelorix_reconstruction_tests
   SOURCES
     BackprojectionKernelCPU_test.cpp
     BackprojectionPlan_test.cpp
+    BackprojectionRow_test.cpp
     BackprojectionSphere_test.cpp
     DurationText_test.cpp
     ReconstructionFilters_test.cpp
