@@ -2,6 +2,7 @@
 
 #include "ObjectSample.h"
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "SampleComponent.h"
 
 #include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 
 #include <algorithm>
 #include <cmath>
