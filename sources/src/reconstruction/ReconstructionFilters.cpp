@@ -88,11 +88,11 @@ void rampFilterCPU(std::vector<float>& image, int rows, int cols, float apodizat
 
   const FftConfig forward = allocate1D(cols, false);
   const FftConfig inverse = allocate1D(cols, true);
-  std::vector<kiss_fft_cpx> spectrum(cols);
+  std::vector<kiss_fft_cpx> samples(cols), spectrum(cols);
   const float scale = float(cols);
   for (int r = 0; r < rows; ++r) {
     float* row = image.data() + size_t(r) * cols;
-    std::vector<kiss_fft_cpx> samples = toComplex(row, size_t(cols));
+    for (int c = 0; c < cols; ++c) samples[c] = {row[c], 0.0f};
     kiss_fft(forward.get(), samples.data(), spectrum.data());
     for (int j = 0; j < cols; ++j) {
       spectrum[j].r *= gain[j];

@@ -79,15 +79,15 @@ inline SphereMeasure measureSphere(const SphereScan& scan, const std::vector<flo
         const double r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c));
         if (r < scan.radius - 3) in += v, ++nIn;
         if (r > scan.radius + 3 && r < n / 2.0 - 1) out += v, ++nOut;
-        if (z == n / 2) ring[int(r * 2.0) / 2] += v, ++ringCount[int(r * 2.0) / 2];
+        if (z == n / 2) ring[int(r)] += v, ++ringCount[int(r)];
       }
     }
   }
   SphereMeasure m;
   const double background = out / nOut;
   m.contrast = in / nIn - background;
-  // First radius (in steps of half a voxel would need finer rings; whole voxels suffice)
-  // where the ring mean falls below half the contrast, interpolated linearly.
+  // Ring r holds the voxels at radius [r, r + 1), centred on r + 0.5; the edge is
+  // where the ring means fall below half the contrast, interpolated linearly.
   double previous = ring[0] / ringCount[0] - background;
   for (int r = 1; r < n / 2; ++r) {
     const double current = ring[r] / ringCount[r] - background;
