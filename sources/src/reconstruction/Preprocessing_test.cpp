@@ -123,6 +123,22 @@ TEST_F(Preprocessing, AProjectionOfAnotherSizeFailsTheRunAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(processed(*e) + ".partial"));
 }
 
+TEST_F(Preprocessing, ReportsATemporaryDirectoryThatCannotBeCreated) {
+  auto e = engine({constant(2.0f)});
+  e->tmpDirectory = dir.file("missing/parent/tmp");  // only one level is created
+  try {
+    e->preprocessing();
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), "Couldn't create the temporary directory: " + e->tmpDirectory);
+  }
+}
+
+TEST_F(Preprocessing, RejectsAnEmptyDarkList) {
+  darks = ImageFileList();
+  EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
+}
+
 TEST_F(Preprocessing, RejectsDarkImagesOfAnotherSize) {
   darks = recon::test::writeSeries(dir.path() / "dark", "dark", {std::vector<float>(4, 0.0f)}, 2, 2);
   EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
