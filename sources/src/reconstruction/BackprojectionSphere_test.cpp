@@ -3,16 +3,29 @@
 #include "SphereTestData.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 
 namespace {
 
+recon::test::SphereScan scanOf(int volume, int width, int angles, double radius, double magnification) {
+  recon::test::SphereScan scan;
+  scan.volume = volume;
+  scan.width = width;
+  scan.angles = angles;
+  scan.radius = radius;
+  scan.magnification = magnification;
+  return scan;
+}
+
+class SphereReconstruction : public ::testing::TestWithParam<recon::test::SphereScan> {};
+
 // Filtered back-projection of closed-form sphere projections through matrices
 // that map voxels to pixels gives the sphere's attenuation inside and its edge
-// at the right radius.
-TEST(SphereReconstruction, RecoversTheAttenuationAndTheEdge) {
-  const recon::test::SphereScan scan;
+// at the right radius, whatever the detector sampling and number of angles.
+TEST_P(SphereReconstruction, RecoversTheAttenuationAndTheEdge) {
+  const recon::test::SphereScan scan = GetParam();
   std::vector<float> p = scan.lineIntegrals();
   rampFilterCPU(p, scan.height(), scan.width, 0.999f);
   std::vector<float> rows;
@@ -28,11 +41,18 @@ TEST(SphereReconstruction, RecoversTheAttenuationAndTheEdge) {
 
   const int n = scan.volume;
   std::vector<float> volume(size_t(n) * n * n, 0.0f);
+  const int savedThreads = omp_get_max_threads();
+  omp_set_num_threads(2);  // a small volume: more threads only add waiting on a busy machine
   for (int z = 0; z < n; ++z) recon::backprojectSlice(batch, z, n, n, volume.data() + size_t(z) * n * n);
+  omp_set_num_threads(savedThreads);
 
   const recon::test::SphereMeasure m = recon::test::measureSphere(scan, volume);
   EXPECT_TRUE(std::abs(m.contrast / scan.mu - 1.0) < 0.02) << m.contrast / scan.mu;
   EXPECT_TRUE(std::abs(m.edgeRadius - scan.radius) < 1.0) << m.edgeRadius;
 }
+
+INSTANTIATE_TEST_SUITE_P(Geometries, SphereReconstruction,
+                         ::testing::Values(scanOf(48, 96, 180, 16.0, 1.0), scanOf(40, 128, 120, 12.0, 2.0),
+                                           scanOf(32, 40, 90, 9.0, 1.0), scanOf(36, 110, 150, 11.0, 2.5)));
 
 }  // namespace

@@ -16,18 +16,19 @@ struct SphereScan {
   int angles = 180;      // over half a turn
   double radius = 16.0;  // voxels
   double mu = 0.05;      // attenuation per voxel
+  double magnification = 1.0;  // detector columns per voxel
 
   int height() const { return volume; }
   double centre() const { return (volume - 1) / 2.0; }
 
-  // u = cos(t)(x - c) + sin(t)(y - c) + (W - 1) / 2, v = z.
+  // u = m (cos(t)(x - c) + sin(t)(y - c)) + (W - 1) / 2, v = z.
   glm::mat4 matrix(int angle) const {
     const double t = 3.141592653589793 * angle / angles;
     const double c = centre();
     glm::mat4 m(0.0f);
-    m[0][0] = float(std::cos(t));
-    m[1][0] = float(std::sin(t));
-    m[3][0] = float((width - 1) / 2.0 - c * (std::cos(t) + std::sin(t)));
+    m[0][0] = float(magnification * std::cos(t));
+    m[1][0] = float(magnification * std::sin(t));
+    m[3][0] = float((width - 1) / 2.0 - magnification * c * (std::cos(t) + std::sin(t)));
     m[2][1] = 1.0f;
     m[3][3] = 1.0f;
     return m;
@@ -44,7 +45,7 @@ struct SphereScan {
     std::vector<float> p(size_t(width) * height());
     for (int row = 0; row < height(); ++row) {
       for (int col = 0; col < width; ++col) {
-        const double s = col - (width - 1) / 2.0, t = row - centre();
+        const double s = (col - (width - 1) / 2.0) / magnification, t = row - centre();
         const double q = radius * radius - s * s - t * t;
         p[size_t(row) * width + col] = q > 0.0 ? float(2.0 * mu * std::sqrt(q)) : 0.0f;
       }
@@ -52,9 +53,10 @@ struct SphereScan {
     return p;
   }
 
-  // The ramp gain is the bare bin index and the back-projection an unweighted
-  // sum, so the sum over angles is mu * angles * width / pi.
-  double attenuationScale() const { return 3.141592653589793 / (double(angles) * width); }
+  // The ramp gain is the bare bin index (cycles per row, not per voxel) and the
+  // back-projection an unweighted sum over half a turn, so the sum over angles
+  // is mu * angles * width / (pi * magnification).
+  double attenuationScale() const { return 3.141592653589793 * magnification / (double(angles) * width); }
 };
 
 // Mean of interior (r < R - 3) minus mean of background (R + 3 < r < volume/2 - 1)
