@@ -11,12 +11,14 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
+  ${_mcs}/materials/MaterialBuilder.cpp
+  ${_mcs}/materials/MaterialLayer.cpp
   ${_mcs}/processes/CrossSectionsBuilder.cpp
   ${_mcs}/processes/PhotonTables.cpp
   ${_mcs}/processes/RayleighData.cpp)
 pelorix_cuda_sources(pelorix_mcs ${_mcs}/processes/PhotonTables.cu)
 target_include_directories(pelorix_mcs PUBLIC ${_mcs}/..)
-target_link_libraries(pelorix_mcs PUBLIC kvr_core)
+target_link_libraries(pelorix_mcs PUBLIC pelorix_elements kvr_core)
 
 pelorix_add_tests(pelorix_mcs_tests
   SOURCES
@@ -28,14 +30,18 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/geometry/Objects_test.cpp
     ${_mcs}/geometry/RayTests_test.cpp
     ${_mcs}/geometry/TriangleBoxOverlap_test.cpp
+    ${_mcs}/materials/MaterialBuilder_test.cpp
     ${_mcs}/processes/Compton_test.cpp
     ${_mcs}/processes/CrossSectionsBuilder_test.cpp
     ${_mcs}/processes/Photoelectric_test.cpp
     ${_mcs}/processes/PhotonTables_test.cpp
     ${_mcs}/processes/Rayleigh_test.cpp
+    ${_mcs}/processes/RayleighResources_test.cpp
     ${_mcs}/processes/RayleighTestData_test.cpp
   LIBS pelorix_mcs PkgConfig::XRL)
 if(TARGET pelorix_mcs_tests)
+  # The material and Rayleigh data tests read the generated resources folder.
+  add_dependencies(pelorix_mcs_tests resources)
   # Kernels that run the shared per-photon functions on the device, compared
   # with the host results where a GPU is present.
   pelorix_cuda_sources(pelorix_mcs_tests ${_mcs}/global/DeviceTwins_test.cu)
