@@ -1,0 +1,25 @@
+# Spectrum of a set-up: source, filters, scintillator and camera chain, energy
+# bands, plot curves and spectrum files.
+# The band record comes with the noise model.
+if(TARGET pelorix_world AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/SpectrumComponent.h)
+  add_library(pelorix_spectrum STATIC
+    Spectrum.cpp
+    SpectrumComponents.cpp
+    SpectrumDetector.cpp
+    SpectrumFiles.cpp
+    SpectrumSource.cpp)
+  target_include_directories(pelorix_spectrum PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(pelorix_spectrum PUBLIC pelorix_source pelorix_world pelorix_elements kvr_core Qt5::Core)
+
+  # These tests load a periodic table of their own with constant attenuation.
+  pelorix_add_tests(pelorix_spectrum_tests
+    SOURCES
+      ../world/ElementFixture_test.cpp
+      SpectrumFixture_test.cpp
+      Spectrum_test.cpp
+      SpectrumComponents_test.cpp
+      SpectrumFiles_test.cpp
+      SpectrumSource_test.cpp
+      SpectrumTube_test.cpp
+    LIBS pelorix_spectrum)
+endif()
