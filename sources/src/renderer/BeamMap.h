@@ -1,0 +1,32 @@
+#pragma once
+// What a render prepares once before its series: the beam-intensity map (the
+// optional modulation image of the project, resampled onto the detector, times
+// the distance and obliquity fall-off of a point source) and the two Fourier
+// filters, the detector PSF and the source-spot blur.
+
+#include <vector>
+
+class World;
+class MemoryImage;
+
+// Bilinear resample of the first slice of a float32 modulation image onto a
+// width x height grid, sampling output pixel (c, r) at (c + 0.5, r + 0.5) in
+// units of the image's pixels scaled to the detector. Throws
+// std::runtime_error for another data type and std::invalid_argument for an
+// image of fewer than two columns or rows, which cannot be interpolated.
+std::vector<float> resampleBeamModulation(const MemoryImage& image, int width, int height);
+
+// Multiplies each value by the inverse-square and obliquity fall-off of the
+// pixel seen from the source: (D^2 / sqrt((D^2 + y^2)(D^2 + x^2))) * (D^2 / (D^2 + x^2 + y^2)).
+void weightByDistance(std::vector<float>& map, const World& world);
+
+// The map of a World: "beamIntensityModulation.tif" of the project folder when
+// present (else 1), then weighted by distance.
+std::vector<float> buildBeamMap(const World& world);
+
+// Detector PSF in detector pixel units, FFT order; empty when the MTF has no curve.
+std::vector<float> buildPsfFilter(const World& world);
+
+// Transfer function of the source spot (FWHM dim_x, dim_y magnified by d1/d0)
+// in FFT order; empty when the source has no size.
+std::vector<float> buildSourceBlurFilter(const World& world);

@@ -1,0 +1,142 @@
+// Body of one rendering thread: its set-up, then its images tid, tid + T, ...
+
+#include "Renderer.h"
+
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "MemoryImage.h"
+#include "MeshProjection.h"
+#include "RenderNames.h"
+#include "RendererState.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <glm/mat4x4.hpp>
+
+void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
+  if (useGpu) {
+    const int id = renderDeviceOf(tid, s.gpuIds);
+    const std::string error = selectRenderDevice(id);
+    if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << id << " failed with the error: " << error;
+  }
+  StepClock clock;
+  if (s.usesBeam() || s.count != 1)
+    st.noise.init(*world, useGpu, s.bands);
+  else if (s.mode == World::dark)
+    st.noise.init(*world, useGpu, {});
+  clock.record(s.runTime, "1. Init noise");
+
+  if (s.usesBeam()) {
+    if (useGpu) {
+      st.deviceBeam = DeviceFloats(beamMap);
+      if (!psfFilter.empty()) st.devicePsf = DeviceFloats(psfFilter);
+      if (!sourceBlurFilter.empty()) st.deviceBlur = DeviceFloats(sourceBlurFilter);
+      st.beam = st.deviceBeam.get();
+      st.psf = st.devicePsf.get();
+      st.blur = st.deviceBlur.get();
+    } else {
+      st.beam = beamMap.data();
+      st.psf = psfFilter.empty() ? nullptr : psfFilter.data();
+      st.blur = sourceBlurFilter.empty() ? nullptr : sourceBlurFilter.data();
+    }
+    clock.record(s.runTime, "2. Init images");
+  }
+  st.images = std::make_unique<RenderImages>(world->width, world->height, useGpu);
+  if (s.usesMeshes())
+    st.screens.assign(static_cast<size_t>(world->getNbObjects()), ProjectionScreen(world->width, world->height));
+}
+
+void Renderer::simulateThread(Series& s, int tid) {
+  RenderThreadState st;
+  prepareThread(s, tid, st);
+  for (int i : imagesOfThread(tid, s.threadCount, s.count)) {
+    if (isCancelled() || !renderImage(s, i, st)) break;
+  }
+  StepClock clock;
+  st.deviceBeam.reset();
+  st.devicePsf.reset();
+  st.deviceBlur.reset();
+  clock.record(s.runTime, "15. Clean memory");
+}
+
+void Renderer::projectMeshes(Series& s, int i, RenderThreadState& st) {
+  StepClock clock;
+  for (ProjectionScreen& screen : st.screens) screen.clear();
+  // A preview has one image: its casting may use every CPU thread.
+  const int threads = world->n == 1 ? world->getNcpu() : 1;
+  projectMeshesCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
+                   st.screens, threads, CancelFlag{&mutex, &cancelled});
+  clock.record(s.runTime, "3. Mesh projection");
+}
+
+// Length image: path lengths summed over the objects; face image: the number
+// of triangle crossings summed likewise.
+void Renderer::sumScreens(Series& s, RenderThreadState& st) {
+  StepClock clock;
+  const bool lengths = s.mode == World::intersectionLength;
+  st.pixelSums.assign(static_cast<size_t>(world->width) * world->height, 0.0f);
+  for (const ProjectionScreen& screen : st.screens)
+    for (size_t p = 0; p < st.pixelSums.size(); ++p)
+      st.pixelSums[p] += lengths ? screen.pathLengths[p] : static_cast<float>(screen.distances[p].size());
+  st.images->setProjectionReal(st.pixelSums);
+  clock.record(s.runTime, lengths ? "4. Length computation" : "4. Nbr surface computation");
+}
+
+bool Renderer::renderImage(Series& s, int i, RenderThreadState& st) {
+  const StepClock imageClock;
+  st.images->clearProjection();
+  if (s.usesMeshes()) projectMeshes(s, i, st);
+  if (s.mode == World::intersectionLength || s.mode == World::nbrFaceCrossed) sumScreens(s, st);
+  if (s.hasEnergyLoop()) {
+    renderBands(s, i, st);
+    if (isCancelled()) return false;
+  }
+  StepClock clock;
+  if (s.usesBeam() && st.psf) {
+    st.images->filterProjection(st.psf);
+    clock.record(s.runTime, "11. Convolve by optical PSF");
+  }
+  if (s.usesBeam() || s.mode == World::dark) {
+    st.images->projectionSensorImage(st.noise);
+    clock.record(s.runTime, "12. Compute sensor image (with noise and saturation)");
+  }
+  std::vector<float> values = st.images->projectionReal();
+  clock.record(s.runTime, "13. Get real part of image (possibly IFFT)");
+  if (!saveImage(s, seriesImageName(s.prefix, i, imageFormat), values)) return true;
+  const int sum = ++s.finished;
+  progressCallback(i, sum, s.count, imageClock.elapsedMs() / 1000.0 / s.threadCount, s.mode);
+  return true;
+}
+
+bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<float>& values) {
+  MemoryImagePtr image = wrapMemoryImage(values.data(), world->width, world->height, 1);
+  image->pixelSizeX = world->getPixelSizeX();
+  image->pixelSizeY = world->getPixelSizeY();
+  std::string error;
+  bool saved = true;
+  double ms = 0.0;
+  // One file at a time across all threads; exceptions must not leave the section.
+#pragma omp critical
+  {
+    const StepClock clock;
+    try {
+      writeToTiffFile(boost::filesystem::path(fileName), *image);
+    } catch (const std::exception& e) {
+      saved = false;
+      error = e.what();
+    } catch (...) {
+      saved = false;
+    }
+    ms = clock.elapsedMs();
+  }
+  addRunTime(s.runTime, "14. Save final image", ms);
+  if (saved) return true;
+  if (error.empty()) {
+    KVR_LOG(error) << "Unhandle exception while saving projection";
+  } else {
+    KVR_LOG(error) << "Error while saving projection: ";
+    KVR_LOG(error) << error;
+  }
+  s.addFailedFile(fileName);
+  return false;
+}

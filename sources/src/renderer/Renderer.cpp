@@ -1,0 +1,119 @@
+#include "Renderer.h"
+
+#include "BeamMap.h"
+#include "Errors.h"
+#include "Log.h"
+#include "RenderNames.h"
+#include "RendererState.h"
+
+#include <omp.h>
+
+#include <string>
+
+Renderer::Renderer(World& world) : world(&world) {}
+
+void Renderer::setProgressCallback(ProgressCallback callback) { progressCallback = std::move(callback); }
+
+void Renderer::setImageFormat(const std::string& format) {
+  if (&format != &imageFormat) imageFormat = format;
+}
+
+void Renderer::cancel() {
+  std::lock_guard<std::mutex> lock(mutex);
+  cancelled = true;
+}
+
+bool Renderer::isCancelled() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return cancelled;
+}
+
+namespace {
+
+bool isMonteCarloMode(World::RenderMode mode) { return mode >= World::MCS_total; }
+
+void checkDetector(const World& world) {
+  if (world.width < 1 || world.height < 1)
+    KVR_THROW(std::invalid_argument, "Renderer.render: the detector must have at least one pixel, it has " +
+                                         std::to_string(world.width) + " x " + std::to_string(world.height));
+}
+
+}  // namespace
+
+void Renderer::prepareBeamAndFilters() {
+  beamMap = buildBeamMap(*world);
+  psfFilter = buildPsfFilter(*world);
+  sourceBlurFilter = buildSourceBlurFilter(*world);
+}
+
+void Renderer::render(const std::string& prefix) {
+  checkDetector(*world);
+  const World::RenderMode mode = world->renderMode;
+  const bool preview = world->n == 1;
+  // The Monte Carlo images come from the scatter engine; this renderer has no
+  // way to draw them and says so rather than writing an empty image.
+  if (preview && isMonteCarloMode(mode))
+    KVR_THROW(std::invalid_argument, "Renderer.render: render mode " + World::getStrFromRender(mode) +
+                                         " is a Monte Carlo image and is not rendered here");
+  if (mode == World::proj || mode == World::flat || !preview) prepareBeamAndFilters();
+  if (!preview) {
+    simulate(World::proj, projectionSeriesPrefix(prefix), -1);
+    simulate(World::flat, referenceSeriesPrefix(prefix), world->Nrefs);
+    simulate(World::dark, darkSeriesPrefix(prefix), world->Ndarks);
+  } else {
+    simulate(mode, previewSeriesPrefix(prefix, mode), 1);
+  }
+}
+
+namespace {
+
+void logThreadCount(World::RenderMode mode, int threads) {
+  const std::string count = std::to_string(threads);
+  if (mode == World::proj) KVR_LOG(info) << "Simulation will run with " << count << " threads.";
+  if (mode == World::flat) KVR_LOG(info) << "Simulation of flats will run with " << count << " threads.";
+  if (mode == World::dark) KVR_LOG(info) << "Simulation of darks will run with " << count << " threads.";
+}
+
+// A single image lets the mesh projection open its own parallel loop inside
+// the rendering thread; a series parallelises over its images instead.
+void setNesting(World::RenderMode mode, int count, int threads) {
+  omp_set_max_active_levels(count < 2 ? 2 : 1);
+  if (count >= 2) logThreadCount(mode, threads);
+}
+
+void throwUnsavedImages(const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+  KVR_THROW(std::runtime_error,
+            "Renderer.simulate: " + std::to_string(files.size()) + " image(s) could not be saved: " + list);
+}
+
+}  // namespace
+
+void Renderer::simulate(World::RenderMode mode, const std::string& seriesPrefix, int count) {
+  if (isCancelled()) return;
+  spectrum.init(*world);
+  const StepClock total;
+  Series s;
+  s.mode = mode;
+  s.prefix = seriesPrefix;
+  std::tie(s.projections, s.scenes, s.inverses) = world->getMatrices();
+  s.count = count == -1 ? static_cast<int>(s.projections.size()) : count;
+  if (s.usesMeshes()) requireMatchingMatrices(s.projections.size(), s.scenes.size(), s.inverses.size(), s.count);
+  for (int id : world->getGPUids()) s.gpuIds.push_back(id);
+  if (!s.gpuIds.empty()) useGpu = true;
+  s.cpuCount = world->getNcpu();
+  s.threadCount = renderThreadCount(s.cpuCount, s.count, useGpu ? static_cast<int>(s.gpuIds.size()) : 0);
+  setNesting(mode, s.count, s.threadCount);
+  s.bands = spectrum.components;
+  s.phase = phaseContrastFlags(s.bands, *world, mode == World::proj);
+
+  if (s.threadCount > 0) {
+#pragma omp parallel for schedule(static) num_threads(s.threadCount)
+    for (int tid = 0; tid < s.threadCount; ++tid) s.errors.guard([&] { simulateThread(s, tid); });
+  }
+  s.errors.rethrow();
+  addRunTime(s.runTime, "16. Total runtime", total.elapsedMs());
+  logRunTimeSummary(s.runTime, useGpu);
+  if (!s.failedFiles.empty()) throwUnsavedImages(s.failedFiles);
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The renderer turns one World into image files: a series of projections, of
+// reference (flat) images and of dark images, or for a one-projection World a
+// single preview of its render mode. The GUI's projection worker and the
+// command-line program create one per run, install a progress callback and
+// call render(). Runs on the CPU threads of the World's setting, or on its
+// listed GPUs, one GPU per rendering thread in turn.
+//
+// Cancel: the owner sets `cancelled` under `mutex` (cancel() does it) from any
+// thread; render() then returns normally and leaves the images already written.
+
+#include "RunTime.h"
+#include "Spectrum.h"
+#include "World.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct RenderThreadState;
+
+class Renderer {
+public:
+  // (current image index, images finished in the series, series size, seconds
+  // of this image divided by the thread count, series mode). Called from the
+  // rendering threads, concurrently, after each saved image.
+  using ProgressCallback = std::function<void(int current, int sum, int total, double runTime, int step)>;
+
+  World* world;
+  Spectrum spectrum;
+  std::vector<float> psfFilter;         // FFT order, detector pixel units; empty without MTF curve
+  std::vector<float> sourceBlurFilter;  // FFT order; empty for a point source
+  std::vector<float> beamMap;           // image order
+  bool useGpu = false;
+  std::string imageFormat = "tif";
+  ProgressCallback progressCallback = [](int, int, int, double, int) {};
+  std::mutex mutex;  // guards `cancelled` only
+  bool cancelled = false;
+
+  // Keeps the address of the World, which must outlive the renderer and stay
+  // unchanged during a run.
+  explicit Renderer(World& world);
+
+  void setProgressCallback(ProgressCallback callback);
+  void setImageFormat(const std::string& format);
+  void cancel();
+  bool isCancelled();
+
+  // Renders everything the World asks for under `prefix` (a folder followed by
+  // "/", or a file-name stem). Throws what a series failed with, after that
+  // series; images that could not be saved make the run fail, naming them.
+  void render(const std::string& prefix);
+
+  // One series: images 0 .. count - 1 (-1: one per projection matrix).
+  void simulate(World::RenderMode mode, const std::string& seriesPrefix, int count);
+
+  struct Series;
+
+private:
+  void prepareBeamAndFilters();
+  void simulateThread(Series& series, int tid);
+  void prepareThread(Series& series, int tid, RenderThreadState& state);
+  // False when the image was abandoned by a cancel.
+  bool renderImage(Series& series, int index, RenderThreadState& state);
+  void projectMeshes(Series& series, int index, RenderThreadState& state);
+  void sumScreens(Series& series, RenderThreadState& state);
+  void renderBands(Series& series, int index, RenderThreadState& state);
+  void simulateComponent(Series& series, int index, int band, RenderThreadState& state);
+  void divideByTotalIntensity(Series& series, RenderThreadState& state);
+  void saveBandImage(Series& series, int index, int band, RenderThreadState& state);
+  // False when the file could not be written (logged and listed in the series).
+  bool saveImage(Series& series, const std::string& fileName, std::vector<float>& values);
+};

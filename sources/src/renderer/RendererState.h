@@ -1,0 +1,61 @@
+#pragma once
+// Internal to the renderer: what a series shares with its threads, and what
+// each rendering thread owns from its set-up to its end. Everything a thread
+// holds is released by destructors, so an exception frees it too.
+
+#include "RenderDevice.h"
+#include "RenderImages.h"
+#include "RenderSeries.h"
+#include "Renderer.h"
+#include "Noise.h"
+#include "ProjectionScreen.h"
+#include "SpectrumComponent.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct Renderer::Series {
+  World::RenderMode mode = World::proj;
+  std::string prefix;
+  int count = 0;
+  int threadCount = 0;
+  int cpuCount = 1;
+  std::vector<int> gpuIds;
+  World::MatrixList projections, scenes, inverses;
+  std::vector<SpectrumComponent> bands;
+  std::vector<bool> phase;  // per band
+  RunTimeTable runTime;
+  ErrorSlot errors;
+  std::atomic<int> finished{0};
+  std::mutex failedMutex;
+  std::vector<std::string> failedFiles;  // images that could not be written
+
+  bool usesBeam() const { return mode == World::proj || mode == World::flat; }
+  bool usesMeshes() const { return mode != World::flat && mode != World::dark; }
+  bool accumulates() const { return mode == World::attenuation || mode == World::phaseShift; }
+  // Modes whose image is made of energy bands and abandoned on cancel.
+  bool hasEnergyLoop() const {
+    return mode == World::proj || mode == World::flat || accumulates();
+  }
+  void addFailedFile(const std::string& name) {
+    std::lock_guard<std::mutex> lock(failedMutex);
+    failedFiles.push_back(name);
+  }
+};
+
+struct RenderThreadState {
+  Noise noise;
+  DeviceFloats deviceBeam, devicePsf, deviceBlur;
+  // The thread's beam map and filters: device copies on the GPU, the
+  // renderer's vectors on the CPU; null when absent or unused by the series.
+  const float* beam = nullptr;
+  const float* psf = nullptr;
+  const float* blur = nullptr;
+  std::unique_ptr<RenderImages> images;
+  std::vector<ProjectionScreen> screens;
+  std::vector<std::vector<float>> accumulators;  // per band, attenuation and phaseShift only
+  std::vector<float> pixelSums;                  // length and face-count images
+};

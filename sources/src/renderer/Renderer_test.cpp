@@ -1,0 +1,3 @@
+#include "Renderer.h"
+
+#include <gtest/gtest.h>
