@@ -3,6 +3,7 @@
 #include "SpectrumFixture_test.h"
 #include "TubeTestTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -85,6 +86,25 @@ TEST_F(SpectrumSourceTest, MonochromaticLineUsesTheSourceDetectorDistance) {
   EXPECT_FLOAT_EQ(s.flux, float(10.0 * 1e9 / 0.36));
   ASSERT_EQ(s.energies.size(), 1000u);
   EXPECT_FLOAT_EQ(s.energies.front(), 55.f);
+}
+
+// A zero width is one line: every detected photon in one sample and one band.
+TEST_F(SpectrumSourceTest, LineWithoutWidthIsOneSample) {
+  world.source.energy = 40000.0;
+  world.source.sigmaEnergy = 0.0;
+  const Spectrum s = initOf(4);
+  const std::vector<float> detected = s.getDetectedSpectrum();
+  EXPECT_EQ(std::count_if(detected.begin(), detected.end(), [](float d) { return d != 0.f; }), 1);
+  ASSERT_EQ(s.components.size(), 1u);
+  EXPECT_TRUE(std::fabs(s.components[0].meanEnergy - 40000.f) < 1.f);
+}
+
+// Names from a project file never leave their resources folder.
+TEST_F(SpectrumSourceTest, SourceFileNamesStayInTheirFolder) {
+  world.source.name = "../spectrums/x";
+  EXPECT_THROW(initOf(0), std::invalid_argument);
+  world.source.anodeCompound = "../reflexionTube/Flat";
+  EXPECT_THROW(initOf(1), std::invalid_argument);
 }
 
 TEST_F(SpectrumSourceTest, TypeWithoutModelLeavesNoCurve) {

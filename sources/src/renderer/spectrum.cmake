@@ -22,4 +22,12 @@ if(TARGET pelorix_world AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/SpectrumComponent
       SpectrumSource_test.cpp
       SpectrumTube_test.cpp
     LIBS pelorix_spectrum)
+
+  # Attenuation of the shipped element tables against xraylib.
+  pelorix_add_tests(pelorix_spectrum_physics_tests
+    SOURCES SpectrumPhysics_test.cpp
+    LIBS pelorix_spectrum PkgConfig::XRL)
+  if(TARGET pelorix_spectrum_physics_tests)
+    add_dependencies(pelorix_spectrum_physics_tests resources_elements)
+  endif()
 endif()
