@@ -64,9 +64,7 @@ void BM_Backprojection256(benchmark::State& state) {
   batch.nRows = kDetector;
   std::vector<float> volume(size_t(kVolume) * kVolume * kVolume);
   for (auto _ : state) {
-    for (int z = 0; z < kVolume; ++z) {
-      recon::backprojectSlice(batch, z, kVolume, kVolume, volume.data() + size_t(z) * kVolume * kVolume);
-    }
+    recon::backprojectSlab(batch, 0, kVolume, kVolume, kVolume, volume.data());
     benchmark::DoNotOptimize(volume.data());
   }
   const double updates = double(kVolume) * kVolume * kVolume * kAngles;

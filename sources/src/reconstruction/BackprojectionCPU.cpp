@@ -70,13 +70,10 @@ bool Reconstruction::backprojectBatch(std::vector<float>& slab, int64_t z0, int6
   batch.width = int(width);
   batch.firstRow = int(window.firstRow);
   batch.nRows = int(window.nRows);
-  const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
-  for (int64_t zs = 0; zs < depth; ++zs) {
-    if (isCanceled()) return false;
-    recon::backprojectSlice(batch, z0 + zs, volumeSizeX, volumeSizeY, slab.data() + size_t(zs) * sliceValues);
-    stepDone();
-  }
-  return true;
+  recon::SlabControl control;
+  control.keepGoing = [this] { return !isCanceled(); };
+  control.sliceDone = [this] { stepDone(); };
+  return recon::backprojectSlab(batch, z0, depth, volumeSizeX, volumeSizeY, slab.data(), control);
 }
 
 void Reconstruction::backprojectionCPU() {

@@ -1,10 +1,12 @@
 #include "BackprojectionKernelCPU.h"
 
 #include "BackprojectionRow.h"
+#include "ParallelFailure.h"
 
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace recon {
 
@@ -36,19 +38,36 @@ void backprojectRow(const RowBatch& batch, float y, float z, int64_t sizeX, floa
   }
 }
 
-void backprojectSlice(const RowBatch& batch, int64_t z, int64_t sizeX, int64_t sizeY, float* slice) {
+bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, float* slab,
+                     const SlabControl& control) {
   // Row sums are allocated here: nothing inside the parallel region may throw.
-  std::vector<float> sums(size_t(omp_get_max_threads()) * size_t(sizeX));
-#pragma omp parallel
+  const int threads = omp_get_max_threads();
+  std::vector<float> sums(size_t(threads) * size_t(sizeX));
+  std::atomic<bool> stopped{false};
+  ParallelFailure failure;
+#pragma omp parallel num_threads(threads)
   {
-    float* sum = sums.data() + size_t(omp_get_thread_num()) * size_t(sizeX);
-#pragma omp for schedule(static)
-    for (int64_t y = 0; y < sizeY; ++y) {
-      backprojectRow(batch, float(y), float(z), sizeX, sum);
-      float* out = slice + y * sizeX;
-      for (int64_t x = 0; x < sizeX; ++x) out[x] += sum[x];
+    const int thread = omp_get_thread_num(), team = omp_get_num_threads();
+    const int64_t yBegin = sizeY * thread / team, yEnd = sizeY * (thread + 1) / team;
+    float* sum = sums.data() + size_t(thread) * size_t(sizeX);
+    for (int64_t zs = 0; zs < depth && !stopped && !failure.failed(); ++zs) {
+      failure.capture([&] {
+        if (control.keepGoing && !control.keepGoing()) {
+          stopped = true;
+          return;
+        }
+        float* slice = slab + size_t(zs) * size_t(sizeX) * size_t(sizeY);
+        for (int64_t y = yBegin; y < yEnd; ++y) {
+          backprojectRow(batch, float(y), float(z0 + zs), sizeX, sum);
+          float* out = slice + y * sizeX;
+          for (int64_t x = 0; x < sizeX; ++x) out[x] += sum[x];
+        }
+        if (thread == 0 && control.sliceDone) control.sliceDone();
+      });
     }
   }
+  failure.rethrow();
+  return !stopped;
 }
 
 }  // namespace recon

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -72,7 +74,7 @@ protected:
 TEST_F(BackprojectionKernel, AddsTheNearestPixelOfEveryProjection) {
   for (int z : {0, 3, 11}) {
     std::vector<float> slice(size_t(kX) * kY, 1.0f);
-    recon::backprojectSlice(batch(), z, kX, kY, slice.data());
+    recon::backprojectSlab(batch(), z, 1, kX, kY, slice.data());
     int reached = 0;
     for (int y = 0; y < kY; ++y) {
       for (int x = 0; x < kX; ++x) {
@@ -89,17 +91,52 @@ TEST_F(BackprojectionKernel, GivesTheSameSumOnAnyNumberOfThreads) {
   std::vector<float> one(size_t(kX) * kY, 0.0f), many(size_t(kX) * kY, 0.0f);
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);
-  recon::backprojectSlice(batch(), 2, kX, kY, one.data());
+  recon::backprojectSlab(batch(), 2, 1, kX, kY, one.data());
   omp_set_num_threads(4);
-  recon::backprojectSlice(batch(), 2, kX, kY, many.data());
+  recon::backprojectSlab(batch(), 2, 1, kX, kY, many.data());
   omp_set_num_threads(saved);
   EXPECT_EQ(one, many);
+}
+
+TEST_F(BackprojectionKernel, FillsEverySliceOfASlab) {
+  const int z0 = 2, depth = 5;
+  std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
+  int reported = 0;
+  recon::SlabControl control;
+  control.sliceDone = [&] { ++reported; };  // the calling thread only: no race
+  EXPECT_TRUE(recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), control));
+  EXPECT_EQ(reported, depth);
+  for (int zs = 0; zs < depth; ++zs)
+    for (int y = 0; y < kY; ++y)
+      for (int x = 0; x < kX; ++x)
+        EXPECT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs)) << x << "," << y << "," << zs;
+}
+
+TEST_F(BackprojectionKernel, StopsASlabWhenToldTo) {
+  std::vector<float> slab(size_t(kX) * kY * 40, 0.0f);
+  std::atomic<int> asked{0};
+  recon::SlabControl control;
+  control.keepGoing = [&] { return ++asked <= 3; };
+  EXPECT_FALSE(recon::backprojectSlab(batch(), 0, 40, kX, kY, slab.data(), control));
+  EXPECT_TRUE(asked.load() < 40 * omp_get_max_threads());
+}
+
+// A throwing progress callback must reach the caller instead of terminating the
+// program from inside the parallel region.
+TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
+  std::vector<float> slab(size_t(kX) * kY * 4, 0.0f);
+  recon::SlabControl control;
+  control.sliceDone = [] { throw std::runtime_error("progress sink failed"); };
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  EXPECT_THROW(recon::backprojectSlab(batch(), 0, 4, kX, kY, slab.data(), control), std::runtime_error);
+  omp_set_num_threads(saved);
 }
 
 TEST_F(BackprojectionKernel, LeavesVoxelsZeroWhenEveryValueIsNaN) {
   std::fill(rows.begin(), rows.end(), std::numeric_limits<float>::quiet_NaN());
   std::vector<float> slice(size_t(kX) * kY, 0.0f);
-  recon::backprojectSlice(batch(), 1, kX, kY, slice.data());
+  recon::backprojectSlab(batch(), 1, 1, kX, kY, slice.data());
   for (float v : slice) EXPECT_EQ(v, 0.0f);
 }
 

@@ -43,7 +43,7 @@ TEST_P(SphereReconstruction, RecoversTheAttenuationAndTheEdge) {
   std::vector<float> volume(size_t(n) * n * n, 0.0f);
   const int savedThreads = omp_get_max_threads();
   omp_set_num_threads(2);  // a small volume: more threads only add waiting on a busy machine
-  for (int z = 0; z < n; ++z) recon::backprojectSlice(batch, z, n, n, volume.data() + size_t(z) * n * n);
+  recon::backprojectSlab(batch, 0, n, n, n, volume.data());
   omp_set_num_threads(savedThreads);
 
   const recon::test::SphereMeasure m = recon::test::measureSphere(scan, volume);
