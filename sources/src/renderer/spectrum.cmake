@@ -1,7 +1,6 @@
 # Spectrum of a set-up: source, filters, scintillator and camera chain, energy
 # bands, plot curves and spectrum files.
-# The band record comes with the noise model.
-if(TARGET pelorix_world AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/SpectrumComponent.h)
+if(TARGET pelorix_world)
   add_library(pelorix_spectrum STATIC
     Spectrum.cpp
     SpectrumComponents.cpp
