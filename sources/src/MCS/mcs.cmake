@@ -8,15 +8,21 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/global/DeviceMemory.cpp
   ${_mcs}/global/GpuServices.cpp
   ${_mcs}/global/ParticleBuilder.cpp
+  ${_mcs}/global/VRML.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
   ${_mcs}/materials/MaterialBuilder.cpp
   ${_mcs}/materials/MaterialLayer.cpp
+  ${_mcs}/navigator/PhotonNavigator.cpp
   ${_mcs}/processes/CrossSectionsBuilder.cpp
   ${_mcs}/processes/PhotonTables.cpp
-  ${_mcs}/processes/RayleighData.cpp)
-pelorix_cuda_sources(pelorix_mcs ${_mcs}/processes/PhotonTables.cu)
+  ${_mcs}/processes/RayleighData.cpp
+  ${_mcs}/sources/ConeBeamSource.cpp)
+pelorix_cuda_sources(pelorix_mcs
+  ${_mcs}/navigator/PhotonNavigator.cu
+  ${_mcs}/processes/PhotonTables.cu
+  ${_mcs}/sources/ConeBeamSource.cu)
 target_include_directories(pelorix_mcs PUBLIC ${_mcs}/..)
 target_link_libraries(pelorix_mcs PUBLIC pelorix_elements kvr_core)
 
@@ -31,6 +37,8 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/geometry/RayTests_test.cpp
     ${_mcs}/geometry/TriangleBoxOverlap_test.cpp
     ${_mcs}/materials/MaterialBuilder_test.cpp
+    ${_mcs}/navigator/NavigatorScene_test.cpp
+    ${_mcs}/navigator/Navigator_test.cpp
     ${_mcs}/processes/Compton_test.cpp
     ${_mcs}/processes/CrossSectionsBuilder_test.cpp
     ${_mcs}/processes/Photoelectric_test.cpp
@@ -38,6 +46,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/processes/Rayleigh_test.cpp
     ${_mcs}/processes/RayleighResources_test.cpp
     ${_mcs}/processes/RayleighTestData_test.cpp
+    ${_mcs}/sources/ConeBeamSource_test.cpp
   LIBS pelorix_mcs PkgConfig::XRL)
 if(TARGET pelorix_mcs_tests)
   # The material and Rayleigh data tests read the generated resources folder.

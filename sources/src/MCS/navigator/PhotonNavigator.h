@@ -1,0 +1,53 @@
+#pragma once
+// Moves every photon of a batch through the scene until it is absorbed, leaves
+// the world, is detected or runs out of steps: on the host (OpenMP, with
+// optional drawing of each step) or on the GPU (one thread per photon).
+
+#include <functional>
+
+#include <glm/vec3.hpp>
+
+#include "KissState.h"
+#include "MCS/geometry/BaseObject.h"
+#include "MCS/global/GlobalSimulationParameters.h"
+#include "MCS/global/MaterialsTable.h"
+#include "MCS/global/Particle.h"
+#include "MCS/processes/PhotonCrossSectionTable.h"
+
+namespace mcs {
+
+class ParticleBuilder;
+class VRML;
+
+using DrawPointFunction = std::function<void(glm::vec3 position, glm::vec3 colour)>;
+using DrawSegmentFunction = std::function<void(glm::vec3 start, glm::vec3 end, glm::vec3 colour)>;
+
+// Where the CPU path reports its steps; any member may be null.
+struct NavigatorDrawing {
+  VRML* vrml = nullptr;
+  const DrawPointFunction* point = nullptr;
+  const DrawSegmentFunction* segment = nullptr;
+  bool any() const { return vrml != nullptr || point != nullptr || segment != nullptr; }
+};
+
+// One step of one photon on the host, reported to the drawing hooks: the
+// segment coloured by energy (0..0.1 MeV), a point coloured by the outcome.
+void photon_navigator_step(Particle& photon, KissState& state, BaseObject** objects, const int* materialOfObject,
+                           const MaterialsTable& materials, const PhotonCrossSectionTable& table,
+                           const GlobalSimulationParameters& params, const NavigatorDrawing& drawing);
+
+// The host batch: every photon in flight is stepped until it stops, or until it
+// has taken maxSteps + 1 steps (a warning; it stays in flight and is ignored).
+// nbThreads <= 0: the OpenMP maximum.
+void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const int* materialOfObject,
+                          const MaterialsTable& materials, const PhotonCrossSectionTable& table,
+                          const GlobalSimulationParameters& params, int nbThreads, const NavigatorDrawing& drawing);
+
+// The GPU batch on device arrays (at most maxSteps steps per photon). Throws
+// std::runtime_error in a build without CUDA.
+void gpu_photon_navigator(Particle* particles, KissState* states, uint32_t n, BaseObject** deviceObjects,
+                          int* deviceMaterialOfObject, const MaterialsTable& deviceMaterials,
+                          const PhotonCrossSectionTable& deviceTable, const GlobalSimulationParameters& deviceParams,
+                          unsigned threadsPerBlock);
+
+}  // namespace mcs
