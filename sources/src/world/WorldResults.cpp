@@ -21,7 +21,7 @@ const std::regex kProjectionFiles(
     R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(mean(Flat|Dark)_\d+x\d+\.raw))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf))");
 const std::regex kTemporaryFiles(
-    R"((processedProjs_\d+x\d+x\d+\.raw(\.part)?)|(mean(Flat|Dark)_\d+x\d+\.raw))");
+    R"((processedProjs_\d+x\d+x\d+\.raw(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 
 bool anyFileWithExtension(const std::string& folder, const char* ext1, const char* ext2) {
   if (folder.empty() || !fs::exists(folder)) return false;
