@@ -1,0 +1,100 @@
+#include "MeshHits.h"
+
+#include "TriangleRaster.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace raster {
+
+namespace {
+
+struct Hit {
+  uint32_t pixel;
+  float distance;
+};
+
+// Casts triangle i of the mesh into sink.
+template <class Sink>
+void castMeshTriangle(const MeshCast& cast, int64_t i, Sink& sink) {
+  const std::array<uint32_t, 3>& t = cast.triangles[i];
+  glm::vec3 scene[3];
+  for (int k = 0; k < 3; ++k) scene[k] = glm::vec3(cast.modelView * cast.points[t[static_cast<size_t>(k)]]);
+  castTriangle(cast.geometry, scene, sink);
+}
+
+// A thread's cancel state: polled on every 1000th triangle, sticky once set.
+struct CancelPoll {
+  const CancelFlag& flag;
+  bool stopped = false;
+  bool skip(int64_t i) {
+    if (!stopped && i % cancelPollPeriod == cancelPollPeriod - 1) stopped = flag.isSet();
+    return stopped;
+  }
+};
+
+// Hits of one thread, kept per band of rows so that the move into the screen
+// can run band by band on all threads at once.
+struct BandedHits {
+  int64_t pixelsPerBand;
+  std::vector<std::vector<Hit>> bands;
+  void operator()(int64_t pixel, float d) {
+    bands[static_cast<size_t>(pixel / pixelsPerBand)].push_back({static_cast<uint32_t>(pixel), d});
+  }
+};
+
+// Appends band b of every thread's hits, in thread order, reserving each
+// pixel's list once.
+void moveBand(std::vector<BandedHits>& threads, size_t b, ProjectionScreen& screen, std::vector<uint32_t>& counts) {
+  const int64_t first = static_cast<int64_t>(b) * threads[0].pixelsPerBand;
+  counts.assign(static_cast<size_t>(threads[0].pixelsPerBand), 0);
+  for (const BandedHits& t : threads)
+    for (const Hit& h : t.bands[b]) ++counts[static_cast<size_t>(h.pixel - first)];
+  for (size_t k = 0; k < counts.size(); ++k)
+    if (counts[k]) {
+      std::vector<float>& list = screen.distances[static_cast<size_t>(first) + k];
+      list.reserve(list.size() + counts[k]);
+    }
+  for (BandedHits& t : threads) {
+    for (const Hit& h : t.bands[b]) screen.distances[h.pixel].push_back(h.distance);
+    std::vector<Hit>().swap(t.bands[b]);
+  }
+}
+
+}  // namespace
+
+void castSerial(const MeshCast& cast, ProjectionScreen& screen) {
+  CancelPoll poll{cast.cancel};
+  auto sink = [&screen](int64_t pixel, float d) { screen.distances[static_cast<size_t>(pixel)].push_back(d); };
+  for (int64_t i = 0; i < cast.triangleCount; ++i)
+    if (!poll.skip(i)) castMeshTriangle(cast, i, sink);
+}
+
+void castParallel(const MeshCast& cast, ProjectionScreen& screen, int threadCount) {
+  if (screen.pixelCount() > int64_t(UINT32_MAX)) {  // hits store 32-bit pixel indices
+    castSerial(cast, screen);
+    return;
+  }
+  const int64_t height = std::max<int64_t>(screen.height, 1);
+  const int64_t bandCount = std::min<int64_t>(height, 4 * static_cast<int64_t>(threadCount));
+  const int64_t rowsPerBand = (height + bandCount - 1) / bandCount;
+  const int64_t pixelsPerBand = std::max<int64_t>(rowsPerBand * screen.width, 1);
+  std::vector<BandedHits> threads(static_cast<size_t>(threadCount),
+                                  BandedHits{pixelsPerBand, std::vector<std::vector<Hit>>(bandCount)});
+#pragma omp parallel num_threads(threadCount)
+  {
+    BandedHits& mine = threads[static_cast<size_t>(omp_get_thread_num())];
+    CancelPoll poll{cast.cancel};
+    // Chunks of 64 keep the shared loop counter off the hot path of small triangles.
+#pragma omp for schedule(dynamic, 64)
+    for (int64_t i = 0; i < cast.triangleCount; ++i)
+      if (!poll.skip(i)) castMeshTriangle(cast, i, mine);
+    std::vector<uint32_t> counts;
+#pragma omp for schedule(dynamic, 1)
+    for (int64_t b = 0; b < bandCount; ++b) moveBand(threads, static_cast<size_t>(b), screen, counts);
+  }
+}
+
+}  // namespace raster

@@ -1,0 +1,38 @@
+#pragma once
+// Mesh projection of one projection image: every triangle of every sample
+// mesh is cast onto the detector grid, each covered pixel storing the
+// distance from its reference point to the triangle; the sorted distances are
+// then paired into path lengths per object.
+//
+// The renderer calls these with its World, its matrices in single precision
+// and its cancel flag.
+
+#include "CancelFlag.h"
+#include "ProjectionScreen.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <vector>
+
+class Mesh;
+class World;
+
+// Appends to the screen's distances the hits of every triangle of the mesh.
+// With threadCount 1 the calling thread writes the screen directly; with more,
+// the threads collect their hits privately and then move them into the screen
+// band by band, so no pixel is ever locked. The cancel flag is read every 1000
+// triangles; once a thread sees it set it skips its remaining triangles.
+// Throws std::invalid_argument for a thread count below 1 or a triangle
+// naming a missing point.
+void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const glm::mat4& projectionMatrix,
+                    const glm::mat4& inverseProjectionMatrix, ProjectionScreen& screen, int threadCount,
+                    const CancelFlag& cancel = {});
+
+// Fills one fresh screen per sample object, in World order (component 0, its
+// sub-components, component 1, ...), and pairs the distances into path
+// lengths. Components not begun when the cancel flag is set are skipped.
+// Throws std::invalid_argument when the screens do not match the World's
+// objects or detector size.
+void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                      const glm::mat4& inverseProjectionMatrix, std::vector<ProjectionScreen>& screens,
+                      int threadCount, const CancelFlag& cancel = {});
