@@ -30,3 +30,16 @@ if(TARGET pelorix_world)
     add_dependencies(pelorix_spectrum_physics_tests resources_elements)
   endif()
 endif()
+
+# World::getMonteCarloScaling: the spectrum and the noise model of a World.
+if(TARGET pelorix_spectrum AND TARGET pelorix_noise)
+  add_library(pelorix_mcscaling STATIC MonteCarloScaling.cpp)
+  target_link_libraries(pelorix_mcscaling PUBLIC pelorix_spectrum pelorix_noise pelorix_world kvr_core)
+  # No CUDA sources here: a device-link object of this library would hide the
+  # kernels of the noise model from the executable's device link.
+  set_target_properties(pelorix_mcscaling PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
+
+  pelorix_add_tests(pelorix_mcscaling_tests
+    SOURCES ../world/ElementFixture_test.cpp SpectrumFixture_test.cpp MonteCarloScaling_test.cpp
+    LIBS pelorix_mcscaling)
+endif()

@@ -136,6 +136,12 @@ public:
   bool hasComponent(const std::string& name) const;
 
   double getScatterBlur() const;
+  // Factor that turns the counts of a Monte Carlo run of N photons (-1:
+  // Nparticles) into image counts: `scaling`, or with autoScaling the beam's
+  // filtered photons per pixel over the photons per pixel of N spread over the
+  // cone that covers the detector. Defined with the spectrum and noise model
+  // (library pelorix_mcscaling).
+  double getMonteCarloScaling(std::int64_t N = -1) const;
 
   // Render modes.
   static std::array<std::string, renderModeCount> getRenderStrings();
