@@ -81,6 +81,10 @@ public:
   static float getElectronConversion(const World& world);
   static float getPixelExposureFactor(const World& world);
 
+  // (y1 - y0) / (x1 - x0) * (x - x0) + y0 in single precision: the tube tables'
+  // interpolation between grid points.
+  static float interpolate(float x0, float x1, float y0, float y1, int x);
+
   // Width x height image of the source's angular emission per pixel.
   std::vector<float> getBeamMap(const World& world) const;
 

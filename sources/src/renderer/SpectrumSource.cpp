@@ -2,6 +2,7 @@
 
 #include "SourceSpectrum.h"
 #include "Spectrum.h"
+#include "TubeTable.h"
 #include "World.h"
 
 #include <algorithm>
@@ -56,6 +57,10 @@ void Spectrum::initSource(const World& world) {
   energies = std::move(curve->energies);
   sourceSpectrum = std::move(curve->spectrum);
   flux = curve->flux;
+}
+
+float Spectrum::interpolate(float x0, float x1, float y0, float y1, int x) {
+  return tubeInterpolate(x0, x1, y0, y1, x);
 }
 
 std::vector<float> Spectrum::getBeamMap(const World& world) const {
