@@ -1,5 +1,6 @@
 // The source side of a spectrum, from the World's source record.
 
+#include "Log.h"
 #include "SourceSpectrum.h"
 #include "Spectrum.h"
 #include "TubeTable.h"
@@ -53,7 +54,10 @@ void Spectrum::initSource(const World& world) {
 
   std::optional<SourceCurve> curve =
       sourceCurve(sourceParametersOf(world.source), world.d0 + world.d1, world.resourcesDirectory);
-  if (!curve) return;
+  if (!curve) {
+    KVR_LOG(warning) << "Spectrum::initSource: source type " << type << " has no spectrum model";
+    return;
+  }
   energies = std::move(curve->energies);
   sourceSpectrum = std::move(curve->spectrum);
   flux = curve->flux;
