@@ -7,6 +7,15 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+// m * v written out by columns: the casting loops call it for every vertex and
+// covered pixel, and the library operator is not always inlined.
+inline glm::vec4 transformPoint(const glm::mat4& m, float x, float y, float z, float w) {
+  return glm::vec4(m[0][0] * x + m[1][0] * y + m[2][0] * z + m[3][0] * w,
+                   m[0][1] * x + m[1][1] * y + m[2][1] * z + m[3][1] * w,
+                   m[0][2] * x + m[1][2] * y + m[2][2] * z + m[3][2] * w,
+                   m[0][3] * x + m[1][3] * y + m[2][3] * z + m[3][3] * w);
+}
+
 struct CastGeometry {
   glm::mat4 projection{1.0f};
   glm::mat4 inverseProjection{1.0f};
@@ -21,9 +30,9 @@ struct CastGeometry {
 
   // The reference point of pixel (c, r).
   glm::vec3 referencePoint(float c, float r) const {
-    const glm::vec4 p = inverseProjection[0] * c + inverseProjection[1] * r +
-                        inverseProjection[2] * referenceDepth + inverseProjection[3];
-    return glm::vec3(p) / p.w;
+    const glm::vec4 p = transformPoint(inverseProjection, c, r, referenceDepth, 1.0f);
+    const float inv = 1.0f / p.w;
+    return glm::vec3(p.x * inv, p.y * inv, p.z * inv);
   }
 };
 

@@ -25,16 +25,29 @@ void placePiece(std::vector<Segment>& segments, float a, float b, uint64_t owner
   }
 }
 
+namespace {
+
+// Most rays cross a surface twice: spare them the general sort.
+void sortDistances(std::vector<float>& list) {
+  if (list.size() == 2) {
+    if (list[1] < list[0]) std::swap(list[0], list[1]);
+  } else {
+    std::sort(list.begin(), list.end());
+  }
+}
+
+}  // namespace
+
 void pixelSegments(std::vector<float>& component, const std::vector<std::vector<float>*>& subComponents,
                    std::vector<Segment>& segments) {
   segments.clear();
   if (component.size() < 2) return;
-  std::sort(component.begin(), component.end());
+  sortDistances(component);
   for (size_t j = 0; j + 1 < component.size(); j += 2) segments.push_back({component[j], component[j + 1], 0});
   for (size_t k = 0; k < subComponents.size(); ++k) {
     std::vector<float>& list = *subComponents[k];
     if (list.size() < 2) continue;
-    std::sort(list.begin(), list.end());
+    sortDistances(list);
     for (size_t j = 0; j + 1 < list.size(); j += 2) placePiece(segments, list[j], list[j + 1], k + 1);
   }
 }
@@ -54,6 +67,7 @@ void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t
 #pragma omp for schedule(static)
     for (int64_t p = 0; p < pixels; ++p) {
       const size_t i = static_cast<size_t>(p);
+      if (screens[first].distances[i].size() < 2) continue;
       for (size_t k = 0; k < subComponentCount; ++k) subLists[k] = &screens[first + 1 + k].distances[i];
       pixelSegments(screens[first].distances[i], subLists, segments);
       for (const Segment& s : segments)

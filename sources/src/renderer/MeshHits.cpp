@@ -21,7 +21,10 @@ template <class Sink>
 void castMeshTriangle(const MeshCast& cast, int64_t i, Sink& sink) {
   const std::array<uint32_t, 3>& t = cast.triangles[i];
   glm::vec3 scene[3];
-  for (int k = 0; k < 3; ++k) scene[k] = glm::vec3(cast.modelView * cast.points[t[static_cast<size_t>(k)]]);
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec4& p = cast.points[t[static_cast<size_t>(k)]];
+    scene[k] = glm::vec3(transformPoint(cast.modelView, p.x, p.y, p.z, p.w));
+  }
   castTriangle(cast.geometry, scene, sink);
 }
 

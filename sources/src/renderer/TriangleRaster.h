@@ -81,6 +81,13 @@ struct Edge {
   int64_t at(int64_t col, int64_t row) const { return c + dx * 32 * row - dy * 32 * col; }
 };
 
+// Nearest integer, halfway cases away from zero; exact in double for every
+// float below 2^52, and cheaper than llroundf.
+inline int64_t roundToFixed(float x) {
+  const double d = x;
+  return static_cast<int64_t>(d + (d < 0.0 ? -0.5 : 0.5));
+}
+
 inline Edge makeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
   Edge e{xa - xb, ya - yb, 0};
   e.c = e.dy * xa - e.dx * ya;
@@ -104,8 +111,8 @@ void rasterizeProjected(const CastGeometry& g, const CastVertex* v, Sink& sink) 
 
   int64_t X[3], Y[3];
   for (int k = 0; k < 3; ++k) {
-    X[k] = std::llround(32.0f * q[k].x);
-    Y[k] = std::llround(32.0f * q[k].y);
+    X[k] = roundToFixed(32.0f * q[k].x);
+    Y[k] = roundToFixed(32.0f * q[k].y);
   }
   if ((X[2] - X[0]) * (Y[1] - Y[0]) < (X[1] - X[0]) * (Y[2] - Y[0])) {
     std::swap(X[1], X[2]);
@@ -146,7 +153,7 @@ void castTriangle(const CastGeometry& g, const glm::vec3* scene, Sink& sink) {
   CastVertex v[3];
   for (int k = 0; k < 3; ++k) {
     v[k].scene = scene[k];
-    v[k].clip = g.projection * glm::vec4(scene[k], 1.0f);
+    v[k].clip = transformPoint(g.projection, scene[k].x, scene[k].y, scene[k].z, 1.0f);
     if (!std::isfinite(v[k].clip.x) || !std::isfinite(v[k].clip.y) || !std::isfinite(v[k].clip.w)) return;
   }
   if (insideGuardBand(g, v)) {

@@ -1,0 +1,73 @@
+// Mesh projection of one sphere onto a 1024 x 1024 cone-beam detector, with
+// meshes of about 10 k and 1 M triangles, on one thread and on all threads.
+// The sphere covers about 800 pixels across, so each ray crosses it twice.
+//
+// Counters: "triangles/s" is the casting rate, "hits/s" the rate of stored
+// distances. Screens are cleared, not rebuilt, between iterations, as the
+// renderer reuses them from one projection to the next.
+
+#include "MeshProjection.h"
+#include "RasterTestSupport.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace raster::test;
+
+// Rings and segments of a latitude-longitude sphere with about 2 r s triangles.
+std::shared_ptr<Mesh> sphereOf(int64_t triangles) {
+  static std::map<int64_t, std::shared_ptr<Mesh>> cache;
+  auto& mesh = cache[triangles];
+  if (!mesh) {
+    const int rings = static_cast<int>(std::sqrt(double(triangles) / 4.0));
+    mesh = makeSphere(glm::vec3(0.0f), 20.0f, rings, 2 * rings);
+  }
+  return mesh;
+}
+
+void BM_ProjectSphere(benchmark::State& state) {
+  const std::shared_ptr<Mesh> mesh = sphereOf(state.range(0));
+  const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1)) : omp_get_max_threads();
+  World world = makeWorld(1024, 1024, 1e-4, 0.5, 0.5);
+  world.sampleComponents.push_back(makeComponent(mesh));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  int64_t hits = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (ProjectionScreen& s : screens) s.clear();
+    state.ResumeTiming();
+    projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, threads);
+    benchmark::DoNotOptimize(screens[0].pathLengths.data());
+  }
+  for (const auto& list : screens[0].distances) hits += static_cast<int64_t>(list.size());
+  state.counters["threads"] = threads;
+  state.counters["triangles"] = static_cast<double>(mesh->triangles.size());
+  state.counters["triangles/s"] = benchmark::Counter(static_cast<double>(mesh->triangles.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["hits/s"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Triangle counts 10 k and 1 M; thread counts 1 and all (0).
+BENCHMARK(BM_ProjectSphere)
+    ->ArgsProduct({{10000, 1000000}, {1, 0}})
+    ->ArgNames({"triangles", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The World's defaults read the user settings, which need an application object.
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
