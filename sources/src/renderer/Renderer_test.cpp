@@ -1,3 +1,249 @@
+// Whole renders on the CPU of small detectors, checked against Beer-Lambert
+// and the optical constants of water from xraylib, with chords computed here.
+
 #include "Renderer.h"
 
+#include "Log.h"
+#include "RendererTestSupport.h"
+#include "TempDir.h"
+
+#include <boost/filesystem/operations.hpp>
+
 #include <gtest/gtest.h>
+#include <xraylib.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+using namespace render::test;
+namespace fs = boost::filesystem;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr int size = 24;
+constexpr double half = 0.5e-3;  // m: half side of the cube, radius of the sphere
+
+// Water at the line energy, from xraylib (cm2/g * 0.1 = m2/kg, times kg/m3).
+const double muWater = CS_Total_CP("H2O", lineEnergy / 1000.0, nullptr) * 0.1 * 1000.0;
+const double deltaWater = 1.0 - Refractive_Index_Re("H2O", lineEnergy / 1000.0, 1.0, nullptr);
+const double lambda = 1.9864456832693028e-25 / (lineEnergy * 1.60217657e-19);
+
+struct Geometry {
+  const char* name;
+  bool cone;
+  bool sphere;
+};
+
+std::ostream& operator<<(std::ostream& os, const Geometry& g) { return os << g.name; }
+
+class RenderedWater : public ::testing::TestWithParam<Geometry> {
+ protected:
+  static void SetUpTestSuite() { loadElements(); }
+  void SetUp() override {
+    world = lineSourceWorld(size, GetParam().cone, project.path().string());
+    world.sampleComponents.push_back(waterObject(GetParam().sphere ? raster::test::makeSphere({}, 0.5f, 64, 128)
+                                                                   : raster::test::makeCube(0.5f)));
+  }
+  double chord(int c, int r) const {
+    const Ray ray = pixelRay(world, c, r, GetParam().cone);
+    return GetParam().sphere ? sphereChord(ray, half) : cubeChord(ray, half);
+  }
+  // The preview of a mode, its central 4 x 4 pixels compared by `check`.
+  template <class Check>
+  void renderPreview(World::RenderMode mode, Check check) {
+    world.renderMode = mode;
+    Renderer renderer(world);
+    renderer.render(out.path().string() + "/");
+    const std::vector<float> image = readImage(out.file(World::getStrFromRender(mode) + "_0000.tif"));
+    for (int r = size / 2 - 2; r < size / 2 + 2; ++r)
+      for (int c = size / 2 - 2; c < size / 2 + 2; ++c) check(image[r * size + c], chord(c, r));
+  }
+  // A tessellated sphere lies within 0.2 % of its radius; the cube is exact.
+  double chordTolerance() const { return GetParam().sphere ? 5e-3 : 1e-4; }
+
+  kvr::test::TempDir project, out;
+  World world;
+};
+
+TEST_P(RenderedWater, IntersectionLengthIsTheChord) {
+  renderPreview(World::intersectionLength, [&](float v, double t) {
+    EXPECT_TRUE(std::abs(v - t) < chordTolerance() * t) << v << " vs " << t;
+  });
+}
+
+TEST_P(RenderedWater, ConvexObjectIsCrossedTwice) {
+  renderPreview(World::nbrFaceCrossed, [](float v, double) { EXPECT_EQ(v, 2.0f); });
+}
+
+// Our element tables and xraylib's differ by a few per cent (FFAST/XCOM
+// against xraylib's own compilations); the exponent is compared with that margin.
+TEST_P(RenderedWater, AttenuationPercentFollowsBeerLambert) {
+  renderPreview(World::attenuation, [&](float v, double t) {
+    const double mut = -std::log(1.0 - v / 100.0);
+    EXPECT_TRUE(std::abs(mut / (muWater * t) - 1.0) < 0.05) << mut << " vs " << muWater * t;
+  });
+}
+
+TEST_P(RenderedWater, PhaseShiftIsTwoPiDeltaTOverLambda) {
+  renderPreview(World::phaseShift, [&](float v, double t) {
+    const double expected = 2 * pi * deltaWater * t / lambda;
+    EXPECT_TRUE(std::abs(v / expected - 1.0) < 0.05) << v << " vs " << expected;
+  });
+}
+
+// A full run without noise: (proj - dark) / (flat - dark) is the transmission.
+TEST_P(RenderedWater, FlatAndDarkCorrectedProjectionIsTheTransmission) {
+  world.n = 2;
+  world.Nrefs = 2;
+  world.Ndarks = 1;
+  world.detector.screen.darkCountOffset = 10.0;
+  Renderer renderer(world);
+  renderer.render(out.path().string() + "/");
+  const std::vector<float> flat = readImage(out.file("ref_0001.tif")), dark = readImage(out.file("dark_0000.tif"));
+  const ObjectSample& water = world.sampleComponents[0].objectSample;
+  const double mu = water.getAttenuation(renderer.spectrum.components.at(0).wavelength);
+  EXPECT_TRUE(std::abs(mu / muWater - 1.0) < 0.05) << mu << " vs " << muWater;
+  for (const char* name : {"proj_0000.tif", "proj_0001.tif"}) {
+    const std::vector<float> proj = readImage(out.file(name));
+    for (int r = size / 2 - 2; r < size / 2 + 2; ++r)
+      for (int c = size / 2 - 2; c < size / 2 + 2; ++c) {
+        const int p = r * size + c;
+        ASSERT_GT(flat[p] - dark[p], 100.0f);
+        const double transmission = (proj[p] - dark[p]) / (flat[p] - dark[p]);
+        const double expected = std::exp(-mu * chord(c, r));
+        EXPECT_TRUE(std::abs(transmission - expected) < 1e-3) << name << " " << transmission << " vs " << expected;
+      }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, RenderedWater,
+                         ::testing::Values(Geometry{"parallelCube", false, false}, Geometry{"coneCube", true, false},
+                                           Geometry{"parallelSphere", false, true},
+                                           Geometry{"coneSphere", true, true}),
+                         [](const ::testing::TestParamInfo<Geometry>& info) { return std::string(info.param.name); });
+
+class RenderRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { loadElements(); }
+  void SetUp() override {
+    world = lineSourceWorld(8, false, project.path().string());
+    world.sampleComponents.push_back(waterObject(raster::test::makeCube(0.2f)));
+    world.n = 3;
+    world.Nrefs = 2;
+    world.Ndarks = 2;
+  }
+  std::string prefix() const { return out.path().string() + "/"; }
+  bool written(const std::string& name) const { return fs::exists(out.file(name)); }
+  size_t fileCount() const {
+    size_t n = 0;
+    for (fs::directory_iterator it(out.path()), end; it != end; ++it) ++n;
+    return n;
+  }
+
+  kvr::test::TempDir project, out;
+  World world;
+};
+
+TEST_F(RenderRun, FullRunWritesTheThreeSeriesAndReportsEachImage) {
+  std::atomic<int> calls{0}, lastSum[3] = {0, 0, 0};
+  Renderer renderer(world);
+  renderer.setProgressCallback([&](int current, int sum, int total, double runTime, int step) {
+    ++calls;
+    EXPECT_TRUE(current >= 0 && current < total);
+    EXPECT_TRUE(runTime >= 0.0);
+    EXPECT_EQ(total, step == 0 ? 3 : 2);
+    if (sum > lastSum[step]) lastSum[step] = sum;
+  });
+  kvr::log::CaptureSink sink;
+  renderer.render(prefix());
+  for (const char* name : {"proj_0000.tif", "proj_0001.tif", "proj_0002.tif", "ref_0000.tif", "ref_0001.tif",
+                           "dark_0000.tif", "dark_0001.tif"})
+    EXPECT_TRUE(written(name)) << name;
+  EXPECT_EQ(fileCount(), 7u);
+  EXPECT_EQ(calls, 7);
+  EXPECT_EQ(lastSum[0], 3);
+  EXPECT_EQ(lastSum[1], 2);
+  EXPECT_EQ(lastSum[2], 2);
+  EXPECT_TRUE(sink.contains("============ RUN TIME SUMMARY CPU ============"));
+  EXPECT_TRUE(sink.contains("\t3. Mesh projection\t"));
+  EXPECT_TRUE(sink.contains("\t16. Total runtime\t"));
+  EXPECT_FALSE(renderer.isCancelled());
+}
+
+TEST_F(RenderRun, BandImagesAreWrittenBesideTheirImage) {
+  world.n = 1;
+  world.saveImageComponentsSeparately = true;
+  Renderer renderer(world);
+  renderer.render(prefix() + "preview_");
+  EXPECT_TRUE(written("preview_proj_0000.tif"));
+  EXPECT_TRUE(written("preview_proj_0000_component_000.tif"));
+  EXPECT_EQ(fileCount(), 2u);
+}
+
+TEST_F(RenderRun, CancelBeforeTheRunWritesNothing) {
+  Renderer renderer(world);
+  bool called = false;
+  renderer.setProgressCallback([&](int, int, int, double, int) { called = true; });
+  renderer.cancel();
+  EXPECT_NO_THROW(renderer.render(prefix()));
+  EXPECT_EQ(fileCount(), 0u);
+  EXPECT_FALSE(called);
+}
+
+// One thread: the cancel from the first progress call stops the series after
+// that image, and the reference and dark series return at once.
+TEST_F(RenderRun, CancelDuringTheRunKeepsTheImagesWrittenAndStops) {
+  world.setNcpu(1, false);
+  Renderer renderer(world);
+  renderer.setProgressCallback([&](int, int, int, double, int) { renderer.cancel(); });
+  EXPECT_NO_THROW(renderer.render(prefix()));
+  EXPECT_TRUE(renderer.isCancelled());
+  EXPECT_TRUE(written("proj_0000.tif"));
+  EXPECT_EQ(fileCount(), 1u);
+}
+
+TEST_F(RenderRun, UnsavableImagesFailTheRunNamingThem) {
+  Renderer renderer(world);
+  int finished = 0;
+  renderer.setProgressCallback([&](int, int, int, double, int) { ++finished; });
+  try {
+    renderer.render(prefix() + "missing/");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("3 image(s) could not be saved"), std::string::npos) << message;
+    EXPECT_NE(message.find("missing/proj_0002.tif"), std::string::npos) << message;
+  }
+  EXPECT_EQ(finished, 0);
+  EXPECT_EQ(fileCount(), 0u);
+}
+
+TEST_F(RenderRun, MismatchedMatrixListsAreRefusedBeforeAnyImage) {
+  const auto matrices = world.getMatrices();
+  world.projectionMatrices = std::get<0>(matrices);
+  world.transformationMatrices = {std::get<1>(matrices).at(0)};
+  Renderer renderer(world);
+  EXPECT_THROW(renderer.render(prefix()), std::invalid_argument);
+  EXPECT_EQ(fileCount(), 0u);
+}
+
+TEST_F(RenderRun, MonteCarloPreviewIsRefused) {
+  world.n = 1;
+  world.renderMode = World::MCS_total;
+  Renderer renderer(world);
+  EXPECT_THROW(renderer.render(prefix()), std::invalid_argument);
+  EXPECT_EQ(fileCount(), 0u);
+}
+
+// An object without material fails its band: the series stops (cancel flag
+// set for the other threads) and the error leaves render.
+TEST_F(RenderRun, FailingBandEndsTheRunWithItsError) {
+  world.sampleComponents[0].objectSample.resetMaterial();
+  Renderer renderer(world);
+  EXPECT_THROW(renderer.render(prefix()), std::runtime_error);
+  EXPECT_TRUE(renderer.isCancelled());
+  EXPECT_EQ(fileCount(), 0u);
+}
+
+}  // namespace
