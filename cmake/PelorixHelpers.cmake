@@ -37,3 +37,20 @@ macro(pelorix_include_fragments)
     include(${_fragment})
   endforeach()
 endmacro()
+
+# Static libraries never device-link: a library without .cu files that links a
+# CUDA library would otherwise get a device-link object of its own, which hides
+# the kernels from the executable's device link. Executables link them all.
+function(pelorix_static_libraries_defer_device_link dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_target_properties(${t} PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    pelorix_static_libraries_defer_device_link(${sub})
+  endforeach()
+endfunction()
