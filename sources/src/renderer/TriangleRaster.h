@@ -75,10 +75,11 @@ struct HitInterpolator {
   }
 };
 
-// Fixed-point edge function C + DX * 32r - DY * 32c of one edge.
+// Fixed-point edge function C + DX * grid * r - DY * grid * c of one edge,
+// grid being the fixed-point steps per pixel.
 struct Edge {
   int64_t dx, dy, c;
-  int64_t at(int64_t col, int64_t row) const { return c + dx * 32 * row - dy * 32 * col; }
+  int64_t at(int64_t col, int64_t row, int64_t grid = 32) const { return c + dx * grid * row - dy * grid * col; }
 };
 
 // Nearest integer, halfway cases away from zero; exact in double for every
@@ -93,6 +94,16 @@ inline Edge makeEdge(int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
   e.c = e.dy * xa - e.dx * ya;
   if (e.dy < 0 || (e.dy == 0 && e.dx > 0)) e.c += 1;
   return e;
+}
+
+// The three edges of a fixed-point triangle, after turning it so that its
+// inside is where all three are positive: front and back faces cast alike.
+inline std::array<Edge, 3> triangleEdges(int64_t* X, int64_t* Y) {
+  if ((X[2] - X[0]) * (Y[1] - Y[0]) < (X[1] - X[0]) * (Y[2] - Y[0])) {
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+  }
+  return {makeEdge(X[0], Y[0], X[1], Y[1]), makeEdge(X[1], Y[1], X[2], Y[2]), makeEdge(X[2], Y[2], X[0], Y[0])};
 }
 
 // Casts a triangle whose vertices lie inside the guard band; calls
@@ -114,13 +125,8 @@ void rasterizeProjected(const CastGeometry& g, const CastVertex* v, Sink& sink) 
     X[k] = roundToFixed(32.0f * q[k].x);
     Y[k] = roundToFixed(32.0f * q[k].y);
   }
-  if ((X[2] - X[0]) * (Y[1] - Y[0]) < (X[1] - X[0]) * (Y[2] - Y[0])) {
-    std::swap(X[1], X[2]);
-    std::swap(Y[1], Y[2]);
-  }
-  const Edge e01 = makeEdge(X[0], Y[0], X[1], Y[1]);
-  const Edge e12 = makeEdge(X[1], Y[1], X[2], Y[2]);
-  const Edge e20 = makeEdge(X[2], Y[2], X[0], Y[0]);
+  const std::array<Edge, 3> edges = triangleEdges(X, Y);
+  const Edge &e01 = edges[0], &e12 = edges[1], &e20 = edges[2];
 
   HitInterpolator h;
   h.q0 = q[0];

@@ -5,9 +5,12 @@
 # kvr_fft themselves.
 add_library(pelorix_wave STATIC
   ProjectionScreen.cpp
-  WaveConversion.cpp)
+  RayTriangle.cpp
+  ScreenRayCasting.cpp
+  WaveConversion.cpp
+  WaveScreen.cpp)
 target_include_directories(pelorix_wave PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(pelorix_wave PUBLIC kvr_core glm::glm PRIVATE kvr_fft)
+target_link_libraries(pelorix_wave PUBLIC kvr_core glm::glm PRIVATE kvr_fft Qt5::Gui)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(pelorix_wave WaveConversionGpu.cu)
 else()
@@ -15,8 +18,8 @@ else()
 endif()
 
 pelorix_add_tests(pelorix_wave_tests
-  SOURCES WaveConversion_test.cpp
-  LIBS pelorix_wave kvr_fft)
+  SOURCES WaveConversion_test.cpp WaveScreen_test.cpp RayTriangle_test.cpp ScreenRayCasting_test.cpp
+  LIBS pelorix_wave kvr_fft Qt5::Gui)
 
 # The mesh projection: casting of every sample mesh onto the detector grid and
 # the pairing of the hit distances into path lengths.
