@@ -36,17 +36,14 @@ void Renderer::renderBands(Series& s, int i, RenderThreadState& st) {
 
 namespace {
 
-// Linear attenuation (1/m) and phase per metre (rad/m) of an object at a
-// wavelength, as the wave conversion takes them.
-struct ObjectOptics {
-  float mu;
-  float phasePerMetre;
-};
-
-ObjectOptics opticsOf(const ObjectSample& object, double lambda) {
-  const float mu = static_cast<float>(object.getAttenuation(lambda));
-  const double delta = object.getDelta(lambda);
-  return {mu, static_cast<float>(delta * -static_cast<float>(2 * M_PI / lambda))};
+const ObjectOptics& opticsOf(RenderThreadState& st, size_t index, const ObjectSample& object, double lambda) {
+  ObjectOptics& o = st.optics[index];
+  if (!st.opticsKnown[index]) {
+    o.mu = static_cast<float>(object.getAttenuation(lambda));
+    o.phasePerMetre = static_cast<float>(object.getDelta(lambda) * -static_cast<float>(2 * M_PI / lambda));
+    st.opticsKnown[index] = 1;
+  }
+  return o;
 }
 
 }  // namespace
@@ -60,9 +57,10 @@ void Renderer::simulateComponent(Series& s, int i, int k, RenderThreadState& st)
     clock.record(s.runTime, "4. Init component image");
   }
   if (s.mode != World::flat) {
-    for (const ProjectionScreen& screen : st.screens) {
+    for (size_t j = 0; j < st.screens.size(); ++j) {
+      const ProjectionScreen& screen = st.screens[j];
       if (!screen.object) continue;  // a component skipped by a cancel
-      const ObjectOptics o = opticsOf(*screen.object, lambda);
+      const ObjectOptics& o = opticsOf(st, k * st.screens.size() + j, *screen.object, lambda);
       if (s.accumulates()) {
         std::vector<float>& acc = st.accumulators[k];
         const bool att = s.mode == World::attenuation;

@@ -12,6 +12,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include <glm/mat4x4.hpp>
+#include <omp.h>
 
 void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   if (useGpu) {
@@ -42,11 +43,16 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
     clock.record(s.runTime, "2. Init images");
   }
   st.images = std::make_unique<RenderImages>(world->width, world->height, useGpu);
-  if (s.usesMeshes())
+  if (s.usesMeshes()) {
     st.screens.assign(static_cast<size_t>(world->getNbObjects()), ProjectionScreen(world->width, world->height));
+    st.optics.assign(s.bands.size() * st.screens.size(), ObjectOptics{});
+    st.opticsKnown.assign(st.optics.size(), 0);
+  }
 }
 
 void Renderer::simulateThread(Series& s, int tid) {
+  // Loops nested in this thread: all CPUs for a single image, else none.
+  omp_set_num_threads(s.count < 2 ? s.cpuCount : 1);
   RenderThreadState st;
   prepareThread(s, tid, st);
   for (int i : imagesOfThread(tid, s.threadCount, s.count)) {
@@ -129,7 +135,7 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
     }
     ms = clock.elapsedMs();
   }
-  addRunTime(s.runTime, "14. Save final image", ms);
+  addStepTime(s.runTime, "14. Save final image", ms);
   if (saved) return true;
   if (error.empty()) {
     KVR_LOG(error) << "Unhandle exception while saving projection";

@@ -108,6 +108,8 @@ void Renderer::simulate(World::RenderMode mode, const std::string& seriesPrefix,
   s.bands = spectrum.components;
   s.phase = phaseContrastFlags(s.bands, *world, mode == World::proj);
 
+  // The caller's own OpenMP thread count stays as it is: a later series (or
+  // World::getNcpu of an "all threads" setting) must not inherit this one's.
   if (s.threadCount > 0) {
 #pragma omp parallel for schedule(static) num_threads(s.threadCount)
     for (int tid = 0; tid < s.threadCount; ++tid) s.errors.guard([&] { simulateThread(s, tid); });

@@ -9,6 +9,7 @@
 // Cancel: the owner sets `cancelled` under `mutex` (cancel() does it) from any
 // thread; render() then returns normally and leaves the images already written.
 
+#include "MemoryImage.h"
 #include "RunTime.h"
 #include "Spectrum.h"
 #include "World.h"
@@ -54,6 +55,10 @@ public:
 
   // One series: images 0 .. count - 1 (-1: one per projection matrix).
   void simulate(World::RenderMode mode, const std::string& seriesPrefix, int count);
+
+  // Sum over the objects of mu * t at the single band of a one-band copy of
+  // the World, for projection `projection`, in memory; empty once cancelled.
+  MemoryImagePtr drawAttenuation(int projection);
 
   struct Series;
 

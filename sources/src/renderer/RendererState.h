@@ -46,6 +46,13 @@ struct Renderer::Series {
   }
 };
 
+// Linear attenuation (1/m) and phase per metre (rad/m) of an object at a
+// band's wavelength, as the wave conversion takes them.
+struct ObjectOptics {
+  float mu = 0.0f;
+  float phasePerMetre = 0.0f;
+};
+
 struct RenderThreadState {
   Noise noise;
   DeviceFloats deviceBeam, devicePsf, deviceBlur;
@@ -58,4 +65,8 @@ struct RenderThreadState {
   std::vector<ProjectionScreen> screens;
   std::vector<std::vector<float>> accumulators;  // per band, attenuation and phaseShift only
   std::vector<float> pixelSums;                  // length and face-count images
+  // Per band and screen (index band * screens + screen), looked up at the
+  // first image: the objects and bands stay the same for the whole series.
+  std::vector<ObjectOptics> optics;
+  std::vector<char> opticsKnown;
 };

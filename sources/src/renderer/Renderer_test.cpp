@@ -3,6 +3,7 @@
 
 #include "Renderer.h"
 
+#include "CudaError.h"
 #include "Log.h"
 #include "RendererTestSupport.h"
 #include "TempDir.h"
@@ -10,6 +11,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <xraylib.h>
 
 #include <atomic>
@@ -92,6 +94,18 @@ TEST_P(RenderedWater, PhaseShiftIsTwoPiDeltaTOverLambda) {
   });
 }
 
+TEST_P(RenderedWater, AttenuationImageInMemoryIsMuTimesT) {
+  Renderer renderer(world);
+  const MemoryImagePtr image = renderer.drawAttenuation(0);
+  ASSERT_TRUE(image);
+  const float* v = image->rowPtr<float>(0, 0);
+  for (int r = size / 2 - 2; r < size / 2 + 2; ++r)
+    for (int c = size / 2 - 2; c < size / 2 + 2; ++c)
+      EXPECT_TRUE(std::abs(v[r * size + c] / (muWater * chord(c, r)) - 1.0) < 0.05) << v[r * size + c];
+  renderer.cancel();
+  EXPECT_FALSE(renderer.drawAttenuation(0));
+}
+
 // A full run without noise: (proj - dark) / (flat - dark) is the transmission.
 TEST_P(RenderedWater, FlatAndDarkCorrectedProjectionIsTheTransmission) {
   world.n = 2;
@@ -171,6 +185,14 @@ TEST_F(RenderRun, FullRunWritesTheThreeSeriesAndReportsEachImage) {
   EXPECT_FALSE(renderer.isCancelled());
 }
 
+TEST_F(RenderRun, SeriesLeaveTheCallersThreadCountAlone) {
+  const int before = omp_get_max_threads();
+  world.setNcpu(1, false);
+  Renderer renderer(world);
+  renderer.render(prefix());
+  EXPECT_EQ(omp_get_max_threads(), before);
+}
+
 TEST_F(RenderRun, BandImagesAreWrittenBesideTheirImage) {
   world.n = 1;
   world.saveImageComponentsSeparately = true;
@@ -244,6 +266,45 @@ TEST_F(RenderRun, FailingBandEndsTheRunWithItsError) {
   EXPECT_THROW(renderer.render(prefix()), std::runtime_error);
   EXPECT_TRUE(renderer.isCancelled());
   EXPECT_EQ(fileCount(), 0u);
+}
+
+// Without a usable device each rendering thread logs its failed selection and
+// the run fails on its first device allocation; nothing is written.
+TEST_F(RenderRun, ListedGpuWithoutDeviceFailsTheRun) {
+  if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a CUDA device is present";
+  world.setGPUids({0}, false);
+  Renderer renderer(world);
+  kvr::log::CaptureSink sink;
+  EXPECT_THROW(renderer.render(prefix()), std::runtime_error);
+  EXPECT_TRUE(renderer.useGpu);
+  EXPECT_TRUE(sink.contains("Setting GPU id to 0 failed with the error: "));
+  EXPECT_EQ(fileCount(), 0u);
+}
+
+// Propagation only moves intensity about: the fringes at the cube's edges
+// change single pixels strongly, the image total hardly at all (the beam map
+// is flat to 1e-9 over this small parallel-beam detector).
+TEST_F(RenderRun, PhaseContrastShowsEdgeFringesAndKeepsTheTotal) {
+  world = lineSourceWorld(32, false, project.path().string());
+  world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 1e-5;
+  world.sampleComponents.push_back(waterObject(raster::test::makeCube(0.05f)));
+  std::vector<float> images[2];
+  for (bool phase : {false, true}) {
+    world.disablePhaseSim = !phase;
+    kvr::log::CaptureSink sink;
+    Renderer renderer(world);
+    renderer.render(prefix() + (phase ? "phase_" : "plain_"));
+    EXPECT_EQ(sink.contains("phase simulation enabled"), phase);
+    images[phase] = readImage(out.file(phase ? "phase_proj_0000.tif" : "plain_proj_0000.tif"));
+  }
+  double total[2] = {0, 0}, largest = 0;
+  for (size_t p = 0; p < images[0].size(); ++p) {
+    total[0] += images[0][p];
+    total[1] += images[1][p];
+    largest = std::max(largest, double(std::abs(images[1][p] - images[0][p]) / images[0][p]));
+  }
+  EXPECT_TRUE(std::abs(total[1] / total[0] - 1.0) < 1e-4) << total[0] << " vs " << total[1];
+  EXPECT_GT(largest, 0.05);
 }
 
 }  // namespace

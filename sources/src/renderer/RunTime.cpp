@@ -5,8 +5,18 @@
 #include <cstdint>
 
 void addRunTime(RunTimeTable& table, std::string step, double milliseconds) {
+  addStepTime(table, step, milliseconds);
+}
+
+void addStepTime(RunTimeTable& table, std::string_view step, double milliseconds) {
 #pragma omp critical
-  table[std::move(step)] += milliseconds;
+  {
+    const auto it = table.find(step);
+    if (it == table.end())
+      table.emplace(std::string(step), milliseconds);
+    else
+      it->second += milliseconds;
+  }
 }
 
 std::string formatDuration(double milliseconds) {
@@ -29,8 +39,12 @@ std::string formatDuration(double milliseconds) {
 }
 
 void logRunTimeSummary(const RunTimeTable& table, bool onGpu) {
-  KVR_LOG(info) << (onGpu ? "\n============ RUN TIME SUMMARY GPU ============"
-                          : "\n============ RUN TIME SUMMARY CPU ============");
+  logRunTimeBlock(table, onGpu ? "\n============ RUN TIME SUMMARY GPU ============"
+                               : "\n============ RUN TIME SUMMARY CPU ============");
+}
+
+void logRunTimeBlock(const RunTimeTable& table, const std::string& header) {
+  KVR_LOG(info) << header;
   for (const auto& [step, ms] : table) KVR_LOG(info) << "\t" << step << "\t" << formatDuration(ms);
   KVR_LOG(info) << "==============================================";
 }
@@ -41,7 +55,7 @@ double StepClock::elapsedMs() const {
   return static_cast<double>(ns / 1000000);
 }
 
-void StepClock::record(RunTimeTable& table, const std::string& step) {
-  addRunTime(table, step, elapsedMs());
+void StepClock::record(RunTimeTable& table, std::string_view step) {
+  addStepTime(table, step, elapsedMs());
   restart();
 }

@@ -53,6 +53,7 @@ function(pelorix_define_renderer)
     PRIVATE kvr_fft)
 
   add_library(pelorix_renderer STATIC
+    RenderAttenuation.cpp
     RenderComponent.cpp
     RenderThread.cpp
     Renderer.cpp)

@@ -1,0 +1,54 @@
+// A single attenuation image (sum over objects of mu * t at one band's
+// wavelength), for callers that want the image in memory rather than a file.
+
+#include "Renderer.h"
+
+#include "Errors.h"
+#include "Log.h"
+#include "MemoryImage.h"
+#include "MeshProjection.h"
+#include "ObjectSample.h"
+#include "RenderDevice.h"
+#include "RenderSeries.h"
+
+#include <glm/mat4x4.hpp>
+
+MemoryImagePtr Renderer::drawAttenuation(int projection) {
+  if (isCancelled()) return {};
+  const StepClock total;
+  RunTimeTable table;
+  World single(*world);
+  single.components = 1;
+  spectrum.init(single);
+  const std::vector<std::int32_t> gpus = single.getGPUids();
+  if (!gpus.empty()) {
+    const std::string error = selectRenderDevice(gpus[0]);
+    if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << gpus[0] << " failed with the error: " << error;
+  }
+  const auto [projections, scenes, inverses] = single.getMatrices();
+  requireMatchingMatrices(projections.size(), scenes.size(), inverses.size(), projection + 1);
+  if (projection < 0)
+    KVR_THROW(std::invalid_argument, "Renderer.drawAttenuation: no projection " + std::to_string(projection));
+
+  StepClock clock;
+  std::vector<ProjectionScreen> screens(single.getNbObjects(), ProjectionScreen(single.width, single.height));
+  projectMeshesCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
+                   glm::mat4(inverses[projection]), screens, single.getNcpu(), CancelFlag{&mutex, &cancelled});
+  clock.record(table, "Mesh projection");
+
+  MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, single.width, single.height, 1);
+  float* out = image->rowPtr<float>(0, 0);
+  if (!spectrum.components.empty()) {
+    const double lambda = spectrum.components[0].wavelength;
+    for (const ProjectionScreen& screen : screens) {
+      if (!screen.object) continue;
+      const float mu = static_cast<float>(screen.object->getAttenuation(lambda));
+      for (size_t p = 0; p < screen.pathLengths.size(); ++p) out[p] += mu * screen.pathLengths[p];
+    }
+  }
+  clock.record(table, "Computing att image");
+  addStepTime(table, "Total runtime", total.elapsedMs());
+  logRunTimeBlock(table, gpus.empty() ? "============ drawAttenuation RUN TIME SUMMARY CPU ============"
+                                      : "============ drawAttenuation RUN TIME SUMMARY GPU ============");
+  return image;
+}
