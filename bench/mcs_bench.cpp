@@ -1,8 +1,9 @@
-// Photon transport speed of the Monte Carlo CPU path: a cone beam through a
-// water cylinder (20 cm across) with a cortical-bone insert, onto a flat panel.
-// Reports photons per second per thread for one thread and for all threads;
-// the per-thread figure stays flat when the OpenMP loop scales.
+// Speed of the Monte Carlo CPU path in photons per second per thread, for one
+// thread and for all threads (the per-thread figure stays flat when the OpenMP
+// loops scale): transport through a water cylinder (20 cm across) with a
+// cortical-bone insert, and the worker's end-to-end batch on a water sphere.
 #include <benchmark/benchmark.h>
+#include <boost/filesystem.hpp>
 #include <omp.h>
 
 #include <cmath>
@@ -10,32 +11,15 @@
 #include <vector>
 
 #include "CompositeMaterial.h"
+#include "Log.h"
 #include "MCS/geometry/Meshed.h"
-#include "MCS/global/ParticleBuilder.h"
-#include "MCS/materials/MaterialBuilder.h"
-#include "MCS/navigator/PhotonNavigator.h"
-#include "MCS/processes/CrossSectionsBuilder.h"
-#include "MCS/sources/ConeBeamSource.h"
+#include "MCS/geometry/SimpleMeshes.h"
+#include "MCS/global/SimulationBuilder.h"
 #include "PeriodicTable.h"
 
 using namespace mcs;
 
 namespace {
-
-// Closed cylinder around the y axis (the rotation axis of a CT scan).
-std::vector<glm::vec3> cylinderTriangles(float radius, float halfHeight, int segments) {
-  std::vector<glm::vec3> v;
-  for (int i = 0; i < segments; ++i) {
-    const float a0 = 6.2831853f * i / segments, a1 = 6.2831853f * (i + 1) / segments;
-    const glm::vec3 p0(radius * std::cos(a0), 0, radius * std::sin(a0));
-    const glm::vec3 p1(radius * std::cos(a1), 0, radius * std::sin(a1));
-    const glm::vec3 lo(0, -halfHeight, 0), hi(0, halfHeight, 0);
-    for (const glm::vec3& t : {p0 + lo, p1 + lo, p1 + hi, p0 + lo, p1 + hi, p0 + hi, lo, p1 + lo, p0 + lo, hi,
-                               p0 + hi, p1 + hi})
-      v.push_back(t);
-  }
-  return v;
-}
 
 std::shared_ptr<CompositeMaterial> compositeOf(const std::vector<std::pair<const char*, double>>& fractions,
                                                const char* name) {
@@ -45,87 +29,120 @@ std::shared_ptr<CompositeMaterial> compositeOf(const std::vector<std::pair<const
   return material;
 }
 
-struct PhantomScene {
-  PhantomScene() {
+std::shared_ptr<CompositeMaterial> water() {
+  return compositeOf({{"H", 0.111894}, {"O", 0.888106}}, "Water");
+}
+
+// The engine as the Monte Carlo worker sets it up (world box from the source
+// to the panel, detector slab, meshes), CPU path, a 30-80 keV line spectrum.
+struct Engine {
+  explicit Engine(double aperture) {
+    kvr::log::setLevel(kvr::log::Severity::warning);  // no per-batch step lines in the figures
     PeriodicTable& table = PeriodicTable::getInstance(false);
     if (!table.isLoaded()) table.load(PELORIX_RESOURCES_DIR);
-    const uint32_t water = materials.addMaterial(compositeOf({{"H", 0.111894}, {"O", 0.888106}}, "Water"), 1000.0f);
+    engine.setUseGPU(false);
+    engine.addObject(std::make_shared<Aabb>(glm::vec3(0, 0, -0.25f), glm::vec3(0.5f, 0.5f, 1.5f), false), -1, -1,
+                     glm::vec3(1), 0.9f);
+    auto detector = std::make_shared<Aabb>(glm::vec3(0, 0, 0.5f), glm::vec3(0.5f, 0.5f, 1e-12f), false);
+    detector->isDetector = true;
+    engine.addObject(detector, 0, -1, glm::vec3(0, 1, 0), 0.5f);
+    engine.source = std::make_shared<ConeBeamSource>();
+    engine.source->set_position(0, 0, -1.0f);
+    engine.source->set_orientation(0, -1.5707963f, 0);
+    engine.source->set_aperture(aperture);
+    engine.source->set_energySpectrum({30000, 40000, 50000, 60000, 70000, 80000}, {0.5f, 1.0f, 1.0f, 0.8f, 0.5f, 0.2f});
+    for (uint8_t p = 0; p < 3; ++p) engine.enableProcess(p);
+    engine.parameters.nbBins = 1000;
+    engine.parameters.minEnergy = 0.01f;
+    engine.parameters.maxEnergy = 1.0f;
+    engine.dataFolder = PELORIX_RESOURCES_DIR;
+  }
+
+  int addMesh(std::vector<glm::vec3> triangles, glm::vec3 centre, int parent, uint32_t material) {
+    auto mesh = std::make_shared<Meshed>(false);
+    mesh->set_triangles(triangles);
+    mesh->setTransform(glm::mat3(1.0f));
+    mesh->centre = centre;
+    return engine.addObject(mesh, parent, static_cast<int32_t>(material), glm::vec3(1, 1, 0), 0.5f);
+  }
+
+  void prepare(uint32_t batch, std::shared_ptr<FlatPanelDetector> panel) {
+    engine.setParticleBuilder(std::make_shared<ParticleBuilder>(batch, 42, false));
+    engine.detector = std::move(panel);
+    engine.buildTables();
+    engine.uploadParameters();
+    engine.uploadObjects();
+  }
+
+  SimulationBuilder engine;
+};
+
+// Water cylinder (20 cm across, axis y) with a cortical-bone insert.
+Engine& cylinderWithBone() {
+  static Engine* scene = [] {
+    auto* e = new Engine(0.12);
+    const uint32_t w = e->engine.addMaterial(water(), 1000.0f);
     // Cortical bone (ICRU 46 mass fractions).
-    const uint32_t bone = materials.addMaterial(
+    const uint32_t bone = e->engine.addMaterial(
         compositeOf({{"H", 0.034}, {"C", 0.155}, {"N", 0.042}, {"O", 0.435}, {"Na", 0.001}, {"Mg", 0.002},
                      {"P", 0.103}, {"S", 0.003}, {"Ca", 0.225}},
                     "CorticalBone"),
         1920.0f);
-    add(std::make_shared<Aabb>(glm::vec3(0), glm::vec3(0.6f, 0.6f, 1.2f), false), -1, -1);
-    auto cylinder = std::make_shared<Meshed>(false);
-    cylinder->set_triangles(cylinderTriangles(0.1f, 0.1f, 64));
-    cylinder->setTransform(glm::mat3(1.0f));
-    const int phantom = add(cylinder, 0, static_cast<int>(water));
-    auto insert = std::make_shared<Meshed>(false);
-    insert->set_triangles(cylinderTriangles(0.02f, 0.08f, 32));
-    insert->setTransform(glm::mat3(1.0f));
-    insert->centre = glm::vec3(0.04f, 0, 0);
-    add(insert, phantom, static_cast<int>(bone));
-    auto detector = std::make_shared<Aabb>(glm::vec3(0, 0, 0.5f), glm::vec3(0.5f, 0.5f, 1e-12f), false);
-    detector->isDetector = true;
-    add(detector, 0, -1);
+    const int phantom = e->addMesh(cylinderTriangles(0.1f, 0.1f, 64), glm::vec3(0), 0, w);
+    e->addMesh(cylinderTriangles(0.02f, 0.08f, 32), glm::vec3(0.04f, 0, 0), phantom, bone);
+    e->prepare(20000, nullptr);
+    return e;
+  }();
+  return *scene;
+}
 
-    materials.buildMaterialsTable();
-    params.processFlags = flags;
-    params.nbBins = 1000;
-    params.minEnergy = 0.01f;
-    params.maxEnergy = 1.0f;
-    tables.build(materials.cpuTable, params, PELORIX_RESOURCES_DIR);
-
-    source.set_position(0, 0, -0.5f);
-    source.set_orientation(0, -1.5707963f, 0);
-    source.set_aperture(0.25);
-    source.set_energySpectrum({30000, 40000, 50000, 60000, 70000, 80000}, {0.5f, 1.0f, 1.0f, 0.8f, 0.5f, 0.2f});
-  }
-
-  int add(std::shared_ptr<BaseObject> object, int parent, int material) {
-    const int index = static_cast<int>(objects.size());
-    object->setParent(parent);
-    if (parent >= 0) objects[parent]->addChild(index);
-    objects.push_back(object);
-    pointers.push_back(object.get());
-    materialOfObject.push_back(material);
-    return index;
-  }
-
-  std::vector<std::shared_ptr<BaseObject>> objects;
-  std::vector<BaseObject*> pointers;
-  std::vector<int> materialOfObject;
-  MaterialBuilder materials;
-  CrossSectionsBuilder tables;
-  GlobalSimulationParameters params;
-  uint8_t flags[3] = {1, 1, 1};
-  ConeBeamSource source;
-};
-
-void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
-  static PhantomScene scene;
-  const int threads = static_cast<int>(state.range(0));
-  omp_set_num_threads(threads);
-  const uint32_t n = 20000;
-  auto store = std::make_shared<ParticleBuilder>(n, 42, false);
-  for (auto _ : state) {
-    scene.source.cpu_generate_primaries(store);
-    cpu_photon_navigator(*store, scene.pointers.data(), scene.materialOfObject.data(), scene.materials.cpuTable,
-                         scene.tables.hostTable, scene.params, threads, NavigatorDrawing());
-  }
-  const double photons = static_cast<double>(state.iterations()) * n;
+void reportPhotons(benchmark::State& state, uint32_t batch, int threads) {
+  const double photons = static_cast<double>(state.iterations()) * batch;
   state.SetItemsProcessed(static_cast<int64_t>(photons));
   state.counters["photons/s/thread"] = benchmark::Counter(photons / threads, benchmark::Counter::kIsRate);
 }
 
+void oneAndAllThreads(benchmark::internal::Benchmark* b) {
+  b->Arg(1);
+  if (omp_get_max_threads() > 1) b->Arg(omp_get_max_threads());
+}
+
+// Source and transport only: the navigator's speed.
+void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
+  SimulationBuilder& engine = cylinderWithBone().engine;
+  const int threads = static_cast<int>(state.range(0));
+  engine.nbThreads = threads;
+  for (auto _ : state) engine.run();
+  reportPhotons(state, engine.particleBuilder->nbParticles, threads);
+}
+
 BENCHMARK(BM_CpuNavigatorWaterCylinderWithBone)
-    ->Apply([](benchmark::internal::Benchmark* b) {
-      b->Arg(1);
-      if (omp_get_max_threads() > 1) b->Arg(omp_get_max_threads());
-    })
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+->Apply(oneAndAllThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The worker's end-to-end batch on a 10 cm water sphere: source, transport, a
+// 256 x 256 panel and its three TIFF files rewritten after the batch.
+void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
+  static Engine* scene = [] {
+    auto* e = new Engine(0.2);
+    const uint32_t w = e->engine.addMaterial(water(), 1000.0f);
+    e->addMesh(sphereTriangles(0.05f, 24, 32), glm::vec3(0), 0, w);
+    auto panel = std::make_shared<FlatPanelDetector>();
+    panel->nx = panel->ny = 256;
+    panel->pixelSizeX = panel->pixelSizeY = 0.5f / 256;
+    panel->outputFolder = boost::filesystem::temp_directory_path().string();
+    panel->set_energyResponse(std::vector<float>(100, 1.0f), 0.0f, 1e6f);
+    panel->init();
+    e->prepare(50000, panel);
+    return e;
+  }();
+  const int threads = static_cast<int>(state.range(0));
+  scene->engine.nbThreads = threads;
+  for (auto _ : state) scene->engine.run();
+  reportPhotons(state, scene->engine.particleBuilder->nbParticles, threads);
+}
+
+BENCHMARK(BM_CpuEndToEndWaterSphere)
+->Apply(oneAndAllThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

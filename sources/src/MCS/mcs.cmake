@@ -4,13 +4,17 @@
 set(_mcs ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(pelorix_mcs STATIC
+  ${_mcs}/detector/FlatPanelDetector.cpp
   ${_mcs}/global/ArrayFamily.cpp
   ${_mcs}/global/DeviceMemory.cpp
   ${_mcs}/global/GpuServices.cpp
   ${_mcs}/global/ParticleBuilder.cpp
+  ${_mcs}/global/SimulationBuilder.cpp
+  ${_mcs}/global/SimulationRun.cpp
   ${_mcs}/global/VRML.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
+  ${_mcs}/geometry/SimpleMeshes.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
   ${_mcs}/materials/MaterialBuilder.cpp
   ${_mcs}/materials/MaterialLayer.cpp
@@ -20,19 +24,25 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/processes/RayleighData.cpp
   ${_mcs}/sources/ConeBeamSource.cpp)
 pelorix_cuda_sources(pelorix_mcs
+  ${_mcs}/detector/FlatPanelDetector.cu
   ${_mcs}/navigator/PhotonNavigator.cu
   ${_mcs}/processes/PhotonTables.cu
   ${_mcs}/sources/ConeBeamSource.cu)
 target_include_directories(pelorix_mcs PUBLIC ${_mcs}/..)
-target_link_libraries(pelorix_mcs PUBLIC pelorix_elements kvr_core)
+target_link_libraries(pelorix_mcs PUBLIC pelorix_elements kvr_image kvr_core)
 
 pelorix_add_tests(pelorix_mcs_tests
   SOURCES
+    ${_mcs}/detector/FlatPanelDetector_test.cpp
     ${_mcs}/global/ArrayFamily_test.cpp
+    ${_mcs}/global/EngineScene_test.cpp
     ${_mcs}/global/GpuServices_test.cpp
     ${_mcs}/global/Kiss_test.cpp
     ${_mcs}/global/NumericTools_test.cpp
     ${_mcs}/global/DeviceTwins_test.cpp
+    ${_mcs}/global/SimulationBuilder_test.cpp
+    ${_mcs}/global/SimulationTwins_test.cpp
+    ${_mcs}/global/VRML_test.cpp
     ${_mcs}/geometry/Objects_test.cpp
     ${_mcs}/geometry/RayTests_test.cpp
     ${_mcs}/geometry/TriangleBoxOverlap_test.cpp

@@ -30,6 +30,10 @@ void copyToHost(void* hostDst, const void* deviceSrc, std::size_t bytes, const c
   HandleError(cudaMemcpy(hostDst, deviceSrc, bytes, cudaMemcpyDeviceToHost), file, line);
 }
 
+void zero(void* deviceDst, std::size_t bytes, const char* file, int line) {
+  HandleError(cudaMemset(deviceDst, 0, bytes), file, line);
+}
+
 #else
 
 namespace {
@@ -45,6 +49,7 @@ void release(void* pointer, const char* file, int line) {
 }
 void copyToDevice(void*, const void*, std::size_t, const char* file, int line) { noCuda(file, line); }
 void copyToHost(void*, const void*, std::size_t, const char* file, int line) { noCuda(file, line); }
+void zero(void*, std::size_t, const char* file, int line) { noCuda(file, line); }
 
 #endif
 

@@ -14,6 +14,7 @@ void* allocate(std::size_t bytes, const char* file, int line);
 void release(void* pointer, const char* file, int line);
 void copyToDevice(void* deviceDst, const void* hostSrc, std::size_t bytes, const char* file, int line);
 void copyToHost(void* hostDst, const void* deviceSrc, std::size_t bytes, const char* file, int line);
+void zero(void* deviceDst, std::size_t bytes, const char* file, int line);
 
 template <class T>
 T* allocateArray(std::size_t count, const char* file, int line) {

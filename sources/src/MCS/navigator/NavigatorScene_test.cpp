@@ -4,17 +4,6 @@
 
 namespace mcs::test {
 
-std::vector<glm::vec3> cubeTriangles(float h) {
-  const glm::vec3 c[8] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                          {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
-  const int faces[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
-                            {3, 7, 6}, {3, 6, 2}, {0, 4, 7}, {0, 7, 3}, {1, 2, 6}, {1, 6, 5}};
-  std::vector<glm::vec3> vertices;
-  for (const auto& f : faces)
-    for (int k : f) vertices.push_back(c[k]);
-  return vertices;
-}
-
 NavigatorScene::NavigatorScene(glm::vec3 worldSize) {
   water = MaterialsTable{1, 2, nbElements, firstEntry, Z, atomsPerVolume};
   params.processFlags = flags;

@@ -8,6 +8,7 @@
 
 #include "MCS/geometry/BaseObject.h"
 #include "MCS/geometry/Meshed.h"
+#include "MCS/geometry/SimpleMeshes.h"
 #include "MCS/global/GlobalSimulationParameters.h"
 #include "MCS/global/MaterialsTable.h"
 #include "MCS/processes/CrossSectionsBuilder.h"
@@ -16,9 +17,6 @@ namespace mcs::test {
 
 constexpr int kVacuum = -1;
 constexpr int kWater = 0;
-
-// Twelve triangles of the cube [-h, h]^3, outward-wound.
-std::vector<glm::vec3> cubeTriangles(float h);
 
 class NavigatorScene {
 public:

@@ -1,0 +1,123 @@
+#include "MCS/detector/FlatPanelDetector.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Errors.h"
+#include "ImageFileUtils.h"
+#include "MCS/global/DeviceMemory.h"
+#include "MemoryImage.h"
+
+namespace mcs {
+
+FlatPanelDetector::~FlatPanelDetector() {
+  delete[] directImage;
+  delete[] scatterImage;
+  delete[] response;
+  try {
+    releaseDevice();
+  } catch (const std::exception&) {
+    // HandleError has logged the failed cudaFree; a destructor must not throw.
+  }
+}
+
+void FlatPanelDetector::set_energyResponse(std::vector<float> values, float minEnergy, float maxEnergy) {
+  float* copy = new float[std::max<std::size_t>(values.size(), 1)];
+  std::copy(values.begin(), values.end(), copy);
+  delete[] response;
+  response = copy;
+  nbResponse = static_cast<int32_t>(values.size());
+  responseMinEnergy = minEnergy;
+  responseMaxEnergy = maxEnergy;
+}
+
+void FlatPanelDetector::init() {
+  if (response == nullptr) throw std::runtime_error("FlatPanelDetector::init - Missing sensitivity curve.");
+  const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  delete[] directImage;
+  delete[] scatterImage;
+  directImage = new float[pixels];
+  scatterImage = new float[pixels];
+  if (useGPU) {
+    releaseDevice();
+    deviceDirectImage = MCS_DEVICE_ALLOC(float, pixels);
+    deviceScatterImage = MCS_DEVICE_ALLOC(float, pixels);
+    MCS_DEVICE_UPLOAD(deviceResponse, response, static_cast<std::size_t>(nbResponse));
+  }
+  reset();
+}
+
+void FlatPanelDetector::reset() {
+  const bool allocated = directImage != nullptr && scatterImage != nullptr &&
+                         (!useGPU || (deviceDirectImage != nullptr && deviceScatterImage != nullptr));
+  if (!allocated)
+    throw std::runtime_error("FlatPanelDetector::reset - Radios not allocated. Call FlatPanelDetector::init before.");
+  const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  std::fill(directImage, directImage + pixels, 0.0f);
+  std::fill(scatterImage, scatterImage + pixels, 0.0f);
+  if (useGPU) {
+    device::zero(deviceDirectImage, sizeof(float) * pixels, __FILE__, __LINE__);
+    device::zero(deviceScatterImage, sizeof(float) * pixels, __FILE__, __LINE__);
+  }
+}
+
+FlatPanelGeometry FlatPanelDetector::geometry(const float* responseTable) const {
+  return FlatPanelGeometry{nx,      ny,           pixelSizeX,        pixelSizeY,       offsetX,
+                           offsetY, responseTable, nbResponse, responseMinEnergy, responseMaxEnergy};
+}
+
+void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
+  if (useGPU) {
+#ifdef KVR_HAVE_CUDA
+    launch_flatPanelParticleAdd(particles, n, deviceDirectImage, deviceScatterImage, geometry(deviceResponse));
+#else
+    KVR_THROW(std::runtime_error, "FlatPanelDetector::addParticles: this build has no CUDA support");
+#endif
+    return;
+  }
+  const FlatPanelGeometry g = geometry(response);
+  const int count = static_cast<int>(n);
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < count; ++i) flatPanelParticleAdd(particles[i], directImage, scatterImage, g);
+}
+
+void FlatPanelDetector::copyImagesToHost() {
+  if (!useGPU) return;
+  const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  device::copyToHost(directImage, deviceDirectImage, bytes, __FILE__, __LINE__);
+  device::copyToHost(scatterImage, deviceScatterImage, bytes, __FILE__, __LINE__);
+}
+
+std::vector<float> FlatPanelDetector::get_directImage() {
+  copyImagesToHost();
+  return std::vector<float>(directImage, directImage + static_cast<std::size_t>(nx) * ny);
+}
+
+std::vector<float> FlatPanelDetector::get_scatterImage() {
+  copyImagesToHost();
+  return std::vector<float>(scatterImage, scatterImage + static_cast<std::size_t>(nx) * ny);
+}
+
+void FlatPanelDetector::save() {
+  copyImagesToHost();
+  const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  std::vector<float> total(pixels);
+  for (std::size_t i = 0; i < pixels; ++i) total[i] = directImage[i] + scatterImage[i];
+  const std::pair<float*, const char*> files[3] = {
+      {directImage, "/MCS_direct.tif"}, {scatterImage, "/MCS_scatter.tif"}, {total.data(), "/MCS_total.tif"}};
+  for (const auto& [data, name] : files) {
+    MemoryImagePtr image = wrapMemoryImage<float>(data, nx, ny, 1);
+    image->pixelSizeX = pixelSizeX;
+    image->pixelSizeY = pixelSizeY;
+    writeToTiffFile(outputFolder + name, *image);
+  }
+}
+
+void FlatPanelDetector::releaseDevice() {
+  MCS_DEVICE_FREE(deviceDirectImage);
+  MCS_DEVICE_FREE(deviceScatterImage);
+  MCS_DEVICE_FREE(deviceResponse);
+  deviceDirectImage = deviceScatterImage = deviceResponse = nullptr;
+}
+
+}  // namespace mcs

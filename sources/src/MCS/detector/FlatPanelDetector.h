@@ -1,0 +1,61 @@
+#pragma once
+// The flat panel of the Monte Carlo engine: a direct image (photons that never
+// scattered) and a scatter image (the others), each pixel the sum of response
+// x energy (MeV) of the detected photons that fell in it. Images accumulate
+// over the batches of a projection until reset.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MCS/detector/FlatPanelBinning.h"
+
+namespace mcs {
+
+class FlatPanelDetector {
+public:
+  FlatPanelDetector() = default;
+  ~FlatPanelDetector();
+  FlatPanelDetector(const FlatPanelDetector&) = delete;
+  FlatPanelDetector& operator=(const FlatPanelDetector&) = delete;
+
+  // Response per energy bin over [minEnergy, maxEnergy) in eV.
+  void set_energyResponse(std::vector<float> values, float minEnergy, float maxEnergy);
+  // Allocates the images (and the device response) and zeroes them. Throws
+  // std::runtime_error without a response.
+  void init();
+  // Throws std::runtime_error before init.
+  void reset();
+  // Bins the photons with status 4 (device pointer when useGPU).
+  void addParticles(const Particle* particles, uint32_t n);
+  std::vector<float> get_directImage();
+  std::vector<float> get_scatterImage();
+  // Writes outputFolder + "/MCS_direct.tif", "/MCS_scatter.tif" and
+  // "/MCS_total.tif" (direct + scatter), float32 with the pixel sizes.
+  void save();
+
+  bool useGPU = false;
+  std::string outputFolder = "./";
+  float* directImage = nullptr;
+  float* scatterImage = nullptr;
+  float* deviceDirectImage = nullptr;
+  float* deviceScatterImage = nullptr;
+  int32_t nx = 0;
+  int32_t ny = 0;
+  float pixelSizeX = 1.0f;
+  float pixelSizeY = 1.0f;
+  float offsetX = 0.0f;
+  float offsetY = 0.0f;
+  int32_t nbResponse = 0;
+  float* response = nullptr;
+  float responseMinEnergy = 0.0f;
+  float responseMaxEnergy = 0.0f;
+  float* deviceResponse = nullptr;
+
+private:
+  FlatPanelGeometry geometry(const float* responseTable) const;
+  void copyImagesToHost();
+  void releaseDevice();
+};
+
+}  // namespace mcs
