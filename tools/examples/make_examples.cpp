@@ -48,7 +48,7 @@ void waterSphereCone(const fs::path& out, const fs::path& meshes) {
   w.d0 = 0.1;
   w.d1 = 0.2;
   w.width = w.height = 256;
-  w.n = 36;
+  w.n = 180;
   w.Nrefs = w.Ndarks = 4;
   w.components = 6;
   w.source.type = 1;
@@ -63,6 +63,8 @@ void waterSphereCone(const fs::path& out, const fs::path& meshes) {
   w.filters = {al};
   w.detector.name = "Flat panel 150 um";
   w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 150e-6;
+  w.detector.screen.encodingBits = 14;  // the flat field sits near half of the range
+  w.detector.screen.maxCount = 16383;
   w.detector.thickness = 0.0006;
   w.exposureTime = 0.5;
 
@@ -83,7 +85,7 @@ void waterSphereCone(const fs::path& out, const fs::path& meshes) {
 
 // Monochromatic 20 keV phase-contrast scan of a 0.5 mm polyethylene sphere: a
 // near-parallel beam (1 m), 0.1 m propagation, a 6.5 um sCMOS camera behind a
-// 2x objective (3.25 um pixels).
+// 2x objective (3.25 um pixels); the flat field is near half of the 12-bit range.
 void phaseContrastMono(const fs::path& out, const fs::path& meshes) {
   World w;
   w.d0 = 1.0;
@@ -96,7 +98,7 @@ void phaseContrastMono(const fs::path& out, const fs::path& meshes) {
   w.source.name = "Monochromatic";
   w.source.energy = 20000;
   w.source.sigmaEnergy = 10;
-  w.source.multiplier = 10;
+  w.source.multiplier = 5e8;  // 5e17 photons/s/sr: a monochromatised synchrotron beam
   w.source.dim_x = w.source.dim_y = 1e-6;
   w.detector.name = "sCMOS 2x";
   w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 6.5e-6;

@@ -1,0 +1,62 @@
+#include "CmdRun.h"
+
+#include "ConsoleProgress.h"
+#include "MatrixList.h"
+
+#include "Log.h"
+#include "Noise.h"
+#include "Renderer.h"
+#include "Spectrum.h"
+#include "World.h"
+
+#include <iostream>
+
+int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
+  Spectrum spectrum;
+  spectrum.init(world);
+  Noise noise;
+  noise.init(world, useGpu, spectrum.components);
+
+  const float counts = sumComponentCounts(spectrum.components);
+  KVR_LOG(info) << "DetectedCount (ADU)= " << counts;
+  KVR_LOG(info) << "Noise (ADU) = " << static_cast<double>(noise.countsNoise);
+  // The noise model's own figure: with averaged frames the counts it divides
+  // by are the delivered (averaged) ones.
+  KVR_LOG(info) << "Noise (%) = " << static_cast<double>(noise.noisePercent());
+  KVR_LOG(info) << "PSF noise reduction = " << noise.psfNoiseReduction;
+  KVR_LOG(info) << "#### Spectrum samples info #### ";
+  for (size_t i = 0; i < spectrum.components.size(); ++i) {
+    const SpectrumComponent& c = spectrum.components[i];
+    KVR_LOG(info) << "\tComponent index = " << i;
+    KVR_LOG(info) << "\t\t Energy bounds = [" << c.startEnergy << "," << c.stopEnergy << "]";
+    KVR_LOG(info) << "\t\t Average energy = " << c.meanEnergy;
+    KVR_LOG(info) << "\t\t Flux = " << c.rawFlux;
+    KVR_LOG(info) << "\t\t Flux filtered = " << c.filteredFlux;
+    KVR_LOG(info) << "\t\t Flux detected (X rays) = " << c.detectedFlux;
+    KVR_LOG(info) << "\t\t Flux detected (optical photons) = " << c.electronFlux;
+    KVR_LOG(info) << "\t\t Detection efficiency = " << c.efficiency;
+    KVR_LOG(info) << "\t\t Counts = " << c.counts;
+  }
+  if (!options.info && options.spectrumPrefix) {
+    spectrum.saveSpectrums(*options.spectrumPrefix + "_full.dat");
+    spectrum.saveComponents(*options.spectrumPrefix + "_components.dat");
+  }
+  return 0;
+}
+
+int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder) {
+  if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
+  if (options.projectionMatrices) world.setProjectionMatrices(readMatrixList(*options.projectionMatrices));
+  if (options.transformationMatrices)
+    world.setTransformationMatrices(readMatrixList(*options.transformationMatrices));
+
+  Renderer renderer(world);
+  renderer.setImageFormat("tif");
+  ConsoleProgress progress(std::cout);
+  renderer.setProgressCallback([&progress](int current, int sum, int total, double runTime, int step) {
+    progress.report(current, sum, total, runTime, step);
+  });
+  // Throws, naming the images, when any image could not be written.
+  renderer.render(outputFolder + "/");
+  return 0;
+}
