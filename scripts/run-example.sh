@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the console program on the bundled
-# example project. The images go to ./example-output (or the folder given).
+# Installs what is missing, builds the console program, and runs it on the
+# bundled example project (a polychromatic cone-beam scan of a water sphere
+# with an aluminium rod). Radiographs, references and darks go to the folder
+# given, ./example-output by default.
 set -euo pipefail
+OUT=$(realpath -m "${1:-example-output}")
 cd "$(dirname "$0")/.."
-OUT=${1:-example-output}
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh Pelorix_cmd resources_examples
 BUILD_DIR=${BUILD_DIR:-build}
-if [ -x "$BUILD_DIR/bin/Pelorix_cmd" ]; then
-  "$BUILD_DIR/bin/Pelorix_cmd" "$BUILD_DIR/resources/examples/water_sphere_cone/water_sphere_cone.vexa" \
-    --projectionDirectory "$OUT"
-  echo "Radiographs, references and darks written to $OUT"
-else
-  echo "Pelorix_cmd is not built yet; the resources folder stands in $BUILD_DIR/resources."
-fi
+EXAMPLE="$BUILD_DIR/resources/examples/water_sphere_cone/water_sphere_cone.vexa"
+"$BUILD_DIR/bin/Pelorix_cmd" "$EXAMPLE" --projectionDirectory "$OUT"
+echo
+echo "Radiographs, references and darks written to $OUT"
