@@ -281,6 +281,25 @@ TEST_F(RenderRun, ListedGpuWithoutDeviceFailsTheRun) {
   EXPECT_EQ(fileCount(), 0u);
 }
 
+// The device twin of the whole pipeline, noise off, with phase contrast.
+TEST_F(RenderRun, GpuRenderMatchesTheCpuRender) {
+  if (kvr::cudaDeviceCount() == 0) GTEST_SKIP() << "no CUDA device";
+  world.n = 1;
+  world.disablePhaseSim = false;
+  world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 1e-5;
+  std::vector<float> images[2];
+  for (bool gpu : {false, true}) {
+    world.setGPUids(gpu ? std::vector<std::int32_t>{0} : std::vector<std::int32_t>{}, false);
+    Renderer renderer(world);
+    renderer.render(prefix() + (gpu ? "gpu_" : "cpu_"));
+    images[gpu] = readImage(out.file(gpu ? "gpu_proj_0000.tif" : "cpu_proj_0000.tif"));
+  }
+  double err = 0.0;
+  for (size_t p = 0; p < images[0].size(); ++p)
+    err = std::max(err, double(std::abs(images[1][p] - images[0][p]) / std::max(1.0f, std::abs(images[0][p]))));
+  EXPECT_TRUE(err < 1e-4) << err;
+}
+
 // Propagation only moves intensity about: the fringes at the cube's edges
 // change single pixels strongly, the image total hardly at all (the beam map
 // is flat to 1e-9 over this small parallel-beam detector).
