@@ -104,6 +104,13 @@ void SimulationBuilder::uploadParameters() {
 }
 
 void SimulationBuilder::uploadObjects() {
+  // A device copy of a host-only object would carry host pointers into the
+  // kernels, and a GPU object on the CPU path wastes its device arrays.
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    if (objects[i]->useGPU != useGPU)
+      KVR_THROW(std::invalid_argument, "SimulationBuilder::uploadObjects: object " + std::to_string(i) + " was built " +
+                                           (useGPU ? "for the CPU path" : "for the GPU path") +
+                                           ", the engine runs on the " + (useGPU ? "GPU" : "CPU"));
   releaseObjects();
   const std::size_t n = objects.size();
   if (!useGPU) {

@@ -53,6 +53,7 @@ public:
 
   void buildTables();
   void uploadParameters();
+  // Throws std::invalid_argument for an object built for the other path.
   void uploadObjects();
   // One batch: primaries, transport, detector (saved on the CPU path), phase space.
   void run(VRML* vrml = nullptr);

@@ -60,6 +60,14 @@ TEST(SimulationBuilder, UnknownProcessOnlyWarns) {
   EXPECT_EQ(engine.parameters.processFlags[2], 1);
 }
 
+TEST(SimulationBuilder, ObjectsMustBeBuiltForTheEnginesPath) {
+  SimulationBuilder engine;
+  engine.setUseGPU(false);
+  engine.addObject(std::make_shared<Aabb>(glm::vec3(0), glm::vec3(1), true), -1, -1, glm::vec3(1), 0);
+  EXPECT_THROW(engine.uploadObjects(), std::invalid_argument);
+  EXPECT_EQ(engine.hostObjects, nullptr);
+}
+
 TEST(SimulationBuilder, RunBeforeTheSetUpIsRefused) {
   SimulationBuilder engine;
   EXPECT_THROW(engine.run(), std::runtime_error);
