@@ -21,13 +21,16 @@ namespace {
 
 const char* const kOperation = "Reconstruction.backprojection";
 
-std::string sixDecimals(float value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%f", double(value));
-  return text;
-}
-
 }  // namespace
+
+void Reconstruction::logBackprojectionGeometry() const {
+  KVR_LOG(info) << "\tsampleCameraDist:" << sixDecimals(sampleCameraDist);
+  KVR_LOG(info) << "\twaveLength:" << sixDecimals(waveLength);
+  KVR_LOG(info) << "\tpixelSizeX:" << sixDecimals(pixelSizeX);
+  KVR_LOG(info) << "\tpixelSizeY:" << sixDecimals(pixelSizeY);
+  KVR_LOG(info) << "\tvolumeSizeX:" << volumeSizeX;
+  KVR_LOG(info) << "\tvolumeSizeY:" << volumeSizeY;
+}
 
 void Reconstruction::checkBackprojectionInputs() const {
   if (volumeSizeX < 1 || volumeSizeY < 1 || volumeSizeZ < 1 || width < 1 || height < 1 || nProjections < 1) {
@@ -88,12 +91,7 @@ void Reconstruction::backprojectionCPU() {
   KVR_LOG(info) << "========== CPU reconstruction - Backprojection ============";
   KVR_LOG(info) << "\tNumber of projection batches:" << batches.count << " Batch size:" << batches.size;
   KVR_LOG(info) << "\tNumber of slice batches:" << slabs.count << " Batch size:" << slabs.size;
-  KVR_LOG(info) << "\tsampleCameraDist:" << sixDecimals(sampleCameraDist);
-  KVR_LOG(info) << "\twaveLength:" << sixDecimals(waveLength);
-  KVR_LOG(info) << "\tpixelSizeX:" << sixDecimals(pixelSizeX);
-  KVR_LOG(info) << "\tpixelSizeY:" << sixDecimals(pixelSizeY);
-  KVR_LOG(info) << "\tvolumeSizeX:" << volumeSizeX;
-  KVR_LOG(info) << "\tvolumeSizeY:" << volumeSizeY;
+  logBackprojectionGeometry();
   KVR_LOG(info) << "\tNthreads:" << n;
 
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);

@@ -28,6 +28,10 @@ BatchSplit projectionBatchesCPU(int64_t width, int64_t height, int64_t nProjecti
   return balancedSplit(nProjections, kBackprojectionBudget / (height * width));
 }
 
+BatchSplit projectionBatchesGPU(int64_t width, int64_t nRows, int64_t nProjections) {
+  return balancedSplit(nProjections, std::min(kMaxTextureLayers, kBackprojectionBudget / (nRows * width)));
+}
+
 RowWindow rowWindow(const glm::vec2& minUV, const glm::vec2& maxUV, int64_t height) {
   RowWindow window;
   if (maxUV.y < 0.0f || minUV.y >= float(height)) return window;

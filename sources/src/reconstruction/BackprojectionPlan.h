@@ -30,6 +30,12 @@ BatchSplit sliceBatches(int64_t sizeX, int64_t sizeY, int64_t sizeZ);
 // Projection batches of the CPU path: as many full projections as fit the budget.
 BatchSplit projectionBatchesCPU(int64_t width, int64_t height, int64_t nProjections);
 
+// A layered texture holds at most this many layers: one projection per layer.
+constexpr int64_t kMaxTextureLayers = 2048;
+// Projection batches of the GPU path: the rows a slab reaches of as many
+// projections as fit the budget and the texture's layer limit.
+BatchSplit projectionBatchesGPU(int64_t width, int64_t nRows, int64_t nProjections);
+
 // Detector rows that a slab can reach, clipped to the detector.
 struct RowWindow {
   bool reached = false;  // false: every projected row misses the detector

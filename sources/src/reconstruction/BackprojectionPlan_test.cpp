@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"proj2048", recon::projectionBatchesCPU(2048, 2048, 1000), 32, 32, 8},
                       SplitCase{"proj256", recon::projectionBatchesCPU(256, 256, 360), 1, 360, 360},
                       SplitCase{"balanced", recon::balancedSplit(10, 4), 3, 4, 2},
-                      SplitCase{"capped", recon::balancedSplit(3000, 2048), 2, 1500, 1500}),
+                      SplitCase{"capped", recon::balancedSplit(3000, 2048), 2, 1500, 1500},
+                      // 16 rows of 2048 columns fit 4096 projections, a texture only 2048 layers
+                      SplitCase{"layers", recon::projectionBatchesGPU(2048, 16, 3000), 2, 1500, 1500},
+                      SplitCase{"rowsGpu", recon::projectionBatchesGPU(2048, 2048, 1000), 32, 32, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RowWindow, ClipsTheProjectedRowsToTheDetector) {

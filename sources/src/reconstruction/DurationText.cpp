@@ -1,5 +1,7 @@
 #include "DurationText.h"
 
+#include <cstdio>
+
 #include <array>
 #include <sstream>
 
@@ -37,4 +39,10 @@ std::string durationToString(double milliseconds) {
 std::string secondsToString(int seconds) {
   static const std::array<Unit, 3> units{{{86400.0, "d "}, {3600.0, "h "}, {60.0, "m "}}};
   return splitDuration(double(seconds), units, "s");
+}
+
+std::string sixDecimals(float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", double(value));
+  return text;
 }

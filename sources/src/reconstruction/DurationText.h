@@ -9,3 +9,6 @@ std::string durationToString(double milliseconds);
 
 // "1d 0h 0m 5s"; the same rule, the seconds always written.
 std::string secondsToString(int seconds);
+
+// printf's "%f": six decimals, as the reconstruction's settings blocks print values.
+std::string sixDecimals(float value);

@@ -13,19 +13,12 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 const char* const kOperation = "Reconstruction.radioPreprocessingCPU";
-
-void checkMeans(const std::vector<float>& meanFlat, const std::vector<float>& meanDark, size_t pixels) {
-  if (meanFlat.size() != pixels || meanDark.size() != pixels) {
-    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": mean flat (" + std::to_string(meanFlat.size()) +
-                                         ") and mean dark (" + std::to_string(meanDark.size()) +
-                                         ") must have the projections' " + std::to_string(pixels) + " pixels");
-  }
-}
 
 // Without phase retrieval the log is taken at once; pixels with no defined
 // transmission become 0.
@@ -46,14 +39,35 @@ void correctForPaganin(std::vector<float>& p, const std::vector<float>& flat, co
 
 }  // namespace
 
+void Reconstruction::checkPreprocessingInputs(const std::vector<float>& meanFlat,
+                                              const std::vector<float>& meanDark) const {
+  const size_t pixels = size_t(width) * size_t(height);
+  if (meanFlat.size() != pixels || meanDark.size() != pixels) {
+    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: mean flat (" + std::to_string(meanFlat.size()) +
+                                         ") and mean dark (" + std::to_string(meanDark.size()) +
+                                         ") must have the projections' " + std::to_string(pixels) + " pixels");
+  }
+  if (deltaOverBeta > 0.0f && !(pixelSizeX > 0.0f && pixelSizeY > 0.0f)) {
+    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: phase retrieval needs the pixel size, and the "
+                                     "first projection " + projectionFiles.getPath(0).string() + " carries none");
+  }
+}
+
+void Reconstruction::readProjection(int64_t index, float* out) const {
+  const MemoryImagePtr image = projectionFiles.readImage(size_t(index));
+  if (!image || image->sizeX != uint64_t(width) || image->sizeY != uint64_t(height)) {
+    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: projection " +
+                                         projectionFiles.getPath(size_t(index)).string() +
+                                         " is missing or does not have " + std::to_string(width) + " x " +
+                                         std::to_string(height) + " pixels");
+  }
+  const float* pixels = image->rowPtr<float>(0);
+  std::copy(pixels, pixels + size_t(width) * size_t(height), out);
+}
+
 void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark) {
   const size_t pixels = size_t(width) * size_t(height);
-  checkMeans(meanFlat, meanDark, pixels);
-  if (deltaOverBeta > 0.0f && !(pixelSizeX > 0.0f && pixelSizeY > 0.0f)) {
-    KVR_THROW(std::invalid_argument, std::string(kOperation) +
-                                         ": phase retrieval needs the pixel size, and the first projection " +
-                                         projectionFiles.getPath(0).string() + " carries none");
-  }
+  checkPreprocessingInputs(meanFlat, meanDark);
   const int n = threadCount();
   omp_set_num_threads(n);
   // Written under a temporary name and renamed when complete: the finished file
@@ -68,15 +82,8 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   for (int64_t i = 0; i < nProjections; ++i) {
     failure.capture([&] {
       if (isCanceled()) return;
-      const MemoryImagePtr image = projectionFiles.readImage(size_t(i));
-      if (!image || image->sizeX != uint64_t(width) || image->sizeY != uint64_t(height)) {
-        KVR_THROW(std::invalid_argument, std::string(kOperation) + ": projection " +
-                                             projectionFiles.getPath(size_t(i)).string() +
-                                             " is missing or does not have " + std::to_string(width) + " x " +
-                                             std::to_string(height) + " pixels");
-      }
-      const float* pixelsIn = image->rowPtr<float>(0);
-      std::vector<float> p(pixelsIn, pixelsIn + pixels);
+      std::vector<float> p(pixels);
+      readProjection(i, p.data());
       if (deltaOverBeta > 0.0f) {
         correctForPaganin(p, meanFlat, meanDark);
         paganinFilterCPU(p, int(height), int(width), deltaOverBeta, sampleCameraDist, waveLength, pixelSizeX,

@@ -101,10 +101,23 @@ public:
   void stepDone();
   void subStepDone();
 
+  // Volume and projection sizes set, one matrix per projection.
+  void checkBackprojectionInputs() const;
+  // The geometry lines of the back-projection's settings block.
+  void logBackprojectionGeometry() const;
+
   // Thread count of the CPU loops: Nthreads, or every available thread for -1.
   int threadCount() const;
   std::string volumePath() const;
 
+  // Both means must hold W x H values, and phase retrieval needs the pixel size.
+  void checkPreprocessingInputs(const std::vector<float>& meanFlat, const std::vector<float>& meanDark) const;
+  // Copies the W x H float32 pixels of projection `index` to `out`; throws
+  // std::invalid_argument for an unreadable image or one of another size.
+  void readProjection(int64_t index, float* out) const;
+
+  // With useGPU set but no device (or a build without CUDA) these run the CPU
+  // path and log a warning saying so.
   void radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark);
   void radioPreprocessingGPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark);
   void backprojectionCPU();
@@ -114,7 +127,6 @@ private:
   // false when cancelled while computing (nothing is written then).
   bool meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean);
   void reportProgress(float fraction);
-  void checkBackprojectionInputs() const;
   void writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches, std::vector<float>& slab,
                   std::ofstream& out);
   bool backprojectBatch(std::vector<float>& slab, int64_t z0, int64_t depth, int64_t p0, int64_t count);

@@ -3,22 +3,15 @@
 #include "Errors.h"
 #include "ReconstructionMath.h"
 
-#include <kiss_fft.h>
-#include <kiss_fftnd.h>
+#include "KissFftConfig.h"
 
-#include <cstdlib>
-#include <memory>
 #include <string>
-
-static_assert(sizeof(kiss_fft_scalar) == 4, "the reconstruction needs the float build of KISS FFT");
 
 namespace {
 
-struct FreeConfig {
-  void operator()(void* cfg) const { std::free(cfg); }
-};
-using FftConfig = std::unique_ptr<kiss_fft_state, FreeConfig>;
-using FftNdConfig = std::unique_ptr<kiss_fftnd_state, FreeConfig>;
+using recon::kiss::allocate1D;
+using recon::kiss::allocate2D;
+using recon::kiss::FftConfig;
 
 void checkImageShape(const char* operation, const std::vector<float>& image, int rows, int cols) {
   if (rows <= 0 || cols <= 0 || image.size() != size_t(rows) * size_t(cols)) {
@@ -26,19 +19,6 @@ void checkImageShape(const char* operation, const std::vector<float>& image, int
                                          " samples does not have " + std::to_string(rows) + " rows of " +
                                          std::to_string(cols) + " columns");
   }
-}
-
-FftConfig allocate1D(int n, bool inverse) {
-  FftConfig cfg(kiss_fft_alloc(n, inverse ? 1 : 0, nullptr, nullptr));
-  if (!cfg) KVR_THROW(std::runtime_error, "rampFilterCPU: KISS FFT allocation failed");
-  return cfg;
-}
-
-FftNdConfig allocate2D(int rows, int cols, bool inverse) {
-  const int dims[2] = {rows, cols};
-  FftNdConfig cfg(kiss_fftnd_alloc(dims, 2, inverse ? 1 : 0, nullptr, nullptr));
-  if (!cfg) KVR_THROW(std::runtime_error, "paganinFilterCPU: KISS FFT allocation failed");
-  return cfg;
 }
 
 std::vector<kiss_fft_cpx> toComplex(const float* values, size_t n) {
@@ -56,7 +36,7 @@ void paganinLowPass(std::vector<float>& image, int rows, int cols, float deltaOv
   checkImageShape("paganinFilterCPU", image, rows, cols);
   std::vector<kiss_fft_cpx> spectrum = toComplex(image.data(), image.size());
   std::vector<kiss_fft_cpx> work(spectrum.size());
-  kiss_fftnd(allocate2D(rows, cols, false).get(), spectrum.data(), work.data());
+  kiss_fftnd(allocate2D("paganinFilterCPU", rows, cols, false).get(), spectrum.data(), work.data());
   const float coef = paganinCoefficient(distance, deltaOverBeta, waveLength);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols; ++c) {
@@ -66,7 +46,7 @@ void paganinLowPass(std::vector<float>& image, int rows, int cols, float deltaOv
       bin.i *= g;
     }
   }
-  kiss_fftnd(allocate2D(rows, cols, true).get(), work.data(), spectrum.data());
+  kiss_fftnd(allocate2D("paganinFilterCPU", rows, cols, true).get(), work.data(), spectrum.data());
   const float scale = float(rows) * float(cols);
   for (size_t k = 0; k < image.size(); ++k) image[k] = spectrum[k].r / scale;
 }
@@ -86,8 +66,8 @@ void rampFilterCPU(std::vector<float>& image, int rows, int cols, float apodizat
   std::vector<float> gain(cols);
   for (int j = 0; j < cols; ++j) gain[j] = recon::rampGain(j, cols, cutoff, a);
 
-  const FftConfig forward = allocate1D(cols, false);
-  const FftConfig inverse = allocate1D(cols, true);
+  const FftConfig forward = allocate1D("rampFilterCPU", cols, false);
+  const FftConfig inverse = allocate1D("rampFilterCPU", cols, true);
   std::vector<kiss_fft_cpx> samples(cols), spectrum(cols);
   const float scale = float(cols);
   for (int r = 0; r < rows; ++r) {

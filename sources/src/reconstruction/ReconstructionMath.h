@@ -27,6 +27,13 @@ KVR_HD_INLINE float flatDarkTransmission(float p, float flat, float dark) { retu
 // does not spread NaN over the whole filtered image.
 KVR_HD_INLINE float finiteOrOpenBeam(float t) { return (t - t == 0.0f) ? t : 1.0f; }
 
+// The flat/dark correction of the GPU path. A non-finite transmission is taken as
+// open beam whether or not the Paganin filter follows: without it the minus
+// logarithm turns it into 0, as minusLogTransmission does on the CPU path.
+KVR_HD_INLINE float flatDarkCorrected(float p, float flat, float dark) {
+  return finiteOrOpenBeam(flatDarkTransmission(p, flat, dark));
+}
+
 // -ln(max(t, floor)). A non-finite transmission (0/0, or x/0 where flat equals dark)
 // carries no information and gives 0, so it cannot turn whole voxels into NaN or -inf.
 KVR_HD_INLINE float minusLogTransmission(float t, float floorValue) {
@@ -63,14 +70,34 @@ KVR_HD_INLINE int rampCutoffBin(int cols, float apodizationStart) {
   return int(float(cols) * apodizationStart * 0.5f);
 }
 
-// Ramp gain of bin j of a row of C samples: |frequency index| up to the cut-off d,
-// then a raised cosine falling from d to about 0 at d + (1 - a) C / 2.
+// Ramp gain at |frequency| e, counted in bins of a transform of the unpadded row:
+// e itself up to the cut-off d, then a raised cosine falling from d to about 0
+// at d + rollOff, with rollOff = (1 - a) C / 2.
+KVR_HD_INLINE float rampGainAt(float e, int cutoff, float rollOff) {
+  if (e < float(cutoff)) return e;
+  return (float(cutoff) * 0.5f) * (cosf((e - float(cutoff)) * kPiRamp / rollOff) + 1.0f);
+}
+
+KVR_HD_INLINE float rampRollOff(int cols, float apodizationStart) {
+  return (1.0f - apodizationStart) * float(cols) * 0.5f;
+}
+
+// Ramp gain of bin j of a row of C samples.
 KVR_HD_INLINE float rampGain(int j, int cols, int cutoff, float apodizationStart) {
   int e = signedFrequencyIndex(j, cols);
   e = e < 0 ? -e : e;
-  if (e < cutoff) return float(e);
-  const float width = (1.0f - apodizationStart) * float(cols) * 0.5f;
-  return (float(cutoff) * 0.5f) * (cosf(float(e - cutoff) * kPiRamp / width) + 1.0f);
+  return rampGainAt(float(e), cutoff, rampRollOff(cols, apodizationStart));
+}
+
+// Ramp gain of bin j of a row padded from `cols` to `paddedCols` samples. The
+// bin is converted to the unpadded row's frequency unit first, so a spatial
+// frequency gets the same gain, and a filtered image the same amplitude, with or
+// without padding; with paddedCols == cols this is rampGain exactly.
+KVR_HD_INLINE float paddedRampGain(int j, int paddedCols, int cols, int cutoff, float apodizationStart) {
+  int k = signedFrequencyIndex(j, paddedCols);
+  k = k < 0 ? -k : k;
+  const float e = float(k) * float(cols) / float(paddedCols);
+  return rampGainAt(e, cutoff, rampRollOff(cols, apodizationStart));
 }
 
 }  // namespace recon

@@ -14,9 +14,7 @@ namespace {
 TEST(ReconstructionPipeline, ReconstructsAnAnalyticSphereFromItsRadiographs) {
   kvr::test::TempDir dir;
   const recon::test::SphereScan scan;
-  const std::vector<float> integrals = scan.lineIntegrals();
-  std::vector<float> radiograph(integrals.size());
-  for (size_t k = 0; k < integrals.size(); ++k) radiograph[k] = 0.5f + 1.5f * std::exp(-integrals[k]);
+  const std::vector<float> radiograph = scan.radiograph(2.0f, 0.5f);
   const int w = scan.width, h = scan.height();
   const std::vector<float> flat(size_t(w) * h, 2.0f), dark(size_t(w) * h, 0.5f);
 

@@ -53,6 +53,13 @@ struct SphereScan {
     return p;
   }
 
+  // The stored radiograph behind an open beam of `flat` above a `dark` level.
+  std::vector<float> radiograph(float flat, float dark) const {
+    std::vector<float> p = lineIntegrals();
+    for (float& v : p) v = dark + (flat - dark) * float(std::exp(-double(v)));
+    return p;
+  }
+
   // The ramp gain is the bare bin index (cycles per row, not per voxel) and the
   // back-projection an unweighted sum over half a turn, so the sum over angles
   // is mu * angles * width / (pi * magnification).

@@ -1,4 +1,5 @@
-# Tomographic reconstruction engine (CPU path; the CUDA kernels share its math headers).
+# Tomographic reconstruction engine: CPU path, and the GPU path when CUDA is
+# found (the kernels share the CPU path's per-sample math headers).
 # KISS FFT is float here: this target must never link VTK, which forces
 # kiss_fft_scalar=double onto everything that links it.
 add_library(pelorix_reconstruction STATIC
@@ -7,16 +8,33 @@ add_library(pelorix_reconstruction STATIC
   BackprojectionPlan.cpp
   BackprojectionRow.cpp
   BackprojectionRowSimd.cpp
+  BatchPipeline.cpp
   DurationText.cpp
+  GpuMemoryWait.cpp
+  GpuPreprocessingPlan.cpp
+  GpuPreprocessingRun.cpp
   Preprocessing.cpp
+  PreprocessingStackHost.cpp
   RadioPreprocessingCPU.cpp
   RawFloatFile.cpp
   Reconstruction.cpp
+  ReconstructionDevice.cpp
   ReconstructionFilters.cpp
-  ReconstructionGpuFallback.cpp)
+  StepTimes.cpp)
 target_include_directories(pelorix_reconstruction PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(pelorix_reconstruction PUBLIC kvr_core kvr_image glm::glm OpenMP::OpenMP_CXX
   PRIVATE kissfft::kissfft)
+if(PELORIX_HAVE_CUDA)
+  pelorix_cuda_sources(pelorix_reconstruction ReconstructionKernels.cu BackprojectionKernel.cu)
+  target_sources(pelorix_reconstruction PRIVATE BackprojectionGPU.cpp GpuPreprocessingStage.cpp GpuResources.cpp)
+  # No fused multiply-adds: the device then projects voxels exactly as the CPU
+  # path does, and both paths pick the same pixels.
+  set_source_files_properties(BackprojectionKernel.cu ReconstructionKernels.cu PROPERTIES
+    COMPILE_OPTIONS "--fmad=false")
+  target_link_libraries(pelorix_reconstruction PRIVATE kvr_fft CUDA::cufft)
+else()
+  target_sources(pelorix_reconstruction PRIVATE ReconstructionGpuStub.cpp)
+endif()
 
 pelorix_add_tests(pelorix_reconstruction_tests
   SOURCES
@@ -31,4 +49,10 @@ pelorix_add_tests(pelorix_reconstruction_tests
     Preprocessing_test.cpp
     BackprojectionCPU_test.cpp
     ReconstructionPipeline_test.cpp
+    BatchPipeline_test.cpp
+    GpuMemoryWait_test.cpp
+    GpuPreprocessingPlan_test.cpp
+    GpuPreprocessingRun_test.cpp
+    PreprocessingStackHost_test.cpp
+    ReconstructionGpu_test.cpp
   LIBS pelorix_reconstruction)

@@ -1,0 +1,107 @@
+#include "BatchPipeline.h"
+
+#include "Log.h"
+
+#include <chrono>
+#include <thread>
+
+namespace recon {
+
+namespace {
+
+const char* const kStartTexts[] = {"\tLoading started for batch:", "\tProcessing started for batch:",
+                                   "\tSaving started for batch:"};
+
+// Joins a role's thread on every way out of run(), exceptions included.
+struct Joiner {
+  std::thread& thread;
+  ~Joiner() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+}  // namespace
+
+BatchPipeline::BatchPipeline(int64_t batchCount, std::function<bool()> isCanceled)
+    : batchCount_(batchCount),
+      isCanceled_(std::move(isCanceled)),
+      loaded_(size_t(batchCount), 0),
+      processed_(size_t(batchCount), 0) {}
+
+bool BatchPipeline::stopping() const { return failed_.load() || (isCanceled_ && isCanceled_()); }
+
+void BatchPipeline::run(const Roles& roles) {
+  std::thread loader, saver;
+  {
+    Joiner joinLoader{loader}, joinSaver{saver};
+    try {
+      loader = std::thread([this, &roles] { runRole(Load, roles.load); });
+      saver = std::thread([this, &roles] { runRole(Save, roles.save); });
+    } catch (...) {
+      fail(std::current_exception());  // releases a role already started
+    }
+    if (!failed_) runRole(Process, roles.process);
+  }
+  if (firstError_) std::rethrow_exception(firstError_);
+}
+
+void BatchPipeline::runRole(Role role, const Stage& stage) noexcept {
+  try {
+    for (int64_t b = 0; b < batchCount_; ++b) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!waitFor(role, b) || stopping()) return;
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      KVR_LOG(info) << kStartTexts[role] << b << " after waiting " << waited.count() << " ms";
+      if (!stage(b)) return;
+      markDone(role, b);
+    }
+  } catch (...) {
+    fail(std::current_exception());
+  }
+}
+
+bool BatchPipeline::ready(Role role, int64_t batch) const {
+  switch (role) {
+    case Load:
+      return batch == 0 || processed_[size_t(batch - 1)];
+    case Process:
+      return loaded_[size_t(batch)];
+    default:
+      return processed_[size_t(batch)];
+  }
+}
+
+// Polls every 10 ms as well as on each change: the cancel flag lives in the
+// engine and signals nobody. It is read with the pipeline's lock released.
+bool BatchPipeline::waitFor(Role role, int64_t batch) {
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (ready(role, batch)) return true;
+      if (failed_) return false;
+      changed_.wait_for(lock, std::chrono::milliseconds(10));
+      if (ready(role, batch)) return true;
+    }
+    if (stopping()) return false;
+  }
+}
+
+void BatchPipeline::markDone(Role role, int64_t batch) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (role == Load) loaded_[size_t(batch)] = 1;
+    if (role == Process) processed_[size_t(batch)] = 1;
+  }
+  changed_.notify_all();
+}
+
+void BatchPipeline::fail(std::exception_ptr error) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!firstError_) firstError_ = error;
+    failed_ = true;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace recon

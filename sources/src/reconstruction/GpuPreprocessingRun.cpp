@@ -1,0 +1,156 @@
+#include "GpuPreprocessingRun.h"
+
+#include "BatchPipeline.h"
+#include "Errors.h"
+#include "Log.h"
+#include "ParallelFailure.h"
+#include "RawFloatFile.h"
+#include "Reconstruction.h"
+
+#include <omp.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace recon {
+
+namespace {
+
+const char* const kOperation = "Reconstruction.radioPreprocessingGPU";
+
+// One run: the host buffers of the batches pass from the loader to the
+// processor to the saver, which alone frees them.
+class PreprocessingRun {
+public:
+  PreprocessingRun(Reconstruction& engine, const GpuPreprocessingPlan& plan, std::string partial)
+      : engine_(engine),
+        plan_(plan),
+        partial_(std::move(partial)),
+        imageSize_(size_t(plan.width) * size_t(plan.height)),
+        buffers_(size_t(plan.batches.count)),
+        pipeline_(plan.batches.count, [&engine] { return engine.isCanceled(); }) {}
+
+  void run(const BatchProcessFactory& makeProcess) {
+    BatchProcess process;
+    BatchPipeline::Roles roles;
+    roles.load = [this](int64_t b) { return load(b); };
+    roles.save = [this](int64_t b) { return save(b); };
+    roles.process = [&](int64_t b) {
+      if (!process) process = makeProcess(plan_, times_);
+      return process(b, buffers_[size_t(b)].data(), int(plan_.batches.sizeOf(b)));
+    };
+    pipeline_.run(roles);
+  }
+
+  StepTimes& times() { return times_; }
+
+private:
+  bool load(int64_t b) {
+    Stopwatch clock;
+    const int64_t first = plan_.batches.first(b), count = plan_.batches.sizeOf(b);
+    std::vector<float>& buffer = buffers_[size_t(b)];
+    buffer.resize(size_t(count) * imageSize_);
+    logBatchStep(times_, "Image stack allocated", "Image stack allocation", b, clock.ms());
+    clock.restart();
+    ParallelFailure failure;
+#pragma omp parallel for schedule(static, 1) num_threads(engine_.threadCount())
+    for (int64_t i = 0; i < count; ++i) {
+      failure.capture([&] {
+        if (!pipeline_.stopping()) engine_.readProjection(first + i, buffer.data() + size_t(i) * imageSize_);
+      });
+    }
+    failure.rethrow();
+    if (pipeline_.stopping()) return false;
+    logBatchStep(times_, "Images loaded", "Image loading", b, clock.ms());
+    return true;
+  }
+
+  bool save(int64_t b) {
+    Stopwatch clock;
+    std::vector<float>& buffer = buffers_[size_t(b)];
+    writeFloatsAt(kOperation, partial_, uint64_t(plan_.batches.first(b)) * imageSize_, buffer.data(), buffer.size());
+    std::vector<float>().swap(buffer);
+    logBatchStep(times_, "Processed images saved", "Image saving", b, clock.ms());
+    engine_.stepDone();
+    return true;
+  }
+
+  Reconstruction& engine_;
+  const GpuPreprocessingPlan plan_;
+  const std::string partial_;
+  const size_t imageSize_;
+  std::vector<std::vector<float>> buffers_;
+  StepTimes times_;
+  BatchPipeline pipeline_;
+};
+
+}  // namespace
+
+PreprocessingSettings preprocessingSettings(const Reconstruction& e) {
+  PreprocessingSettings s;
+  s.width = e.width;
+  s.height = e.height;
+  s.nProjections = e.nProjections;
+  s.doRampFilter = e.doRampFilter;
+  s.deltaOverBeta = e.deltaOverBeta;
+  s.sampleCameraDist = e.sampleCameraDist;
+  s.waveLength = e.waveLength;
+  s.pixelSizeX = e.pixelSizeX;
+  s.pixelSizeY = e.pixelSizeY;
+  return s;
+}
+
+BatchFilterSettings batchFilterSettings(const Reconstruction& e) {
+  BatchFilterSettings s;
+  s.minTransmission = e.minTransmission;
+  s.apodizationStart = e.apodizationStart;
+  s.paganinCoef = paganinCoefficient(e.sampleCameraDist, e.deltaOverBeta, e.waveLength);
+  s.pixelSizeX = e.pixelSizeX;
+  s.pixelSizeY = e.pixelSizeY;
+  return s;
+}
+
+void logBatchLayout(const GpuPreprocessingPlan& plan, int64_t pitch, float waveLength) {
+  KVR_LOG(info) << "\tLeft margin:" << plan.left << " Right margin:" << plan.right;
+  KVR_LOG(info) << "\tTop margin:" << plan.top << " Bottom margin:" << plan.bottom;
+  KVR_LOG(info) << "\tNumber of batches:" << plan.batches.count << " Batch size:" << plan.batches.size;
+  KVR_LOG(info) << "\tNx2:" << plan.padWidth << " Pitch:" << pitch;
+  KVR_LOG(info) << "\twaveLength:" << sixDecimals(waveLength);
+  KVR_LOG(info) << "\tpaganinSize:" << sixDecimals(plan.paganinSize);
+}
+
+void logBatchStep(StepTimes& times, const char* what, const char* step, int64_t batch, double ms) {
+  KVR_LOG(info) << "\t" << what << " for batch " << batch << " in " << ms << " ms";
+  times.add(step, ms);
+}
+
+void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, const BatchProcessFactory& makeProcess,
+                         int64_t budget) {
+  KVR_LOG(info) << "========== GPU reconstruction - Preprocessing ============";
+  const Stopwatch total;
+  const GpuPreprocessingPlan plan = planGpuPreprocessing(preprocessingSettings(engine), budget);
+  // Written under a temporary name and renamed when complete: the finished file
+  // is what tells a later run that preprocessing is done.
+  const std::string partial = partialPath(engine.processedProjectionsPath);
+  createSizedFile(kOperation, partial,
+                  uint64_t(engine.width) * uint64_t(engine.height) * uint64_t(engine.nProjections) * sizeof(float));
+  engine.startProgress(int(plan.batches.count), "Preprocessing radiographs GPU - " + deviceText);
+  PreprocessingRun run(engine, plan, partial);
+  run.times().add("Initialization", total.ms());
+  try {
+    run.run(makeProcess);
+  } catch (...) {
+    removeQuietly(partial);
+    run.times().logSummary();
+    throw;
+  }
+  if (engine.isCanceled()) {
+    removeQuietly(partial);
+  } else {
+    renameInto(kOperation, partial, engine.processedProjectionsPath);
+  }
+  run.times().logSummary();
+  KVR_LOG(info) << "Preprocessing radiographs GPU done in " << total.ms() << " ms";
+}
+
+}  // namespace recon

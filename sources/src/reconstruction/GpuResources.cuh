@@ -1,0 +1,65 @@
+#pragma once
+// Device memory, cuFFT plans and device selection of the reconstruction's GPU
+// paths. CUDA-only: included by the CUDA units of the reconstruction.
+
+#include <cuda_runtime.h>
+#include <cufft.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Allocates `bytes` on the current device once enough of it is free, checking
+// once a second for a limited time and giving up when `canceled` says so.
+// Returns cudaErrorMemoryAllocation when the device is too small, the wait timed
+// out or was cancelled, else cudaMalloc's result.
+cudaError_t allocateGpuMemory(void** devicePointer, size_t bytes, const std::function<bool()>& canceled = {});
+
+// Batched 1-D real-to-complex and complex-to-real plans over `rows` rows of
+// `width` samples, `pitch` floats apart; spectra width / 2 + 1 bins apart.
+// Throws std::invalid_argument naming the cuFFT status when a plan fails.
+int createPlans1D(int* forwardPlan, int* inversePlan, int width, int rows, int pitch);
+
+// Batched 2-D plans over `batch` images of height rows of `width` samples
+// (rows `pitch` floats apart, images height x pitch apart). Throws
+// std::invalid_argument naming the cuFFT status when a plan fails.
+void createPlans2D(int* forwardPlan, int* inversePlan, int width, int height, int batch, int pitch);
+
+namespace recon::gpu {
+
+struct FreeDevice {
+  void operator()(void* p) const noexcept { cudaFree(p); }
+};
+using DeviceBuffer = std::unique_ptr<void, FreeDevice>;
+
+// Device memory through allocateGpuMemory; empty when the run was cancelled
+// while waiting, std::runtime_error naming `what` on any other failure.
+DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const std::function<bool()>& canceled);
+
+// A forward and an inverse plan, destroyed together.
+struct PlanPair {
+  int forward = 0, inverse = 0;
+  bool made = false;
+  PlanPair() = default;
+  PlanPair(const PlanPair&) = delete;
+  PlanPair& operator=(const PlanPair&) = delete;
+  ~PlanPair() { release(); }
+  void release() noexcept;
+};
+
+// Makes gpuId the calling thread's device: std::runtime_error "Setting GPU id to
+// <id> failed with the error: <text>" otherwise.
+void selectDevice(int gpuId);
+
+// "<device name> (id:<n>)" of the calling thread's device.
+std::string currentDeviceText();
+
+// The thread's last CUDA error as the "Cuda error with device:" exception.
+void checkLastError(const char* function, const char* file, int line);
+
+// A cuFFT execution status other than success as std::invalid_argument
+// "<call> failed with error: <status name>".
+void checkFft(cufftResult result, const char* call);
+
+}  // namespace recon::gpu
