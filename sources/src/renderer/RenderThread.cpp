@@ -108,13 +108,14 @@ bool Renderer::renderImage(Series& s, int i, RenderThreadState& st) {
   }
   std::vector<float> values = st.images->projectionReal();
   clock.record(s.runTime, "13. Get real part of image (possibly IFFT)");
-  if (!saveImage(s, seriesImageName(s.prefix, i, imageFormat), values)) return true;
+  if (!saveImage(s, seriesImageName(s.prefix, i, imageFormat), values, "14. Save final image")) return true;
   const int sum = ++s.finished;
   progressCallback(i, sum, s.count, imageClock.elapsedMs() / 1000.0 / s.threadCount, s.mode);
   return true;
 }
 
-bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<float>& values) {
+bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<float>& values,
+                         std::string_view saveStep) {
   MemoryImagePtr image = wrapMemoryImage(values.data(), world->width, world->height, 1);
   image->pixelSizeX = world->getPixelSizeX();
   image->pixelSizeY = world->getPixelSizeY();
@@ -135,7 +136,7 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
     }
     ms = clock.elapsedMs();
   }
-  addStepTime(s.runTime, "14. Save final image", ms);
+  if (!saveStep.empty()) addStepTime(s.runTime, saveStep, ms);
   if (saved) return true;
   if (error.empty()) {
     KVR_LOG(error) << "Unhandle exception while saving projection";

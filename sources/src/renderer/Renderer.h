@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RenderThreadState;
@@ -75,5 +76,7 @@ private:
   void divideByTotalIntensity(Series& series, RenderThreadState& state);
   void saveBandImage(Series& series, int index, int band, RenderThreadState& state);
   // False when the file could not be written (logged and listed in the series).
-  bool saveImage(Series& series, const std::string& fileName, std::vector<float>& values);
+  // `saveStep`, when not empty, receives the time spent writing.
+  bool saveImage(Series& series, const std::string& fileName, std::vector<float>& values,
+                 std::string_view saveStep);
 };
