@@ -31,3 +31,20 @@ KVR_HD_INLINE KissState kissStateFromSeed(uint32_t s) {
   st.k = 0u;
   return st;
 }
+
+// One step of Marsaglia's KISS on any state with the seven KissState words:
+// congruential, xorshift and add-with-carry parts, summed. The output is
+// x + y + the new add-with-carry word.
+template <class State>
+KVR_HD_INLINE uint32_t kissNext(State& s) {
+  s.x = 69069u * s.x + 1u;
+  s.y ^= s.y << 13;
+  s.y ^= s.y >> 17;
+  s.y ^= s.y << 5;
+  s.t = (s.z >> 2) + (s.w >> 3) + (s.c >> 2);
+  s.k = s.z + 2u * s.w + s.c;
+  s.z = s.w;
+  s.w = s.k;
+  s.c = s.t >> 30;
+  return s.x + s.y + s.k;
+}
