@@ -185,6 +185,30 @@ TEST_F(RenderRun, FullRunWritesTheThreeSeriesAndReportsEachImage) {
   EXPECT_FALSE(renderer.isCancelled());
 }
 
+// Without noise, PSF and source blur a reference image is the open beam:
+// the inverse-square and obliquity fall-off of the point source, times the
+// counts of the beam on the axis.
+TEST_F(RenderRun, ReferenceImageFollowsTheFalloffOfThePointSource) {
+  world = lineSourceWorld(24, true, project.path().string());
+  world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 1e-3;  // corners 10 degrees off axis
+  world.n = 1;
+  world.renderMode = World::flat;
+  Renderer renderer(world);
+  renderer.render(prefix());
+  const std::vector<float> flat = readImage(out.file("flat_0000.tif"));
+  const double d2 = std::pow(world.d0 + world.d1, 2), p = world.detector.screen.pixelSize_X;
+  const auto falloff = [&](int c, int r) {
+    const double x = (c - 11.5) * p, y = (r - 11.5) * p;
+    return d2 / std::sqrt((d2 + x * x) * (d2 + y * y)) * d2 / (d2 + x * x + y * y);
+  };
+  const double axis = flat[11 * 24 + 11] / falloff(11, 11);
+  double err = 0.0;
+  for (int r = 0; r < 24; ++r)
+    for (int c = 0; c < 24; ++c) err = std::max(err, std::abs(flat[r * 24 + c] / axis / falloff(c, r) - 1.0));
+  EXPECT_TRUE(err < 1e-5) << err;
+  EXPECT_LT(flat[0], 0.97f * flat[11 * 24 + 11]);
+}
+
 TEST_F(RenderRun, SeriesLeaveTheCallersThreadCountAlone) {
   const int before = omp_get_max_threads();
   world.setNcpu(1, false);
