@@ -90,9 +90,10 @@ bool GpuBackprojection::allocate() {
   const size_t slabBytes = size_t(slabs_.size) * size_t(e_.volumeSizeX) * size_t(e_.volumeSizeY) * 4;
   slab_ = gpu::allocate(kFunction, "the volume slab", slabBytes, canceled);
   const std::vector<ProjectionMatrix> all = toProjectionMatrices(e_.matrices, 0, size_t(e_.nProjections));
-  if (slab_) matrices_ = gpu::allocate(kFunction, "the projection matrices", all.size() * sizeof(ProjectionMatrix), canceled);
+  const size_t matrixBytes = all.size() * sizeof(ProjectionMatrix);
+  if (slab_) matrices_ = gpu::allocate(kFunction, "the projection matrices", matrixBytes, canceled);
   if (!matrices_) return false;
-  cudaMemcpy(matrices_.get(), all.data(), all.size() * sizeof(ProjectionMatrix), cudaMemcpyHostToDevice);
+  cudaMemcpy(matrices_.get(), all.data(), matrixBytes, cudaMemcpyHostToDevice);
   gpu::checkLastError(kFunction, __FILE__, __LINE__);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "BatchPipeline.h"
 
 #include "Log.h"
+#include "StepTimes.h"
 
 #include <chrono>
 #include <thread>
@@ -40,18 +41,18 @@ void BatchPipeline::run(const Roles& roles) {
     } catch (...) {
       fail(std::current_exception());  // releases a role already started
     }
-    if (!failed_) runRole(Process, roles.process);
+    if (!failed_) runRole(Process, roles.process, roles.prepareProcess);
   }
   if (firstError_) std::rethrow_exception(firstError_);
 }
 
-void BatchPipeline::runRole(Role role, const Stage& stage) noexcept {
+void BatchPipeline::runRole(Role role, const Stage& stage, const std::function<void()>& prepare) noexcept {
   try {
+    if (prepare) prepare();
     for (int64_t b = 0; b < batchCount_; ++b) {
-      const auto start = std::chrono::steady_clock::now();
+      const Stopwatch waiting;
       if (!waitFor(role, b) || stopping()) return;
-      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-      KVR_LOG(info) << kStartTexts[role] << b << " after waiting " << waited.count() << " ms";
+      KVR_LOG(info) << kStartTexts[role] << b << " after waiting " << waiting.ms() << " ms";
       if (!stage(b)) return;
       markDone(role, b);
     }

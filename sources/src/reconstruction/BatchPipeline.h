@@ -25,6 +25,9 @@ public:
   using Stage = std::function<bool(int64_t batch)>;
   struct Roles {
     Stage load, process, save;
+    // Run by the processor before it waits for batch 0 (device set-up
+    // overlaps the loading of the first batch); may be empty.
+    std::function<void()> prepareProcess;
   };
 
   BatchPipeline(int64_t batchCount, std::function<bool()> isCanceled);
@@ -41,7 +44,7 @@ public:
 private:
   enum Role { Load = 0, Process = 1, Save = 2 };
 
-  void runRole(Role role, const Stage& stage) noexcept;
+  void runRole(Role role, const Stage& stage, const std::function<void()>& prepare = {}) noexcept;
   bool ready(Role role, int64_t batch) const;
   bool waitFor(Role role, int64_t batch);
   void markDone(Role role, int64_t batch);

@@ -89,6 +89,26 @@ INSTANTIATE_TEST_SUITE_P(Roles, BatchPipelineFailure,
                                            FailureCase{"saver", Save}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BatchPipeline, PreparesTheProcessorOnceBeforeItsFirstBatch) {
+  std::atomic<int> prepared{0}, processedBeforePrepare{0};
+  recon::BatchPipeline pipeline(4, [] { return false; });
+  recon::BatchPipeline::Roles roles;
+  roles.load = roles.save = [](int64_t) { return true; };
+  roles.process = [&](int64_t) {
+    if (prepared == 0) ++processedBeforePrepare;
+    return true;
+  };
+  roles.prepareProcess = [&] { ++prepared; };
+  pipeline.run(roles);
+  EXPECT_EQ(prepared.load(), 1);
+  EXPECT_EQ(processedBeforePrepare.load(), 0);
+
+  // A set-up failure (no device memory, say) releases the loader and the saver.
+  recon::BatchPipeline failing(4, [] { return false; });
+  roles.prepareProcess = [] { throw std::runtime_error("cannot allocate"); };
+  EXPECT_THROW(failing.run(roles), std::runtime_error);
+}
+
 TEST(BatchPipeline, AStageWaitingOnAnotherSeesTheFailure) {
   // The saver blocks inside its stage until the pipeline stops: only the
   // processor's failure can end it.

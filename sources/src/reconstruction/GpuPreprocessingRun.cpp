@@ -35,10 +35,8 @@ public:
     BatchPipeline::Roles roles;
     roles.load = [this](int64_t b) { return load(b); };
     roles.save = [this](int64_t b) { return save(b); };
-    roles.process = [&](int64_t b) {
-      if (!process) process = makeProcess(plan_, times_);
-      return process(b, buffers_[size_t(b)].data(), int(plan_.batches.sizeOf(b)));
-    };
+    roles.prepareProcess = [&] { process = makeProcess(plan_, times_); };
+    roles.process = [&](int64_t b) { return process(b, buffers_[size_t(b)].data(), int(plan_.batches.sizeOf(b))); };
     pipeline_.run(roles);
   }
 

@@ -24,7 +24,9 @@ constexpr int64_t kBudget = 3 * kW * kH;
 
 std::vector<float> image(int index) {
   std::vector<float> v(size_t(kW) * kH);
-  for (size_t k = 0; k < v.size(); ++k) v[k] = 0.5f + 1.5f * std::exp(-0.01f * float((k * 7 + size_t(index) * 13) % 97));
+  for (size_t k = 0; k < v.size(); ++k) {
+    v[k] = 0.5f + 1.5f * std::exp(-0.01f * float((k * 7 + size_t(index) * 13) % 97));
+  }
   return v;
 }
 
@@ -81,9 +83,10 @@ TEST_F(GpuPreprocessingRun, WritesWhatTheCpuPathWritesBatchByBatch) {
   EXPECT_FALSE(fs::exists(recon::partialPath(gpu->processedProjectionsPath)));
   EXPECT_EQ(fractions.size(), 4u);  // the start, then one step per batch saved
   EXPECT_EQ(fractions.back(), 1.0f);
-  for (const char* line : {"Loading started for batch:2", "Processing started for batch:2",
-                           "Saving started for batch:2", "============ RUN TIME SUMMARY ============",
-                           "\tInitialization\t", "\tImage loading\t", "\tImage saving\t", "Preprocessing radiographs GPU done in "})
+  for (const char* line :
+       {"Loading started for batch:2", "Processing started for batch:2", "Saving started for batch:2",
+        "============ RUN TIME SUMMARY ============", "\tInitialization\t", "\tImage loading\t", "\tImage saving\t",
+        "Preprocessing radiographs GPU done in "})
     EXPECT_TRUE(log.contains(line)) << line;
 }
 

@@ -191,7 +191,9 @@ void preprocessOnGpu(Reconstruction& engine, const std::vector<float>& meanFlat,
   preprocessInBatches(engine, gpu::currentDeviceText(),
                       [&](const GpuPreprocessingPlan& plan, StepTimes& times) -> BatchProcess {
                         auto device = std::make_shared<DeviceBatchProcessor>(engine, plan, times, meanFlat, meanDark);
-                        return [device](int64_t b, float* images, int count) { return device->process(b, images, count); };
+                        return [device](int64_t b, float* images, int count) {
+                          return device->process(b, images, count);
+                        };
                       });
 }
 

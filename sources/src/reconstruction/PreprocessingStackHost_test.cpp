@@ -88,7 +88,7 @@ TEST_P(PaddedRampGain, MatchesTheCpuGainAtEveryCommonFrequency) {
       if ((int64_t(k) * padded) % w != 0) continue;
       const int j = int(int64_t(k) * padded / w);
       const float cpu = recon::rampGain(k, w, cutoff, a), gpu = recon::paddedRampGain(j, padded, w, cutoff, a);
-      EXPECT_TRUE(std::abs(gpu - cpu) <= 1e-4f * (1.0f + cpu)) << "w " << w << " k " << k << ": " << gpu << " vs " << cpu;
+      EXPECT_TRUE(std::abs(gpu - cpu) <= 1e-4f * (1.0f + cpu)) << w << " " << k << ": " << gpu << " / " << cpu;
     }
   }
 }

@@ -13,6 +13,8 @@ void preprocessOnGpu(Reconstruction&, const std::vector<float>&, const std::vect
   KVR_THROW(std::logic_error, "recon::preprocessOnGpu: this build has no CUDA");
 }
 
-void backprojectOnGpu(Reconstruction&) { KVR_THROW(std::logic_error, "recon::backprojectOnGpu: this build has no CUDA"); }
+void backprojectOnGpu(Reconstruction&) {
+  KVR_THROW(std::logic_error, "recon::backprojectOnGpu: this build has no CUDA");
+}
 
 }  // namespace recon

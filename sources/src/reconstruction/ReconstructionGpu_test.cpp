@@ -66,7 +66,9 @@ TEST_F(ReconstructionGpu, DeviceMatchesTheCpuPathWithoutRamp) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t k = 0; k < a.size(); ++k) ASSERT_TRUE(std::abs(a[k] - b[k]) <= 1e-5f * (1.0f + std::abs(a[k]))) << k;
   ASSERT_EQ(cpu.size(), gpu.size());
-  for (size_t k = 0; k < cpu.size(); ++k) ASSERT_TRUE(std::abs(cpu[k] - gpu[k]) <= 1e-4f * (1.0f + std::abs(cpu[k]))) << k;
+  for (size_t k = 0; k < cpu.size(); ++k) {
+    ASSERT_TRUE(std::abs(cpu[k] - gpu[k]) <= 1e-4f * (1.0f + std::abs(cpu[k]))) << k;
+  }
 }
 
 // With the ramp the device pads its rows; the sphere still comes out with the
