@@ -90,6 +90,21 @@ TEST_F(GpuPreprocessingRun, WritesWhatTheCpuPathWritesBatchByBatch) {
     EXPECT_TRUE(log.contains(line)) << line;
 }
 
+TEST(LogBatchLayout, WritesTheMarginsBatchesAndValuesWithSixDecimals) {
+  recon::PreprocessingSettings s;
+  s.width = 960;
+  s.height = 100;
+  s.nProjections = 10;
+  s.doRampFilter = true;
+  const recon::GpuPreprocessingPlan plan = recon::planGpuPreprocessing(s);
+  kvr::log::CaptureSink log;
+  recon::logBatchLayout(plan, 1024, 5e-11f);
+  for (const char* line : {"\tLeft margin:32 Right margin:32", "\tTop margin:0 Bottom margin:0",
+                           "\tNumber of batches:1 Batch size:10", "\tNx2:1024 Pitch:1024", "\twaveLength:0.000000",
+                           "\tpaganinSize:0.000000"})
+    EXPECT_TRUE(log.contains(line)) << line;
+}
+
 TEST_F(GpuPreprocessingRun, AFailingDeviceStageStopsTheRunAndLeavesNoFile) {
   auto e = engine("gpu");
   const recon::BatchProcessFactory failing = [](const recon::GpuPreprocessingPlan&,

@@ -172,6 +172,35 @@ TEST_P(RampAmplitude, EqualsTheCpuPathWhateverThePadding) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, RampAmplitude, ::testing::Values(200, 960, 961));
 
+// Phase retrieval of a small absorbing blob in open beam: the padded device
+// path gives the CPU path's attenuation image (the blur, a few pixels wide,
+// never reaches the edges, so the padding does not matter).
+TEST(BatchProcessor, PaganinMatchesTheCpuPath) {
+  const int w = 40, h = 30;
+  const float deltaOverBeta = 100.0f, distance = 0.02f, waveLength = 5e-11f, pixel = 1e-5f;
+  std::vector<float> attenuation(size_t(w * h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float r2 = (float(x) - 20.0f) * (float(x) - 20.0f) + (float(y) - 15.0f) * (float(y) - 15.0f);
+      attenuation[size_t(y * w + x)] = 0.3f * std::exp(-r2 / 8.0f);
+    }
+  std::vector<float> cpu = transmissionOf(attenuation, 1.0f, 0.0f);
+  std::vector<float> images = cpu;
+  paganinFilterCPU(cpu, h, w, deltaOverBeta, distance, waveLength, pixel, pixel);
+
+  recon::BatchFilterSettings settings;
+  settings.minTransmission = recon::kMinimumTransmission;
+  settings.paganinCoef = recon::paganinCoefficient(distance, deltaOverBeta, waveLength);
+  settings.pixelSizeX = settings.pixelSizeY = pixel;
+  recon::host::BatchProcessor device(planFor(w, h, false, deltaOverBeta), settings,
+                                     std::vector<float>(size_t(w * h), 1.0f), std::vector<float>(size_t(w * h), 0.0f));
+  device.process(images.data(), 1);
+  float worst = 0.0f;
+  for (size_t k = 0; k < cpu.size(); ++k) worst = std::max(worst, std::abs(images[k] - cpu[k]));
+  EXPECT_TRUE(worst < 1e-5f) << worst;
+  EXPECT_TRUE(cpu[size_t(15 * w + 20)] > 0.05f) << cpu[size_t(15 * w + 20)];  // the blob survived the blur
+}
+
 // Phase retrieval of an open-beam image: the DC gain is 1, so a constant image
 // stays constant and its attenuation 0, padding or not.
 TEST(BatchProcessor, PaganinKeepsAConstantTransmission) {
