@@ -116,8 +116,8 @@ public:
   // std::invalid_argument for an unreadable image or one of another size.
   void readProjection(int64_t index, float* out) const;
 
-  // With useGPU set but no device (or a build without CUDA) these run the CPU
-  // path and log a warning saying so.
+  // The GPU variants run on device gpuId; when no device answers, or the build
+  // has no CUDA, they run the CPU variants and log a warning saying so.
   void radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark);
   void radioPreprocessingGPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark);
   void backprojectionCPU();
