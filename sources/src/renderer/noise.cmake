@@ -22,10 +22,6 @@ pelorix_add_tests(pelorix_noise_images_tests
 if(TARGET pelorix_world)
   add_library(pelorix_noise STATIC NoiseWorld.cpp)
   target_link_libraries(pelorix_noise PUBLIC pelorix_noise_images pelorix_world kvr_core)
-  # Without CUDA sources of its own this library must not carry a device-link
-  # object: one placed before the kernels' archive hides them from the
-  # executable's device link.
-  set_target_properties(pelorix_noise PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
 
   pelorix_add_tests(pelorix_noise_tests
     SOURCES NoiseWorld_test.cpp

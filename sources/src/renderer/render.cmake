@@ -28,8 +28,6 @@ if(TARGET pelorix_world)
     RunTime.cpp)
   target_link_libraries(pelorix_render_setup PUBLIC pelorix_propagation pelorix_world kvr_image kvr_core
     OpenMP::OpenMP_CXX)
-  # Host code only: the device code of its dependencies is linked once, in each program.
-  set_target_properties(pelorix_render_setup PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
 
   pelorix_add_tests(pelorix_render_setup_tests
     SOURCES BeamMap_test.cpp RenderNames_test.cpp RenderSeries_test.cpp RunTime_test.cpp
@@ -40,13 +38,6 @@ endif()
 function(pelorix_define_renderer)
   if(NOT (TARGET pelorix_noise AND TARGET pelorix_raster AND TARGET pelorix_spectrum AND TARGET pelorix_render_setup))
     return()
-  endif()
-  # A host-only static library that resolves device symbols embeds a device
-  # link of its dependencies, which then hides their device code from the
-  # program's own device link.
-  get_target_property(_raster_resolves pelorix_raster CUDA_RESOLVE_DEVICE_SYMBOLS)
-  if(NOT _raster_resolves STREQUAL "OFF")
-    set_target_properties(pelorix_raster PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
   endif()
   add_library(pelorix_render_images STATIC RenderImages.cpp)
   target_link_libraries(pelorix_render_images PUBLIC pelorix_propagation pelorix_noise_images pelorix_wave
@@ -59,7 +50,6 @@ function(pelorix_define_renderer)
     Renderer.cpp)
   target_link_libraries(pelorix_renderer PUBLIC pelorix_render_setup pelorix_render_images pelorix_raster
     pelorix_noise pelorix_spectrum pelorix_world kvr_image kvr_fft OpenMP::OpenMP_CXX)
-  set_target_properties(pelorix_render_images pelorix_renderer PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
 
   pelorix_add_tests(pelorix_renderer_tests
     SOURCES Renderer_test.cpp

@@ -35,9 +35,6 @@ endif()
 if(TARGET pelorix_spectrum AND TARGET pelorix_noise)
   add_library(pelorix_mcscaling STATIC MonteCarloScaling.cpp)
   target_link_libraries(pelorix_mcscaling PUBLIC pelorix_spectrum pelorix_noise pelorix_world kvr_core)
-  # No CUDA sources here: a device-link object of this library would hide the
-  # kernels of the noise model from the executable's device link.
-  set_target_properties(pelorix_mcscaling PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
 
   pelorix_add_tests(pelorix_mcscaling_tests
     SOURCES ../world/ElementFixture_test.cpp SpectrumFixture_test.cpp MonteCarloScaling_test.cpp
