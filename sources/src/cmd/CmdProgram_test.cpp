@@ -99,16 +99,16 @@ TEST(CmdProgram, CorruptProjectIsAFailedRun) {
 TEST(CmdProgram, ReportWritesSpectrumFilesOnlyWithoutInfo) {
   kvr::test::TempDir dir;
   const QString project = QString::fromStdString(kExamples + "/water_sphere_cone/water_sphere_cone.vexa");
-  const QString prefix = QString::fromStdString(dir.file("spec"));
+  const QString prefix = QString::fromStdString(dir.file("spectrum"));
   CmdResult r = runCmd({project, "--spectrumPrefix", prefix, "--info"});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("DetectedCount (ADU)= "), std::string::npos);
   EXPECT_NE(r.output.find("\tComponent index = 5"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir.file("spec_full.dat")));
+  EXPECT_FALSE(fs::exists(dir.file("spectrum_full.dat")));
   r = runCmd({project, "--spectrumPrefix", prefix});
   EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(fs::exists(dir.file("spec_full.dat")));
-  EXPECT_TRUE(fs::exists(dir.file("spec_components.dat")));
+  EXPECT_TRUE(fs::exists(dir.file("spectrum_full.dat")));
+  EXPECT_TRUE(fs::exists(dir.file("spectrum_components.dat")));
   EXPECT_FALSE(fs::exists(fs::path(kExamples) / "water_sphere_cone" / "projections" / "proj_0000.tif"));
 }
 
