@@ -55,6 +55,10 @@ KVR_HD_INLINE bool meshDistance(const BaseObject* object, const glm::vec3& p, co
   const glm::vec3 o = object->worldToLocal * (p - object->centre);
   const glm::vec3 dl = glm::normalize(object->worldToLocal * d);
   float best = glm::length(object->worldToLocal * (d * limit));
+  // A far limit (the largest float in vacuum, +inf without Rayleigh) overflows
+  // in local units, to NaN where +inf meets -inf or 0 meets inf, and would hide
+  // every triangle. No triangle lies that far, so the largest float serves.
+  if (!(best < kNoHit)) best = kNoHit;
   const glm::vec3& lo = object->localMin;
   const glm::vec3& hi = object->localMax;
   const bool outside = o.x < lo.x || o.y < lo.y || o.z < lo.z || o.x > hi.x || o.y > hi.y || o.z > hi.z;

@@ -209,3 +209,40 @@ TEST(GeometrySearch, ChildWinsATieWithTheCurrentObjectsSurface) {
   EXPECT_EQ(crossed, child);
   EXPECT_EQ(surface, 1);
 }
+
+// The search limit inside a material is the Rayleigh free path: +inf with
+// Rayleigh disabled, the largest float in a vacuum mesh. Turned into the
+// local units of a mesh in millimetres turned by its pose it overflows, to
+// +inf in one coordinate and -inf in another (or 0 * inf on an axis); the
+// mesh's own surface must still be found.
+struct MeshLimitCase {
+  float angle;  // radians about z
+  float limit;
+  glm::vec3 direction;
+};
+
+class MeshSearchLimit : public ::testing::TestWithParam<MeshLimitCase> {};
+
+TEST_P(MeshSearchLimit, FarLimitsStillFindTheWayOut) {
+  const MeshLimitCase c = GetParam();
+  NavigatorScene scene(glm::vec3(0.4f, 0.4f, 1.0f));
+  auto mesh = std::make_shared<Meshed>(false);
+  mesh->set_triangles(cubeTriangles(25.0f));
+  mesh->setTransform(0.001f * glm::mat3(std::cos(c.angle), std::sin(c.angle), 0, -std::sin(c.angle),
+                                        std::cos(c.angle), 0, 0, 0, 1));
+  const int index = scene.add(mesh, 0, kWater);
+  const glm::vec3 d = glm::normalize(c.direction);
+  float distance = c.limit;
+  int next = index, crossed = -1, surface = -1;
+  get_distance_to_object(scene.objects(), index, glm::vec3(0.001f, 0.002f, 0.003f), d, distance, next, crossed,
+                         surface);
+  EXPECT_EQ(next, 0);
+  EXPECT_EQ(crossed, index);
+  EXPECT_TRUE(distance > 0.02f && distance < 0.05f) << distance;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshSearchLimit,
+                         ::testing::Values(MeshLimitCase{0.5236f, kNoHit, glm::vec3(0.3f, 0.3f, 1.0f)},
+                                           MeshLimitCase{0.5236f, INFINITY, glm::vec3(0.3f, 0.3f, 1.0f)},
+                                           MeshLimitCase{0.0f, INFINITY, glm::vec3(0.0f, 0.0f, 1.0f)},
+                                           MeshLimitCase{0.0f, kNoHit, glm::vec3(0.0f, 0.0f, 1.0f)}));
