@@ -124,7 +124,7 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
     // are compared with the projections directly.
     if (isFlat && imagesRead == 0) mean.assign(count, 0.0f);
     if (count != mean.size()) KVR_THROW(std::invalid_argument, kind.sizeError);
-    addInto(mean, image->rowPtr<float>(0));
+    addInto(mean, float32Pixels(*image, files.getPath(i).string()));
     ++imagesRead;
     stepDone();
   }

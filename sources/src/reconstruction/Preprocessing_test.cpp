@@ -123,6 +123,26 @@ TEST_F(Preprocessing, AProjectionOfAnotherSizeFailsTheRunAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(processed(*e) + ".partial"));
 }
 
+// The engine takes pixels as float32 without conversion; a 16-bit image of the
+// right size holds half the bytes and must be refused, not read past its end.
+void writeUInt16Tiff(const std::string& path) {
+  std::vector<uint16_t> pixels(size_t(kW) * kH, 1000);
+  writeToTiffFile(path, *wrapMemoryImage<uint16_t>(pixels.data(), size_t(kW), size_t(kH), 1));
+}
+
+TEST_F(Preprocessing, RefusesAProjectionThatIsNotFloat32) {
+  auto e = engine(std::vector<std::vector<float>>(3, constant(2.0f)));
+  writeUInt16Tiff(e->projectionFiles.getPath(1).string());
+  EXPECT_THROW(e->preprocessing(), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(processed(*e)));
+}
+
+TEST_F(Preprocessing, RefusesAFlatThatIsNotFloat32) {
+  writeUInt16Tiff(flats.getPath(1).string());
+  EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
+  EXPECT_FALSE(fs::exists(dir.path() / "ref" / "meanFlat_8x6.raw"));
+}
+
 TEST_F(Preprocessing, ReportsATemporaryDirectoryThatCannotBeCreated) {
   auto e = engine({constant(2.0f)});
   e->tmpDirectory = dir.file("missing/parent/tmp");  // only one level is created

@@ -61,8 +61,16 @@ void Reconstruction::readProjection(int64_t index, float* out) const {
                                          " is missing or does not have " + std::to_string(width) + " x " +
                                          std::to_string(height) + " pixels");
   }
-  const float* pixels = image->rowPtr<float>(0);
+  const float* pixels = float32Pixels(*image, projectionFiles.getPath(size_t(index)).string());
   std::copy(pixels, pixels + size_t(width) * size_t(height), out);
+}
+
+const float* Reconstruction::float32Pixels(const MemoryImage& image, const std::string& path) {
+  if (image.type != ImageDataType::Float32) {
+    KVR_THROW(std::invalid_argument, "Reconstruction.preprocessing: " + path + " is not a float32 image (type " +
+                                         std::to_string(int(image.type)) + ")");
+  }
+  return image.rowPtr<float>(0);
 }
 
 void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, const std::vector<float>& meanDark) {

@@ -124,6 +124,9 @@ public:
   void backprojectionGPU();
 
 private:
+  // The pixels of an image the engine reads as float32 (the renderer's files);
+  // std::invalid_argument for any other voxel type, which would be read past its end.
+  static const float* float32Pixels(const MemoryImage& image, const std::string& path);
   // false when cancelled while computing (nothing is written then).
   bool meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean);
   void reportProgress(float fraction);
