@@ -35,21 +35,32 @@ std::shared_ptr<CompositeMaterial> PeriodicTable::createCompositeMaterial(const 
   return nullptr;
 }
 
+// Not through the cache: it may still hold an earlier material under this text (an
+// entry removed in this run, a sample's formula, a built-in entry's formula), with
+// another formula, density and origin than the entry's own.
+std::shared_ptr<CompositeMaterial> PeriodicTable::makeEntryMaterial(const std::string& name,
+                                                                    const std::string& formula,
+                                                                    bool userDefinition, double density) {
+  auto material = makeMaterial(name, formula, userDefinition, density);
+  if (!material->isValid()) {
+    logCreationFailure(formula);
+    return nullptr;
+  }
+  formulacache::put(name, material);
+  return material;
+}
+
 std::shared_ptr<CompositeMaterial> PeriodicTable::addCompositeMaterial(const std::string& name,
                                                                        const std::string& formula, double density) {
   if (isCompositeMaterial(name)) {
     KVR_LOG(warning) << "Can't add already existing composite material " << name;
     return nullptr;
   }
-  // Not through the cache: it may still hold an earlier material of this name (an
-  // entry removed in this run, a sample's formula), which is not what was asked for.
-  auto material = makeMaterial(name, formula, true, density);
-  if (!material->isValid()) {
-    logCreationFailure(formula);
+  auto material = makeEntryMaterial(name, formula, true, density);
+  if (!material) {
     KVR_LOG(warning) << "can't add composite material " << name << " with invalid formula " << formula;
     return nullptr;
   }
-  formulacache::put(name, material);
   compositeMaterials_[name] = material;
   saveUserCompositeMaterials();
   return material;

@@ -65,6 +65,22 @@ TEST_F(Catalogue, UserEntryNeverReplacesABuiltInOneAndMissingFilesAreReported) {
   EXPECT_TRUE(capture.contains("Failed to open cached elements csv file \"" + temp.file("none.csv") + "\""));
 }
 
+// Users name materials by formula; a built-in entry may have that formula.
+TEST_F(Catalogue, UserEntryNamedLikeACachedFormulaStaysTheUsersAcrossARestart) {
+  kvr::test::writeFile(builtin(), "h\ncsvSpinel;MgAl2O4;3.58\n");
+  boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
+  kvr::test::writeFile(user(), "h\nMgAl2O4;MgAl2O4;3.6\n");
+  catalogue.loadCompositeMaterials(builtin(), user());
+  const auto entry = catalogue.getCompositeMaterial("MgAl2O4");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->isUserDefinition());
+  EXPECT_EQ(entry->friendlyName, "MgAl2O4");
+  EXPECT_EQ(entry->getDensity(), 3600.0);
+  EXPECT_EQ(catalogue.getMaterialFromFormula("", "MgAl2O4"), entry);
+  catalogue.saveUserCompositeMaterials();
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nMgAl2O4;MgAl2O4;3.6\n");
+}
+
 TEST_F(Catalogue, FormulaCacheAnswersByNameFirst) {
   const auto first = catalogue.getMaterialFromFormula("Cu3Zn2", "", 8500);
   const auto second = catalogue.getMaterialFromFormula("Cu3Zn2", "", 1);

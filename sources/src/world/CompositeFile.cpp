@@ -61,11 +61,18 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
     const std::string& name = fields[0];
     try {
       const double density = elements::decimalFromText(fields[2]) * 1000.0;
-      const auto material = createCompositeMaterial(name, fields[1], userDefinition, density);
+      if (isCompositeMaterial(name)) {
+        KVR_LOG(warning) << "Material with friendly name [" << name << "] already set skipping new one";
+        continue;
+      }
+      // A user entry named like a cached formula (say "Al2O3", a built-in entry's
+      // formula) would otherwise get that material: flagged built-in, it would be
+      // left out of the user file at the next save.
+      const auto material = formulacache::contains(name)
+                                ? makeEntryMaterial(name, fields[1], userDefinition, density)
+                                : createCompositeMaterial(name, fields[1], userDefinition, density);
       if (!material) {
         KVR_LOG(warning) << "Failed to parse chemical composition for material with friendly name [" << name << "]";
-      } else if (isCompositeMaterial(name)) {
-        KVR_LOG(warning) << "Material with friendly name [" << name << "] already set skipping new one";
       } else {
         compositeMaterials_[name] = material;
         KVR_LOG(info) << "Adding Material with friendly name [" << name << "]";

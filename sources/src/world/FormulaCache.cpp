@@ -36,6 +36,11 @@ void putIfAbsent(const std::string& key, std::shared_ptr<CompositeMaterial> mate
   entries().emplace(key, std::move(material));
 }
 
+bool contains(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex());
+  return entries().count(key) != 0;
+}
+
 bool isPlainFileName(const std::string& text) {
   return !text.empty() && text != "." && text != ".." && text.find_first_of("/\\:") == std::string::npos;
 }

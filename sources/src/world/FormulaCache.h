@@ -17,6 +17,7 @@ std::map<std::string, std::shared_ptr<CompositeMaterial>>& entries();
 // Lock, then enter (replacing) or enter only when the key is new.
 void put(const std::string& key, std::shared_ptr<CompositeMaterial> material);
 void putIfAbsent(const std::string& key, std::shared_ptr<CompositeMaterial> material);
+bool contains(const std::string& key);
 
 // A file name without folders, drive or parent references.
 bool isPlainFileName(const std::string& text);

@@ -93,6 +93,10 @@ private:
   // A fresh material of the formula, cached nowhere.
   static std::shared_ptr<CompositeMaterial> makeMaterial(const std::string& name, const std::string& formula,
                                                          bool userDefinition, double density);
+  // A catalogue entry's own material from its line, entered in the formula cache
+  // under name whatever the cache held there; null (logged) for a bad formula.
+  static std::shared_ptr<CompositeMaterial> makeEntryMaterial(const std::string& name, const std::string& formula,
+                                                              bool userDefinition, double density);
 
   void readAbbr(const std::string& resourcesDir);
   // Returns the last row read (its f1 and f2 carry on above the form-factor range).
