@@ -46,8 +46,8 @@ std::vector<double> ObjectSample::getBoundingBox() const {
 std::vector<double> ObjectSample::getCenter() const {
   const std::vector<double> box = getBoundingBox();
   std::ostringstream line;
-  line << "bbox";
-  for (double value : box) line << ' ' << value;
+  line << "bbox ";
+  for (double value : box) line << value;
   KVR_LOG(info) << line.str();
   return {(box[0] + box[1]) / 2, (box[2] + box[3]) / 2, (box[4] + box[5]) / 2};
 }

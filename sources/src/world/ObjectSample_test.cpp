@@ -74,7 +74,8 @@ TEST_F(ObjectMeshes, BoxCoversTheLoadedMeshesAfterThePose) {
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::abs(box[i] - expected[i]) < 1e-5) << i;
   kvr::log::CaptureSink capture;
   const std::vector<double> centre = object.getCenter();
-  EXPECT_TRUE(capture.contains("bbox "));
+  // The six values follow one another without separators.
+  EXPECT_TRUE(capture.contains("bbox 81406-17"));
   EXPECT_TRUE(std::abs(centre[0] - 11.0) < 1e-5 && std::abs(centre[1] - 3.0) < 1e-5 && std::abs(centre[2] - 3.0) < 1e-5);
 }
 

@@ -16,6 +16,15 @@ using elements::test::ElementFiles;
 using elements::test::ElementFolder;
 using elements::test::XcomRecord;
 
+// Registered first in this program, so it runs before any test loads the table.
+TEST(PeriodicTableInstance, GetInstanceRequiresALoad) {
+  if (PeriodicTable::getInstance(false).isLoaded()) GTEST_SKIP() << "an earlier test of this process loaded it";
+  kvr::log::CaptureSink capture;
+  EXPECT_THROW(PeriodicTable::getInstance(true), std::runtime_error);
+  EXPECT_TRUE(capture.contains("You should call the PeriodicTable::load method before."));
+  EXPECT_TRUE(capture.contains("Associated stack : "));
+}
+
 double lambda(double keV) { return elements::wavelengthFromKeV(keV); }
 
 // δ/ρ or β/ρ (m3/kg) of a form factor f for atomic weight A (kg/mol), from the
@@ -122,14 +131,6 @@ TEST_F(TwoElementTable, HighEnergyRecordsSpliceAtTheFormFactorRange) {
   const auto at8MeV = table.spectrum(1, lambda(8000));
   EXPECT_TRUE(near(at8MeV.total, 0.003, 1e-6));
   EXPECT_TRUE(near(at8MeV.deltaOverDensity, overDensity(1.01, 5000, 0.001008), 1e-6));
-}
-
-TEST(PeriodicTableInstance, GetInstanceRequiresALoad) {
-  if (PeriodicTable::getInstance(false).isLoaded()) GTEST_SKIP() << "an earlier test of this process loaded it";
-  kvr::log::CaptureSink capture;
-  EXPECT_THROW(PeriodicTable::getInstance(true), std::runtime_error);
-  EXPECT_TRUE(capture.contains("You should call the PeriodicTable::load method before."));
-  EXPECT_TRUE(capture.contains("Associated stack : "));
 }
 
 // Writes `pairs` symbol/name pairs and files for the first min(pairs, 92) elements.
