@@ -20,3 +20,5 @@ if(NOT TARGET resources)
   add_custom_target(resources ALL)
 endif()
 add_dependencies(resources resources_catalogues)
+# Installed programs find "<app dir>/../resources" as in the build tree.
+install(DIRECTORY ${_catalogue_root}/ DESTINATION resources FILES_MATCHING PATTERN "*.json")
