@@ -36,7 +36,10 @@ struct RandnKiss {
   KVR_HD_INLINE float uniform() { return static_cast<float>(next()) * 2.3283064e-10f; }
 
   // Standard normal deviate by Box-Muller: each pair costs two steps, the
-  // second value waits in spare for the next call.
+  // second value waits in spare for the next call. A first draw of exactly 0
+  // (one output in 2^32, so a few times in a long run of large images) would
+  // make both values infinite; one infinite pixel becomes a NaN image after
+  // the detector blur. It counts as the smallest non-zero draw instead.
   KVR_HD_INLINE float randn() {
     if (hasSpare) {
       hasSpare = false;
@@ -45,7 +48,7 @@ struct RandnKiss {
     hasSpare = true;
     const float u1 = uniform();
     const float u2 = uniform();
-    const float r = sqrtf(logf(u1) * -2.0f);
+    const float r = sqrtf(logf(u1 > 0.0f ? u1 : 2.3283064e-10f) * -2.0f);
     const float a = u2 * 6.2831855f;
     normal = cosf(a) * r;
     spare = sinf(a) * r;

@@ -80,6 +80,25 @@ TEST(KissNormal, SecondValueComesFromTheSpareWithoutAStep) {
   EXPECT_EQ(first, r.normal);
 }
 
+// A state whose next output is 0: the first uniform draw of the pair is 0,
+// whose logarithm would make the pair infinite.
+TEST(KissNormal, ZeroFirstDrawGivesAFinitePair) {
+  RandnKiss r;
+  r.x = 0;            // becomes 1
+  r.y = 0;            // stays 0
+  r.z = 0xFFFFFFFFu;  // new add-with-carry word 2^32 - 1: output 1 + 0 + 2^32 - 1 = 0
+  r.w = 0;
+  RandnKiss probe = r;
+  ASSERT_EQ(probe.next(), 0u);
+  const float first = r.randn();
+  const float second = r.randn();
+  EXPECT_TRUE(std::isfinite(first)) << first;
+  EXPECT_TRUE(std::isfinite(second)) << second;
+  // The smallest non-zero draw, 2^-32: radius sqrt(64 ln 2).
+  EXPECT_TRUE(std::abs(std::hypot(first, second) - std::sqrt(64.0 * std::log(2.0))) < 1e-4)
+      << first << " " << second;
+}
+
 TEST(KissNormal, DrawsHaveZeroMeanAndUnitVariance) {
   RandnKiss r = RandnKiss::fromSeed(2024u);
   const auto m = noise::test::momentsOf(200000, [&] { return r.randn(); });
