@@ -100,7 +100,9 @@ float getMinGap(const std::string& name, const std::string& resourcesDir) {
 }
 
 void requirePlainFileName(const std::string& operation, const std::string& what, const std::string& name) {
-  const bool plain = !name.empty() && name.find_first_of("/\\") == std::string::npos &&
+  // "." names the folder itself: a tube table read from it would come out all
+  // zero without any error.
+  const bool plain = !name.empty() && name != "." && name.find_first_of("/\\") == std::string::npos &&
                      name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
   if (!plain)
     KVR_THROW(std::invalid_argument, operation + ": " + what + " \"" + name +

@@ -31,6 +31,6 @@ float getMaxGap(const std::string& name, const std::string& resourcesDir);
 float getMinGap(const std::string& name, const std::string& resourcesDir);
 
 // Names that come from a project file are used as file names only: throws
-// std::invalid_argument "<operation>: <what> \"<name>\" ..." for an empty name or
-// one holding a path separator or "..".
+// std::invalid_argument "<operation>: <what> \"<name>\" ..." for an empty name,
+// ".", or one holding a path separator or "..".
 void requirePlainFileName(const std::string& operation, const std::string& what, const std::string& name);

@@ -144,7 +144,7 @@ TEST_P(SourceDataName, NamesThatLeaveTheFolderAreRejected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SourceDataName,
-                         ::testing::Values("", "..", "../spectrums/inside", "sub/inside", "sub\\inside",
+                         ::testing::Values("", ".", "..", "../spectrums/inside", "sub/inside", "sub\\inside",
                                            "/etc/passwd"));
 
 }  // namespace

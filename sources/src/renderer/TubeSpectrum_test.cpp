@@ -153,7 +153,7 @@ TEST_F(TubeModel, MissingTableInRangeNamesTheFullPath) {
 }
 
 TEST_F(TubeModel, AnodeNamesThatLeaveTheFolderAreRejected) {
-  for (const char* name : {"", "..", "../reflexionTube/Indexed", "a/b", "a\\b"})
+  for (const char* name : {"", ".", "..", "../reflexionTube/Indexed", "a/b", "a\\b"})
     EXPECT_THROW(tubeSpectrum(reflection(60000.0, 10.0, name)), std::invalid_argument) << name;
 }
 
