@@ -19,23 +19,34 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// A JSON number that is a whole number within [low, high], else 0; numbers as
-// written by the saver come back exactly up to 2^53.
-std::int64_t wholeNumber(const QJsonValue& v, double low, double high) {
+// A JSON number that is a whole number within [low, high], else 0. The value
+// is taken as the double the number stands for: Qt writes integers beyond 2^53
+// as their nearest double (the largest 64-bit value as 2^63, which only that
+// value can have produced), and its reader may turn that text into a nearby
+// integer instead.
+std::int64_t wholeNumber(const QJsonValue& v, std::int64_t low, std::int64_t high) {
   if (!v.isDouble()) return 0;
-  const QVariant variant = v.toVariant();
-  if (variant.type() == QVariant::LongLong) {
-    const qlonglong i = variant.toLongLong();
-    return (i >= low && i <= high) ? i : 0;
-  }
+  constexpr double two63 = 9223372036854775808.0;
   const double d = v.toDouble();
-  if (!std::isfinite(d) || d != std::floor(d) || d < low || d > high) return 0;
-  return static_cast<std::int64_t>(d);
+  if (!std::isfinite(d) || d != std::floor(d) || d < -two63 || d > two63) return 0;
+  const std::int64_t i = (d == two63) ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(d);
+  return (i >= low && i <= high) ? i : 0;
 }
 
 std::int32_t toInt32(const QJsonValue& v) {
   return static_cast<std::int32_t>(
       wholeNumber(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int64_t toInt64(const QJsonValue& v) {
+  return wholeNumber(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+}
+
+// Any number truncated toward zero; 0 where the int32 cannot hold it.
+std::int32_t truncatedInt32(const QJsonValue& v) {
+  const double d = std::trunc(v.toDouble());
+  const bool fits = d >= std::numeric_limits<std::int32_t>::min() && d <= std::numeric_limits<std::int32_t>::max();
+  return fits ? static_cast<std::int32_t>(d) : 0;
 }
 
 std::string toStd(const QJsonValue& v) { return v.toString().toStdString(); }
@@ -201,7 +212,7 @@ void World::readSample(const QJsonObject& o) {
 
 void World::readAcquisition(const QJsonObject& o) {
   if (present(o, "detectorName")) detector.name = toStd(o["detectorName"]);
-  components = static_cast<std::int32_t>(o["components"].toDouble());
+  components = truncatedInt32(o["components"]);
   componentsStrategy = toStd(o["componentsStrategy"]);
   if (present(o, "n")) n = toInt32(o["n"]);
   if (n < 1) n = 100;
@@ -248,10 +259,8 @@ void World::readReconstruction(const QJsonObject& o) {
 void World::readMonteCarlo(const QJsonObject& o) {
   if (present(o, "scatterSimulationEnabled")) scatterSimulationEnabled = o["scatterSimulationEnabled"].toBool();
   // 64-bit counts and the unsigned seed are kept at their full range.
-  constexpr double maxCount = 9007199254740992.0;  // 2^53: exact in a JSON number
-  if (present(o, "monteCarlo.Nparticles")) Nparticles = wholeNumber(o["monteCarlo.Nparticles"], -maxCount, maxCount);
-  if (present(o, "monteCarlo.NdrawnPhotons"))
-    NdrawnPhotons = wholeNumber(o["monteCarlo.NdrawnPhotons"], -maxCount, maxCount);
+  if (present(o, "monteCarlo.Nparticles")) Nparticles = toInt64(o["monteCarlo.Nparticles"]);
+  if (present(o, "monteCarlo.NdrawnPhotons")) NdrawnPhotons = toInt64(o["monteCarlo.NdrawnPhotons"]);
   if (present(o, "monteCarlo.savePhaseSpace")) savePhaseSpace = o["monteCarlo.savePhaseSpace"].toBool();
   if (present(o, "monteCarlo.seed"))
     seed = static_cast<std::uint32_t>(wholeNumber(o["monteCarlo.seed"], 0, std::numeric_limits<std::uint32_t>::max()));

@@ -12,6 +12,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace fs = boost::filesystem;
 using kvr::test::TempDir;
 
@@ -143,9 +145,40 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"componentsStrategy", kMissing, [](const World& w) { return w.componentsStrategy.empty(); }},
         MemberCase{"components", 4.7, [](const World& w) { return w.components == 4; }},
         MemberCase{"components", "4", [](const World& w) { return w.components == 0; }},
+        MemberCase{"components", -4.7, [](const World& w) { return w.components == -4; }},
+        MemberCase{"components", 1e12, [](const World& w) { return w.components == 0; }},
         MemberCase{"monteCarlo.seed", 34537, [](const World& w) { return w.seed == 34537u; }},
         MemberCase{"monteCarlo.Nparticles", 2.5, [](const World& w) { return w.Nparticles == 0; }},
         MemberCase{"disablePhaseContrast", true, [](const World& w) { return !w.disablePhaseSim; }}));
+
+struct CountCase {
+  std::int64_t particles;
+  std::int64_t drawn;
+};
+
+class LargeCounts : public ProjectFile, public ::testing::WithParamInterface<CountCase> {};
+
+// Qt writes integers beyond 2^53 as doubles: what the file holds exactly must
+// come back, and the largest count must not turn into 0.
+TEST_P(LargeCounts, SurviveASaveAndAReload) {
+  World w = freshWorld();
+  w.projectionsDirectory = project() + "/projections";
+  w.reconstructionDirectory = project() + "/rec";
+  w.Nparticles = GetParam().particles;
+  w.NdrawnPhotons = GetParam().drawn;
+  w.seed = std::numeric_limits<std::uint32_t>::max();
+  w.saveProjectFile(file());
+  World r = freshWorld();
+  EXPECT_EQ(readBack(r), HashValid);
+  EXPECT_EQ(r.Nparticles, GetParam().particles);
+  EXPECT_EQ(r.NdrawnPhotons, GetParam().drawn);
+  EXPECT_EQ(r.seed, std::numeric_limits<std::uint32_t>::max());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LargeCounts,
+                         ::testing::Values(CountCase{100000000000000000LL, 1LL << 60},
+                                           CountCase{std::numeric_limits<std::int64_t>::max(), -(1LL << 62)},
+                                           CountCase{(1LL << 53), std::numeric_limits<std::int64_t>::min()}));
 
 TEST_F(ProjectFile, VolumeGroupIsReadOnlyWithItsFirstKey) {
   World w = freshWorld();

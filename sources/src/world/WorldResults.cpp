@@ -17,8 +17,12 @@ namespace {
 // Names this system writes into its result folders. A removal deletes only
 // these: an output folder can point anywhere, and other images there belong
 // to the user.
+// Projections folder: the series with their band images, the merged
+// projections, the Monte Carlo scatter images the merge reads, and the mean
+// flat and dark images cached beside the series.
 const std::regex kProjectionFiles(
-    R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(mean(Flat|Dark)_\d+x\d+\.raw))");
+    R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|)"
+    R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf))");
 const std::regex kTemporaryFiles(
     R"((processedProjs_\d+x\d+x\d+\.raw(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");

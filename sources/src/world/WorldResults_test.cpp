@@ -86,14 +86,15 @@ TEST_F(ResultFiles, UnreadableImageIsLoggedAndFalse) {
 
 TEST_F(ResultFiles, RemovalDeletesOnlyThisSystemsFiles) {
   const fs::path p(w.projectionsDirectory);
-  for (const char* name : {"proj_0000.tif", "ref_0012.edf", "dark_10000.tif", "proj_0003512x256x1.raw",
-                           "proj_0000_component_002.tif", "IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"})
-    touch(p / name);
+  const char* const written[] = {"proj_0000.tif",          "ref_0012.edf",           "dark_10000.tif",
+                                 "proj_0003512x256x1.raw", "proj_0000_component_002.tif",
+                                 "MCS_scatter_filtered_0010.tif", "meanFlat_4x3.raw", "meanDark_4x3.raw.partial"};
+  for (const char* name : written) touch(p / name);
+  for (const char* name : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"}) touch(p / name);
   EXPECT_TRUE(w.hasAnyProjectionImage());
   w.removeProjectionFiles();
-  for (const char* gone : {"proj_0000.tif", "ref_0012.edf", "dark_10000.tif", "proj_0003512x256x1.raw",
-                           "proj_0000_component_002.tif"})
-    EXPECT_FALSE(has(gone)) << gone;
+  // Stale scatter images would otherwise be merged into the next run's projections.
+  for (const char* gone : written) EXPECT_FALSE(has(gone)) << gone;
   for (const char* kept : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"}) EXPECT_TRUE(has(kept)) << kept;
   EXPECT_TRUE(w.hasAnyProjectionImage());  // holiday.tif still counts as an image
   EXPECT_FALSE(w.isSimulationRunning());
