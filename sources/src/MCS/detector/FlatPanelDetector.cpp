@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "Errors.h"
 #include "ImageFileUtils.h"
@@ -47,11 +48,18 @@ void FlatPanelDetector::init() {
   reset();
 }
 
-void FlatPanelDetector::reset() {
+// Binning, read-back and saving touch the images too: before init they would
+// dereference null arrays, so they refuse the way reset does.
+void FlatPanelDetector::requireImages(const char* operation) const {
   const bool allocated = directImage != nullptr && scatterImage != nullptr &&
                          (!useGPU || (deviceDirectImage != nullptr && deviceScatterImage != nullptr));
   if (!allocated)
-    throw std::runtime_error("FlatPanelDetector::reset - Radios not allocated. Call FlatPanelDetector::init before.");
+    throw std::runtime_error(std::string("FlatPanelDetector::") + operation +
+                             " - Radios not allocated. Call FlatPanelDetector::init before.");
+}
+
+void FlatPanelDetector::reset() {
+  requireImages("reset");
   const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   std::fill(directImage, directImage + pixels, 0.0f);
   std::fill(scatterImage, scatterImage + pixels, 0.0f);
@@ -67,6 +75,7 @@ FlatPanelGeometry FlatPanelDetector::geometry(const float* responseTable) const 
 }
 
 void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
+  requireImages("addParticles");
   if (useGPU) {
 #ifdef KVR_HAVE_CUDA
     launch_flatPanelParticleAdd(particles, n, deviceDirectImage, deviceScatterImage, geometry(deviceResponse));
@@ -82,6 +91,7 @@ void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
 }
 
 void FlatPanelDetector::copyImagesToHost() {
+  requireImages("get images");
   if (!useGPU) return;
   const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   device::copyToHost(directImage, deviceDirectImage, bytes, __FILE__, __LINE__);

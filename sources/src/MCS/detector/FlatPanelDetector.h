@@ -24,7 +24,7 @@ public:
   // Allocates the images (and the device response) and zeroes them. Throws
   // std::runtime_error without a response.
   void init();
-  // Throws std::runtime_error before init.
+  // This and the calls below throw std::runtime_error before init.
   void reset();
   // Bins the photons with status 4 (device pointer when useGPU).
   void addParticles(const Particle* particles, uint32_t n);
@@ -54,6 +54,7 @@ public:
 
 private:
   FlatPanelGeometry geometry(const float* responseTable) const;
+  void requireImages(const char* operation) const;
   void copyImagesToHost();
   void releaseDevice();
 };

@@ -129,6 +129,15 @@ TEST(FlatPanelDetector, InitNeedsAResponseAndResetNeedsInit) {
   panel.nx = panel.ny = 2;
   EXPECT_THROW(panel.reset(), std::runtime_error);
   EXPECT_THROW(panel.init(), std::runtime_error);
+  // Without images, binning, read-back and saving refuse instead of writing through null.
+  Particle photon;
+  photon.position = glm::vec3(0.0f);
+  photon.energy = 0.06f;
+  photon.scatterCount = 0;
+  photon.status = PHOTON_DETECTED;
+  EXPECT_THROW(panel.addParticles(&photon, 1), std::runtime_error);
+  EXPECT_THROW(panel.get_directImage(), std::runtime_error);
+  EXPECT_THROW(panel.save(), std::runtime_error);
   panel.set_energyResponse({1.0f}, 0.0f, 1e6f);
   panel.init();
   EXPECT_NO_THROW(panel.reset());
