@@ -43,6 +43,15 @@ float psfNoiseReductionOf(const std::vector<float>& psfFilter) {
   return sum;
 }
 
+void registerNoiseMetaType() {
+  // The name is what queued connections look up: a signal carrying a NoisePtr
+  // is refused unless the typedef itself is registered.
+  static const int id = qRegisterMetaType<NoisePtr>("NoisePtr");
+  (void)id;
+}
+
+Noise::Noise() { registerNoiseMetaType(); }
+
 Noise::~Noise() { releaseGpuStates(); }
 
 void Noise::releaseGpuStates() {

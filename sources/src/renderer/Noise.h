@@ -79,7 +79,7 @@ struct Noise {
   bool useGpu = false;
   std::int64_t gpuStateCount = 0;  // states behind gpuStates
 
-  Noise() = default;
+  Noise();
   ~Noise();
   Noise(const Noise&) = delete;
   Noise& operator=(const Noise&) = delete;
@@ -111,6 +111,9 @@ struct Noise {
 
 using NoisePtr = std::shared_ptr<Noise>;
 Q_DECLARE_METATYPE(NoisePtr)
+
+// Registers "NoisePtr" for queued signals; called by every constructor, cheap after the first.
+void registerNoiseMetaType();
 
 // Sum of the squared spatial PSF values of a psfFilterSize^2 frequency filter.
 float psfNoiseReductionOf(const std::vector<float>& psfFilter);

@@ -120,4 +120,11 @@ TEST(NoiseInit, RefusesBadSettingsBeforeChangingAnything) {
   }
 }
 
+TEST(NoiseMetaType, NoisePtrIsKnownByNameForQueuedSignals) {
+  Noise n;
+  const int id = QMetaType::type("NoisePtr");
+  EXPECT_NE(id, int(QMetaType::UnknownType));
+  EXPECT_EQ(id, qMetaTypeId<NoisePtr>());
+}
+
 }  // namespace
