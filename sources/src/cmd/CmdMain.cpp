@@ -56,12 +56,12 @@ int runProject(const CmdOptions& options, const std::string& resources) {
   }
   if (options.projectionDirectory) {
     O = *options.projectionDirectory;
+    boost::system::error_code ec;
+    if (!fs::exists(O, ec)) fs::create_directories(O);
     world.projectionsDirectory = O.string();
   }
-  // The output folder is created whenever it is missing, so that no image of
-  // the run is lost for want of its folder.
-  boost::system::error_code ec;
-  if (!fs::exists(O, ec)) fs::create_directories(O);
+  // The default folder is created by the run only: a report touches nothing
+  // in the project's folder, which may be read-only.
 
   KVR_LOG(info) << "projectDirectory=" << world.projectDirectory;
   KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;

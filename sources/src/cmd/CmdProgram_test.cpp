@@ -3,7 +3,9 @@
 #include "ImageFileUtils.h"
 #include "MemoryImage.h"
 #include "MeshManager.h"
+#include "Noise.h"
 #include "PeriodicTable.h"
+#include "Spectrum.h"
 #include "TempDir.h"
 #include "World.h"
 
@@ -11,6 +13,9 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 
 namespace fs = boost::filesystem;
 
@@ -32,8 +37,9 @@ CmdResult runCmd(const QStringList& args, const QString& workDir = QString()) {
 
 const std::string kExamples = std::string(PELORIX_RESOURCES_DIR) + "/examples";
 
-// A copy of an example made smaller, so that a run takes a moment.
-std::string smallProject(const kvr::test::TempDir& dir, int n) {
+// A copy of an example made smaller, so that a run takes a moment. With
+// averagedFrames > 1 each image is the mean of that many frames.
+std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1) {
   const fs::path from = fs::path(kExamples) / "water_sphere_cone";
   fs::create_directories(dir.path() / "data");
   for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
@@ -51,6 +57,10 @@ std::string smallProject(const kvr::test::TempDir& dir, int n) {
   w.Nrefs = 2;
   w.Ndarks = 1;
   w.components = 2;
+  if (averagedFrames > 1) {
+    w.accumulation = averagedFrames;
+    w.averageAccumulation = true;
+  }
   const std::string path = dir.file("small.vexa");
   w.saveProjectFile(path);
   return path;
@@ -110,6 +120,48 @@ TEST(CmdProgram, ReportWritesSpectrumFilesOnlyWithoutInfo) {
   EXPECT_TRUE(fs::exists(dir.file("spectrum_full.dat")));
   EXPECT_TRUE(fs::exists(dir.file("spectrum_components.dat")));
   EXPECT_FALSE(fs::exists(fs::path(kExamples) / "water_sphere_cone" / "projections" / "proj_0000.tif"));
+}
+
+// The number printed after a label of the report; NaN when the label is missing.
+double reported(const std::string& output, const std::string& label) {
+  const size_t at = output.find(label);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(output.c_str() + at + label.size(), nullptr);
+}
+
+double relativeError(double actual, double expected) { return std::fabs(actual - expected) / std::fabs(expected); }
+
+// The figures of the report against the library's spectrum and noise model of
+// the same project; averaged frames make the noise differ from the counts' own.
+TEST(CmdProgram, ReportFiguresMatchTheLibraryAndTouchNoFolder) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1, 4);
+  World w;
+  w.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
+  ASSERT_NE(w.readProjectFile(project), FileNotOpened);
+  Spectrum spectrum;
+  spectrum.init(w);
+  Noise noise;
+  noise.init(w, false, spectrum.components);
+  const double counts = sumComponentCounts(spectrum.components);
+  ASSERT_TRUE(counts > 0 && noise.countsNoise > 0);
+
+  const CmdResult r = runCmd({QString::fromStdString(project), "--info"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(relativeError(reported(r.output, "DetectedCount (ADU)= "), counts) < 1e-5) << r.output;
+  EXPECT_TRUE(relativeError(reported(r.output, "Noise (ADU) = "), noise.countsNoise) < 1e-5) << r.output;
+  EXPECT_TRUE(relativeError(reported(r.output, "Noise (%) = "), noise.countsNoise * 100.0 / counts) < 1e-5)
+      << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections"));
+}
+
+TEST(CmdProgram, RunWithoutAnOutputFolderCreatesTheProjectsOne) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const char* name : {"proj_0001.tif", "ref_0001.tif", "dark_0000.tif"})
+    EXPECT_TRUE(fs::exists(dir.path() / "projections" / name)) << name;
 }
 
 TEST(CmdProgram, RunWritesEverySeriesIntoACreatedFolder) {

@@ -9,6 +9,8 @@
 #include "Spectrum.h"
 #include "World.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <iostream>
 
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
@@ -20,9 +22,10 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   const float counts = sumComponentCounts(spectrum.components);
   KVR_LOG(info) << "DetectedCount (ADU)= " << counts;
   KVR_LOG(info) << "Noise (ADU) = " << static_cast<double>(noise.countsNoise);
-  // The noise model's own figure: with averaged frames the counts it divides
-  // by are the delivered (averaged) ones.
-  KVR_LOG(info) << "Noise (%) = " << static_cast<double>(noise.noisePercent());
+  // Relative to the DetectedCount printed above, so the two lines read together.
+  KVR_LOG(info) << "Noise (%) = "
+                << static_cast<double>(noise.countsNoise) * 100.0 /
+                       static_cast<double>(sumComponentCounts(spectrum.components));
   KVR_LOG(info) << "PSF noise reduction = " << noise.psfNoiseReduction;
   KVR_LOG(info) << "#### Spectrum samples info #### ";
   for (size_t i = 0; i < spectrum.components.size(); ++i) {
@@ -49,6 +52,10 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
   if (options.projectionMatrices) world.setProjectionMatrices(readMatrixList(*options.projectionMatrices));
   if (options.transformationMatrices)
     world.setTransformationMatrices(readMatrixList(*options.transformationMatrices));
+
+  // Images of the run must not be lost for want of their folder.
+  boost::system::error_code ec;
+  if (!boost::filesystem::exists(outputFolder, ec)) boost::filesystem::create_directories(outputFolder);
 
   Renderer renderer(world);
   renderer.setImageFormat("tif");

@@ -15,7 +15,7 @@ if(TARGET pelorix_renderer AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/CmdRun.cpp)
   # The program itself, run as a user would (exit codes, outputs).
   pelorix_add_tests(pelorix_cmd_tests
     SOURCES CmdProgram_test.cpp
-    LIBS pelorix_world)
+    LIBS pelorix_world pelorix_renderer)
   target_compile_definitions(pelorix_cmd_tests PRIVATE PELORIX_CMD="$<TARGET_FILE:Pelorix_cmd>")
   add_dependencies(pelorix_cmd_tests Pelorix_cmd)
 endif()
