@@ -6,9 +6,11 @@
 
 namespace mcs {
 
-__global__ void kernel_photon_navigator(Particle* particles, KissState* states, uint32_t n, BaseObject** objects,
-                                        int* materialOfObject, MaterialsTable materials,
-                                        PhotonCrossSectionTable table, GlobalSimulationParameters params) {
+namespace {
+
+__device__ void navigatePhoton(Particle* particles, KissState* states, uint32_t n, BaseObject** objects,
+                               int* materialOfObject, const MaterialsTable& materials,
+                               const PhotonCrossSectionTable& table, const GlobalSimulationParameters& params) {
   const uint32_t i = blockIdx.x * blockDim.x + threadIdx.x;
   if (i >= n) return;
   Particle photon = particles[i];
@@ -17,6 +19,22 @@ __global__ void kernel_photon_navigator(Particle* particles, KissState* states, 
     navigatorStep(photon, state, objects, materialOfObject, materials, table, params);
   particles[i] = photon;
   states[i] = state;
+}
+
+}  // namespace
+
+__global__ void kernel_photon_navigator(Particle* particles, KissState* states, uint32_t n, BaseObject** objects,
+                                        int* materialOfObject, MaterialsTable materials,
+                                        PhotonCrossSectionTable table, GlobalSimulationParameters params) {
+  navigatePhoton(particles, states, n, objects, materialOfObject, materials, table, params);
+}
+
+// Kept for a fused generation-transport-detection pass; no batch launches it yet.
+__global__ void kernel_photon_generator_navigator_detector(Particle* particles, KissState* states, uint32_t n,
+                                                           BaseObject** objects, int* materialOfObject,
+                                                           MaterialsTable materials, PhotonCrossSectionTable table,
+                                                           GlobalSimulationParameters params) {
+  navigatePhoton(particles, states, n, objects, materialOfObject, materials, table, params);
 }
 
 void gpu_photon_navigator(Particle* particles, KissState* states, uint32_t n, BaseObject** deviceObjects,
