@@ -180,6 +180,45 @@ INSTANTIATE_TEST_SUITE_P(Counts, LargeCounts,
                                            CountCase{std::numeric_limits<std::int64_t>::max(), -(1LL << 62)},
                                            CountCase{(1LL << 53), std::numeric_limits<std::int64_t>::min()}));
 
+TEST_F(ProjectFile, LegacyObjectsBecomeNumberedComponentsAfterTheOthers) {
+  const QJsonObject body{{"density", 1000.0}};
+  QJsonObject o = savedObject(freshWorld());
+  o["objects"] = QJsonArray{body, body};
+  writeObject(o);
+  World r = freshWorld();
+  readBack(r);
+  ASSERT_EQ(r.sampleComponents.size(), 2u);
+  EXPECT_EQ(r.sampleComponents[0].name, "Component_0");
+  EXPECT_EQ(r.sampleComponents[1].name, "Component_1");
+  EXPECT_EQ(r.sampleComponents[1].sampleComponentType, 2);
+  EXPECT_EQ(r.sampleComponents[1].objectSample.density, 1000.0);
+
+  o["sampleComponents"] = QJsonArray{QJsonObject{{"name", "Box"}, {"objectSample", body}}};
+  writeObject(o);
+  readBack(r);
+  ASSERT_EQ(r.sampleComponents.size(), 3u);
+  EXPECT_EQ(r.sampleComponents[0].name, "Box");
+  EXPECT_EQ(r.sampleComponents[1].name, "Component_1");
+  EXPECT_EQ(r.sampleComponents[2].name, "Component_2");
+}
+
+TEST_F(ProjectFile, MissingMeshEndsTheReadAfterTheComponentsBeforeIt) {
+  MeshManager::getInstance().reset(dir.path() / "data", dir.path() / "builtin");
+  const QJsonObject good{{"name", "Good"}, {"objectSample", QJsonObject{}}};
+  const QJsonObject bad{{"name", "Bad"},
+                        {"objectSample", QJsonObject{{"filenames", QJsonArray{"absent_mesh.stl"}}}}};
+  QJsonObject o = savedObject(freshWorld());
+  o["sampleComponents"] = QJsonArray{good, bad};
+  writeObject(o);
+  World r = freshWorld();
+  kvr::log::CaptureSink capture;
+  EXPECT_THROW(readBack(r), std::runtime_error);
+  EXPECT_TRUE(capture.contains("Error while loading mesh file "));
+  ASSERT_EQ(r.sampleComponents.size(), 1u);
+  EXPECT_EQ(r.sampleComponents[0].name, "Good");
+  MeshManager::getInstance().reset(fs::path(), fs::path());
+}
+
 TEST_F(ProjectFile, VolumeGroupIsReadOnlyWithItsFirstKey) {
   World w = freshWorld();
   w.voxelSize_x = 0.5f;
