@@ -1,5 +1,6 @@
 #include "Spectrum.h"
 
+#include "Log.h"
 #include "SourceData.h"
 #include "World.h"
 
@@ -35,11 +36,22 @@ void Spectrum::init(const World& world) {
   scintillatorAbsorption.clear();
   detectorSensitivity.clear();
   initSource(world);
+  warnIfNoCollectionCone(world);
   applyFilters(world);
   computeScintillatorAbsorption(world);
   computeComponents(world);
   computePlotCurves(world);
   computeDetectorSensitivity(world);
+}
+
+void Spectrum::warnIfNoCollectionCone(const World& world) {
+  // The bands then carry NaN electrons, which the noise model can only count
+  // as none: the images come out dark with nothing else telling why.
+  if (std::isnan(getLensCollectionEfficiency(world)))
+    KVR_LOG(warning) << "Spectrum::init: the lens numerical aperture " << world.detector.lens.numericalAperture
+                     << " exceeds the scintillator refractive index "
+                     << world.detector.scintillator.refractiveIndex
+                     << ": the light collection efficiency is undefined (NaN)";
 }
 
 bool Spectrum::isSampleUsed(std::size_t i) const { return i > 0 || energies.at(0) > 0.f; }

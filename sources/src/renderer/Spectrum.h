@@ -110,6 +110,7 @@ private:
   void applyFilters(const World& world);
   void computeScintillatorAbsorption(const World& world);
   void computeDetectorSensitivity(const World& world);
+  void warnIfNoCollectionCone(const World& world);
   // Sample 0 carries no signal only when it sits at zero energy: its
   // wavelength is infinite and no material value exists for it.
   bool isSampleUsed(std::size_t i) const;

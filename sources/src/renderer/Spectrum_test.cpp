@@ -1,5 +1,7 @@
 #include "SpectrumFixture_test.h"
 
+#include "Log.h"
+
 #include <gmock/gmock.h>
 
 #include <QVariant>
@@ -133,8 +135,10 @@ TEST_F(SpectrumTest, SensitivityOfTheCameraChain) {
   EXPECT_FLOAT_EQ(s.getDetetorSensitivity()[1], float(absorbed * 54.f * float(collected) * 0.4f * 0.5));
 
   world.detector.lens.numericalAperture = 1.5;  // beyond total reflection: no defined cone
+  kvr::log::CaptureSink log;
   s.init(world);
   EXPECT_TRUE(std::isnan(s.getDetetorSensitivity()[1]));
+  EXPECT_TRUE(log.contains("the light collection efficiency is undefined (NaN)"));
 }
 
 TEST_F(SpectrumTest, ZeroThicknessScintillatorDetectsNothing) {
