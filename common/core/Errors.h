@@ -8,8 +8,8 @@
 // file, the line and the throwing function's signature (Boost.Exception error
 // infos, read back with kvr::stackTraceOf / boost::get_error_info).
 // KVR_THROW_SILENT(Type, message) throws the same exception without logging.
-// KVR_LOG_AND_RETHROW() logs the current exception's message and trace at error
-// severity, then rethrows it unchanged (for catch blocks that pass errors on).
+// kvr::logCurrentException(e) logs a caught exception's message and trace at
+// error severity (for catch blocks that pass errors on with `throw;`).
 
 #include <boost/current_function.hpp>
 #include <boost/exception/all.hpp>
