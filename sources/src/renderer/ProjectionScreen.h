@@ -64,7 +64,9 @@ public:
   void castRaysFromPlane(const ScreenTriangle& triangle, int c0, int c1, int r0, int r1, const glm::dvec3& origin,
                          const glm::dvec3& u, const glm::dvec3& v, const glm::dvec3& source);
   // The earlier 1/16-pixel rasteriser: triangle in pixel coordinates (x, y)
-  // with its depth as z; stores the depth of the triangle's plane.
+  // with its depth as z; stores the depth of the triangle's plane. A triangle
+  // with a coordinate that is not finite or lies 2^26 pixels or more away
+  // covers nothing: its fixed-point edge values would not fit 64 bits.
   void rasterizeTriangle(const ScreenTriangle& triangle, int offsetX, int offsetY);
 
 private:

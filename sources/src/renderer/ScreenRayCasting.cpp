@@ -65,8 +65,24 @@ void ProjectionScreen::castRaysFromPlane(const ScreenTriangle& t, int c0, int c1
   });
 }
 
+namespace {
+
+// Vertices this rasteriser can put on its grid: finite, and close enough that
+// the edge products of the fixed-point coordinates stay inside 64 bits.
+bool onFixedPointGrid(const ScreenTriangle& t, int offsetX, int offsetY) {
+  constexpr double limit = double(1 << 26);  // pixels: 2^30 grid steps
+  for (const glm::vec3& p : t) {
+    const double x = double(p.x) + offsetX, y = double(p.y) + offsetY;
+    if (!(std::fabs(x) < limit) || !(std::fabs(y) < limit)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ProjectionScreen::rasterizeTriangle(const ScreenTriangle& t, int offsetX, int offsetY) {
   constexpr int64_t grid = 16;
+  if (!onFixedPointGrid(t, offsetX, offsetY)) return;
   int64_t X[3], Y[3];
   for (int k = 0; k < 3; ++k) {
     X[k] = raster::roundToFixed(grid * (t[static_cast<size_t>(k)].x + static_cast<float>(offsetX)));

@@ -100,6 +100,21 @@ TEST(RasterizeTriangle, NearlyDegenerateTriangleTakesTheMeanDepth) {
     for (float d : list) EXPECT_FLOAT_EQ(d, 6.0f);
 }
 
+// Coordinates the 1/16-pixel grid cannot hold (not finite, or so far out that
+// the edge products would overflow 64 bits) cover nothing instead of reaching
+// integer conversions.
+TEST(RasterizeTriangle, UnrepresentableCoordinatesCoverNothing) {
+  const ScreenTriangle cases[] = {
+      {glm::vec3(0.5f, 0.5f, 1), glm::vec3(NAN, 0.5f, 1), glm::vec3(0.5f, 6.5f, 1)},
+      {glm::vec3(0.5f, 0.5f, 1), glm::vec3(INFINITY, 0.5f, 1), glm::vec3(0.5f, 6.5f, 1)},
+      {glm::vec3(-1e12f, -1e12f, 1), glm::vec3(1e12f, -1e12f, 1), glm::vec3(0, 1e12f, 1)}};
+  for (const ScreenTriangle& t : cases) {
+    ProjectionScreen screen(8, 8);
+    screen.rasterizeTriangle(t, 0, 0);
+    EXPECT_EQ(hitCount(screen), 0u) << t[1].x;
+  }
+}
+
 TEST(Clear, EmptiesTheListsAndKeepsSizesAndObject) {
   ProjectionScreen screen(3, 2);
   const auto* object = reinterpret_cast<const ObjectSample*>(&screen);  // any address will do
