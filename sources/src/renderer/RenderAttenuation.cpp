@@ -26,9 +26,10 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
     if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << gpus[0] << " failed with the error: " << error;
   }
   const auto [projections, scenes, inverses] = single.getMatrices();
-  requireMatchingMatrices(projections.size(), scenes.size(), inverses.size(), projection + 1);
-  if (projection < 0)
-    KVR_THROW(std::invalid_argument, "Renderer.drawAttenuation: no projection " + std::to_string(projection));
+  requireMatchingMatrices(projections.size(), scenes.size(), inverses.size(), 0);
+  if (projection < 0 || static_cast<size_t>(projection) >= projections.size())
+    KVR_THROW(std::invalid_argument, "Renderer.drawAttenuation: no projection " + std::to_string(projection) +
+                                         " among " + std::to_string(projections.size()));
 
   StepClock clock;
   std::vector<ProjectionScreen> screens(single.getNbObjects(), ProjectionScreen(single.width, single.height));

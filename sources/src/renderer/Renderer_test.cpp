@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -272,6 +273,12 @@ TEST_F(RenderRun, MismatchedMatrixListsAreRefusedBeforeAnyImage) {
   Renderer renderer(world);
   EXPECT_THROW(renderer.render(prefix()), std::invalid_argument);
   EXPECT_EQ(fileCount(), 0u);
+}
+
+TEST_F(RenderRun, AttenuationImageOfAMissingProjectionIsRefused) {
+  Renderer renderer(world);
+  for (int projection : {-1, 3, std::numeric_limits<int>::max()})
+    EXPECT_THROW(renderer.drawAttenuation(projection), std::invalid_argument) << projection;
 }
 
 TEST_F(RenderRun, MonteCarloPreviewIsRefused) {
