@@ -150,7 +150,8 @@ TEST(CmdProgram, ReportFiguresMatchTheLibraryAndTouchNoFolder) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(relativeError(reported(r.output, "DetectedCount (ADU)= "), counts) < 1e-5) << r.output;
   EXPECT_TRUE(relativeError(reported(r.output, "Noise (ADU) = "), noise.countsNoise) < 1e-5) << r.output;
-  EXPECT_TRUE(relativeError(reported(r.output, "Noise (%) = "), noise.countsNoise * 100.0 / counts) < 1e-5)
+  // Four averaged frames: the image holds counts / 4 with the noise of the average.
+  EXPECT_TRUE(relativeError(reported(r.output, "Noise (%) = "), noise.countsNoise * 100.0 / (counts / 4)) < 1e-5)
       << r.output;
   EXPECT_FALSE(fs::exists(dir.path() / "projections"));
 }

@@ -22,10 +22,10 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   const float counts = sumComponentCounts(spectrum.components);
   KVR_LOG(info) << "DetectedCount (ADU)= " << counts;
   KVR_LOG(info) << "Noise (ADU) = " << static_cast<double>(noise.countsNoise);
-  // Relative to the DetectedCount printed above, so the two lines read together.
-  KVR_LOG(info) << "Noise (%) = "
-                << static_cast<double>(noise.countsNoise) * 100.0 /
-                       static_cast<double>(sumComponentCounts(spectrum.components));
+  // Relative to the counts of the delivered image: with averaged frames the
+  // image holds DetectedCount / accumulation and the noise of that average, so
+  // the percentage is the noise model's own, not Noise (ADU) over the sum.
+  KVR_LOG(info) << "Noise (%) = " << static_cast<double>(noise.noisePercent());
   KVR_LOG(info) << "PSF noise reduction = " << noise.psfNoiseReduction;
   KVR_LOG(info) << "#### Spectrum samples info #### ";
   for (size_t i = 0; i < spectrum.components.size(); ++i) {
