@@ -15,7 +15,9 @@
 #include <omp.h>
 
 void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
-  if (useGpu) {
+  // useGpu outlives the series that set it: a later World without GPU ids
+  // leaves the thread on whatever device is current.
+  if (useGpu && !s.gpuIds.empty()) {
     const int id = renderDeviceOf(tid, s.gpuIds);
     const std::string error = selectRenderDevice(id);
     if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << id << " failed with the error: " << error;

@@ -312,6 +312,17 @@ TEST_F(RenderRun, ListedGpuWithoutDeviceFailsTheRun) {
   EXPECT_EQ(fileCount(), 0u);
 }
 
+// useGpu stays set once a series had GPUs; a World listing none then has no
+// device to deal out to the threads, and the run stays on the current device.
+TEST_F(RenderRun, GpuFlagWithoutListedGpusKeepsTheCurrentDevice) {
+  Renderer renderer(world);
+  renderer.useGpu = true;
+  if (kvr::cudaDeviceCount() == 0)
+    EXPECT_THROW(renderer.render(prefix()), std::runtime_error);
+  else
+    EXPECT_NO_THROW(renderer.render(prefix()));
+}
+
 // The device twin of the whole pipeline, noise off, with phase contrast.
 TEST_F(RenderRun, GpuRenderMatchesTheCpuRender) {
   if (kvr::cudaDeviceCount() == 0) GTEST_SKIP() << "no CUDA device";
