@@ -9,7 +9,6 @@ add_library(pelorix_reconstruction STATIC
   BackprojectionRow.cpp
   BackprojectionRowSimd.cpp
   BatchPipeline.cpp
-  DurationText.cpp
   GpuMemoryWait.cpp
   GpuPreprocessingPlan.cpp
   GpuPreprocessingRun.cpp
@@ -42,7 +41,6 @@ pelorix_add_tests(pelorix_reconstruction_tests
     BackprojectionPlan_test.cpp
     BackprojectionRow_test.cpp
     BackprojectionSphere_test.cpp
-    DurationText_test.cpp
     ReconstructionFilters_test.cpp
     ReconstructionMath_test.cpp
     ReconstructionEngine_test.cpp

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <array>
+#include <cstdint>
 #include <sstream>
 
 namespace {
@@ -19,12 +20,12 @@ std::string splitDuration(double value, const std::array<Unit, N>& units, const 
   std::ostringstream text;
   bool started = false;
   for (const Unit& unit : units) {
-    const int count = int(value / unit.size);
-    value -= count * unit.size;
+    const auto count = static_cast<std::int64_t>(value / unit.size);
+    value -= static_cast<double>(count) * unit.size;
     started = started || count != 0;
     if (started) text << count << unit.suffix;
   }
-  text << int(value) << lastSuffix;
+  text << static_cast<std::int64_t>(value) << lastSuffix;
   return text.str();
 }
 
