@@ -7,6 +7,7 @@
 #include "Errors.h"
 #include "Log.h"
 #include "ParallelFailure.h"
+#include "RampFilter.h"
 #include "RawFloatFile.h"
 #include "ReconstructionFilters.h"
 #include "ReconstructionMath.h"
@@ -85,6 +86,8 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   const auto start = std::chrono::steady_clock::now();
   startProgress(int(nProjections), "Preprocessing radiographs CPU - " + std::to_string(n) + " threads");
 
+  // The filter's gains are made once for the run.
+  const recon::RowRampFilter ramp(int(width), apodizationStart);
   recon::ParallelFailure failure;
 #pragma omp parallel for schedule(static)
   for (int64_t i = 0; i < nProjections; ++i) {
@@ -99,7 +102,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
       } else {
         correctAndTakeLog(p, meanFlat, meanDark);
       }
-      if (doRampFilter) rampFilterCPU(p, int(height), int(width), apodizationStart);
+      if (doRampFilter) ramp.filter(p.data(), int(height), size_t(width), int(width));
       recon::writeFloatsAt(kOperation, partial, uint64_t(i) * pixels, p.data(), pixels);
       stepDone();
     });
