@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -87,7 +88,8 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   startProgress(int(nProjections), "Preprocessing radiographs CPU - " + std::to_string(n) + " threads");
 
   // The filter's gains are made once for the run.
-  const recon::RowRampFilter ramp(int(width), apodizationStart);
+  std::optional<recon::RowRampFilter> ramp;
+  if (doRampFilter) ramp.emplace(int(width), apodizationStart);
   recon::ParallelFailure failure;
 #pragma omp parallel for schedule(static)
   for (int64_t i = 0; i < nProjections; ++i) {
@@ -102,7 +104,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
       } else {
         correctAndTakeLog(p, meanFlat, meanDark);
       }
-      if (doRampFilter) ramp.filter(p.data(), int(height), size_t(width), int(width));
+      if (ramp) ramp->filter(p.data(), int(height), size_t(width), int(width));
       recon::writeFloatsAt(kOperation, partial, uint64_t(i) * pixels, p.data(), pixels);
       stepDone();
     });
