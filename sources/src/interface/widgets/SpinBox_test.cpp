@@ -169,7 +169,9 @@ TEST(SpinBox, IntegerModesStepByOneAndTruncateTypedValues) {
     box.setDisplayMode(mode);
     EXPECT_EQ(box.singleStep(), 1) << mode;
     EXPECT_EQ(box.valueFromText("2.7"), 2) << mode;
-    if (mode == 5 || mode == 7) EXPECT_EQ(box.valueFromText("-2.7"), -2) << mode;
+    if (mode == 5 || mode == 7) {  // 6 and 8 refuse negative values
+      EXPECT_EQ(box.valueFromText("-2.7"), -2) << mode;
+    }
   }
   SpinBox box(nullptr, 5);
   box.setValue(2.7);  // shown rounded, as the formatting rounds
