@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential binutils cmake ninja-build ccache pkg-config git
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libvtk9-qt-dev libqcustomplot-dev libtiff-dev libkissfft-dev libglm-dev libxrl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
