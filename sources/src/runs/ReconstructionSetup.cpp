@@ -148,4 +148,11 @@ std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunContr
   return engine;
 }
 
+std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
+  const std::shared_ptr<Reconstruction> engine = build(sliceId, control);
+  engine->preprocessing();
+  engine->backprojection();
+  return control.isCancelled() ? std::string() : engine->volumePath();
+}
+
 }  // namespace runs

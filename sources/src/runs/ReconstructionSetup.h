@@ -73,6 +73,10 @@ public:
   // cannot be made, the projections folder is missing or a list is empty;
   // other exceptions when the first projection or the spectrum fails.
   std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control) const;
+  // build, then the preprocessing and the back-projection. Returns the
+  // result's raw file, or an empty text when the run was cancelled (it then
+  // leaves no result file).
+  std::string run(int sliceId, RunControl& control) const;
 
 private:
   std::unique_ptr<World> world_;

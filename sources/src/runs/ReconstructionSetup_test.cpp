@@ -175,21 +175,19 @@ TEST_F(ReconstructionSetupTest, MatricesPutTheVolumeOnTheAxisAndItsSlicesAcrossI
 }
 
 // One thread: a cancel made after the first processed projection leaves the
-// rest undone and no processed-projections file.
+// rest undone, and neither a processed-projections file nor a volume.
 TEST_F(ReconstructionSetupTest, CancelFromAnotherThreadEndsThePreprocessingWithinOneProjection) {
   world.n = 6;
   writeImages(6, 1, 1);
   world.setNcpu(1, false);
-  const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);
   runs::test::CancelFromAnotherThread canceller(control, [](const RunProgress& p) {
     return p.step.rfind("Preprocessing radiographs", 0) == 0 && p.fraction > 0.0;
   });
-  engine->preprocessing();
-  engine->backprojection();
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control), "");
   EXPECT_TRUE(canceller.cancelled());
   EXPECT_EQ(canceller.unitsDone("Preprocessing radiographs"), 1);
-  EXPECT_FALSE(fs::exists(engine->processedProjectionsPath));
-  EXPECT_FALSE(fs::exists(engine->volumePath()));
+  EXPECT_FALSE(fs::exists(project.file("tmp/processedProjs_12x10x6.raw")));
+  EXPECT_TRUE(fs::is_empty(world.reconstructionDirectory));
 }
 
 }  // namespace

@@ -96,10 +96,9 @@ protected:
     world.apodizationStart = 0.999f;
     RunControl control;
     runs::RenderRun(world, control).acquire(world.projectionsDirectory);
-    const std::shared_ptr<Reconstruction> engine = runs::ReconstructionSetup(world).build(-1, control);
-    engine->preprocessing();
-    engine->backprojection();
-    volume_ = recon::test::readFloats(engine->volumePath());
+    const std::string result = runs::ReconstructionSetup(world).run(-1, control);
+    EXPECT_EQ(result, world.reconstructionDirectory + "/rec_48x48x48.raw");
+    volume_ = recon::test::readFloats(result);
     mu_ = world.sampleComponents[0].objectSample.getAttenuation(lineWavelength(world));
     voxel_ = world.voxelSize_x;
   }

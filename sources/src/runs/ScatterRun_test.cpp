@@ -40,13 +40,14 @@ TEST(ScatterBatches, SampledAnglesEndWithTheLastProjection) {
   EXPECT_EQ(many[30], 299);
 }
 
-// An aluminium sphere of 0.6 mm across in the middle of a 16 x 16 panel of
-// 0.1 mm pixels at magnification 2 (its shadow 12 pixels across); the CPU path.
+// A water sphere of 6 mm across in the middle of a 16 x 16 panel of 1 mm
+// pixels at magnification 2 (its shadow 12 pixels across); the CPU path.
 class ScatterRunTest : public ::testing::Test {
 protected:
   void SetUp() override {
     world = runs::test::projectWorld(16, true, project);
-    world.sampleComponents.push_back(runs::test::sphereOf("Al", 2700.0, 0.3f, 16, 32));
+    world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 1e-3;
+    world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 3.0f, 16, 32));
     world.Nparticles = 20000;
     fs::create_directories(world.projectionsDirectory);
   }
@@ -96,9 +97,9 @@ TEST_F(ScatterRunTest, PreviewWritesItsFourImagesAndReleasesTheEngine) {
   EXPECT_TRUE(scatterSum > 0.0) << scatterSum;
   // The blur moves the scatter about but keeps its sum.
   EXPECT_TRUE(std::abs(filteredSum / scatterSum - 1.0) < 1e-3) << filteredSum << " vs " << scatterSum;
-  // The central pixels look through about 0.57 mm of aluminium (mu about
-  // 0.93 /mm at 20 keV): some 0.6 of the direct beam beside the sphere.
-  EXPECT_TRUE(behind < 0.75 * beside) << behind << " vs " << beside;
+  // The central pixels look through 5.3 to 6 mm of water (mu about 0.08 /mm
+  // at 20 keV): at most 0.65 of the direct beam beside the sphere.
+  EXPECT_TRUE(behind < 0.8 * beside) << behind << " vs " << beside;
   EXPECT_TRUE(fs::exists(project.file("MCS_direct.tif")));
   expectReleased(run);
 }
