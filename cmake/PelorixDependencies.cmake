@@ -1,5 +1,5 @@
 # Every dependency comes from Debian packages (see scripts/install-deps.sh).
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Svg Concurrent)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Svg Concurrent Test)
 find_package(VTK 9 REQUIRED COMPONENTS CommonCore CommonDataModel)
 find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup filesystem program_options locale thread
   regex date_time system stacktrace_backtrace)

@@ -1,20 +1,56 @@
-# pelorix_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
-# One GoogleTest executable; every TEST becomes a ctest case.
+# pelorix_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
+#                   [MAIN <target>] [PLATFORM <qpa platform>])
+# One GoogleTest executable; every TEST becomes a ctest case. MAIN is the
+# library holding main() (the console one by default); PLATFORM is the Qt
+# platform the cases run on (offscreen by default).
 function(pelorix_add_tests name)
   if(NOT PELORIX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;PLATFORM" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN kvr_testmain)
+  endif()
+  if(NOT ARG_PLATFORM)
+    set(ARG_PLATFORM offscreen)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kvr_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${ARG_MAIN} kvr_testsupport GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     PELORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
-  set(labels unit ${ARG_LABELS})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}")
+  # Labels go in a script of their own, read after the discovered tests: a list
+  # passed through gtest_discover_tests' PROPERTIES is split into words.
+  set(labels unit ${ARG_LABELS})
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+endfunction()
+
+# pelorix_add_gui_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [DISPLAY])
+# Tests of the desktop program: a QApplication in temporary user folders, with
+# the helpers of sources/src/interface/testing. Without DISPLAY they run on the
+# offscreen platform. With DISPLAY they run on the X server of scripts/test.sh
+# (label "display"); where DISPLAY is unset they skip themselves with a message.
+function(pelorix_add_gui_tests name)
+  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(platform offscreen)
+  set(labels gui ${ARG_LABELS})
+  if(ARG_DISPLAY)
+    set(platform xcb)
+    list(APPEND labels display)
+  endif()
+  pelorix_add_tests(${name}
+    SOURCES ${ARG_SOURCES}
+    LIBS ${ARG_LIBS} pelorix_testing
+    LABELS ${labels}
+    MAIN pelorix_gui_testmain
+    PLATFORM ${platform})
 endfunction()
 
 # pelorix_cuda_sources(<target> <files...>): adds .cu files to a target when the

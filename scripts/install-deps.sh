@@ -3,11 +3,11 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential binutils cmake ninja-build ccache pkg-config git
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libvtk9-qt-dev libqcustomplot-dev libtiff-dev libkissfft-dev libglm-dev libxrl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   libboost-log-dev libboost-filesystem-dev libboost-program-options-dev libboost-locale-dev
   libboost-thread-dev libboost-regex-dev libboost-stacktrace-dev libboost-date-time-dev
   libboost-system-dev

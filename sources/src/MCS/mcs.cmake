@@ -8,6 +8,7 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/global/ArrayFamily.cpp
   ${_mcs}/global/DeviceMemory.cpp
   ${_mcs}/global/GpuServices.cpp
+  ${_mcs}/global/PanelScene.cpp
   ${_mcs}/global/ParticleBuilder.cpp
   ${_mcs}/global/SimulationBuilder.cpp
   ${_mcs}/global/SimulationRun.cpp
@@ -39,6 +40,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/global/GpuServices_test.cpp
     ${_mcs}/global/Kiss_test.cpp
     ${_mcs}/global/NumericTools_test.cpp
+    ${_mcs}/global/PanelScene_test.cpp
     ${_mcs}/global/DeviceTwins_test.cpp
     ${_mcs}/global/SimulationBuilder_test.cpp
     ${_mcs}/global/SimulationTwins_test.cpp

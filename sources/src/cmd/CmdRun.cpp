@@ -5,11 +5,10 @@
 
 #include "Log.h"
 #include "Noise.h"
-#include "Renderer.h"
+#include "RunControl.h"
 #include "Spectrum.h"
 #include "World.h"
-
-#include <boost/filesystem/operations.hpp>
+#include "runs/RenderRun.h"
 
 #include <iostream>
 
@@ -53,17 +52,13 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
   if (options.transformationMatrices)
     world.setTransformationMatrices(readMatrixList(*options.transformationMatrices));
 
-  // Images of the run must not be lost for want of their folder.
-  boost::system::error_code ec;
-  if (!boost::filesystem::exists(outputFolder, ec)) boost::filesystem::create_directories(outputFolder);
-
-  Renderer renderer(world);
-  renderer.setImageFormat("tif");
+  RunControl control;
   ConsoleProgress progress(std::cout);
-  renderer.setProgressCallback([&progress](int current, int sum, int total, double runTime, int step) {
-    progress.report(current, sum, total, runTime, step);
+  control.setProgressCallback([&progress](const RunProgress& p) {
+    progress.report(int(p.current), int(p.done), int(p.total), p.unitSeconds, p.stepIndex);
   });
-  // Throws, naming the images, when any image could not be written.
-  renderer.render(outputFolder + "/");
+  // Creates the folder, so images are not lost for want of it; throws,
+  // naming the images, when any image could not be written.
+  runs::RenderRun(world, control).acquire(outputFolder);
   return 0;
 }

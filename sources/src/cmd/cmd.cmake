@@ -7,9 +7,9 @@ pelorix_add_tests(pelorix_cmd_unit_tests
   SOURCES ConsoleProgress_test.cpp CmdOptions_test.cpp
   LIBS pelorix_cmdlib)
 
-if(TARGET pelorix_renderer AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/CmdRun.cpp)
+if(TARGET pelorix_runs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/CmdRun.cpp)
   add_executable(Pelorix_cmd CmdMain.cpp CmdRun.cpp)
-  target_link_libraries(Pelorix_cmd PRIVATE pelorix_cmdlib pelorix_renderer pelorix_world)
+  target_link_libraries(Pelorix_cmd PRIVATE pelorix_cmdlib pelorix_runs pelorix_renderer pelorix_world)
   add_dependencies(Pelorix_cmd resources_examples)
 
   # The program itself, run as a user would (exit codes, outputs).

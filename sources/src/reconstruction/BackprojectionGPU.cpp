@@ -87,12 +87,12 @@ private:
 };
 
 bool GpuBackprojection::allocate() {
-  const auto canceled = [this] { return e_.isCanceled(); };
+  const RunControl& control = e_.runControl();
   const size_t slabBytes = size_t(slabs_.size) * size_t(e_.volumeSizeX) * size_t(e_.volumeSizeY) * 4;
-  slab_ = gpu::allocate(kFunction, "the volume slab", slabBytes, canceled);
+  slab_ = gpu::allocate(kFunction, "the volume slab", slabBytes, control);
   const std::vector<ProjectionMatrix> all = toProjectionMatrices(e_.matrices, 0, size_t(e_.nProjections));
   const size_t matrixBytes = all.size() * sizeof(ProjectionMatrix);
-  if (slab_) matrices_ = gpu::allocate(kFunction, "the projection matrices", matrixBytes, canceled);
+  if (slab_) matrices_ = gpu::allocate(kFunction, "the projection matrices", matrixBytes, control);
   if (!matrices_) return false;
   cudaMemcpy(matrices_.get(), all.data(), matrixBytes, cudaMemcpyHostToDevice);
   gpu::checkLastError(kFunction, __FILE__, __LINE__);

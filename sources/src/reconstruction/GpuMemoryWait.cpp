@@ -1,5 +1,7 @@
 #include "GpuMemoryWait.h"
 
+#include "RunControl.h"
+
 #include <ostream>
 
 namespace recon {
@@ -12,7 +14,7 @@ GpuMemoryWait waitForGpuMemory(size_t bytes, const GpuMemoryWaitHooks& hooks, st
   }
   int attempts = 0;
   while (info.freeBytes < bytes) {
-    if (hooks.canceled && hooks.canceled()) return GpuMemoryWait::Canceled;
+    if (hooks.control && hooks.control->isCancelled()) return GpuMemoryWait::Canceled;
     if (attempts >= hooks.maxWaitSeconds) return GpuMemoryWait::TimedOut;
     ++attempts;
     if (attempts % 20 == 0) {

@@ -1,11 +1,13 @@
 #pragma once
 // Waiting for device memory held by another run or program. Plain C++ so that
 // the waiting rules are tested without a device: the memory query, the sleep
-// and the cancel test are passed in.
+// and the run's cancel token are passed in.
 
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+
+class RunControl;
 
 namespace recon {
 
@@ -27,7 +29,7 @@ constexpr int kGpuMemoryWaitSeconds = 300;
 struct GpuMemoryWaitHooks {
   std::function<GpuMemoryInfo()> query;
   std::function<void()> sleepOneSecond;
-  std::function<bool()> canceled;  // may be empty
+  const RunControl* control = nullptr;  // the run that waits; may be null
   int maxWaitSeconds = kGpuMemoryWaitSeconds;
 };
 

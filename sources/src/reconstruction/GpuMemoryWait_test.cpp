@@ -1,9 +1,13 @@
 #include "GpuMemoryWait.h"
 
+#include "RunControl.h"
+
 #include <gtest/gtest.h>
 
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -14,10 +18,12 @@ size_t countOf(const std::string& text, const std::string& word) {
 }
 
 // A device of 1000 bytes whose free memory reaches `freeAt` bytes on the
-// given check (1 = the first query).
+// given check (1 = the first query), waited for by a run whose token is
+// cancelled after the given number of sleeps.
 struct FakeDevice {
   int checks = 0, sleeps = 0, freeOnCheck = 1, cancelAfterSleeps = -1;
   size_t total = 1000;
+  RunControl control;
 
   recon::GpuMemoryWaitHooks hooks(int maxWait = recon::kGpuMemoryWaitSeconds) {
     recon::GpuMemoryWaitHooks h;
@@ -25,8 +31,10 @@ struct FakeDevice {
       ++checks;
       return recon::GpuMemoryInfo{checks >= freeOnCheck ? total : 10, total};
     };
-    h.sleepOneSecond = [this] { ++sleeps; };
-    h.canceled = [this] { return cancelAfterSleeps >= 0 && sleeps >= cancelAfterSleeps; };
+    h.sleepOneSecond = [this] {
+      if (++sleeps == cancelAfterSleeps) control.cancel();
+    };
+    h.control = &control;
     h.maxWaitSeconds = maxWait;
     return h;
   }
@@ -57,6 +65,30 @@ TEST(WaitForGpuMemory, StopsWaitingWhenTheRunIsCancelled) {
   std::ostringstream err;
   EXPECT_EQ(recon::waitForGpuMemory(500, device.hooks(), err), recon::GpuMemoryWait::Canceled);
   EXPECT_EQ(device.sleeps, 3);
+}
+
+// The GUI cancels from its own thread while the run sleeps: the wait ends at
+// the next check, after that one sleep.
+TEST(WaitForGpuMemory, CancelFromAnotherThreadEndsTheWaitAtTheNextCheck) {
+  FakeDevice device;
+  device.freeOnCheck = 1000000;
+  std::promise<void> asleep, cancelled;
+  std::shared_future<void> cancelledFuture = cancelled.get_future().share();
+  recon::GpuMemoryWaitHooks hooks = device.hooks();
+  hooks.sleepOneSecond = [&] {
+    if (++device.sleeps == 1) asleep.set_value();
+    cancelledFuture.wait();
+  };
+  std::thread gui([&] {
+    asleep.get_future().wait();
+    device.control.cancel();
+    cancelled.set_value();
+  });
+  std::ostringstream err;
+  const recon::GpuMemoryWait result = recon::waitForGpuMemory(500, hooks, err);
+  gui.join();
+  EXPECT_EQ(result, recon::GpuMemoryWait::Canceled);
+  EXPECT_EQ(device.sleeps, 1);
 }
 
 TEST(WaitForGpuMemory, GivesUpAfterTheTimeLimit) {

@@ -54,15 +54,15 @@ DeviceBatchProcessor::DeviceBatchProcessor(Reconstruction& engine, const GpuPrep
     : engine_(engine), plan_(plan), settings_(batchFilterSettings(engine)), times_(times),
       pitch_(rowPitch(plan.padWidth)) {
   Stopwatch clock;
-  const auto canceled = [&engine] { return engine.isCanceled(); };
+  const RunControl& control = engine.runControl();
   const size_t batch = size_t(plan.batches.size), imageBytes = size_t(plan.width) * size_t(plan.height) * 4;
-  stack_ = gpu::allocate(kFunction, "the image stack", size_t(pitch_) * size_t(plan.padHeight) * batch * 4, canceled);
-  if (stack_) flat_ = gpu::allocate(kFunction, "the mean flat", imageBytes, canceled);
-  if (flat_) dark_ = gpu::allocate(kFunction, "the mean dark", imageBytes, canceled);
+  stack_ = gpu::allocate(kFunction, "the image stack", size_t(pitch_) * size_t(plan.padHeight) * batch * 4, control);
+  if (stack_) flat_ = gpu::allocate(kFunction, "the mean flat", imageBytes, control);
+  if (flat_) dark_ = gpu::allocate(kFunction, "the mean dark", imageBytes, control);
   if (!dark_) return;
   if (plan.padsHorizontally()) {
     spectrum_ = gpu::allocate(kFunction, "the spectra", size_t(plan.bins()) * batch * size_t(plan.padHeight) * 8,
-                              canceled);
+                              control);
     if (!spectrum_) return;
   }
   if (plan.ramp) {

@@ -4,6 +4,7 @@
 #include "GpuMemoryWait.h"
 #include "ImageFFT.h"
 #include "Log.h"
+#include "RunControl.h"
 
 #include <chrono>
 #include <iostream>
@@ -53,11 +54,11 @@ void makePlanPair(int* forwardPlan, int* inversePlan, int rank, int* n, int* rea
 
 }  // namespace
 
-cudaError_t allocateGpuMemory(void** devicePointer, size_t bytes, const std::function<bool()>& canceled) {
+cudaError_t allocateGpuMemory(void** devicePointer, size_t bytes, const RunControl* control) {
   recon::GpuMemoryWaitHooks hooks;
   hooks.query = memoryInfo;
   hooks.sleepOneSecond = [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
-  hooks.canceled = canceled;
+  hooks.control = control;
   if (recon::waitForGpuMemory(bytes, hooks, std::cerr) != recon::GpuMemoryWait::Ready) return cudaErrorMemoryAllocation;
   return cudaMalloc(devicePointer, bytes);
 }
@@ -77,12 +78,12 @@ void createPlans2D(int* forwardPlan, int* inversePlan, int width, int height, in
 
 namespace recon::gpu {
 
-DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const std::function<bool()>& canceled) {
+DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const RunControl& control) {
   void* pointer = nullptr;
-  const cudaError_t code = allocateGpuMemory(&pointer, bytes, canceled);
+  const cudaError_t code = allocateGpuMemory(&pointer, bytes, &control);
   if (code == cudaSuccess) return DeviceBuffer(pointer);
   cudaGetLastError();  // reported here, not again by the next launch check
-  if (canceled && canceled()) return DeviceBuffer();
+  if (control.isCancelled()) return DeviceBuffer();
   KVR_THROW(std::runtime_error, std::string(operation) + ": cannot allocate " + std::to_string(bytes) +
                                     " bytes of GPU memory for " + what + ": " + cudaGetErrorString(code));
 }

@@ -6,15 +6,16 @@
 #include <cufft.h>
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 
 // Allocates `bytes` on the current device once enough of it is free, checking
-// once a second for a limited time and giving up when `canceled` says so.
+// once a second for a limited time and giving up when `control` is cancelled.
 // Returns cudaErrorMemoryAllocation when the device is too small, the wait timed
 // out or was cancelled, else cudaMalloc's result.
-cudaError_t allocateGpuMemory(void** devicePointer, size_t bytes, const std::function<bool()>& canceled = {});
+class RunControl;
+
+cudaError_t allocateGpuMemory(void** devicePointer, size_t bytes, const RunControl* control = nullptr);
 
 // Batched 1-D real-to-complex and complex-to-real plans over `rows` rows of
 // `width` samples, `pitch` floats apart; spectra width / 2 + 1 bins apart.
@@ -35,7 +36,7 @@ using DeviceBuffer = std::unique_ptr<void, FreeDevice>;
 
 // Device memory through allocateGpuMemory; empty when the run was cancelled
 // while waiting, std::runtime_error naming `what` on any other failure.
-DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const std::function<bool()>& canceled);
+DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const RunControl& control);
 
 // A forward and an inverse plan, destroyed together.
 struct PlanPair {

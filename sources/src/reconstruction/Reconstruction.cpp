@@ -38,10 +38,7 @@ void Reconstruction::setSubStepCount(int n) {
   subStepsDone = 0;
 }
 
-bool Reconstruction::isCanceled() {
-  std::lock_guard<std::mutex> lock(mutex);
-  return canceled;
-}
+bool Reconstruction::isCanceled() { return control_->isCancelled(); }
 
 int Reconstruction::threadCount() const { return Nthreads == -1 ? omp_get_max_threads() : std::max(1, Nthreads); }
 

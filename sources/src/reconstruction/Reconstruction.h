@@ -5,7 +5,8 @@
 //   2. set Nthreads, useGPU/gpuId, setOutputPrefix, volume sizes and filter settings,
 //      setProgressCallback;
 //   3. on a worker thread: preprocessing(), then backprojection().
-// Another thread may cancel at any time by setting `canceled` under `mutex`.
+// Another thread may cancel at any time by setting `canceled` under `mutex`,
+// or by cancelling the RunControl handed over with useRunControl.
 //
 // Only the processed-projections file passes from preprocessing to
 // back-projection; it and the mean flat/dark caches stay on disk so a later run
@@ -13,6 +14,7 @@
 
 #include "DurationText.h"
 #include "ImageFileUtils.h"
+#include "RunControl.h"
 
 #include <glm/glm.hpp>
 
@@ -93,6 +95,10 @@ public:
   void setProgressCallback(const ProgressCallback& callback) { progressCallback = callback; }
   void setUnusedId(int id) { unusedId = id; }
   void setSubStepCount(int n);
+  // From then on the run polls the caller's token instead of `canceled`; the
+  // token must outlive the engine's runs.
+  void useRunControl(RunControl& control) { control_ = &control; }
+  RunControl& runControl() { return *control_; }
   bool isCanceled();
 
   // Mean flat and dark images, then flat/dark correction, optional Paganin
@@ -132,6 +138,9 @@ public:
   void backprojectionGPU();
 
 private:
+  RunControl ownControl_{mutex, canceled};
+  RunControl* control_ = &ownControl_;
+
   // The pixels of an image the engine reads as float32 (the renderer's files);
   // std::invalid_argument for any other voxel type, which would be read past its end.
   static const float* float32Pixels(const MemoryImage& image, const std::string& path);

@@ -1,19 +1,13 @@
 #pragma once
-// The cancel request of the run that owns a computation: a flag that the
-// owner sets under its mutex from any thread. Casting reads it only now and
-// then (every 1000 triangles), never per pixel.
+// The cancel request of the run that owns a computation, as the casting sees
+// it. Casting reads it only now and then (every 1000 triangles), never per
+// pixel.
 
-#include <mutex>
+#include "RunControl.h"
 
 struct CancelFlag {
-  std::mutex* mutex = nullptr;
-  const bool* cancelled = nullptr;
+  const RunControl* control = nullptr;
 
-  // False when no flag was given.
-  bool isSet() const {
-    if (!cancelled) return false;
-    if (!mutex) return *cancelled;
-    std::lock_guard<std::mutex> lock(*mutex);
-    return *cancelled;
-  }
+  // False when no token was given.
+  bool isSet() const { return control && control->isCancelled(); }
 };

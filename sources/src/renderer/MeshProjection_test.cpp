@@ -221,11 +221,11 @@ struct CancelFixture : testing::Test {
   std::shared_ptr<Mesh> sphere = makeSphere(glm::vec3(0.0f), 1.0f, 30, 60);
   World world = makeWorld(61, 61, 1e-4, 0.05, 0.05);
   Matrices m;
-  std::mutex mutex;
-  bool cancelled = true;
-  CancelFlag flag{&mutex, &cancelled};
+  RunControl control;
+  CancelFlag flag{&control};
 
   CancelFixture() {
+    control.cancel();
     world.sampleComponents.push_back(makeComponent(sphere));
     m = firstMatrices(world);
   }

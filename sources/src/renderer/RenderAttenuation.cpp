@@ -34,7 +34,7 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
   StepClock clock;
   std::vector<ProjectionScreen> screens(single.getNbObjects(), ProjectionScreen(single.width, single.height));
   projectMeshesCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
-                   glm::mat4(inverses[projection]), screens, single.getNcpu(), CancelFlag{&mutex, &cancelled});
+                   glm::mat4(inverses[projection]), screens, single.getNcpu(), CancelFlag{control_});
   clock.record(table, "Mesh projection");
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, single.width, single.height, 1);

@@ -73,7 +73,7 @@ void Renderer::projectMeshes(Series& s, int i, RenderThreadState& st) {
   // A preview has one image: its casting may use every CPU thread.
   const int threads = world->n == 1 ? world->getNcpu() : 1;
   projectMeshesCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
-                   st.screens, threads, CancelFlag{&mutex, &cancelled});
+                   st.screens, threads, CancelFlag{control_});
   clock.record(s.runTime, "3. Mesh projection");
 }
 

@@ -18,15 +18,11 @@ void Renderer::setImageFormat(const std::string& format) {
   if (&format != &imageFormat) imageFormat = format;
 }
 
-void Renderer::cancel() {
-  std::lock_guard<std::mutex> lock(mutex);
-  cancelled = true;
-}
+void Renderer::useRunControl(RunControl& control) { control_ = &control; }
 
-bool Renderer::isCancelled() {
-  std::lock_guard<std::mutex> lock(mutex);
-  return cancelled;
-}
+void Renderer::cancel() { control_->cancel(); }
+
+bool Renderer::isCancelled() { return control_->isCancelled(); }
 
 namespace {
 

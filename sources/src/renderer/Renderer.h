@@ -7,9 +7,11 @@
 // listed GPUs, one GPU per rendering thread in turn.
 //
 // Cancel: the owner sets `cancelled` under `mutex` (cancel() does it) from any
-// thread; render() then returns normally and leaves the images already written.
+// thread, or cancels the RunControl it handed over with useRunControl; render()
+// then returns normally and leaves the images already written.
 
 #include "MemoryImage.h"
+#include "RunControl.h"
 #include "RunTime.h"
 #include "Spectrum.h"
 #include "World.h"
@@ -46,6 +48,9 @@ public:
 
   void setProgressCallback(ProgressCallback callback);
   void setImageFormat(const std::string& format);
+  // From then on the run polls the caller's token instead of `cancelled`; the
+  // token must outlive the renderer's runs.
+  void useRunControl(RunControl& control);
   void cancel();
   bool isCancelled();
 
@@ -64,6 +69,9 @@ public:
   struct Series;
 
 private:
+  RunControl ownControl_{mutex, cancelled};
+  RunControl* control_ = &ownControl_;
+
   void prepareBeamAndFilters();
   void simulateThread(Series& series, int tid);
   void prepareThread(Series& series, int tid, RenderThreadState& state);

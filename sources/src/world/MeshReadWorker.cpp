@@ -48,11 +48,15 @@ QThread* startMeshReadWorker(MeshReadWorker* worker) {
   auto* thread = new QThread;
   worker->moveToThread(thread);
   QObject::connect(thread, &QThread::started, worker, &MeshReadWorker::start);
-  QObject::connect(worker, &MeshReadWorker::finished, thread, &QThread::quit);
+  // The quit is called directly on the worker's thread (QThread::quit is
+  // thread-safe). Queued, it would wait in the event queue of the thread that
+  // owns the QThread object, and an owner blocking in wait() would then never
+  // see its worker's thread end.
+  QObject::connect(worker, &MeshReadWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
   QObject::connect(worker, &MeshReadWorker::finished, worker, &QObject::deleteLater);
   // An error may also be the last signal of a run that broke off; quitting is
   // only acted on once the run has returned, so a per-mesh error ends nothing.
-  QObject::connect(worker, &MeshReadWorker::error, thread, &QThread::quit);
+  QObject::connect(worker, &MeshReadWorker::error, thread, &QThread::quit, Qt::DirectConnection);
   QObject::connect(worker, &MeshReadWorker::error, worker, &QObject::deleteLater);
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   thread->start(QThread::InheritPriority);

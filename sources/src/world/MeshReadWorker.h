@@ -42,5 +42,6 @@ private:
 };
 
 // Moves the worker to a new QThread that starts it, quits after its last
-// signal and deletes both later. Connect the worker's signals before calling.
+// signal (a direct call, so the caller may wait() for the thread) and deletes
+// both later. Connect the worker's signals before calling.
 QThread* startMeshReadWorker(MeshReadWorker* worker);

@@ -25,7 +25,8 @@ void record(MeshReadWorker* worker, QObject* context, Trace& trace) {
 }
 
 // Runs the worker on its own thread, as the editors do, until its finished
-// signal has arrived here, then waits for the thread to end.
+// signal has arrived here, then waits for the thread to end. A run that only
+// ends on the safety timer, or a thread still running after it, is a failure.
 Trace runOnThread(MeshReadWorker* worker) {
   QObject context;
   Trace trace;
@@ -33,10 +34,15 @@ Trace runOnThread(MeshReadWorker* worker) {
   QEventLoop loop;
   // Connected after the recording, so it runs after the last entry is made.
   QObject::connect(worker, &MeshReadWorker::finished, &loop, &QEventLoop::quit);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  bool timedOut = false;
+  QTimer::singleShot(10000, &loop, [&] {
+    timedOut = true;
+    loop.quit();
+  });
   const QPointer<QThread> thread = startMeshReadWorker(worker);
   loop.exec();
-  if (thread) thread->wait(10000);
+  EXPECT_FALSE(timedOut) << "the worker's finished signal never arrived";
+  if (thread) EXPECT_TRUE(thread->wait(10000)) << "the worker's thread did not end";
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return trace;
 }

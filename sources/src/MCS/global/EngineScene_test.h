@@ -1,7 +1,7 @@
 #pragma once
-// The engine set up as the Monte Carlo worker sets it up, on the CPU path: a
-// world box from the source to the detector, a thin detector slab, one Meshed
-// per sample component, a cone-beam source along +z, a flat response.
+// The engine set up in the scatter run's frame (PanelScene.h), on the CPU path
+// unless asked for the GPU: world box, detector slab and panel with a flat
+// response, a one-line cone-beam source of a chosen aperture, water meshes.
 
 #include <memory>
 #include <string>
@@ -19,7 +19,7 @@ struct EngineGeometry {
   float pixelSize = 0.01f;
   uint32_t batch = 20000;
   float energy = 0.06f;  // MeV, one line
-  double aperture = 0.1;
+  double aperture = 0.1;  // cone half-angle, radians
 };
 
 class EngineScene {

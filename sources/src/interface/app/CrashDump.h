@@ -1,0 +1,69 @@
+#pragma once
+// The crash dump of the running process. At start-up the run's dump file is
+// created in the logs folder and kept open, held with an exclusive flock for
+// the run's life: the lock is how a later start tells a live run's dump from a
+// dead one's. On a segmentation fault or an abort the handler writes the
+// stack's return addresses into it; a clean exit deletes it.
+//
+// Dump file: the return addresses of the crashing thread as 64-bit
+// little-endian values, innermost first, at most 128, with no terminating
+// entry (Boost.Stacktrace's dump reader reads it). An empty dump recorded no
+// crash: its run is alive, or was killed. Beside it, "<stem>.maps" holds the
+// run's module map (ModuleMap.h), which names the addresses later.
+
+#include <boost/filesystem/path.hpp>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+struct CrashDumpContext {
+  // 128 captured addresses and room for the capture's terminating zero.
+  std::uint64_t frames[129] = {};
+  boost::filesystem::path dumpPath;
+  boost::filesystem::path moduleMapPath;
+  // The open dump; -1 once written, or when it could not be created.
+  std::atomic<int> dumpFile{-1};
+  volatile std::sig_atomic_t written = 0;
+  // Only the process that created the dump deletes it at exit (not a forked child).
+  pid_t owner = 0;
+};
+
+// The process-wide record, created on first use and never destroyed (the
+// handler may run during static destruction); creating it registers
+// crashDumpCleanup to run at exit.
+CrashDumpContext& crashDumpContext();
+
+// Installed for SIGSEGV and SIGABRT. Allocates nothing, takes no lock, opens
+// nothing: writes the captured addresses to the pre-opened dump, closes it and
+// raises SIGABRT.
+void crashSignalHandler(int signal);
+
+// At exit: deletes the run's module map and its dump (unless the handler wrote
+// it) and closes the dump, so that a clean exit leaves neither.
+void crashDumpCleanup();
+
+namespace applog {
+
+// Claims this run's stem in the logs folder (RunFiles.h): creates
+// "<stem>.dump" exclusively and locked into crashDumpContext(), and writes the
+// module map beside it. Returns the stem, which also names the run's first log
+// file; when the dump cannot be created the run goes on without one.
+std::string openCrashDump(const boost::filesystem::path& logsFolder, const std::string& stamp);
+
+// Installs crashSignalHandler for SIGSEGV and SIGABRT, run on an alternate
+// signal stack so that a stack overflow of the main thread still dumps.
+void installCrashHandler();
+
+// "<stem>.maps" beside "<stem>.dump".
+boost::filesystem::path moduleMapOf(const boost::filesystem::path& dump);
+
+// Creates a file for writing only when nothing has the name, already holding
+// an exclusive flock when the name appears. The descriptor, or -1 with errno
+// (EEXIST when the name is taken).
+int createLockedExclusively(const boost::filesystem::path& path);
+
+}  // namespace applog

@@ -1,0 +1,110 @@
+#include "interface/testing/Screenshot.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace kvr::test {
+
+namespace {
+
+constexpr int kExposeTimeoutMs = 5000;
+
+void appendTexts(const QWidget& w, QStringList& texts) {
+  if (auto* label = qobject_cast<const QLabel*>(&w))
+    texts << label->text();
+  else if (auto* button = qobject_cast<const QAbstractButton*>(&w))
+    texts << button->text();
+  else if (auto* edit = qobject_cast<const QLineEdit*>(&w))
+    texts << edit->text();
+  else if (auto* group = qobject_cast<const QGroupBox*>(&w))
+    texts << group->title();
+  else if (auto* combo = qobject_cast<const QComboBox*>(&w))
+    texts << combo->currentText();
+  else if (auto* textEdit = qobject_cast<const QTextEdit*>(&w))
+    texts << textEdit->toPlainText();
+  else if (auto* plain = qobject_cast<const QPlainTextEdit*>(&w))
+    texts << plain->toPlainText();
+  else if (auto* tabs = qobject_cast<const QTabBar*>(&w))
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+}
+
+QStringList missingTexts(const QStringList& shown, const QStringList& expected) {
+  QStringList missing;
+  for (const QString& text : expected) {
+    const bool found = std::any_of(shown.begin(), shown.end(),
+                                   [&](const QString& s) { return s.contains(text); });
+    if (!found) missing << text;
+  }
+  return missing;
+}
+
+}  // namespace
+
+QString screenshotPath(const QString& name) {
+  return QStringLiteral(PELORIX_SCREENSHOTS_DIR) + "/" + name + ".png";
+}
+
+bool isUniform(const QImage& image) {
+  if (image.isNull()) return true;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb first = argb.pixel(0, 0);
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < argb.width(); ++x)
+      if (line[x] != first) return false;
+  }
+  return true;
+}
+
+QStringList shownTexts(const QWidget& root) {
+  QStringList texts;
+  appendTexts(root, texts);
+  for (const QWidget* child : root.findChildren<QWidget*>())
+    if (child->isVisibleTo(&root)) appendTexts(*child, texts);
+  return texts;
+}
+
+::testing::AssertionResult takeScreenshot(QWidget& widget, const QString& name,
+                                          const QStringList& expectedTexts) {
+  QWidget* window = widget.window();
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window, kExposeTimeoutMs))
+    return ::testing::AssertionFailure() << "the window of screenshot \"" << name.toStdString()
+                                         << "\" was never shown";
+  // Layouts and polishing that the show queued.
+  QCoreApplication::processEvents();
+
+  const QImage image = widget.grab().toImage();
+  const QString path = screenshotPath(name);
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, "PNG"))
+    return ::testing::AssertionFailure() << "cannot write screenshot " << path.toStdString();
+  ::testing::Test::RecordProperty("screenshot", path.toStdString());
+  if (isUniform(image))
+    return ::testing::AssertionFailure() << "screenshot " << path.toStdString() << " ("
+                                         << image.width() << "x" << image.height()
+                                         << ") is one uniform colour";
+  const QStringList shown = shownTexts(widget);
+  const QStringList missing = missingTexts(shown, expectedTexts);
+  if (!missing.isEmpty())
+    return ::testing::AssertionFailure()
+           << "screenshot " << path.toStdString() << " lacks the texts \""
+           << missing.join("\", \"").toStdString() << "\"; it shows \""
+           << shown.join("\", \"").toStdString() << "\"";
+  return ::testing::AssertionSuccess() << path.toStdString();
+}
+
+}  // namespace kvr::test

@@ -1,0 +1,247 @@
+#include "interface/widgets/SpinBox.h"
+
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "interface/widgets/ScreenScale.h"
+#include "interface/widgets/SpinBoxText.h"
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr double kHighest = std::numeric_limits<double>::max();
+// The toolkit rounds its value to this many decimals; with 100 it never cuts ours.
+constexpr int kToolkitDecimals = 100;
+constexpr int kRejectionBlinks = 10;
+constexpr int kBlinkStepMs = 100;
+constexpr int kTooltipMs = 3000;
+constexpr int kSelectDelayMs = 1;
+const char* const kRedStyle =
+    "SpinBox { background: rgb(125, 18, 20); selection-background-color: rgb(125, 125, 125); }";
+// Texts whose widths set the field's width.
+constexpr double kWideValue = 642144587.1545217;
+constexpr double kWideInteger = 100000;
+
+// Blocks the widget's signals for the life of the guard when asked to.
+class SignalsBlocked {
+public:
+  SignalsBlocked(QObject& object, bool block) : object_(object), was_(object.signalsBlocked()) {
+    if (block) object_.blockSignals(true);
+  }
+  ~SignalsBlocked() { object_.blockSignals(was_); }
+
+private:
+  QObject& object_;
+  bool was_;
+};
+
+}  // namespace
+
+SpinBox::SpinBox(QWidget* parent, int displayMode)
+    : QDoubleSpinBox(parent), displayMode_(displayMode), authorisedMinimum_(kLowest), authorisedMaximum_(kHighest) {
+  setKeyboardTracking(false);
+  QDoubleSpinBox::setRange(kLowest, kHighest);
+  setLocale(QLocale(QLocale::English, QLocale::AnyCountry));
+  setDecimals(kToolkitDecimals);
+  setDisplayMode(displayMode);
+  connect(this, &SpinBox::doBlink, this, &SpinBox::blink);
+  connect(this, &SpinBox::showErrorTooltip, this, &SpinBox::showError);
+  connect(this, &SpinBox::s_suffixChanged, this, &SpinBox::suffixChanged);
+}
+
+void SpinBox::setValue(double value, bool emitSignals) {
+  // Parsed before the signals are blocked: blink and message travel through them.
+  double stored = 0;
+  if (acceptText(textFromValue(value), stored)) {
+    stored = settle(stored);
+  } else {
+    if (std::isnan(value)) return;
+    // A value from outside the range (a project written elsewhere) shows the
+    // nearest bound, not the field's previous, unrelated number.
+    stored = settle(std::clamp(value, minimum(), maximum()));
+  }
+  SignalsBlocked guard(*this, !emitSignals);
+  QDoubleSpinBox::setValue(stored);
+}
+
+void SpinBox::setMinimum(double minimum, bool emitSignals) {
+  SignalsBlocked guard(*this, !emitSignals);
+  QDoubleSpinBox::setMinimum(minimum);
+}
+
+void SpinBox::setMaximum(double maximum, bool emitSignals) {
+  SignalsBlocked guard(*this, !emitSignals);
+  QDoubleSpinBox::setMaximum(maximum);
+}
+
+void SpinBox::setSingleStep(double step, bool emitSignals) {
+  SignalsBlocked guard(*this, !emitSignals);
+  QDoubleSpinBox::setSingleStep(step);
+}
+
+void SpinBox::setDisplayMode(int mode) {
+  if (spinbox::isIntegerMode(mode)) QDoubleSpinBox::setSingleStep(1);
+  if (spinbox::isPositiveMode(mode)) QDoubleSpinBox::setMinimum(0);
+  displayMode_ = mode;
+  updateMinimumSize();
+}
+
+void SpinBox::setPrecision(int digits) {
+  digitBudget_ = digits <= 0 ? 3 : digits + 3;
+  updateMinimumSize();
+}
+
+void SpinBox::setUnit(const QString& unit) {
+  unit_ = unit;
+  updateMinimumSize();
+}
+
+void SpinBox::setAllowedValues(const QList<double>& values, double minimum, double maximum) {
+  allowedValues_ = values;
+  authorisedMinimum_ = minimum;
+  authorisedMaximum_ = maximum;
+  QDoubleSpinBox::setMinimum(minimum);
+  QDoubleSpinBox::setMaximum(maximum);
+}
+
+bool SpinBox::isAllowedValue(double value) const {
+  return value >= minimum() && value <= maximum() && (allowedValues_.isEmpty() || allowedValues_.contains(value));
+}
+
+void SpinBox::setScientific(bool scientific) {
+  displayMode_ = scientific ? spinbox::kScientific : spinbox::kFixed;
+  updateMinimumSize();
+}
+
+bool SpinBox::isScientific() const { return displayMode_ == spinbox::kScientific; }
+
+bool SpinBox::hasInvalidText(const QString& text) const {
+  double value = 0;
+  return !parseText(text, value);
+}
+
+void SpinBox::setBlinkOnError(bool blink) { blinkOnError_ = blink; }
+
+QString SpinBox::textFromValue(double value) const {
+  const spinbox::FormattedNumber formatted = spinbox::formatNumber(value, displayMode_, digitBudget_);
+  if (hasFocus()) selectNumberSoon();
+  // Kept here too: with the signals blocked the slot would miss the change.
+  suffix_ = formatted.prefix + unit_;
+  emit const_cast<SpinBox*>(this)->s_suffixChanged(suffix_);
+  return spinbox::joinText(formatted, unit_);
+}
+
+double SpinBox::valueFromText(const QString& text) const {
+  double parsed = 0;
+  if (!acceptText(text, parsed)) return value();
+  return settle(parsed);
+}
+
+QValidator::State SpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
+
+void SpinBox::stepBy(int steps) {
+  QDoubleSpinBox::stepBy(steps);
+  selectNumberSoon();
+}
+
+QSize SpinBox::sizeHint() const { return computeMinimumSize(); }
+
+QSize SpinBox::computeMinimumSize() const {
+  // The application font, not the widget's: every field of a page lines up.
+  const QFontMetrics metrics{QFont()};
+  int textWidth = 0;
+  if (spinbox::isIntegerMode(displayMode_)) {
+    textWidth = metrics.horizontalAdvance(shownText(kWideInteger));
+    if (minimum() != kLowest) textWidth = std::max(textWidth, metrics.horizontalAdvance(shownText(minimum())));
+    if (maximum() != kHighest) textWidth = std::max(textWidth, metrics.horizontalAdvance(shownText(maximum())));
+  } else {
+    textWidth = metrics.horizontalAdvance(shownText(kWideValue));
+  }
+  const int width = static_cast<int>(static_cast<float>(textWidth) * screenScaleFactor());
+  const int half = metrics.height() / 2;
+  return QSize(width, metrics.height() + std::max(11, half + half % 2));
+}
+
+void SpinBox::updateMinimumSize() {
+  const QSize size = computeMinimumSize();
+  setMinimumWidth(size.width());
+  setMinimumHeight(size.height());
+  updateGeometry();
+}
+
+bool SpinBox::parseText(const QString& text, double& value) const {
+  const spinbox::ParsedText parsed = spinbox::parseText(text, unit_, minimum(), maximum());
+  if (!parsed.accepted) {
+    if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
+    return false;
+  }
+  value = parsed.value;
+  return true;
+}
+
+void SpinBox::selectNumber() {
+  const QString shown = lineEdit()->text();
+  const int blank = shown.indexOf(' ');
+  if (blank >= 0)
+    lineEdit()->setSelection(0, blank);
+  else
+    lineEdit()->selectAll();
+}
+
+void SpinBox::suffixChanged(QString newSuffix) { suffix_ = newSuffix; }
+
+void SpinBox::focusInEvent(QFocusEvent* event) {
+  QDoubleSpinBox::focusInEvent(event);
+  selectNumberSoon();
+}
+
+bool SpinBox::event(QEvent* event) {
+  if (event->type() == QEvent::Show) updateMinimumSize();
+  return QDoubleSpinBox::event(event);
+}
+
+void SpinBox::blink(int steps, bool red) {
+  if (steps <= 0) {
+    setStyleSheet(QString());
+    return;
+  }
+  setStyleSheet(red ? kRedStyle : QString());
+  // The context object ends the timer with the widget.
+  QTimer::singleShot(kBlinkStepMs, this, [this, steps, red] { emit doBlink(steps - 1, !red); });
+}
+
+void SpinBox::showError(const QString& message) {
+  QToolTip::showText(mapToGlobal(QPoint(0, 0)), message, this, QRect(), kTooltipMs);
+}
+
+bool SpinBox::acceptText(const QString& text, double& value) const {
+  if (parseText(text, value)) return true;
+  if (blinkOnError_) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
+  return false;
+}
+
+double SpinBox::settle(double parsed) const {
+  const bool integer = spinbox::isIntegerMode(displayMode_);
+  if (integer) parsed = std::trunc(parsed);
+  // A typed "1.234567" shows as "1.2346": store what is shown.
+  const spinbox::ParsedText shown = spinbox::parseText(shownText(parsed), unit_, minimum(), maximum());
+  if (!shown.accepted) return parsed;
+  return integer ? std::trunc(shown.value) : shown.value;
+}
+
+QString SpinBox::shownText(double value) const {
+  return spinbox::joinText(spinbox::formatNumber(value, displayMode_, digitBudget_), unit_);
+}
+
+void SpinBox::selectNumberSoon() const {
+  QTimer::singleShot(kSelectDelayMs, const_cast<SpinBox*>(this), &SpinBox::selectNumber);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The numeric field of every editor. It holds its value in the base unit of
+// the quantity (metres, electron-volts, seconds...) and shows it in one of
+// nine formats (spinbox::DisplayMode), with an SI prefix and a unit where
+// asked. The value it stores is always the value of the text it shows, so the
+// editors write to the project exactly what the user sees.
+
+#include <QDoubleSpinBox>
+#include <QList>
+#include <QString>
+
+class SpinBox : public QDoubleSpinBox {
+  Q_OBJECT
+
+public:
+  explicit SpinBox(QWidget* parent = nullptr, int displayMode = 0);
+
+  // With emitSignals false every signal of the widget is blocked during the
+  // change; a rejected value still blinks and shows its message.
+  void setValue(double value, bool emitSignals = true);
+  void setMinimum(double minimum, bool emitSignals = true);
+  void setMaximum(double maximum, bool emitSignals = true);
+  void setSingleStep(double step, bool emitSignals = true);
+
+  // Modes 5 to 8 also set the single step to 1, modes 6 and 8 the minimum to 0.
+  void setDisplayMode(int mode);
+  int displayMode() const { return displayMode_; }
+  // Digits shown: the budget of integer and fraction characters becomes digits + 3 (3 for 0 or less).
+  void setPrecision(int digits);
+  int digitBudget() const { return digitBudget_; }
+  // The shown text takes the unit at its next formatting.
+  void setUnit(const QString& unit);
+  QString unit() const { return unit_; }
+
+  void setAllowedValues(const QList<double>& values, double minimum, double maximum);
+  bool isAllowedValue(double value) const;
+  void setScientific(bool scientific);
+  bool isScientific() const;
+  // True when the text would be rejected (its message is still shown).
+  bool hasInvalidText(const QString& text) const;
+  void setBlinkOnError(bool blink);
+
+  QString textFromValue(double value) const override;
+  double valueFromText(const QString& text) const override;
+  // Any text may be typed; it is checked when editing ends.
+  QValidator::State validate(QString& text, int& pos) const override;
+  void stepBy(int steps) override;
+  QSize sizeHint() const override;
+
+  // Width of the widest typical text in the application font, times the
+  // screen scale; height of the font plus room for the frame.
+  QSize computeMinimumSize() const;
+  void updateMinimumSize();
+  // Rejections with a message go out through showErrorTooltip.
+  bool parseText(const QString& text, double& value) const;
+
+signals:
+  void doBlink(int Nblinks, bool status);
+  void s_suffixChanged(QString newSuffix);
+  void showErrorTooltip(QString text);
+
+public slots:
+  // Selects the number, without prefix and unit.
+  void selectNumber();
+  void suffixChanged(QString newSuffix);
+
+protected:
+  void focusInEvent(QFocusEvent* event) override;
+  bool event(QEvent* event) override;
+
+private:
+  void blink(int steps, bool red);
+  void showError(const QString& message);
+  bool acceptText(const QString& text, double& value) const;
+  double settle(double parsed) const;
+  QString shownText(double value) const;
+  void selectNumberSoon() const;
+
+  int displayMode_;
+  int digitBudget_ = 5;
+  QString unit_;
+  bool blinkOnError_ = true;
+  mutable QString suffix_;
+  QList<double> allowedValues_;
+  double authorisedMinimum_;
+  double authorisedMaximum_;
+};

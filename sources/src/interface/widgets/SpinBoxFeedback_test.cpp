@@ -1,0 +1,111 @@
+// How the spin box tells the user about a rejected text, and how wide it is.
+
+#include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetrics>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "interface/testing/QtPrinters.h"
+#include "interface/widgets/ScreenScale.h"
+#include "interface/widgets/SpinBox.h"
+
+namespace {
+
+const QString kRed = "SpinBox { background: rgb(125, 18, 20); selection-background-color: rgb(125, 125, 125); }";
+
+TEST(SpinBoxFeedback, ARejectionBlinksTenStepsOfAHundredMilliseconds) {
+  SpinBox box;
+  QList<std::pair<int, QString>> steps;  // blink count and the style it left
+  QObject::connect(&box, &SpinBox::doBlink, &box, [&](int n, bool) { steps << std::make_pair(n, box.styleSheet()); });
+  QElapsedTimer clock;
+  clock.start();
+  box.valueFromText("x");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 11; }, 3000)) << steps.size();
+  EXPECT_GE(clock.elapsed(), 900);
+  for (int i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].first, 10 - i);
+    // Red on the even steps; the last step clears the style.
+    const bool red = i % 2 == 0 && i < 10;
+    EXPECT_EQ(steps[i].second, red ? kRed : QString()) << "step " << i;
+  }
+  QTest::qWait(250);
+  EXPECT_EQ(steps.size(), 11) << "the sequence ends";
+  EXPECT_EQ(box.styleSheet(), QString());
+}
+
+TEST(SpinBoxFeedback, BlinkTimersEndWithTheWidget) {
+  auto box = std::make_unique<SpinBox>();
+  box->valueFromText("x");
+  QTest::qWait(150);
+  box.reset();
+  QTest::qWait(300);  // a timer that outlived the widget would touch freed memory here
+  SUCCEED();
+}
+
+TEST(SpinBoxFeedback, TheMessageShowsAsATooltip) {
+  SpinBox box;
+  box.setMaximum(10);
+  box.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+  box.valueFromText("12");
+  EXPECT_EQ(QToolTip::text(), "'12' is greater than the authorized maximum of 10");
+}
+
+class SpinBoxSize : public ::testing::Test {
+protected:
+  void TearDown() override { overrideScreenScaleFactor(std::nullopt); }
+};
+
+TEST_F(SpinBoxSize, WidthFollowsTheScreenScaleAndHeightDoesNot) {
+  SpinBox box(nullptr, 3);
+  box.setUnit("m");
+  overrideScreenScaleFactor(1.0f);
+  const QSize single = box.computeMinimumSize();
+  overrideScreenScaleFactor(2.0f);
+  const QSize twice = box.computeMinimumSize();
+  EXPECT_GT(single.width(), 0);
+  EXPECT_NEAR(twice.width(), 2 * single.width(), 1);
+  EXPECT_EQ(twice.height(), single.height());
+  EXPECT_GE(single.height(), QFontMetrics(QFont()).height() + 11);
+  EXPECT_EQ(box.sizeHint(), twice);
+}
+
+TEST_F(SpinBoxSize, WidthIsThatOfTheWidestTypicalText) {
+  overrideScreenScaleFactor(1.0f);
+  const QFontMetrics metrics{QFont()};
+  SpinBox length(nullptr, 3);
+  length.setUnit("m");
+  EXPECT_EQ(length.minimumWidth(), metrics.horizontalAdvance("642.14 Mm"));
+  SpinBox count(nullptr, 5);
+  EXPECT_EQ(count.minimumWidth(), metrics.horizontalAdvance("100000"));
+  count.setMaximum(1e9);
+  count.setUnit("photons");  // applies the new size
+  EXPECT_EQ(count.minimumWidth(), metrics.horizontalAdvance("1000000000 photons"));
+}
+
+TEST_F(SpinBoxSize, ALongerUnitGivesAWiderField) {
+  overrideScreenScaleFactor(1.0f);
+  SpinBox box(nullptr, 4);
+  box.setUnit("m");
+  const int narrow = box.minimumWidth();
+  box.setUnit("g/cm" + QString(QChar(0x00B3)));
+  EXPECT_GT(box.minimumWidth(), narrow);
+  EXPECT_EQ(box.minimumSize(), box.sizeHint());
+}
+
+TEST_F(SpinBoxSize, ShowingTheFieldAppliesTheSize) {
+  overrideScreenScaleFactor(1.0f);
+  SpinBox box;
+  const int before = box.minimumWidth();
+  overrideScreenScaleFactor(3.0f);
+  box.show();
+  EXPECT_NEAR(box.minimumWidth(), 3 * before, 2);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The spin box as the editors use it: construction, the stored value, the
+// range, the integer modes and the further operations.
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "interface/testing/QtPrinters.h"
+#include "interface/widgets/SpinBox.h"
+
+namespace {
+
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+constexpr double kHighest = std::numeric_limits<double>::max();
+
+// The spin box's own editor, where the user types.
+QLineEdit* edit(SpinBox& box) { return box.findChild<QLineEdit*>(); }
+
+TEST(SpinBox, ConstructionSetsTheFieldUp) {
+  SpinBox box;
+  EXPECT_STREQ(box.metaObject()->className(), "SpinBox");
+  EXPECT_EQ(box.displayMode(), 0);
+  EXPECT_EQ(box.digitBudget(), 5);
+  EXPECT_EQ(box.unit(), "");
+  EXPECT_FALSE(box.keyboardTracking());
+  EXPECT_EQ(box.minimum(), kLowest);
+  EXPECT_EQ(box.maximum(), kHighest);
+  EXPECT_EQ(box.decimals(), 100);
+  EXPECT_EQ(box.locale().language(), QLocale::English);
+  EXPECT_EQ(box.minimumSize(), box.computeMinimumSize());
+
+  // Signals, then slots, in the order callers connect them by name.
+  QStringList methods;
+  for (int i = box.metaObject()->methodOffset(); i < box.metaObject()->methodCount(); ++i)
+    methods << box.metaObject()->method(i).methodSignature();
+  EXPECT_EQ(methods.join(" ").toStdString(),
+            "doBlink(int,bool) s_suffixChanged(QString) showErrorTooltip(QString) selectNumber() "
+            "suffixChanged(QString)");
+}
+
+TEST(SpinBox, ConstructionAppliesTheIntegerRulesOfItsMode) {
+  const SpinBox integer(nullptr, 5);
+  EXPECT_EQ(integer.singleStep(), 1);
+  EXPECT_EQ(integer.minimum(), kLowest);
+  const SpinBox positive(nullptr, 8);
+  EXPECT_EQ(positive.minimum(), 0);
+}
+
+TEST(SpinBox, StoresTheValueItShows) {
+  SpinBox box;
+  box.setValue(1.23456789);
+  EXPECT_EQ(box.value(), 1.2346);
+  EXPECT_EQ(box.text(), "1.2346");
+
+  SpinBox length(nullptr, 3);
+  length.setUnit("m");
+  length.setValue(0.0254321);
+  EXPECT_EQ(length.text(), "25.432 mm");
+  EXPECT_DOUBLE_EQ(length.value(), 0.025432);
+  EXPECT_EQ(length.valueFromText(length.text()), length.value());
+}
+
+TEST(SpinBox, TypedTextIsStoredAsShown) {
+  SpinBox box(nullptr, 3);
+  box.setUnit("m");
+  edit(box)->setText("1.234567 mm");
+  box.interpretText();
+  EXPECT_EQ(box.text(), "1.2346 mm");
+  EXPECT_DOUBLE_EQ(box.value(), 1.2346e-3);
+}
+
+TEST(SpinBox, RejectedTypedTextKeepsThePreviousValue) {
+  SpinBox box(nullptr, 3);
+  box.setUnit("m");
+  box.setMinimum(0);
+  box.setValue(0.002);
+  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+  QSignalSpy blinks(&box, &SpinBox::doBlink);
+  edit(box)->setText("-5 mm");
+  box.interpretText();
+  EXPECT_EQ(box.value(), 0.002);
+  EXPECT_EQ(box.text(), "2 mm");
+  ASSERT_EQ(messages.count(), 1);
+  EXPECT_EQ(messages[0][0].toString(), "'-5' is smaller than the authorized minimum of 0");
+  ASSERT_GE(blinks.count(), 1);
+  EXPECT_EQ(blinks[0][0].toInt(), 10);
+  EXPECT_TRUE(blinks[0][1].toBool());
+}
+
+TEST(SpinBox, OutOfRangeValueShowsTheNearestBoundAndStillComplains) {
+  struct Case {
+    double value;
+    double shown;
+    const char* message;
+  };
+  const Case cases[] = {
+      {20, 10, "'20' is greater than the authorized maximum of 10"},
+      {-3, -1, "'-3' is smaller than the authorized minimum of -1"},
+      {std::numeric_limits<double>::infinity(), 10, "'in' isn't a number."},
+  };
+  for (const Case& c : cases) {
+    SpinBox box;
+    box.setMinimum(-1);
+    box.setMaximum(10);
+    box.setValue(5);
+    QSignalSpy changes(&box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+    QSignalSpy blinks(&box, &SpinBox::doBlink);
+    QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+    box.setValue(c.value, false);
+    EXPECT_EQ(box.value(), c.shown) << c.value;
+    EXPECT_EQ(box.text(), QString::number(c.shown)) << c.value;
+    EXPECT_EQ(changes.count(), 0) << "the flag blocks valueChanged";
+    ASSERT_EQ(blinks.count(), 1) << c.value;
+    EXPECT_EQ(blinks[0][0].toInt(), 10);
+    ASSERT_EQ(messages.count(), 1) << c.value;
+    EXPECT_EQ(messages[0][0].toString().toStdString(), c.message);
+    EXPECT_FALSE(box.signalsBlocked());
+  }
+}
+
+TEST(SpinBox, NaNKeepsThePreviousValueAndComplains) {
+  SpinBox box;
+  box.setValue(5);
+  QSignalSpy blinks(&box, &SpinBox::doBlink);
+  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+  box.setValue(std::nan(""), false);
+  EXPECT_EQ(box.value(), 5);
+  EXPECT_EQ(blinks.count(), 1);
+  EXPECT_EQ(messages.count(), 1);
+}
+
+TEST(SpinBox, SetValueSignalsOnlyWhenAsked) {
+  SpinBox box;
+  QSignalSpy changes(&box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+  box.setValue(2, false);
+  EXPECT_EQ(changes.count(), 0);
+  box.setValue(3);
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes[0][0].toDouble(), 3);
+}
+
+TEST(SpinBox, NewBoundsClampTheValueAndSignalItWithTheFlag) {
+  SpinBox box;
+  box.setValue(5);
+  QSignalSpy changes(&box, qOverload<double>(&QDoubleSpinBox::valueChanged));
+  box.setMaximum(3, true);
+  EXPECT_EQ(box.value(), 3);
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes[0][0].toDouble(), 3);
+  box.setMinimum(4, false);
+  EXPECT_EQ(box.value(), 4);
+  EXPECT_EQ(changes.count(), 1);
+  box.setSingleStep(0.25, false);
+  EXPECT_EQ(box.singleStep(), 0.25);
+}
+
+TEST(SpinBox, IntegerModesStepByOneAndTruncateTypedValues) {
+  for (int mode : {5, 6, 7, 8}) {
+    SpinBox box;
+    box.setSingleStep(0.5);
+    box.setDisplayMode(mode);
+    EXPECT_EQ(box.singleStep(), 1) << mode;
+    EXPECT_EQ(box.valueFromText("2.7"), 2) << mode;
+    if (mode == 5 || mode == 7) {  // 6 and 8 refuse negative values
+      EXPECT_EQ(box.valueFromText("-2.7"), -2) << mode;
+    }
+  }
+  SpinBox box(nullptr, 5);
+  box.setValue(2.7);  // shown rounded, as the formatting rounds
+  EXPECT_EQ(box.value(), 3);
+  SpinBox huge(nullptr, 8);
+  huge.setValue(1e300);
+  EXPECT_EQ(huge.value(), 1e300);
+  EXPECT_EQ(huge.text(), "1e+300");
+}
+
+TEST(SpinBox, PositiveModesRaiseANegativeValueToZero) {
+  for (int mode : {6, 8}) {
+    SpinBox box;
+    box.setValue(-3);
+    box.setDisplayMode(mode);
+    EXPECT_EQ(box.minimum(), 0) << mode;
+    EXPECT_EQ(box.value(), 0) << mode;
+  }
+  SpinBox box;
+  box.setValue(-3);
+  box.setDisplayMode(7);
+  EXPECT_EQ(box.value(), -3);
+}
+
+TEST(SpinBox, PrecisionSetsTheDigitBudget) {
+  SpinBox box;
+  const std::pair<int, int> cases[] = {{1, 4}, {2, 5}, {3, 6}, {0, 3}, {-2, 3}};
+  for (const auto& [digits, budget] : cases) {
+    box.setPrecision(digits);
+    EXPECT_EQ(box.digitBudget(), budget) << digits;
+  }
+}
+
+TEST(SpinBox, FurtherOperations) {
+  SpinBox box;
+  box.setAllowedValues({0.5, 1, 2}, 0, 2);
+  EXPECT_EQ(box.minimum(), 0);
+  EXPECT_EQ(box.maximum(), 2);
+  EXPECT_TRUE(box.isAllowedValue(1));
+  EXPECT_FALSE(box.isAllowedValue(1.5));
+  EXPECT_FALSE(box.isAllowedValue(std::nan("")));
+  box.setAllowedValues({}, 0, 2);
+  EXPECT_TRUE(box.isAllowedValue(1.5));
+  EXPECT_FALSE(box.isAllowedValue(3));
+
+  box.setScientific(true);
+  EXPECT_TRUE(box.isScientific());
+  EXPECT_EQ(box.displayMode(), 1);
+  box.setScientific(false);
+  EXPECT_EQ(box.displayMode(), 0);
+
+  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+  EXPECT_TRUE(box.hasInvalidText("abc"));
+  EXPECT_FALSE(box.hasInvalidText("1.5"));
+  EXPECT_EQ(messages.count(), 1);
+
+  QString text = "anything at all";
+  int pos = 3;
+  EXPECT_EQ(box.validate(text, pos), QValidator::Acceptable);
+
+  QSignalSpy blinks(&box, &SpinBox::doBlink);
+  box.setBlinkOnError(false);
+  box.valueFromText("x");
+  EXPECT_EQ(blinks.count(), 0);
+}
+
+TEST(SpinBox, SelectsTheNumberWithoutPrefixAndUnit) {
+  SpinBox box(nullptr, 3);
+  box.setUnit("m");
+  box.setValue(0.0254);
+  box.selectNumber();
+  EXPECT_EQ(edit(box)->selectedText(), "25.4");
+  box.setUnit(QString());
+  box.setDisplayMode(0);
+  box.setValue(42);
+  box.selectNumber();
+  EXPECT_EQ(edit(box)->selectedText(), "42");
+
+  edit(box)->deselect();
+  box.setDisplayMode(3);
+  box.setUnit("m");
+  box.setValue(0.5);
+  box.stepBy(1);  // 1.5 m; the toolkit selects the whole text
+  EXPECT_TRUE(QTest::qWaitFor([&] { return edit(box)->selectedText() == "1.5"; }, 1000))
+      << edit(box)->selectedText().toStdString();
+
+  edit(box)->deselect();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(&box, &focusIn);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return edit(box)->selectedText() == "1.5"; }, 1000))
+      << edit(box)->selectedText().toStdString();
+}
+
+}  // namespace

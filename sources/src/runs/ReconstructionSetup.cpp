@@ -1,0 +1,158 @@
+#include "runs/ReconstructionSetup.h"
+
+#include "Errors.h"
+#include "FresnelGeometry.h"
+#include "Reconstruction.h"
+#include "Spectrum.h"
+#include "World.h"
+#include "runs/RunFiles.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <regex>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+namespace {
+
+// Planck's constant times the speed of light (J m) and the elementary charge
+// (C) as the wavelengths of the set-up are computed.
+constexpr double kHc = 1.9864456832693028e-25;
+constexpr double kElectronCharge = 1.60217657e-19;
+
+[[noreturn]] void refuse(const std::string& text) { KVR_THROW_SILENT(ReconstructionSetupError, text); }
+
+// Voxel (x, y, z) to scene (x, z, y): the volume's slices lie across the
+// rotation axis, the scene's y.
+glm::dmat4 exchangeYZ() {
+  glm::dmat4 a(0.0);
+  a[0][0] = 1.0;
+  a[1][2] = 1.0;
+  a[2][1] = 1.0;
+  a[3][3] = 1.0;
+  return a;
+}
+
+}  // namespace
+
+ReconstructionImages listReconstructionImages(const std::string& folder) {
+  static const std::regex projection("proj_[0-9]+.tif"), reference("ref_[0-9]+.tif"), dark("dark_[0-9]+.tif");
+  ReconstructionImages images;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path& path = entry.path();
+    if (path.extension() != ".tif" && path.extension() != ".edf") continue;
+    const std::string name = path.filename().string();
+    if (std::regex_match(name, projection)) images.projections.addPath(path);
+    if (std::regex_match(name, reference)) images.references.addPath(path);
+    if (std::regex_match(name, dark)) images.darks.addPath(path);
+  }
+  images.projections.sort();
+  images.references.sort();
+  images.darks.sort();
+  return images;
+}
+
+ReconstructionSetup::ReconstructionSetup(const World& world) : world_(std::make_unique<World>(world)) {}
+
+ReconstructionSetup::~ReconstructionSetup() = default;
+
+std::string ReconstructionSetup::outputFolder() const {
+  return underFolder(world_->projectDirectory, world_->reconstructionDirectory);
+}
+
+std::string ReconstructionSetup::projectionsFolder() const {
+  return underFolder(world_->projectDirectory, world_->projectionsDirectory);
+}
+
+std::string ReconstructionSetup::outputPrefix(int sliceId) const {
+  return outputFolder() + (sliceId < 0 ? std::string("/rec") : "/slice_" + std::to_string(sliceId));
+}
+
+std::vector<glm::mat4> ReconstructionSetup::matrices(int sliceId) const {
+  const World& w = *world_;
+  const auto lists = w.getMatrices();
+  const World::MatrixList& projections = std::get<0>(lists);
+  const World::MatrixList& scenes = std::get<1>(lists);
+  const glm::dmat4 axisShift = glm::translate(glm::dmat4(1.0), glm::dvec3(w.rotationAxis, 0.0, 0.0));
+  const glm::dmat4 voxelSize = glm::scale(glm::dmat4(1.0), glm::dvec3(w.voxelSize_x, w.voxelSize_y, w.voxelSize_z));
+  const glm::dvec3 centre((1.0 - w.volumeSize_x) / 2.0 + w.volumePos_x, (1.0 - w.volumeSize_y) / 2.0 + w.volumePos_y,
+                          (1.0 - w.volumeSize_z) / 2.0 + w.volumePos_z + (sliceId < 0 ? 0.0 : double(sliceId)));
+  const glm::dmat4 volume = exchangeYZ() * voxelSize * glm::translate(glm::dmat4(1.0), centre);
+  std::vector<glm::mat4> out;
+  out.reserve(projections.size());
+  for (size_t i = 0; i < projections.size() && i < scenes.size(); ++i)
+    out.emplace_back(axisShift * projections[i] * scenes[i] * volume);
+  return out;
+}
+
+double ReconstructionSetup::propagationDistance() const {
+  return detectorPlanePropagationDistance(world_->d0, world_->d1);
+}
+
+double ReconstructionSetup::waveLength() const {
+  Spectrum spectrum;
+  spectrum.init(*world_);
+  return kHc / (double(spectrum.getMeanDetectedEnergy()) * kElectronCharge);
+}
+
+std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunControl& control) const {
+  const World& w = *world_;
+  if (w.projectDirectory.empty())
+    KVR_THROW(std::invalid_argument, "Reconstruction set-up: the project has no folder for the temporary files");
+  const std::string output = outputFolder();
+  try {
+    createFolder(output, "Cannot create the folder");
+  } catch (const std::runtime_error&) {
+    refuse("Failed to create reconstruction directory" + output);
+  }
+  const std::string input = projectionsFolder();
+  boost::system::error_code error;
+  if (!fs::is_directory(input, error)) refuse("Projections not found, please process projections before use");
+  ReconstructionImages images = listReconstructionImages(input);
+  if (images.references.size() == 0)
+    refuse("No reference images found. Please check in general settings that you simulated more than zero "
+           "reference images.");
+  if (images.darks.size() == 0)
+    refuse("No dark images found. Please check in general settings that you simulated more than zero dark images.");
+  if (images.projections.size() == 0) refuse("No projection images found, please process projections before use");
+
+  auto engine = std::make_shared<Reconstruction>();
+  // First: the inputs name the processed-projections file after it.
+  engine->tmpDirectory = w.temporaryDirectory();
+  engine->setInputs(std::move(images.projections), matrices(sliceId), std::move(images.references),
+                    std::move(images.darks));
+  engine->Nthreads = w.getNcpu();
+  engine->useGPU = !w.GPUids.empty();
+  if (engine->useGPU) engine->gpuId = w.GPUids.front();
+  engine->setOutputPrefix(outputPrefix(sliceId));
+  engine->volumeSizeX = w.volumeSize_x;
+  engine->volumeSizeY = w.volumeSize_y;
+  engine->volumeSizeZ = sliceId < 0 ? w.volumeSize_z : 1;
+  engine->minTransmission = w.minTransmission;
+  engine->doRampFilter = w.doRampFilter;
+  engine->apodizationStart = w.apodizationStart;
+  engine->deltaOverBeta = w.doPaganin ? w.deltaOverBeta : 0.0f;
+  engine->sampleCameraDist = float(propagationDistance());
+  engine->waveLength = float(waveLength());
+  engine->useRunControl(control);
+  engine->setProgressCallback([&control](float value, float remaining, std::string step) {
+    RunProgress p;
+    p.step = std::move(step);
+    p.fraction = value;
+    p.remainingSeconds = remaining;
+    control.report(p);
+  });
+  return engine;
+}
+
+std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
+  const std::shared_ptr<Reconstruction> engine = build(sliceId, control);
+  engine->preprocessing();
+  engine->backprojection();
+  return control.isCancelled() ? std::string() : engine->volumePath();
+}
+
+}  // namespace runs

@@ -1,0 +1,85 @@
+#pragma once
+// What a reconstruction run needs from a World: its folders, the lists of
+// projection, reference and dark images found in the projections folder, one
+// matrix per projection from voxel indices to detector pixels, the volume,
+// filter and phase-retrieval settings; turned into a configured engine whose
+// cancel and progress go through the caller's RunControl.
+//
+// The phase retrieval filters the radiographs on the detector grid, so it
+// takes the propagation distance of the detector plane, the very distance the
+// renderer propagates over (detectorPlanePropagationDistance), and not d1.
+
+#include "ImageFileUtils.h"
+#include "RunControl.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class Reconstruction;
+class World;
+
+namespace runs {
+
+// A set-up that cannot start: the text is meant for the user as it stands.
+class ReconstructionSetupError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ReconstructionImages {
+  ImageFileList projections;
+  ImageFileList references;
+  ImageFileList darks;
+};
+
+// The ".tif"/".edf" files of the folder named proj_<digits>.tif,
+// ref_<digits>.tif and dark_<digits>.tif (the name as a whole), each list
+// sorted; other files are left out.
+ReconstructionImages listReconstructionImages(const std::string& folder);
+
+class ReconstructionSetup {
+public:
+  // Keeps a copy of the World.
+  explicit ReconstructionSetup(const World& world);
+  ~ReconstructionSetup();
+
+  // The reconstruction and projections folders, below the project folder
+  // when relative.
+  std::string outputFolder() const;
+  std::string projectionsFolder() const;
+  // "<output folder>/rec" for the volume (sliceId -1), "<output
+  // folder>/slice_<id>" for one slice.
+  std::string outputPrefix(int sliceId) const;
+
+  // M_i = T(rotationAxis, 0, 0) P_i R_i A S T(c): voxel (x, y, z, 1) to
+  // homogeneous detector pixels of projection i, P_i and R_i the World's
+  // projection and scene matrices, A the exchange of the second and third
+  // axes (slices perpendicular to the rotation axis), S the voxel size and c
+  // the shift that puts the volume's centre, moved by volumePos, at the origin;
+  // a slice id other than -1 moves it to that slice of the full volume.
+  std::vector<glm::mat4> matrices(int sliceId) const;
+
+  // Detector-plane propagation distance for the phase retrieval, m.
+  double propagationDistance() const;
+  // Wavelength of the mean detected energy, m.
+  double waveLength() const;
+
+  // Creates the output folder, lists the images and configures the engine.
+  // ReconstructionSetupError with the user's text when the output folder
+  // cannot be made, the projections folder is missing or a list is empty;
+  // other exceptions when the first projection or the spectrum fails.
+  std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control) const;
+  // build, then the preprocessing and the back-projection. Returns the
+  // result's raw file, or an empty text when the run was cancelled (it then
+  // leaves no result file).
+  std::string run(int sliceId, RunControl& control) const;
+
+private:
+  std::unique_ptr<World> world_;
+};
+
+}  // namespace runs

@@ -1,0 +1,193 @@
+#include "runs/ReconstructionSetup.h"
+
+#include "FresnelGeometry.h"
+#include "Reconstruction.h"
+#include "ReconstructionTestFiles.h"
+#include "runs/RunsTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using runs::ReconstructionSetup;
+using runs::ReconstructionSetupError;
+
+// A 12 x 10 detector at magnification 2 (cone beam), its volume from the
+// automatic geometry, and uniform images in the projections folder.
+class ReconstructionSetupTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = runs::test::projectWorld(12, true, project);
+    world.height = 10;
+    world.n = 4;
+    world.updateAutoGeomConfig();
+    fs::create_directories(world.projectionsDirectory);
+  }
+  void writeImages(int projections, int references, int darks) {
+    const std::vector<float> pixels(size_t(world.width) * world.height, 1.0f);
+    for (int i = 0; i < projections; ++i) writeImage("proj_", i, pixels);
+    for (int i = 0; i < references; ++i) writeImage("ref_", i, std::vector<float>(pixels.size(), 2.0f));
+    for (int i = 0; i < darks; ++i) writeImage("dark_", i, std::vector<float>(pixels.size(), 0.0f));
+  }
+  void writeImage(const char* stem, int index, const std::vector<float>& pixels) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%04d.tif", stem, index);
+    recon::test::writeFloatTiff(world.projectionsDirectory + "/" + name, pixels, world.width, world.height);
+  }
+  std::string refusal(int sliceId = -1) {
+    try {
+      ReconstructionSetup(world).build(sliceId, control);
+    } catch (const ReconstructionSetupError& e) {
+      return e.what();
+    }
+    return "no refusal";
+  }
+
+  kvr::test::TempDir project;
+  World world;
+  RunControl control;
+};
+
+TEST_F(ReconstructionSetupTest, ListsOnlyWholeImageNamesOfEachKind) {
+  const std::string d = world.projectionsDirectory + "/";
+  for (const char* name : {"proj_0001.tif", "PROJ_0002.tif", "proj_a.tif", "proj_0003.edf", "proj_0004.tif.bak",
+                           "xproj_0005.tif", "ref_0010.tif", "ref_0002.tif", "dark_0000.tif", "dark_0001.edf"})
+    kvr::test::writeFile(d + name, "");
+  const runs::ReconstructionImages images = runs::listReconstructionImages(world.projectionsDirectory);
+  ASSERT_EQ(images.projections.size(), 1u);
+  EXPECT_EQ(images.projections.getPath(0).filename(), "proj_0001.tif");
+  ASSERT_EQ(images.references.size(), 2u);
+  EXPECT_EQ(images.references.getPath(0).filename(), "ref_0002.tif");
+  EXPECT_EQ(images.references.getPath(1).filename(), "ref_0010.tif");
+  ASSERT_EQ(images.darks.size(), 1u);
+  EXPECT_EQ(images.darks.getPath(0).filename(), "dark_0000.tif");
+}
+
+TEST_F(ReconstructionSetupTest, MissingInputsAreRefusedWithTheUsersText) {
+  fs::remove_all(world.projectionsDirectory);
+  EXPECT_EQ(refusal(), "Projections not found, please process projections before use");
+  fs::create_directories(world.projectionsDirectory);
+  writeImages(2, 0, 1);
+  EXPECT_EQ(refusal(), "No reference images found. Please check in general settings that you simulated more than "
+                       "zero reference images.");
+  writeImages(2, 1, 0);
+  fs::remove(world.projectionsDirectory + "/dark_0000.tif");
+  EXPECT_EQ(refusal(), "No dark images found. Please check in general settings that you simulated more than zero "
+                       "dark images.");
+  for (int i = 0; i < 2; ++i) fs::remove(world.projectionsDirectory + "/proj_000" + std::to_string(i) + ".tif");
+  writeImages(0, 1, 1);
+  EXPECT_EQ(refusal(), "No projection images found, please process projections before use");
+}
+
+TEST_F(ReconstructionSetupTest, OutputFolderThatCannotBeMadeIsRefused) {
+  writeImages(2, 1, 1);
+  kvr::test::writeFile(project.file("file"), "");
+  world.reconstructionDirectory = project.file("file/reconstruction");
+  EXPECT_EQ(refusal(), "Failed to create reconstruction directory" + world.reconstructionDirectory);
+}
+
+// Relative folders sit below the project folder, for the listing, the folder
+// made and the engine's output prefix alike.
+TEST_F(ReconstructionSetupTest, RelativeFoldersAreTakenBelowTheProject) {
+  writeImages(2, 1, 1);
+  world.projectionsDirectory = "projections";
+  world.reconstructionDirectory = "reconstruction";
+  const ReconstructionSetup setup(world);
+  EXPECT_EQ(setup.projectionsFolder(), project.file("projections"));
+  const std::shared_ptr<Reconstruction> engine = setup.build(-1, control);
+  EXPECT_TRUE(fs::is_directory(project.file("reconstruction")));
+  EXPECT_EQ(engine->outputPrefix, project.file("reconstruction") + "/rec");
+  EXPECT_EQ(engine->nProjections, 2);
+}
+
+TEST_F(ReconstructionSetupTest, EngineTakesTheWorldsSettings) {
+  writeImages(4, 2, 1);
+  world.doPaganin = true;
+  world.deltaOverBeta = 250.0f;
+  world.doRampFilter = false;
+  world.apodizationStart = 0.7f;
+  world.minTransmission = 0.01f;
+  world.setNcpu(3, false);
+  const ReconstructionSetup setup(world);
+  const std::shared_ptr<Reconstruction> engine = setup.build(7, control);
+  EXPECT_EQ(engine->tmpDirectory, project.file("tmp"));
+  EXPECT_EQ(engine->width, 12);
+  EXPECT_EQ(engine->height, 10);
+  EXPECT_EQ(engine->nProjections, 4);
+  EXPECT_EQ(engine->matrices.size(), 4u);
+  EXPECT_EQ(engine->Nthreads, 3);
+  EXPECT_FALSE(engine->useGPU);
+  EXPECT_EQ(engine->outputPrefix, world.reconstructionDirectory + "/slice_7");
+  EXPECT_EQ(engine->volumeSizeX, 12);
+  EXPECT_EQ(engine->volumeSizeY, 12);
+  EXPECT_EQ(engine->volumeSizeZ, 1);
+  EXPECT_FALSE(engine->doRampFilter);
+  EXPECT_EQ(engine->apodizationStart, 0.7f);
+  EXPECT_EQ(engine->minTransmission, 0.01f);
+  EXPECT_EQ(engine->deltaOverBeta, 250.0f);
+  // The detector-plane distance, as the renderer propagates: d1 (d0 + d1) / d0.
+  EXPECT_EQ(engine->sampleCameraDist, float(detectorPlanePropagationDistance(world.d0, world.d1)));
+  EXPECT_TRUE(std::abs(engine->sampleCameraDist - 0.1f) < 1e-7f) << engine->sampleCameraDist;
+  // hc / E of the 20 keV line.
+  EXPECT_TRUE(std::abs(engine->waveLength / 6.19921e-11f - 1.0f) < 1e-4f) << engine->waveLength;
+  EXPECT_TRUE(fs::is_directory(world.reconstructionDirectory));
+
+  world.doPaganin = false;
+  world.setGPUids({2, 0}, false);
+  const std::shared_ptr<Reconstruction> second = ReconstructionSetup(world).build(-1, control);
+  EXPECT_EQ(second->deltaOverBeta, 0.0f);
+  EXPECT_TRUE(second->useGPU);
+  EXPECT_EQ(second->gpuId, 2);
+  EXPECT_EQ(second->volumeSizeZ, 10);
+}
+
+glm::vec2 pixelOf(const glm::mat4& m, glm::vec3 voxel) {
+  const glm::vec4 h = m * glm::vec4(voxel, 1.0f);
+  return glm::vec2(h.x / h.w, h.y / h.w);
+}
+
+// The volume's centre voxel lies on the beam axis, shifted by rotationAxis
+// along the columns; the volume's third index runs along the rotation axis,
+// the detector's rows; a slice run's only slice is that slice of the volume.
+TEST_F(ReconstructionSetupTest, MatricesPutTheVolumeOnTheAxisAndItsSlicesAcrossIt) {
+  world.rotationAxis = 1.5f;
+  world.volumeSize_x = world.volumeSize_y = 11;
+  world.volumeSize_z = 9;
+  const ReconstructionSetup setup(world);
+  const std::vector<glm::mat4> volume = setup.matrices(-1), slice = setup.matrices(6);
+  ASSERT_EQ(volume.size(), 4u);
+  const glm::vec3 centre(5.0f, 5.0f, 4.0f);
+  for (const glm::mat4& m : volume) {
+    const glm::vec2 c = pixelOf(m, centre);
+    EXPECT_TRUE(glm::length(c - glm::vec2(5.5f + 1.5f, 4.5f)) < 1e-4f) << c.x << ", " << c.y;
+    // A voxel along the third index: the same column, another row, one voxel
+    // (half a detector pixel at the centre) times the magnification of 2.
+    const glm::vec2 up = pixelOf(m, centre + glm::vec3(0, 0, 2));
+    EXPECT_TRUE(std::abs(up.x - c.x) < 1e-4f);
+    EXPECT_TRUE(std::abs(std::abs(up.y - c.y) - 2.0f) < 1e-3f) << up.y - c.y;
+  }
+  for (size_t i = 0; i < volume.size(); ++i)
+    EXPECT_TRUE(glm::length(pixelOf(slice[i], glm::vec3(3, 7, 0)) - pixelOf(volume[i], glm::vec3(3, 7, 6))) < 1e-4f);
+}
+
+// One thread: a cancel made after the first processed projection leaves the
+// rest undone, and neither a processed-projections file nor a volume.
+TEST_F(ReconstructionSetupTest, CancelFromAnotherThreadEndsThePreprocessingWithinOneProjection) {
+  world.n = 6;
+  writeImages(6, 1, 1);
+  world.setNcpu(1, false);
+  runs::test::CancelFromAnotherThread canceller(control, [](const RunProgress& p) {
+    return p.step.rfind("Preprocessing radiographs", 0) == 0 && p.fraction > 0.0;
+  });
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control), "");
+  EXPECT_TRUE(canceller.cancelled());
+  EXPECT_EQ(canceller.unitsDone("Preprocessing radiographs"), 1);
+  EXPECT_FALSE(fs::exists(project.file("tmp/processedProjs_12x10x6.raw")));
+  EXPECT_TRUE(fs::is_empty(world.reconstructionDirectory));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "runs/RenderRun.h"
+
+#include "Renderer.h"
+#include "World.h"
+#include "runs/RunFiles.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace runs {
+
+namespace {
+
+// Images of the whole run and time spent so far, summed over the series as
+// the renderer reports them.
+class RunClock {
+public:
+  explicit RunClock(const World& world) : preview_(world.n == 1) {
+    series_[0] = world.projectionMatrices.empty() ? world.n : std::int64_t(world.projectionMatrices.size());
+    series_[1] = world.Nrefs;
+    series_[2] = world.Ndarks;
+  }
+
+  // Seconds left for the images not yet made, at the mean pace so far. A
+  // preview is a single image of whichever mode: nothing is left after it.
+  double remainingAfter(int series, std::int64_t doneInSeries, double imageSeconds) {
+    if (preview_) return 0.0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    seconds_ += imageSeconds;
+    std::int64_t all = 0, done = doneInSeries;
+    for (int s = 0; s < 3; ++s) {
+      all += series_[s];
+      if (s < series) done += series_[s];
+    }
+    return done > 0 ? double(all - done) * seconds_ / double(done) : -1.0;
+  }
+
+private:
+  const bool preview_;
+  std::mutex mutex_;
+  std::int64_t series_[3] = {0, 0, 0};
+  double seconds_ = 0.0;
+};
+
+}  // namespace
+
+std::string renderStepText(int series) {
+  switch (series) {
+    case 0: return "Computing projections";
+    case 1: return "Computing reference images";
+    case 2: return "Computing dark images";
+    default: return std::string();
+  }
+}
+
+RenderRun::RenderRun(World& world, RunControl& control) : world_(world), control_(control) {}
+
+void RenderRun::acquire(const std::string& folder) {
+  createFolder(folder, "Cannot create the output folder");
+  render(folder + "/");
+}
+
+void RenderRun::render(const std::string& prefix) {
+  Renderer renderer(world_);
+  renderer.useRunControl(control_);
+  renderer.setImageFormat(format_);
+  auto clock = std::make_shared<RunClock>(world_);
+  RunControl& control = control_;
+  renderer.setProgressCallback([clock, &control](int current, int sum, int total, double runTime, int step) {
+    RunProgress p;
+    p.step = renderStepText(step);
+    p.stepIndex = step;
+    p.current = current;
+    p.done = sum;
+    p.total = total;
+    p.fraction = total > 0 ? double(sum) / double(total) : -1.0;
+    p.unitSeconds = runTime;
+    p.remainingSeconds = clock->remainingAfter(step, sum, runTime);
+    control.report(p);
+  });
+  renderer.render(prefix);
+}
+
+}  // namespace runs

@@ -1,0 +1,42 @@
+#pragma once
+// The renderer's run of one World: the projections, reference images and dark
+// images of an acquisition into a folder, or whatever the World asks for
+// under a file-name prefix (a one-projection World gives the preview of its
+// render mode). The caller's RunControl cancels it and receives its progress:
+// step 0 projections, 1 reference images, 2 dark images, the remaining time
+// counted over every image of the run.
+//
+// A cancelled run returns normally and leaves the images already written;
+// a failure is an exception whose message says what failed.
+
+#include "RunControl.h"
+
+#include <string>
+
+class World;
+
+namespace runs {
+
+class RenderRun {
+public:
+  // Both must outlive the run; the World must not change during it.
+  RenderRun(World& world, RunControl& control);
+
+  void setImageFormat(const std::string& format) { format_ = format; }
+
+  // Creates the folder (with its parents) when missing, then renders into it.
+  void acquire(const std::string& folder);
+  // `prefix`: a folder followed by "/", or a file-name stem.
+  void render(const std::string& prefix);
+
+private:
+  World& world_;
+  RunControl& control_;
+  std::string format_ = "tif";
+};
+
+// "Computing projections", "Computing reference images", "Computing dark
+// images" for the renderer's series 0, 1, 2; empty for any other.
+std::string renderStepText(int series);
+
+}  // namespace runs

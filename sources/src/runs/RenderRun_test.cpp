@@ -1,0 +1,87 @@
+#include "runs/RenderRun.h"
+
+#include "runs/RunsTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+class RenderRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = runs::test::projectWorld(8, false, project);
+    world.n = 3;
+    world.Nrefs = 2;
+    world.Ndarks = 1;
+  }
+  bool written(const std::string& folder, const std::string& name) const {
+    return fs::exists(fs::path(folder) / (name + ".tif"));
+  }
+
+  kvr::test::TempDir project;
+  World world;
+  RunControl control;
+};
+
+TEST_F(RenderRunTest, AcquisitionFillsACreatedFolderAndReportsEveryImage) {
+  std::mutex mutex;
+  std::vector<RunProgress> reports;
+  control.setProgressCallback([&](const RunProgress& p) {
+    std::lock_guard<std::mutex> lock(mutex);
+    reports.push_back(p);
+  });
+  const std::string folder = project.file("out/deeper");
+  runs::RenderRun(world, control).acquire(folder);
+
+  for (const char* name : {"proj_0000", "proj_0001", "proj_0002", "ref_0000", "ref_0001", "dark_0000"})
+    EXPECT_TRUE(written(folder, name)) << name;
+  ASSERT_EQ(reports.size(), 6u);
+  int perSeries[3] = {0, 0, 0};
+  for (const RunProgress& p : reports) {
+    ASSERT_TRUE(p.stepIndex >= 0 && p.stepIndex < 3) << p.stepIndex;
+    ++perSeries[p.stepIndex];
+    EXPECT_EQ(p.step, runs::renderStepText(p.stepIndex));
+    EXPECT_TRUE(p.fraction == double(p.done) / double(p.total)) << p.fraction;
+  }
+  EXPECT_EQ(perSeries[0], 3);
+  EXPECT_EQ(perSeries[1], 2);
+  EXPECT_EQ(perSeries[2], 1);
+  // The dark image is the last of the run: nothing is left after it.
+  EXPECT_EQ(reports.back().stepIndex, 2);
+  EXPECT_EQ(reports.back().remainingSeconds, 0.0);
+  EXPECT_FALSE(control.isCancelled());
+}
+
+TEST_F(RenderRunTest, OutputFolderThatIsAFileIsAClearError) {
+  const std::string taken = project.file("taken");
+  kvr::test::writeFile(taken, "not a folder");
+  try {
+    runs::RenderRun(world, control).acquire(taken);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("Cannot create the output folder " + taken), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(kvr::test::readFile(taken), "not a folder");
+}
+
+// One rendering thread: the cancel made after the first projection stops the
+// run before the second, and no reference or dark image is made.
+TEST_F(RenderRunTest, CancelFromAnotherThreadEndsTheRunWithinOneProjection) {
+  world.n = 6;
+  world.setNcpu(1, false);
+  runs::test::CancelFromAnotherThread canceller(control, [](const RunProgress& p) { return p.done == 1; });
+  const std::string folder = project.file("out");
+  runs::RenderRun(world, control).acquire(folder);
+  EXPECT_TRUE(canceller.cancelled());
+  EXPECT_TRUE(written(folder, "proj_0000"));
+  for (const char* name : {"proj_0001", "ref_0000", "dark_0000"}) EXPECT_FALSE(written(folder, name)) << name;
+  EXPECT_EQ(canceller.unitsDone("Computing"), 1);
+}
+
+}  // namespace

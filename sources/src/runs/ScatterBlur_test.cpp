@@ -1,0 +1,41 @@
+#include "runs/ScatterBlur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A Gaussian low-pass in FFT order, 1 at frequency 0.
+std::vector<float> gaussianFilter(int w, int h, double sigmaCycles) {
+  std::vector<float> f(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double fx = double(x < (w + 1) / 2 ? x : x - w) / w, fy = double(y < (h + 1) / 2 ? y : y - h) / h;
+      f[size_t(y) * w + x] = float(std::exp(-(fx * fx + fy * fy) / (2 * sigmaCycles * sigmaCycles)));
+    }
+  return f;
+}
+
+// The blur is a circular convolution: a uniform image stays as it is, and a
+// point at the corner spreads to its neighbours across the opposite edges,
+// keeping its sum.
+TEST(ScatterBlur, CircularConvolutionThatKeepsTheSum) {
+  const int w = 16, h = 8;
+  runs::ScatterBlur blur(gaussianFilter(w, h, 0.1), w, h, false);
+  for (float v : blur.apply(std::vector<float>(size_t(w) * h, 3.0f))) EXPECT_TRUE(std::abs(v - 3.0f) < 1e-5f) << v;
+
+  std::vector<float> point(size_t(w) * h, 0.0f);
+  point[0] = 1.0f;
+  const std::vector<float> spread = blur.apply(point);
+  double sum = 0.0;
+  for (float v : spread) sum += v;
+  EXPECT_TRUE(std::abs(sum - 1.0) < 1e-5) << sum;
+  EXPECT_TRUE(spread[0] < 0.5f) << spread[0];
+  EXPECT_TRUE(std::abs(spread[w - 1] - spread[1]) < 1e-6f);                 // left and right neighbours
+  EXPECT_TRUE(std::abs(spread[size_t(h - 1) * w] - spread[w]) < 1e-6f);     // above and below
+  EXPECT_TRUE(spread[1] > 0.01f) << spread[1];
+}
+
+}  // namespace

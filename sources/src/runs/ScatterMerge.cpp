@@ -1,0 +1,107 @@
+#include "runs/ScatterMerge.h"
+
+#include "Errors.h"
+#include "ImageFileUtils.h"
+#include "World.h"
+#include "runs/RunFiles.h"
+#include "runs/StepProgress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace runs {
+
+namespace {
+
+std::string numbered(const std::string& folder, const char* stem, int index) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", index);
+  return folder + "/" + stem + number;
+}
+
+// A float32 image of one slice, read and checked; the message names the file.
+MemoryImagePtr readFloatImage(const std::string& path, const char* what) {
+  MemoryImagePtr image;
+  try {
+    image = readFromTiffFile(path, -1, -1);
+  } catch (const std::exception& e) {
+    KVR_THROW(std::runtime_error, std::string("Cannot read the ") + what + " " + path + ": " + e.what());
+  }
+  if (!image || image->type != ImageDataType::Float32 || image->sizeZ != 1)
+    KVR_THROW(std::runtime_error,
+              std::string("The ") + what + " " + path + " is not a float32 image of one slice");
+  return image;
+}
+
+// A sampled scatter image kept while its file name stays the same: each one
+// is read about twice per run, not once per projection.
+struct ScatterSlot {
+  std::string path;
+  MemoryImagePtr image;
+
+  const float* load(const std::string& wanted, const MemoryImage& projection, const std::string& projectionPath) {
+    if (wanted != path) {
+      image.reset();
+      path = wanted;
+      image = readFloatImage(wanted, "scatter image");
+    }
+    if (image->sizeX != projection.sizeX || image->sizeY != projection.sizeY)
+      KVR_THROW(std::runtime_error, "The scatter image " + path + " has " + std::to_string(image->sizeX) + " x " +
+                                        std::to_string(image->sizeY) + " pixels, the projection " + projectionPath +
+                                        " " + std::to_string(projection.sizeX) + " x " +
+                                        std::to_string(projection.sizeY));
+    return image->rowPtr<float>(0, 0);
+  }
+};
+
+}  // namespace
+
+ScatterMerge::ScatterMerge(const World& world, RunControl& control)
+    : folder_(world.projectionsDirectory),
+      count_(world.n),
+      step_(std::max(1, world.angularSubsampling)),
+      threads_(world.getNcpu()),
+      control_(control) {}
+
+std::string ScatterMerge::mergedName(const std::string& folder, int index, int width, int height) {
+  return numbered(folder, "proj_", index) + std::to_string(width) + "x" + std::to_string(height) + "x1.raw";
+}
+
+void ScatterMerge::run() {
+  StepProgress progress(control_);
+  progress.start(count_, "Adding scatter component to projections");
+  ScatterSlot lowerSlot, upperSlot;
+  for (int i = 0; i < count_; ++i) {
+    if (control_.isCancelled()) return;
+    const std::string projectionPath = numbered(folder_, "proj_", i) + ".tif";
+    const MemoryImagePtr projection = readFloatImage(projectionPath, "projection");
+    const int lower = (i / step_) * step_;
+    const int upper = std::min(count_ - 1, lower + step_);
+    const float* low = lowerSlot.load(numbered(folder_, "MCS_scatter_filtered_", lower) + ".tif", *projection,
+                                      projectionPath);
+    const float* high = low;
+    if (lower != upper && i != lower)
+      high = upperSlot.load(numbered(folder_, "MCS_scatter_filtered_", upper) + ".tif", *projection,
+                            projectionPath);
+    // Weights of the lower and upper scatter images.
+    double wLow = 1.0, wHigh = 0.0;
+    if (lower != upper && i != lower) {
+      if (i == upper) {
+        wLow = 0.0;
+        wHigh = 1.0;
+      } else {
+        wLow = double(upper - i) / double(upper - lower);
+        wHigh = double(i - lower) / double(upper - lower);
+      }
+    }
+    float* p = projection->rowPtr<float>(0, 0);
+    const std::int64_t pixels = std::int64_t(projection->sizeX * projection->sizeY);
+#pragma omp parallel for schedule(static) num_threads(threads_)
+    for (std::int64_t k = 0; k < pixels; ++k) p[k] = float(double(p[k]) + double(low[k]) * wLow + double(high[k]) * wHigh);
+    writeWholeFile(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), p,
+                   size_t(pixels) * sizeof(float));
+    progress.unitDone(i);
+  }
+}
+
+}  // namespace runs

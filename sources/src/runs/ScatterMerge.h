@@ -1,0 +1,40 @@
+#pragma once
+// The merge of the Monte Carlo scatter into the analytical projections of an
+// acquisition: projection i ("proj_%04d.tif" in the projections folder) plus
+// the filtered scatter of its angle, interpolated linearly between the two
+// neighbouring sampled angles ("MCS_scatter_filtered_%04d.tif" at 0, s, 2s, ...
+// and n - 1), written beside it as raw float32 "proj_%04d<W>x<H>x1.raw".
+//
+// Every read and write is checked: a projection or scatter image that cannot
+// be read, is not float32 or differs in size, or a file that cannot be
+// written, stops the merge with an exception naming the file. Each raw file
+// appears complete or not at all; those merged before a failure stay. A
+// cancel skips the projections not begun.
+
+#include "RunControl.h"
+
+#include <string>
+
+class World;
+
+namespace runs {
+
+class ScatterMerge {
+public:
+  // Copies what it needs of the World; the control must outlive the run.
+  ScatterMerge(const World& world, RunControl& control);
+
+  void run();
+
+  // "<folder>/proj_0003512x256x1.raw" for index 3 of a 512 x 256 image.
+  static std::string mergedName(const std::string& folder, int index, int width, int height);
+
+private:
+  std::string folder_;
+  int count_;
+  int step_;
+  int threads_;
+  RunControl& control_;
+};
+
+}  // namespace runs

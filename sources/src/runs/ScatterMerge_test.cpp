@@ -1,0 +1,150 @@
+#include "runs/ScatterMerge.h"
+
+#include "ImageFileUtils.h"
+#include "ReconstructionTestFiles.h"
+#include "World.h"
+#include "RunControl.h"
+#include "TempDir.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+constexpr int W = 4, H = 2;
+
+std::string name(const char* stem, int index) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%04d", stem, index);
+  return text;
+}
+
+// n projections of value 100 i + pixel index and scatter images of value
+// 1000 k + pixel index at the sampled angles, in one projections folder.
+class ScatterMergeTest : public ::testing::Test {
+protected:
+  void prepare(int n, int step, const std::string& subfolder = "projections") {
+    dir = folder.file(subfolder);
+    fs::create_directories(dir);
+    world.n = n;
+    world.angularSubsampling = step;
+    world.projectionsDirectory = dir;
+    world.setNcpu(2, false);
+    for (int i = 0; i < n; ++i) writeImage(name("proj_", i), 100.0f * i);
+    for (int k = 0; k < n; k += step) writeImage(name("MCS_scatter_filtered_", k), 1000.0f * k);
+    writeImage(name("MCS_scatter_filtered_", n - 1), 1000.0f * (n - 1));
+  }
+  void writeImage(const std::string& stem, float base, int width = W) {
+    std::vector<float> pixels(size_t(width) * H);
+    for (size_t p = 0; p < pixels.size(); ++p) pixels[p] = base + float(p);
+    recon::test::writeFloatTiff(dir + "/" + stem + ".tif", pixels, width, H);
+  }
+  std::string merged(int i) const { return runs::ScatterMerge::mergedName(dir, i, W, H); }
+  std::string scatterFile(int k) const { return dir + "/" + name("MCS_scatter_filtered_", k) + ".tif"; }
+  // Merged projection i less the projection itself: the scatter it received.
+  std::vector<double> addedScatter(int i) const {
+    const std::vector<float> values = recon::test::readFloats(merged(i));
+    std::vector<double> added;
+    for (size_t p = 0; p < values.size(); ++p) added.push_back(values[p] - (100.0 * i + double(p)));
+    return added;
+  }
+  std::string errorOfRun() {
+    try {
+      runs::ScatterMerge(world, control).run();
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return std::string();
+  }
+
+  kvr::test::TempDir folder;
+  std::string dir;
+  World world;
+  RunControl control;
+};
+
+TEST_F(ScatterMergeTest, NameCarriesTheSizesAfterTheIndex) {
+  EXPECT_EQ(runs::ScatterMerge::mergedName("D", 3, 512, 256), "D/proj_0003512x256x1.raw");
+  EXPECT_EQ(runs::ScatterMerge::mergedName("D", 12, 1024, 1024), "D/proj_00121024x1024x1.raw");
+}
+
+// Each projection gets the scatter of its angle, linear between the sampled
+// neighbours: (projection, lower sample, its weight, upper sample).
+TEST_F(ScatterMergeTest, ScatterIsInterpolatedBetweenTheSampledAngles) {
+  struct Case {
+    int n, step, i, lower;
+    double weight;
+    int upper;
+  };
+  for (const Case c : {Case{10, 4, 0, 0, 1.0, 0}, Case{10, 4, 4, 4, 1.0, 4}, Case{10, 4, 2, 0, 0.5, 4},
+                       Case{10, 4, 5, 4, 0.75, 8}, Case{10, 4, 9, 9, 1.0, 9}, Case{9, 4, 8, 8, 1.0, 8},
+                       Case{3, 1, 1, 1, 1.0, 1}}) {
+    const std::string label = std::to_string(c.n) + "_" + std::to_string(c.step) + "_" + std::to_string(c.i);
+    SCOPED_TRACE(label);
+    prepare(c.n, c.step, label);
+    runs::ScatterMerge(world, control).run();
+    const std::vector<double> added = addedScatter(c.i);
+    ASSERT_EQ(added.size(), size_t(W * H));
+    for (size_t p = 0; p < added.size(); ++p) {
+      const double expected = c.weight * (1000.0 * c.lower + p) + (1.0 - c.weight) * (1000.0 * c.upper + p);
+      EXPECT_TRUE(std::abs(added[p] - expected) < 1e-3) << added[p] << " vs " << expected;
+    }
+  }
+}
+
+TEST_F(ScatterMergeTest, ProgressReachesTheWholeRun) {
+  prepare(5, 2);
+  std::vector<double> fractions;
+  control.setProgressCallback([&](const RunProgress& p) { fractions.push_back(p.fraction); });
+  runs::ScatterMerge(world, control).run();
+  ASSERT_EQ(fractions.size(), 6u);
+  EXPECT_EQ(fractions.front(), 0.0);
+  EXPECT_EQ(fractions.back(), 1.0);
+}
+
+// A missing scatter image stops the merge at the first projection that needs
+// it; the projections merged before it keep their files.
+TEST_F(ScatterMergeTest, UnreadableScatterImageStopsTheMergeNamingIt) {
+  prepare(10, 4);
+  fs::remove(scatterFile(8));
+  const std::string error = errorOfRun();
+  EXPECT_NE(error.find("Cannot read the scatter image " + scatterFile(8)), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(merged(4)));
+  EXPECT_FALSE(fs::exists(merged(5)));
+  EXPECT_FALSE(fs::exists(merged(5) + ".part"));
+}
+
+TEST_F(ScatterMergeTest, ScatterOfAnotherSizeIsRefused) {
+  prepare(3, 1);
+  writeImage(name("MCS_scatter_filtered_", 1), 0.0f, W + 1);
+  const std::string error = errorOfRun();
+  EXPECT_NE(error.find("has 5 x 2 pixels"), std::string::npos) << error;
+  EXPECT_TRUE(fs::exists(merged(0)));
+  EXPECT_FALSE(fs::exists(merged(1)));
+}
+
+// The output name is taken by a folder: the write fails, and neither a merged
+// file nor its partial twin is left.
+TEST_F(ScatterMergeTest, UnwritableOutputIsAnErrorThatLeavesNoPartialFile) {
+  prepare(3, 1);
+  fs::create_directory(merged(1));
+  const std::string error = errorOfRun();
+  EXPECT_NE(error.find("Cannot write the file " + merged(1)), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_directory(merged(1)));
+  EXPECT_FALSE(fs::exists(merged(1) + ".part"));
+  EXPECT_FALSE(fs::exists(merged(2)));
+}
+
+TEST_F(ScatterMergeTest, CancelBeforeTheFirstProjectionWritesNothing) {
+  prepare(3, 1);
+  control.cancel();
+  runs::ScatterMerge(world, control).run();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(fs::exists(merged(i)));
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "runs/ScatterRun.h"
+
+#include "CompositeMaterial.h"
+#include "Errors.h"
+#include "ImageFileUtils.h"
+#include "Log.h"
+#include "MTF.h"
+#include "MCS/geometry/Meshed.h"
+#include "MCS/global/GpuServices.h"
+#include "MCS/global/PanelScene.h"
+#include "runs/ScatterBlur.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace runs {
+
+namespace {
+
+constexpr std::int64_t kMaxBatch = 5120000;
+
+mcs::PanelGeometry panelGeometry(const World& w) {
+  mcs::PanelGeometry g;
+  g.sourceDistance = float(w.d0);
+  g.detectorDistance = float(w.d1);
+  g.width = w.width;
+  g.height = w.height;
+  g.pixelSizeX = float(w.getPixelSizeX());
+  g.pixelSizeY = float(w.getPixelSizeY());
+  return g;
+}
+
+// The spectrum's energies, evenly spaced from its first to its last, in eV.
+std::vector<float> sourceEnergies(const Spectrum& spectrum) {
+  const std::vector<float>& e = spectrum.energies;
+  std::vector<float> out(e.size());
+  const float first = e.empty() ? 0.0f : e.front(), last = e.empty() ? 0.0f : e.back();
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = out.size() == 1 ? first : first + (last - first) * float(i) / float(out.size() - 1);
+  return out;
+}
+
+// The detector's sensitivity, one response bin per energy sample and centred
+// on it. Bins that began at the first sample and ended at the last would drop
+// every photon of the last sample, where a line source puts all of its own,
+// and give the others the sensitivity of a sample up to one step away.
+mcs::PanelResponse panelResponse(const Spectrum& spectrum) {
+  mcs::PanelResponse r;
+  r.values = spectrum.getDetetorSensitivity();
+  for (float& v : r.values) v *= 1000.0f;
+  const float first = spectrum.getMinEnergy(), last = spectrum.getMaxEnergy();
+  const float step = r.values.size() > 1 ? (last - first) / float(r.values.size() - 1) : 1.0f;
+  r.minEnergy = first - step / 2.0f;
+  r.maxEnergy = last + step / 2.0f;
+  return r;
+}
+
+// The engine keeps its scatter order in 8 bits, below 1 meaning no limit;
+// larger orders than it holds are as good as no limit.
+int8_t engineScatterOrder(std::int32_t maxScatter) {
+  return int8_t(std::clamp<std::int32_t>(maxScatter, -1, std::numeric_limits<int8_t>::max()));
+}
+
+std::vector<glm::vec3> meshVertices(const ObjectSample& sample) {
+  std::vector<glm::vec3> vertices;
+  for (const auto& [path, mesh] : sample.meshes) {
+    if (!mesh) continue;
+    for (const MeshTriangle& t : mesh->triangles)
+      for (uint32_t index : t) vertices.emplace_back(mesh->points.at(index));
+  }
+  return vertices;
+}
+
+std::string indexed(const std::string& prefix, const char* part, int projection) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", projection);
+  return prefix + part + number + ".tif";
+}
+
+}  // namespace
+
+BatchPlan batchPlan(std::int64_t photons) {
+  if (photons < 1)
+    KVR_THROW(std::invalid_argument,
+              "Monte Carlo run: the number of photons must be at least 1, got " + std::to_string(photons));
+  BatchPlan plan;
+  plan.batchSize = std::min(photons, kMaxBatch);
+  plan.batches = (photons + plan.batchSize - 1) / plan.batchSize;
+  return plan;
+}
+
+std::vector<int> sampledAngles(int n, int step) {
+  step = std::max(step, 1);
+  std::vector<int> angles;
+  for (int p = 0; p < n; p += step) angles.push_back(p);
+  if (n > 0 && angles.back() != n - 1) angles.push_back(n - 1);
+  return angles;
+}
+
+ScatterRun::ScatterRun(const World& world, ScatterRequest request, RunControl& control)
+    : world_(world), request_(request), control_(control) {
+  engine_.nbThreads = world_.getNcpu();
+}
+
+ScatterRun::~ScatterRun() = default;
+
+void ScatterRun::setDrawFunctions(mcs::DrawPointFunction point, mcs::DrawSegmentFunction segment) {
+  drawPoint_ = std::move(point);
+  drawSegment_ = std::move(segment);
+}
+
+std::string ScatterRun::outputPrefix() const {
+  return request_ == ScatterRequest::tomography ? world_.projectionsDirectory + "/MCS_"
+                                                : world_.projectDirectory + "/preview_MCS_";
+}
+
+// The engine draws tracks on its CPU path only.
+bool ScatterRun::useGpu() const { return request_ != ScatterRequest::photonTracks && !world_.GPUids.empty(); }
+
+void ScatterRun::run() {
+  // The releases at the end leave the engine without its parameters.
+  if (ran_) KVR_THROW(std::logic_error, "ScatterRun.run: a scatter run object serves one run only");
+  ran_ = true;
+  StepProgress progress(control_);
+  progress.phase("Initializing MCS");
+  const bool gpu = useGpu();
+  if (request_ == ScatterRequest::photonTracks) {
+    if (drawPoint_) engine_.setDrawPointFunction(drawPoint_);
+    if (drawSegment_) engine_.setDrawSegmentFunction(drawSegment_);
+  }
+  spectrum_.init(world_);
+  const BatchPlan plan =
+      batchPlan(request_ == ScatterRequest::photonTracks ? world_.NdrawnPhotons : world_.Nparticles);
+  if (request_ != ScatterRequest::tomography) {
+    world_.startingAngle = double(world_.previewAngle);
+    world_.n = 1;
+  }
+  const World::MatrixList scenes = std::get<1>(world_.getMatrices());
+  // Scaled for the photons really launched: whole batches.
+  const float scaling = float(world_.getMonteCarloScaling(plan.batches * plan.batchSize));
+  KVR_LOG(info) << "MCS scaling used: " << scaling;
+  const std::vector<int> angles = sampledAngles(world_.n, world_.angularSubsampling);
+  const std::string engineStep = gpu ? "Monte Carlo Simulation (GPU)" : "Monte Carlo Simulation (CPU)";
+  progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
+
+  if (gpu) mcs::set_gpu_device(world_.GPUids.front(), 3.0f);
+  // Declared before anything is built: releases whatever was built, whichever
+  // way the run ends.
+  mcs::EngineReleases<mcs::SimulationBuilder> releases(engine_);
+  buildScene(gpu, plan, progress);
+  progress.start(std::int64_t(angles.size()) * plan.batches, engineStep);
+  for (int p : angles) {
+    if (control_.isCancelled()) break;
+    runAngle(p, scenes.at(size_t(p)), plan, scaling, progress);
+  }
+}
+
+int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
+  if (!sample.hasMaterial())
+    KVR_THROW(std::invalid_argument, "Monte Carlo run: a sample object has no material");
+  auto mesh = std::make_shared<mcs::Meshed>(gpu);
+  mesh->set_triangles(meshVertices(sample));
+  const uint32_t material = engine_.addMaterial(sample.getMaterial(), float(sample.getDensity()));
+  const int32_t index = engine_.addObject(mesh, parent, int32_t(material), glm::vec3(1.0f, 1.0f, 0.0f), 0.5f);
+  objects_.push_back({index, &sample});
+  return index;
+}
+
+void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progress) {
+  const mcs::PanelGeometry g = panelGeometry(world_);
+  const int32_t worldBox = mcs::addWorldBox(engine_, g, gpu);
+  progress.start(std::int64_t(world_.sampleComponents.size()), "Adding objects to the simulation");
+  for (const SampleComponent& component : world_.sampleComponents) {
+    const int32_t parent = addSampleObject(component.objectSample, worldBox, gpu);
+    for (const SampleSubComponent& sub : component.sampleSubComponents) addSampleObject(sub.objectSample, parent, gpu);
+    progress.unitDone();
+  }
+  progress.phase("Creating particle manager");
+  engine_.setParticleBuilder(std::make_shared<mcs::ParticleBuilder>(uint32_t(plan.batchSize), int32_t(world_.seed), gpu));
+  progress.phase("Creating the source");
+  engine_.source = mcs::makePanelSource(g, sourceEnergies(spectrum_), spectrum_.getFilteredSourceSpectrum());
+  progress.phase("Creating the detector");
+  if (request_ != ScatterRequest::photonTracks)
+    panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), world_.projectDirectory, gpu);
+
+  engine_.setUseGPU(gpu);
+  engine_.setGPUThreadsPerBlock(512);
+  mcs::setPhotonPhysics(engine_, world_.resourcesDirectory);
+  engine_.parameters.maxScatterOrder = engineScatterOrder(world_.maxScatter);
+  engine_.phaseSpacePath = world_.projectDirectory + "/phasespace.csv";
+  engine_.phaseSpaceEnabled = world_.savePhaseSpace;
+
+  const double blur = world_.getScatterBlur();
+  KVR_LOG(info) << "MCS scatter blur used (FWHM in meters): " << blur;
+  MTF gaussian;
+  gaussian.setModel(MTF::Gaussian, {double(float(blur / world_.getPixelSizeX()))});
+  const std::vector<float> filter = gaussian.getFilter(size_t(world_.width), size_t(world_.height), 1.0, 1.0);
+  if (!filter.empty()) blur_ = std::make_unique<ScatterBlur>(filter, world_.width, world_.height, gpu);
+
+  progress.phase("Initializing simulation");
+  engine_.buildTables();
+  engine_.uploadParameters();
+}
+
+// The sample objects at the angle's pose: centre R t + T and local-to-world
+// R (rotations and scale of the object), with R, T the scene matrix's parts.
+void ScatterRun::placeObjects(const glm::dmat4& scene) {
+  const glm::dmat3 rotation(scene);
+  const glm::dvec3 shift(scene[3]);
+  for (const SceneObject& o : objects_) {
+    mcs::BaseObject& object = *engine_.objects.at(size_t(o.index));
+    object.centre = glm::vec3(rotation * o.sample->translation + shift);
+    object.setTransform(glm::mat3(rotation * glm::dmat3(o.sample->getTransform())));
+  }
+}
+
+void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPlan& plan, float scaling,
+                          StepProgress& progress) {
+  placeObjects(scene);
+  engine_.uploadObjects();
+  if (panel_) panel_->reset();
+  for (std::int64_t i = 0; i < plan.batches; ++i) {
+    if (control_.isCancelled()) return;
+    KVR_LOG(info) << "MCS projection id:" << projection << " - Iteration " << i << "/" << plan.batches;
+    engine_.run();
+    // The i + 1 batches so far, as an estimate for the whole run.
+    if (panel_) writeImages(projection, float(plan.batches) * scaling / float(i + 1));
+    progress.unitDone(i);
+  }
+}
+
+void ScatterRun::writeImages(int projection, float factor) {
+  std::vector<float> direct = panel_->get_directImage(), scatter = panel_->get_scatterImage();
+  for (float& v : direct) v *= factor;
+  for (float& v : scatter) v *= factor;
+  std::vector<float> filtered = blur_ ? blur_->apply(scatter) : scatter;
+  std::vector<float> total(filtered.size());
+  for (size_t k = 0; k < total.size(); ++k) total[k] = filtered[k] + direct[k];
+
+  const std::string prefix = outputPrefix();
+  const auto save = [&](const char* part, std::vector<float>& pixels) {
+    const MemoryImagePtr image = wrapMemoryImage<float>(pixels.data(), size_t(world_.width), size_t(world_.height), 1);
+    image->pixelSizeX = world_.getPixelSizeX();
+    image->pixelSizeY = world_.getPixelSizeY();
+    writeToTiffFile(indexed(prefix, part, projection), *image);
+  };
+  if (request_ == ScatterRequest::preview) {
+    save("direct_", direct);
+    save("scatter_", scatter);
+  }
+  save("scatter_filtered_", filtered);
+  if (request_ == ScatterRequest::preview) save("total_", total);
+}
+
+}  // namespace runs

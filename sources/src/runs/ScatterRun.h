@@ -1,0 +1,96 @@
+#pragma once
+// The Monte Carlo scatter run of one World, on the engine's CPU path or on
+// the World's first GPU: the engine's scene from the sample components, the
+// cone-beam source and flat panel of the acquisition geometry, photon batches
+// at the sampled angles, the scaling to image counts and the scatter blur,
+// and the images. Three requests:
+//   preview       the preview angle; "direct_", "scatter_", "scatter_filtered_"
+//                 and "total_" images under "<project>/preview_MCS_";
+//   tomography    every angularSubsampling-th angle and the last; one
+//                 "scatter_filtered_" image each under "<projections>/MCS_";
+//   photonTracks  a few photons at the preview angle on the CPU, every point
+//                 and segment of their tracks handed to the draw functions;
+//                 no detector, no image.
+// Each image is rewritten after every batch with the estimate so far. A
+// cancel lets the running batch finish and write its images, then skips the
+// rest. On every way out the engine's objects, material tables and
+// parameters are released, in that order.
+
+#include "RunControl.h"
+#include "Spectrum.h"
+#include "World.h"
+#include "runs/StepProgress.h"
+
+#include "MCS/global/SimulationBuilder.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace runs {
+
+class ScatterBlur;
+
+enum class ScatterRequest { preview, tomography, photonTracks };
+
+// Photons per batch and batch count for `photons` requested: batches of at
+// most 5,120,000, all of the same size, so batches x batchSize >= photons.
+struct BatchPlan {
+  std::int64_t batchSize = 0;
+  std::int64_t batches = 0;
+};
+// std::invalid_argument for fewer than one photon.
+BatchPlan batchPlan(std::int64_t photons);
+
+// 0, s, 2s, ... below n, then n - 1 unless it is already the last; a step
+// below 1 counts as 1.
+std::vector<int> sampledAngles(int n, int step);
+
+class ScatterRun {
+public:
+  // Copies the World (a preview changes the copy's angle fields); the control
+  // must outlive the run.
+  ScatterRun(const World& world, ScatterRequest request, RunControl& control);
+  ~ScatterRun();
+
+  // Called from the engine's tracking threads during a photonTracks run.
+  void setDrawFunctions(mcs::DrawPointFunction point, mcs::DrawSegmentFunction segment);
+
+  // Once per object. Throws what failed (engine, spectrum, files); the
+  // engine is released all the same.
+  void run();
+
+  // "<projections>/MCS_" for a tomography, "<project>/preview_MCS_" otherwise.
+  std::string outputPrefix() const;
+  // The engine, for a look at its state after the run.
+  const mcs::SimulationBuilder& engine() const { return engine_; }
+
+private:
+  struct SceneObject {
+    int32_t index;
+    const ObjectSample* sample;
+  };
+
+  bool useGpu() const;
+  void buildScene(bool gpu, const BatchPlan& plan, StepProgress& progress);
+  int32_t addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu);
+  void runAngle(int projection, const glm::dmat4& scene, const BatchPlan& plan, float scaling,
+                StepProgress& progress);
+  void placeObjects(const glm::dmat4& scene);
+  void writeImages(int projection, float factor);
+
+  World world_;
+  ScatterRequest request_;
+  RunControl& control_;
+  Spectrum spectrum_;
+  mcs::SimulationBuilder engine_;
+  mcs::DrawPointFunction drawPoint_;
+  mcs::DrawSegmentFunction drawSegment_;
+  std::vector<SceneObject> objects_;
+  std::shared_ptr<mcs::FlatPanelDetector> panel_;
+  std::unique_ptr<ScatterBlur> blur_;
+  bool ran_ = false;
+};
+
+}  // namespace runs

@@ -1,0 +1,161 @@
+#include "runs/ScatterRun.h"
+
+#include "runs/RunsTestSupport.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using runs::ScatterRequest;
+using runs::ScatterRun;
+
+TEST(ScatterBatches, BatchesOfAtMostFiveMillionPhotonsOfOneSize) {
+  struct Case {
+    std::int64_t photons, batchSize, batches;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{5120000, 5120000, 1}, Case{12000000, 5120000, 3},
+                       Case{1000000000000LL, 5120000, 195313}}) {
+    const runs::BatchPlan plan = runs::batchPlan(c.photons);
+    EXPECT_EQ(plan.batchSize, c.batchSize) << c.photons;
+    EXPECT_EQ(plan.batches, c.batches) << c.photons;
+  }
+  EXPECT_THROW(runs::batchPlan(0), std::invalid_argument);
+}
+
+TEST(ScatterBatches, SampledAnglesEndWithTheLastProjection) {
+  using V = std::vector<int>;
+  EXPECT_EQ(runs::sampledAngles(1, 10), V{0});
+  EXPECT_EQ(runs::sampledAngles(5, 10), (V{0, 4}));
+  EXPECT_EQ(runs::sampledAngles(21, 10), (V{0, 10, 20}));
+  EXPECT_EQ(runs::sampledAngles(9, 4), (V{0, 4, 8}));
+  EXPECT_EQ(runs::sampledAngles(3, 0), (V{0, 1, 2}));
+  const V many = runs::sampledAngles(300, 10);
+  ASSERT_EQ(many.size(), 31u);
+  EXPECT_EQ(many[29], 290);
+  EXPECT_EQ(many[30], 299);
+}
+
+// A water sphere of 6 mm across in the middle of a 16 x 16 panel of 1 mm
+// pixels at magnification 2 (its shadow 12 pixels across); the CPU path.
+class ScatterRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = runs::test::projectWorld(16, true, project);
+    world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 1e-3;
+    world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 3.0f, 16, 32));
+    world.Nparticles = 20000;
+    fs::create_directories(world.projectionsDirectory);
+  }
+  std::vector<float> image(const std::string& path) const {
+    EXPECT_TRUE(fs::exists(path)) << path;
+    return fs::exists(path) ? render::test::readImage(path) : std::vector<float>();
+  }
+  // The releases of the run leave no objects, tables or parameters.
+  static void expectReleased(const ScatterRun& run) {
+    EXPECT_EQ(run.engine().hostObjects, nullptr);
+    EXPECT_EQ(run.engine().materialBuilder.cpuTable.Z, nullptr);
+    EXPECT_EQ(run.engine().parameters.processFlags, nullptr);
+  }
+
+  kvr::test::TempDir project;
+  World world;
+  RunControl control;
+};
+
+TEST_F(ScatterRunTest, PreviewWritesItsFourImagesAndReleasesTheEngine) {
+  world.Nparticles = 60000;
+  ScatterRun run(world, ScatterRequest::preview, control);
+  run.run();
+  const std::string prefix = project.file("preview_MCS_");
+  EXPECT_EQ(run.outputPrefix(), prefix);
+  const std::vector<float> direct = image(prefix + "direct_0000.tif"), scatter = image(prefix + "scatter_0000.tif"),
+                           filtered = image(prefix + "scatter_filtered_0000.tif"),
+                           total = image(prefix + "total_0000.tif");
+  ASSERT_EQ(direct.size(), 256u);
+  ASSERT_EQ(total.size(), 256u);
+  double scatterSum = 0, filteredSum = 0, behind = 0, beside = 0;
+  int nBehind = 0, nBeside = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const int k = y * 16 + x;
+      EXPECT_TRUE(std::abs(total[k] - (filtered[k] + direct[k])) <= 1e-5f * std::abs(total[k])) << k;
+      scatterSum += scatter[k];
+      filteredSum += filtered[k];
+      const int dx = std::abs(2 * x - 15), dy = std::abs(2 * y - 15);
+      if (dx <= 3 && dy <= 3) behind += direct[k], ++nBehind;
+      if (dx >= 13 || dy >= 13) beside += direct[k], ++nBeside;
+    }
+  behind /= nBehind;
+  beside /= nBeside;
+  // The line sits on the last sample of its spectrum: its photons must count.
+  EXPECT_TRUE(beside > 0.0) << beside;
+  EXPECT_TRUE(scatterSum > 0.0) << scatterSum;
+  // The blur moves the scatter about but keeps its sum.
+  EXPECT_TRUE(std::abs(filteredSum / scatterSum - 1.0) < 1e-3) << filteredSum << " vs " << scatterSum;
+  // The central pixels look through 5.3 to 6 mm of water (mu about 0.08 /mm
+  // at 20 keV): at most 0.65 of the direct beam beside the sphere.
+  EXPECT_TRUE(behind < 0.8 * beside) << behind << " vs " << beside;
+  EXPECT_TRUE(fs::exists(project.file("MCS_direct.tif")));
+  expectReleased(run);
+}
+
+TEST_F(ScatterRunTest, TomographyWritesOneFilteredScatterImagePerSampledAngle) {
+  world.n = 5;
+  world.angularSubsampling = 10;
+  ScatterRun run(world, ScatterRequest::tomography, control);
+  run.run();
+  const std::string prefix = world.projectionsDirectory + "/MCS_";
+  EXPECT_EQ(run.outputPrefix(), prefix);
+  for (const char* index : {"0000", "0004"}) EXPECT_TRUE(fs::exists(prefix + "scatter_filtered_" + index + ".tif"));
+  for (const char* name : {"scatter_filtered_0001.tif", "direct_0000.tif", "total_0004.tif"})
+    EXPECT_FALSE(fs::exists(prefix + name)) << name;
+}
+
+TEST_F(ScatterRunTest, PhotonTracksAreDrawnOnTheCpuWithoutAnyImage) {
+  world.setGPUids({0}, false);  // drawing never asks for a device
+  world.NdrawnPhotons = 200;
+  std::atomic<int> points{0}, segments{0};
+  ScatterRun run(world, ScatterRequest::photonTracks, control);
+  run.setDrawFunctions([&](glm::vec3, glm::vec3) { ++points; }, [&](glm::vec3, glm::vec3, glm::vec3) { ++segments; });
+  run.run();
+  EXPECT_GT(points.load(), 0);
+  EXPECT_GT(segments.load(), 0);
+  EXPECT_TRUE(fs::is_empty(world.projectionsDirectory));
+  for (const char* name : {"preview_MCS_direct_0000.tif", "MCS_direct.tif"})
+    EXPECT_FALSE(fs::exists(project.file(name))) << name;
+  expectReleased(run);
+}
+
+// The panel saves its images into the project folder after the first batch;
+// a project folder that does not exist makes that fail.
+TEST_F(ScatterRunTest, AFailureInTheRunStillReleasesTheEngine) {
+  world.projectDirectory = project.file("missing");
+  ScatterRun run(world, ScatterRequest::preview, control);
+  EXPECT_THROW(run.run(), std::exception);
+  expectReleased(run);
+}
+
+// Three sampled angles of one batch each: the cancel made after the first
+// batch leaves that angle's image only.
+TEST_F(ScatterRunTest, CancelFromAnotherThreadEndsTheRunWithinOneBatch) {
+  world.n = 9;
+  world.angularSubsampling = 4;
+  runs::test::CancelFromAnotherThread canceller(
+      control, [](const RunProgress& p) { return p.step == "Monte Carlo Simulation (CPU)" && p.done == 1; });
+  ScatterRun run(world, ScatterRequest::tomography, control);
+  run.run();
+  EXPECT_TRUE(canceller.cancelled());
+  const std::string prefix = world.projectionsDirectory + "/MCS_scatter_filtered_";
+  EXPECT_TRUE(fs::exists(prefix + "0000.tif"));
+  EXPECT_FALSE(fs::exists(prefix + "0004.tif"));
+  EXPECT_FALSE(fs::exists(prefix + "0008.tif"));
+  EXPECT_EQ(canceller.unitsDone("Monte Carlo Simulation (CPU)"), 1);
+  expectReleased(run);
+}
+
+}  // namespace
