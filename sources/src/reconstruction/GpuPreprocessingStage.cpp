@@ -67,7 +67,7 @@ DeviceBatchProcessor::DeviceBatchProcessor(Reconstruction& engine, const GpuPrep
   }
   if (plan.ramp) {
     const std::vector<float> gains = rampFilterGains(int(plan.padWidth), int(plan.width), settings_.apodizationStart);
-    rampGains_ = gpu::allocate(kFunction, "the ramp filter", gains.size() * 4, canceled);
+    rampGains_ = gpu::allocate(kFunction, "the ramp filter", gains.size() * 4, control);
     if (!rampGains_) return;
     cudaMemcpy(rampGains_.get(), gains.data(), gains.size() * 4, cudaMemcpyHostToDevice);
   }

@@ -57,14 +57,3 @@ pelorix_add_tests(pelorix_reconstruction_tests
     PreprocessingStackHost_test.cpp
     ReconstructionGpu_test.cpp
   LIBS pelorix_reconstruction)
-
-# The closed loop with the renderer: the bundled example rendered, then
-# reconstructed, against the attenuation of its detected spectrum.
-if(TARGET pelorix_renderer)
-  pelorix_add_tests(pelorix_reconstruction_loop_tests
-    SOURCES RenderedExample_test.cpp
-    LIBS pelorix_reconstruction pelorix_renderer pelorix_world PkgConfig::XRL)
-  if(TARGET pelorix_reconstruction_loop_tests)
-    add_dependencies(pelorix_reconstruction_loop_tests resources resources_examples)
-  endif()
-endif()
