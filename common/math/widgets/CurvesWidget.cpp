@@ -149,6 +149,13 @@ void CurvesWidget::zoomHorizontally(double factor) {
 
 void CurvesWidget::fitSceneAndRedraw() {
   fitInView(sceneRect(), Qt::KeepAspectRatio);
+  // The fit moved the drawing under anchors that no longer pair up (and
+  // before the first mouse move they never did), which would push the title
+  // off the centre: pair them again on the viewport centre.
+  const QPointF centre = QRectF(viewport()->rect()).center();
+  viewportAnchorX_ = centre.x();
+  viewportAnchorY_ = centre.y();
+  sceneAnchor_ = toScene(centre);
   drawCurves();
 }
 

@@ -150,6 +150,7 @@ TEST(CurvesWidget, VerticalGridFallsOnTheDivisorOfTheTickCountClosestToFour) {
       {120, 2400, 13, {0, 40, 80, 120}},                   // 12 steps: every 4th tick
       {100, 2000, 11, {0, 50, 100}},                       // 10 steps (1, 2, 5): every 5th
       {70, 1400, 8, {0, 10, 20, 30, 40, 50, 60, 70}},      // 7 steps (1 only): every tick
+      {150, 3000, 16, {0, 30, 60, 90, 120, 150}},          // 15 steps: 3 and 5 tie, the smaller wins
   };
   for (const GridCase& c : cases) {
     SCOPED_TRACE(c.xMax);
@@ -292,12 +293,11 @@ protected:
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
   }
 
-  bool wheel(QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  void wheel(QPoint angleDelta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF at = QRectF(plot.viewport()->rect()).center();
     QWheelEvent event(at, plot.viewport()->mapToGlobal(at.toPoint()), QPoint(), angleDelta, Qt::NoButton,
                       modifiers, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(plot.viewport(), &event);
-    return event.isAccepted();
   }
 
   void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
@@ -311,7 +311,21 @@ protected:
   CurvesWidget plot;
 };
 
+// Counts the wheel events that reach the scene, past the view.
+class SceneWheelCounter : public QObject {
+public:
+  int count = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::GraphicsSceneWheel) ++count;
+    return false;
+  }
+};
+
 TEST_F(CurvesWidgetShown, WheelNotchZoomsHorizontallyAboutTheMouse) {
+  SceneWheelCounter passedOn;
+  plot.scene()->installEventFilter(&passedOn);
   const QPoint centre = plot.viewport()->rect().center();
   mouse(QEvent::MouseMove, centre, Qt::NoButton);
   const QPointF underMouse = sceneAt(centre);
@@ -321,12 +335,14 @@ TEST_F(CurvesWidgetShown, WheelNotchZoomsHorizontallyAboutTheMouse) {
   EXPECT_NEAR(plot.transform().m11() / before.m11(), 1.197, 1e-3);
   EXPECT_EQ(plot.transform().m22(), before.m22());
   EXPECT_NEAR(sceneAt(centre).x(), underMouse.x(), 1.0 / plot.transform().m11());
+  EXPECT_EQ(passedOn.count, 0);
 
   // Not the zoom's: a modified or a sideways wheel.
   const double zoomed = plot.transform().m11();
   wheel({0, 120}, Qt::ControlModifier);
   wheel({120, 0});
   EXPECT_EQ(plot.transform().m11(), zoomed);
+  EXPECT_EQ(passedOn.count, 2);
 
   // A redraw fits the scene again.
   plot.drawCurves();
@@ -364,15 +380,26 @@ TEST_F(CurvesWidgetShown, DraggingPansTheDrawingWithTheMouse) {
   EXPECT_EQ(plot.horizontalScrollBar()->value(), scroll);
 }
 
-TEST_F(CurvesWidgetShown, TitleIsCentredWhereTheMouseLeftTheView) {
+// Where the title's centre is shown, in viewport pixels.
+double titleCentreX(const CurvesWidget& plot) {
+  QGraphicsSimpleTextItem* shownTitle = title(plot);
+  if (!shownTitle) return std::nan("");
+  return plot.mapFromScene(shownTitle->scenePos()).x() + shownTitle->boundingRect().width() / 2;
+}
+
+TEST_F(CurvesWidgetShown, TitleStaysOnTheViewportCentre) {
+  // Before any mouse move, and after a fit under a mouse that did not move.
+  EXPECT_NEAR(titleCentreX(plot), plot.viewport()->rect().center().x(), 2);
+  plot.resize(800, 300);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(plot.width(), 800);
+  EXPECT_NEAR(titleCentreX(plot), plot.viewport()->rect().center().x(), 2);
+
+  // After a mouse move, wherever the mouse went.
   const QPoint centre = plot.viewport()->rect().center();
   mouse(QEvent::MouseMove, centre + QPoint(100, 0), Qt::NoButton);
   plot.drawAxes();
-  QGraphicsSimpleTextItem* shownTitle = title(plot);
-  ASSERT_NE(shownTitle, nullptr);
-  const double titleCentre =
-      plot.mapFromScene(shownTitle->scenePos()).x() + shownTitle->boundingRect().width() / 2;
-  EXPECT_NEAR(titleCentre, centre.x(), 2);
+  EXPECT_NEAR(titleCentreX(plot), centre.x(), 2);
 }
 
 }  // namespace
