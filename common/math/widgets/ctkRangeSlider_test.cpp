@@ -337,20 +337,22 @@ protected:
     probe_.setStyle(style.get());
     style_ = std::move(style);  // the old one only once no widget uses it
     slider.setFixedSize(200, 24);
-    probe_.setFixedSize(200, 24);
     slider.setValues(40, 60);
   }
 
   // Where the style draws a handle at that position: a plain slider of the
   // same geometry shows it.
   QPoint handleCentre(int position) {
+    probe_.setOrientation(slider.orientation());
+    probe_.setFixedSize(slider.size());
     probe_.setRange(slider.minimum(), slider.maximum());
     probe_.setValue(position);
     QStyleOptionSlider option;
     probe_.options(&option);
     return style_->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &probe_).center();
   }
-  int pixelsPerSteps(int from, int steps) { return handleCentre(from + steps).x() - handleCentre(from).x(); }
+  // How far the pointer travels to move a handle that many steps.
+  QPoint offset(int from, int steps) { return handleCentre(from + steps) - handleCentre(from); }
 
   bool press(QPoint at, Qt::MouseButtons held = Qt::LeftButton) {
     QMouseEvent event(QEvent::MouseButtonPress, at, slider.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
@@ -380,7 +382,7 @@ TEST_F(ctkRangeSliderDrag, SymmetricMovesMirrorTheOtherHandle) {
   EXPECT_TRUE(slider.isSliderDown());
   EXPECT_TRUE(slider.isMinimumHandleDown());
   EXPECT_FALSE(slider.isMaximumHandleDown());
-  moveTo(minimumHandle + QPoint(pixelsPerSteps(40, 5), 0));
+  moveTo(minimumHandle + offset(40, 5));
   EXPECT_EQ(values(slider), std::make_pair(45, 55));
   // Dragged on past the other handle, it stops there.
   moveTo(QPoint(slider.width() - 2, minimumHandle.y()));
@@ -392,7 +394,7 @@ TEST_F(ctkRangeSliderDrag, SymmetricMovesMirrorTheOtherHandle) {
   const QPoint maximumHandle = handleCentre(55);
   ASSERT_TRUE(press(maximumHandle));
   EXPECT_TRUE(slider.isMaximumHandleDown());
-  moveTo(maximumHandle + QPoint(pixelsPerSteps(55, 3), 0));
+  moveTo(maximumHandle + offset(55, 3));
   EXPECT_EQ(values(slider), std::make_pair(42, 58));
 }
 
@@ -416,7 +418,7 @@ TEST_F(ctkRangeSliderDrag, BarCarriesBothHandlesAnEvenNumberOfStepsApart) {
     ASSERT_TRUE(press(bar));
     EXPECT_TRUE(slider.isMinimumHandleDown());
     EXPECT_TRUE(slider.isMaximumHandleDown());
-    moveTo(bar + QPoint(pixelsPerSteps(50, 7), 0));
+    moveTo(bar + offset(50, 7));
     EXPECT_EQ(values(slider), std::make_pair(47, 67));
     release(bar);
     EXPECT_FALSE(slider.isMinimumHandleDown());
@@ -434,7 +436,7 @@ TEST_F(ctkRangeSliderDrag, HandleSnapsBackBeyondTheStylesDragDistance) {
     useStyle(c.dragDistance);
     const QPoint minimumHandle = handleCentre(40);
     ASSERT_TRUE(press(minimumHandle));
-    moveTo(minimumHandle + QPoint(pixelsPerSteps(40, 5), 0));
+    moveTo(minimumHandle + offset(40, 5));
     EXPECT_EQ(slider.minimumValue(), 45);
     moveTo(QPoint(slider.width() + 200, minimumHandle.y()));
     EXPECT_EQ(slider.minimumValue(), c.afterFarAway);
@@ -446,7 +448,7 @@ TEST_F(ctkRangeSliderDrag, WithoutTrackingTheValuesFollowAtTheRelease) {
   slider.setTracking(false);
   const QPoint minimumHandle = handleCentre(40);
   ASSERT_TRUE(press(minimumHandle));
-  const QPoint dropped = minimumHandle + QPoint(pixelsPerSteps(40, 5), 0);
+  const QPoint dropped = minimumHandle + offset(40, 5);
   moveTo(dropped);
   EXPECT_EQ(positions(slider), std::make_pair(45, 60));
   EXPECT_EQ(values(slider), std::make_pair(40, 60));
@@ -472,6 +474,28 @@ TEST_F(ctkRangeSliderDrag, OverlappingHandlesGoToTheNearerOuterEdge) {
     EXPECT_EQ(slider.isMaximumHandleDown(), !c.minimum);
     release(both);
   }
+}
+
+TEST_F(ctkRangeSliderDrag, VerticalSliderDragsAlongYWithTheMinimumAtTheBottom) {
+  slider.setOrientation(Qt::Vertical);
+  slider.setFixedSize(24, 200);
+  const QPoint minimumHandle = handleCentre(40);
+  EXPECT_GT(minimumHandle.y(), handleCentre(60).y());
+  ASSERT_TRUE(press(minimumHandle));
+  EXPECT_TRUE(slider.isMinimumHandleDown());
+  moveTo(minimumHandle + offset(40, 5));
+  EXPECT_EQ(values(slider), std::make_pair(45, 60));
+  release(minimumHandle + offset(40, 5));
+
+  // Overlapping handles: below the centre is nearer the minimum's outer edge.
+  slider.setValues(50, 50);
+  const QPoint both = handleCentre(50);
+  ASSERT_TRUE(press(both + QPoint(0, 3)));
+  EXPECT_TRUE(slider.isMinimumHandleDown());
+  release(both);
+  ASSERT_TRUE(press(both - QPoint(0, 3)));
+  EXPECT_TRUE(slider.isMaximumHandleDown());
+  release(both);
 }
 
 TEST_F(ctkRangeSliderDrag, PressesThatStartNoDragAreIgnored) {
