@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPen>
 #include <QPolygonF>
-#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <algorithm>
