@@ -5,15 +5,23 @@ add_library(pelorix_app_update STATIC
   MaintenanceTool.cpp
   ProductSettings.cpp
   ProductVersion.cpp
-  UpdateCheck.cpp)
+  UpdateCheck.cpp
+  UpdateDialog.cpp
+  UpdateDialog.ui)
 target_include_directories(pelorix_app_update PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../..)
 target_link_libraries(pelorix_app_update PUBLIC kvr_core Qt5::Widgets)
+set_target_properties(pelorix_app_update PROPERTIES AUTOMOC ON AUTOUIC ON)
 
 if(PELORIX_BUILD_TESTS)
   add_library(pelorix_app_update_testing STATIC FakeMaintenanceTool.cpp)
   target_link_libraries(pelorix_app_update_testing PUBLIC pelorix_app_update)
 
   pelorix_add_gui_tests(pelorix_app_update_tests
-    SOURCES MaintenanceTool_test.cpp UpdateCheck_test.cpp
+    SOURCES MaintenanceTool_test.cpp UpdateCheck_test.cpp UpdateDialog_test.cpp
     LIBS pelorix_app_update_testing)
+
+  pelorix_add_gui_tests(pelorix_app_update_display_tests
+    SOURCES UpdateDialogScreenshot_test.cpp
+    LIBS pelorix_app_update
+    DISPLAY)
 endif()
