@@ -17,8 +17,6 @@ namespace {
 // A killed tool has gone after this; the wait only reaps it.
 constexpr int kReapAfterKillMs = 2000;
 
-QString reasonText(const char* text) { return QCoreApplication::translate("UpdateCheck", text); }
-
 QString shownPath(const boost::filesystem::path& path) {
   return QDir::toNativeSeparators(QFile::decodeName(path.c_str()));
 }
@@ -32,14 +30,14 @@ bool toolIsThere(const boost::filesystem::path& tool) {
 
 QString notFoundReason(const boost::filesystem::path& tool) {
   if (!tool.is_absolute())
-    return reasonText("The maintenance tool was not found: %1 is not an absolute path.").arg(shownPath(tool));
-  return reasonText("The maintenance tool was not found at %1.").arg(shownPath(tool));
+    return QCoreApplication::translate("UpdateCheck", "The maintenance tool was not found: %1 is not an absolute path.")
+        .arg(shownPath(tool));
+  return QCoreApplication::translate("UpdateCheck", "The maintenance tool was not found at %1.").arg(shownPath(tool));
 }
 
 void logExecution(kvr::log::Severity severity, const boost::filesystem::path& tool, const std::string& argument) {
-  BOOST_LOG_SEV(boost::log::trivial::logger::get(), severity)
-      << "Executing maintenance tool : " << '\n'
-      << tool << ' ' << argument;
+  BOOST_LOG_SEV(boost::log::trivial::logger::get(), severity) << "Executing maintenance tool : " << '\n'
+                                                              << tool << ' ' << argument;
 }
 
 // Ends a run that has not finished in time: the tool is killed, what it wrote
@@ -48,23 +46,26 @@ void stopTool(QProcess& process, int timeoutMs, MaintenanceToolRun& run, const b
   process.kill();
   process.waitForFinished(kReapAfterKillMs);
   run.status = MaintenanceToolRun::Status::TimedOut;
-  run.failureReason = reasonText("The maintenance tool %1 did not answer within %2 seconds.")
-                          .arg(shownPath(tool), QString::number(timeoutMs / 1000.0));
+  run.failureReason =
+      QCoreApplication::translate("UpdateCheck", "The maintenance tool %1 did not answer within %2 seconds.")
+          .arg(shownPath(tool), QString::number(timeoutMs / 1000.0));
   KVR_LOG(warning) << "Maintenance tool did not finish within " << timeoutMs << " ms and was stopped.";
 }
 
 void judgeEnding(const QProcess& process, MaintenanceToolRun& run, const boost::filesystem::path& tool) {
   if (process.exitStatus() == QProcess::CrashExit) {
     run.status = MaintenanceToolRun::Status::Crashed;
-    run.failureReason = reasonText("The maintenance tool %1 ended abnormally.").arg(shownPath(tool));
+    run.failureReason =
+        QCoreApplication::translate("UpdateCheck", "The maintenance tool %1 ended abnormally.").arg(shownPath(tool));
     KVR_LOG(warning) << "Maintenance tool ended abnormally (crashed or killed).";
     return;
   }
   run.status = MaintenanceToolRun::Status::Finished;
   run.exitCode = process.exitCode();
   if (run.exitCode != 0) {
-    run.failureReason =
-        reasonText("The maintenance tool %1 ended with exit code %2.").arg(shownPath(tool)).arg(run.exitCode);
+    run.failureReason = QCoreApplication::translate("UpdateCheck", "The maintenance tool %1 ended with exit code %2.")
+                            .arg(shownPath(tool))
+                            .arg(run.exitCode);
     KVR_LOG(warning) << "Maintenance tool exit with error code " << run.exitCode
                      << " and following error message :" << run.errorOutput;
   }
@@ -97,8 +98,8 @@ MaintenanceToolRun executeMaintenanceTool(const std::string& argument, int timeo
   const bool finished = process.waitForFinished(timeoutMs);
   if (!finished && process.error() == QProcess::FailedToStart) {
     run.status = MaintenanceToolRun::Status::FailedToStart;
-    run.failureReason =
-        reasonText("The maintenance tool %1 could not be started: %2").arg(shownPath(tool), process.errorString());
+    run.failureReason = QCoreApplication::translate("UpdateCheck", "The maintenance tool %1 could not be started: %2")
+                            .arg(shownPath(tool), process.errorString());
     KVR_LOG(warning) << "Failed to start maintenance tool " << tool << " : " << process.errorString().toStdString();
     return run;
   }
