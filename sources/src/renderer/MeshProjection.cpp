@@ -21,12 +21,49 @@ void checkTriangles(const Mesh& mesh) {
                                              std::to_string(pointCount) + " points");
 }
 
-void castObject(const ObjectSample& object, const glm::mat4& scene, const glm::mat4& projection,
-                const glm::mat4& inverse, ProjectionScreen& screen, int threadCount, const CancelFlag& cancel) {
+glm::mat4 modelViewOf(const ObjectSample& object, const glm::mat4& scene) {
+  return scene * glm::mat4(object.getTransform());
+}
+
+void castMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry, ProjectionScreen& screen,
+              int threadCount, const CancelFlag& cancel) {
+  if (threadCount < 1)
+    KVR_THROW(std::invalid_argument, "projectMeshCpu: thread count " + std::to_string(threadCount) +
+                                         " is below 1");
+  checkTriangles(mesh);
+  const raster::MeshCast cast{mesh.points.data(), mesh.triangles.data(),
+                              static_cast<int64_t>(mesh.triangles.size()), modelView, geometry, cancel};
+  if (threadCount == 1)
+    raster::castSerial(cast, screen);
+  else
+    raster::castParallel(cast, screen, threadCount);
+}
+
+void castObject(const ObjectSample& object, const glm::mat4& scene, const CastGeometry& geometry,
+                ProjectionScreen& screen, int threadCount, const CancelFlag& cancel) {
   screen.object = &object;
-  const glm::mat4 modelView = scene * glm::mat4(object.getTransform());
+  const glm::mat4 modelView = modelViewOf(object, scene);
   for (const auto& entry : object.meshes)
-    if (entry.second) projectMeshCpu(*entry.second, modelView, projection, inverse, screen, threadCount, cancel);
+    if (entry.second) castMesh(*entry.second, modelView, geometry, screen, threadCount, cancel);
+}
+
+void addBounds(SceneBox& box, const ObjectSample& object, const glm::mat4& scene) {
+  const glm::mat4 modelView = modelViewOf(object, scene);
+  for (const auto& entry : object.meshes)
+    if (entry.second && !entry.second->points.empty()) {
+      const std::vector<float> b = entry.second->getBounds(modelView);
+      box.add(glm::dvec3(b[0], b[2], b[4]), glm::dvec3(b[1], b[3], b[5]));
+    }
+}
+
+// Bounds of every object of the World in scene coordinates.
+SceneBox sampleBounds(const World& world, const glm::mat4& scene) {
+  SceneBox box;
+  for (const SampleComponent& component : world.sampleComponents) {
+    addBounds(box, component.objectSample, scene);
+    for (const SampleSubComponent& sub : component.sampleSubComponents) addBounds(box, sub.objectSample, scene);
+  }
+  return box;
 }
 
 void checkScreens(const World& world, const std::vector<ProjectionScreen>& screens) {
@@ -45,34 +82,28 @@ void checkScreens(const World& world, const std::vector<ProjectionScreen>& scree
 void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const glm::mat4& projectionMatrix,
                     const glm::mat4& inverseProjectionMatrix, ProjectionScreen& screen, int threadCount,
                     const CancelFlag& cancel) {
-  if (threadCount < 1)
-    KVR_THROW(std::invalid_argument, "projectMeshCpu: thread count " + std::to_string(threadCount) +
-                                         " is below 1");
-  checkTriangles(mesh);
-  const raster::MeshCast cast{mesh.points.data(), mesh.triangles.data(),
-                              static_cast<int64_t>(mesh.triangles.size()), modelViewMatrix,
-                              makeCastGeometry(projectionMatrix, inverseProjectionMatrix,
-                                               static_cast<int>(screen.width), static_cast<int>(screen.height)),
-                              cancel};
-  if (threadCount == 1)
-    raster::castSerial(cast, screen);
-  else
-    raster::castParallel(cast, screen, threadCount);
+  castMesh(mesh, modelViewMatrix,
+           makeCastGeometry(projectionMatrix, inverseProjectionMatrix, static_cast<int>(screen.width),
+                            static_cast<int>(screen.height)),
+           screen, threadCount, cancel);
 }
 
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
                       const glm::mat4& inverseProjectionMatrix, std::vector<ProjectionScreen>& screens,
                       int threadCount, const CancelFlag& cancel) {
   checkScreens(world, screens);
+  // One reference plane for every object of the projection: the merge
+  // compares a component's distances with its sub-components'.
+  CastGeometry geometry = makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height);
+  geometry.referenceDepth = nearReferenceDepth(geometry, sampleBounds(world, sceneMatrix));
   size_t s = 0;
   for (const SampleComponent& component : world.sampleComponents) {
     if (cancel.isSet()) return;
-    castObject(component.objectSample, sceneMatrix, projectionMatrix, inverseProjectionMatrix, screens[s],
-               threadCount, cancel);
+    castObject(component.objectSample, sceneMatrix, geometry, screens[s], threadCount, cancel);
     const size_t subCount = component.sampleSubComponents.size();
     for (size_t k = 0; k < subCount; ++k)
-      castObject(component.sampleSubComponents[k].objectSample, sceneMatrix, projectionMatrix,
-                 inverseProjectionMatrix, screens[s + 1 + k], threadCount, cancel);
+      castObject(component.sampleSubComponents[k].objectSample, sceneMatrix, geometry, screens[s + 1 + k],
+                 threadCount, cancel);
     raster::mergeComponent(screens, s, subCount, threadCount);
     s += 1 + subCount;
   }
