@@ -7,6 +7,8 @@
 #include "TriangleRaster.h"
 #include "World.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace {
@@ -47,21 +49,34 @@ void castObject(const ObjectSample& object, const glm::mat4& scene, const CastGe
     if (entry.second) castMesh(*entry.second, modelView, geometry, screen, threadCount, cancel);
 }
 
-void addBounds(SceneBox& box, const ObjectSample& object, const glm::mat4& scene) {
-  const glm::mat4 modelView = modelViewOf(object, scene);
-  for (const auto& entry : object.meshes)
-    if (entry.second && !entry.second->points.empty()) {
-      const std::vector<float> b = entry.second->getBounds(modelView);
-      box.add(glm::dvec3(b[0], b[2], b[4]), glm::dvec3(b[1], b[3], b[5]));
-    }
+// Bounds of a mesh's points in scene coordinates, on the casting threads: the
+// pass over the points costs a few per cent of the cast it precedes.
+void addBounds(SceneBox& box, const Mesh& mesh, const glm::mat4& modelView, int threadCount) {
+  const float inf = std::numeric_limits<float>::infinity();
+  float lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
+  const glm::vec4* points = mesh.points.data();
+  const int64_t n = static_cast<int64_t>(mesh.points.size());
+#pragma omp parallel for num_threads(threadCount) if (threadCount > 1 && n > 65536) \
+    reduction(min : lx, ly, lz) reduction(max : hx, hy, hz)
+  for (int64_t i = 0; i < n; ++i) {
+    const glm::vec4 q = transformPoint(modelView, points[i].x, points[i].y, points[i].z, points[i].w);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), lz = std::min(lz, q.z);
+    hx = std::max(hx, q.x), hy = std::max(hy, q.y), hz = std::max(hz, q.z);
+  }
+  if (n > 0) box.add(glm::dvec3(lx, ly, lz), glm::dvec3(hx, hy, hz));
 }
 
 // Bounds of every object of the World in scene coordinates.
-SceneBox sampleBounds(const World& world, const glm::mat4& scene) {
+SceneBox sampleBounds(const World& world, const glm::mat4& scene, int threadCount) {
   SceneBox box;
+  const auto addObject = [&](const ObjectSample& object) {
+    const glm::mat4 modelView = modelViewOf(object, scene);
+    for (const auto& entry : object.meshes)
+      if (entry.second) addBounds(box, *entry.second, modelView, threadCount);
+  };
   for (const SampleComponent& component : world.sampleComponents) {
-    addBounds(box, component.objectSample, scene);
-    for (const SampleSubComponent& sub : component.sampleSubComponents) addBounds(box, sub.objectSample, scene);
+    addObject(component.objectSample);
+    for (const SampleSubComponent& sub : component.sampleSubComponents) addObject(sub.objectSample);
   }
   return box;
 }
@@ -95,7 +110,7 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
   // One reference plane for every object of the projection: the merge
   // compares a component's distances with its sub-components'.
   CastGeometry geometry = makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height);
-  geometry.referenceDepth = nearReferenceDepth(geometry, sampleBounds(world, sceneMatrix));
+  geometry.referenceDepth = nearReferenceDepth(geometry, sampleBounds(world, sceneMatrix, std::max(threadCount, 1)));
   size_t s = 0;
   for (const SampleComponent& component : world.sampleComponents) {
     if (cancel.isSet()) return;
