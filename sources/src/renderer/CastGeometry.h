@@ -62,7 +62,8 @@ struct SceneBox {
 };
 
 // Depth of a plane that every pixel's ray crosses between the source and the
-// box (upstream of it), a few hundred float steps of the depth before the
-// box's nearest corner. The projection's own far reference depth when there is no such
-// plane: an empty or non-finite box, or one reaching to or behind the source.
+// box (upstream of it), 64 float steps of the set-up's size (in metres) before
+// the box's corner that the beam reaches first. The projection's own far
+// reference depth when there is no such plane: an empty or non-finite box, or
+// one reaching to or behind the source.
 float nearReferenceDepth(const CastGeometry& g, const SceneBox& box);
