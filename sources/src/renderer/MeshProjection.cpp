@@ -49,8 +49,11 @@ void castObject(const ObjectSample& object, const glm::mat4& scene, const CastGe
     if (entry.second) castMesh(*entry.second, modelView, geometry, screen, threadCount, cancel);
 }
 
-// Bounds of a mesh's points in scene coordinates, on the casting threads: the
-// pass over the points costs a few per cent of the cast it precedes.
+// Bounds of a mesh in scene coordinates: those of its points in the mesh's own
+// frame, on the casting threads, then the box of that box's eight corners
+// (larger than the points' own box once turned, which only moves the
+// reference plane a little further upstream). The pass over the points costs
+// a few per cent of the cast it precedes.
 void addBounds(SceneBox& box, const Mesh& mesh, const glm::mat4& modelView, int threadCount) {
   const float inf = std::numeric_limits<float>::infinity();
   float lx = inf, ly = inf, lz = inf, hx = -inf, hy = -inf, hz = -inf;
@@ -59,11 +62,14 @@ void addBounds(SceneBox& box, const Mesh& mesh, const glm::mat4& modelView, int 
 #pragma omp parallel for num_threads(threadCount) if (threadCount > 1 && n > 65536) \
     reduction(min : lx, ly, lz) reduction(max : hx, hy, hz)
   for (int64_t i = 0; i < n; ++i) {
-    const glm::vec4 q = transformPoint(modelView, points[i].x, points[i].y, points[i].z, points[i].w);
-    lx = std::min(lx, q.x), ly = std::min(ly, q.y), lz = std::min(lz, q.z);
-    hx = std::max(hx, q.x), hy = std::max(hy, q.y), hz = std::max(hz, q.z);
+    lx = std::min(lx, points[i].x), ly = std::min(ly, points[i].y), lz = std::min(lz, points[i].z);
+    hx = std::max(hx, points[i].x), hy = std::max(hy, points[i].y), hz = std::max(hz, points[i].z);
   }
-  if (n > 0) box.add(glm::dvec3(lx, ly, lz), glm::dvec3(hx, hy, hz));
+  if (!(lx <= hx && ly <= hy && lz <= hz)) return;
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec4 q = transformPoint(modelView, k & 1 ? hx : lx, k & 2 ? hy : ly, k & 4 ? hz : lz, 1.0f);
+    box.add(glm::dvec3(q), glm::dvec3(q));
+  }
 }
 
 // Bounds of every object of the World in scene coordinates.
