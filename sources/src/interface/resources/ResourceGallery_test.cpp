@@ -29,6 +29,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include "interface/resources/ResourceNames.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"

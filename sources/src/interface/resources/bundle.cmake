@@ -17,7 +17,7 @@ set(_make_gif ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_gif.py)
 set(_gif_matte "#2B2D31")
 
 # pelorix_render_picture(<name> <file> <size> <drawing> <options...>): the
-# command that renders one listed picture; its path is appended to _generated.
+# command that renders one listed picture into the bundle folder.
 function(pelorix_render_picture name file size drawing)
   set(output ${_bundle_dir}/${file})
   get_filename_component(output_dir ${output} DIRECTORY)
@@ -63,7 +63,6 @@ function(pelorix_render_picture name file size drawing)
       COMMENT "Rendering ${name}"
       VERBATIM)
   endif()
-  set(_generated ${_generated} ${output} PARENT_SCOPE)
 endfunction()
 
 # Reads the list: one <file> entry per resource for the .qrc, and the rendering
@@ -72,7 +71,6 @@ set(_names_file ${CMAKE_CURRENT_SOURCE_DIR}/resource-names.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_names_file})
 file(STRINGS ${_names_file} _lines)
 set(_qrc_entries)
-set(_generated)
 set(_bundled)
 foreach(_line IN LISTS _lines)
   string(STRIP "${_line}" _line)
