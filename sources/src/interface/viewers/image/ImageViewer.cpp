@@ -62,12 +62,15 @@ ImageViewer::ImageViewer(QWidget* parent)
 
   plot->axisRect()->setupFullAxesBox(true);
   plot->axisRect()->setAutoMargins(QCP::msNone);
+  // QCustomPlot starts a colour map with 10 x 10 cells of 0; no image, no cells.
+  colorMap->data()->setSize(0, 0);
   colorMap->setInterpolate(false);
   plot->plotLayout()->addElement(0, 1, colorScale);
   colorScale->setType(QCPAxis::atRight);
   colorScale->setRangeDrag(false);
   colorScale->setRangeZoom(false);
   colorMap->setColorScale(colorScale);
+  applyGradient();
   buildLook();
 
   connect(colorScale, &QCPColorScale::dataRangeChanged, this,

@@ -99,7 +99,7 @@ void ImageViewer::layOutPlot() {
   // The plot lays itself out only when it replots; the margins are computed
   // from the axis rectangle of its present size.
   QCPLayoutGrid* layout = plot->plotLayout();
-  layout->setOuterRect(plot->rect());
+  layout->setOuterRect(plot->viewport());
   layout->update(QCPLayoutElement::upPreparation);
   layout->update(QCPLayoutElement::upMargins);
   layout->update(QCPLayoutElement::upLayout);
@@ -161,6 +161,9 @@ void ImageViewer::adjustAspectRatio() {
 void ImageViewer::readjustAfterLayout() {
   // The colour scale's width follows its tick labels, which are measured
   // anew when the plot draws: the margins are made for the rectangle drawn.
+  // Drawing into a pixmap of another size lays the plot out for that size:
+  // the view on screen is left as it is.
+  if (plot->viewport() != plot->rect()) return;
   if (plot->axisRect()->outerRect() != adjustedFor_) adjustAspectRatio();
 }
 
@@ -180,6 +183,8 @@ bool ImageViewer::eventFilter(QObject* watched, QEvent* event) {
   // The plot is resized apart from the viewer when it appears in place of
   // the message.
   if (watched == plot && event->type() == QEvent::Resize) {
+    // Ahead of the plot's own handler, which does the same.
+    plot->setViewport(plot->rect());
     adjustAspectRatio();
     replot();
   }

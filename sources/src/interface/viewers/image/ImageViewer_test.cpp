@@ -50,6 +50,7 @@ TEST(ImageViewer, ConstructionShowsTheMessageAndSetsThePlotUp) {
   EXPECT_EQ(viewer.colorMap->keyAxis(), viewer.plot->xAxis);
   EXPECT_EQ(viewer.colorMap->valueAxis(), viewer.plot->yAxis);
   EXPECT_FALSE(viewer.colorMap->interpolate());
+  EXPECT_TRUE(viewer.colorMap->data()->isEmpty());
   EXPECT_EQ(viewer.plot->plotLayout()->element(0, 1), viewer.colorScale);
   EXPECT_EQ(viewer.colorScale->type(), QCPAxis::atRight);
   EXPECT_EQ(viewer.colorMap->colorScale(), viewer.colorScale);
@@ -349,6 +350,21 @@ TEST(ImageViewer, ZoomedInTheViewGrowsToFillTheWindow) {
   EXPECT_GT(y.size(), 1.2e-3);
   EXPECT_LT(y.size(), 3e-3);
   EXPECT_NEAR(y.center(), 0.0, 1e-12);
+}
+
+TEST(ImageViewer, APixmapOfAnotherSizeLeavesTheViewOnScreen) {
+  ShownViewer shown(QSize(700, 500));
+  shown.show(makeImage(301, 301, 1e-5));
+  shown.viewer.boundXRange(QCPRange(-1.2, 1.2));  // mm
+  shown.viewer.adjustAspectRatio();
+  shown.viewer.plot->replot();
+  const QCPRange x = shown.viewer.plot->xAxis->range();
+  const QCPRange y = shown.viewer.plot->yAxis->range();
+  const QMargins margins = shown.viewer.plot->axisRect()->margins();
+  (void)shown.viewer.plot->toPixmap(300, 900);
+  EXPECT_EQ(shown.viewer.plot->xAxis->range(), x);
+  EXPECT_EQ(shown.viewer.plot->yAxis->range(), y);
+  EXPECT_EQ(shown.viewer.plot->axisRect()->margins(), margins);
 }
 
 QColor colourAt(ImageViewer& viewer, double x, double y) {
