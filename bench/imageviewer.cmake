@@ -1,0 +1,4 @@
+if(TARGET pelorix_image_viewer)
+  pelorix_add_benchmark(imageviewer_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/imageviewer_bench.cpp
+    LIBS pelorix_image_viewer)
+endif()
