@@ -86,6 +86,8 @@ struct GuardCase {
   bool expected;
 };
 
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
+
 class AskingGuard : public DeletionGuards, public ::testing::WithParamInterface<GuardCase> {};
 
 TEST_P(AskingGuard, AsksWithAWarningBoxAndOnlyOkAllows) {
@@ -127,6 +129,8 @@ struct UserAction {
   std::function<void(QMessageBox&)> act;
   bool expected;
 };
+
+void PrintTo(const UserAction& a, std::ostream* out) { *out << a.name; }
 
 class RealGuardBox : public DeletionGuards, public ::testing::WithParamInterface<UserAction> {};
 

@@ -151,6 +151,9 @@ TEST(WorldAccessor, SceneGeometryEmitsItsSignalThenTheProjectionSignal) {
 }
 
 TEST(WorldAccessor, DrawingFromAWorkerThreadReachesTheGuiThreadQueued) {
+  // ctest runs each case in a process of its own: here the bus is created now,
+  // as the main window creates it, before anything draws.
+  WorldAccessor::instance();
   ASSERT_NE(QMetaType::type("glm::vec3"), QMetaType::UnknownType) << "registered when the bus is created";
   EXPECT_EQ(QMetaType::type("glm::vec3"), qMetaTypeId<glm::vec3>());
   EXPECT_NE(QMetaType::type("glm::dmat4"), QMetaType::UnknownType);

@@ -46,6 +46,8 @@ struct BoxAction {
   int addedButton;
 };
 
+void PrintTo(const BoxAction& a, std::ostream* out) { *out << a.name; }
+
 class QtMessageBox : public ::testing::TestWithParam<BoxAction> {};
 
 TEST_P(QtMessageBox, ShowsTheRequestAndGivesTheButtonChosen) {
