@@ -40,6 +40,8 @@ void appendTexts(const QWidget& w, QStringList& texts) {
     texts << plain->toPlainText();
   else if (auto* tabs = qobject_cast<const QTabBar*>(&w))
     for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+  else if (const QVariant text = w.property("text"); text.userType() == QMetaType::QString)
+    texts << text.toString();  // the program's own text widgets (ScrollLabel)
 }
 
 QStringList missingTexts(const QStringList& shown, const QStringList& expected) {

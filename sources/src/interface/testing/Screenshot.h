@@ -28,7 +28,7 @@ bool isUniform(const QImage& image);
 
 // Texts that the widget and its visible children show: labels, buttons, line
 // edits (spin boxes included), group box titles, combo boxes, tab bars, text
-// edits.
+// edits, and any other widget with a "text" property.
 QStringList shownTexts(const QWidget& root);
 
 }  // namespace kvr::test
