@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -107,6 +109,13 @@ QStringList shownTexts(const QWidget& root) {
            << missing.join("\", \"").toStdString() << "\"; it shows \""
            << shown.join("\", \"").toStdString() << "\"";
   return ::testing::AssertionSuccess() << path.toStdString();
+}
+
+bool useProgramStyleSheet() {
+  QFile sheet(":/dark.qss");
+  if (!sheet.open(QIODevice::ReadOnly)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  return true;
 }
 
 }  // namespace kvr::test

@@ -19,18 +19,16 @@ namespace {
 using StartWidgetsScreenshot = kvr::test::DisplayTest;
 
 TEST_F(StartWidgetsScreenshot, SplashAtSixtyPercent) {
-  QTemporaryDir dir;
-  const QString picture = dir.filePath("splash.png");
-  ASSERT_TRUE(kvr::test::writeSplashPicture(picture));
   QWidget window;
   SplashScreenWidget splash(&window);
-  splash.setup(picture.toStdString(), 1, 4, 12);
+  splash.setup(":/icons/splashscreen.png", 1, 4, 12);
   splash.show();
   splash.setProgress(60);
   EXPECT_TRUE(kvr::test::takeScreenshot(splash, "splashScreen", {"Version 1.4.12"}));
 }
 
 TEST_F(StartWidgetsScreenshot, RecentProjectsWithTheOpenOne) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   QTemporaryDir dir;
   QListWidget list;
   list.resize(600, 220);
@@ -50,6 +48,7 @@ TEST_F(StartWidgetsScreenshot, RecentProjectsWithTheOpenOne) {
 }
 
 TEST_F(StartWidgetsScreenshot, VersionHistory) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   TextEditor editor;
   editor.setWindowTitle("Pelorix 1.4.12 - Version history");
   editor.setMarkdown(kvr::test::versionHistoryMarkdown());
