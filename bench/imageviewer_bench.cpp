@@ -2,9 +2,7 @@
 // ImageViewer::setImage (cells filled, value range scanned, the slice copied
 // for the histogram worker) and the worker's time binning the histogram.
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
 
@@ -64,13 +62,3 @@ BENCHMARK(BM_SetImage)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_Histogram)->Args({2048, 0})->Args({4096, 0})->Args({4096, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QStandardPaths::setTestModeEnabled(true);  // leave the user's settings alone
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
