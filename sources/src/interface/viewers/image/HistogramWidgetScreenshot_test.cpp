@@ -1,0 +1,36 @@
+// The contrast histogram of an image with two materials, its contrast window
+// set inside the histogram, drawn on the X server in the program's style and
+// kept as a screenshot.
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "interface/testing/DisplayTest.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
+#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramWidget.h"
+#include "interface/widgets/SpinBox.h"
+
+namespace {
+
+using HistogramWidgetScreenshot = kvr::test::DisplayTest;
+
+TEST_F(HistogramWidgetScreenshot, TwoPeaksWithTheirContrastWindow) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  HistogramWidget widget;
+  widget.setWindowTitle("Contrast histogram");
+  widget.resize(465, 170);
+  widget.setHistogram(histogramtest::twoPeaks());
+  widget.setContrastLines(700, 3300);
+  widget.lockMaxButton->setChecked(true);
+
+  EXPECT_TRUE(kvr::test::takeScreenshot(widget, "contrast_histogram", {"Min:", "Max:", "700", "3300"}));
+  EXPECT_EQ(widget.lowValueSpinBox()->value(), 700.0);
+  // Shown, the view still holds the whole drawing with its labels.
+  EXPECT_EQ(widget.view()->sceneRect().left(), 0.0);
+  EXPECT_EQ(widget.view()->sceneRect().right(), 4000.0);
+}
+
+}  // namespace
