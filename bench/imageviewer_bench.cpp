@@ -25,7 +25,7 @@ MemoryImagePtr radiograph(std::size_t side) {
 }
 
 void waitForTheHistogram(const ImageViewer& viewer) {
-  while (viewer.runningHistogramWorker()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (viewer.runningHistogramThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void BM_SetImage(benchmark::State& state) {

@@ -9,6 +9,7 @@
 
 #include <QMargins>
 #include <QPoint>
+#include <QThread>
 #include <QWidget>
 
 #include <optional>
@@ -61,8 +62,11 @@ public:
   const imageviewer::AxisScale& yScale() const { return y_; }
   QCPRange valueRange() const { return valueRange_; }
   QString message() const;
-  // The histogram computation under way, if any (a value for tests to watch).
-  const HistogramWorker* runningHistogramWorker() const { return runningWorker_; }
+  // The thread of the histogram computation under way, if any (a value for
+  // tests to watch). The thread object belongs to this thread and is deleted
+  // from its event loop, so it stays valid until events are processed; the
+  // worker itself may be gone as soon as it has finished.
+  const QThread* runningHistogramThread() const { return runningThread_; }
 
   static imageviewer::AxisUnit unitForExtent(double extent) { return imageviewer::unitForExtent(extent); }
   // Application name of a viewer's settings store (organisation Kelvara):
@@ -158,6 +162,6 @@ private:
   QCPRange valueRange_{0.0, 0.0};
   bool logDisplay_ = false;
   bool logOptionShown_ = false;
-  HistogramWorker* runningWorker_ = nullptr;
+  QThread* runningThread_ = nullptr;
   std::optional<HistogramRequest> pendingHistogram_;
 };

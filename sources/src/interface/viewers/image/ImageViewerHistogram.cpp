@@ -10,7 +10,7 @@
 void ImageViewer::startHistogramWorker(int binCount, double lowEdge, double highEdge) {
   // The newest request waits; it runs on the image shown when the worker ends,
   // so a quick change of image does not leave the earlier histogram on screen.
-  if (runningWorker_) {
+  if (runningThread_) {
     pendingHistogram_ = HistogramRequest{binCount, lowEdge, highEdge};
     return;
   }
@@ -22,8 +22,8 @@ void ImageViewer::startHistogramWorker(int binCount, double lowEdge, double high
   std::vector<float> values(first, first + image_->sizeX * image_->sizeY);
   auto* worker = new HistogramWorker(std::move(values), binCount, static_cast<float>(lowEdge),
                                      static_cast<float>(highEdge), logDisplay_);
-  runningWorker_ = worker;
   auto* thread = new QThread;
+  runningThread_ = thread;
   worker->moveToThread(thread);
   connect(thread, &QThread::started, worker, &HistogramWorker::start);
   connect(worker, &HistogramWorker::histogramGenerated, this, &ImageViewer::histogramChanged, Qt::QueuedConnection);
@@ -36,7 +36,7 @@ void ImageViewer::startHistogramWorker(int binCount, double lowEdge, double high
 }
 
 void ImageViewer::onHistogramWorkerFinished() {
-  runningWorker_ = nullptr;
+  runningThread_ = nullptr;
   if (!pendingHistogram_) return;
   const HistogramRequest request = *pendingHistogram_;
   pendingHistogram_.reset();

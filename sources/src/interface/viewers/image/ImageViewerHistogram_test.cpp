@@ -41,7 +41,7 @@ TEST(ImageViewerHistogram, EachImageGetsA256BinHistogramOfItsValues) {
   EXPECT_EQ(histogram.first.front(), 0.0f);
   EXPECT_EQ(histogram.first.back(), 2047.0f);
   EXPECT_EQ(total(histogram), 2047);  // the largest value lies on the high edge
-  ASSERT_TRUE(waitUntil([&] { return viewer.runningHistogramWorker() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return viewer.runningHistogramThread() == nullptr; }));
 }
 
 TEST(ImageViewerHistogram, TheOwnersRequestIsAnsweredOverItsRange) {
@@ -57,11 +57,11 @@ TEST(ImageViewerHistogram, ARequestDuringARunIsAnsweredOnTheImageShownWhenItEnds
   ImageViewer viewer;
   QSignalSpy histograms(&viewer, &ImageViewer::histogramChanged);
   viewer.setImage(makeImage(256, 256, 1e-5, [](std::size_t, std::size_t) { return 1.0f; }), true, true);
-  ASSERT_NE(viewer.runningHistogramWorker(), nullptr);
+  ASSERT_NE(viewer.runningHistogramThread(), nullptr);
   // The worker's end is announced on this thread, so it still counts as running.
   viewer.setImage(makeImage(8, 8, 1e-5, [](std::size_t c, std::size_t) { return static_cast<float>(c); }), true,
                   true);
-  ASSERT_TRUE(waitUntil([&] { return histograms.count() == 2 && !viewer.runningHistogramWorker(); }));
+  ASSERT_TRUE(waitUntil([&] { return histograms.count() == 2 && !viewer.runningHistogramThread(); }));
   const Histogram last = histogramAt(histograms, 1);
   ASSERT_EQ(last.first.size(), 257u);
   EXPECT_EQ(last.first.front(), 0.0f);
@@ -91,7 +91,7 @@ TEST(ImageViewerHistogram, WithoutImageOrFiniteValueTheHistogramIsEmpty) {
   viewer.setImage(makeImage(4, 4, 1e-5, [](std::size_t, std::size_t) { return kNaN; }), true, true);
   ASSERT_TRUE(waitUntil([&] { return histograms.count() == 2; }));
   EXPECT_TRUE(histogramAt(histograms, 1).first.empty());
-  EXPECT_EQ(viewer.runningHistogramWorker(), nullptr);
+  EXPECT_EQ(viewer.runningHistogramThread(), nullptr);
 }
 
 TEST(ImageViewerHistogram, ARefusedImageClearsTheHistogram) {
@@ -124,9 +124,9 @@ TEST(ImageViewerHistogram, LogDisplayBinsTheLogarithms) {
 TEST(ImageViewerHistogram, DestroyingTheViewerDuringARunLeavesNoDanglingConnection) {
   auto* viewer = new ImageViewer;
   viewer->setImage(makeImage(2048, 2048, 1e-5), true, true);  // some 20 ms of binning
-  const HistogramWorker* worker = viewer->runningHistogramWorker();
-  ASSERT_NE(worker, nullptr);
-  QPointer<QThread> thread = worker->thread();
+  // The worker may finish and be deleted at any time from here on; only its
+  // thread, deleted from this thread's event loop, is safe to hold.
+  QPointer<QThread> thread = const_cast<QThread*>(viewer->runningHistogramThread());
   ASSERT_FALSE(thread.isNull());
   delete viewer;
   // The worker ends, emits into nothing, and its thread and itself are deleted.
