@@ -105,7 +105,8 @@ public:
   // The preview radiograph on the screen from the next updateScreen: its first
   // slice, grey between the contrast's low and high values. Only float32
   // images with pixels are used; any other keeps the screen in its colour and
-  // is reported once in the log.
+  // is reported once in the log. The pixels are read once per image and
+  // contrast (not at every refresh): pass the image again after changing them.
   void setScreenImage(MemoryImagePtr image);
   void setScreenContrast(double low, double high);
   void clearScreenImage();
