@@ -114,6 +114,17 @@ TEST_F(Viewer3DScreen, AnImageTexturesTheScreenFromTheNextUpdate) {
   texture = vtkImageData::SafeDownCast(viewer->screenActor()->GetTexture()->GetInputDataObject(0, 0));
   EXPECT_EQ(texture->GetScalarComponentAsDouble(1, 0, 0, 0), 63.0);
 
+  // New pixels in the same image show once it is given again.
+  MemoryImagePtr image = floatImage(3, 2, {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f});
+  viewer->setScreenImage(image);
+  viewer->updateScreen();
+  image->rowPtr<float>(0, 0)[0] = 0.0f;
+  viewer->setScreenImage(image);
+  viewer->updateScreen();
+  texture = vtkImageData::SafeDownCast(viewer->screenActor()->GetTexture()->GetInputDataObject(0, 0));
+  EXPECT_EQ(texture->GetScalarComponentAsDouble(0, 0, 0, 0), 0.0);
+  EXPECT_EQ(texture->GetScalarComponentAsDouble(1, 0, 0, 0), 255.0);
+
   // Without the image the screen is plain again.
   viewer->clearScreenImage();
   viewer->updateScreen();

@@ -172,8 +172,9 @@ TEST_F(Viewer3DView, AMeshAHundredMetresAwayIsDrawnAfterAViewReset) {
 
 TEST_F(Viewer3DView, TheClippingRangeHoldsWhileTheCameraTurnsOrPans) {
   viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
-  // A flat screen seen edge-on first, so a turn brings its width into depth.
-  viewer->setScreen({0.0f, 0.0f, 0.05f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.2f, 0.1f, {0.5f, 0.5f, 1.0f, 0.8f});
+  // A long narrow screen across the view first (its height in depth), so a
+  // quarter turn brings its whole width into depth.
+  viewer->setScreen({0.0f, 0.0f, 0.05f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.4f, 0.02f, {0.5f, 0.5f, 1.0f, 0.8f});
   viewer->setPredefinedView(PredefinedView::XZ);
   vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
   expectVisiblePropsInsideTheClippingRange(viewer->sceneRenderer(), "after the reset");
