@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QStandardPaths>
-#include <QSurfaceFormat>
 #include <QTest>
 
 #include <vtkOpenGLRenderWindow.h>
@@ -19,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "interface/viewers/scene3d/SurfaceFormat.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "world/ObjectSample.h"
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QStandardPaths::setTestModeEnabled(true);  // leave the user's settings alone
-  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  useViewer3DSurfaceFormat();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

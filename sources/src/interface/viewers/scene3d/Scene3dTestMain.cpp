@@ -1,14 +1,10 @@
-// Entry point of the tests that show a VTK view: VTK's OpenGL widget needs
-// its surface format as the application's default before the QApplication
-// exists, or it draws nothing.
-
-#include <QSurfaceFormat>
-
-#include <QVTKOpenGLNativeWidget.h>
+// Entry point of the tests that show a VTK view: VTK's surface format becomes
+// the default before the QApplication exists.
 
 #include "interface/testing/GuiTestMain.h"
+#include "interface/viewers/scene3d/SurfaceFormat.h"
 
 int main(int argc, char** argv) {
-  QSurfaceFormat::setDefaultFormat(QVTKOpenGLNativeWidget::defaultFormat());
+  useViewer3DSurfaceFormat();
   return kvr::test::runGuiTests(argc, argv);
 }

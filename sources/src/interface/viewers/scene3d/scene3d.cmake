@@ -6,6 +6,7 @@ target_sources(pelorix_scene3d PRIVATE
   MyVtkObject.cpp
   PhotonTracks.cpp
   ScreenGeometry.cpp
+  SurfaceFormat.cpp
   Viewer3D_V2.cpp
   Viewer3DScreen.cpp
   Viewer3DView.cpp)
