@@ -1,11 +1,13 @@
-# The viewer, its objects, the selection state of its interaction style, the
-# detector screen, field of view and photon tracks.
+# The viewer, its objects, its interaction style (selection state and mouse
+# handlers), the detector screen, field of view and photon tracks.
 target_sources(pelorix_scene3d PRIVATE
   GlmToVtk.cpp
   MyMouseInteractor.cpp
+  MyMouseInteractorEvents.cpp
   MyVtkObject.cpp
   PhotonTracks.cpp
   ScreenGeometry.cpp
+  SelectionTransforms.cpp
   SurfaceFormat.cpp
   Viewer3D_V2.cpp
   Viewer3DScreen.cpp
@@ -19,7 +21,7 @@ pelorix_add_gui_tests(pelorix_scene3d_tests
 # The viewer draws: X server, VTK's surface format.
 pelorix_add_gui_tests(pelorix_scene3d_display_tests
   SOURCES Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
-    Viewer3DTestSupport.cpp
+    Viewer3DInteraction_test.cpp Viewer3DTestSupport.cpp
   LIBS pelorix_scene3d pelorix_resources
   MAIN pelorix_scene3d_testmain
   DISPLAY)
