@@ -9,11 +9,12 @@
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <glm/geometric.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "interface/viewers/scene3d/MyMouseInteractor.h"
 #include "interface/viewers/scene3d/SelectionTransforms.h"

@@ -4,15 +4,18 @@
 // and the camera's own moves otherwise.
 
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
 #include <vtkCamera.h>
 #include <vtkCommand.h>
 #include <vtkInteractorStyle.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 
-#include <QSignalSpy>
-#include <cmath>
 #include <glm/glm.hpp>
+
+#include <cmath>
 #include <string>
 #include <vector>
 
