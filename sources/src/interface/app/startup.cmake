@@ -31,7 +31,8 @@ if(PELORIX_BUILD_TESTS)
   pelorix_add_gui_tests(pelorix_app_startup_tests
     SOURCES ProgramStartup_test.cpp StartupOptions_test.cpp ResourcesFolder_test.cpp MainWindowStart_test.cpp
       PelorixProgram_test.cpp
-    LIBS pelorix_app_startup pelorix_app_update_testing pelorix_shell_testing)
+    LIBS pelorix_app_startup pelorix_app_update_testing pelorix_shell_testing
+    DISPLAY)
   target_compile_definitions(pelorix_app_startup_tests PRIVATE PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>")
   add_dependencies(pelorix_app_startup_tests Pelorix)
 endif()

@@ -48,15 +48,13 @@ public:
 
 }  // namespace
 
-MainWindow::MainWindow(QString resourcesDirectory_, QWidget* parent)
-    : QMainWindow(parent), splashScreen(this) {
+MainWindow::MainWindow(QString resources, QWidget* parent) : QMainWindow(parent), splashScreen(this) {
   setUnifiedTitleAndToolBarOnMac(true);
   installEventFilter(this);
 
-  QSettings settings = shellSettings();
-  currentLanguage = settings.value("language", "").toString();
+  currentLanguage = shellSettings().value("language", "").toString();
   KVR_LOG(info) << "Current language is: " << currentLanguage.toStdString();
-  resourcesDirectory = std::move(resourcesDirectory_);
+  resourcesDirectory = std::move(resources);
 
   // The translation goes in before the form exists, so its first texts are translated.
   loadTranslations();

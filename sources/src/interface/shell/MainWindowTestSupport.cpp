@@ -80,4 +80,9 @@ void resetUserState() {
   QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Pelorix").removeRecursively();
 }
 
+void MainWindowTest::SetUp() {
+  DisplayTest::SetUp();
+  if (!IsSkipped()) resetUserState();
+}
+
 }  // namespace kvr::test

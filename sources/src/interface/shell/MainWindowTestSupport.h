@@ -14,6 +14,7 @@
 
 #include "interface/shell/GpuCheck.h"
 #include "interface/shell/MainWindow.h"
+#include "interface/testing/DisplayTest.h"
 
 class QSplitter;
 
@@ -63,10 +64,11 @@ QString userDocumentsResources();
 void resetUserState();
 
 // Every window test starts as a first start on a machine without GPU.
-// Windows are built on the test's resources folder.
-class MainWindowTest : public ::testing::Test {
+// Windows are built on the test's resources folder, on the X server (the 3-D
+// viewer of the form draws with OpenGL): without one the tests skip.
+class MainWindowTest : public DisplayTest {
 protected:
-  void SetUp() override { resetUserState(); }
+  void SetUp() override;
 
   std::unique_ptr<MainWindow> makeWindow() const { return std::make_unique<MainWindow>(resources.path()); }
 

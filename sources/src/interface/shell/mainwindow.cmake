@@ -29,10 +29,12 @@ if(PELORIX_BUILD_TESTS)
     PELORIX_SHELL_TEST_CATALOGUE="${_test_qm}")
   add_dependencies(pelorix_shell_testing pelorix_shell_test_catalogue resources)
 
+  # Windows are built on the X server, as the program shows them.
   pelorix_add_gui_tests(pelorix_main_window_tests
     SOURCES GpuCheck_test.cpp MainWindow_test.cpp MainWindowForm_test.cpp MainWindowLanguages_test.cpp
-      StandIns_test.cpp
-    LIBS pelorix_shell_testing)
+      MainWindowScreenshot_test.cpp StandIns_test.cpp
+    LIBS pelorix_shell_testing
+    DISPLAY)
 
   # Qt reads the system's locale once, from the environment: a program of its own.
   add_library(pelorix_french_system_testmain STATIC FrenchSystemTestMain.cpp)
@@ -40,11 +42,7 @@ if(PELORIX_BUILD_TESTS)
   pelorix_add_tests(pelorix_main_window_french_system_tests
     SOURCES MainWindowFrenchSystem_test.cpp
     LIBS pelorix_shell_testing pelorix_testing
-    LABELS gui
-    MAIN pelorix_french_system_testmain)
-
-  pelorix_add_gui_tests(pelorix_main_window_display_tests
-    SOURCES MainWindowScreenshot_test.cpp
-    LIBS pelorix_shell_testing
-    DISPLAY)
+    LABELS gui display
+    MAIN pelorix_french_system_testmain
+    PLATFORM xcb)
 endif()
