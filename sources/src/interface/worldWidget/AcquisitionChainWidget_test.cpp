@@ -10,7 +10,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
-#include <QTranslator>
 
 #include <cmath>
 #include <functional>
@@ -608,25 +607,13 @@ TEST_F(AcquisitionPage, DrawingFollowsThePageWidth) {
   EXPECT_EQ(drawing.maximumHeight(), shownPixmap(drawing).height());
 }
 
-// Puts brackets around every text of one context.
-class BracketTranslator : public QTranslator {
-public:
-  explicit BracketTranslator(const char* context) : context_(context) {}
-  bool isEmpty() const override { return false; }
-  QString translate(const char* context, const char* source, const char*, int) const override {
-    return context_ == context ? QString("[%1]").arg(source) : QString();
-  }
-
-private:
-  QByteArray context_;
-};
 
 TEST_F(AcquisitionPage, ALanguageChangeTranslatesTheFormAndKeepsTheDrawing) {
   build();
   page->show();
   const QLabel& drawing = field<QLabel>(*page, "illustration");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !shownPixmap(drawing).isNull(); }));
-  BracketTranslator translator("AcquisitionChainForm");
+  kvr::test::BracketTranslator translator("AcquisitionChainForm");
   const QGroupBox& distances = field<QGroupBox>(*page, "distancesGroupBox");
   QCoreApplication::installTranslator(&translator);
   // The application posts the change to its windows.

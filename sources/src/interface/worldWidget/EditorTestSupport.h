@@ -13,7 +13,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,20 @@ void typeInto(SpinBox& field, const QString& text);
 
 // Chooses the entry of the list as the user does (activated follows).
 void choose(QComboBox& list, int index);
+
+// A language whose texts of one context are the English ones in brackets
+// ("[Distances]"); installing it sends the windows a language change.
+class BracketTranslator : public QTranslator {
+public:
+  explicit BracketTranslator(const char* context) : context_(context) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return context_ == context ? QString("[%1]").arg(source) : QString();
+  }
+
+private:
+  QByteArray context_;
+};
 
 // Builds a page on the World and destroys it: "<name> created" and, as the
 // last line, "<name> destroyed", both at info severity.

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTranslator>
 
 #include <memory>
 #include <stdexcept>
@@ -331,18 +330,11 @@ TEST_F(PSFPage, AcceptedGuardLetsTheModelThrough) {
 
 // --- Language ------------------------------------------------------------------------------
 
-class BracketTranslator : public QTranslator {
-public:
-  bool isEmpty() const override { return false; }
-  QString translate(const char* context, const char* source, const char*, int) const override {
-    return QByteArray(context) == "PSFForm" ? QString("[%1]").arg(source) : QString();
-  }
-};
 
 TEST_F(PSFPage, ALanguageChangeTranslatesTheFormAndKeepsTheList) {
   build();
   page->show();
-  BracketTranslator translator;
+  kvr::test::BracketTranslator translator("PSFForm");
   const QGroupBox& group = field<QGroupBox>(*page, "psfGroupBox");
   QCoreApplication::installTranslator(&translator);
   EXPECT_TRUE(QTest::qWaitFor([&] { return group.title() == "[Point Spread Function]"; })) << group.title().toStdString();
