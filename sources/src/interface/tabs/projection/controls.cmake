@@ -9,6 +9,9 @@ target_sources(pelorix_tabs PRIVATE
 set_target_properties(pelorix_tabs PROPERTIES AUTOUIC ON)
 # The contrast histogram; the play, stop and refresh icons.
 target_link_libraries(pelorix_tabs PUBLIC pelorix_image_viewer PRIVATE pelorix_resources)
+# The tabs run their long jobs through the workers' room, so the program
+# that links the tabs links the workers too.
+target_link_libraries(pelorix_tabs PUBLIC pelorix_workers)
 
 pelorix_add_gui_tests(pelorix_projection_controls_tests
   SOURCES
