@@ -113,12 +113,13 @@ private:
   QByteArray context_;
 };
 
-// Builds a page on the World and destroys it: "<name> created" and, as the
-// last line, "<name> destroyed", both at info severity.
-template <class Page>
-void expectPageLog(World& world, const std::string& name) {
+// Builds a page on the World (and the further arguments of its constructor)
+// and destroys it: "<name> created" and, as the last line, "<name> destroyed",
+// both at info severity.
+template <class Page, class... Args>
+void expectPageLog(World& world, const std::string& name, Args... args) {
   kvr::log::CaptureSink log;
-  auto page = std::make_unique<Page>(&world);
+  auto page = std::make_unique<Page>(&world, args...);
   EXPECT_TRUE(log.contains(name + " created"));
   page.reset();
   const auto records = log.records();
