@@ -5,6 +5,7 @@
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
+#include "common/testsupport/FullDisk.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/FakeDialogs.h"
@@ -20,8 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +61,9 @@ protected:
     ASSERT_TRUE(select(path));
     ASSERT_TRUE(MainWindowProbe::createProjectDataDirectory(*window));
     world().projectLoaded = true;
+    // The output folders a new or opened project has.
+    world().projectionsDirectory = folder.toStdString() + "/projections/";
+    world().reconstructionDirectory = folder.toStdString() + "/reconstructions/";
     MainWindowProbe::setProject(*window, path, false);
   }
   bool save(const QString& path) { return window->saveToFile(path); }
@@ -204,25 +206,6 @@ TEST_F(ProjectFiles, SavedFilesCarryTheHashOfTheirBinaryJson) {
   EXPECT_FALSE(MainWindowProbe::saved(*window));
 }
 
-// Files of this process cannot grow beyond a few bytes while it lives, as on a full disk.
-class FullDisk {
-public:
-  FullDisk() : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit small = previous_;
-    small.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FullDisk() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
-private:
-  rlimit previous_{};
-  void (*previousHandler_)(int);
-};
-
 TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
   openProject(folder + "/scan.vexa");
   ASSERT_TRUE(save(folder + "/scan.vexa"));
@@ -235,7 +218,7 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
     bool saved = true;
     {
       kvr::log::CaptureSink log;  // keeps the error's record off files that cannot grow now
-      FullDisk full;
+      kvr::test::FullDisk full;
       saved = save(folder + "/scan.vexa");
     }
     EXPECT_FALSE(saved);

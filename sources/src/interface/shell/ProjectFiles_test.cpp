@@ -24,7 +24,7 @@ void touch(const QString& path, const QByteArray& content = "x") {
 }
 
 QStringList autosaveFilesOf(const QString& folder) {
-  QStringList names = QDir(folder).entryList({".autosave_*"}, QDir::Files | QDir::Hidden);
+  QStringList names = QDir(folder).entryList({".autosave_*"}, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
   names.sort();
   return names;
 }

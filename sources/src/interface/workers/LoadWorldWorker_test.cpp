@@ -121,7 +121,7 @@ TEST_F(LoadWorldWorkerTest, FailuresEndWithOneErrorNamingTheProblem) {
       {QByteArray(), "The file is empty !"},
       {QByteArray("{\"d0\": 0.42,"), "World.readProjectFile: " + path + " is not a valid project file"},
       {QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10), "World.readProjectFile: " + path + " is not a valid project file"},
-      {QByteArray("\"scan\""), "World.readProjectFile: " + path + " does not hold a project object"},
+      {QByteArray("[\"scan\"]"), "World.readProjectFile: " + path + " does not hold a project object"},
       {QJsonDocument(projectObject("missing.stl")).toJson(), "Error while loading mesh file "},
   };
   for (const auto& c : cases) {
