@@ -166,8 +166,9 @@ TEST_F(LoadWorldWorkerTest, CancelCountsAtTheTwoCheckpointsOnly) {
 }
 
 TEST_F(LoadWorldWorkerTest, FinishedCarriesTheWorldAcrossThreads) {
-  EXPECT_NE(QMetaType::type("World"), QMetaType::UnknownType);
+  // Making the worker registers the type, as the queued signal needs.
   LoadWorldWorker* worker = makeWorker().release();
+  EXPECT_NE(QMetaType::type("World"), QMetaType::UnknownType);
   QThread thread;
   worker->moveToThread(&thread);
   std::optional<World> received;
