@@ -30,12 +30,15 @@ bool MainWindow::selectProjectFile(const QString& requested) {
 
   // Opening for reading and writing creates a new project's file.
   QFile file(QFileInfo(path).absoluteFilePath());
+  const bool existed = file.exists();
   if (!file.open(QIODevice::ReadWrite)) {
     dialogs::critical(this, tr("Open error"), tr("Couldn't open file: ") + path);
     return false;
   }
   file.close();
   if (const QString error = projectfiles::projectFileNameError(path); !error.isEmpty()) {
+    // A refused name leaves no empty file of its own behind.
+    if (!existed) file.remove();
     dialogs::critical(this, tr("File error"), error);
     return false;
   }

@@ -90,6 +90,7 @@ TEST_F(ProjectFiles, SelectionAdoptsTheFileItsFolderAndAnAutosaveName) {
 TEST_F(ProjectFiles, SelectionRefusesNamesThatAreNoProjectFiles) {
   ASSERT_TRUE(select(folder + "/scan.vexa"));
   ASSERT_TRUE(QDir().mkpath(projects.path() + "/my.scans"));
+  writeBytes(folder + "/scan", "kept");  // a file of the user's
   const struct {
     QString path;
     QString text;
@@ -111,6 +112,10 @@ TEST_F(ProjectFiles, SelectionRefusesNamesThatAreNoProjectFiles) {
     EXPECT_EQ(MainWindowProbe::projectFile(*window).absoluteFilePath(), folder + "/scan.vexa");
     EXPECT_EQ(QString::fromStdString(world().projectDirectory), folder);
   }
+  // The check made the missing files; they go again, the user's stays as it was.
+  EXPECT_FALSE(QFile::exists(folder + "/scan.VEXA"));
+  EXPECT_FALSE(QFile::exists(projects.path() + "/my.scans/scan"));
+  EXPECT_EQ(contentOf(folder + "/scan"), "kept");
 }
 
 TEST_F(ProjectFiles, SelectionRefusesAFileThatCannotBeOpened) {
