@@ -16,6 +16,8 @@ if(TARGET pelorix_runs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/CmdRun.cpp)
   pelorix_add_tests(pelorix_cmd_tests
     SOURCES CmdProgram_test.cpp
     LIBS pelorix_world pelorix_renderer)
-  target_compile_definitions(pelorix_cmd_tests PRIVATE PELORIX_CMD="$<TARGET_FILE:Pelorix_cmd>")
-  add_dependencies(pelorix_cmd_tests Pelorix_cmd)
+  if(TARGET pelorix_cmd_tests)
+    target_compile_definitions(pelorix_cmd_tests PRIVATE PELORIX_CMD="$<TARGET_FILE:Pelorix_cmd>")
+    add_dependencies(pelorix_cmd_tests Pelorix_cmd)
+  endif()
 endif()
