@@ -99,9 +99,12 @@ void writeBytesAtomically(const fs::path& target, const std::string& operation, 
   });
 }
 
-bool isTemporaryFileName(const std::string& fileName) {
-  static const std::regex pattern(R"(.+\.\d+-\d+\.part)");
-  return std::regex_match(fileName, pattern);
+std::string temporaryFileTarget(const std::string& fileName) {
+  static const std::regex pattern(R"((.+)\.\d+-\d+\.part)");
+  std::smatch match;
+  return std::regex_match(fileName, match, pattern) ? match.str(1) : std::string();
 }
+
+bool isTemporaryFileName(const std::string& fileName) { return !temporaryFileTarget(fileName).empty(); }
 
 }  // namespace kvr

@@ -70,6 +70,8 @@ void writeBytesAtomically(const boost::filesystem::path& target, const std::stri
 // True for the name of a temporary file of this writer (a file name, not a
 // path): "<final name>.<process>-<counter>.part".
 bool isTemporaryFileName(const std::string& fileName);
+// The final name of such a temporary file; empty for any other name.
+std::string temporaryFileTarget(const std::string& fileName);
 
 // The reason of the last failed write of this thread, for messages: the
 // system's error text, or "the data could not be written" without one.

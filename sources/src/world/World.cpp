@@ -31,12 +31,12 @@ World::World() : mutex(std::make_shared<std::mutex>()) {
 
 bool World::isSimulationRunning() const {
   std::lock_guard<std::mutex> lock(*mutex);
-  return simulationRunning;
+  return simulationRunning.value();
 }
 
 void World::setSimulationRunning(bool running) {
   std::lock_guard<std::mutex> lock(*mutex);
-  simulationRunning = running;
+  simulationRunning.value() = running;
 }
 
 int World::getNcpu() const {

@@ -25,6 +25,27 @@
 
 class QJsonObject;
 
+// The simulation-running flag of one World, in storage of its own: a removal of
+// stale results running on another thread holds it by shared pointer, as it
+// holds the mutex, so neither goes away under it with the World. A copy of the
+// World starts with the value and keeps a flag of its own; an assignment
+// writes the value into the flag the World already has.
+class RunningFlag {
+public:
+  RunningFlag() : value_(std::make_shared<bool>(false)) {}
+  RunningFlag(const RunningFlag& other) : value_(std::make_shared<bool>(*other.value_)) {}
+  RunningFlag& operator=(const RunningFlag& other) {
+    *value_ = *other.value_;
+    return *this;
+  }
+  // Read and written under the World's mutex.
+  bool& value() const { return *value_; }
+  std::shared_ptr<bool> shared() const { return value_; }
+
+private:
+  std::shared_ptr<bool> value_;
+};
+
 // Result of reading a project.
 enum ReadStatus { HashValid = 0, NoHash = 1, HashDiffers = 2, FileNotOpened = 3 };
 
@@ -100,7 +121,7 @@ public:
   float volumePos_x = 0.0f, volumePos_y = 0.0f, volumePos_z = 0.0f;  // voxels
   float rotationAxis = 0.5f;  // pixels from the centre of the projections
   std::shared_ptr<std::mutex> mutex;
-  bool simulationRunning = false;
+  RunningFlag simulationRunning;
   MatrixList projectionMatrices;      // explicit lists (command line only)
   MatrixList transformationMatrices;
   std::int32_t Ncpu = -1;  // -1: all
