@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--bogus"}, -1, "unrecognised option"},
                       OptionCase{{"a.vexa", "b.vexa"}, -1, "too many positional options"},
                       OptionCase{{"--Nthreads", "x", "a.vexa"}, -1, "invalid"},
+                      OptionCase{{"--Nthreads", "100000", "a.vexa"}, -1,
+                                 "for option '--Nthreads' is invalid: this machine runs 1 to "},
                       OptionCase{{"/nonexistent/p.vexa"}, -1, "Cannot open project file :  /nonexistent/p.vexa"}));
 
 TEST(CmdProgram, BannerAndArgumentEcho) {

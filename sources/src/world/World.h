@@ -136,9 +136,11 @@ public:
   bool isSimulationRunning() const;
   void setSimulationRunning(bool running);
 
-  // Ncpu, or all OpenMP threads for -1. Never below 1, so a bad setting can
-  // never reach an OpenMP num_threads clause as 0.
+  // Ncpu, or all OpenMP threads for -1, within 1 .. maxThreadCount(): a bad
+  // setting never reaches an OpenMP num_threads clause as 0 or as 100000.
   int getNcpu() const;
+  // A count above maxThreadCount() is lowered to it, with a warning; so is
+  // the stored setting when a World reads it.
   void setNcpu(int n, bool save);
   std::vector<std::int32_t> getGPUids() const { return GPUids; }
   void setGPUids(std::vector<std::int32_t> ids, bool save);
