@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace fs = boost::filesystem;
 
@@ -39,7 +40,8 @@ const std::string kExamples = std::string(PELORIX_RESOURCES_DIR) + "/examples";
 
 // A copy of an example made smaller, so that a run takes a moment. With
 // averagedFrames > 1 each image is the mean of that many frames.
-std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1) {
+std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
+                         const std::function<void(World&)>& edit = nullptr) {
   const fs::path from = fs::path(kExamples) / "water_sphere_cone";
   fs::create_directories(dir.path() / "data");
   for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
@@ -61,6 +63,7 @@ std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrame
     w.accumulation = averagedFrames;
     w.averageAccumulation = true;
   }
+  if (edit) edit(w);
   const std::string path = dir.file("small.vexa");
   w.saveProjectFile(path);
   return path;
@@ -203,5 +206,43 @@ TEST(CmdProgram, MatrixFilesOverrideTheScan) {
   // Five projection matrices against two scene matrices: the run is refused.
   EXPECT_NE(r.exitCode, 0) << r.output;
 }
+
+// Projects no run can compute: each is refused before anything is rendered,
+// with exit code 2 and a message naming the faulty value.
+struct HostileCase {
+  const char* name;
+  std::function<void(World&)> edit;
+  const char* says;
+};
+
+const HostileCase kHostile[] = {
+    {"negativeThickness", [](World& w) { w.detector.thickness = -1e-4; }, "thickness = -0.0001 m"},
+    {"hugeDistance", [](World& w) { w.d1 = 1e308; }, "d1 = 1e+308 m"},
+    {"negativeExposure", [](World& w) { w.exposureTime = -1; }, "exposureTime = -1 s"},
+    {"noBand", [](World& w) { w.components = 0; }, "components = 0"},
+    {"tinyPixel", [](World& w) { w.detector.screen.pixelSize_X = 1e-300; }, "screen.pixelSize_X = 1e-300 m"},
+    {"negativeFilterDensity", [](World& w) { w.filters = {Filter{"Al", 0.001, -2700}}; },
+     "filters[0].density = -2700 kg/m3"},
+    {"negativeFilterLength", [](World& w) { w.filters = {Filter{"Al", -0.001, 2700}}; },
+     "filters[0].length = -0.001 m"},
+    {"wideDetector", [](World& w) { w.width = 1000000000; }, "width x height = 1000000000 x 48 pixels"},
+    {"endlessScan", [](World& w) { w.n = 2147483647; }, "n = 2147483647 projections"},
+    {"bodyWithoutMesh", [](World& w) { w.sampleComponents[0].objectSample.meshes.clear(); }, " has no mesh."},
+};
+
+class HostileProjects : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 3, 1, GetParam().edit);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("The set-up cannot be computed (1 error(s)):"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runs/RenderRun.h"
 
 #include <iostream>
+#include <map>
 
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   Spectrum spectrum;
@@ -46,11 +47,27 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   return 0;
 }
 
+namespace {
+
+// The checks the desktop program makes before a run; true when the set-up
+// passes, else each fault is logged and nothing is rendered.
+bool setUpIsValid(World& world) {
+  world.projectLoaded = true;
+  const std::map<std::string, std::string> errors = world.getErrors();
+  if (errors.empty()) return true;
+  KVR_LOG(error) << "The set-up cannot be computed (" << errors.size() << " error(s)):";
+  for (const auto& entry : errors) KVR_LOG(error) << "\t" << entry.second;
+  return false;
+}
+
+}  // namespace
+
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder) {
   if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
   if (options.projectionMatrices) world.setProjectionMatrices(readMatrixList(*options.projectionMatrices));
   if (options.transformationMatrices)
     world.setTransformationMatrices(readMatrixList(*options.transformationMatrices));
+  if (!setUpIsValid(world)) return kInvalidSetUp;
 
   RunControl control;
   ConsoleProgress progress(std::cout);

@@ -12,6 +12,10 @@ class World;
 // spectrum files when a prefix is given without info. Returns the exit code.
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu);
 
-// Renders projections, references and darks into outputFolder. Returns the
-// exit code.
+// Exit code of a run refused before it starts: the set-up fails the checks of
+// World::getErrors, whose messages are logged.
+constexpr int kInvalidSetUp = 2;
+
+// Checks the set-up, then renders projections, references and darks into
+// outputFolder. Returns the exit code.
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder);

@@ -198,7 +198,11 @@ public:
   std::int64_t getSubComponentFirstMeshIndex(size_t component, size_t subComponent) const;
 
   // Fault of the set-up per faulty field ("objectSample.density" + object
-  // name, ...); empty while no project is loaded.
+  // name, ...); empty while no project is loaded. Besides the sample and the
+  // scintillator formula it names the values no run can compute with: lengths,
+  // densities and the exposure that are negative or not finite, lengths the
+  // single-precision renderer cannot hold, no energy band, and detector sizes
+  // or projection counts whose images or geometry this machine cannot hold.
   std::map<std::string, std::string> getErrors() const;
 
   // Stored results. The checks look only directly inside their folder.
