@@ -245,4 +245,18 @@ TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
 INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 3);
+  std::string text = kvr::test::readFile(project);
+  const std::string angle = "\"previewAngle\": 0,";
+  ASSERT_NE(text.find(angle), std::string::npos);
+  text.replace(text.find(angle), angle.size(), "\"previewAngle\": 1e300,");
+  kvr::test::writeFile(project, text);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("World.read: previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
+      << r.output;
+}
+
 }  // namespace

@@ -189,7 +189,7 @@ public:
   // does not hold a JSON object.
   ReadStatus readProjectFile(const std::string& path);
   // Writes the project with its "hash" through a temporary file renamed into
-  // place; throws std::runtime_error when that fails.
+  // place; throws std::runtime_error when that fails, leaving the previous file.
   void saveProjectFile(const std::string& path) const;
 
   // Meshes are numbered in component order (own meshes, then sub-components');
