@@ -1,5 +1,6 @@
 // Runs Pelorix_cmd as a user would and checks exit codes and outputs.
 
+#include "AtomicFile.h"
 #include "ImageFileUtils.h"
 #include "MemoryImage.h"
 #include "MeshManager.h"
@@ -14,9 +15,14 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -258,5 +264,50 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
   EXPECT_NE(r.output.find("World.read: previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
       << r.output;
 }
+
+// An interrupted run: the images in flight finish or vanish, every file left
+// decodes, the log says how many were written, and the status says the run
+// was interrupted.
+class InterruptedRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 5000));
+  const fs::path out = dir.path() / "out";
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {project, "--projectionDirectory", QString::fromStdString(out.string()), "--Nthreads", "2"});
+  ASSERT_TRUE(p.waitForStarted());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto anyImage = [&out] {
+    return fs::exists(out / "proj_0000.tif") || fs::exists(out / "proj_0001.tif");
+  };
+  while (!anyImage() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().toStdString();
+  ::kill(pid_t(p.processId()), GetParam());
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string output = p.readAll().toStdString();
+  ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(p.exitCode(), 128 + GetParam()) << output;
+
+  int projections = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(kvr::isTemporaryFileName(name)) << name;
+    EXPECT_EQ(name.rfind("proj_", 0), 0u) << name;
+    EXPECT_NO_THROW(readFromTiffFile(entry.path(), -1, -1)) << name;
+    ++projections;
+  }
+  EXPECT_GT(projections, 0);
+  EXPECT_LT(projections, 5000);
+  const std::string said = std::string("Interrupted by ") + (GetParam() == SIGINT ? "SIGINT" : "SIGTERM") + ": " +
+                           std::to_string(projections) +
+                           " projection(s), 0 reference image(s) and 0 dark image(s) were written to ";
+  EXPECT_NE(output.find(said), std::string::npos) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
 }  // namespace

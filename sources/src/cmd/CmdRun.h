@@ -3,6 +3,7 @@
 // the acquisition run.
 
 #include "CmdOptions.h"
+#include "Interrupts.h"
 
 #include <string>
 
@@ -17,5 +18,8 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu);
 constexpr int kInvalidSetUp = 2;
 
 // Checks the set-up, then renders projections, references and darks into
-// outputFolder. Returns the exit code.
-int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder);
+// outputFolder. Returns the exit code: 0, kInvalidSetUp, or for a run that an
+// interrupt cancelled Interrupts::exitCode of its signal, after a log line
+// telling how many images of each series were written.
+int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
+                   Interrupts& interrupts);
