@@ -1,6 +1,7 @@
 // Runs Pelorix_cmd as a user would and checks exit codes and outputs.
 
 #include "AtomicFile.h"
+#include "FileSizeLimit.h"
 #include "ImageFileUtils.h"
 #include "MemoryImage.h"
 #include "MeshManager.h"
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace fs = boost::filesystem;
@@ -131,6 +133,42 @@ TEST(CmdProgram, ReportWritesSpectrumFilesOnlyWithoutInfo) {
   EXPECT_TRUE(fs::exists(dir.file("spectrum_full.dat")));
   EXPECT_TRUE(fs::exists(dir.file("spectrum_components.dat")));
   EXPECT_FALSE(fs::exists(fs::path(kExamples) / "water_sphere_cone" / "projections" / "proj_0000.tif"));
+}
+
+// A child whose files cannot grow beyond `limit` bytes: a full disk for it alone.
+class FullDiskProcess : public QProcess {
+public:
+  explicit FullDiskProcess(std::uint64_t limit) : limit_(limit) {}
+
+protected:
+  void setupChildProcess() override { kvr::test::FileSizeLimit::applyForGood(limit_); }
+
+private:
+  std::uint64_t limit_;
+};
+
+TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(kExamples + "/water_sphere_cone/water_sphere_cone.vexa");
+  ASSERT_EQ(runCmd({project, "--spectrumPrefix", QString::fromStdString(dir.file("old"))}).exitCode, 0);
+  const std::string full = kvr::test::readFile(dir.file("old_full.dat"));
+  for (const char* prefix : {"old", "new"}) {
+    FullDiskProcess p(64);  // less than either file's header line
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(PELORIX_CMD, {project, "--spectrumPrefix", QString::fromStdString(dir.file(prefix))});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const std::string output = p.readAll().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_NE(p.exitCode(), 0) << output;
+    EXPECT_NE(output.find("Spectrum::saveSpectrums: cannot write " + dir.file(prefix) + "_full.dat"),
+              std::string::npos)
+        << output;
+  }
+  EXPECT_EQ(kvr::test::readFile(dir.file("old_full.dat")), full);
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"old_full.dat", "old_components.dat"}));
 }
 
 // The number printed after a label of the report; NaN when the label is missing.
