@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -169,6 +170,32 @@ TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
   for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"old_full.dat", "old_components.dat"}));
+}
+
+// A run on a full disk fails naming the images it could not save; the images
+// of an earlier run keep their bytes, and no partial file is left.
+TEST(CmdProgram, ARunOnAFullDiskKeepsTheEarlierImages) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 2));
+  const fs::path out = dir.path() / "projections";
+  ASSERT_EQ(runCmd({project}).exitCode, 0);
+  std::map<std::string, std::string> earlier;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out))
+    earlier[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
+  ASSERT_EQ(earlier.size(), 5u);  // 2 projections, 2 references, 1 dark
+
+  FullDiskProcess p(1000);  // less than any image
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {project});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_NE(p.exitCode(), 0) << output;
+  EXPECT_NE(output.find("image(s) could not be saved"), std::string::npos) << output;
+  std::map<std::string, std::string> after;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out))
+    after[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
+  EXPECT_TRUE(after == earlier);
 }
 
 // The number printed after a label of the report; NaN when the label is missing.
