@@ -13,7 +13,7 @@ PACKAGES=(
   libboost-log-dev libboost-filesystem-dev libboost-program-options-dev libboost-locale-dev
   libboost-thread-dev libboost-regex-dev libboost-stacktrace-dev libboost-date-time-dev
   libboost-system-dev
-  python3 python3-xraydb python3-xraylib python3-numpy python3-scipy python3-pip python3-tifffile python3-fabio
+  python3 python3-xraydb python3-xraylib python3-numpy python3-scipy python3-pip python3-tifffile python3-fabio python3-pil
 )
 
 missing=()

@@ -23,6 +23,8 @@ if(NOT TARGET resources)
   add_custom_target(resources ALL)
 endif()
 add_dependencies(resources resources_tubes)
+install(DIRECTORY ${PELORIX_RESOURCES_DIR}/reflexionTube ${PELORIX_RESOURCES_DIR}/transmissionTube
+  ${PELORIX_RESOURCES_DIR}/spectrums DESTINATION resources)
 
 # The tables against SpekPy's own figures; skipped (77) without SpekPy.
 if(PELORIX_BUILD_TESTS)
