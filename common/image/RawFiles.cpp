@@ -77,7 +77,10 @@ void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint
   const std::uint64_t bytes = image.getByteSize();
   // Offset 0 replaces the file as a whole; a later slab goes into the file the
   // earlier slabs were written to, in place.
-  if (sliceOffset == 0) return kvr::writeBytesAtomically(name, "writeToRawFile", voxels, bytes);
+  if (sliceOffset == 0) {
+    kvr::writeBytesAtomically(name, "writeToRawFile", voxels, bytes);
+    return;
+  }
   std::ofstream out(name, std::ios::binary | std::ios::in | std::ios::out);
   if (!out.is_open()) out.open(name, std::ios::binary | std::ios::trunc);
   if (!out.is_open()) KVR_THROW(std::runtime_error, "writeToRawFile: cannot open raw image file " + name);
