@@ -60,6 +60,20 @@ function(pelorix_add_gui_tests name)
     PLATFORM ${platform})
 endfunction()
 
+# pelorix_compile_catalogue(<catalogue.ts> <output.qm>): the build command that
+# compiles a translation catalogue with lrelease (the output's folder is made).
+function(pelorix_compile_catalogue catalogue qm)
+  find_package(Qt5LinguistTools REQUIRED)
+  get_filename_component(qm_dir ${qm} DIRECTORY)
+  get_filename_component(qm_name ${qm} NAME)
+  add_custom_command(OUTPUT ${qm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${qm_dir}
+    COMMAND Qt5::lrelease -silent ${catalogue} -qm ${qm}
+    DEPENDS ${catalogue}
+    COMMENT "Compiling the translation ${qm_name}"
+    VERBATIM)
+endfunction()
+
 # pelorix_cuda_sources(<target> <files...>): adds .cu files to a target when the
 # CUDA toolkit was found; device code may call across files (separable compilation).
 function(pelorix_cuda_sources target)

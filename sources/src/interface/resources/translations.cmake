@@ -16,12 +16,7 @@ foreach(_catalogue IN LISTS _catalogues)
       "an ${_locale}.qm would add a second English entry to the Languages menu")
   endif()
   set(_qm ${PELORIX_RESOURCES_DIR}/i18n/${_locale}.qm)
-  add_custom_command(OUTPUT ${_qm}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PELORIX_RESOURCES_DIR}/i18n
-    COMMAND Qt5::lrelease -silent ${_catalogue} -qm ${_qm}
-    DEPENDS ${_catalogue}
-    COMMENT "Compiling the translation ${_locale}.qm"
-    VERBATIM)
+  pelorix_compile_catalogue(${_catalogue} ${_qm})
   list(APPEND _compiled ${_qm})
 endforeach()
 add_custom_target(resources_i18n ALL DEPENDS ${_compiled})

@@ -1,5 +1,5 @@
-// Entry point of the desktop program's tests; see runGuiTests.
+#include <QApplication>
 
 #include "interface/testing/GuiTestMain.h"
 
-int main(int argc, char** argv) { return kvr::test::runGuiTests(argc, argv); }
+int main(int argc, char** argv) { return kvr::test::runGuiTests<QApplication>(argc, argv); }

@@ -1,6 +1,7 @@
 # Installs the build into a fresh folder and checks that the installed
-# resources folder holds every file of the build's one, and the entries the
-# programs read.
+# resources folder holds every file of the build's one and the entries the
+# programs read, and that both programs are in "bin" beside it (they look for
+# "<their folder>/../resources").
 #   cmake -DBUILD_DIR=<build> -DRESOURCES_DIR=<build>/resources -DPREFIX=<fresh folder> -P check_install.cmake
 foreach(_required BUILD_DIR RESOURCES_DIR PREFIX)
   if(NOT DEFINED ${_required})
@@ -29,6 +30,11 @@ foreach(_entry
     list(APPEND _missing ${_entry})
   endif()
 endforeach()
+foreach(_program Pelorix Pelorix_cmd)
+  if(NOT EXISTS ${PREFIX}/bin/${_program} OR IS_DIRECTORY ${PREFIX}/bin/${_program})
+    list(APPEND _missing ../bin/${_program})
+  endif()
+endforeach()
 foreach(_file IN LISTS _built)
   if(NOT EXISTS ${_installed}/${_file})
     list(APPEND _missing ${_file})
@@ -40,4 +46,4 @@ if(_missing)
   message(FATAL_ERROR "The installed resources folder lacks:\n  ${_text}")
 endif()
 list(LENGTH _built _count)
-message(STATUS "The installed resources folder holds the build's ${_count} files")
+message(STATUS "The installed resources folder holds the build's ${_count} files; both programs are beside it")
