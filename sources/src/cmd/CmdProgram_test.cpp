@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -300,6 +301,9 @@ const HostileCase kHostile[] = {
     {"endlessScan", [](World& w) { w.n = 2147483647; }, "n = 2147483647 projections"},
     {"bodyWithoutMesh", [](World& w) { w.sampleComponents[0].objectSample.meshes.clear(); }, " has no mesh."},
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileProjects : public ::testing::TestWithParam<HostileCase> {};
 
