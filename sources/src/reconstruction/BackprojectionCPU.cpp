@@ -112,19 +112,10 @@ void Reconstruction::backprojectionCPU() {
 
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
   std::vector<float> slab(size_t(slabs.size) * sliceValues);
-  const std::string path = volumePath();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) KVR_THROW(std::runtime_error, std::string(kOperation) + ": cannot create " + path);
   startProgress(int(batches.count * volumeSizeZ), "Backprojection CPU - " + std::to_string(n) + " threads");
-  try {
-    writeSlabs(slabs, batches, slab, out);
-  } catch (...) {
-    out.close();
-    recon::removeQuietly(path);
-    throw;
-  }
-  out.close();
-  if (isCanceled()) recon::removeQuietly(path);
+  recon::writeVolumeAtomically(
+      kOperation, volumePath(), [&](std::ofstream& out) { writeSlabs(slabs, batches, slab, out); },
+      [this] { return isCanceled(); });
 }
 
 void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches,

@@ -149,4 +149,19 @@ TEST(PropagationOnGpu, MatchesTheHostPath) {
   EXPECT_TRUE(err < 1e-5) << err;
 }
 
+// A launch that cannot start (here: no block at all, or no device) is reported
+// by the launch itself, with the device message.
+TEST(PropagationOnGpu, AFailedLaunchIsReportedAtOnce) {
+  const auto messageOf = [](auto&& launch) {
+    try {
+      launch();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no exception>");
+  };
+  EXPECT_EQ(messageOf([] { propagateOnGpu(nullptr, FresnelGrid{}); }).rfind("Cuda error with device:", 0), 0u);
+  EXPECT_EQ(messageOf([] { removeCoherenceOnGpu(nullptr, 0); }).rfind("Cuda error with device:", 0), 0u);
+}
+
 }  // namespace
