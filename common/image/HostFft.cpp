@@ -1,16 +1,14 @@
 #include "HostFft.h"
 
-#include "Errors.h"
+#include "KissLanes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <string>
 #include <tuple>
 #include <vector>
 
@@ -20,23 +18,14 @@ namespace detail {
 
 namespace {
 
-struct KissFree {
-  void operator()(void* p) const { std::free(p); }  // a KISS configuration is one block from malloc
-};
-
-// One KISS configuration per length and direction for the whole process. An
-// out-of-place kiss_fft only reads its configuration, so threads share it.
-kiss_fft_cfg linePlan(int n, bool inverse) {
+// One plan per length and direction for the whole process; run() only reads
+// its plan, so threads share it.
+const KissLanePlan* linePlan(int n, bool inverse) {
   static std::mutex mutex;
-  static std::map<std::pair<int, bool>, std::unique_ptr<kiss_fft_state, KissFree>> plans;
+  static std::map<std::pair<int, bool>, std::unique_ptr<KissLanePlan>> plans;
   const std::lock_guard<std::mutex> lock(mutex);
   auto& plan = plans[{n, inverse}];
-  if (!plan) {
-    plan.reset(kiss_fft_alloc(n, inverse ? 1 : 0, nullptr, nullptr));
-    if (!plan)
-      KVR_THROW(std::runtime_error, "kvr::Image::Image: KISS FFT configuration could not be allocated for " +
-                                        std::to_string(n) + " samples");
-  }
+  if (!plan) plan = std::make_unique<KissLanePlan>(n, inverse);
   return plan.get();
 }
 
@@ -48,40 +37,40 @@ struct FftLines {
     if (width % 2 != 0) return;  // the real split needs an even length
     const int half = width / 2;
     halfRow = linePlan(half, inverse);
-    // The twiddles of KISS's real-to-complex split (kiss_fftr), computed the way
-    // kiss_fftr_alloc does, so that a row matches kiss_fftr.
+    // The twiddles of KISS's real-to-complex split, as kiss_fftr_alloc makes them.
     for (int i = 0; i < half / 2; ++i) {
       double phase = -3.14159265358979323846264338327 * (static_cast<double>(i + 1) / half + .5);
       if (inverse) phase *= -1;
-      splitTwiddles.push_back(kiss_fft_cpx{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))});
+      splitTwiddles.push_back(broadcast(kiss_fft_cpx{static_cast<float>(std::cos(phase)), static_cast<float>(std::sin(phase))}));
     }
   }
   bool evenRows() const { return halfRow != nullptr; }
 
-  kiss_fft_cfg row;
-  kiss_fft_cfg column;
-  kiss_fft_cfg halfRow = nullptr;  // width / 2, even widths only
-  std::vector<kiss_fft_cpx> splitTwiddles;
+  const KissLanePlan* row;
+  const KissLanePlan* column;
+  const KissLanePlan* halfRow = nullptr;  // width / 2, even widths only
+  std::vector<LaneSample> splitTwiddles;
 };
 
 namespace {
 
-// Columns gathered per step: 128 bytes of each row, so a gather reads whole
-// cache lines and the block of a 2048-row image stays in the L2 cache.
-constexpr int kColumnBlock = 16;
+// Column groups gathered per pass over the rows: 4 x 4 columns, 128 bytes of
+// each row, so a pass reads whole cache lines and its buffers stay in L2.
+constexpr int kGroupsPerPass = 4;
 
+// The lines of one step in and out: four rows (one bin more for the real
+// split), or the column groups of one pass.
 struct Scratch {
-  std::vector<kiss_fft_cpx> block;  // kColumnBlock gathered columns, then their transforms
-  std::vector<kiss_fft_cpx> line;   // one row: the real split's packed samples and work
+  std::vector<LaneSample> in, out;
 };
 
 // Kept per thread between transforms, so a transform allocates nothing once
 // its thread has seen an image of this size.
 Scratch& threadScratch(int width, int height) {
   thread_local Scratch s;
-  const size_t block = 2 * static_cast<size_t>(kColumnBlock) * static_cast<size_t>(height);
-  if (s.block.size() < block) s.block.resize(block);
-  if (s.line.size() < static_cast<size_t>(width)) s.line.resize(static_cast<size_t>(width));
+  const size_t n = std::max(static_cast<size_t>(width) + 1, static_cast<size_t>(height) * kGroupsPerPass);
+  if (s.in.size() < n) s.in.resize(n);
+  if (s.out.size() < n) s.out.resize(n);
   return s;
 }
 
@@ -107,74 +96,137 @@ void inParallel(int width, int height, Body body) {
   if (failed) throw std::bad_alloc();
 }
 
-inline kiss_fft_cpx conjugate(const kiss_fft_cpx& a) { return kiss_fft_cpx{a.r, -a.i}; }
+// Four rows of an image as the lanes: rows past the last repeat it, so every
+// lane holds finite samples; only the first `count` are written back.
+struct RowGroup {
+  RowGroup(const kiss_fft_cpx* image, kiss_fft_cpx* target, int width, int height, int group) {
+    const int first = group * kLanes;
+    count = std::min(kLanes, height - first);
+    for (int l = 0; l < kLanes; ++l) {
+      const size_t y = static_cast<size_t>(first + std::min(l, count - 1));
+      from[l] = image + y * static_cast<size_t>(width);
+      to[l] = target + y * static_cast<size_t>(width);
+    }
+  }
+  // Sample k of every row.
+  void put(const LaneSample& v, int k) const {
+    float r[kLanes], i[kLanes];
+    v.r.store(r);
+    v.i.store(i);
+    for (int l = 0; l < count; ++l) to[l][k] = kiss_fft_cpx{r[l], i[l]};
+  }
+  const kiss_fft_cpx* from[kLanes];
+  kiss_fft_cpx* to[kLanes];
+  int count;
+};
 
-// Columns [x0, x0 + count) of src into the same columns of dst (may be src).
-void transformColumns(kiss_fft_cfg plan, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height, int x0,
-                      int count, kiss_fft_cpx* gathered) {
-  const size_t h = static_cast<size_t>(height);
-  kiss_fft_cpx* transformed = gathered + static_cast<size_t>(kColumnBlock) * h;
-  for (size_t y = 0; y < h; ++y) {
-    const kiss_fft_cpx* row = src + y * static_cast<size_t>(width) + x0;
-    for (int c = 0; c < count; ++c) gathered[c * h + y] = row[c];
-  }
-  for (int c = 0; c < count; ++c) kiss_fft(plan, gathered + c * h, transformed + c * h);
-  for (size_t y = 0; y < h; ++y) {
-    kiss_fft_cpx* row = dst + y * static_cast<size_t>(width) + x0;
-    for (int c = 0; c < count; ++c) row[c] = transformed[c * h + y];
-  }
+int groupsOf(int lines) { return (lines + kLanes - 1) / kLanes; }
+
+// Four adjacent columns of one row; lanes past `count` read zeros and are not written.
+LaneSample loadColumns(const kiss_fft_cpx* row, int count) {
+  if (count >= kLanes) return loadAdjacent(row);
+  kiss_fft_cpx s[kLanes] = {};
+  std::copy(row, row + count, s);
+  return loadAdjacent(s);
 }
 
-// The first `columns` columns, shared among the threads of the region.
-void columnPass(kiss_fft_cfg plan, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height, int columns,
-                Scratch& s) {
-  const int blocks = (columns + kColumnBlock - 1) / kColumnBlock;
+void storeColumns(const LaneSample& v, kiss_fft_cpx* row, int count) {
+  if (count >= kLanes) return storeAdjacent(v, row);
+  kiss_fft_cpx s[kLanes];
+  storeAdjacent(v, s);
+  std::copy(s, s + count, row);
+}
+
+constexpr size_t kPrefetchRows = 8;
+
+// Asks for the cache lines of `groups` column groups (32 bytes each) from p.
+inline void prefetchLines(const kiss_fft_cpx* p, int groups) {
+  for (int g = 0; g < groups; g += 2) prefetchForRead(p + g * kLanes);
+}
+
+// Columns 0 .. columns - 1 of src into the same columns of dst (may be src),
+// four at a time, shared among the threads of the region.
+void columnPass(const KissLanePlan& plan, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height,
+                int columns, Scratch& s) {
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  const int span = kLanes * kGroupsPerPass;
 #pragma omp for schedule(static)
-  for (int b = 0; b < blocks; ++b) {
-    const int x0 = b * kColumnBlock;
-    transformColumns(plan, src, dst, width, height, x0, std::min(kColumnBlock, columns - x0), s.block.data());
+  for (int pass = 0; pass < (columns + span - 1) / span; ++pass) {
+    const int x0 = pass * span;
+    const int groups = std::min(kGroupsPerPass, groupsOf(columns - x0));
+    int count[kGroupsPerPass];
+    for (int g = 0; g < groups; ++g) count[g] = std::min(kLanes, columns - x0 - g * kLanes);
+    for (size_t y = 0; y < h; ++y) {
+      // Rows lie a whole image width apart, too far for the hardware to guess.
+      if (y + kPrefetchRows < h) prefetchLines(src + (y + kPrefetchRows) * w + x0, groups);
+      for (int g = 0; g < groups; ++g) s.in[g * h + y] = loadColumns(src + y * w + x0 + g * kLanes, count[g]);
+    }
+    for (int g = 0; g < groups; ++g) plan.run(s.in.data() + g * h, s.out.data() + g * h);
+    for (size_t y = 0; y < h; ++y)
+      for (int g = 0; g < groups; ++g) storeColumns(s.out[g * h + y], dst + y * w + x0 + g * kLanes, count[g]);
   }
 }
 
-// kiss_fftr on a row held as complex samples with zero imaginary parts: bins
-// 0 .. width / 2 of its spectrum into out. work holds width samples.
-void realRowForward(const FftLines& lines, const kiss_fft_cpx* row, kiss_fft_cpx* out, int width,
-                    kiss_fft_cpx* work) {
+// kiss_fftr on four real rows (imaginary parts zero): even samples as real
+// parts, odd ones as imaginary parts through the half-length transform, then
+// the split into bins 0 .. width / 2.
+void realRowsForward(const FftLines& lines, const RowGroup& rows, int width, Scratch& s) {
   const int n = width / 2;
-  kiss_fft_cpx* packed = work;  // even samples as real parts, odd ones as imaginary parts
-  kiss_fft_cpx* spectrum = work + n;
-  for (int k = 0; k < n; ++k) packed[k] = kiss_fft_cpx{row[2 * k].r, row[2 * k + 1].r};
-  kiss_fft(lines.halfRow, packed, spectrum);
-  const kiss_fft_cpx dc = spectrum[0];
-  out[0] = kiss_fft_cpx{dc.r + dc.i, 0.0f};
-  out[n] = kiss_fft_cpx{dc.r - dc.i, 0.0f};
+  for (int k = 0; k < n; ++k) {
+    const auto& f = rows.from;
+    s.in[static_cast<size_t>(k)] = {Lanes::of(f[0][2 * k].r, f[1][2 * k].r, f[2][2 * k].r, f[3][2 * k].r),
+                                    Lanes::of(f[0][2 * k + 1].r, f[1][2 * k + 1].r, f[2][2 * k + 1].r, f[3][2 * k + 1].r)};
+  }
+  lines.halfRow->run(s.in.data(), s.out.data());
+  const LaneSample* spectrum = s.out.data();
+  const Lanes zero = Lanes::all(0.0f), half = Lanes::all(0.5f);
+  rows.put({spectrum[0].r + spectrum[0].i, zero}, 0);
+  rows.put({spectrum[0].r - spectrum[0].i, zero}, n);
   for (int k = 1; k <= n / 2; ++k) {
-    const kiss_fft_cpx fpk = spectrum[k];
-    const kiss_fft_cpx fpnk = conjugate(spectrum[n - k]);
-    const kiss_fft_cpx f1k = fpk + fpnk;
-    const kiss_fft_cpx tw = (fpk - fpnk) * lines.splitTwiddles[static_cast<size_t>(k - 1)];
-    out[k] = kiss_fft_cpx{(f1k.r + tw.r) * 0.5f, (f1k.i + tw.i) * 0.5f};
-    out[n - k] = kiss_fft_cpx{(f1k.r - tw.r) * 0.5f, (tw.i - f1k.i) * 0.5f};
+    const LaneSample fpk = spectrum[k];
+    const LaneSample fpnk = conjugate(spectrum[n - k]);
+    const LaneSample f1k = fpk + fpnk;
+    const LaneSample tw = (fpk - fpnk) * lines.splitTwiddles[static_cast<size_t>(k - 1)];
+    rows.put({(f1k.r + tw.r) * half, (f1k.i + tw.i) * half}, k);
+    rows.put({(f1k.r - tw.r) * half, (tw.i - f1k.i) * half}, n - k);
   }
 }
 
-// kiss_fftri: bins 0 .. width / 2 of a Hermitian row spectrum into its width
-// real samples (unnormalised), returned in work + width / 2 as packed floats.
-const float* realRowInverse(const FftLines& lines, const kiss_fft_cpx* half, int width, kiss_fft_cpx* work) {
+// kiss_fftri on four Hermitian rows (bins 0 .. width / 2 read): their real
+// samples, divided by f, with imaginary parts 0.
+void realRowsInverse(const FftLines& lines, const RowGroup& rows, int width, float f, Scratch& s) {
   const int n = width / 2;
-  kiss_fft_cpx* packed = work;
-  kiss_fft_cpx* samples = work + n;
-  packed[0] = kiss_fft_cpx{half[0].r + half[n].r, half[0].r - half[n].r};
+  auto bin = [&](int k) {
+    const auto& r = rows.from;
+    return LaneSample{Lanes::of(r[0][k].r, r[1][k].r, r[2][k].r, r[3][k].r),
+                      Lanes::of(r[0][k].i, r[1][k].i, r[2][k].i, r[3][k].i)};
+  };
+  const LaneSample first = bin(0), last = bin(n);
+  s.in[0] = {first.r + last.r, first.r - last.r};
   for (int k = 1; k <= n / 2; ++k) {
-    const kiss_fft_cpx fk = half[k];
-    const kiss_fft_cpx fnkc = conjugate(half[n - k]);
-    const kiss_fft_cpx fek = fk + fnkc;
-    const kiss_fft_cpx fok = (fk - fnkc) * lines.splitTwiddles[static_cast<size_t>(k - 1)];
-    packed[k] = fek + fok;
-    packed[n - k] = conjugate(fek - fok);
+    const LaneSample fk = bin(k);
+    const LaneSample fnkc = conjugate(bin(n - k));
+    const LaneSample fek = fk + fnkc;
+    const LaneSample fok = (fk - fnkc) * lines.splitTwiddles[static_cast<size_t>(k - 1)];
+    s.in[static_cast<size_t>(k)] = fek + fok;
+    s.in[static_cast<size_t>(n - k)] = conjugate(fek - fok);
   }
-  kiss_fft(lines.halfRow, packed, samples);
-  return reinterpret_cast<const float*>(samples);
+  lines.halfRow->run(s.in.data(), s.out.data());
+  for (int k = 0; k < n; ++k) {
+    float even[kLanes], odd[kLanes];
+    s.out[static_cast<size_t>(k)].r.store(even);
+    s.out[static_cast<size_t>(k)].i.store(odd);
+    for (int l = 0; l < rows.count; ++l) {
+      rows.to[l][2 * k] = complexOverReal(kiss_fft_cpx{even[l], 0.0f}, f);
+      rows.to[l][2 * k + 1] = complexOverReal(kiss_fft_cpx{odd[l], 0.0f}, f);
+    }
+  }
+}
+
+// Four rows through the complex transform, into s.out.
+void complexRows(const KissLanePlan& plan, const RowGroup& rows, int width, Scratch& s) {
+  for (int k = 0; k < width; ++k) s.in[static_cast<size_t>(k)] = gatherLines(rows.from, k);
+  plan.run(s.in.data(), s.out.data());
 }
 
 // Columns past width / 2 from their mirror images, X(u, v) = conj X(-u, -v);
@@ -247,48 +299,54 @@ void HostFftPlan::run(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
 }
 
 // Real input: the rows' spectra are Hermitian, so only columns 0 .. width / 2
-// are transformed and the others filled in; an even row takes KISS's split.
+// are transformed and the others filled in; even rows take KISS's real split.
 void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
   const detail::FftLines& lines = *lines_;
   const int w = width_, h = height_;
   const bool real = detail::imaginaryPartsAreZero(in, static_cast<size_t>(w) * h);
   detail::inParallel(w, h, [&](detail::Scratch& s) {
 #pragma omp for schedule(static)
-    for (int y = 0; y < h; ++y) {
-      const size_t offset = static_cast<size_t>(y) * w;
-      if (real && lines.evenRows())
-        detail::realRowForward(lines, in + offset, out + offset, w, s.line.data());
-      else
-        kiss_fft(lines.row, in + offset, out + offset);
+    for (int g = 0; g < detail::groupsOf(h); ++g) {
+      const detail::RowGroup rows(in, out, w, h, g);
+      if (real && lines.evenRows()) {
+        detail::realRowsForward(lines, rows, w, s);
+      } else {
+        detail::complexRows(*lines.row, rows, w, s);
+        for (int k = 0; k < w; ++k) rows.put(s.out[static_cast<size_t>(k)], k);
+      }
     }
-    detail::columnPass(lines.column, out, out, w, h, real ? w / 2 + 1 : w, s);
+    detail::columnPass(*lines.column, out, out, w, h, real ? w / 2 + 1 : w, s);
     if (real) detail::fillHermitian(out, w, h);
   });
 }
 
 // An exactly Hermitian spectrum has a real image: only columns 0 .. width / 2
-// are transformed, and each row rebuilt as real samples (imaginary parts 0).
+// are transformed, and the rows come back as real samples (imaginary parts 0).
+// Columns go first so that the contiguous rows finish with the normalisation.
 void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
   const detail::FftLines& lines = *lines_;
   const int w = width_, h = height_;
   const bool real = detail::isHermitian(in, w, h);
   const float f = fftNormalisation(w, h);
   detail::inParallel(w, h, [&](detail::Scratch& s) {
-    // Columns first, so the rows (contiguous) finish with the normalisation.
-    detail::columnPass(lines.column, in, out, w, h, real ? w / 2 + 1 : w, s);
+    detail::columnPass(*lines.column, in, out, w, h, real ? w / 2 + 1 : w, s);
 #pragma omp for schedule(static)
-    for (int y = 0; y < h; ++y) {
-      kiss_fft_cpx* row = out + static_cast<size_t>(y) * w;
+    for (int g = 0; g < detail::groupsOf(h); ++g) {
+      const detail::RowGroup rows(out, out, w, h, g);
       if (real && lines.evenRows()) {
-        const float* samples = detail::realRowInverse(lines, row, w, s.line.data());
-        for (int x = 0; x < w; ++x) row[x] = complexOverReal(kiss_fft_cpx{samples[x], 0.0f}, f);
-      } else if (real) {
-        for (int x = w / 2 + 1; x < w; ++x) row[x] = detail::conjugate(row[w - x]);
-        kiss_fft(lines.row, row, s.line.data());
-        for (int x = 0; x < w; ++x) row[x] = complexOverReal(kiss_fft_cpx{s.line[static_cast<size_t>(x)].r, 0.0f}, f);
-      } else {
-        kiss_fft(lines.row, row, s.line.data());
-        for (int x = 0; x < w; ++x) row[x] = complexOverReal(s.line[static_cast<size_t>(x)], f);
+        detail::realRowsInverse(lines, rows, w, f, s);
+        continue;
+      }
+      if (real)  // odd width: the rest of each row from its Hermitian half
+        for (int l = 0; l < rows.count; ++l)
+          for (int x = w / 2 + 1; x < w; ++x) rows.to[l][x] = detail::conjugate(rows.to[l][w - x]);
+      detail::complexRows(*lines.row, rows, w, s);
+      for (int k = 0; k < w; ++k) {
+        float re[detail::kLanes], im[detail::kLanes];
+        s.out[static_cast<size_t>(k)].r.store(re);
+        s.out[static_cast<size_t>(k)].i.store(im);
+        for (int l = 0; l < rows.count; ++l)
+          rows.to[l][k] = complexOverReal(kiss_fft_cpx{re[l], real ? 0.0f : im[l]}, f);
       }
     }
   });

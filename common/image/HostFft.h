@@ -1,9 +1,10 @@
 #pragma once
 // The host 2-D transform of kvr::Image: rows, then columns, over KISS FFT 1-D
 // plans that are made once per length and shared by every image of the
-// process. Rows are contiguous; columns are gathered a few at a time into a
-// small per-thread buffer, so both passes stream through memory instead of
-// striding across it the way an N-dimensional plan does.
+// process, each run on four lines at once (KissLanes.h). Four rows, or four
+// adjacent columns read as one 32-byte piece of each row, go through a plan
+// together, so both passes stream through memory instead of striding across
+// it the way an N-dimensional plan does.
 //
 // Real input (every imaginary part zero, even width) goes through KISS's
 // real-to-complex split on each row, transforms only the width / 2 + 1
