@@ -108,6 +108,18 @@ struct RowGroup {
       to[l] = target + y * static_cast<size_t>(width);
     }
   }
+  // Samples 0 .. n - 1 of the four rows into v.
+  void getAll(LaneSample* v, int n) const {
+    int k = 0;
+    for (; k + kLanes <= n; k += kLanes) gatherLines4(from, k, v + k);
+    for (; k < n; ++k) v[k] = gatherLines(from, k);
+  }
+  // Samples 0 .. n - 1 of every row from v.
+  void putAll(const LaneSample* v, int n) const {
+    int k = 0;
+    for (; k + kLanes <= n; k += kLanes) scatterLines4(v + k, to, k, count);
+    for (; k < n; ++k) put(v[k], k);
+  }
   // Sample k of every row.
   void put(const LaneSample& v, int k) const {
     float r[kLanes], i[kLanes];
@@ -172,60 +184,52 @@ void columnPass(const KissLanePlan& plan, const kiss_fft_cpx* src, kiss_fft_cpx*
 // the split into bins 0 .. width / 2.
 void realRowsForward(const FftLines& lines, const RowGroup& rows, int width, Scratch& s) {
   const int n = width / 2;
-  for (int k = 0; k < n; ++k) {
-    const auto& f = rows.from;
-    s.in[static_cast<size_t>(k)] = {Lanes::of(f[0][2 * k].r, f[1][2 * k].r, f[2][2 * k].r, f[3][2 * k].r),
-                                    Lanes::of(f[0][2 * k + 1].r, f[1][2 * k + 1].r, f[2][2 * k + 1].r, f[3][2 * k + 1].r)};
-  }
+  rows.getAll(s.out.data(), width);
+  for (int k = 0; k < n; ++k) s.in[static_cast<size_t>(k)] = {s.out[2 * k].r, s.out[2 * k + 1].r};
   lines.halfRow->run(s.in.data(), s.out.data());
   const LaneSample* spectrum = s.out.data();
-  const Lanes zero = Lanes::all(0.0f), half = Lanes::all(0.5f);
-  rows.put({spectrum[0].r + spectrum[0].i, zero}, 0);
-  rows.put({spectrum[0].r - spectrum[0].i, zero}, n);
+  LaneSample* half = s.in.data();
+  const Lanes zero = Lanes::all(0.0f), oneHalf = Lanes::all(0.5f);
+  half[0] = {spectrum[0].r + spectrum[0].i, zero};
+  half[n] = {spectrum[0].r - spectrum[0].i, zero};
   for (int k = 1; k <= n / 2; ++k) {
     const LaneSample fpk = spectrum[k];
     const LaneSample fpnk = conjugate(spectrum[n - k]);
     const LaneSample f1k = fpk + fpnk;
     const LaneSample tw = (fpk - fpnk) * lines.splitTwiddles[static_cast<size_t>(k - 1)];
-    rows.put({(f1k.r + tw.r) * half, (f1k.i + tw.i) * half}, k);
-    rows.put({(f1k.r - tw.r) * half, (tw.i - f1k.i) * half}, n - k);
+    half[k] = {(f1k.r + tw.r) * oneHalf, (f1k.i + tw.i) * oneHalf};
+    half[n - k] = {(f1k.r - tw.r) * oneHalf, (tw.i - f1k.i) * oneHalf};
   }
+  rows.putAll(half, n + 1);
 }
 
 // kiss_fftri on four Hermitian rows (bins 0 .. width / 2 read): their real
 // samples, divided by f, with imaginary parts 0.
 void realRowsInverse(const FftLines& lines, const RowGroup& rows, int width, float f, Scratch& s) {
   const int n = width / 2;
-  auto bin = [&](int k) {
-    const auto& r = rows.from;
-    return LaneSample{Lanes::of(r[0][k].r, r[1][k].r, r[2][k].r, r[3][k].r),
-                      Lanes::of(r[0][k].i, r[1][k].i, r[2][k].i, r[3][k].i)};
-  };
-  const LaneSample first = bin(0), last = bin(n);
-  s.in[0] = {first.r + last.r, first.r - last.r};
+  const LaneSample* bins = s.out.data();
+  rows.getAll(s.out.data(), n + 1);
+  s.in[0] = {bins[0].r + bins[n].r, bins[0].r - bins[n].r};
   for (int k = 1; k <= n / 2; ++k) {
-    const LaneSample fk = bin(k);
-    const LaneSample fnkc = conjugate(bin(n - k));
+    const LaneSample fk = bins[k];
+    const LaneSample fnkc = conjugate(bins[n - k]);
     const LaneSample fek = fk + fnkc;
     const LaneSample fok = (fk - fnkc) * lines.splitTwiddles[static_cast<size_t>(k - 1)];
     s.in[static_cast<size_t>(k)] = fek + fok;
     s.in[static_cast<size_t>(n - k)] = conjugate(fek - fok);
   }
   lines.halfRow->run(s.in.data(), s.out.data());
-  for (int k = 0; k < n; ++k) {
-    float even[kLanes], odd[kLanes];
-    s.out[static_cast<size_t>(k)].r.store(even);
-    s.out[static_cast<size_t>(k)].i.store(odd);
-    for (int l = 0; l < rows.count; ++l) {
-      rows.to[l][2 * k] = complexOverReal(kiss_fft_cpx{even[l], 0.0f}, f);
-      rows.to[l][2 * k + 1] = complexOverReal(kiss_fft_cpx{odd[l], 0.0f}, f);
-    }
+  const Lanes zero = Lanes::all(0.0f), divisor = Lanes::all(f);
+  for (int k = 0; k < n; ++k) {  // even samples in the real parts, odd ones in the imaginary parts
+    s.in[2 * static_cast<size_t>(k)] = {s.out[static_cast<size_t>(k)].r / divisor, zero};
+    s.in[2 * static_cast<size_t>(k) + 1] = {s.out[static_cast<size_t>(k)].i / divisor, zero};
   }
+  rows.putAll(s.in.data(), width);
 }
 
 // Four rows through the complex transform, into s.out.
 void complexRows(const KissLanePlan& plan, const RowGroup& rows, int width, Scratch& s) {
-  for (int k = 0; k < width; ++k) s.in[static_cast<size_t>(k)] = gatherLines(rows.from, k);
+  rows.getAll(s.in.data(), width);
   plan.run(s.in.data(), s.out.data());
 }
 
@@ -312,7 +316,7 @@ void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
         detail::realRowsForward(lines, rows, w, s);
       } else {
         detail::complexRows(*lines.row, rows, w, s);
-        for (int k = 0; k < w; ++k) rows.put(s.out[static_cast<size_t>(k)], k);
+        rows.putAll(s.out.data(), w);
       }
     }
     detail::columnPass(*lines.column, out, out, w, h, real ? w / 2 + 1 : w, s);
@@ -341,13 +345,12 @@ void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
         for (int l = 0; l < rows.count; ++l)
           for (int x = w / 2 + 1; x < w; ++x) rows.to[l][x] = detail::conjugate(rows.to[l][w - x]);
       detail::complexRows(*lines.row, rows, w, s);
+      const detail::Lanes divisor = detail::Lanes::all(f), zero = detail::Lanes::all(0.0f);
       for (int k = 0; k < w; ++k) {
-        float re[detail::kLanes], im[detail::kLanes];
-        s.out[static_cast<size_t>(k)].r.store(re);
-        s.out[static_cast<size_t>(k)].i.store(im);
-        for (int l = 0; l < rows.count; ++l)
-          rows.to[l][k] = complexOverReal(kiss_fft_cpx{re[l], real ? 0.0f : im[l]}, f);
+        detail::LaneSample& v = s.out[static_cast<size_t>(k)];
+        v = {v.r / divisor, real ? zero : v.i / divisor};
       }
+      rows.putAll(s.out.data(), w);
     }
   });
 }

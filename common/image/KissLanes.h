@@ -31,6 +31,7 @@ struct Lanes {
   friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
   friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
   friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+  friend Lanes operator/(Lanes a, Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
   friend Lanes operator-(Lanes a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
 #else
   float v[kLanes];
@@ -48,6 +49,7 @@ struct Lanes {
   friend Lanes operator+(Lanes a, Lanes b) { return zip(a, b, [](float x, float y) { return x + y; }); }
   friend Lanes operator-(Lanes a, Lanes b) { return zip(a, b, [](float x, float y) { return x - y; }); }
   friend Lanes operator*(Lanes a, Lanes b) { return zip(a, b, [](float x, float y) { return x * y; }); }
+  friend Lanes operator/(Lanes a, Lanes b) { return zip(a, b, [](float x, float y) { return x / y; }); }
   friend Lanes operator-(Lanes a) { return zip(a, a, [](float x, float) { return -x; }); }
 #endif
 };
@@ -71,6 +73,43 @@ inline LaneSample broadcast(const kiss_fft_cpx& a) { return {Lanes::all(a.r), La
 inline LaneSample gatherLines(const kiss_fft_cpx* const lines[kLanes], int k) {
   return {Lanes::of(lines[0][k].r, lines[1][k].r, lines[2][k].r, lines[3][k].r),
           Lanes::of(lines[0][k].i, lines[1][k].i, lines[2][k].i, lines[3][k].i)};
+}
+
+// Samples k .. k + 3 of four lines into out[0 .. 3] (a 4 x 4 transpose).
+inline void gatherLines4(const kiss_fft_cpx* const lines[kLanes], int k, LaneSample out[kLanes]) {
+#ifdef KVR_LANES_SSE
+  __m128 re[kLanes], im[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    const __m128 a = _mm_loadu_ps(&lines[l][k].r), b = _mm_loadu_ps(&lines[l][k + 2].r);
+    re[l] = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    im[l] = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  }
+  _MM_TRANSPOSE4_PS(re[0], re[1], re[2], re[3]);
+  _MM_TRANSPOSE4_PS(im[0], im[1], im[2], im[3]);
+  for (int j = 0; j < kLanes; ++j) out[j] = {{re[j]}, {im[j]}};
+#else
+  for (int j = 0; j < kLanes; ++j) out[j] = gatherLines(lines, k + j);
+#endif
+}
+
+// in[0 .. 3] into samples k .. k + 3 of the first `count` of four lines.
+inline void scatterLines4(const LaneSample in[kLanes], kiss_fft_cpx* const lines[kLanes], int k, int count) {
+#ifdef KVR_LANES_SSE
+  __m128 re[kLanes], im[kLanes];
+  for (int j = 0; j < kLanes; ++j) {
+    re[j] = in[j].r.v;
+    im[j] = in[j].i.v;
+  }
+  _MM_TRANSPOSE4_PS(re[0], re[1], re[2], re[3]);
+  _MM_TRANSPOSE4_PS(im[0], im[1], im[2], im[3]);
+  for (int l = 0; l < count; ++l) {
+    _mm_storeu_ps(&lines[l][k].r, _mm_unpacklo_ps(re[l], im[l]));
+    _mm_storeu_ps(&lines[l][k + 2].r, _mm_unpackhi_ps(re[l], im[l]));
+  }
+#else
+  for (int j = 0; j < kLanes; ++j)
+    for (int l = 0; l < count; ++l) lines[l][k + j] = kiss_fft_cpx{in[j].r.v[l], in[j].i.v[l]};
+#endif
 }
 
 // Four consecutive samples (four adjacent columns of one row) as the lanes.
