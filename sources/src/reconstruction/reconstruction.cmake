@@ -3,6 +3,7 @@
 # KISS FFT is float here: this target must never link VTK, which forces
 # kiss_fft_scalar=double onto everything that links it.
 add_library(pelorix_reconstruction STATIC
+  AttenuationScale.cpp
   BackprojectionCPU.cpp
   BackprojectionKernelCPU.cpp
   BackprojectionPlan.cpp
@@ -15,6 +16,7 @@ add_library(pelorix_reconstruction STATIC
   Preprocessing.cpp
   PreprocessingStackHost.cpp
   RadioPreprocessingCPU.cpp
+  RampFilter.cpp
   RawFloatFile.cpp
   Reconstruction.cpp
   ReconstructionDevice.cpp
@@ -47,6 +49,7 @@ pelorix_add_tests(pelorix_reconstruction_tests
     Preprocessing_test.cpp
     BackprojectionCPU_test.cpp
     ReconstructionPipeline_test.cpp
+    ReconstructionAttenuation_test.cpp
     BatchPipeline_test.cpp
     GpuMemoryWait_test.cpp
     GpuPreprocessingPlan_test.cpp

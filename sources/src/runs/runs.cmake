@@ -29,9 +29,11 @@ if(TARGET pelorix_renderer AND TARGET pelorix_mcscaling)
       ScatterMerge_test.cpp
       ScatterRun_test.cpp
       RenderReconstruct_test.cpp
+      RenderedExample_test.cpp
     LIBS pelorix_runs pelorix_scatter_blur PkgConfig::XRL)
   if(TARGET pelorix_runs_tests)
-    # The runs read the generated element tables and cross sections.
-    add_dependencies(pelorix_runs_tests resources)
+    # The runs read the generated element tables and cross sections, and the
+    # bundled examples.
+    add_dependencies(pelorix_runs_tests resources resources_examples)
   endif()
 endif()
