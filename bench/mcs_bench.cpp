@@ -117,8 +117,11 @@ void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
   reportPhotons(state, engine.particleBuilder->nbParticles, threads);
 }
 
+// The CPU column is the whole process's CPU time: on a busy machine the wall
+// time of all threads says little, while CPU time per photon that stays flat
+// from one thread to all shows loops free of shared-state contention.
 BENCHMARK(BM_CpuNavigatorWaterCylinderWithBone)
-->Apply(oneAndAllThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+->Apply(oneAndAllThreads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The worker's end-to-end batch on a 10 cm water sphere: source, transport, a
 // 256 x 256 panel and its three TIFF files rewritten after the batch. Batches
@@ -158,7 +161,8 @@ void threadsAndBatches(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_CpuEndToEndWaterSphere)->Apply(threadsAndBatches)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuEndToEndWaterSphere)
+->Apply(threadsAndBatches)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
