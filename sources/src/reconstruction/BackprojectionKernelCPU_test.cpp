@@ -19,7 +19,11 @@ class BackprojectionKernel : public ::testing::Test {
 protected:
   static constexpr int kX = 19, kY = 7, kW = 17, kH = 23, kCount = 5, kFirstRow = 4, kRows = 9;
 
-  void SetUp() override {
+  void SetUp() override { makeScan(false); }
+
+  // columnsShare: u and w without a z term, as on a circular orbit about z.
+  void makeScan(bool columnsShare) {
+    matrices.clear();
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> step(-24, 24);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -31,6 +35,7 @@ protected:
         m[col][3] = step(rng) / 1024.0f;
       }
       m[3] = glm::vec4(8.0f + step(rng) / 8.0f, 8.0f + step(rng) / 8.0f, 0.0f, 1.0f);
+      if (columnsShare) m[2][0] = m[2][3] = 0.0f;
       matrices.push_back(m);
     }
     rows.resize(size_t(kCount) * kRows * kW);
@@ -131,6 +136,31 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
   omp_set_num_threads(4);
   EXPECT_THROW(recon::backprojectSlab(batch(), 0, 4, kX, kY, slab.data(), control), std::runtime_error);
   omp_set_num_threads(saved);
+}
+
+// However the slab is cut into items, tiles and groups of projections, and
+// whichever path a column takes, every voxel gets the same sum.
+TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlab) {
+  const int z0 = 1, depth = 10;
+  const recon::TileShape shapes[] = {
+      {},                 // the defaults: one item, one tile
+      {1, 1, 16, 1},      // one slice, one row, one projection at a time
+      {3, 5, 40, 1},      // two tiles a row (16 and a tail of 3), a short last band
+      {8, 2, 64, 300},    // a few projections a group
+  };
+  for (bool columnsShare : {false, true}) {
+    makeScan(columnsShare);
+    for (const recon::TileShape& shape : shapes) {
+      std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
+      recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape);
+      for (int zs = 0; zs < depth; ++zs)
+        for (int y = 0; y < kY; ++y)
+          for (int x = 0; x < kX; ++x)
+            ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
+                << x << "," << y << "," << zs << " shape " << shape.bandSlices << "/" << shape.blockRows << "/"
+                << shape.tileSums << "/" << shape.groupBytes << (columnsShare ? " shared columns" : "");
+    }
+  }
 }
 
 TEST_F(BackprojectionKernel, LeavesVoxelsZeroWhenEveryValueIsNaN) {

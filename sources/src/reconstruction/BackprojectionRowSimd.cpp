@@ -1,7 +1,17 @@
-// AVX2 and AVX-512 versions of the back-projection's row loop. Each mirrors
-// accumulateRowPortable() and nearestPixel() operation for operation, so the
-// sums are bit-identical; only the gathers are new. Compiled for any x86-64
-// through target attributes and chosen at run time.
+// AVX2 and AVX-512 versions of the back-projection's tile loop. Each picks, for
+// every voxel, the pixel that accumulateRowPortable() and nearestPixel() pick and
+// adds it in the same order, so the sums are bit-identical. Compiled for any
+// x86-64 through target attributes and chosen at run time; the build turns off
+// the contraction of a * b + c into fused multiply-adds for this file.
+//
+// Shortcuts that keep the loops short without changing a single pixel:
+// - On the window a coordinate c is above -0.5; there the nearest pixel
+//   (halves away from zero) is int(c + 0.49999997f), the largest float below
+//   one half: checked for every float from -0.5 to 2^23. The window test itself
+//   compares c with the window's edges.
+// - A column of voxels (fixed x and y, every slice of the tile) shares db * x;
+//   when u and w do not depend on z (columnsShareU) it also shares w, u and the
+//   column's pixel offset, so only v is divided per voxel.
 
 #include "BackprojectionRow.h"
 
@@ -9,84 +19,190 @@
 
 #include <immintrin.h>
 
+#include <cmath>
+
+// GCC 12's AVX-512 conversions start from a deliberately undefined vector and
+// then warn that it may be used uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 namespace recon::detail {
 namespace {
 
-__attribute__((target("avx2"))) __m256i nearestPixel8(__m256 c, int n) {
-  c = _mm256_max_ps(c, _mm256_set1_ps(-1.0f));  // NaN takes the second operand: -1
-  c = _mm256_min_ps(c, _mm256_set1_ps(float(n)));
-  __m256i i = _mm256_cvttps_epi32(c);
-  const __m256 rest = _mm256_sub_ps(c, _mm256_cvtepi32_ps(i));
-  const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(0.5f), _CMP_GE_OQ));
-  const __m256i down = _mm256_castps_si256(_mm256_cmp_ps(rest, _mm256_set1_ps(-0.5f), _CMP_LE_OQ));
-  i = _mm256_add_epi32(_mm256_sub_epi32(i, up), down);  // masks are -1 where true
-  return _mm256_or_si256(i, _mm256_cmpgt_epi32(i, _mm256_set1_epi32(n - 1)));
+constexpr float kBelowHalf = 0.49999997f;
+// Slices whose detector lines a column keeps at hand.
+constexpr int kColumnSlices = 8;
+
+#define KVR_AVX2 __attribute__((target("avx2"), always_inline)) inline
+#define KVR_AVX512 __attribute__((target("avx512f"), always_inline)) inline
+
+// The window's edges and sizes as vectors; rowOffset = firstRow * width.
+struct Window8 {
+  __m256 lowU, highU, lowV, highV, belowHalf;
+  __m256i width, rowOffset;
+  const float* values;
+};
+
+struct Window16 {
+  __m512 lowU, highU, lowV, highV, belowHalf;
+  __m512i width, rowOffset;
+  const float* values;
+};
+
+// One column of voxels: w, db * x, whether u is on the window, and the offset
+// of u's pixel from the start of the window's row 0 of the detector.
+struct Column8 {
+  __m256 w, dbx;
+  __m256 insideU;  // all bits set where on the window
+  __m256i pixel;
+};
+
+struct Column16 {
+  __m512 w, dbx;
+  __mmask16 insideU;
+  __m512i pixel;
+};
+
+// v is on row firstRow or above from firstRow - 0.5 on (halves round up),
+// except on row 0, whose lower edge -0.5 rounds away to -1. The window test
+// compares v > edge, so the edge is the float just below firstRow - 0.5.
+float lowestRowEdge(int firstRow) {
+  return firstRow > 0 ? std::nextafter(float(firstRow) - 0.5f, 0.0f) : -0.5f;
 }
 
-__attribute__((target("avx512f"))) __m512i nearestPixel16(__m512 c, int n) {
-  c = _mm512_max_ps(c, _mm512_set1_ps(-1.0f));
-  c = _mm512_min_ps(c, _mm512_set1_ps(float(n)));
-  __m512i i = _mm512_cvttps_epi32(c);
-  const __m512 rest = _mm512_sub_ps(c, _mm512_cvtepi32_ps(i));
-  const __m512i one = _mm512_set1_epi32(1);
-  i = _mm512_mask_add_epi32(i, _mm512_cmp_ps_mask(rest, _mm512_set1_ps(0.5f), _CMP_GE_OQ), i, one);
-  i = _mm512_mask_sub_epi32(i, _mm512_cmp_ps_mask(rest, _mm512_set1_ps(-0.5f), _CMP_LE_OQ), i, one);
-  return _mm512_mask_mov_epi32(i, _mm512_cmpgt_epi32_mask(i, _mm512_set1_epi32(n - 1)), _mm512_set1_epi32(-1));
+KVR_AVX2 Window8 window8(const RowWindowView& w) {
+  return {_mm256_set1_ps(-0.5f),
+          _mm256_set1_ps(float(w.width) - 0.5f),
+          _mm256_set1_ps(lowestRowEdge(w.firstRow)),
+          _mm256_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
+          _mm256_set1_ps(kBelowHalf),
+          _mm256_set1_epi32(w.width),
+          _mm256_set1_epi32(w.firstRow * w.width),
+          w.values};
+}
+
+KVR_AVX512 Window16 window16(const RowWindowView& w) {
+  return {_mm512_set1_ps(-0.5f),
+          _mm512_set1_ps(float(w.width) - 0.5f),
+          _mm512_set1_ps(lowestRowEdge(w.firstRow)),
+          _mm512_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
+          _mm512_set1_ps(kBelowHalf),
+          _mm512_set1_epi32(w.width),
+          _mm512_set1_epi32(w.firstRow * w.width),
+          w.values};
+}
+
+KVR_AVX2 Column8 column8(__m256 fx, const DetectorLine& line, const Window8& c) {
+  Column8 col;
+  col.w = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.dw), fx), _mm256_set1_ps(line.w0));
+  col.dbx = _mm256_mul_ps(_mm256_set1_ps(line.db), fx);
+  const __m256 u = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.da), fx), _mm256_set1_ps(line.a0)),
+                                 col.w);
+  col.insideU = _mm256_and_ps(_mm256_cmp_ps(u, c.lowU, _CMP_GT_OQ), _mm256_cmp_ps(u, c.highU, _CMP_LT_OQ));
+  col.pixel = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(u, c.belowHalf)), c.rowOffset);
+  return col;
+}
+
+KVR_AVX512 Column16 column16(__m512 fx, const DetectorLine& line, const Window16& c) {
+  Column16 col;
+  col.w = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.dw), fx), _mm512_set1_ps(line.w0));
+  col.dbx = _mm512_mul_ps(_mm512_set1_ps(line.db), fx);
+  const __m512 u = _mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.da), fx), _mm512_set1_ps(line.a0)),
+                                 col.w);
+  col.insideU = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(u, c.lowU, _CMP_GT_OQ), u, c.highU, _CMP_LT_OQ);
+  col.pixel = _mm512_sub_epi32(_mm512_cvttps_epi32(_mm512_add_ps(u, c.belowHalf)), c.rowOffset);
+  return col;
+}
+
+// sum[0 ... lanes - 1] += the pixels of the column's voxels on the slice whose
+// v numerator is db * x + b0.
+KVR_AVX2 void addSlice8(const Column8& col, float b0, const Window8& c, float* sum) {
+  const __m256 v = _mm256_div_ps(_mm256_add_ps(col.dbx, _mm256_set1_ps(b0)), col.w);
+  const __m256 inside = _mm256_and_ps(
+      col.insideU, _mm256_and_ps(_mm256_cmp_ps(v, c.lowV, _CMP_GT_OQ), _mm256_cmp_ps(v, c.highV, _CMP_LT_OQ)));
+  const __m256i row = _mm256_cvttps_epi32(_mm256_add_ps(v, c.belowHalf));
+  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, c.width), col.pixel);
+  __m256 value = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), c.values, index, inside, 4);
+  value = _mm256_and_ps(value, _mm256_cmp_ps(value, value, _CMP_ORD_Q));  // NaN adds nothing
+  _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), value));
+}
+
+KVR_AVX512 void addSlice16(const Column16& col, float b0, const Window16& c, float* sum) {
+  const __m512 v = _mm512_div_ps(_mm512_add_ps(col.dbx, _mm512_set1_ps(b0)), col.w);
+  const __mmask16 inside =
+      _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(col.insideU, v, c.lowV, _CMP_GT_OQ), v, c.highV, _CMP_LT_OQ);
+  const __m512i row = _mm512_cvttps_epi32(_mm512_add_ps(v, c.belowHalf));
+  const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, c.width), col.pixel);
+  const __m512 value = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), inside, index, c.values, 4);
+  const __mmask16 ordered = _mm512_cmp_ps_mask(value, value, _CMP_ORD_Q);  // NaN adds nothing
+  const __m512 s = _mm512_loadu_ps(sum);
+  _mm512_storeu_ps(sum, _mm512_mask_add_ps(s, ordered, s, value));
+}
+
+// The last nx % lanes voxels of every row of the tile.
+void addTail(const ProjectionMatrix& m, const RowWindowView& window, const TileView& t, int vectorEnd) {
+  if (vectorEnd == t.nx) return;
+  for (int s = 0; s < t.nz; ++s) {
+    for (int r = 0; r < t.ny; ++r) {
+      const DetectorLine line = detectorLine(m, float(t.y0 + r), float(t.z0 + s));
+      accumulateRowPortable(line, window, t.x0 + vectorEnd, t.nx - vectorEnd,
+                            t.acc + s * t.sliceStride + r * t.rowStride + vectorEnd);
+    }
+  }
 }
 
 }  // namespace
 
-__attribute__((target("avx2"))) void accumulateRowAvx2(const DetectorLine& line, const RowWindowView& window,
-                                                        int sizeX, float* sum) {
+__attribute__((target("avx2"))) void accumulateTileAvx2(const ProjectionMatrix& m, const RowWindowView& window,
+                                                         const TileView& t) {
+  const Window8 c = window8(window);
   const __m256 lanes = _mm256_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f);
-  const __m256 da = _mm256_set1_ps(line.da), a0 = _mm256_set1_ps(line.a0);
-  const __m256 db = _mm256_set1_ps(line.db), b0 = _mm256_set1_ps(line.b0);
-  const __m256 dw = _mm256_set1_ps(line.dw), w0 = _mm256_set1_ps(line.w0);
-  const __m256i width = _mm256_set1_epi32(window.width), firstRow = _mm256_set1_epi32(window.firstRow);
-  const int rowLimit = window.firstRow + window.nRows;
-  const int vectorEnd = sizeX - sizeX % 8;
-  for (int x = 0; x < vectorEnd; x += 8) {
-    const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(x)), lanes);
-    const __m256 w = _mm256_add_ps(_mm256_mul_ps(dw, fx), w0);
-    const __m256 u = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(da, fx), a0), w);
-    const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(db, fx), b0), w);
-    const __m256i iu = nearestPixel8(u, window.width);
-    const __m256i ir = _mm256_sub_epi32(nearestPixel8(v, rowLimit), firstRow);
-    const __m256i inside = _mm256_cmpgt_epi32(_mm256_or_si256(iu, ir), _mm256_set1_epi32(-1));
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(ir, width), iu);
-    __m256 value = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), window.values, index,
-                                            _mm256_castsi256_ps(inside), 4);
-    value = _mm256_and_ps(value, _mm256_cmp_ps(value, value, _CMP_ORD_Q));  // NaN adds nothing
-    _mm256_storeu_ps(sum + x, _mm256_add_ps(_mm256_loadu_ps(sum + x), value));
+  const int vectorEnd = t.nx - t.nx % 8;
+  const bool shared = columnsShareU(m);
+  for (int r = 0; r < t.ny; ++r) {
+    const float y = float(t.y0 + r);
+    float* row = t.acc + r * t.rowStride;
+    for (int s0 = 0; s0 < t.nz; s0 += kColumnSlices) {
+      const int ns = t.nz - s0 < kColumnSlices ? t.nz - s0 : kColumnSlices;
+      DetectorLine lines[kColumnSlices];
+      for (int s = 0; s < ns; ++s) lines[s] = detectorLine(m, y, float(t.z0 + s0 + s));
+      for (int i = 0; i < vectorEnd; i += 8) {
+        const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(t.x0 + i)), lanes);
+        Column8 col = column8(fx, lines[0], c);
+        for (int s = 0; s < ns; ++s) {
+          if (s > 0 && !shared) col = column8(fx, lines[s], c);
+          addSlice8(col, lines[s].b0, c, row + (s0 + s) * t.sliceStride + i);
+        }
+      }
+    }
   }
-  accumulateRowPortable(line, window, vectorEnd, sizeX, sum);
+  addTail(m, window, t, vectorEnd);
 }
 
-__attribute__((target("avx512f"))) void accumulateRowAvx512(const DetectorLine& line, const RowWindowView& window,
-                                                             int sizeX, float* sum) {
+__attribute__((target("avx512f"))) void accumulateTileAvx512(const ProjectionMatrix& m, const RowWindowView& window,
+                                                             const TileView& t) {
+  const Window16 c = window16(window);
   const __m512 lanes = _mm512_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f, 12.f, 13.f,
                                       14.f, 15.f);
-  const __m512 da = _mm512_set1_ps(line.da), a0 = _mm512_set1_ps(line.a0);
-  const __m512 db = _mm512_set1_ps(line.db), b0 = _mm512_set1_ps(line.b0);
-  const __m512 dw = _mm512_set1_ps(line.dw), w0 = _mm512_set1_ps(line.w0);
-  const __m512i width = _mm512_set1_epi32(window.width), firstRow = _mm512_set1_epi32(window.firstRow);
-  const int rowLimit = window.firstRow + window.nRows;
-  const int vectorEnd = sizeX - sizeX % 16;
-  for (int x = 0; x < vectorEnd; x += 16) {
-    const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(x)), lanes);
-    const __m512 w = _mm512_add_ps(_mm512_mul_ps(dw, fx), w0);
-    const __m512 u = _mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(da, fx), a0), w);
-    const __m512 v = _mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(db, fx), b0), w);
-    const __m512i iu = nearestPixel16(u, window.width);
-    const __m512i ir = _mm512_sub_epi32(nearestPixel16(v, rowLimit), firstRow);
-    const __mmask16 inside = _mm512_cmpgt_epi32_mask(_mm512_or_si512(iu, ir), _mm512_set1_epi32(-1));
-    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(ir, width), iu);
-    const __m512 value = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), inside, index, window.values, 4);
-    const __mmask16 ordered = _mm512_cmp_ps_mask(value, value, _CMP_ORD_Q);  // NaN adds nothing
-    const __m512 s = _mm512_loadu_ps(sum + x);
-    _mm512_storeu_ps(sum + x, _mm512_mask_add_ps(s, ordered, s, value));
+  const int vectorEnd = t.nx - t.nx % 16;
+  const bool shared = columnsShareU(m);
+  for (int r = 0; r < t.ny; ++r) {
+    const float y = float(t.y0 + r);
+    float* row = t.acc + r * t.rowStride;
+    for (int s0 = 0; s0 < t.nz; s0 += kColumnSlices) {
+      const int ns = t.nz - s0 < kColumnSlices ? t.nz - s0 : kColumnSlices;
+      DetectorLine lines[kColumnSlices];
+      for (int s = 0; s < ns; ++s) lines[s] = detectorLine(m, y, float(t.z0 + s0 + s));
+      for (int i = 0; i < vectorEnd; i += 16) {
+        const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(t.x0 + i)), lanes);
+        Column16 col = column16(fx, lines[0], c);
+        for (int s = 0; s < ns; ++s) {
+          if (s > 0 && !shared) col = column16(fx, lines[s], c);
+          addSlice16(col, lines[s].b0, c, row + (s0 + s) * t.sliceStride + i);
+        }
+      }
+    }
   }
-  accumulateRowPortable(line, window, vectorEnd, sizeX, sum);
+  addTail(m, window, t, vectorEnd);
 }
 
 }  // namespace recon::detail
@@ -95,12 +211,12 @@ __attribute__((target("avx512f"))) void accumulateRowAvx512(const DetectorLine& 
 
 namespace recon::detail {
 
-void accumulateRowAvx2(const DetectorLine& line, const RowWindowView& window, int sizeX, float* sum) {
-  accumulateRowPortable(line, window, 0, sizeX, sum);
+void accumulateTileAvx2(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile) {
+  accumulateTilePortable(m, window, tile);
 }
 
-void accumulateRowAvx512(const DetectorLine& line, const RowWindowView& window, int sizeX, float* sum) {
-  accumulateRowPortable(line, window, 0, sizeX, sum);
+void accumulateTileAvx512(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile) {
+  accumulateTilePortable(m, window, tile);
 }
 
 }  // namespace recon::detail
