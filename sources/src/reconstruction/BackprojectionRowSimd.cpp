@@ -22,8 +22,10 @@
 #include <cmath>
 
 // GCC 12's AVX-512 conversions start from a deliberately undefined vector and
-// then warn that it may be used uninitialised.
+// then warn that it may be used uninitialised; and the never-called generic copy
+// of the tile loop passes vectors without the unit that the ABI note is about.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace recon::detail {
 namespace {
@@ -32,36 +34,6 @@ constexpr float kBelowHalf = 0.49999997f;
 // Slices whose detector lines a column keeps at hand.
 constexpr int kColumnSlices = 8;
 
-#define KVR_AVX2 __attribute__((target("avx2"), always_inline)) inline
-#define KVR_AVX512 __attribute__((target("avx512f"), always_inline)) inline
-
-// The window's edges and sizes as vectors; rowOffset = firstRow * width.
-struct Window8 {
-  __m256 lowU, highU, lowV, highV, belowHalf;
-  __m256i width, rowOffset;
-  const float* values;
-};
-
-struct Window16 {
-  __m512 lowU, highU, lowV, highV, belowHalf;
-  __m512i width, rowOffset;
-  const float* values;
-};
-
-// One column of voxels: w, db * x, whether u is on the window, and the offset
-// of u's pixel from the start of the window's row 0 of the detector.
-struct Column8 {
-  __m256 w, dbx;
-  __m256 insideU;  // all bits set where on the window
-  __m256i pixel;
-};
-
-struct Column16 {
-  __m512 w, dbx;
-  __mmask16 insideU;
-  __m512i pixel;
-};
-
 // v is on row firstRow or above from firstRow - 0.5 on (halves round up),
 // except on row 0, whose lower edge -0.5 rounds away to -1. The window test
 // compares v > edge, so the edge is the float just below firstRow - 0.5.
@@ -69,74 +41,121 @@ float lowestRowEdge(int firstRow) {
   return firstRow > 0 ? std::nextafter(float(firstRow) - 0.5f, 0.0f) : -0.5f;
 }
 
-KVR_AVX2 Window8 window8(const RowWindowView& w) {
-  return {_mm256_set1_ps(-0.5f),
-          _mm256_set1_ps(float(w.width) - 0.5f),
-          _mm256_set1_ps(lowestRowEdge(w.firstRow)),
-          _mm256_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
-          _mm256_set1_ps(kBelowHalf),
-          _mm256_set1_epi32(w.width),
-          _mm256_set1_epi32(w.firstRow * w.width),
-          w.values};
-}
+// The operations of one vector unit. Window: the window's edges and sizes as
+// vectors (rowOffset = firstRow * width). Column: one column of voxels (fixed x
+// and y): w, db * x, where u is on the window, and the offset of u's pixel from
+// the start of the window's row 0 of the detector.
+#define KVR_AVX2 __attribute__((target("avx2"))) static inline
+#define KVR_AVX512 __attribute__((target("avx512f"))) static inline
 
-KVR_AVX512 Window16 window16(const RowWindowView& w) {
-  return {_mm512_set1_ps(-0.5f),
-          _mm512_set1_ps(float(w.width) - 0.5f),
-          _mm512_set1_ps(lowestRowEdge(w.firstRow)),
-          _mm512_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
-          _mm512_set1_ps(kBelowHalf),
-          _mm512_set1_epi32(w.width),
-          _mm512_set1_epi32(w.firstRow * w.width),
-          w.values};
-}
+struct Avx2 {
+  static constexpr int kLanes = 8;
+  using Floats = __m256;
+  struct Window {
+    __m256 lowU, highU, lowV, highV, belowHalf;
+    __m256i width, rowOffset;
+    const float* values;
+  };
+  struct Column {
+    __m256 w, dbx;
+    __m256 insideU;  // all bits set where on the window
+    __m256i pixel;
+  };
 
-KVR_AVX2 Column8 column8(__m256 fx, const DetectorLine& line, const Window8& c) {
-  Column8 col;
-  col.w = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.dw), fx), _mm256_set1_ps(line.w0));
-  col.dbx = _mm256_mul_ps(_mm256_set1_ps(line.db), fx);
-  const __m256 u = _mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.da), fx), _mm256_set1_ps(line.a0)),
-                                 col.w);
-  col.insideU = _mm256_and_ps(_mm256_cmp_ps(u, c.lowU, _CMP_GT_OQ), _mm256_cmp_ps(u, c.highU, _CMP_LT_OQ));
-  col.pixel = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(u, c.belowHalf)), c.rowOffset);
-  return col;
-}
+  KVR_AVX2 Window window(const RowWindowView& w) {
+    return {_mm256_set1_ps(-0.5f),
+            _mm256_set1_ps(float(w.width) - 0.5f),
+            _mm256_set1_ps(lowestRowEdge(w.firstRow)),
+            _mm256_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
+            _mm256_set1_ps(kBelowHalf),
+            _mm256_set1_epi32(w.width),
+            _mm256_set1_epi32(w.firstRow * w.width),
+            w.values};
+  }
 
-KVR_AVX512 Column16 column16(__m512 fx, const DetectorLine& line, const Window16& c) {
-  Column16 col;
-  col.w = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.dw), fx), _mm512_set1_ps(line.w0));
-  col.dbx = _mm512_mul_ps(_mm512_set1_ps(line.db), fx);
-  const __m512 u = _mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.da), fx), _mm512_set1_ps(line.a0)),
-                                 col.w);
-  col.insideU = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(u, c.lowU, _CMP_GT_OQ), u, c.highU, _CMP_LT_OQ);
-  col.pixel = _mm512_sub_epi32(_mm512_cvttps_epi32(_mm512_add_ps(u, c.belowHalf)), c.rowOffset);
-  return col;
-}
+  // x, x + 1, ... as floats.
+  KVR_AVX2 __m256 voxels(int x) {
+    return _mm256_add_ps(_mm256_set1_ps(float(x)), _mm256_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f));
+  }
 
-// sum[0 ... lanes - 1] += the pixels of the column's voxels on the slice whose
-// v numerator is db * x + b0.
-KVR_AVX2 void addSlice8(const Column8& col, float b0, const Window8& c, float* sum) {
-  const __m256 v = _mm256_div_ps(_mm256_add_ps(col.dbx, _mm256_set1_ps(b0)), col.w);
-  const __m256 inside = _mm256_and_ps(
-      col.insideU, _mm256_and_ps(_mm256_cmp_ps(v, c.lowV, _CMP_GT_OQ), _mm256_cmp_ps(v, c.highV, _CMP_LT_OQ)));
-  const __m256i row = _mm256_cvttps_epi32(_mm256_add_ps(v, c.belowHalf));
-  const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, c.width), col.pixel);
-  __m256 value = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), c.values, index, inside, 4);
-  value = _mm256_and_ps(value, _mm256_cmp_ps(value, value, _CMP_ORD_Q));  // NaN adds nothing
-  _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), value));
-}
+  KVR_AVX2 Column column(__m256 fx, const DetectorLine& line, const Window& c) {
+    Column col;
+    col.w = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.dw), fx), _mm256_set1_ps(line.w0));
+    col.dbx = _mm256_mul_ps(_mm256_set1_ps(line.db), fx);
+    const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.da), fx), _mm256_set1_ps(line.a0));
+    const __m256 u = _mm256_div_ps(a, col.w);
+    col.insideU = _mm256_and_ps(_mm256_cmp_ps(u, c.lowU, _CMP_GT_OQ), _mm256_cmp_ps(u, c.highU, _CMP_LT_OQ));
+    col.pixel = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(u, c.belowHalf)), c.rowOffset);
+    return col;
+  }
 
-KVR_AVX512 void addSlice16(const Column16& col, float b0, const Window16& c, float* sum) {
-  const __m512 v = _mm512_div_ps(_mm512_add_ps(col.dbx, _mm512_set1_ps(b0)), col.w);
-  const __mmask16 inside =
-      _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(col.insideU, v, c.lowV, _CMP_GT_OQ), v, c.highV, _CMP_LT_OQ);
-  const __m512i row = _mm512_cvttps_epi32(_mm512_add_ps(v, c.belowHalf));
-  const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, c.width), col.pixel);
-  const __m512 value = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), inside, index, c.values, 4);
-  const __mmask16 ordered = _mm512_cmp_ps_mask(value, value, _CMP_ORD_Q);  // NaN adds nothing
-  const __m512 s = _mm512_loadu_ps(sum);
-  _mm512_storeu_ps(sum, _mm512_mask_add_ps(s, ordered, s, value));
-}
+  // sum[0 ... 7] += the pixels of the column's voxels on the slice whose v
+  // numerator is db * x + b0.
+  KVR_AVX2 void addSlice(const Column& col, float b0, const Window& c, float* sum) {
+    const __m256 v = _mm256_div_ps(_mm256_add_ps(col.dbx, _mm256_set1_ps(b0)), col.w);
+    const __m256 onRows = _mm256_and_ps(_mm256_cmp_ps(v, c.lowV, _CMP_GT_OQ), _mm256_cmp_ps(v, c.highV, _CMP_LT_OQ));
+    const __m256 inside = _mm256_and_ps(col.insideU, onRows);
+    const __m256i row = _mm256_cvttps_epi32(_mm256_add_ps(v, c.belowHalf));
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, c.width), col.pixel);
+    __m256 value = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), c.values, index, inside, 4);
+    value = _mm256_and_ps(value, _mm256_cmp_ps(value, value, _CMP_ORD_Q));  // NaN adds nothing
+    _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), value));
+  }
+};
+
+struct Avx512 {
+  static constexpr int kLanes = 16;
+  using Floats = __m512;
+  struct Window {
+    __m512 lowU, highU, lowV, highV, belowHalf;
+    __m512i width, rowOffset;
+    const float* values;
+  };
+  struct Column {
+    __m512 w, dbx;
+    __mmask16 insideU;
+    __m512i pixel;
+  };
+
+  KVR_AVX512 Window window(const RowWindowView& w) {
+    return {_mm512_set1_ps(-0.5f),
+            _mm512_set1_ps(float(w.width) - 0.5f),
+            _mm512_set1_ps(lowestRowEdge(w.firstRow)),
+            _mm512_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
+            _mm512_set1_ps(kBelowHalf),
+            _mm512_set1_epi32(w.width),
+            _mm512_set1_epi32(w.firstRow * w.width),
+            w.values};
+  }
+
+  KVR_AVX512 __m512 voxels(int x) {
+    return _mm512_add_ps(_mm512_set1_ps(float(x)), _mm512_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f,
+                                                                  10.f, 11.f, 12.f, 13.f, 14.f, 15.f));
+  }
+
+  KVR_AVX512 Column column(__m512 fx, const DetectorLine& line, const Window& c) {
+    Column col;
+    col.w = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.dw), fx), _mm512_set1_ps(line.w0));
+    col.dbx = _mm512_mul_ps(_mm512_set1_ps(line.db), fx);
+    const __m512 a = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.da), fx), _mm512_set1_ps(line.a0));
+    const __m512 u = _mm512_div_ps(a, col.w);
+    col.insideU = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(u, c.lowU, _CMP_GT_OQ), u, c.highU, _CMP_LT_OQ);
+    col.pixel = _mm512_sub_epi32(_mm512_cvttps_epi32(_mm512_add_ps(u, c.belowHalf)), c.rowOffset);
+    return col;
+  }
+
+  KVR_AVX512 void addSlice(const Column& col, float b0, const Window& c, float* sum) {
+    const __m512 v = _mm512_div_ps(_mm512_add_ps(col.dbx, _mm512_set1_ps(b0)), col.w);
+    const __mmask16 inside =
+        _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(col.insideU, v, c.lowV, _CMP_GT_OQ), v, c.highV, _CMP_LT_OQ);
+    const __m512i row = _mm512_cvttps_epi32(_mm512_add_ps(v, c.belowHalf));
+    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, c.width), col.pixel);
+    const __m512 value = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), inside, index, c.values, 4);
+    const __mmask16 ordered = _mm512_cmp_ps_mask(value, value, _CMP_ORD_Q);  // NaN adds nothing
+    const __m512 s = _mm512_loadu_ps(sum);
+    _mm512_storeu_ps(sum, _mm512_mask_add_ps(s, ordered, s, value));
+  }
+};
 
 // The last nx % lanes voxels of every row of the tile.
 void addTail(const ProjectionMatrix& m, const RowWindowView& window, const TileView& t, int vectorEnd) {
@@ -150,13 +169,13 @@ void addTail(const ProjectionMatrix& m, const RowWindowView& window, const TileV
   }
 }
 
-}  // namespace
-
-__attribute__((target("avx2"))) void accumulateTileAvx2(const ProjectionMatrix& m, const RowWindowView& window,
-                                                         const TileView& t) {
-  const Window8 c = window8(window);
-  const __m256 lanes = _mm256_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f);
-  const int vectorEnd = t.nx - t.nx % 8;
+// The tile loop of both units, written once: each entry point below inlines it
+// whole (flatten) and so compiles it for its own unit; on its own, this template
+// is never called.
+template <class Unit>
+void tileLoop(const ProjectionMatrix& m, const RowWindowView& window, const TileView& t) {
+  const typename Unit::Window c = Unit::window(window);
+  const int vectorEnd = t.nx - t.nx % Unit::kLanes;
   const bool shared = columnsShareU(m);
   for (int r = 0; r < t.ny; ++r) {
     const float y = float(t.y0 + r);
@@ -165,12 +184,12 @@ __attribute__((target("avx2"))) void accumulateTileAvx2(const ProjectionMatrix& 
       const int ns = t.nz - s0 < kColumnSlices ? t.nz - s0 : kColumnSlices;
       DetectorLine lines[kColumnSlices];
       for (int s = 0; s < ns; ++s) lines[s] = detectorLine(m, y, float(t.z0 + s0 + s));
-      for (int i = 0; i < vectorEnd; i += 8) {
-        const __m256 fx = _mm256_add_ps(_mm256_set1_ps(float(t.x0 + i)), lanes);
-        Column8 col = column8(fx, lines[0], c);
+      for (int i = 0; i < vectorEnd; i += Unit::kLanes) {
+        const typename Unit::Floats fx = Unit::voxels(t.x0 + i);
+        typename Unit::Column col = Unit::column(fx, lines[0], c);
         for (int s = 0; s < ns; ++s) {
-          if (s > 0 && !shared) col = column8(fx, lines[s], c);
-          addSlice8(col, lines[s].b0, c, row + (s0 + s) * t.sliceStride + i);
+          if (s > 0 && !shared) col = Unit::column(fx, lines[s], c);
+          Unit::addSlice(col, lines[s].b0, c, row + (s0 + s) * t.sliceStride + i);
         }
       }
     }
@@ -178,31 +197,16 @@ __attribute__((target("avx2"))) void accumulateTileAvx2(const ProjectionMatrix& 
   addTail(m, window, t, vectorEnd);
 }
 
-__attribute__((target("avx512f"))) void accumulateTileAvx512(const ProjectionMatrix& m, const RowWindowView& window,
-                                                             const TileView& t) {
-  const Window16 c = window16(window);
-  const __m512 lanes = _mm512_setr_ps(0.f, 1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f, 10.f, 11.f, 12.f, 13.f,
-                                      14.f, 15.f);
-  const int vectorEnd = t.nx - t.nx % 16;
-  const bool shared = columnsShareU(m);
-  for (int r = 0; r < t.ny; ++r) {
-    const float y = float(t.y0 + r);
-    float* row = t.acc + r * t.rowStride;
-    for (int s0 = 0; s0 < t.nz; s0 += kColumnSlices) {
-      const int ns = t.nz - s0 < kColumnSlices ? t.nz - s0 : kColumnSlices;
-      DetectorLine lines[kColumnSlices];
-      for (int s = 0; s < ns; ++s) lines[s] = detectorLine(m, y, float(t.z0 + s0 + s));
-      for (int i = 0; i < vectorEnd; i += 16) {
-        const __m512 fx = _mm512_add_ps(_mm512_set1_ps(float(t.x0 + i)), lanes);
-        Column16 col = column16(fx, lines[0], c);
-        for (int s = 0; s < ns; ++s) {
-          if (s > 0 && !shared) col = column16(fx, lines[s], c);
-          addSlice16(col, lines[s].b0, c, row + (s0 + s) * t.sliceStride + i);
-        }
-      }
-    }
-  }
-  addTail(m, window, t, vectorEnd);
+}  // namespace
+
+__attribute__((target("avx2"), flatten)) void accumulateTileAvx2(const ProjectionMatrix& m,
+                                                                  const RowWindowView& window, const TileView& t) {
+  tileLoop<Avx2>(m, window, t);
+}
+
+__attribute__((target("avx512f"), flatten)) void accumulateTileAvx512(const ProjectionMatrix& m,
+                                                                      const RowWindowView& window, const TileView& t) {
+  tileLoop<Avx512>(m, window, t);
 }
 
 }  // namespace recon::detail
