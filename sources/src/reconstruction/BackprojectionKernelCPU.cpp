@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace recon {
 
@@ -44,6 +45,8 @@ namespace {
 // Lanes of the widest vector loop: tiles are cut at multiples of it so only the
 // last tile of a row has a tail for the portable loop.
 constexpr int64_t kLanes = 16;
+// Floats in a cache line.
+constexpr size_t kLine = 64 / sizeof(float);
 
 // Slices [zs0, zs0 + nz) of the slab by rows [y0, y0 + ny).
 struct Item {
@@ -61,9 +64,12 @@ struct SlabPlan {
   int64_t bands = 0, blocks = 0;
 
   int64_t items() const { return bands * blocks; }
-  // The sums of one item, slice after slice of blockRows rows.
-  size_t itemSums() const { return size_t(bandSlices) * size_t(blockRows) * size_t(sizeX); }
-  size_t sliceStride() const { return size_t(blockRows) * size_t(sizeX); }
+  // The sums of one item, slice after slice of blockRows rows. A line between
+  // slices: a sum's neighbour in the next slice is then never a multiple of 4 KiB
+  // away, where the store of one would stall the load of the other.
+  size_t sliceStride() const { return size_t(blockRows) * size_t(sizeX) + kLine; }
+  // Whole lines, so that two threads' sums never share one.
+  size_t itemSums() const { return (size_t(bandSlices) * sliceStride() + kLine - 1) / kLine * kLine; }
 
   Item item(int64_t index) const {
     const int64_t band = index / blocks, block = index % blocks;
@@ -166,6 +172,11 @@ void addItem(const SlabPlan& plan, const Item& it, const float* sums, float* sla
   }
 }
 
+float* lineAligned(float* p) {
+  const uintptr_t misaligned = reinterpret_cast<uintptr_t>(p) % (kLine * sizeof(float));
+  return misaligned == 0 ? p : p + (kLine * sizeof(float) - misaligned) / sizeof(float);
+}
+
 void reportSlices(const SlabControl& control, int64_t done, int64_t& reported) {
   for (; reported < done; ++reported)
     if (control.sliceDone) control.sliceDone();
@@ -179,7 +190,8 @@ bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t s
   const int threads = omp_get_max_threads();
   const SlabPlan plan = planSlab(z0, depth, sizeX, sizeY, shape, threads);
   // Sums are allocated here: nothing inside the parallel region may throw.
-  std::vector<float> sums(size_t(threads) * plan.itemSums());
+  std::vector<float> buffer(size_t(threads) * plan.itemSums() + kLine);
+  float* const sums = lineAligned(buffer.data());
   std::atomic<bool> stopped{false};
   std::atomic<int64_t> doneRows{0};
   int64_t reported = 0;  // slices reported, by the calling thread only
@@ -187,7 +199,7 @@ bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t s
 #pragma omp parallel num_threads(threads)
   {
     const int thread = omp_get_thread_num();
-    float* mine = sums.data() + size_t(thread) * plan.itemSums();
+    float* mine = sums + size_t(thread) * plan.itemSums();
 #pragma omp for schedule(dynamic, 1)
     for (int64_t i = 0; i < plan.items(); ++i) {
       if (stopped || failure.failed()) continue;
