@@ -27,7 +27,8 @@ namespace {
 struct Scan {
   int n = 0;
   int angles = 0;
-  std::vector<float> rows;  // every projection, whole
+  std::vector<float> rows;     // every projection, whole, row after row (the plain loop's order)
+  std::vector<float> columns;  // the same, column after column (the batch's order)
   std::vector<recon::ProjectionMatrix> matrices;
   recon::BatchSplit batches;
 
@@ -56,6 +57,10 @@ Scan::Scan(int size) : n(size), angles(720 * size / 512), rows(size_t(angles) * 
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> value(0.0f, 1.0f);
   for (float& v : rows) v = value(rng);
+  columns.resize(rows.size());
+  const size_t projection = size_t(n) * size_t(n);
+  for (int a = 0; a < angles; ++a)
+    recon::toColumnOrder(rows.data() + a * projection, n, n, columns.data() + a * projection);
   std::vector<glm::mat4> m;
   for (int a = 0; a < angles; ++a) m.push_back(coneBeamMatrix(n, 2.0f * 3.14159265f * float(a) / float(angles)));
   matrices = recon::toProjectionMatrices(m, 0, m.size());
@@ -69,9 +74,9 @@ const Scan& scanOf(int size) {
   return it->second;
 }
 
-recon::RowBatch batchOf(const Scan& scan, int64_t j) {
+recon::RowBatch batchOf(const Scan& scan, const std::vector<float>& values, int64_t j) {
   recon::RowBatch b;
-  b.values = scan.rows.data() + size_t(scan.batches.first(j)) * size_t(scan.n) * size_t(scan.n);
+  b.values = values.data() + size_t(scan.batches.first(j)) * size_t(scan.n) * size_t(scan.n);
   b.matrices = scan.matrices.data() + scan.batches.first(j);
   b.count = int(scan.batches.sizeOf(j));
   b.width = scan.n;
@@ -81,7 +86,8 @@ recon::RowBatch batchOf(const Scan& scan, int64_t j) {
 
 // The reference: one row of voxels at a time, every projection of the batch in
 // turn, x innermost for the vectoriser, built for the best vector unit of the
-// CPU (AVX-512 gathers where there are some); the same sums as the engine's.
+// CPU; it reads the projections row after row, as stored in the file (its batch
+// holds Scan::rows), and makes the same sums as the engine.
 __attribute__((target_clones("avx512f", "avx2", "default"))) void plainRow(const recon::DetectorLine& line,
                                                                            const recon::RowBatch& b, int k, int n,
                                                                            float* __restrict sum) {
@@ -106,7 +112,8 @@ void plainBackprojection(const recon::RowBatch& b, int n, float* volume) {
     for (int z = 0; z < n; ++z) {
       for (int y = 0; y < n; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
-        for (int k = 0; k < b.count; ++k) plainRow(recon::detectorLine(b.matrices[k], float(y), float(z)), b, k, n, sum.data());
+        for (int k = 0; k < b.count; ++k)
+          plainRow(recon::detectorLine(b.matrices[k], float(y), float(z)), b, k, n, sum.data());
         float* out = volume + (size_t(z) * size_t(n) + size_t(y)) * size_t(n);
         for (int x = 0; x < n; ++x) out[x] += sum[size_t(x)];
       }
@@ -115,10 +122,11 @@ void plainBackprojection(const recon::RowBatch& b, int n, float* volume) {
 }
 
 template <class Backprojection>
-double secondsOver(const Scan& scan, std::vector<float>& volume, Backprojection run) {
+double secondsOver(const Scan& scan, const std::vector<float>& values, std::vector<float>& volume,
+                   Backprojection run) {
   std::fill(volume.begin(), volume.end(), 0.0f);
   const auto start = std::chrono::steady_clock::now();
-  for (int64_t j = 0; j < scan.batches.count; ++j) run(batchOf(scan, j));
+  for (int64_t j = 0; j < scan.batches.count; ++j) run(batchOf(scan, values, j));
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -130,8 +138,9 @@ void BM_BackprojectionVsPlainLoop(benchmark::State& state) {
   std::vector<float> tiled(size_t(n) * n * n), plain(tiled.size());
   double tiledSeconds = 0.0, plainSeconds = 0.0;
   for (auto _ : state) {
-    plainSeconds += secondsOver(scan, plain, [&](const recon::RowBatch& b) { plainBackprojection(b, n, plain.data()); });
-    const double t = secondsOver(scan, tiled, [&](const recon::RowBatch& b) {
+    plainSeconds += secondsOver(scan, scan.rows, plain,
+                                [&](const recon::RowBatch& b) { plainBackprojection(b, n, plain.data()); });
+    const double t = secondsOver(scan, scan.columns, tiled, [&](const recon::RowBatch& b) {
       recon::backprojectSlab(b, 0, n, n, n, tiled.data());
     });
     state.SetIterationTime(t);

@@ -7,6 +7,11 @@
 // the sums of a tile stay in L1 while they grow. Items are disjoint blocks of the
 // slab, added to it once when finished: threads take items as they free up and
 // need no lock.
+//
+// On a circular orbit about z (u and w the same on every slice) with AVX-512,
+// items are 16 slices deep and a vector holds the 16 slices of one voxel column:
+// their pixels lie in one detector column, which the batch's column order keeps
+// together, so two loads replace a gather.
 
 #include "BackprojectionKernelCPU.h"
 
@@ -21,6 +26,16 @@
 #include <cstdint>
 
 namespace recon {
+
+void toColumnOrder(const float* rows, int width, int nRows, float* columns) {
+  // In blocks, so that both sides stream through the cache.
+  constexpr int kBlock = 16;
+  for (int r0 = 0; r0 < nRows; r0 += kBlock)
+    for (int u0 = 0; u0 < width; u0 += kBlock)
+      for (int u = u0; u < std::min(u0 + kBlock, width); ++u)
+        for (int r = r0; r < std::min(r0 + kBlock, nRows); ++r)
+          columns[size_t(u) * size_t(nRows) + size_t(r)] = rows[size_t(r) * size_t(width) + size_t(u)];
+}
 
 ProjectionMatrix toProjectionMatrix(const glm::mat4& m) {
   ProjectionMatrix p;
@@ -56,20 +71,28 @@ struct Item {
   int ny;
 };
 
+// Items and tiles of a slab. Row tiles hold their sums slice after slice, each
+// slice row after row; column tiles (detail::accumulateColumnsAvx512) hold the
+// kColumnLanes slices of a voxel together, voxel after voxel, row after row.
 struct SlabPlan {
   int64_t z0 = 0, sizeX = 0, sizeY = 0, depth = 0;
+  bool columns = false;
   int bandSlices = 1, blockRows = 1;
   int64_t tileX = 1;
   int tileRows = 1;
   int64_t bands = 0, blocks = 0;
 
   int64_t items() const { return bands * blocks; }
-  // The sums of one item, slice after slice of blockRows rows. A line between
-  // slices: a sum's neighbour in the next slice is then never a multiple of 4 KiB
-  // away, where the store of one would stall the load of the other.
+  // A line between the slices of row tiles: a sum's neighbour in the next slice
+  // is then never a multiple of 4 KiB away, where the store of one would stall
+  // the load of the other.
   size_t sliceStride() const { return size_t(blockRows) * size_t(sizeX) + kLine; }
-  // Whole lines, so that two threads' sums never share one.
-  size_t itemSums() const { return (size_t(bandSlices) * sliceStride() + kLine - 1) / kLine * kLine; }
+  // The sums of one item, in whole lines so that two threads' sums never share one.
+  size_t itemSums() const {
+    const size_t sums = columns ? size_t(blockRows) * size_t(sizeX) * detail::kColumnLanes
+                                : size_t(bandSlices) * sliceStride();
+    return (sums + kLine - 1) / kLine * kLine;
+  }
 
   Item item(int64_t index) const {
     const int64_t band = index / blocks, block = index % blocks;
@@ -84,10 +107,20 @@ struct SlabPlan {
 
 int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
-SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, const TileShape& shape, int threads) {
+// The column loop pays where every projection lets a column share u, the CPU
+// has AVX-512 and the slab fills its vectors of slices.
+bool columnsApply(const RowBatch& batch, int64_t depth) {
+  if (detail::bestRowKernel() != detail::RowKernel::Avx512 || depth < detail::kColumnLanes) return false;
+  for (int k = 0; k < batch.count; ++k)
+    if (!detail::columnsShareU(batch.matrices[k])) return false;
+  return true;
+}
+
+SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool columns, const TileShape& shape,
+                  int threads) {
   SlabPlan p;
-  p.z0 = z0, p.sizeX = sizeX, p.sizeY = sizeY, p.depth = depth;
-  p.bandSlices = int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
+  p.z0 = z0, p.sizeX = sizeX, p.sizeY = sizeY, p.depth = depth, p.columns = columns;
+  p.bandSlices = columns ? detail::kColumnLanes : int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
   p.bands = ceilDiv(depth, p.bandSlices);
   // Thinner items when a thin slab would leave threads idle.
   p.blockRows = int(std::clamp<int64_t>(shape.blockRows, 1, sizeY));
@@ -95,7 +128,8 @@ SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, const
     p.blockRows = (p.blockRows + 1) / 2;
   p.blocks = ceilDiv(sizeY, p.blockRows);
   const int64_t rowSums = std::max<int64_t>(1, shape.tileSums / p.bandSlices);
-  p.tileX = std::min(sizeX, std::max(kLanes, rowSums / kLanes * kLanes));
+  // Row tiles are cut at multiples of the vector lanes, column tiles anywhere.
+  p.tileX = columns ? std::clamp<int64_t>(rowSums, 1, sizeX) : std::min(sizeX, std::max(kLanes, rowSums / kLanes * kLanes));
   p.tileRows = int(std::clamp<int64_t>(shape.tileSums / (p.bandSlices * p.tileX), 1, p.blockRows));
   return p;
 }
@@ -136,19 +170,20 @@ int64_t groupEnd(const RowBatch& batch, const SlabPlan& plan, const Item& it, in
   return end;
 }
 
-// Adds projections [k0, k1) to every tile of the item.
-void sumGroup(const RowBatch& batch, const SlabPlan& plan, const Item& it, int64_t k0, int64_t k1, float* sums) {
-  for (int ty = 0; ty < it.ny; ty += plan.tileRows) {
-    for (int64_t tx = 0; tx < plan.sizeX; tx += plan.tileX) {
-      detail::TileView tile;
-      tile.acc = sums + size_t(ty) * size_t(plan.sizeX) + size_t(tx);
-      tile.sliceStride = plan.sliceStride();
-      tile.rowStride = size_t(plan.sizeX);
-      tile.x0 = int(tx), tile.nx = int(std::min(plan.tileX, plan.sizeX - tx));
-      tile.y0 = int(it.y0 + ty), tile.ny = std::min(plan.tileRows, it.ny - ty);
-      tile.z0 = int(plan.z0 + it.zs0), tile.nz = it.nz;
-      for (int64_t k = k0; k < k1; ++k) detail::accumulateTile(batch.matrices[k], windowOf(batch, k), tile);
-    }
+// Adds projections [k0, k1) to the tile of the item at row ty and column tx.
+void sumTile(const RowBatch& batch, const SlabPlan& plan, const Item& it, int ty, int64_t tx, int64_t k0, int64_t k1,
+             float* sums) {
+  const int x0 = int(tx), nx = int(std::min(plan.tileX, plan.sizeX - tx));
+  const int y0 = int(it.y0 + ty), ny = std::min(plan.tileRows, it.ny - ty);
+  const int z0 = int(plan.z0 + it.zs0);
+  const size_t first = size_t(ty) * size_t(plan.sizeX) + size_t(tx);
+  if (plan.columns) {
+    const detail::ColumnTileView tile{sums + first * detail::kColumnLanes, size_t(plan.sizeX), x0, nx, y0, ny, z0,
+                                      it.nz};
+    for (int64_t k = k0; k < k1; ++k) detail::accumulateColumnsAvx512(batch.matrices[k], windowOf(batch, k), tile);
+  } else {
+    const detail::TileView tile{sums + first, plan.sliceStride(), size_t(plan.sizeX), x0, nx, y0, ny, z0, it.nz};
+    for (int64_t k = k0; k < k1; ++k) detail::accumulateTile(batch.matrices[k], windowOf(batch, k), tile);
   }
 }
 
@@ -157,7 +192,8 @@ void sumItem(const RowBatch& batch, const SlabPlan& plan, const Item& it, size_t
   std::fill(sums, sums + plan.itemSums(), 0.0f);
   for (int64_t k0 = 0; k0 < batch.count;) {
     const int64_t k1 = groupEnd(batch, plan, it, k0, groupBytes);
-    sumGroup(batch, plan, it, k0, k1, sums);
+    for (int ty = 0; ty < it.ny; ty += plan.tileRows)
+      for (int64_t tx = 0; tx < plan.sizeX; tx += plan.tileX) sumTile(batch, plan, it, ty, tx, k0, k1, sums);
     k0 = k1;
   }
 }
@@ -165,9 +201,15 @@ void sumItem(const RowBatch& batch, const SlabPlan& plan, const Item& it, size_t
 void addItem(const SlabPlan& plan, const Item& it, const float* sums, float* slab) {
   for (int s = 0; s < it.nz; ++s) {
     for (int r = 0; r < it.ny; ++r) {
-      const float* from = sums + s * plan.sliceStride() + size_t(r) * size_t(plan.sizeX);
       float* to = slab + (size_t(it.zs0 + s) * size_t(plan.sizeY) + size_t(it.y0 + r)) * size_t(plan.sizeX);
-      for (int64_t x = 0; x < plan.sizeX; ++x) to[x] += from[x];
+      const size_t row = size_t(r) * size_t(plan.sizeX);
+      if (plan.columns) {
+        const float* from = sums + row * detail::kColumnLanes + s;
+        for (int64_t x = 0; x < plan.sizeX; ++x) to[x] += from[x * detail::kColumnLanes];
+      } else {
+        const float* from = sums + s * plan.sliceStride() + row;
+        for (int64_t x = 0; x < plan.sizeX; ++x) to[x] += from[x];
+      }
     }
   }
 }
@@ -188,7 +230,7 @@ bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t s
                      const SlabControl& control, const TileShape& shape) {
   if (depth < 1 || sizeX < 1 || sizeY < 1) return true;
   const int threads = omp_get_max_threads();
-  const SlabPlan plan = planSlab(z0, depth, sizeX, sizeY, shape, threads);
+  const SlabPlan plan = planSlab(z0, depth, sizeX, sizeY, columnsApply(batch, depth), shape, threads);
   // Sums are allocated here: nothing inside the parallel region may throw.
   std::vector<float> buffer(size_t(threads) * plan.itemSums() + kLine);
   float* const sums = lineAligned(buffer.data());

@@ -14,7 +14,9 @@
 namespace recon {
 
 // Rows firstRow ... firstRow + nRows - 1 of `count` processed projections of
-// `width` columns, one projection after the other, with their matrices.
+// `width` columns, one projection after the other, each column after column
+// (pixel (u, firstRow + r) of projection k at values[(k * width + u) * nRows + r]),
+// with their matrices.
 struct RowBatch {
   const float* values = nullptr;
   const ProjectionMatrix* matrices = nullptr;
@@ -23,6 +25,10 @@ struct RowBatch {
   int firstRow = 0;
   int nRows = 0;
 };
+
+// The batch's order for one projection's rows read from a file: `rows` holds
+// nRows rows of `width` values; `columns` receives them column after column.
+void toColumnOrder(const float* rows, int width, int nRows, float* columns);
 
 ProjectionMatrix toProjectionMatrix(const glm::mat4& m);
 std::vector<ProjectionMatrix> toProjectionMatrices(const std::vector<glm::mat4>& matrices, size_t first,
@@ -37,12 +43,13 @@ struct SlabControl {
   std::function<void()> sliceDone;
 };
 
-// How a slab is cut for the caches. A work item is `bandSlices` slices by
-// `blockRows` rows of voxels (fewer rows when a slab has too few items to keep
-// every thread busy); its sums stay in L2 while the projections pass over it in
-// groups whose rows fill about `groupBytes`; within an item, tiles of about
-// `tileSums` voxels keep their sums in L1 while one projection is added. The
-// defaults suit cores with 32 KiB or more of L1 and 1 MiB or more of L2.
+// How a slab is cut for the caches. A work item is `bandSlices` slices (16 where
+// the vectors hold the slices of a column) by `blockRows` rows of voxels (fewer
+// rows when a slab has too few items to keep every thread busy); its sums stay
+// in L2 while the projections pass over it in groups whose rows fill about
+// `groupBytes`; within an item, tiles of about `tileSums` voxels keep their sums
+// in L1 while one projection is added. The defaults suit cores with 32 KiB or
+// more of L1 and 1 MiB or more of L2.
 struct TileShape {
   int bandSlices = 4;
   int blockRows = 32;

@@ -17,7 +17,9 @@ namespace {
 // direct evaluation of the definition to the last bit.
 class BackprojectionKernel : public ::testing::Test {
 protected:
-  static constexpr int kX = 19, kY = 7, kW = 17, kH = 23, kCount = 5, kFirstRow = 4, kRows = 9;
+  // A window of more than 32 rows: 16 slices of a voxel column can then come
+  // from two loads of its detector column.
+  static constexpr int kX = 19, kY = 7, kW = 17, kCount = 5, kFirstRow = 4, kRows = 36;
 
   void SetUp() override { makeScan(false); }
 
@@ -45,9 +47,13 @@ protected:
     projection = recon::toProjectionMatrices(matrices, 0, kCount);
   }
 
-  recon::RowBatch batch() const {
+  // The rows as they stand, in the batch's column order.
+  recon::RowBatch batch() {
+    columns.resize(rows.size());
+    for (int k = 0; k < kCount; ++k)
+      recon::toColumnOrder(rows.data() + size_t(k) * kRows * kW, kW, kRows, columns.data() + size_t(k) * kRows * kW);
     recon::RowBatch b;
-    b.values = rows.data();
+    b.values = columns.data();
     b.matrices = projection.data();
     b.count = kCount;
     b.width = kW;
@@ -73,7 +79,8 @@ protected:
 
   std::vector<glm::mat4> matrices;
   std::vector<recon::ProjectionMatrix> projection;
-  std::vector<float> rows;
+  std::vector<float> rows;  // row after row, as in the file
+  std::vector<float> columns;
 };
 
 TEST_F(BackprojectionKernel, AddsTheNearestPixelOfEveryProjection) {
@@ -139,26 +146,30 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
 }
 
 // However the slab is cut into items, tiles and groups of projections, and
-// whichever path a column takes, every voxel gets the same sum.
+// whichever loop sums it (vectors of 16 slices of a column for 21 slices of a
+// circular orbit, rows of voxels otherwise), every voxel gets the same sum.
 TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlab) {
-  const int z0 = 1, depth = 10;
   const recon::TileShape shapes[] = {
-      {},                 // the defaults: one item, one tile
-      {1, 1, 16, 1},      // one slice, one row, one projection at a time
-      {3, 5, 40, 1},      // two tiles a row (16 and a tail of 3), a short last band
-      {8, 2, 64, 300},    // a few projections a group
+      {},               // the defaults: one item, one tile
+      {1, 1, 16, 1},    // one slice, one row, one projection at a time
+      {3, 5, 40, 1},    // two tiles a row (16 and a tail of 3), a short last band
+      {8, 2, 64, 300},  // a few projections a group
   };
+  const int z0 = 1;
   for (bool columnsShare : {false, true}) {
     makeScan(columnsShare);
-    for (const recon::TileShape& shape : shapes) {
-      std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
-      recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape);
-      for (int zs = 0; zs < depth; ++zs)
-        for (int y = 0; y < kY; ++y)
-          for (int x = 0; x < kX; ++x)
-            ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
-                << x << "," << y << "," << zs << " shape " << shape.bandSlices << "/" << shape.blockRows << "/"
-                << shape.tileSums << "/" << shape.groupBytes << (columnsShare ? " shared columns" : "");
+    for (int depth : {21, 10}) {
+      for (const recon::TileShape& shape : shapes) {
+        std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
+        recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape);
+        for (int zs = 0; zs < depth; ++zs)
+          for (int y = 0; y < kY; ++y)
+            for (int x = 0; x < kX; ++x)
+              ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
+                  << x << "," << y << "," << zs << " depth " << depth << " shape " << shape.bandSlices << "/"
+                  << shape.blockRows << "/" << shape.tileSums << "/" << shape.groupBytes
+                  << (columnsShare ? " shared columns" : "");
+      }
     }
   }
 }

@@ -16,7 +16,7 @@ void accumulateRowPortable(const DetectorLine& line, const RowWindowView& window
     const int u = nearestPixel(p.u, window.width);
     const int r = nearestPixel(p.v, rowLimit) - window.firstRow;
     const int inside = -int((u | r) >= 0);  // all bits set when on the window
-    const float value = values[(r * window.width + u) & inside];
+    const float value = values[(u * window.nRows + r) & inside];
     sum[i] += (inside != 0 && !isNaN(value)) ? value : 0.0f;
   }
 }

@@ -11,7 +11,10 @@
 
 namespace recon::detail {
 
-// The rows firstRow ... firstRow + nRows - 1 of one projection of `width` columns.
+// The rows firstRow ... firstRow + nRows - 1 of one projection of `width`
+// columns, column after column: pixel (u, firstRow + r) is values[u * nRows + r].
+// A column of voxels (every slice at one x and y) meets a detector column in a
+// few consecutive rows, which column order keeps in one or two cache lines.
 struct RowWindowView {
   const float* values;
   int width;
@@ -25,6 +28,18 @@ struct RowWindowView {
 struct TileView {
   float* acc;
   size_t sliceStride;
+  size_t rowStride;
+  int x0, nx;
+  int y0, ny;
+  int z0, nz;
+};
+
+// Voxels x0 ... x0 + nx - 1 of rows y0 ... y0 + ny - 1 of the slices
+// z0 ... z0 + nz - 1, nz <= kColumnLanes, held column by column: the running sum
+// of voxel (x0 + i, y0 + r, z0 + s) is acc[(r * rowStride + i) * kColumnLanes + s].
+constexpr int kColumnLanes = 16;
+struct ColumnTileView {
+  float* acc;
   size_t rowStride;
   int x0, nx;
   int y0, ny;
@@ -61,5 +76,11 @@ void accumulateRowPortable(const DetectorLine& line, const RowWindowView& window
 void accumulateTilePortable(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
 void accumulateTileAvx2(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
 void accumulateTileAvx512(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
+
+// The same sums with one vector of slices per column of voxels, for projections
+// whose columns share u (columnsShareU) and CPUs with AVX-512: a column's pixels
+// then lie in one detector column, a few rows apart, and come from two loads
+// instead of a gather.
+void accumulateColumnsAvx512(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& tile);
 
 }  // namespace recon::detail

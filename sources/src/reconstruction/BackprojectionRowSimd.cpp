@@ -42,18 +42,19 @@ float lowestRowEdge(int firstRow) {
 }
 
 // The operations of one vector unit. Window: the window's edges and sizes as
-// vectors (rowOffset = firstRow * width). Column: one column of voxels (fixed x
-// and y): w, db * x, where u is on the window, and the offset of u's pixel from
-// the start of the window's row 0 of the detector.
+// vectors. Column: one column of voxels (fixed x and y): w, db * x, where u is
+// on the window, and where u's column of pixels would hold detector row 0
+// (u * nRows - firstRow, so that a row's index is that plus the row).
 #define KVR_AVX2 __attribute__((target("avx2"))) static inline
 #define KVR_AVX512 __attribute__((target("avx512f"))) static inline
+#define KVR_AVX512_METHOD __attribute__((target("avx512f")))
 
 struct Avx2 {
   static constexpr int kLanes = 8;
   using Floats = __m256;
   struct Window {
     __m256 lowU, highU, lowV, highV, belowHalf;
-    __m256i width, rowOffset;
+    __m256i nRows, firstRow;
     const float* values;
   };
   struct Column {
@@ -68,8 +69,8 @@ struct Avx2 {
             _mm256_set1_ps(lowestRowEdge(w.firstRow)),
             _mm256_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
             _mm256_set1_ps(kBelowHalf),
-            _mm256_set1_epi32(w.width),
-            _mm256_set1_epi32(w.firstRow * w.width),
+            _mm256_set1_epi32(w.nRows),
+            _mm256_set1_epi32(w.firstRow),
             w.values};
   }
 
@@ -85,7 +86,8 @@ struct Avx2 {
     const __m256 a = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(line.da), fx), _mm256_set1_ps(line.a0));
     const __m256 u = _mm256_div_ps(a, col.w);
     col.insideU = _mm256_and_ps(_mm256_cmp_ps(u, c.lowU, _CMP_GT_OQ), _mm256_cmp_ps(u, c.highU, _CMP_LT_OQ));
-    col.pixel = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(u, c.belowHalf)), c.rowOffset);
+    const __m256i iu = _mm256_cvttps_epi32(_mm256_add_ps(u, c.belowHalf));
+    col.pixel = _mm256_sub_epi32(_mm256_mullo_epi32(iu, c.nRows), c.firstRow);
     return col;
   }
 
@@ -96,7 +98,7 @@ struct Avx2 {
     const __m256 onRows = _mm256_and_ps(_mm256_cmp_ps(v, c.lowV, _CMP_GT_OQ), _mm256_cmp_ps(v, c.highV, _CMP_LT_OQ));
     const __m256 inside = _mm256_and_ps(col.insideU, onRows);
     const __m256i row = _mm256_cvttps_epi32(_mm256_add_ps(v, c.belowHalf));
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, c.width), col.pixel);
+    const __m256i index = _mm256_add_epi32(row, col.pixel);
     __m256 value = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), c.values, index, inside, 4);
     value = _mm256_and_ps(value, _mm256_cmp_ps(value, value, _CMP_ORD_Q));  // NaN adds nothing
     _mm256_storeu_ps(sum, _mm256_add_ps(_mm256_loadu_ps(sum), value));
@@ -108,7 +110,7 @@ struct Avx512 {
   using Floats = __m512;
   struct Window {
     __m512 lowU, highU, lowV, highV, belowHalf;
-    __m512i width, rowOffset;
+    __m512i nRows, firstRow;
     const float* values;
   };
   struct Column {
@@ -123,8 +125,8 @@ struct Avx512 {
             _mm512_set1_ps(lowestRowEdge(w.firstRow)),
             _mm512_set1_ps(float(w.firstRow + w.nRows) - 0.5f),
             _mm512_set1_ps(kBelowHalf),
-            _mm512_set1_epi32(w.width),
-            _mm512_set1_epi32(w.firstRow * w.width),
+            _mm512_set1_epi32(w.nRows),
+            _mm512_set1_epi32(w.firstRow),
             w.values};
   }
 
@@ -140,7 +142,8 @@ struct Avx512 {
     const __m512 a = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(line.da), fx), _mm512_set1_ps(line.a0));
     const __m512 u = _mm512_div_ps(a, col.w);
     col.insideU = _mm512_mask_cmp_ps_mask(_mm512_cmp_ps_mask(u, c.lowU, _CMP_GT_OQ), u, c.highU, _CMP_LT_OQ);
-    col.pixel = _mm512_sub_epi32(_mm512_cvttps_epi32(_mm512_add_ps(u, c.belowHalf)), c.rowOffset);
+    const __m512i iu = _mm512_cvttps_epi32(_mm512_add_ps(u, c.belowHalf));
+    col.pixel = _mm512_sub_epi32(_mm512_mullo_epi32(iu, c.nRows), c.firstRow);
     return col;
   }
 
@@ -149,7 +152,7 @@ struct Avx512 {
     const __mmask16 inside =
         _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(col.insideU, v, c.lowV, _CMP_GT_OQ), v, c.highV, _CMP_LT_OQ);
     const __m512i row = _mm512_cvttps_epi32(_mm512_add_ps(v, c.belowHalf));
-    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(row, c.width), col.pixel);
+    const __m512i index = _mm512_add_epi32(row, col.pixel);
     const __m512 value = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), inside, index, c.values, 4);
     const __mmask16 ordered = _mm512_cmp_ps_mask(value, value, _CMP_ORD_Q);  // NaN adds nothing
     const __m512 s = _mm512_loadu_ps(sum);
@@ -197,6 +200,93 @@ void tileLoop(const ProjectionMatrix& m, const RowWindowView& window, const Tile
   addTail(m, window, t, vectorEnd);
 }
 
+// The loop over columns of voxels, one vector of slices per column.
+class ColumnLoop {
+public:
+  // Columns of a row of voxels prepared at once.
+  static constexpr int kChunk = 256;
+
+  KVR_AVX512_METHOD ColumnLoop(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& t)
+      : m_(m), t_(t) {
+    c_ = Avx512::window(window);
+    slices_ = __mmask16((1u << t.nz) - 1u);
+    lastSlice_ = _mm512_set1_epi32(t.nz - 1);
+    // Two loads of 16 rows from `start` on must stay in the column.
+    lastStart_ = window.nRows - 2 * kColumnLanes;
+  }
+
+  KVR_AVX512_METHOD void run() {
+    for (int r = 0; r < t_.ny; ++r) {
+      const float y = float(t_.y0 + r);
+      const DetectorLine line = detectorLine(m_, y, float(t_.z0));  // u and w of every slice
+      float offsets[kColumnLanes];
+      for (int s = 0; s < kColumnLanes; ++s) offsets[s] = rowOffset(m_.vRow, y, float(t_.z0 + s));
+      const __m512 b0 = _mm512_loadu_ps(offsets);
+      float* sums = t_.acc + r * t_.rowStride * kColumnLanes;
+      for (int i0 = 0; i0 < t_.nx; i0 += kChunk) {
+        const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
+        prepare(line, t_.x0 + i0, n);
+        for (int i = 0; i < n; ++i) addColumn(i, b0, sums + (i0 + i) * kColumnLanes);
+      }
+    }
+  }
+
+private:
+  // w, db * x and the start of u's column of pixels (-1 off the window) for
+  // voxels x ... x + n - 1 of the row.
+  KVR_AVX512_METHOD void prepare(const DetectorLine& line, int x, int n) {
+    for (int i = 0; i < n; i += Avx512::kLanes) {
+      const Avx512::Column col = Avx512::column(Avx512::voxels(x + i), line, c_);
+      const __m512i start = _mm512_add_epi32(col.pixel, c_.firstRow);
+      _mm512_storeu_ps(w_ + i, col.w);
+      _mm512_storeu_ps(dbx_ + i, col.dbx);
+      _mm512_storeu_si512(column_ + i, _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), col.insideU, start));
+    }
+  }
+
+  // sum[0 ... nz - 1] += the pixels of the slices of column i.
+  KVR_AVX512_METHOD void addColumn(int i, __m512 b0, float* sum) {
+    if (column_[i] < 0) return;
+    const __m512 v = _mm512_div_ps(_mm512_add_ps(_mm512_set1_ps(dbx_[i]), b0), _mm512_set1_ps(w_[i]));
+    const __mmask16 inside =
+        _mm512_mask_cmp_ps_mask(_mm512_mask_cmp_ps_mask(slices_, v, c_.lowV, _CMP_GT_OQ), v, c_.highV, _CMP_LT_OQ);
+    if (inside == 0) return;
+    const __m512i row = _mm512_sub_epi32(_mm512_cvttps_epi32(_mm512_add_ps(v, c_.belowHalf)), c_.firstRow);
+    const __m512 value = fetch(column_[i], row, inside);
+    const __mmask16 ordered = _mm512_cmp_ps_mask(value, value, _CMP_ORD_Q);  // NaN adds nothing
+    const __m512 s = _mm512_loadu_ps(sum);
+    _mm512_storeu_ps(sum, _mm512_mask_add_ps(s, ordered, s, value));
+  }
+
+  // The pixels at `row` (window rows) of the column starting at values[column]:
+  // when the rows on the window lie within 32 of each other, two loads and a
+  // permutation, else a gather. Off-window lanes give 0.
+  KVR_AVX512_METHOD __m512 fetch(int column, __m512i row, __mmask16 inside) {
+    if (lastStart_ >= 0) {
+      const int first = _mm_cvtsi128_si32(_mm512_castsi512_si128(row));
+      const int last = _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastSlice_, row)));
+      int start = first < last ? first : last;
+      start = start < 0 ? 0 : (start > lastStart_ ? lastStart_ : start);
+      const __m512i offset = _mm512_sub_epi32(row, _mm512_set1_epi32(start));
+      if (_mm512_mask_cmplt_epu32_mask(inside, offset, _mm512_set1_epi32(2 * kColumnLanes)) == inside) {
+        const float* p = c_.values + column + start;
+        return _mm512_maskz_permutex2var_ps(inside, _mm512_loadu_ps(p), offset, _mm512_loadu_ps(p + kColumnLanes));
+      }
+    }
+    const __m512i index = _mm512_add_epi32(row, _mm512_set1_epi32(column));
+    return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), inside, index, c_.values, 4);
+  }
+
+  const ProjectionMatrix& m_;
+  const ColumnTileView& t_;
+  Avx512::Window c_;
+  __mmask16 slices_;
+  __m512i lastSlice_;
+  int lastStart_;
+  float w_[kChunk], dbx_[kChunk];
+  int column_[kChunk];
+};
+
 }  // namespace
 
 __attribute__((target("avx2"), flatten)) void accumulateTileAvx2(const ProjectionMatrix& m,
@@ -207,6 +297,12 @@ __attribute__((target("avx2"), flatten)) void accumulateTileAvx2(const Projectio
 __attribute__((target("avx512f"), flatten)) void accumulateTileAvx512(const ProjectionMatrix& m,
                                                                       const RowWindowView& window, const TileView& t) {
   tileLoop<Avx512>(m, window, t);
+}
+
+__attribute__((target("avx512f"), flatten)) void accumulateColumnsAvx512(const ProjectionMatrix& m,
+                                                                         const RowWindowView& window,
+                                                                         const ColumnTileView& t) {
+  ColumnLoop(m, window, t).run();
 }
 
 }  // namespace recon::detail

@@ -128,7 +128,7 @@ TEST_P(TileKernels, RoundHalvesAwayFromZeroAndKeepTheWindowsEdges) {
     Tile actual(0, 35, 0, 1, 0, 2), expected = actual;
     both(m, window, actual, expected);
     const bool inside = c.column >= 0 && c.row >= 0;
-    const float pixel = inside ? values[size_t(c.row - kFirstRow) * kWidth + c.column] : 0.0f;
+    const float pixel = inside ? values[size_t(c.column) * kRows + size_t(c.row - kFirstRow)] : 0.0f;
     for (int i = 0; i < 35; ++i) {
       ASSERT_EQ(actual.at(i, 0, 1), Tile::kStart + pixel) << "u " << c.u << " v " << c.v << " voxel " << i;
       ASSERT_EQ(expected.at(i, 0, 1), Tile::kStart + pixel) << "u " << c.u << " v " << c.v << " voxel " << i;
@@ -150,11 +150,80 @@ TEST_P(TileKernels, RoundTheProductBeforeTheSum) {
   m.wRow[3] = 1.0f;
   Tile actual(0, 16, 0, 1, 0, 1), expected = actual;
   both(m, window, actual, expected);
-  EXPECT_EQ(actual.at(3, 0, 0), Tile::kStart + values[2 * kWidth + 1]);
+  EXPECT_EQ(actual.at(3, 0, 0), Tile::kStart + values[1 * kRows + 2]);  // column 1, row 2
   EXPECT_EQ(actual.sums, expected.sums);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, TileKernels, ::testing::Values(RowKernel::Portable, RowKernel::Avx2, RowKernel::Avx512));
+INSTANTIATE_TEST_SUITE_P(Kernels, TileKernels,
+                         ::testing::Values(RowKernel::Portable, RowKernel::Avx2, RowKernel::Avx512));
+
+// The loop over vectors of slices against the portable loop over the same
+// voxels, for projections whose columns share u: a window tall enough for two
+// loads to cover 16 slices and one too short for them, NaN pixels, columns
+// leaving the window partway, and fewer slices than lanes.
+class ColumnKernel : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!recon::detail::rowKernelSupported(RowKernel::Avx512)) GTEST_SKIP() << "CPU lacks AVX-512";
+  }
+
+  // Sums of nx voxels of ny rows of nz slices from both loops, in the same order.
+  static void compare(const ProjectionMatrix& m, const RowWindowView& window, int x0, int nx, int y0, int ny, int z0,
+                      int nz, int& reached) {
+    const int lanes = recon::detail::kColumnLanes;
+    std::vector<float> columns(size_t(ny) * nx * lanes, Tile::kStart);
+    const recon::detail::ColumnTileView view{columns.data(), size_t(nx), x0, nx, y0, ny, z0, nz};
+    recon::detail::accumulateColumnsAvx512(m, window, view);
+    Tile rows(x0, nx, y0, ny, z0, nz);
+    recon::detail::accumulateTilePortable(m, window, rows.view);
+    for (int s = 0; s < lanes; ++s)
+      for (int r = 0; r < ny; ++r)
+        for (int i = 0; i < nx; ++i) {
+          const float got = columns[(size_t(r) * nx + i) * lanes + s];
+          const float expected = s < nz ? rows.at(i, r, s) : Tile::kStart;
+          ASSERT_EQ(got, expected) << "voxel " << i << "," << r << "," << s;
+          reached += got != Tile::kStart;
+        }
+  }
+};
+
+TEST_F(ColumnKernel, AddsExactlyWhatThePortableLoopAdds) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int nRows : {48, 20}) {
+    std::vector<float> values(size_t(kWidth) * nRows);
+    for (float& v : values) v = unit(rng);
+    for (size_t k = 0; k < values.size(); k += 23) values[k] = std::numeric_limits<float>::quiet_NaN();
+    const RowWindowView window{values.data(), kWidth, 2, nRows};
+    int reached = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+      ProjectionMatrix m = randomMatrix(rng, true);
+      m.vRow[3] += 0.5f * nRows;  // the slices' rows around the window's middle
+      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, trial % 3 == 0 ? 5 : 16, reached);
+    }
+    EXPECT_TRUE(reached > 20000) << "the columns must hit the window, " << nRows << " rows";
+  }
+}
+
+// Every voxel at u = cu, v = cv: the window's edges and halves, one row for all
+// slices (two loads always cover it).
+TEST_F(ColumnKernel, RoundHalvesAwayFromZeroAndKeepTheWindowsEdges) {
+  const int nRows = 40;
+  std::vector<float> values(size_t(kWidth) * nRows);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = float(i + 1);
+  const RowWindowView window{values.data(), kWidth, kFirstRow, nRows};
+  const float below = std::nextafter(0.5f, 0.0f);
+  const float cases[][2] = {{0.0f, 5.0f},          {below, 5.0f},     {0.5f, 5.0f},        {-0.5f, 5.0f},
+                            {kWidth - 0.5f, 5.0f}, {4.0f, 2.5f},      {4.0f, 2.4999998f},  {4.0f, 7.5f},
+                            {4.0f, kFirstRow + nRows - 0.5f},         {4.0f, kFirstRow + nRows - 0.50000006f}};
+  int reached = 0;
+  for (const auto& c : cases) {
+    ProjectionMatrix m{};
+    m.uRow[3] = c[0], m.vRow[3] = c[1], m.wRow[3] = 1.0f;
+    compare(m, window, 0, 20, 0, 1, 0, 16, reached);
+  }
+  EXPECT_TRUE(reached > 0);
+}
 
 // The vector loops' nearest pixel, int(c + 0.49999997f), against nearestPixel()
 // for every float within 64 steps of each half-integer up to 8192 and a sweep
