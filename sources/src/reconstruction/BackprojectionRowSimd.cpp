@@ -205,6 +205,8 @@ class ColumnLoop {
 public:
   // Columns of a row of voxels prepared at once.
   static constexpr int kChunk = 256;
+  // How many columns ahead the pixels are fetched.
+  static constexpr int kAhead = 4;
 
   KVR_AVX512_METHOD ColumnLoop(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& t)
       : m_(m), t_(t) {
@@ -226,7 +228,10 @@ public:
       for (int i0 = 0; i0 < t_.nx; i0 += kChunk) {
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
         prepare(line, t_.x0 + i0, n);
-        for (int i = 0; i < n; ++i) addColumn(i, b0, sums + (i0 + i) * kColumnLanes);
+        for (int i = 0; i < n; ++i) {
+          if (i + kAhead < n) prefetch(column_[i + kAhead]);
+          addColumn(i, b0, sums + (i0 + i) * kColumnLanes);
+        }
       }
     }
   }
@@ -242,6 +247,18 @@ private:
       _mm512_storeu_ps(dbx_ + i, col.dbx);
       _mm512_storeu_si512(column_ + i, _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), col.insideU, start));
     }
+  }
+
+  // The pixels of a column a few columns ahead, from the rows the last column
+  // started at (rows change slowly along x): their loads would otherwise wait
+  // for L2 at the end of a long chain of arithmetic.
+  KVR_AVX512_METHOD void prefetch(int column) const {
+    if (column < 0 || lastStart_ < 0) return;
+    const char* p = reinterpret_cast<const char*>(c_.values + column + recentStart_);
+    // 32 values (128 bytes) touch at most three lines: those of bytes 0, 64 and 127.
+    _mm_prefetch(p, _MM_HINT_T0);
+    _mm_prefetch(p + 64, _MM_HINT_T0);
+    _mm_prefetch(p + 127, _MM_HINT_T0);
   }
 
   // sum[0 ... nz - 1] += the pixels of the slices of column i.
@@ -267,6 +284,7 @@ private:
       const int last = _mm_cvtsi128_si32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(lastSlice_, row)));
       int start = first < last ? first : last;
       start = start < 0 ? 0 : (start > lastStart_ ? lastStart_ : start);
+      recentStart_ = start;
       const __m512i offset = _mm512_sub_epi32(row, _mm512_set1_epi32(start));
       if (_mm512_mask_cmplt_epu32_mask(inside, offset, _mm512_set1_epi32(2 * kColumnLanes)) == inside) {
         const float* p = c_.values + column + start;
@@ -283,6 +301,7 @@ private:
   __mmask16 slices_;
   __m512i lastSlice_;
   int lastStart_;
+  int recentStart_ = 0;
   float w_[kChunk], dbx_[kChunk];
   int column_[kChunk];
 };
