@@ -1,8 +1,9 @@
-// AVX2 and AVX-512 versions of the back-projection's tile loop. Each picks, for
-// every voxel, the pixel that accumulateRowPortable() and nearestPixel() pick and
-// adds it in the same order, so the sums are bit-identical. Compiled for any
-// x86-64 through target attributes and chosen at run time; the build turns off
-// the contraction of a * b + c into fused multiply-adds for this file.
+// AVX2 and AVX-512 versions of the back-projection's tile loop (lanes along x),
+// and the AVX-512 column loop (lanes along z). Each picks, for every voxel, the
+// pixel that accumulateRowPortable() and nearestPixel() pick and adds it in the
+// same order, so the sums are bit-identical. Compiled for any x86-64 through
+// target attributes and chosen at run time; the build turns off the contraction
+// of a * b + c into fused multiply-adds for this file.
 //
 // Shortcuts that keep the loops short without changing a single pixel:
 // - On the window a coordinate c is above -0.5; there the nearest pixel
@@ -242,10 +243,10 @@ private:
   KVR_AVX512_METHOD void prepare(const DetectorLine& line, int x, int n) {
     for (int i = 0; i < n; i += Avx512::kLanes) {
       const Avx512::Column col = Avx512::column(Avx512::voxels(x + i), line, c_);
-      const __m512i start = _mm512_add_epi32(col.pixel, c_.firstRow);
+      const __m512i columnStart = _mm512_add_epi32(col.pixel, c_.firstRow);
       _mm512_storeu_ps(w_ + i, col.w);
       _mm512_storeu_ps(dbx_ + i, col.dbx);
-      _mm512_storeu_si512(column_ + i, _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), col.insideU, start));
+      _mm512_storeu_si512(column_ + i, _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), col.insideU, columnStart));
     }
   }
 
