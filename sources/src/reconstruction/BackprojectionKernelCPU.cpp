@@ -62,6 +62,8 @@ namespace {
 constexpr int64_t kLanes = 16;
 // Floats in a cache line.
 constexpr size_t kLine = 64 / sizeof(float);
+// Rows of voxels in a column tile.
+constexpr int kColumnTileRows = 8;
 
 // Slices [zs0, zs0 + nz) of the slab by rows [y0, y0 + ny).
 struct Item {
@@ -127,10 +129,17 @@ SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool 
   while (p.blockRows > 1 && p.bands * ceilDiv(sizeY, p.blockRows) < 4 * int64_t(threads))
     p.blockRows = (p.blockRows + 1) / 2;
   p.blocks = ceilDiv(sizeY, p.blockRows);
-  const int64_t rowSums = std::max<int64_t>(1, shape.tileSums / p.bandSlices);
-  // Row tiles are cut at multiples of the vector lanes, column tiles anywhere.
-  p.tileX = columns ? std::clamp<int64_t>(rowSums, 1, sizeX) : std::min(sizeX, std::max(kLanes, rowSums / kLanes * kLanes));
-  p.tileRows = int(std::clamp<int64_t>(shape.tileSums / (p.bandSlices * p.tileX), 1, p.blockRows));
+  if (columns) {
+    // A few rows of a few dozen columns: what such a block sees of a projection
+    // is compact at every angle and stays in L1 from one row to the next.
+    p.tileRows = std::min(kColumnTileRows, p.blockRows);
+    p.tileX = std::clamp<int64_t>(shape.tileSums / (int64_t(p.bandSlices) * p.tileRows), 1, sizeX);
+  } else {
+    // Whole rows where they fit, cut at multiples of the vector lanes.
+    const int64_t rowSums = std::max<int64_t>(1, shape.tileSums / p.bandSlices);
+    p.tileX = std::min(sizeX, std::max(kLanes, rowSums / kLanes * kLanes));
+    p.tileRows = int(std::clamp<int64_t>(shape.tileSums / (p.bandSlices * p.tileX), 1, p.blockRows));
+  }
   return p;
 }
 
