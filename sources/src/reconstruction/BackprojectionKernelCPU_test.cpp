@@ -181,4 +181,15 @@ TEST_F(BackprojectionKernel, LeavesVoxelsZeroWhenEveryValueIsNaN) {
   for (float v : slice) EXPECT_EQ(v, 0.0f);
 }
 
+// Sizes that leave partial blocks on both sides of the copy.
+TEST(ColumnOrder, PutsEachDetectorColumnTogether) {
+  const int width = 37, rows = 21;
+  std::vector<float> image(size_t(width) * rows), columns(image.size(), -1.0f);
+  for (int r = 0; r < rows; ++r)
+    for (int u = 0; u < width; ++u) image[size_t(r) * width + u] = float(1000 * r + u);
+  recon::toColumnOrder(image.data(), width, rows, columns.data());
+  for (int u = 0; u < width; ++u)
+    for (int r = 0; r < rows; ++r) ASSERT_EQ(columns[size_t(u) * rows + r], float(1000 * r + u)) << u << "," << r;
+}
+
 }  // namespace
