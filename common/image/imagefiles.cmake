@@ -4,6 +4,7 @@ set(_kvr_image_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(kvr_image STATIC
   ${_kvr_image_dir}/MemoryImage.cpp
   ${_kvr_image_dir}/MemoryImageUtils.cpp
+  ${_kvr_image_dir}/TiffOpen.cpp
   ${_kvr_image_dir}/TiffRead.cpp
   ${_kvr_image_dir}/TiffWrite.cpp
   ${_kvr_image_dir}/EdfFiles.cpp

@@ -11,6 +11,8 @@ if(TARGET pelorix_runs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/CmdRun.cpp)
   add_executable(Pelorix_cmd CmdMain.cpp CmdRun.cpp)
   target_link_libraries(Pelorix_cmd PRIVATE pelorix_cmdlib pelorix_runs pelorix_renderer pelorix_world)
   add_dependencies(Pelorix_cmd resources_examples)
+  # Beside the installed resources folder, as in the build tree.
+  install(TARGETS Pelorix_cmd RUNTIME DESTINATION bin)
 
   # The program itself, run as a user would (exit codes, outputs).
   pelorix_add_tests(pelorix_cmd_tests

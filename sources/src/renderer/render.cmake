@@ -52,11 +52,11 @@ function(pelorix_define_renderer)
     pelorix_noise pelorix_spectrum pelorix_world kvr_image kvr_fft OpenMP::OpenMP_CXX)
 
   pelorix_add_tests(pelorix_renderer_tests
-    SOURCES Renderer_test.cpp
+    SOURCES Renderer_test.cpp ThinFoil_test.cpp ExampleProjects_test.cpp
     LIBS pelorix_renderer PkgConfig::XRL)
   if(TARGET pelorix_renderer_tests AND TARGET resources)
-    # The renders read the generated element tables.
-    add_dependencies(pelorix_renderer_tests resources)
+    # The renders read the generated element tables; one test reads an example.
+    add_dependencies(pelorix_renderer_tests resources resources_examples)
   endif()
 endfunction()
 cmake_language(DEFER CALL pelorix_define_renderer)
