@@ -81,6 +81,18 @@ T& field(QWidget& page, const char* name) {
   return *child;
 }
 
+// How a numeric field shows its value: display mode, unit, range, digit
+// budget and whether it steps by decades.
+struct FieldLook {
+  int mode;
+  QString unit;
+  double minimum;
+  double maximum;
+  int digitBudget;
+  bool adaptive;
+};
+void expectFieldLook(const SpinBox& field, const FieldLook& look);
+
 // Types the text into the field and presses Return.
 void typeInto(SpinBox& field, const QString& text);
 
