@@ -56,9 +56,11 @@ SourceWidget::SourceWidget(World* world, QWidget* parent)
   refresh(state);
   connectFields();
   updateFilterTable();
-  // Every accepted change is notified; the status line follows the World.
-  connect(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified, this,
-          [this] { showStatus(spectrumOf(*world_)); });
+  // The fields keep a computable set-up computable (their ranges come from
+  // the tables), so only a shown problem needs checking again after a change.
+  connect(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified, this, [this] {
+    if (!ui_->sourceStatusLabel->isHidden()) showStatus(spectrumOf(*world_));
+  });
 }
 
 SourceWidget::~SourceWidget() = default;

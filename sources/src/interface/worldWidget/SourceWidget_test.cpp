@@ -19,6 +19,7 @@
 
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceTestSupport.h"
+#include "renderer/Spectrum.h"
 
 namespace {
 
@@ -520,6 +521,45 @@ TEST_F(SourcePage, UpdateShowsTheWorldAfterAnUndo) {
   EXPECT_EQ(field<QStackedWidget>(*page, "sourceStackedWidget").currentWidget()->objectName(), "pageMonochromatic");
   EXPECT_EQ(spin("energySpinBox").text(), "50 keV");
   EXPECT_EQ(spin("spotWidthSpinBox").text(), "3 µm");
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// Each refresh replaces the handlers it connects: one edit, one question, one notification.
+TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
+  inPowerMode(world);
+  writeStoredRadiographs();
+  build();
+  page->updateUI();
+  page->updateUI();
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  typeInto(spin("tubePowerCurrentSpinBox"), "20");
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  typeInto(spin("anodeDataSpinBox"), "20");
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  choose(list("anodeCompoundComboBox"), list("anodeCompoundComboBox").findText("Molybdenum"));
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  choose(list("sourcePowerModeComboBox"), 1);
+  EXPECT_EQ(dialogs.asked().size(), 4u);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal + kGeometrySignals + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(world.source.anodeAngle, 20);
+  EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
+}
+
+// Without the World's anode the list keeps its own choice and writes it.
+TEST_F(SourcePage, TubeParametersNotFromTheWorldKeepTheListsChoice) {
+  world.source.anodeCompound = "Molybdenum";
+  build();
+  world.source.anodeCompound = "Osmium";
+  Spectrum spectrum;
+  page->updateTubeParameters(false, spectrum);
+  EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
+  page->updateTubeParameters(true, spectrum);
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
+  world.source.anodeCompound = "Osmium";
+  page->updateTubeParameters(true, spectrum);
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Osmium (missing)");
+  EXPECT_EQ(world.source.anodeCompound, "Osmium");
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
