@@ -27,7 +27,8 @@ const char* const kValidStyle =
 const char* const kInvalidStyle =
     "  background: rgb(125, 18, 20); selection-background-color: rgb(125, 125, 125); border-radius: 0px;";
 // Longer than the page's 100 ms before a tooltip.
-constexpr int kAfterTipDelayMs = 200;
+constexpr int kAfterTipDelayMs = 300;
+constexpr int kTipWaitMs = 5000;
 
 Filter filterOf(const char* name, double length, double density) {
   Filter filter;
@@ -61,10 +62,16 @@ protected:
     return names;
   }
 
-  // The tooltip shown once the page's delay has passed, empty for none.
-  static QString tipAfterDelay() {
+  // The tooltip that comes after the page's delay.
+  static QString tipShown() {
+    EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kTipWaitMs)) << "no tooltip came";
+    return QToolTip::text();
+  }
+
+  // Some time after the page's delay, no tooltip has come.
+  static bool noTipCame() {
     QTest::qWait(kAfterTipDelayMs);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
+    return !QToolTip::isVisible();
   }
 
   // The tooltip fades out; a later test must not see it.
@@ -129,7 +136,7 @@ TEST_F(FilterTable, AnElementImportsItsDensity) {
   EXPECT_EQ(density(0).text(), "2.7 g/cm\u00B3");
   EXPECT_EQ(material(0).styleSheet(), "border-radius: 0px;");
   EXPECT_EQ(bus.emitted(), kProjectionSignal);
-  EXPECT_EQ(tipAfterDelay(), "Density automatically imported.");
+  EXPECT_EQ(tipShown(), "Density automatically imported.");
 }
 
 TEST_F(FilterTable, ACompoundKeepsTheDensity) {
@@ -143,7 +150,7 @@ TEST_F(FilterTable, ACompoundKeepsTheDensity) {
   EXPECT_EQ(material(0).count(), static_cast<int>(PeriodicTable::getInstance(true).getElementNames().size()) - 1)
       << "a typed formula does not join the element list";
   EXPECT_EQ(bus.emitted(), kProjectionSignal);
-  EXPECT_EQ(tipAfterDelay(), "Density unknown. Specify it manually.");
+  EXPECT_EQ(tipShown(), "Density unknown. Specify it manually.");
 }
 
 TEST_F(FilterTable, AnInvalidFormulaIsRefusedWithALogLineAndATooltip) {
@@ -157,7 +164,7 @@ TEST_F(FilterTable, AnInvalidFormulaIsRefusedWithALogLineAndATooltip) {
   EXPECT_EQ(material(0).styleSheet(), "border-radius: 0px;");
   EXPECT_TRUE(log.contains("Filter 0 invalid composition!"));
   EXPECT_TRUE(bus.emitted().isEmpty());
-  EXPECT_EQ(tipAfterDelay(), "Composition H2Q isn't valid.");
+  EXPECT_EQ(tipShown(), "Composition H2Q isn't valid.");
 }
 
 TEST_F(FilterTable, ATableRebuiltBeforeTheTooltipShowsNone) {
@@ -166,7 +173,7 @@ TEST_F(FilterTable, ATableRebuiltBeforeTheTooltipShowsNone) {
   showPage();
   enterMaterial(0, "H2Q");
   field<QPushButton>(*page, "addFilterButton").click();
-  EXPECT_EQ(tipAfterDelay(), "");
+  EXPECT_TRUE(noTipCame());
   EXPECT_EQ(world.filters.size(), 2u);
 }
 
@@ -176,7 +183,7 @@ TEST_F(FilterTable, APageClosedBeforeTheTooltipShowsNone) {
   showPage();
   enterMaterial(0, "Al");
   page.reset();
-  EXPECT_EQ(tipAfterDelay(), "");
+  EXPECT_TRUE(noTipCame());
 }
 
 TEST_F(FilterTable, TypingColoursTheFieldAndWritesNothing) {

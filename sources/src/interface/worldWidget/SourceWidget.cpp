@@ -91,8 +91,9 @@ void SourceWidget::setUpFields() {
   editor::setUp(*ui_->spotHeightSpinBox, spot);
   // One question and one notification per count, not one per digit typed.
   ui_->spectrumSamplesSpinBox->setKeyboardTracking(false);
-  ui_->spectrumSamplesComboBox->addItem(tr("Optimized sampling"), "Optimized");
-  ui_->spectrumSamplesComboBox->addItem(tr("Regular sampling"), "Linear");
+  // Texts by retranslateFilledTexts.
+  ui_->spectrumSamplesComboBox->addItem(QString(), "Optimized");
+  ui_->spectrumSamplesComboBox->addItem(QString(), "Linear");
 }
 
 // The spectra files first, in name order, then the three fixed kinds.
