@@ -1,5 +1,6 @@
-// The source page of a reflexion tube in power mode with two filters, drawn
-// on the X server in the program's style and kept as a screenshot.
+// The source page of a reflexion tube in power mode with two filters, and of
+// a spectra file that is missing, drawn on the X server in the program's
+// style and kept as screenshots.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,25 @@ TEST_F(SourceScreenshot, ReflexionTubeWithTwoFilters) {
        "Voltage:", "120 kV", "Anode angle:", "12 °", "Spot dimensions (FWHM)", "5 µm", "Spectrum sampling",
        "Optimized sampling", "Samples:", "Filters", "Al", "2.7 g/cm\u00B3",
        "2 mm", "Cu", "8.94 g/cm\u00B3", "100 µm"}));
+}
+
+// A project whose spectra file is not in the resources folder: the page shows
+// the stored name as missing and says so.
+TEST_F(SourceScreenshot, MissingSpectraFile) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  World world;
+  world.resourcesDirectory = resources.path();
+  world.source.type = 0;
+  world.source.name = "Undulator_U20";
+  world.source.gap = 12;
+  world.source.multiplier = 200;
+  SourceWidget page(&world);
+  page.resize(513, 400);
+  EXPECT_TRUE(kvr::test::takeScreenshot(
+      page, "source_page_missing_spectra_file",
+      {"Source type:", "Undulator_U20 (missing)",
+       "The spectra file \"Undulator_U20\" is missing from the resources folder.", "Gap:", "Storage ring current:",
+       "200 mA"}));
 }
 
 }  // namespace

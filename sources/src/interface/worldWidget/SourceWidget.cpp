@@ -37,6 +37,7 @@ constexpr int kFieldPrecision = 1;
 constexpr int kCurrentPrecision = 2;
 
 const char* const kStatusStyle = "color: rgb(230, 150, 60);";
+constexpr int kStatusMargin = 4;  // as the rows around it
 // The fixed entries close the type list.
 constexpr int kFixedTypeEntries = 3;
 
@@ -46,6 +47,7 @@ SourceWidget::SourceWidget(World* world, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::SourceForm>()), world_(world) {
   ui_->setupUi(this);
   ui_->sourceStatusLabel->setStyleSheet(kStatusStyle);
+  ui_->sourceStatusLabel->setContentsMargins(kStatusMargin, 0, kStatusMargin, 0);
   ui_->sourceStatusLabel->hide();
   const SpectrumState state = spectrumOf(*world_);
   setUpFields();
