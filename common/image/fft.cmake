@@ -4,7 +4,9 @@ add_library(kvr_fft STATIC
   ImageFFT.cpp
   ImageData.cpp
   ImageOperators.cpp
-  ImageHostLoops.cpp)
+  ImageHostLoops.cpp
+  HostFft.cpp
+  KissLanes.cpp)
 target_include_directories(kvr_fft PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kvr_fft PUBLIC kvr_core kissfft::kissfft)
 if(PELORIX_HAVE_CUDA)
@@ -15,7 +17,7 @@ else()
 endif()
 
 pelorix_add_tests(kvr_fft_tests
-  SOURCES ComplexOps_test.cpp ImageFFT_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
+  SOURCES ComplexOps_test.cpp ImageFFT_test.cpp HostFft_test.cpp KissLanes_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
   LIBS kvr_fft)
 if(TARGET kvr_fft_tests)
   pelorix_cuda_sources(kvr_fft_tests ComplexOpsDevice_test.cu)

@@ -2,6 +2,7 @@
 # library beside it must keep KISS FFT's float scalar.
 set(_kvr_image_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(kvr_image STATIC
+  ${_kvr_image_dir}/AtomicFile.cpp
   ${_kvr_image_dir}/MemoryImage.cpp
   ${_kvr_image_dir}/MemoryImageUtils.cpp
   ${_kvr_image_dir}/TiffOpen.cpp
@@ -16,6 +17,7 @@ target_link_libraries(kvr_image PUBLIC kvr_core TIFF::TIFF Boost::filesystem Boo
 
 pelorix_add_tests(kvr_image_tests
   SOURCES
+    ${_kvr_image_dir}/AtomicFile_test.cpp
     ${_kvr_image_dir}/MemoryImage_test.cpp
     ${_kvr_image_dir}/TiffFiles_test.cpp
     ${_kvr_image_dir}/TiffOddFiles_test.cpp

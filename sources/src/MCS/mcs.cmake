@@ -15,6 +15,7 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/global/VRML.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
+  ${_mcs}/geometry/MeshBvh.cpp
   ${_mcs}/geometry/SimpleMeshes.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
   ${_mcs}/materials/MaterialBuilder.cpp
@@ -45,6 +46,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/global/SimulationBuilder_test.cpp
     ${_mcs}/global/SimulationTwins_test.cpp
     ${_mcs}/global/VRML_test.cpp
+    ${_mcs}/geometry/MeshBvh_test.cpp
     ${_mcs}/geometry/Objects_test.cpp
     ${_mcs}/geometry/RayTests_test.cpp
     ${_mcs}/geometry/TriangleBoxOverlap_test.cpp

@@ -1,5 +1,5 @@
 # The console program Pelorix_cmd.
-add_library(pelorix_cmdlib STATIC CmdOptions.cpp ConsoleProgress.cpp MatrixList.cpp)
+add_library(pelorix_cmdlib STATIC CmdOptions.cpp ConsoleProgress.cpp Interrupts.cpp MatrixList.cpp)
 target_include_directories(pelorix_cmdlib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(pelorix_cmdlib PUBLIC kvr_core Boost::program_options glm::glm)
 
@@ -18,6 +18,8 @@ if(TARGET pelorix_runs AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/CmdRun.cpp)
   pelorix_add_tests(pelorix_cmd_tests
     SOURCES CmdProgram_test.cpp
     LIBS pelorix_world pelorix_renderer)
-  target_compile_definitions(pelorix_cmd_tests PRIVATE PELORIX_CMD="$<TARGET_FILE:Pelorix_cmd>")
-  add_dependencies(pelorix_cmd_tests Pelorix_cmd)
+  if(TARGET pelorix_cmd_tests)
+    target_compile_definitions(pelorix_cmd_tests PRIVATE PELORIX_CMD="$<TARGET_FILE:Pelorix_cmd>")
+    add_dependencies(pelorix_cmd_tests Pelorix_cmd)
+  endif()
 endif()

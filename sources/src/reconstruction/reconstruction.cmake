@@ -23,6 +23,13 @@ add_library(pelorix_reconstruction STATIC
   ReconstructionFilters.cpp
   StepTimes.cpp)
 target_include_directories(pelorix_reconstruction PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+# The back-projection's vector loops must pick the pixels its portable loop and
+# the device pick: no contraction of a * b + c into a fused multiply-add, which
+# GCC otherwise does in C++ wherever the target has FMA (as AVX2 and AVX-512 do).
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set_source_files_properties(BackprojectionKernelCPU.cpp BackprojectionRow.cpp BackprojectionRowSimd.cpp
+    PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+endif()
 target_link_libraries(pelorix_reconstruction PUBLIC kvr_core kvr_image glm::glm OpenMP::OpenMP_CXX
   PRIVATE kissfft::kissfft)
 if(PELORIX_HAVE_CUDA)

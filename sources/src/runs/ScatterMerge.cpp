@@ -1,9 +1,9 @@
 #include "runs/ScatterMerge.h"
 
+#include "AtomicFile.h"
 #include "Errors.h"
 #include "ImageFileUtils.h"
 #include "World.h"
-#include "runs/RunFiles.h"
 #include "runs/StepProgress.h"
 
 #include <algorithm>
@@ -98,8 +98,8 @@ void ScatterMerge::run() {
     const std::int64_t pixels = std::int64_t(projection->sizeX * projection->sizeY);
 #pragma omp parallel for schedule(static) num_threads(threads_)
     for (std::int64_t k = 0; k < pixels; ++k) p[k] = float(double(p[k]) + double(low[k]) * wLow + double(high[k]) * wHigh);
-    writeWholeFile(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), p,
-                   size_t(pixels) * sizeof(float));
+    kvr::writeBytesAtomically(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), "ScatterMerge",
+                              p, size_t(pixels) * sizeof(float));
     progress.unitDone(i);
   }
 }

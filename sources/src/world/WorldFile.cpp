@@ -1,14 +1,15 @@
 #include "WorldFile.h"
 
+#include "AtomicFile.h"
 #include "Errors.h"
 #include "Log.h"
+#include "RecordJson.h"
 #include "World.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -51,6 +52,8 @@ std::int32_t truncatedInt32(const QJsonValue& v) {
 
 std::string toStd(const QJsonValue& v) { return v.toString().toStdString(); }
 
+float floatOf(const QJsonObject& o, const char* key) { return recordjson::toFloat(o[key], "World.read", key); }
+
 bool present(const QJsonObject& o, const char* key) { return !o.value(key).isUndefined(); }
 
 template <class T>
@@ -77,8 +80,10 @@ QString outputFolderText(const std::string& projectDirectory, const std::string&
   return QString::fromStdString(relative.empty() ? folder : relative.string());
 }
 
+// An empty text is a folder that was never set, and stays unset: taken as the
+// project folder, it would be saved back as that folder's absolute path.
 std::string absoluteOutputFolder(const fs::path& normalisedProject, const std::string& stored) {
-  if (fs::path(stored).is_absolute()) return stored;
+  if (stored.empty() || fs::path(stored).is_absolute()) return stored;
   return (normalisedProject / stored).string();
 }
 
@@ -107,6 +112,9 @@ QString projectHash(const QJsonObject& object) {
 
 void World::setPaths(std::string resources, std::string project) {
   resourcesDirectory = std::move(resources);
+  // "/proj/" and "/proj" are one folder; with the separator kept, no output
+  // folder would be found inside it and all would be saved as absolute paths.
+  while (project.size() > 1 && project.back() == '/') project.pop_back();
   projectDirectory = std::move(project);
 }
 
@@ -204,6 +212,9 @@ void World::readSample(const QJsonObject& o) {
       sampleComponents.push_back(std::move(c));
     }
   } catch (const std::exception& e) {
+    // One report per failure: an exception of the error convention was
+    // logged with its stack where it was thrown.
+    if (kvr::stackTraceOf(e)) throw;
     KVR_THROW(std::runtime_error, e.what());
   } catch (...) {
     KVR_THROW(std::runtime_error, "Unknown exception in object reading");
@@ -227,7 +238,7 @@ void World::readAcquisition(const QJsonObject& o) {
   if (present(o, "height")) height = toInt32(o["height"]);
   disableNoise = o["disableNoise"].toBool();
   autoPreview = o["autoPreview"].toBool();
-  if (present(o, "previewAngle")) previewAngle = static_cast<float>(o["previewAngle"].toDouble());
+  if (present(o, "previewAngle")) previewAngle = floatOf(o, "previewAngle");
   if (present(o, "disablePhaseContrast")) disablePhaseSim = !o["disablePhaseContrast"].toBool();
   if (present(o, "disablePhaseSim")) disablePhaseSim = o["disablePhaseSim"].toBool();
   if (present(o, "saveImageComponentsSeparately"))
@@ -240,20 +251,20 @@ void World::readReconstruction(const QJsonObject& o) {
     volumeSize_x = toInt32(o["volumeSize_x"]);
     volumeSize_y = toInt32(o["volumeSize_y"]);
     volumeSize_z = toInt32(o["volumeSize_z"]);
-    voxelSize_x = static_cast<float>(o["voxelSize_x"].toDouble());
-    voxelSize_y = static_cast<float>(o["voxelSize_y"].toDouble());
-    voxelSize_z = static_cast<float>(o["voxelSize_z"].toDouble());
-    volumePos_x = static_cast<float>(o["volumePos_x"].toDouble());
-    volumePos_y = static_cast<float>(o["volumePos_y"].toDouble());
-    volumePos_z = static_cast<float>(o["volumePos_z"].toDouble());
+    voxelSize_x = floatOf(o, "voxelSize_x");
+    voxelSize_y = floatOf(o, "voxelSize_y");
+    voxelSize_z = floatOf(o, "voxelSize_z");
+    volumePos_x = floatOf(o, "volumePos_x");
+    volumePos_y = floatOf(o, "volumePos_y");
+    volumePos_z = floatOf(o, "volumePos_z");
   }
   autoGeomConfig = o["autoGeomConfig"].toBool();
-  if (present(o, "minTransmission")) minTransmission = static_cast<float>(o["minTransmission"].toDouble());
-  apodizationStart = static_cast<float>(o["apodizationStart"].toDouble());
-  deltaOverBeta = static_cast<float>(o["deltaOverBeta"].toDouble());
+  if (present(o, "minTransmission")) minTransmission = floatOf(o, "minTransmission");
+  apodizationStart = floatOf(o, "apodizationStart");
+  deltaOverBeta = floatOf(o, "deltaOverBeta");
   if (present(o, "doRampFilter")) doRampFilter = o["doRampFilter"].toBool();
   if (present(o, "doPaganin")) doPaganin = o["doPaganin"].toBool();
-  if (present(o, "rotationAxis")) rotationAxis = static_cast<float>(o["rotationAxis"].toDouble());
+  if (present(o, "rotationAxis")) rotationAxis = floatOf(o, "rotationAxis");
 }
 
 void World::readMonteCarlo(const QJsonObject& o) {
@@ -337,15 +348,10 @@ void World::saveProjectFile(const std::string& path) const {
   write(object);
   object["hash"] = projectHash(object);
   // Written beside the target and renamed into place: a failure never leaves a
-  // truncated project.
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly))
-    KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" +
-                                      file.errorString().toStdString() + ")");
-  file.write(QJsonDocument(object).toJson());
-  if (!file.commit())
-    KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" +
-                                      file.errorString().toStdString() + ")");
+  // truncated project. (QSaveFile renames a file whose last buffer failed to
+  // reach a full disk.)
+  const QByteArray text = QJsonDocument(object).toJson();
+  kvr::writeBytesAtomically(path, "World.saveProjectFile", text.constData(), std::size_t(text.size()));
 }
 
 std::int64_t World::getComponentFirstMeshIndex(size_t component) const {
