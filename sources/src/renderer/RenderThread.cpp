@@ -123,21 +123,18 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
   image->pixelSizeY = world->getPixelSizeY();
   std::string error;
   bool saved = true;
-  double ms = 0.0;
-  // One file at a time across all threads; exceptions must not leave the section.
-#pragma omp critical
-  {
-    const StepClock clock;
-    try {
-      writeToTiffFile(boost::filesystem::path(fileName), *image);
-    } catch (const std::exception& e) {
-      saved = false;
-      error = e.what();
-    } catch (...) {
-      saved = false;
-    }
-    ms = clock.elapsedMs();
+  // Each call has its own libtiff handle and temporary file, so threads
+  // compress and write their images side by side; nothing here is shared.
+  const StepClock clock;
+  try {
+    writeToTiffFile(boost::filesystem::path(fileName), *image);
+  } catch (const std::exception& e) {
+    saved = false;
+    error = e.what();
+  } catch (...) {
+    saved = false;
   }
+  const double ms = clock.elapsedMs();
   if (!saveStep.empty()) addStepTime(s.runTime, saveStep, ms);
   if (saved) return true;
   if (error.empty()) {
