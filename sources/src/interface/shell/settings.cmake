@@ -1,12 +1,18 @@
 # The advanced settings dialog (processing devices and switches), the About
 # box and the help tile.
 target_sources(pelorix_shell PRIVATE
+  AboutForm.ui
+  AboutWidget.cpp
   AdvancedSettingsDialog.cpp
-  AdvancedSettingsDialog.ui)
+  AdvancedSettingsDialog.ui
+  HelpForm.ui
+  HelpWidget.cpp)
 target_link_libraries(pelorix_shell PUBLIC Boost::thread)
 
 if(PELORIX_BUILD_TESTS)
   pelorix_add_gui_tests(pelorix_shell_dialogs_tests
-    SOURCES AdvancedSettingsDialog_test.cpp
+    SOURCES AboutWidget_test.cpp AdvancedSettingsDialog_test.cpp HelpWidget_test.cpp
     LIBS pelorix_shell pelorix_editors_testing pelorix_resources)
+  # The tests' own receiver of the desktop's URL handler.
+  set_target_properties(pelorix_shell_dialogs_tests PROPERTIES AUTOMOC ON)
 endif()
