@@ -15,4 +15,11 @@ if(PELORIX_BUILD_TESTS)
     LIBS pelorix_shell pelorix_editors_testing pelorix_resources)
   # The tests' own receiver of the desktop's URL handler.
   set_target_properties(pelorix_shell_dialogs_tests PROPERTIES AUTOMOC ON)
+
+  # The window's entries and the pictures, on the X server (the window holds the 3-D viewer).
+  pelorix_add_gui_tests(pelorix_shell_dialogs_window_tests
+    SOURCES MainWindowDialogs_test.cpp ShellDialogsScreenshot_test.cpp
+    LIBS pelorix_shell_testing
+    MAIN pelorix_scene3d_testmain
+    DISPLAY)
 endif()
