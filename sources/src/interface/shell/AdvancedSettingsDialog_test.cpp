@@ -104,6 +104,9 @@ TEST_F(AdvancedSettingsTest, FormFacts) {
   for (const char* name : {"disableNoiseLabel", "disablePhaseSimLabel", "copyMeshesWithProjectDataLabel", "label",
                            "label_2", "processingDevicesLabel", "nbCPULabel", "label_3"})
     EXPECT_EQ(field<QLabel>(dialog, name).font().pointSize(), 7) << name;
+  for (const char* name : {"disableNoiseLabel", "disablePhaseSimLabel", "copyMeshesWithProjectDataLabel", "label",
+                           "label_2"})
+    EXPECT_TRUE(field<QLabel>(dialog, name).alignment().testFlag(Qt::AlignRight)) << name << ": two lines, both right";
   EXPECT_TRUE(field<QLabel>(dialog, "processingDevicesLabel").font().bold());
   EXPECT_EQ(field<QLabel>(dialog, "disablePhaseSimLabel").text(), "Disable phase\nconstrast simulation:");
   EXPECT_EQ(threads(dialog).font().pointSize(), 7);
