@@ -17,7 +17,7 @@ class AdvancedSettingsDialog : public QDialog {
 public:
   // Building the dialog changes nothing: every field is filled before its
   // handler is connected.
-  AdvancedSettingsDialog(World* world, QWidget* parent = nullptr);
+  explicit AdvancedSettingsDialog(World* world, QWidget* parent = nullptr);
   ~AdvancedSettingsDialog() override;
 
   // The number of physical CPU cores, at least 1: the thread count's maximum
