@@ -1,7 +1,7 @@
 // Forward and inverse FFT of complex images on the host path: the cost the
 // renderer pays per energy band when it propagates a wave without a GPU.
 
-#include "ImageFFT.h"
+#include "common/image/ImageFFT.h"
 
 #include <benchmark/benchmark.h>
 

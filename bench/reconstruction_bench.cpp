@@ -2,8 +2,8 @@
 // for a 256^3 volume from 360 cone-beam projections of 256 x 256 pixels, on one
 // thread and on all threads, and the buffer memory a 1024^3 volume needs.
 
-#include "BackprojectionKernelCPU.h"
-#include "BackprojectionPlan.h"
+#include "reconstruction/BackprojectionKernelCPU.h"
+#include "reconstruction/BackprojectionPlan.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

@@ -1,4 +1,4 @@
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ImageFileUtils.h"
 
 #include <boost/regex.hpp>

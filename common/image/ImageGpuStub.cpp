@@ -1,8 +1,8 @@
 // GPU compute steps of kvr::Image in a build without CUDA: creating a GPU
 // image fails with the device message, so no other step can be reached.
 
-#include "CudaError.h"
-#include "Errors.h"
+#include "common/core/CudaError.h"
+#include "common/core/Errors.h"
 #include "ImageBackend.h"
 
 namespace kvr::detail {

@@ -1,4 +1,4 @@
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
 #include "MemoryImageUtils.h"

@@ -13,7 +13,4 @@ add_custom_command(
   COMMENT "Generating X-ray tube tables and example spectra"
   VERBATIM)
 add_custom_target(resources_tubes DEPENDS ${_tubes_stamp})
-if(NOT TARGET resources)
-  add_custom_target(resources ALL)
-endif()
 add_dependencies(resources resources_tubes)

@@ -6,8 +6,8 @@
 
 #include "BackprojectionKernelCPU.h"
 #include "BackprojectionPlan.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "RawFloatFile.h"
 
 #include <boost/filesystem.hpp>

@@ -10,8 +10,8 @@
 #include "ReconstructionGpu.h"
 #include "ReconstructionKernels.h"
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 
 #include <boost/filesystem.hpp>
 

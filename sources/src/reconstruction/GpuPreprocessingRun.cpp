@@ -1,8 +1,8 @@
 #include "GpuPreprocessingRun.h"
 
 #include "BatchPipeline.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "ParallelFailure.h"
 #include "RawFloatFile.h"
 #include "Reconstruction.h"

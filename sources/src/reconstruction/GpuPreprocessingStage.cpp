@@ -8,8 +8,8 @@
 #include "ReconstructionGpu.h"
 #include "ReconstructionKernels.h"
 
-#include "CudaError.h"
-#include "Log.h"
+#include "common/core/CudaError.h"
+#include "common/core/Log.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
 #include "GpuResources.cuh"
 
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "GpuMemoryWait.h"
-#include "ImageFFT.h"
-#include "Log.h"
-#include "RunControl.h"
+#include "common/image/ImageFFT.h"
+#include "common/core/Log.h"
+#include "common/core/RunControl.h"
 
 #include <chrono>
 #include <iostream>

@@ -3,7 +3,7 @@
 // with malloc). Only for targets that do not link VTK: VTK forces
 // kiss_fft_scalar=double onto everything that links it.
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #include <kiss_fft.h>
 #include <kiss_fftnd.h>

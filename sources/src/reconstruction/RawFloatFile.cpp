@@ -1,6 +1,6 @@
 #include "RawFloatFile.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #include <boost/filesystem.hpp>
 

@@ -3,7 +3,7 @@
 
 #include "ReconstructionGpu.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 namespace recon {
 

@@ -1,7 +1,6 @@
 # Tomographic reconstruction engine: CPU path, and the GPU path when CUDA is
-# found (the kernels share the CPU path's per-sample math headers).
-# KISS FFT is float here: this target must never link VTK, which forces
-# kiss_fft_scalar=double onto everything that links it.
+# found (the kernels share the CPU path's per-sample math headers). KISS FFT is
+# the float build here (KissFftConfig.h checks it).
 add_library(pelorix_reconstruction STATIC
   BackprojectionCPU.cpp
   BackprojectionKernelCPU.cpp
@@ -20,7 +19,7 @@ add_library(pelorix_reconstruction STATIC
   ReconstructionDevice.cpp
   ReconstructionFilters.cpp
   StepTimes.cpp)
-target_include_directories(pelorix_reconstruction PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(pelorix_reconstruction PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_reconstruction PUBLIC kvr_core kvr_image glm::glm OpenMP::OpenMP_CXX
   PRIVATE kissfft::kissfft)
 if(PELORIX_HAVE_CUDA)

@@ -3,11 +3,11 @@
 
 #include "Renderer.h"
 
-#include "Errors.h"
-#include "Log.h"
-#include "MemoryImage.h"
-#include "MeshProjection.h"
-#include "ObjectSample.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "common/image/MemoryImage.h"
+#include "renderer/casting/MeshProjection.h"
+#include "world/sample/ObjectSample.h"
 #include "RenderDevice.h"
 #include "RenderSeries.h"
 

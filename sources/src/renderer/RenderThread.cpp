@@ -2,10 +2,10 @@
 
 #include "Renderer.h"
 
-#include "ImageFileUtils.h"
-#include "Log.h"
-#include "MemoryImage.h"
-#include "MeshProjection.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/Log.h"
+#include "common/image/MemoryImage.h"
+#include "renderer/casting/MeshProjection.h"
 #include "RenderNames.h"
 #include "RendererState.h"
 

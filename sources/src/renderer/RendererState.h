@@ -7,9 +7,9 @@
 #include "RenderImages.h"
 #include "RenderSeries.h"
 #include "Renderer.h"
-#include "Noise.h"
-#include "ProjectionScreen.h"
-#include "SpectrumComponent.h"
+#include "renderer/noise/Noise.h"
+#include "renderer/casting/ProjectionScreen.h"
+#include "renderer/spectrum/SpectrumComponent.h"
 
 #include <atomic>
 #include <memory>

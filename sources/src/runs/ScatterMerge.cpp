@@ -1,8 +1,8 @@
 #include "runs/ScatterMerge.h"
 
-#include "Errors.h"
-#include "ImageFileUtils.h"
-#include "World.h"
+#include "common/core/Errors.h"
+#include "common/image/ImageFileUtils.h"
+#include "world/World.h"
 #include "runs/RunFiles.h"
 #include "runs/StepProgress.h"
 

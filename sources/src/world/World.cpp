@@ -1,6 +1,6 @@
 #include "World.h"
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -4,10 +4,10 @@
 // every worker hold copies. All copies of one World share a mutex that guards
 // only the simulation-running flag; each copy keeps a flag of its own.
 
-#include "Detector.h"
-#include "Filter.h"
-#include "SampleComponent.h"
-#include "Source.h"
+#include "world/records/Detector.h"
+#include "world/records/Filter.h"
+#include "world/sample/SampleComponent.h"
+#include "world/records/Source.h"
 
 #include <QMetaType>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "WorldFile.h"
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "World.h"
 
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 #include "World.h"
 #include "WorldFile.h"
 
-#include "Log.h"
-#include "MeshManager.h"
-#include "TempDir.h"
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "common/testsupport/TempDir.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #include "World.h"
 
-#include "ImageFileUtils.h"
-#include "Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/Log.h"
 
 #include <boost/filesystem/operations.hpp>
 

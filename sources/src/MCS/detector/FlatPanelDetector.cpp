@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "Errors.h"
-#include "ImageFileUtils.h"
+#include "common/core/Errors.h"
+#include "common/image/ImageFileUtils.h"
 #include "MCS/global/DeviceMemory.h"
-#include "MemoryImage.h"
+#include "common/image/MemoryImage.h"
 
 namespace mcs {
 

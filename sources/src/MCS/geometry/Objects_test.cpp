@@ -7,7 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "CudaError.h"
+#include "common/core/CudaError.h"
 #include "MCS/geometry/Meshed.h"
 
 using namespace mcs;

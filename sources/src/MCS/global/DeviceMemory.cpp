@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #ifdef KVR_HAVE_CUDA
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #endif
 
 namespace mcs::device {

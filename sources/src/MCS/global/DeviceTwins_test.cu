@@ -1,4 +1,4 @@
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/global/DeviceTwins_test.h"
 

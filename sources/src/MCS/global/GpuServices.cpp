@@ -5,9 +5,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "CudaError.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/CudaError.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 
 #ifdef KVR_HAVE_CUDA
 #include <cuda_runtime.h>

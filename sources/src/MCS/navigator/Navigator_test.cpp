@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/global/ParticleBuilder.h"
 #include "MCS/navigator/NavigatorScene_test.h"

@@ -2,11 +2,11 @@
 
 #include <omp.h>
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/global/ParticleBuilder.h"
-#include "MCS/global/VRML.h"
+#include "MCS/VRML.h"
 #include "MCS/navigator/NavigatorStep.h"
 
 namespace mcs {

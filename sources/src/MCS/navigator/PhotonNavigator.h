@@ -7,7 +7,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/geometry/BaseObject.h"
 #include "MCS/global/GlobalSimulationParameters.h"
 #include "MCS/global/MaterialsTable.h"

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/global/ParticleBuilder.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestIsolation.h"
+#include "common/testsupport/TestIsolation.h"
 #include "interface/testing/DisplayTest.h"
 
 int main(int argc, char** argv) {

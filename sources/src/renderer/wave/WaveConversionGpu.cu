@@ -1,0 +1,45 @@
+// convertToWave_kernel and its host step: one thread per pixel, index
+// arithmetic, then the per-sample function that the host loop uses too.
+
+#include "common/core/CudaCheck.cuh"
+#include "WaveConversion.h"
+#include "WaveConversionGpu.h"
+
+namespace {
+
+constexpr const char* kFunction = "ProjectionScreen::convertToWave";
+constexpr int kThreadsPerBlock = 256;
+
+// Frees the upload on every path, so a failed launch leaks nothing.
+struct DeviceFloats {
+  float* ptr = nullptr;
+  ~DeviceFloats() {
+    if (ptr) cudaFree(ptr);
+  }
+};
+
+}  // namespace
+
+__global__ void convertToWave_kernel(float* pathLengths, float2* wave, int count, float attenuation, float phase) {
+  const int i = blockIdx.x * blockDim.x + threadIdx.x;
+  if (i < count) wave[i] = kvr::transmitSample(wave[i], pathLengths[i], attenuation, phase);
+}
+
+namespace kvr {
+
+void convertToWaveOnGpu(const float* hostPathLengths, float2* deviceWave, int count, float attenuation,
+                        float phase) {
+  if (count <= 0) return;
+  const size_t bytes = sizeof(float) * static_cast<size_t>(count);
+  DeviceFloats buffer;
+  checkCuda(cudaMalloc(reinterpret_cast<void**>(&buffer.ptr), bytes), kFunction, __FILE__, __LINE__);
+  checkCuda(cudaMemcpy(buffer.ptr, hostPathLengths, bytes, cudaMemcpyHostToDevice), kFunction, __FILE__, __LINE__);
+  const int blocks = (count + kThreadsPerBlock - 1) / kThreadsPerBlock;
+  convertToWave_kernel<<<blocks, kThreadsPerBlock>>>(buffer.ptr, deviceWave, count, attenuation, phase);
+  checkCuda(cudaGetLastError(), kFunction, __FILE__, __LINE__);
+  float* release = buffer.ptr;
+  buffer.ptr = nullptr;
+  checkCuda(cudaFree(release), kFunction, __FILE__, __LINE__);
+}
+
+}  // namespace kvr
