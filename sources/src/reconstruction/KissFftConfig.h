@@ -1,7 +1,7 @@
 #pragma once
 // KISS FFT configurations owned by unique pointers (the library allocates them
-// with malloc). Only for targets that do not link VTK: VTK forces
-// kiss_fft_scalar=double onto everything that links it.
+// with malloc). The float build of KISS FFT: VTK bundles a double one, which
+// common/mesh keeps to itself by linking VTK privately.
 
 #include "common/core/Errors.h"
 

@@ -140,7 +140,7 @@ public:
   // Nparticles) into image counts: `scaling`, or with autoScaling the beam's
   // filtered photons per pixel over the photons per pixel of N spread over the
   // cone that covers the detector. Defined with the spectrum and noise model
-  // (library pelorix_mcscaling).
+  // (library pelorix_noise).
   double getMonteCarloScaling(std::int64_t N = -1) const;
 
   // Render modes.

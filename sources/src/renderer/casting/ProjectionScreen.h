@@ -1,12 +1,7 @@
 #pragma once
 // The detector-sized record of one sample object for one projection: where
 // each pixel's ray meets the object's triangles, and the resulting length of
-// the ray inside the object.
-//
-// This header stays free of the FFT and VTK headers on purpose: the mesh
-// projection (which sees VTK through Mesh) and the wave code (which sees
-// KISS FFT through kvr::Image) both use it, and those two libraries must not
-// meet in one translation unit.
+// the ray inside the object. The casting fills it, the wave code reads it.
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
