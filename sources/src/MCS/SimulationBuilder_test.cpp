@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "MCS/geometry/Meshed.h"
 #include "MCS/EngineScene_test.h"
 #include "MCS/global/GpuServices.h"
+#include "MCS/VRML.h"
 #include "common/testsupport/TempDir.h"
 
 using namespace mcs;
@@ -147,6 +149,46 @@ TEST_F(EngineRun, BatchThatMissesTheDetectorAddsNothing) {
   scene.engine.run();
   EXPECT_EQ(scene.centralSums(g.pixels), std::make_pair(0.0, 0.0));
   EXPECT_TRUE(readCsv(scene.engine.phaseSpacePath).empty());
+}
+
+// The VRML export of a CPU run holds exactly the points and segments that the
+// caller's drawing hooks see, whether or not the caller draws too.
+TEST_F(EngineRun, VrmlFileHoldsEveryDrawnStep) {
+  auto count = [](const std::string& text, const std::string& word) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+    return n;
+  };
+  for (const bool callerDraws : {false, true}) {
+    SCOPED_TRACE(callerDraws ? "with the caller's hooks" : "VRML only");
+    EngineGeometry g;
+    g.batch = 50;
+    EngineScene scene(g, folder.path().string());
+    scene.addWater(sphereTriangles(0.05f, 8, 12), glm::vec3(0), glm::vec3(1));
+    std::atomic<std::size_t> points{0}, segments{0};
+    scene.engine.drawPointEnabled = callerDraws;
+    scene.engine.drawPoint = [&](glm::vec3, glm::vec3) { ++points; };
+    scene.engine.drawSegmentEnabled = callerDraws;
+    scene.engine.drawSegment = [&](glm::vec3, glm::vec3, glm::vec3) { ++segments; };
+    scene.prepare();
+    const std::string path = folder.file(callerDraws ? "both.wrl" : "tracks.wrl");
+    {
+      VRML vrml;
+      ASSERT_TRUE(vrml.open(path));
+      scene.engine.run(&vrml);
+    }
+    std::ifstream file(path);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_GE(count(text, "# Segment"), g.batch);  // every photon moves at least once
+    EXPECT_GT(count(text, "# Point"), count(text, "# Segment"));
+    if (callerDraws) {
+      EXPECT_EQ(count(text, "# Point"), points.load());
+      EXPECT_EQ(count(text, "# Segment"), segments.load());
+    } else {
+      EXPECT_EQ(points.load(), 0u);
+      EXPECT_EQ(segments.load(), 0u);
+    }
+  }
 }
 
 // Scatter-to-primary ratio on the axis behind a water slab: a narrow beam

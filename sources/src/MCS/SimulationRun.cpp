@@ -7,6 +7,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "MCS/SimulationBuilder.h"
+#include "MCS/VRML.h"
 
 namespace mcs {
 
@@ -49,9 +50,21 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
   KVR_LOG(info) << "Navigator";
   omp_set_num_threads(nbThreads);
   NavigatorDrawing drawing;
-  drawing.vrml = vrml;
   if (drawPointEnabled) drawing.point = &drawPoint;
   if (drawSegmentEnabled) drawing.segment = &drawSegment;
+  // The VRML export draws through the navigator's hooks, after the caller's own.
+  const DrawPointFunction pointWithVrml = [&](glm::vec3 position, glm::vec3 colour) {
+    if (drawPointEnabled) drawPoint(position, colour);
+    vrml->drawPoint(position, colour);
+  };
+  const DrawSegmentFunction segmentWithVrml = [&](glm::vec3 start, glm::vec3 end, glm::vec3 colour) {
+    if (drawSegmentEnabled) drawSegment(start, end, colour);
+    vrml->drawSegment(start, end, colour, colour);
+  };
+  if (vrml != nullptr) {
+    drawing.point = &pointWithVrml;
+    drawing.segment = &segmentWithVrml;
+  }
   cpu_photon_navigator(store, hostObjects, materialOfObject.data(), materialBuilder.cpuTable, crossSections.hostTable,
                        parameters, nbThreads, drawing);
   if (detector) {

@@ -6,7 +6,6 @@
 #include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/global/ParticleBuilder.h"
-#include "MCS/VRML.h"
 #include "MCS/navigator/NavigatorStep.h"
 
 namespace mcs {
@@ -14,7 +13,6 @@ namespace {
 
 void drawPoint(const NavigatorDrawing& drawing, glm::vec3 position, glm::vec3 colour) {
   if (drawing.point != nullptr) (*drawing.point)(position, colour);
-  if (drawing.vrml != nullptr) drawing.vrml->drawPoint(position, colour);
 }
 
 glm::vec3 outcomeColour(const Particle& photon, uint8_t process) {
@@ -30,7 +28,6 @@ void drawStep(const NavigatorDrawing& drawing, const Particle& photon, BaseObjec
   if (intoDetector) drawPoint(drawing, photon.position, glm::vec3(1, 1, 0));
   const glm::vec3 energyColour = color_from_value(out.energy, 0.0f, 0.1f);
   if (drawing.segment != nullptr) (*drawing.segment)(out.start, photon.position, energyColour);
-  if (drawing.vrml != nullptr) drawing.vrml->drawSegment(out.start, photon.position, energyColour, energyColour);
   drawPoint(drawing, photon.position, outcomeColour(photon, out.process));
 }
 
