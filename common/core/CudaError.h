@@ -10,11 +10,4 @@ namespace kvr {
 std::string cudaDeviceErrorMessage(int device, const std::string& errorText, const std::string& function,
                                    const std::string& file, int line);
 
-// True when this build contains the CUDA paths.
-bool cudaCompiledIn();
-
-// Number of usable CUDA devices; 0 without a driver, without a device or in a
-// build without CUDA. Never throws.
-int cudaDeviceCount();
-
 }  // namespace kvr

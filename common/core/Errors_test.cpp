@@ -1,4 +1,5 @@
 #include "CudaError.h"
+#include "Device.h"
 #include "Errors.h"
 #include "Log.h"
 

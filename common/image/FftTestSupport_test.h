@@ -2,7 +2,7 @@
 // Helpers of the kvr::Image tests: reproducible samples and error measures in
 // which a NaN anywhere makes the error NaN, so `EXPECT_TRUE(err < tol)` fails.
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "ImageFFT.h"
 
 #include <gtest/gtest.h>

@@ -121,8 +121,8 @@ void SimulationBuilder::uploadObjects() {
   deviceObjectCopies = new BaseObject*[n]();
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t bytes = recordSize(*objects[i]);
-    deviceObjectCopies[i] = static_cast<BaseObject*>(device::allocate(bytes, __FILE__, __LINE__));
-    device::copyToDevice(deviceObjectCopies[i], objects[i].get(), bytes, __FILE__, __LINE__);
+    deviceObjectCopies[i] = static_cast<BaseObject*>(kvr::deviceAllocate(bytes, __FILE__, __LINE__));
+    kvr::copyToDevice(deviceObjectCopies[i], objects[i].get(), bytes, __FILE__, __LINE__);
   }
   MCS_DEVICE_UPLOAD(deviceObjects, deviceObjectCopies, n);
   MCS_DEVICE_UPLOAD(deviceMaterialOfObject, materialOfObject.data(), n);

@@ -7,7 +7,7 @@
 
 #include <boost/filesystem.hpp>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/core/Log.h"
 #include "MCS/geometry/Meshed.h"
 #include "MCS/EngineScene_test.h"

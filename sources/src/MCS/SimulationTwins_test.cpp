@@ -3,7 +3,7 @@
 // CUDA device is present and skips cleanly elsewhere.
 #include <gtest/gtest.h>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/EngineScene_test.h"
 #include "MCS/global/GpuServices.h"
 #include "common/testsupport/TempDir.h"

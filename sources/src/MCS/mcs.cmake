@@ -14,7 +14,6 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/geometry/SimpleMeshes.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
   ${_mcs}/global/ArrayFamily.cpp
-  ${_mcs}/global/DeviceMemory.cpp
   ${_mcs}/global/GpuServices.cpp
   ${_mcs}/global/ParticleBuilder.cpp
   ${_mcs}/materials/MaterialBuilder.cpp

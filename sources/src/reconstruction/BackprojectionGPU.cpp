@@ -82,7 +82,7 @@ private:
 
   Reconstruction& e_;
   BatchSplit slabs_;
-  gpu::DeviceBuffer slab_, matrices_;
+  kvr::DeviceBuffer slab_, matrices_;
 };
 
 bool GpuBackprojection::allocate() {
@@ -99,7 +99,7 @@ bool GpuBackprojection::allocate() {
 }
 
 void GpuBackprojection::run() {
-  gpu::selectDevice(e_.gpuId);
+  kvr::selectDevice(e_.gpuId);
   slabs_ = sliceBatches(e_.volumeSizeX, e_.volumeSizeY, e_.volumeSizeZ);
   KVR_LOG(info) << "========== GPU reconstruction - Backprojection ============";
   KVR_LOG(info) << "\tNumber of slice batches:" << slabs_.count << " Batch size:" << slabs_.size;
@@ -109,7 +109,7 @@ void GpuBackprojection::run() {
   const std::string path = e_.volumePath();
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) KVR_THROW(std::runtime_error, std::string(kFunction) + ": cannot create " + path);
-  e_.startProgress(int(slabs_.count), "Backprojection GPU - " + gpu::currentDeviceText());
+  e_.startProgress(int(slabs_.count), "Backprojection GPU - " + kvr::currentDeviceText());
   try {
     for (int64_t b = 0; b < slabs_.count && !e_.isCanceled(); ++b) writeSlab(slabs_.first(b), slabs_.sizeOf(b), out);
     cudaDeviceSynchronize();

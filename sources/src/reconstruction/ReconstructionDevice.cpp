@@ -3,7 +3,7 @@
 
 #include "Reconstruction.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/core/Log.h"
 #include "ReconstructionGpu.h"
 

@@ -19,8 +19,8 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   // leaves the thread on whatever device is current.
   if (useGpu && !s.gpuIds.empty()) {
     const int id = renderDeviceOf(tid, s.gpuIds);
-    const std::string error = selectRenderDevice(id);
-    if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << id << " failed with the error: " << error;
+    const std::string failure = kvr::trySelectDevice(id);
+    if (!failure.empty()) KVR_LOG(error) << failure;
   }
   StepClock clock;
   if (s.usesBeam() || s.count != 1)
@@ -31,12 +31,12 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
 
   if (s.usesBeam()) {
     if (useGpu) {
-      st.deviceBeam = DeviceFloats(beamMap);
-      if (!psfFilter.empty()) st.devicePsf = DeviceFloats(psfFilter);
-      if (!sourceBlurFilter.empty()) st.deviceBlur = DeviceFloats(sourceBlurFilter);
-      st.beam = st.deviceBeam.get();
-      st.psf = st.devicePsf.get();
-      st.blur = st.deviceBlur.get();
+      st.deviceBeam = kvr::DeviceBuffer::copyOf(beamMap);
+      st.devicePsf = kvr::DeviceBuffer::copyOf(psfFilter);
+      st.deviceBlur = kvr::DeviceBuffer::copyOf(sourceBlurFilter);
+      st.beam = st.deviceBeam.as<float>();
+      st.psf = st.devicePsf.as<float>();
+      st.blur = st.deviceBlur.as<float>();
     } else {
       st.beam = beamMap.data();
       st.psf = psfFilter.empty() ? nullptr : psfFilter.data();

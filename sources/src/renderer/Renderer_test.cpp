@@ -3,7 +3,7 @@
 
 #include "Renderer.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/core/Log.h"
 #include "RendererTestSupport_test.h"
 #include "common/testsupport/TempDir.h"

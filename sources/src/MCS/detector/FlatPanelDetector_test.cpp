@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/image/ImageFileUtils.h"
 #include "MCS/detector/FlatPanelDetector.h"
 #include "common/testsupport/TempDir.h"

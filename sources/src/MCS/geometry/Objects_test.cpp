@@ -7,7 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/geometry/Meshed.h"
 
 using namespace mcs;

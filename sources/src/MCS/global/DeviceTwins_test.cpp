@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/global/DeviceTwins_test.h"
 #include "MCS/processes/CrossSectionsBuilder.h"
 #include "MCS/processes/RayleighTestData_test.h"

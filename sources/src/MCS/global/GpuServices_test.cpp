@@ -4,7 +4,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include "common/core/Device.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
@@ -70,7 +71,7 @@ void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const in
 #ifndef KVR_HAVE_CUDA
 void gpu_photon_navigator(Particle*, KissState*, uint32_t, BaseObject**, int*, const MaterialsTable&,
                           const PhotonCrossSectionTable&, const GlobalSimulationParameters&, unsigned) {
-  KVR_THROW(std::runtime_error, "gpu_photon_navigator: this build has no CUDA support");
+  kvr::throwNoCuda("gpu_photon_navigator", __FILE__, __LINE__);
 }
 #endif
 

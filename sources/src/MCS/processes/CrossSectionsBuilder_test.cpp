@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/processes/Compton.h"
 #include "MCS/processes/CrossSectionsBuilder.h"
 #include "MCS/processes/Rayleigh.h"

@@ -1,18 +1,14 @@
 // GPU steps of the noise model in a build without CUDA: each fails with the
 // device message, so asking for the GPU is an error, never a silent CPU run.
 
-#include "common/core/CudaError.h"
-#include "common/core/Errors.h"
+#include "common/core/Device.h"
 #include "NoiseGpu.h"
 
 namespace noise::gpu {
 
 namespace {
 
-[[noreturn]] void unavailable(const char* function, int line) {
-  KVR_THROW(std::runtime_error,
-            kvr::cudaDeviceErrorMessage(-1, "CUDA support is not compiled into this build", function, __FILE__, line));
-}
+[[noreturn]] void unavailable(const char* function, int line) { kvr::throwNoCuda(function, __FILE__, line); }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // each kernel against the shared per-pixel functions run on the host with a
 // copy of every pixel's state (skipped otherwise).
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/image/ImageFFT.h"
 #include "common/core/Log.h"
 #include "Noise.h"

@@ -1,9 +1,8 @@
-// The renderer's kernels and device services. Kernels only compute an index and
-// call the per-sample functions that the CPU loops call too.
+// The Fresnel propagation's kernels. Kernels only compute an index and call the
+// per-sample functions that the CPU loops call too.
 
 #include "common/core/CudaCheck.cuh"
 #include "Propagation.h"
-#include "renderer/RenderDevice.h"
 
 __global__ void propagate_kernel(float2* data, FresnelGrid grid) {
   const int x = blockIdx.x * blockDim.x + threadIdx.x;
@@ -28,38 +27,4 @@ void propagateOnGpu(kiss_fft_cpx* spectrum, const FresnelGrid& grid) {
 
 void removeCoherenceOnGpu(kiss_fft_cpx* samples, int count) {
   removeCoherence_kernel<<<(count + 255) / 256, 256>>>(reinterpret_cast<float2*>(samples), count);
-}
-
-std::string selectRenderDevice(int id) {
-  const cudaError_t err = cudaSetDevice(id);
-  if (err == cudaSuccess) return {};
-  cudaGetLastError();  // the failure must not be blamed on the next launch
-  return cudaGetErrorString(err);
-}
-
-DeviceFloats::DeviceFloats(const std::vector<float>& host) {
-  const size_t bytes = host.size() * sizeof(float);
-  KVR_CUDA_CHECK(cudaMalloc(reinterpret_cast<void**>(&data_), bytes));
-  try {
-    KVR_CUDA_CHECK(cudaMemcpy(data_, host.data(), bytes, cudaMemcpyHostToDevice));
-  } catch (...) {
-    reset();
-    throw;
-  }
-}
-
-DeviceFloats::~DeviceFloats() { reset(); }
-
-DeviceFloats& DeviceFloats::operator=(DeviceFloats&& other) noexcept {
-  if (this != &other) {
-    reset();
-    data_ = other.data_;
-    other.data_ = nullptr;
-  }
-  return *this;
-}
-
-void DeviceFloats::reset() noexcept {
-  if (data_) cudaFree(data_);
-  data_ = nullptr;
 }

@@ -1,6 +1,6 @@
 #include "Propagation.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 #include "common/image/ImageFFT.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 // arithmetic, then the per-sample function that the host loop uses too.
 
 #include "common/core/CudaCheck.cuh"
+#include "common/core/Device.h"
 #include "WaveConversion.h"
 #include "WaveConversionGpu.h"
 
@@ -9,14 +10,6 @@ namespace {
 
 constexpr const char* kFunction = "ProjectionScreen::convertToWave";
 constexpr int kThreadsPerBlock = 256;
-
-// Frees the upload on every path, so a failed launch leaks nothing.
-struct DeviceFloats {
-  float* ptr = nullptr;
-  ~DeviceFloats() {
-    if (ptr) cudaFree(ptr);
-  }
-};
 
 }  // namespace
 
@@ -31,15 +24,12 @@ void convertToWaveOnGpu(const float* hostPathLengths, float2* deviceWave, int co
                         float phase) {
   if (count <= 0) return;
   const size_t bytes = sizeof(float) * static_cast<size_t>(count);
-  DeviceFloats buffer;
-  checkCuda(cudaMalloc(reinterpret_cast<void**>(&buffer.ptr), bytes), kFunction, __FILE__, __LINE__);
-  checkCuda(cudaMemcpy(buffer.ptr, hostPathLengths, bytes, cudaMemcpyHostToDevice), kFunction, __FILE__, __LINE__);
+  // Freed on every path, so a failed launch leaks nothing.
+  DeviceBuffer buffer(bytes);
+  buffer.upload(hostPathLengths, bytes);
   const int blocks = (count + kThreadsPerBlock - 1) / kThreadsPerBlock;
-  convertToWave_kernel<<<blocks, kThreadsPerBlock>>>(buffer.ptr, deviceWave, count, attenuation, phase);
+  convertToWave_kernel<<<blocks, kThreadsPerBlock>>>(buffer.as<float>(), deviceWave, count, attenuation, phase);
   checkCuda(cudaGetLastError(), kFunction, __FILE__, __LINE__);
-  float* release = buffer.ptr;
-  buffer.ptr = nullptr;
-  checkCuda(cudaFree(release), kFunction, __FILE__, __LINE__);
 }
 
 }  // namespace kvr

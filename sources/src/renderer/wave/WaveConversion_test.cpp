@@ -6,7 +6,7 @@
 #include "renderer/casting/ProjectionScreen.h"
 #include "WaveConversion.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 
 #include <gtest/gtest.h>
 
