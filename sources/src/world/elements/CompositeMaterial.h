@@ -5,6 +5,7 @@
 // shared read-only (std::shared_ptr) between threads.
 
 #include "Element.h"
+#include "Material.h"
 
 #include <QJsonObject>
 
@@ -19,41 +20,41 @@
 // std::out_of_range escape); a symbol the element table does not hold throws.
 std::map<std::string, double> parseChemicalFormula(const std::string& formula);
 
-class CompositeMaterial {
+class CompositeMaterial : public Material {
 public:
   // first: the element (owned by this material), second: its mass fraction.
   using Composition = std::vector<std::pair<std::shared_ptr<Element>, double>>;
 
-  explicit CompositeMaterial(bool userDefinition) : bUserDefinition(userDefinition) {}
-  virtual ~CompositeMaterial() = default;
+  // Named "H" until a formula is set.
+  explicit CompositeMaterial(bool userDefinition) : Material("H"), bUserDefinition(userDefinition) {}
 
-  virtual bool isValid() const { return valid; }
-  virtual bool isUserDefinition() const { return bUserDefinition; }
-  virtual bool isBuiltin() const { return !bUserDefinition; }
-  virtual std::vector<int> getAtomicNumbers() const;
-  virtual std::vector<double> getMassFractions() const;
-  virtual double getAtomicWeight() const;                        // kg/mol
-  virtual double getDeltaOverDensity(double wavelength) const;  // m3/kg
-  virtual double getBetaOverDensity(double wavelength) const;   // m3/kg
-  virtual double getMassAttenuation(double wavelength) const;   // m2/kg
+  bool isValid() const { return valid; }
+  bool isUserDefinition() const { return bUserDefinition; }
+  bool isBuiltin() const { return !bUserDefinition; }
+  std::vector<int> getAtomicNumbers() const;
+  std::vector<double> getMassFractions() const;
+  double getAtomicWeight() const override;
+  double getDeltaOverDensity(double wavelength) const override;
+  double getBetaOverDensity(double wavelength) const override;
+  double getMassAttenuation(double wavelength) const override;
+  // Not known until set: a material read from a document carries none.
+  double getDensity() const override { return density; }
   // {"type": "composed", "name", "friendlyName", "bUserDefinition", "composition": [{name, massFraction}]}
-  virtual void write(QJsonObject& json) const;
+  void write(QJsonObject& json) const override;
   // Appends the document's components; throws std::invalid_argument for another type.
-  virtual void read(const QJsonObject& json);
-  virtual std::size_t hash() const;
-  virtual Composition getComposition() const { return composition; }
+  void read(const QJsonObject& json) override;
+  std::size_t hash() const override;
+  Composition getComposition() const { return composition; }
 
   // Replaces the composition by the formula's, components in symbol order. False
   // (and not valid) when the formula is not a material; the name is set either way.
   bool setFormula(const std::string& formula);
   void setDensity(double kgPerM3) { density = kgPerM3; }
-  double getDensity() const { return density; }
 
   void addElement(std::shared_ptr<Element> element, double massFraction);
   void clearComposition() { composition.clear(); }
   void normalize();
 
-  std::string name = "H";  // the formula the material was built from
   std::string friendlyName;
 
 private:
@@ -63,6 +64,5 @@ private:
   bool valid = true;
   Composition composition;
   bool bUserDefinition;
-  // Not known until set: a material read from a document carries none.
   double density = -1.0;
 };

@@ -135,6 +135,33 @@ TEST_F(LoadedTable, JsonRoundTripCarriesNamesFlagAndCompositionNotDensity) {
   EXPECT_EQ(copy.getComposition().size(), 4u);
 }
 
+// An element and the composite made of that element alone are the same
+// material to anyone holding them as Material; each refuses the other's document.
+TEST_F(LoadedTable, ElementAndOneElementCompositeAgreeThroughTheMaterialInterface) {
+  auto composite = std::make_shared<CompositeMaterial>(false);
+  ASSERT_TRUE(composite->setFormula("Cu"));
+  composite->setDensity(8960);
+  const std::vector<std::shared_ptr<Material>> both{std::make_shared<Element>("Cu"), composite};
+  for (double lambda : {1e-11, 5e-11}) {
+    EXPECT_NEAR(both[1]->getMassAttenuation(lambda), both[0]->getMassAttenuation(lambda),
+                1e-12 * both[0]->getMassAttenuation(lambda));
+    EXPECT_NEAR(both[1]->getDeltaOverDensity(lambda), both[0]->getDeltaOverDensity(lambda),
+                1e-12 * both[0]->getDeltaOverDensity(lambda));
+    EXPECT_NEAR(both[1]->getBetaOverDensity(lambda), both[0]->getBetaOverDensity(lambda),
+                1e-12 * both[0]->getBetaOverDensity(lambda));
+  }
+  EXPECT_DOUBLE_EQ(both[1]->getAtomicWeight(), both[0]->getAtomicWeight());
+  EXPECT_NEAR(both[0]->getDensity(), 8960, 50);  // the pure element's, from the table
+  EXPECT_EQ(both[1]->getDensity(), 8960);
+  for (const auto& material : both) EXPECT_EQ(material->name, "Cu");
+
+  QJsonObject elementJson, compositeJson;
+  both[0]->write(elementJson);
+  both[1]->write(compositeJson);
+  EXPECT_THROW(both[0]->read(compositeJson), std::invalid_argument);
+  EXPECT_THROW(both[1]->read(elementJson), std::invalid_argument);
+}
+
 TEST_F(LoadedTable, JsonReadDefaultsAndRefusals) {
   CompositeMaterial material(true);
   material.read(QJsonObject{{"type", "composed"}, {"name", "Fe"}});
