@@ -194,9 +194,7 @@ private:
   void readOutputFolders(const QJsonObject& o);
   void readSample(const QJsonObject& o);
   void resolveChainRecords(const QJsonObject& o);
-  void readAcquisition(const QJsonObject& o);
-  void readReconstruction(const QJsonObject& o);
-  void readMonteCarlo(const QJsonObject& o);
+  void correctScalars(const QJsonObject& o);
   ReadStatus checkHash(const QJsonObject& o) const;
 };
 

@@ -2,6 +2,7 @@
 # project files, validation and result files.
 add_library(pelorix_world STATIC
   World.cpp
+  WorldKeys.cpp
   WorldChainRecords.cpp
   WorldErrors.cpp
   WorldFile.cpp
@@ -14,7 +15,7 @@ target_link_libraries(pelorix_world PUBLIC pelorix_records pelorix_sample pelori
 
 pelorix_add_tests(pelorix_world_tests
   SOURCES World_test.cpp WorldMatrices_test.cpp WorldFile_test.cpp WorldChainRecords_test.cpp
-    WorldResults_test.cpp WorldErrors_test.cpp
+    WorldResults_test.cpp WorldErrors_test.cpp WorldKeys_test.cpp
   LIBS pelorix_world
   # Validation tests read the generated element tables.
   DEPENDS resources)
