@@ -36,8 +36,9 @@ TEST_F(WithoutDevice, SelectionGivesTheMessageOrThrowsIt) {
   const std::string failure = kvr::trySelectDevice(2);
   EXPECT_TRUE(startsWith(failure, "Setting GPU id to 2 failed with the error: ")) << failure;
   EXPECT_GT(failure.size(), std::string("Setting GPU id to 2 failed with the error: ").size());
-  if (!kvr::cudaCompiledIn()) EXPECT_EQ(failure, std::string("Setting GPU id to 2 failed with the error: ") +
-                                                     kvr::noCudaReason);
+  if (!kvr::cudaCompiledIn()) {
+    EXPECT_EQ(failure, std::string("Setting GPU id to 2 failed with the error: ") + kvr::noCudaReason);
+  }
   try {
     kvr::selectDevice(2);
     FAIL() << "selected a device on a machine without one";

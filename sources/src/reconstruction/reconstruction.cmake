@@ -22,6 +22,9 @@ add_library(pelorix_reconstruction STATIC
 target_include_directories(pelorix_reconstruction PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_reconstruction PUBLIC kvr_core kvr_image glm::glm OpenMP::OpenMP_CXX
   PRIVATE kissfft::kissfft)
+# GCC 12's own AVX-512 header leaves a vector undefined on purpose
+# (_mm512_undefined_ps) and then warns that it may be used uninitialised.
+set_source_files_properties(BackprojectionRowSimd.cpp PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(pelorix_reconstruction ReconstructionKernels.cu BackprojectionKernel.cu)
   target_sources(pelorix_reconstruction PRIVATE BackprojectionGPU.cpp GpuPreprocessingStage.cpp GpuResources.cpp)

@@ -70,7 +70,12 @@ fs::path makeRelativePath(const std::string& projectDirectory, const std::string
 }
 
 QString projectHash(const QJsonObject& object) {
+  // The hash is over Qt's binary JSON form, which Qt 5.15 deprecates; files
+  // already saved carry hashes of that form, so it stays.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   const QByteArray binary = QJsonDocument(object).toBinaryData();
+#pragma GCC diagnostic pop
   return QString::fromLatin1(QCryptographicHash::hash(binary, QCryptographicHash::Sha256).toHex());
 }
 

@@ -241,7 +241,7 @@ TEST_F(ProjectFile, LegacyDisablePhaseContrastLosesToTheNewKey) {
 }
 
 TEST_F(ProjectFile, CorruptFilesAreRefusedAndNeverOpenAsAnEmptySetUp) {
-  for (const std::string bytes : {std::string(""), std::string("{\"d0\": 0.4,"), std::string("\x01\x02\xff", 3),
+  for (const std::string& bytes : {std::string(""), std::string("{\"d0\": 0.4,"), std::string("\x01\x02\xff", 3),
                                   std::string("[1, 2]")}) {
     kvr::test::writeFile(file(), bytes);
     World r = freshWorld();

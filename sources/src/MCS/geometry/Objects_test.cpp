@@ -96,7 +96,9 @@ TEST(MeshedObject, OctreeListsATriangleInItsOnlyCell) {
   const uint32_t total = std::accumulate(mesh.cellCount, mesh.cellCount + 8, 0u);
   EXPECT_EQ(total, mesh.nbCellTriangles);
   for (int c = 0; c < 8; ++c)
-    if (mesh.cellCount[c] == 0) EXPECT_EQ(mesh.cellFirst[c], 0u);
+    if (mesh.cellCount[c] == 0) {
+      EXPECT_EQ(mesh.cellFirst[c], 0u);
+    }
 }
 
 TEST(MeshedObject, GpuCopyOfAnOctreeThatWasNeverBuiltFails) {

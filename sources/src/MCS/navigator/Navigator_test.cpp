@@ -184,7 +184,9 @@ TEST_P(ScatterOrder, SecondScatteringKillsOnlyUnderALimitOfOne) {
     const Particle& p = store.particles[i];
     maxCount = std::max<int>(maxCount, p.scatterCount);
     killedAtTwo += p.status == PHOTON_DEAD && p.scatterCount == 2;
-    if (GetParam() == 1) ASSERT_TRUE(p.status != PHOTON_DETECTED || p.scatterCount <= 1) << i;
+    if (GetParam() == 1) {
+      ASSERT_TRUE(p.status != PHOTON_DETECTED || p.scatterCount <= 1) << i;
+    }
   }
   if (GetParam() == 1) {
     EXPECT_EQ(maxCount, 2);

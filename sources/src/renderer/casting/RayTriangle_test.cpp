@@ -29,7 +29,9 @@ TEST_P(RayTests, WatertightTestFindsTheHit) {
   const RayCase k = GetParam();
   const RayHit h = intersectRayTriangle(k.origin, k.direction, A, B, C);
   EXPECT_EQ(h.hit, k.hit);
-  if (k.hit) EXPECT_TRUE(std::fabs(h.distance - k.distance) < 1e-5f) << h.distance;
+  if (k.hit) {
+    EXPECT_TRUE(std::fabs(h.distance - k.distance) < 1e-5f) << h.distance;
+  }
   // Reversing the vertex order (the other face) changes nothing.
   EXPECT_EQ(intersectRayTriangle(k.origin, k.direction, A, C, B).hit, k.hit);
 }

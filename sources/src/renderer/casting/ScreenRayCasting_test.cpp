@@ -27,7 +27,9 @@ TEST(CastParallelRays, StoresThePlaneDistanceOfCoveredPixels) {
     for (int c = 0; c < 8; ++c) {
       const auto& list = screen.distances[size_t(c + 8 * r)];
       ASSERT_EQ(list.size(), c + r <= 6 ? 1u : 0u) << c << ", " << r;
-      if (!list.empty()) EXPECT_FLOAT_EQ(list[0], 6.0f);
+      if (!list.empty()) {
+        EXPECT_FLOAT_EQ(list[0], 6.0f);
+      }
     }
 }
 

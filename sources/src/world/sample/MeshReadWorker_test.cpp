@@ -42,7 +42,9 @@ Trace runOnThread(MeshReadWorker* worker) {
   const QPointer<QThread> thread = startMeshReadWorker(worker);
   loop.exec();
   EXPECT_FALSE(timedOut) << "the worker's finished signal never arrived";
-  if (thread) EXPECT_TRUE(thread->wait(10000)) << "the worker's thread did not end";
+  if (thread) {
+    EXPECT_TRUE(thread->wait(10000)) << "the worker's thread did not end";
+  }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return trace;
 }
