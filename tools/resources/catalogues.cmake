@@ -17,5 +17,3 @@ foreach(_source IN LISTS _catalogue_sources)
 endforeach()
 add_custom_target(resources_catalogues DEPENDS ${_catalogue_outputs})
 add_dependencies(resources resources_catalogues)
-# Installed programs find "<app dir>/../resources" as in the build tree.
-install(DIRECTORY ${_catalogue_root}/ DESTINATION resources FILES_MATCHING PATTERN "*.json")

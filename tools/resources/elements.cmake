@@ -23,7 +23,3 @@ add_custom_command(
 add_custom_target(resources_elements ALL DEPENDS ${PELORIX_ELEMENTS_STAMP})
 
 add_dependencies(resources resources_elements)
-
-# Installed programs live in bin/ and find "<app dir>/../resources".
-install(DIRECTORY ${PELORIX_RESOURCES_DIR}/elements ${PELORIX_RESOURCES_DIR}/meshes
-  DESTINATION resources)
