@@ -15,7 +15,8 @@ if(PELORIX_SANITIZE)
   set(_pelorix_sanitizers -fsanitize=address,undefined)
   add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX>:${_pelorix_sanitizers};-fno-omit-frame-pointer;-fno-sanitize-recover=undefined>")
+  # Only the host link: the CUDA device-link step takes no sanitizer.
   add_link_options(
-    "$<$<LINK_LANGUAGE:C,CXX>:${_pelorix_sanitizers}>"
-    "$<$<LINK_LANGUAGE:CUDA>:-Xcompiler=${_pelorix_sanitizers}>")
+    "$<HOST_LINK:$<$<LINK_LANGUAGE:C,CXX>:${_pelorix_sanitizers}>>"
+    "$<HOST_LINK:$<$<LINK_LANGUAGE:CUDA>:-Xcompiler=${_pelorix_sanitizers}>>")
 endif()
