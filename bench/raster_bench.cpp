@@ -54,6 +54,32 @@ void BM_ProjectSphere(benchmark::State& state) {
   state.counters["hits/s"] = benchmark::Counter(static_cast<double>(hits), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The built-in sphere mesh (a subdivided icosahedron: 5120 facets at level 4,
+// 20480 at level 5) 80 % of a detector of 256 or 1024 pixels across, on one
+// thread: what a finer built-in sphere costs the mesh projection.
+void BM_ProjectIcosphere(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(1));
+  const std::shared_ptr<Mesh> mesh = makeIcosphere(20.0f, static_cast<int>(state.range(0)));
+  World world = makeWorld(size, size, 1e-4 * 1024 / size, 0.5, 0.5);
+  world.sampleComponents.push_back(makeComponent(mesh));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (ProjectionScreen& s : screens) s.clear();
+    state.ResumeTiming();
+    projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+    benchmark::DoNotOptimize(screens[0].pathLengths.data());
+  }
+  state.counters["triangles"] = static_cast<double>(mesh->triangles.size());
+}
+
+BENCHMARK(BM_ProjectIcosphere)
+    ->ArgsProduct({{4, 5}, {256, 1024}})
+    ->ArgNames({"subdivisions", "pixels"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Triangle counts 10 k and 1 M; thread counts 1 and all (0).
 BENCHMARK(BM_ProjectSphere)
     ->ArgsProduct({{10000, 1000000}, {1, 0}})

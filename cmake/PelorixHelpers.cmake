@@ -43,14 +43,20 @@ function(pelorix_add_tests name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
-# pelorix_add_gui_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#                       [DEPENDS <targets...>] [DISPLAY])
+# pelorix_add_gui_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [DISPLAY]
+#                       [MAIN <target>] [DEPENDS <targets...>])
 # Tests of the desktop program: a QApplication in temporary user folders, with
 # the helpers of sources/src/interface/testing. Without DISPLAY they run on the
 # offscreen platform. With DISPLAY they run on the X server of scripts/test.sh
 # (label "display"); where DISPLAY is unset they skip themselves with a message.
+# MAIN replaces pelorix_gui_testmain by a main of its own that calls
+# kvr::test::runGuiTests (interface/testing/GuiTestMain.h) after a step that
+# must come before the QApplication, such as pelorix_scene3d_testmain.
 function(pelorix_add_gui_tests name)
-  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "MAIN" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN pelorix_gui_testmain)
+  endif()
   set(platform offscreen)
   set(labels gui ${ARG_LABELS})
   if(ARG_DISPLAY)
@@ -61,9 +67,23 @@ function(pelorix_add_gui_tests name)
     SOURCES ${ARG_SOURCES}
     LIBS ${ARG_LIBS} pelorix_testing
     LABELS ${labels}
-    MAIN pelorix_gui_testmain
+    MAIN ${ARG_MAIN}
     PLATFORM ${platform}
     DEPENDS ${ARG_DEPENDS})
+endfunction()
+
+# pelorix_compile_catalogue(<catalogue.ts> <output.qm>): the build command that
+# compiles a translation catalogue with lrelease (the output's folder is made).
+function(pelorix_compile_catalogue catalogue qm)
+  find_package(Qt5LinguistTools REQUIRED)
+  get_filename_component(qm_dir ${qm} DIRECTORY)
+  get_filename_component(qm_name ${qm} NAME)
+  add_custom_command(OUTPUT ${qm}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${qm_dir}
+    COMMAND Qt5::lrelease -silent ${catalogue} -qm ${qm}
+    DEPENDS ${catalogue}
+    COMMENT "Compiling the translation ${qm_name}"
+    VERBATIM)
 endfunction()
 
 # pelorix_cuda_sources(<target> <files...>): adds .cu files to a target when the

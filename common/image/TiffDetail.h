@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kvr::image {
@@ -18,8 +19,16 @@ struct TiffCloser {
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
 // libtiff takes the path's bytes as they are: on this platform the native
-// narrow form is the UTF-8 file name.
+// narrow form is the UTF-8 file name. The handle reports libtiff's warnings
+// and errors through the log, never on standard error.
 TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
+
+// The log lines of libtiff's messages: "[TIFF] module: text (file)". The note
+// that a file uses the legacy Deflate codec identifier is logged at debug
+// severity, other warnings at warning severity, errors at error severity.
+// module and file may be null.
+void logTiffWarning(const char* module, const std::string& text, const char* file);
+void logTiffError(const char* module, const std::string& text, const char* file);
 
 // Header pass: validates every directory and fills `directories` (expected
 // empty) with the accepted directory numbers, in order. Pixel sizes are in

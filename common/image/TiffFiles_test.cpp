@@ -238,4 +238,50 @@ TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
   EXPECT_THROW(readFromTiffFile(text, -1, -1), std::invalid_argument);
 }
 
+// libtiff's own messages go to the log with the file's name, never to
+// standard error: the legacy-codec note of every written file at debug
+// severity, a foreign file's complaint at error severity.
+TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
+  const kvr::log::Severity before = kvr::log::level();
+  kvr::log::setLevel(kvr::log::Severity::debug);
+  kvr::log::CaptureSink capture;
+  const std::string written = dir.file("written.tif"), text = dir.file("text.tif");
+  kvr::test::writeFile(text, "not a tiff file at all");
+  ::testing::internal::CaptureStderr();
+  writeToTiffFile(written, *patternImage(ImageDataType::Float32, 3, 2, 1));
+  EXPECT_THROW(readFromTiffFile(text, -1, -1), std::invalid_argument);
+  const std::string standardError = ::testing::internal::GetCapturedStderr();
+  kvr::log::setLevel(before);
+
+  EXPECT_EQ(standardError, "");
+  bool codecNote = false, foreign = false;
+  for (const auto& r : capture.records()) {
+    if (r.message.rfind("[TIFF] ", 0) != 0) continue;
+    if (r.message.find("legacy Deflate") != std::string::npos) {
+      codecNote = true;
+      EXPECT_EQ(r.severity, kvr::log::Severity::debug) << r.message;
+      EXPECT_NE(r.message.find(written), std::string::npos) << r.message;
+    } else if (r.message.find(text) != std::string::npos) {
+      foreign = true;
+      EXPECT_EQ(r.severity, kvr::log::Severity::error) << r.message;
+    } else {
+      ADD_FAILURE() << "unexpected libtiff message: " << r.message;
+    }
+  }
+  EXPECT_TRUE(codecNote);
+  EXPECT_TRUE(foreign);
+}
+
+TEST(TiffMessages, WarningsOtherThanTheCodecNoteAreWarnings) {
+  kvr::log::CaptureSink capture;
+  kvr::image::logTiffWarning("TIFFFetchNormalTag", "Incorrect value for tag", "a.tif");
+  kvr::image::logTiffError(nullptr, "Cannot read", nullptr);
+  const auto records = capture.records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].severity, kvr::log::Severity::warning);
+  EXPECT_EQ(records[0].message, "[TIFF] TIFFFetchNormalTag: Incorrect value for tag (a.tif)");
+  EXPECT_EQ(records[1].severity, kvr::log::Severity::error);
+  EXPECT_EQ(records[1].message, "[TIFF] Cannot read");
+}
+
 }  // namespace

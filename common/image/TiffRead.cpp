@@ -85,8 +85,6 @@ ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat) {
   }
 }
 
-TiffHandle openTiff(const fs::path& path, const char* mode) { return TiffHandle(TIFFOpen(path.c_str(), mode)); }
-
 void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type, std::uint64_t& sizeX,
                 std::uint64_t& sizeY, std::uint64_t& sizeZ, double& pixelSizeX, double& pixelSizeY) {
   // The directory index is 32-bit here, so 65535 is a real count, not the old

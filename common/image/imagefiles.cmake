@@ -2,6 +2,7 @@
 add_library(kvr_image STATIC
   MemoryImage.cpp
   MemoryImageUtils.cpp
+  TiffOpen.cpp
   TiffRead.cpp
   TiffWrite.cpp
   EdfFiles.cpp

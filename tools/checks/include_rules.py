@@ -2,11 +2,13 @@
 """Checks the include rules of the source tree.
 
   - The engines (common, world, renderer, MCS, reconstruction, runs, cmd) never
-    include the desktop program (sources/src/interface), and an engine includes
+    include the desktop program (sources/src/interface); only the tests of the
+    common library's widgets use its test support (interface/testing). An engine includes
     another engine only below it: common < world < renderer, MCS < runs < cmd;
     the reconstruction needs only common.
   - Widgets and viewers never include tabs, workers or runs.
-  - Only interface/viewers/scene3d includes VTK's rendering headers.
+  - Only interface/viewers/scene3d includes VTK's rendering headers (and the
+    benchmarks, which time it from outside).
   - No include runs upward: a file in a sub-folder of a library never includes
     a file of the folder above it.
   - Includes that leave the including file's folder are qualified: by folder
@@ -96,19 +98,19 @@ def check_include(root, path, quoted, text):
     engine = engine_of(path)
     in_interface = path.startswith(SOURCES + 'interface/')
 
-    if engine and (text.startswith('interface/') or (target or '').startswith(SOURCES + 'interface/')):
+    reached = target[len(SOURCES):] if (target or '').startswith(SOURCES) else text
+    test_support = is_test_file(path) and reached.startswith('interface/testing/')
+    if engine and reached.startswith('interface/') and not test_support:
         found.append('an engine includes the desktop program')
     elif engine and target and engine_of(target) and engine_of(target) not in ENGINE_MAY_INCLUDE[engine]:
         found.append('%s includes %s, which it must not see' % (engine, engine_of(target)))
 
     if path.startswith((SOURCES + 'interface/widgets/', SOURCES + 'interface/viewers/')):
-        reached = target or text
-        if reached.startswith(SOURCES):
-            reached = reached[len(SOURCES):]
         if reached.startswith(('interface/tabs/', 'interface/workers/', 'runs/')):
             found.append('a widget or viewer includes a tab, a worker or a run')
 
-    if VTK_RENDERING.match(os.path.basename(text)) and not path.startswith(SOURCES + 'interface/viewers/scene3d/'):
+    if VTK_RENDERING.match(os.path.basename(text)) and not path.startswith((SOURCES + 'interface/viewers/scene3d/',
+                                                                            'bench/')):
         found.append('VTK rendering header outside interface/viewers/scene3d')
 
     if target and not is_test_file(path) and re.search(r'_test\.h$', target):

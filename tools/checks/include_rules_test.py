@@ -34,6 +34,10 @@ CLEAN_TREE = {
     'sources/src/interface/tabs/projection/ProjectionTab.h': '#pragma once\n',
     'sources/src/runs/RenderRun.h': '#pragma once\n',
     'sources/src/interface/shell/MainWindow.cpp': '#include "ui_MainWindow.h"\n#include "MainWindow.moc"\n',
+    'sources/src/interface/testing/DisplayTest.h': '#pragma once\n',
+    # The common library's widgets are tested with the desktop program's test support.
+    'common/math/widgets/CurvePlot_test.cpp': '#include "interface/testing/DisplayTest.h"\n',
+    'bench/scene3d_bench.cpp': '#include <vtkOpenGLRenderWindow.h>\n',
 }
 
 # (name, file, its text, the words the report must hold)
@@ -42,6 +46,8 @@ VIOLATIONS = [
      '#include "interface/widgets/SpinBox.h"\n', 'desktop program'),
     ('common includes the desktop program', 'common/core/Bad.cpp',
      '#include "interface/widgets/SpinBox.h"\n', 'desktop program'),
+    ('production code of common includes test support', 'common/math/widgets/CurvePlot.cpp',
+     '#include "interface/testing/DisplayTest.h"\n', 'desktop program'),
     ('run includes the desktop program', 'sources/src/runs/Bad.cpp',
      '#include "interface/workers/RenderWorker.h"\n', 'desktop program'),
     ('world includes an engine above it', 'sources/src/world/Bad.cpp',

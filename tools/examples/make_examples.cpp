@@ -83,13 +83,16 @@ void waterSphereCone(const fs::path& out, const fs::path& meshes) {
   writeProject(w, out / "water_sphere_cone", "water_sphere_cone", {"sphere_d1mm.stl", "cylinder_1mm.stl"}, meshes);
 }
 
-// Monochromatic 20 keV phase-contrast scan of a 0.5 mm polyethylene sphere: a
-// near-parallel beam (1 m), 0.1 m propagation, a 6.5 um sCMOS camera behind a
-// 2x objective (3.25 um pixels); the flat field is near half of the 12-bit range.
+// Monochromatic 20 keV phase-contrast scan of a 0.15 mm polyethylene sphere: a
+// source 1 m away, 0.5 m propagation, a 6.5 um sCMOS camera behind a 5x
+// objective (1.3 um pixels); the flat field is near half of the 12-bit range.
+// The first Fresnel fringe, sqrt(0.75 lambda d1 (d0 + d1) / d0) = 5.9 um,
+// spans 4.5 pixels, and the sphere's phase changes by 1.3 rad across the
+// pixel at its rim, so neither the fringes nor the rim alias.
 void phaseContrastMono(const fs::path& out, const fs::path& meshes) {
   World w;
   w.d0 = 1.0;
-  w.d1 = 0.1;
+  w.d1 = 0.5;
   w.width = w.height = 256;
   w.n = 36;
   w.Nrefs = w.Ndarks = 4;
@@ -98,12 +101,12 @@ void phaseContrastMono(const fs::path& out, const fs::path& meshes) {
   w.source.name = "Monochromatic";
   w.source.energy = 20000;
   w.source.sigmaEnergy = 10;
-  w.source.multiplier = 5e8;  // 5e17 photons/s/sr: a monochromatised synchrotron beam
+  w.source.multiplier = 6e9;  // 6e18 photons/s/sr: a monochromatised wiggler beam
   w.source.dim_x = w.source.dim_y = 1e-6;
-  w.detector.name = "sCMOS 2x";
+  w.detector.name = "sCMOS 5x";
   w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 6.5e-6;
   w.detector.lens.directCoupling = false;
-  w.detector.lens.magnification = 2;
+  w.detector.lens.magnification = 5;
   w.detector.thickness = 0.00002;
   w.detector.scintillator.formula = "Lu3Al5O12";
   w.detector.scintillator.density = 6730;
@@ -112,7 +115,7 @@ void phaseContrastMono(const fs::path& out, const fs::path& meshes) {
   SampleComponent sphere;
   sphere.name = "Polyethylene sphere";
   sphere.sampleComponentType = int32_t(SampleComponentType::sphere);
-  sphere.objectSample = body("sphere_d1mm.stl", "C2H4", 940, 0.5);
+  sphere.objectSample = body("sphere_d1mm.stl", "C2H4", 940, 0.15);
   w.sampleComponents = {sphere};
   w.updateAutoGeomConfig();
   writeProject(w, out / "phase_contrast_mono", "phase_contrast_mono", {"sphere_d1mm.stl"}, meshes);

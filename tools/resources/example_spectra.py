@@ -10,7 +10,6 @@ import math
 import numpy as np
 import tube_emission as emission
 import tube_physics as phys
-import tube_tables as tables
 
 # A multipole wiggler on a 6 GeV storage ring, seen from 30 m.
 RING_GEV = 6.0
@@ -57,14 +56,12 @@ def wiggler_text():
     return "\n".join(lines) + "\n"
 
 
-def filtered_tube_text(kv_tube=100, angle=10, aluminium_mm=2.5):
-    """Tungsten reflection tube at 1 m per mA, behind aluminium, from the tube
-    model; one column (gap 0)."""
-    anode = phys.Anode(74)
-    mu = anode.mu(emission.BIN_ENERGIES[1:])
-    mu = np.concatenate([[0.0], mu])
-    em = emission.Emission(anode, kv_tube, [("reflection", angle)], mu)
-    per_kev_sr_electron = em.bremsstrahlung[0] + em.lines[0]
+def filtered_tube_text(arrays, aluminium_mm=2.5):
+    """Tungsten reflection tube, 100 kV, 10 degrees (SpekPy, from the tube
+    cache) at 1 m per mA, behind aluminium; one column (gap 0)."""
+    kv_tube = 100
+    brems, lines = arrays["example_W100_10"].astype(float)
+    per_kev_sr_electron = brems + lines
     e = emission.BIN_ENERGIES
     al = np.zeros_like(e)
     al[1:] = phys.mass_attenuation(13, e[1:]) * 2.699 * aluminium_mm * 0.1
@@ -76,5 +73,6 @@ def filtered_tube_text(kv_tube=100, angle=10, aluminium_mm=2.5):
     return "\n".join(lines) + "\n"
 
 
-def all_spectra():
-    return {"Wiggler_6GeV": wiggler_text(), "Tungsten_100kV_2.5mmAl": filtered_tube_text()}
+def all_spectra(arrays):
+    """arrays: the tube cache's arrays."""
+    return {"Wiggler_6GeV": wiggler_text(), "Tungsten_100kV_2.5mmAl": filtered_tube_text(arrays)}

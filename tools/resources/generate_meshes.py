@@ -14,8 +14,9 @@ import struct
 
 import resources_common as rc
 
-# Level 4 (5120 facets) keeps the inscribed volume within 0.2 % of the sphere.
-SPHERE_SUBDIVISIONS = 4
+# Level 5 (20480 facets) keeps the inscribed volume within 0.06 % of the sphere, and
+# the facets out of sight in the phase contrast of a sphere of a few hundred um.
+SPHERE_SUBDIVISIONS = 5
 CYLINDER_SEGMENTS = 128
 
 

@@ -4,6 +4,7 @@
 
 #include "Reconstruction.h"
 
+#include "AttenuationScale.h"
 #include "BackprojectionKernelCPU.h"
 #include "BackprojectionPlan.h"
 #include "common/core/Errors.h"
@@ -14,6 +15,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -44,6 +46,20 @@ void Reconstruction::checkBackprojectionInputs() const {
     KVR_THROW(std::invalid_argument, std::string(kOperation) + ": " + std::to_string(matrices.size()) +
                                          " matrices for " + std::to_string(nProjections) + " projections");
   }
+  // Negated tests: NaN is refused as well.
+  if (!(pixelSizeAtRotationAxis > 0.0f && std::isfinite(pixelSizeAtRotationAxis))) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": the pixel size at the rotation axis (" +
+                                         std::to_string(pixelSizeAtRotationAxis) +
+                                         " m) must be set to a positive value to give the volume in 1/m");
+  }
+  if (!(angleRange > 0.0f && std::isfinite(angleRange))) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": the scan's angle range (" +
+                                         std::to_string(angleRange) + " degrees) must be positive");
+  }
+}
+
+float Reconstruction::volumeScale() const {
+  return recon::attenuationScale(nProjections, angleRange, pixelSizeAtRotationAxis);
 }
 
 // Adds one batch of projections to the D slices of the slab that starts at z0.
@@ -114,6 +130,7 @@ void Reconstruction::backprojectionCPU() {
 void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches,
                                 std::vector<float>& slab, std::ofstream& out) {
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
+  const float scale = volumeScale();
   for (int64_t b = 0; b < slabs.count; ++b) {
     if (isCanceled()) return;
     const int64_t z0 = slabs.first(b), depth = slabs.sizeOf(b);
@@ -122,6 +139,7 @@ void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::Bat
       if (!backprojectBatch(slab, z0, depth, batches.first(j), batches.sizeOf(j))) return;
     }
     if (isCanceled()) return;
+    recon::scaleToAttenuation(slab.data(), size_t(depth) * sliceValues, scale);
     out.write(reinterpret_cast<const char*>(slab.data()), std::streamsize(size_t(depth) * sliceValues * 4));
     if (!out) KVR_THROW(std::runtime_error, std::string(kOperation) + ": cannot write the volume " + volumePath());
   }

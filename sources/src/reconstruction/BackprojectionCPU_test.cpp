@@ -1,3 +1,4 @@
+#include "AttenuationScale.h"
 #include "Reconstruction.h"
 #include "ReconstructionTestFiles_test.h"
 
@@ -30,6 +31,8 @@ protected:
     engine->volumeSizeY = 3;
     engine->volumeSizeZ = kH;
     engine->Nthreads = 2;
+    engine->pixelSizeAtRotationAxis = 2e-4f;
+    engine->angleRange = 180.0f;
     std::vector<float> values;
     for (int k = 0; k < kN; ++k)
       for (int v = 0; v < kH; ++v)
@@ -59,7 +62,8 @@ protected:
     }
   }
 
-  // The definition for these matrices: pixels on the detector, NaN skipped.
+  // The definition for these matrices: pixels on the detector, NaN skipped,
+  // summed, then scaled once to 1/m.
   float expected(int x, int z) const {
     float sum = 0.0f;
     for (int k = 0; k < kN; ++k) {
@@ -67,14 +71,14 @@ protected:
       const bool nan = k == 1 && u == 2 && z == 3;
       if (u >= 0 && u < kW && z >= 0 && z < kH && !nan) sum += pixel(k, u, z);
     }
-    return sum;
+    return sum * recon::attenuationScale(kN, 180.0f, 2e-4f);
   }
 
   kvr::test::TempDir dir;
   std::shared_ptr<Reconstruction> engine;
 };
 
-TEST_F(BackprojectionCPU, WritesTheSumOfTheNearestPixelsAsAVolumeFile) {
+TEST_F(BackprojectionCPU, WritesTheScaledSumOfTheNearestPixelsAsAVolumeFile) {
   engine->backprojection();
   const std::vector<float> volume = recon::test::readFloats(dir.file("rec_8x3x6.raw"));
   ASSERT_EQ(volume.size(), size_t(kW) * 3 * kH);
@@ -112,6 +116,24 @@ TEST_F(BackprojectionCPU, NeedsTheProcessedProjections) {
 TEST_F(BackprojectionCPU, RejectsFewerMatricesThanProjections) {
   engine->matrices.pop_back();
   EXPECT_THROW(engine->backprojection(), std::invalid_argument);
+}
+
+// Without the pixel size at the rotation axis the volume cannot be given in
+// 1/m: the run is refused before any volume file is made.
+TEST_F(BackprojectionCPU, RefusesToRunWithoutTheScalesGeometry) {
+  for (float pixel : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    engine->pixelSizeAtRotationAxis = pixel;
+    EXPECT_THROW(engine->backprojection(), std::invalid_argument) << pixel;
+  }
+  engine->pixelSizeAtRotationAxis = 1e-4f;
+  engine->angleRange = 0.0f;
+  try {
+    engine->backprojection();
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_NE(std::string(e.what()).find("angle range"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(dir.file("rec_8x3x6.raw")));
 }
 
 TEST_F(BackprojectionCPU, FailsOnATruncatedProcessedFileAndRemovesTheVolume) {

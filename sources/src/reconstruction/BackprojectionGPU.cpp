@@ -2,6 +2,7 @@
 // with the voxel loop as a CUDA kernel reading a layered texture of the rows a
 // slab reaches, at most 2048 projections per texture.
 
+#include "AttenuationScale.h"
 #include "BackprojectionKernelCPU.h"
 #include "BackprojectionPlan.h"
 #include "GpuResources.cuh"
@@ -131,6 +132,7 @@ void GpuBackprojection::writeSlab(int64_t z0, int64_t depth, std::ofstream& out)
   std::vector<float> host(values);
   cudaMemcpy(host.data(), slab(), values * 4, cudaMemcpyDeviceToHost);
   gpu::checkLastError(kFunction, __FILE__, __LINE__);
+  scaleToAttenuation(host.data(), values, e_.volumeScale());
   out.write(reinterpret_cast<const char*>(host.data()), std::streamsize(values * 4));
   if (!out) KVR_THROW(std::runtime_error, std::string(kFunction) + ": cannot write the volume " + e_.volumePath());
 }

@@ -46,7 +46,7 @@ TEST_P(SphereReconstruction, RecoversTheAttenuationAndTheEdge) {
   recon::backprojectSlab(batch, 0, n, n, n, volume.data());
   omp_set_num_threads(savedThreads);
 
-  const recon::test::SphereMeasure m = recon::test::measureSphere(scan, volume);
+  const recon::test::SphereMeasure m = recon::test::measureSphere(scan, volume, scan.attenuationScale());
   EXPECT_TRUE(std::abs(m.contrast / scan.mu - 1.0) < 0.02) << m.contrast / scan.mu;
   EXPECT_TRUE(std::abs(m.edgeRadius - scan.radius) < 1.0) << m.edgeRadius;
 }

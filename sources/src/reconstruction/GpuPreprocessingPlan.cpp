@@ -14,6 +14,8 @@ int64_t paddedLength(int64_t n) {
   return (n + 511) / 512 * 512;
 }
 
+int64_t rampPaddedLength(int64_t width) { return paddedLength(std::max(2 * width, width + 64)); }
+
 float paganinSize(const PreprocessingSettings& s) {
   const float pi = 3.1415927f;
   return -std::log(0.05f) * std::sqrt(s.sampleCameraDist * pi * s.deltaOverBeta * s.waveLength) /
@@ -26,7 +28,11 @@ GpuPreprocessingPlan planGpuPreprocessing(const PreprocessingSettings& s, int64_
   plan.paganin = s.deltaOverBeta > 0.0f;
   plan.width = s.width;
   plan.height = s.height;
-  plan.padWidth = (plan.ramp || plan.paganin) ? paddedLength(s.width + 64) : s.width;
+  if (plan.ramp) {
+    plan.padWidth = rampPaddedLength(s.width);
+  } else {
+    plan.padWidth = plan.paganin ? paddedLength(s.width + 64) : s.width;
+  }
   plan.padHeight = plan.paganin ? paddedLength(s.height + 32) : s.height;
   plan.left = (plan.padWidth - s.width) / 2;
   plan.right = plan.padWidth - s.width - plan.left;

@@ -17,6 +17,11 @@ constexpr int64_t kPreprocessingBudget = int64_t(1) << 27;
 // next power of two on large detectors).
 int64_t paddedLength(int64_t n);
 
+// Transform length of a ramp-filtered row of `width` samples, on both paths: at
+// least twice the width, so that the filter's circular convolution never folds
+// one end of a row onto the other, and at least 32 columns of margin per side.
+int64_t rampPaddedLength(int64_t width);
+
 struct GpuPreprocessingPlan {
   bool ramp = false;
   bool paganin = false;
@@ -52,7 +57,8 @@ struct BatchFilterSettings {
 };
 
 // Both filters need a horizontal margin of at least 32 columns per side (the
-// transforms are circular); Paganin also 16 rows above and below.
+// transforms are circular), the ramp rows of twice the width; Paganin also 16
+// rows above and below.
 // `budget`: padded samples per batch.
 GpuPreprocessingPlan planGpuPreprocessing(const PreprocessingSettings& settings,
                                           int64_t budget = kPreprocessingBudget);

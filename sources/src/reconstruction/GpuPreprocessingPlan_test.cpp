@@ -39,6 +39,8 @@ struct PlanCase {
 
 class PlanSizes : public ::testing::TestWithParam<PlanCase> {};
 
+// Ramp rows pad to at least twice their width (the filter's convolution must
+// not wrap around), Paganin images by at least 32 columns and rows.
 TEST_P(PlanSizes, PadsOnlyWhatTheFiltersNeed) {
   const PlanCase c = GetParam();
   const recon::GpuPreprocessingPlan plan = recon::planGpuPreprocessing(c.settings);
@@ -53,9 +55,12 @@ TEST_P(PlanSizes, PadsOnlyWhatTheFiltersNeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanSizes,
-    ::testing::Values(PlanCase{"ramp960", settings(960, 10, 1, true, 0), 1024, 10, 32, 32, 0, 0},
-                      PlanCase{"ramp961", settings(961, 10, 1, true, 0), 1536, 10, 287, 288, 0, 0},
+    ::testing::Values(PlanCase{"ramp960", settings(960, 10, 1, true, 0), 2048, 10, 544, 544, 0, 0},
+                      PlanCase{"ramp961", settings(961, 10, 1, true, 0), 2048, 10, 543, 544, 0, 0},
+                      PlanCase{"ramp1100", settings(1100, 10, 1, true, 0), 2560, 10, 730, 730, 0, 0},
                       PlanCase{"ramp200", settings(200, 100, 1, true, 0), 512, 100, 156, 156, 0, 0},
+                      PlanCase{"ramp20", settings(20, 10, 1, true, 0), 128, 10, 54, 54, 0, 0},
+                      PlanCase{"rampAndPaganin", settings(300, 100, 1, true, 100), 1024, 256, 362, 362, 78, 78},
                       PlanCase{"paganin", settings(200, 100, 1, false, 100), 512, 256, 156, 156, 78, 78},
                       PlanCase{"paganinOdd", settings(199, 99, 1, false, 100), 512, 256, 156, 157, 78, 79},
                       PlanCase{"noFilter", settings(961, 100, 1, false, 0), 961, 100, 0, 0, 0, 0}),
@@ -77,11 +82,12 @@ TEST_P(PlanBatches, KeepEachBatchUnderTheBudgetAndEven) {
   EXPECT_EQ(b.sizeOf(b.count - 1), c.last);
 }
 
-// 1984 + 64 columns pad to 2048; with Paganin 2016 + 32 rows pad to 2048 too.
+// Ramp rows of 1024 columns pad to twice that, 2048; with Paganin 2016 + 32
+// rows pad to 2048 too.
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanBatches,
-    ::testing::Values(BatchCase{"hundred", settings(1984, 2016, 100, true, 100), 4, 25, 25},
-                      BatchCase{"uneven", settings(1984, 2016, 33, true, 100), 2, 17, 16},
+    ::testing::Values(BatchCase{"hundred", settings(1024, 2016, 100, true, 100), 4, 25, 25},
+                      BatchCase{"uneven", settings(1024, 2016, 33, true, 100), 2, 17, 16},
                       BatchCase{"oneLarge", settings(16000, 16000, 5, true, 100), 5, 1, 1},
                       BatchCase{"allInOne", settings(100, 100, 360, true, 0), 1, 360, 360}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -98,9 +98,9 @@ TEST(LogBatchLayout, WritesTheMarginsBatchesAndValuesWithSixDecimals) {
   s.doRampFilter = true;
   const recon::GpuPreprocessingPlan plan = recon::planGpuPreprocessing(s);
   kvr::log::CaptureSink log;
-  recon::logBatchLayout(plan, 1024, 5e-11f);
-  for (const char* line : {"\tLeft margin:32 Right margin:32", "\tTop margin:0 Bottom margin:0",
-                           "\tNumber of batches:1 Batch size:10", "\tNx2:1024 Pitch:1024", "\twaveLength:0.000000",
+  recon::logBatchLayout(plan, 2048, 5e-11f);
+  for (const char* line : {"\tLeft margin:544 Right margin:544", "\tTop margin:0 Bottom margin:0",
+                           "\tNumber of batches:1 Batch size:10", "\tNx2:2048 Pitch:2048", "\twaveLength:0.000000",
                            "\tpaganinSize:0.000000"})
     EXPECT_TRUE(log.contains(line)) << line;
 }

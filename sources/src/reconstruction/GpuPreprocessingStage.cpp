@@ -4,6 +4,7 @@
 
 #include "GpuPreprocessingRun.h"
 #include "GpuResources.cuh"
+#include "RampFilter.h"
 #include "Reconstruction.h"
 #include "ReconstructionGpu.h"
 #include "ReconstructionKernels.h"
@@ -36,13 +37,14 @@ private:
   void ramp(int count);
   float* stack() const { return static_cast<float*>(stack_.get()); }
   float* spectrum() const { return static_cast<float*>(spectrum_.get()); }
+  const float* rampGains() const { return static_cast<const float*>(rampGains_.get()); }
 
   Reconstruction& engine_;
   const GpuPreprocessingPlan plan_;
   const BatchFilterSettings settings_;
   StepTimes& times_;
   const int64_t pitch_;
-  kvr::DeviceBuffer stack_, flat_, dark_, spectrum_;
+  kvr::DeviceBuffer stack_, flat_, dark_, spectrum_, rampGains_;
   gpu::PlanPair rampPlans_, paganinPlans_;
   bool ready_ = false;
 };
@@ -62,6 +64,12 @@ DeviceBatchProcessor::DeviceBatchProcessor(Reconstruction& engine, const GpuPrep
     spectrum_ = gpu::allocate(kFunction, "the spectra", size_t(plan.bins()) * batch * size_t(plan.padHeight) * 8,
                               control);
     if (!spectrum_) return;
+  }
+  if (plan.ramp) {
+    const std::vector<float> gains = rampFilterGains(int(plan.padWidth), int(plan.width), settings_.apodizationStart);
+    rampGains_ = gpu::allocate(kFunction, "the ramp filter", gains.size() * 4, control);
+    if (!rampGains_) return;
+    cudaMemcpy(rampGains_.get(), gains.data(), gains.size() * 4, cudaMemcpyHostToDevice);
   }
   cudaMemcpy(flat_.get(), flat.data(), imageBytes, cudaMemcpyHostToDevice);
   cudaMemcpy(dark_.get(), dark.data(), imageBytes, cudaMemcpyHostToDevice);
@@ -118,14 +126,16 @@ void DeviceBatchProcessor::paganin(int count) {
                 "cufftExecC2R");
 }
 
-// The gain is in the unpadded row's frequency unit and the scale undoes the
-// transform pair, so the amplitude matches the CPU path's for any padding.
+// The rows are zero-padded to the CPU path's transform length and filtered with
+// its gains, which undo the transform pair's scale as well.
 void DeviceBatchProcessor::ramp(int count) {
+  const PaddedFrame f = plan_.frame(pitch_);
+  horizontal_padding_zero(stack(), f.pitch, count * f.height, f.width, f.left, f.right);
+  gpu::checkLastError(kFunction, __FILE__, __LINE__);
   gpu::checkFft(cufftExecR2C(rampPlans_.forward, stack(), reinterpret_cast<cufftComplex*>(spectrum())),
                 "cufftExecR2C");
   gpu::checkLastError(kFunction, __FILE__, __LINE__);
-  horizontal_rampFilter(spectrum(), count * int(plan_.height), int(plan_.padWidth), int(plan_.width),
-                        settings_.apodizationStart, 1.0f / float(plan_.padWidth));
+  horizontal_rampFilter(spectrum(), count * int(plan_.height), int(plan_.bins()), rampGains());
   gpu::checkLastError(kFunction, __FILE__, __LINE__);
   gpu::checkFft(cufftExecC2R(rampPlans_.inverse, reinterpret_cast<cufftComplex*>(spectrum()), stack()),
                 "cufftExecC2R");

@@ -1,20 +1,17 @@
 #include "PreprocessingStackHost.h"
 
+#include "common/core/Errors.h"
 #include "KissFftConfig.h"
+#include "RampFilter.h"
 
 #include <algorithm>
+#include <string>
 
 namespace recon::host {
 
 namespace {
 
 const char* const kOperation = "recon::host::BatchProcessor";
-
-std::vector<kiss_fft_cpx> complexRow(const float* row, int n) {
-  std::vector<kiss_fft_cpx> out(size_t(n), kiss_fft_cpx{0.0f, 0.0f});
-  for (int x = 0; x < n; ++x) out[size_t(x)].r = row[x];
-  return out;
-}
 
 }  // namespace
 
@@ -67,21 +64,20 @@ void paganinFilter(float* stack, const PaddedFrame& f, int nImages, const BatchF
   }
 }
 
+void horizontalPaddingZero(float* stack, const PaddedFrame& f, int rows) {
+  for (int row = 0; row < rows; ++row)
+    for (int x = 0; x < f.paddedWidth(); ++x) zeroPadRowSample(stack, f.pitch, row, x, f.width, f.left);
+}
+
 void rampFilter(float* stack, const PaddedFrame& f, int rows, float apodizationStart) {
-  const int n = f.paddedWidth();
-  const float a = clampApodizationStart(apodizationStart);
-  const int cutoff = rampCutoffBin(f.width, a);
-  const auto forward = kiss::allocate1D(kOperation, n, false);
-  const auto inverse = kiss::allocate1D(kOperation, n, true);
-  std::vector<kiss_fft_cpx> spectrum(static_cast<size_t>(n)), samples(static_cast<size_t>(n));
-  for (int row = 0; row < rows; ++row) {
-    float* r = stack + size_t(row) * f.pitch;
-    kiss_fft(forward.get(), complexRow(r, n).data(), spectrum.data());
-    for (int j = 0; j < n; ++j)
-      scaleBin(&spectrum[size_t(j)].r, paddedRampGain(j, n, f.width, cutoff, a) * (1.0f / float(n)));
-    kiss_fft(inverse.get(), spectrum.data(), samples.data());
-    for (int x = 0; x < n; ++x) r[x] = samples[size_t(x)].r;
+  const RowRampFilter filter(f.width, apodizationStart);
+  if (filter.paddedWidth() != f.paddedWidth()) {
+    KVR_THROW(std::invalid_argument, std::string(kOperation) + ": rows of " + std::to_string(f.width) +
+                                         " samples are ramp-filtered over " + std::to_string(filter.paddedWidth()) +
+                                         ", not " + std::to_string(f.paddedWidth()));
   }
+  horizontalPaddingZero(stack, f, rows);
+  filter.filter(stack, rows, size_t(f.pitch), f.paddedWidth());
 }
 
 BatchProcessor::BatchProcessor(const GpuPreprocessingPlan& plan, const BatchFilterSettings& settings,

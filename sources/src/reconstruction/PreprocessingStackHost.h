@@ -19,7 +19,10 @@ void removeTopBottomMargins(float* stack, const PaddedFrame& f, int nImages);
 void minusLog(float* stack, const PaddedFrame& f, int nImages, float minTransmission);
 // Paganin filter of every padded frame.
 void paganinFilter(float* stack, const PaddedFrame& f, int nImages, const BatchFilterSettings& s);
-// Ramp filter of `rows` padded rows.
+// Zeros in the margins of `rows` stack rows.
+void horizontalPaddingZero(float* stack, const PaddedFrame& f, int rows);
+// Ramp filter of `rows` padded rows, their margins zeroed first; the frame's
+// padded width must be rampPaddedLength of its width.
 void rampFilter(float* stack, const PaddedFrame& f, int rows, float apodizationStart);
 
 // The whole batch as the device does it: `images` holds `count` raw W x H

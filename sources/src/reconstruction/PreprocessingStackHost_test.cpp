@@ -44,6 +44,19 @@ TEST_F(TinyFrame, HorizontalPaddingWithoutLeftMarginWritesOnlyTheRight) {
   EXPECT_EQ(at(4, 0), -7.0f);
 }
 
+TEST_F(TinyFrame, ZeroPaddingEmptiesOnlyTheMargins) {
+  fillImage();
+  recon::host::horizontalPaddingZero(stack.data(), f, f.paddedHeight());
+  for (int y = 0; y < 4; ++y) {
+    EXPECT_EQ(at(0, y), 0.0f) << y;
+    EXPECT_EQ(at(3, y), 0.0f) << y;
+    EXPECT_EQ(at(4, y), -7.0f) << y;  // the pitch's slack
+  }
+  EXPECT_EQ(at(1, 1), 1.0f);
+  EXPECT_EQ(at(2, 2), 4.0f);
+  EXPECT_EQ(at(1, 0), -7.0f);  // rows of the top margin keep their image columns
+}
+
 TEST(RemoveTopBottomMargins, CompactsEveryImageToItsOwnRows) {
   const recon::PaddedFrame f{1, 2, 0, 0, 1, 2, 1};  // 5 rows per frame, 2 of them image rows
   std::vector<float> stack = {0, 10, 11, 0, 0, /* image 1 */ 0, 20, 21, 0, 0};
@@ -73,27 +86,6 @@ TEST(PaganinBinGain, IsTheScaleAloneAtDcAndFoldsUpperRowsToNegativeFrequencies) 
     EXPECT_EQ(upper, mirrored) << y;  // ky = y - 8 has the magnitude of 8 - y
   }
 }
-
-// Ramp gain: the device works on rows padded to a longer transform; measured
-// in the unpadded row's frequency unit its gain is the CPU's at every CPU bin.
-class PaddedRampGain : public ::testing::TestWithParam<int> {};
-
-TEST_P(PaddedRampGain, MatchesTheCpuGainAtEveryCommonFrequency) {
-  const int w = GetParam();
-  const int padded = int(recon::paddedLength(w + 64));
-  for (float a : {0.2f, 0.5f, 0.999f}) {
-    const int cutoff = recon::rampCutoffBin(w, a);
-    for (int k = 0; k <= w / 2; ++k) {
-      EXPECT_EQ(recon::paddedRampGain(k, w, w, cutoff, a), recon::rampGain(k, w, cutoff, a)) << k;
-      if ((int64_t(k) * padded) % w != 0) continue;
-      const int j = int(int64_t(k) * padded / w);
-      const float cpu = recon::rampGain(k, w, cutoff, a), gpu = recon::paddedRampGain(j, padded, w, cutoff, a);
-      EXPECT_TRUE(std::abs(gpu - cpu) <= 1e-4f * (1.0f + cpu)) << w << " " << k << ": " << gpu << " / " << cpu;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Widths, PaddedRampGain, ::testing::Values(64, 200, 256, 960, 961, 1000));
 
 std::vector<float> transmissionOf(const std::vector<float>& attenuation, float flat, float dark) {
   std::vector<float> p(attenuation.size());
@@ -137,25 +129,27 @@ TEST(BatchProcessor, GivesZeroWhereFlatEqualsDark) {
   EXPECT_EQ(images, (std::vector<float>{0.0f, 0.0f}));
 }
 
-// The ramp-filtered attenuation of a smooth bump, far from the image edges,
-// has the same amplitude on the padded device path as on the CPU path, for
-// widths whose padding ratio is small (960 -> 1024) or large (961 -> 1536,
-// 200 -> 512).
-class RampAmplitude : public ::testing::TestWithParam<int> {};
+// The device chain (hold padding before the logarithm, zeroed margins, padded
+// half-spectrum transform) gives the CPU path's filtered rows, for an object
+// that fills most of the detector and reaches its edges, whether the padding
+// ratio is the least allowed (64 -> 128, 960 -> 2048) or larger (200 -> 512),
+// for even and odd widths.
+class RampTwins : public ::testing::TestWithParam<int> {};
 
-TEST_P(RampAmplitude, EqualsTheCpuPathWhateverThePadding) {
-  const int w = GetParam(), h = 2;
+TEST_P(RampTwins, GiveTheCpuPathsFilteredRows) {
+  const int w = GetParam(), h = 3;
   std::vector<float> attenuation(size_t(w * h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const float d = (float(x) - 0.5f * float(w)) / (0.05f * float(w));
-      attenuation[size_t(y * w + x)] = 0.5f * std::exp(-d * d);
+      const float s = (float(x) - 0.5f * float(w - 1)) / (0.45f * float(w));
+      attenuation[size_t(y * w + x)] = (0.5f + 0.1f * float(y)) * std::sqrt(std::max(0.0f, 1.0f - s * s)) + 0.02f;
     }
   std::vector<float> cpu = attenuation;
   rampFilterCPU(cpu, h, w, 0.5f);
 
   std::vector<float> images = transmissionOf(attenuation, 1.0f, 0.0f);
   recon::BatchFilterSettings settings;
+  settings.minTransmission = recon::kMinimumTransmission;
   settings.apodizationStart = 0.5f;
   recon::host::BatchProcessor device(planFor(w, h, true, 0), settings, std::vector<float>(size_t(w * h), 1.0f),
                                      std::vector<float>(size_t(w * h), 0.0f));
@@ -166,11 +160,11 @@ TEST_P(RampAmplitude, EqualsTheCpuPathWhateverThePadding) {
     peak = std::max(peak, std::abs(cpu[k]));
     worst = std::max(worst, std::abs(images[k] - cpu[k]));
   }
-  EXPECT_TRUE(peak > 0.01f) << peak;
-  EXPECT_TRUE(worst < 0.02f * peak) << "worst " << worst << " peak " << peak;
+  EXPECT_TRUE(peak > 1e-3f) << peak;
+  EXPECT_TRUE(worst < 1e-5f * peak) << "worst " << worst << " peak " << peak;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, RampAmplitude, ::testing::Values(200, 960, 961));
+INSTANTIATE_TEST_SUITE_P(Widths, RampTwins, ::testing::Values(64, 200, 960, 961));
 
 // Phase retrieval of a small absorbing blob in open beam: the padded device
 // path gives the CPU path's attenuation image (the blur, a few pixels wide,

@@ -42,7 +42,13 @@ KVR_HD_INLINE void holdPadRowSample(float* data, int pitch, int row, int x, int 
   if (src != x) r[x] = r[src];
 }
 
-// The same in two dimensions: every pad sample of frame z takes the value of the
+// Before the ramp filter the margins of every row are emptied: the filter's rows
+// are zero-padded, whatever the padding before the logarithm put there.
+KVR_HD_INLINE void zeroPadRowSample(float* data, int pitch, int row, int x, int width, int left) {
+  if (x < left || x >= left + width) data[row * pitch + x] = 0.0f;
+}
+
+// Clamp-to-edge padding in two dimensions: every pad sample of frame z takes the value of the
 // nearest sample of the image proper (corners take the image's corners).
 KVR_HD_INLINE void holdPadSample2D(float* data, const PaddedFrame& f, int x, int y, int z) {
   float* image = data + z * f.imageStride();

@@ -7,6 +7,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "ParallelFailure.h"
+#include "RampFilter.h"
 #include "RawFloatFile.h"
 #include "ReconstructionFilters.h"
 #include "ReconstructionMath.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -85,6 +87,9 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   const auto start = std::chrono::steady_clock::now();
   startProgress(int(nProjections), "Preprocessing radiographs CPU - " + std::to_string(n) + " threads");
 
+  // The filter's gains are made once for the run.
+  std::optional<recon::RowRampFilter> ramp;
+  if (doRampFilter) ramp.emplace(int(width), apodizationStart);
   recon::ParallelFailure failure;
 #pragma omp parallel for schedule(static)
   for (int64_t i = 0; i < nProjections; ++i) {
@@ -99,7 +104,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
       } else {
         correctAndTakeLog(p, meanFlat, meanDark);
       }
-      if (doRampFilter) rampFilterCPU(p, int(height), int(width), apodizationStart);
+      if (ramp) ramp->filter(p.data(), int(height), size_t(width), int(width));
       recon::writeFloatsAt(kOperation, partial, uint64_t(i) * pixels, p.data(), pixels);
       stepDone();
     });

@@ -58,6 +58,11 @@ public:
   int64_t volumeSizeX = 0;
   int64_t volumeSizeY = 0;
   int64_t volumeSizeZ = 0;
+  // The volume holds attenuation coefficients in 1/m; its scale needs the
+  // detector pixel width seen at the rotation axis (metres: the pixel size over
+  // the magnification; must be set) and the scan's angle range (degrees).
+  float pixelSizeAtRotationAxis = 0.0f;
+  float angleRange = 360.0f;
 
   bool doRampFilter = true;
   float apodizationStart = 0.2f;
@@ -107,8 +112,11 @@ public:
   void stepDone();
   void subStepDone();
 
-  // Volume and projection sizes set, one matrix per projection.
+  // Volume and projection sizes set, one matrix per projection, the scale's
+  // geometry set.
   void checkBackprojectionInputs() const;
+  // Factor from the back-projected sum to attenuation in 1/m (AttenuationScale.h).
+  float volumeScale() const;
   // The geometry lines of the back-projection's settings block.
   void logBackprojectionGeometry() const;
 

@@ -16,6 +16,8 @@ TEST(ReconstructionEngine, StartsWithTheDocumentedDefaults) {
   EXPECT_EQ(engine.apodizationStart, 0.2f);
   EXPECT_EQ(engine.minTransmission, 0.001f);
   EXPECT_EQ(engine.deltaOverBeta, 0.0f);
+  EXPECT_EQ(engine.pixelSizeAtRotationAxis, 0.0f);  // not set: the caller must give it
+  EXPECT_EQ(engine.angleRange, 360.0f);
   EXPECT_EQ(engine.Nthreads, 1);
   EXPECT_FALSE(engine.useGPU);
   EXPECT_EQ(engine.gpuId, 0);

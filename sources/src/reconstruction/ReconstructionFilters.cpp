@@ -4,14 +4,13 @@
 #include "ReconstructionMath.h"
 
 #include "KissFftConfig.h"
+#include "RampFilter.h"
 
 #include <string>
 
 namespace {
 
-using recon::kiss::allocate1D;
 using recon::kiss::allocate2D;
-using recon::kiss::FftConfig;
 
 void checkImageShape(const char* operation, const std::vector<float>& image, int rows, int cols) {
   if (rows <= 0 || cols <= 0 || image.size() != size_t(rows) * size_t(cols)) {
@@ -61,24 +60,5 @@ void paganinFilterCPU(std::vector<float>& image, int rows, int cols, float delta
 
 void rampFilterCPU(std::vector<float>& image, int rows, int cols, float apodizationStart) {
   checkImageShape("rampFilterCPU", image, rows, cols);
-  const float a = recon::clampApodizationStart(apodizationStart);
-  const int cutoff = recon::rampCutoffBin(cols, a);
-  std::vector<float> gain(cols);
-  for (int j = 0; j < cols; ++j) gain[j] = recon::rampGain(j, cols, cutoff, a);
-
-  const FftConfig forward = allocate1D("rampFilterCPU", cols, false);
-  const FftConfig inverse = allocate1D("rampFilterCPU", cols, true);
-  std::vector<kiss_fft_cpx> samples(cols), spectrum(cols);
-  const float scale = float(cols);
-  for (int r = 0; r < rows; ++r) {
-    float* row = image.data() + size_t(r) * cols;
-    for (int c = 0; c < cols; ++c) samples[c] = {row[c], 0.0f};
-    kiss_fft(forward.get(), samples.data(), spectrum.data());
-    for (int j = 0; j < cols; ++j) {
-      spectrum[j].r *= gain[j];
-      spectrum[j].i *= gain[j];
-    }
-    kiss_fft(inverse.get(), spectrum.data(), samples.data());
-    for (int c = 0; c < cols; ++c) row[c] = samples[c].r / scale;
-  }
+  recon::RowRampFilter(cols, apodizationStart).filter(image.data(), rows, size_t(cols), cols);
 }

@@ -10,7 +10,9 @@
 void paganinFilterCPU(std::vector<float>& image, int rows, int cols, float deltaOverBeta, float distance,
                       float waveLength, float pixelSizeX, float pixelSizeY);
 
-// Ramp filter with raised-cosine apodization along every row, in place.
+// Ramp filter along every row, in place: rows zero-padded to at least twice
+// their width, the discrete Ram-Lak kernel with its zero-frequency term, the
+// apodization's raised-cosine roll-off on top (RampFilter.h).
 void rampFilterCPU(std::vector<float>& image, int rows, int cols, float apodizationStart);
 
 namespace recon {

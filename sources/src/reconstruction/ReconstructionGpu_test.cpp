@@ -33,6 +33,8 @@ protected:
     e->useGPU = useGPU;
     e->doRampFilter = ramp;
     e->minTransmission = recon::kMinimumTransmission;
+    e->pixelSizeAtRotationAxis = float(scan.axisPixel);
+    e->angleRange = 180.0f;
     e->setOutputPrefix(dir.file("rec_" + tag));
     e->volumeSizeX = e->volumeSizeY = e->volumeSizeZ = scan.volume;
     e->preprocessing();
@@ -71,12 +73,12 @@ TEST_F(ReconstructionGpu, DeviceMatchesTheCpuPathWithoutRamp) {
   }
 }
 
-// With the ramp the device pads its rows; the sphere still comes out with the
-// CPU path's contrast.
+// With the ramp both paths pad their rows the same way; the sphere comes out
+// with the CPU path's contrast.
 TEST_F(ReconstructionGpu, DeviceReconstructsTheSphereLikeTheCpuPath) {
   if (!recon::gpuPathAvailable()) GTEST_SKIP() << "no GPU on this machine";
-  const recon::test::SphereMeasure cpu = recon::test::measureSphere(scan, reconstruct(false, true));
-  const recon::test::SphereMeasure gpu = recon::test::measureSphere(scan, reconstruct(true, true));
+  const recon::test::SphereMeasure cpu = recon::test::measureSphere(scan, reconstruct(false, true), scan.voxelSize());
+  const recon::test::SphereMeasure gpu = recon::test::measureSphere(scan, reconstruct(true, true), scan.voxelSize());
   EXPECT_TRUE(std::abs(gpu.contrast / cpu.contrast - 1.0) < 0.02) << gpu.contrast << " vs " << cpu.contrast;
   EXPECT_TRUE(std::abs(gpu.edgeRadius - cpu.edgeRadius) < 0.5) << gpu.edgeRadius << " vs " << cpu.edgeRadius;
 }

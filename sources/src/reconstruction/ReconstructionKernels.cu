@@ -67,12 +67,17 @@ __global__ void minusLogKernel(float* data, int nImages, int rows, int cols, int
   minusLogSample(data, x, y, z, rows, pitch, minTransmission);
 }
 
-__global__ void rampKernel(float* spectrum, int rows, int paddedWidth, int imageWidth, int cutoff, float a,
-                           float scale) {
+__global__ void zeroPadKernel(float* data, int pitch, int rows, int width, int left, int right) {
   const int x = blockIdx.x * blockDim.x + threadIdx.x;
-  const int bins = paddedWidth / 2 + 1;
+  if (x >= left + width + right) return;
+  for (int y = blockIdx.y * blockDim.y + threadIdx.y; y < rows; y += gridDim.y * blockDim.y)
+    zeroPadRowSample(data, pitch, y, x, width, left);
+}
+
+__global__ void rampKernel(float* spectrum, int rows, int bins, const float* gains) {
+  const int x = blockIdx.x * blockDim.x + threadIdx.x;
   if (x >= bins) return;
-  const float gain = paddedRampGain(x, paddedWidth, imageWidth, cutoff, a) * scale;
+  const float gain = gains[x];
   for (int y = blockIdx.y * blockDim.y + threadIdx.y; y < rows; y += gridDim.y * blockDim.y)
     scaleBin(spectrum + 2 * (y * bins + x), gain);
 }
@@ -118,13 +123,16 @@ void minus_log(float* data, int nImages, int rows, int cols, int pitch, float mi
   minusLogKernel<<<grid, block>>>(data, nImages, rows, cols, pitch, minTransmission);
 }
 
-void horizontal_rampFilter(float* spectrum, int rows, int paddedWidth, int imageWidth, float apodizationStart,
-                           float scale) {
-  const float a = clampApodizationStart(apodizationStart);
-  const int cutoff = rampCutoffBin(imageWidth, a);
+void horizontal_padding_zero(float* data, int pitch, int rows, int width, int left, int right) {
+  const dim3 block(64, 8, 1);
+  const dim3 grid(blocks(left + width + right, 64), rowBlocks(rows, 8), 1);
+  zeroPadKernel<<<grid, block>>>(data, pitch, rows, width, left, right);
+}
+
+void horizontal_rampFilter(float* spectrum, int rows, int bins, const float* gains) {
   const dim3 block(64, 4, 1);
-  const dim3 grid(blocks(paddedWidth / 2 + 1, 64), rowBlocks(rows, 4), 1);
-  rampKernel<<<grid, block>>>(spectrum, rows, paddedWidth, imageWidth, cutoff, a, scale);
+  const dim3 grid(blocks(bins, 64), rowBlocks(rows, 4), 1);
+  rampKernel<<<grid, block>>>(spectrum, rows, bins, gains);
 }
 
 }  // namespace recon

@@ -32,10 +32,12 @@ void removeTopBottomMargins(float* data, int nImages, int height, int width, int
 // -ln(max(v, minTransmission)), non-finite values to 0. Block 128 x 1 x 4.
 void minus_log(float* data, int nImages, int rows, int cols, int pitch, float minTransmission);
 
-// Ramp filter on `rows` half spectra of rows padded from `imageWidth` to
-// `paddedWidth` samples. Block 64 x 4.
-void horizontal_rampFilter(float* spectrum, int rows, int paddedWidth, int imageWidth, float apodizationStart,
-                           float scale);
+// Zeros in the `left` and `right` margins of `rows` stack rows. Block 64 x 8.
+void horizontal_padding_zero(float* data, int pitch, int rows, int width, int left, int right);
+
+// Ramp filter on `rows` half spectra of `bins` bins: bin x times gains[x]
+// (device memory, rampFilterGains of RampFilter.h). Block 64 x 4.
+void horizontal_rampFilter(float* spectrum, int rows, int bins, const float* gains);
 
 // Adds to the nz x ny x nx slab buffer the nearest pixels of `count` layers of a
 // layered texture holding rows firstRow ... of the batch's projections.

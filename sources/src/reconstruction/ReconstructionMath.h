@@ -65,39 +65,25 @@ KVR_HD_INLINE float clampApodizationStart(float a) {
   return a;
 }
 
-// Last bin of the linear part of the ramp for a row of `cols` samples.
+// Last bin of the pass band of the ramp for a row of `cols` samples.
 KVR_HD_INLINE int rampCutoffBin(int cols, float apodizationStart) {
   return int(float(cols) * apodizationStart * 0.5f);
 }
 
-// Ramp gain at |frequency| e, counted in bins of a transform of the unpadded row:
-// e itself up to the cut-off d, then a raised cosine falling from d to about 0
-// at d + rollOff, with rollOff = (1 - a) C / 2.
-KVR_HD_INLINE float rampGainAt(float e, int cutoff, float rollOff) {
-  if (e < float(cutoff)) return e;
-  return (float(cutoff) * 0.5f) * (cosf((e - float(cutoff)) * kPiRamp / rollOff) + 1.0f);
-}
-
+// Width, in bins of the unpadded row, of the cosine roll-off above the cut-off.
 KVR_HD_INLINE float rampRollOff(int cols, float apodizationStart) {
   return (1.0f - apodizationStart) * float(cols) * 0.5f;
 }
 
-// Ramp gain of bin j of a row of C samples.
-KVR_HD_INLINE float rampGain(int j, int cols, int cutoff, float apodizationStart) {
-  int e = signedFrequencyIndex(j, cols);
-  e = e < 0 ? -e : e;
-  return rampGainAt(float(e), cutoff, rampRollOff(cols, apodizationStart));
-}
-
-// Ramp gain of bin j of a row padded from `cols` to `paddedCols` samples. The
-// bin is converted to the unpadded row's frequency unit first, so a spatial
-// frequency gets the same gain, and a filtered image the same amplitude, with or
-// without padding; with paddedCols == cols this is rampGain exactly.
-KVR_HD_INLINE float paddedRampGain(int j, int paddedCols, int cols, int cutoff, float apodizationStart) {
-  int k = signedFrequencyIndex(j, paddedCols);
-  k = k < 0 ? -k : k;
-  const float e = float(k) * float(cols) / float(paddedCols);
-  return rampGainAt(e, cutoff, rampRollOff(cols, apodizationStart));
+// Apodization of the ramp at |frequency| e, counted in bins of a transform of
+// the unpadded row: 1 up to the cut-off d, then the factor that turns the ramp e
+// into the raised cosine d (1 + cos(pi (e - d) / rollOff)) / 2, which falls from
+// d to 0 over the roll-off; 0 beyond it. The zero frequency always passes.
+KVR_HD_INLINE float rampWindow(float e, int cutoff, float rollOff) {
+  const float d = float(cutoff);
+  if (e <= d) return 1.0f;
+  if (e >= d + rollOff) return 0.0f;
+  return (d / e) * 0.5f * (cosf((e - d) * kPiRamp / rollOff) + 1.0f);
 }
 
 }  // namespace recon

@@ -10,7 +10,7 @@ namespace {
 
 // The whole run through files: transmission images of a sphere with a flat of 2
 // and a dark of 0.5, preprocessed and back-projected, give the sphere's
-// attenuation inside and its edge within a voxel.
+// attenuation (1/m) inside and its edge within a voxel.
 TEST(ReconstructionPipeline, ReconstructsAnAnalyticSphereFromItsRadiographs) {
   kvr::test::TempDir dir;
   const recon::test::SphereScan scan;
@@ -26,6 +26,8 @@ TEST(ReconstructionPipeline, ReconstructsAnAnalyticSphereFromItsRadiographs) {
                     recon::test::writeSeries(dir.path() / "dark", "dark", {dark}, w, h));
   engine->Nthreads = 4;
   engine->apodizationStart = 0.999f;
+  engine->pixelSizeAtRotationAxis = float(scan.axisPixel);
+  engine->angleRange = 180.0f;
   engine->setOutputPrefix(dir.file("rec"));
   engine->volumeSizeX = engine->volumeSizeY = engine->volumeSizeZ = scan.volume;
   engine->preprocessing();
@@ -36,7 +38,7 @@ TEST(ReconstructionPipeline, ReconstructsAnAnalyticSphereFromItsRadiographs) {
       recon::test::readFloats(dir.file("rec_" + std::to_string(n) + "x" + std::to_string(n) + "x" +
                                        std::to_string(n) + ".raw"));
   ASSERT_EQ(volume.size(), size_t(n) * n * n);
-  const recon::test::SphereMeasure m = recon::test::measureSphere(scan, volume);
+  const recon::test::SphereMeasure m = recon::test::measureSphere(scan, volume, scan.voxelSize());
   EXPECT_TRUE(std::abs(m.contrast / scan.mu - 1.0) < 0.02) << m.contrast / scan.mu;
   EXPECT_TRUE(std::abs(m.edgeRadius - scan.radius) < 1.0) << m.edgeRadius;
 }

@@ -25,12 +25,13 @@ inline void writeFloatTiff(const std::string& path, std::vector<float> pixels, i
 
 // Writes one image per entry as <dir>/<prefix>_<index>.tif and lists them in order.
 inline ImageFileList writeSeries(const boost::filesystem::path& dir, const std::string& prefix,
-                                 const std::vector<std::vector<float>>& images, int width, int height) {
+                                 const std::vector<std::vector<float>>& images, int width, int height,
+                                 double pixelSize = 1e-5) {
   boost::filesystem::create_directories(dir);
   ImageFileList list;
   for (size_t i = 0; i < images.size(); ++i) {
     const std::string path = (dir / (prefix + "_" + std::to_string(1000 + i) + ".tif")).string();
-    writeFloatTiff(path, images[i], width, height);
+    writeFloatTiff(path, images[i], width, height, pixelSize);
     list.addPath(path);
   }
   return list;

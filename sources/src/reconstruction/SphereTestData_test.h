@@ -17,6 +17,7 @@ struct SphereScan {
   double radius = 16.0;  // voxels
   double mu = 0.05;      // attenuation per voxel
   double magnification = 1.0;  // detector columns per voxel
+  double axisPixel = 1e-5;     // detector column width at the rotation axis, m (the test files' pixel size)
 
   int height() const { return volume; }
   double centre() const { return (volume - 1) / 2.0; }
@@ -60,10 +61,11 @@ struct SphereScan {
     return p;
   }
 
-  // The ramp gain is the bare bin index (cycles per row, not per voxel) and the
-  // back-projection an unweighted sum over half a turn, so the sum over angles
-  // is mu * angles * width / (pi * magnification).
-  double attenuationScale() const { return 3.141592653589793 * magnification / (double(angles) * width); }
+  // Filtered back-projection over half a turn: the unweighted sum of rows
+  // filtered in pixel units is mu * angles / (pi * magnification) with mu per
+  // voxel, since a voxel spans `magnification` pixels.
+  double attenuationScale() const { return 3.141592653589793 * magnification / double(angles); }
+  double voxelSize() const { return magnification * axisPixel; }
 };
 
 // Mean of interior (r < R - 3) minus mean of background (R + 3 < r < volume/2 - 1)
@@ -74,9 +76,11 @@ struct SphereMeasure {
   double edgeRadius = 0.0;
 };
 
-inline SphereMeasure measureSphere(const SphereScan& scan, const std::vector<float>& volume) {
+// `scale` turns a volume value into attenuation per voxel: attenuationScale()
+// for the plain sums, voxelSize() for the engine's volumes in 1/m.
+inline SphereMeasure measureSphere(const SphereScan& scan, const std::vector<float>& volume, double scale) {
   const int n = scan.volume;
-  const double c = scan.centre(), scale = scan.attenuationScale();
+  const double c = scan.centre();
   double in = 0.0, out = 0.0;
   int nIn = 0, nOut = 0;
   std::vector<double> ring(n, 0.0);

@@ -2,6 +2,7 @@
 # found (the kernels share the CPU path's per-sample math headers). KISS FFT is
 # the float build here (KissFftConfig.h checks it).
 add_library(pelorix_reconstruction STATIC
+  AttenuationScale.cpp
   BackprojectionCPU.cpp
   BackprojectionKernelCPU.cpp
   BackprojectionPlan.cpp
@@ -14,6 +15,7 @@ add_library(pelorix_reconstruction STATIC
   Preprocessing.cpp
   PreprocessingStackHost.cpp
   RadioPreprocessingCPU.cpp
+  RampFilter.cpp
   RawFloatFile.cpp
   Reconstruction.cpp
   ReconstructionDevice.cpp
@@ -49,6 +51,7 @@ pelorix_add_tests(pelorix_reconstruction_tests
     Preprocessing_test.cpp
     BackprojectionCPU_test.cpp
     ReconstructionPipeline_test.cpp
+    ReconstructionAttenuation_test.cpp
     BatchPipeline_test.cpp
     GpuMemoryWait_test.cpp
     GpuPreprocessingPlan_test.cpp

@@ -22,14 +22,12 @@ constexpr double lineEnergy = 20000.0;  // eV
 
 inline void loadElements() { PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR); }
 
-// Parallel geometry when the distances dwarf the detector, cone otherwise;
-// magnification 2 either way.
-inline World lineSourceWorld(int size, bool cone, const std::string& projectDir) {
-  const double d = cone ? 0.05 : 1.5;
-  World world = raster::test::makeWorld(size, size, 1e-4, d, d);
+// A noiseless line source of one energy band (eV), without PSF: the centre
+// pixels see their own ray only.
+inline void useLineSource(World& world, double energy, const std::string& projectDir) {
   world.setPaths(PELORIX_RESOURCES_DIR, projectDir);
   world.source.type = 4;
-  world.source.energy = lineEnergy;
+  world.source.energy = energy;
   world.source.sigmaEnergy = 0.0;
   world.source.multiplier = 1e6;
   world.source.dim_x = 0.0;
@@ -38,7 +36,15 @@ inline World lineSourceWorld(int size, bool cone, const std::string& projectDir)
   world.disableNoise = true;
   world.disablePhaseSim = true;
   world.detector.screen.maxCount = 1e30;
-  world.detector.mtf.data.clear();  // no PSF: the centre pixels see their own ray only
+  world.detector.mtf.data.clear();
+}
+
+// Parallel geometry when the distances dwarf the detector, cone otherwise;
+// magnification 2 either way.
+inline World lineSourceWorld(int size, bool cone, const std::string& projectDir) {
+  const double d = cone ? 0.05 : 1.5;
+  World world = raster::test::makeWorld(size, size, 1e-4, d, d);
+  useLineSource(world, lineEnergy, projectDir);
   return world;
 }
 

@@ -135,6 +135,9 @@ std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunContr
   engine->doRampFilter = w.doRampFilter;
   engine->apodizationStart = w.apodizationStart;
   engine->deltaOverBeta = w.doPaganin ? w.deltaOverBeta : 0.0f;
+  // The volume's scale to attenuation in 1/m.
+  engine->pixelSizeAtRotationAxis = float(w.getPixelSizeAtRotationAxis());
+  engine->angleRange = float(w.angleRange);
   engine->sampleCameraDist = float(propagationDistance());
   engine->waveLength = float(waveLength());
   engine->useRunControl(control);

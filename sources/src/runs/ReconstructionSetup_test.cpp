@@ -112,6 +112,7 @@ TEST_F(ReconstructionSetupTest, EngineTakesTheWorldsSettings) {
   world.apodizationStart = 0.7f;
   world.minTransmission = 0.01f;
   world.setNcpu(3, false);
+  world.angleRange = 200.0;
   const ReconstructionSetup setup(world);
   const std::shared_ptr<Reconstruction> engine = setup.build(7, control);
   EXPECT_EQ(engine->tmpDirectory, project.file("tmp"));
@@ -129,6 +130,10 @@ TEST_F(ReconstructionSetupTest, EngineTakesTheWorldsSettings) {
   EXPECT_EQ(engine->apodizationStart, 0.7f);
   EXPECT_EQ(engine->minTransmission, 0.01f);
   EXPECT_EQ(engine->deltaOverBeta, 250.0f);
+  // The volume's scale: the pixel seen at the axis and the scan's range.
+  EXPECT_EQ(engine->pixelSizeAtRotationAxis, float(world.getPixelSizeAtRotationAxis()));
+  EXPECT_TRUE(engine->pixelSizeAtRotationAxis > 0.0f);
+  EXPECT_EQ(engine->angleRange, 200.0f);
   // The detector-plane distance, as the renderer propagates: d1 (d0 + d1) / d0.
   EXPECT_EQ(engine->sampleCameraDist, float(detectorPlanePropagationDistance(world.d0, world.d1)));
   EXPECT_TRUE(std::abs(engine->sampleCameraDist - 0.1f) < 1e-7f) << engine->sampleCameraDist;

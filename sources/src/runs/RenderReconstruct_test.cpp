@@ -104,15 +104,13 @@ protected:
   }
   static void TearDownTestSuite() { project_.reset(); }
 
-  // Interior less background and the half-contrast radius. measureSphere
-  // scales by the scan's factor: dividing by it first keeps the volume's values.
+  // Interior less background, in the volume's own unit (1/m), and the
+  // half-contrast radius.
   static recon::test::SphereMeasure measure() {
     recon::test::SphereScan scan;
     scan.volume = size;
     scan.radius = radiusVoxels;
-    std::vector<float> unscaled = volume_;
-    for (float& v : unscaled) v = float(v / scan.attenuationScale());
-    return recon::test::measureSphere(scan, unscaled);
+    return recon::test::measureSphere(scan, volume_, 1.0);
   }
 
   static std::unique_ptr<kvr::test::TempDir> project_;
@@ -132,8 +130,6 @@ TEST_F(RenderedSphereVolume, EdgeLiesWithinOneVoxelOfTheSphere) {
 }
 
 TEST_F(RenderedSphereVolume, AttenuationInsideIsTheWatersFromTheElementTables) {
-  GTEST_SKIP() << "pending the ramp-filter fix (zero-frequency term, padding) that gives reconstructed volumes "
-                  "in 1/m; until then the volume holds the back-projection's own units";
   ASSERT_EQ(volume_.size(), size_t(size) * size * size);
   const recon::test::SphereMeasure m = measure();
   EXPECT_TRUE(std::abs(m.contrast / mu_ - 1.0) < 0.02) << m.contrast << " 1/m vs " << mu_;

@@ -23,6 +23,8 @@ pelorix_add_tests(pelorix_runs_tests
     ScatterMerge_test.cpp
     ScatterRun_test.cpp
     RenderReconstruct_test.cpp
+    RenderedExample_test.cpp
   LIBS pelorix_runs PkgConfig::XRL
-  # The runs read the generated element tables and cross sections.
-  DEPENDS resources)
+  # The runs read the generated element tables and cross sections, and the
+  # bundled examples.
+  DEPENDS resources resources_examples)

@@ -1,6 +1,6 @@
 #include "DisplayTest.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 namespace kvr::test {
 
@@ -19,5 +19,7 @@ void DisplayTest::SetUp() {
                  << QGuiApplication::platformName().toStdString()
                  << "\"); run it under xvfb-run as scripts/test.sh does.";
 }
+
+void DisplayTest::TearDown() { qApp->setStyleSheet(QString()); }
 
 }  // namespace kvr::test

@@ -18,6 +18,8 @@ void fallBackToOffscreenWithoutDisplay();
 class DisplayTest : public ::testing::Test {
 protected:
   void SetUp() override;
+  // Takes off a style sheet the test put on the application.
+  void TearDown() override;
 };
 
 }  // namespace kvr::test

@@ -55,10 +55,14 @@ TEST(GuiTestSupport, ShownTextsLeaveHiddenWidgetsOut) {
   auto* hidden = new QLabel("Secret");
   layout->addWidget(hidden);
   hidden->hide();
+  auto* ticker = new QWidget;  // a widget of the program's own with a "text" property
+  ticker->setProperty("text", QString("Ticker"));
+  layout->addWidget(ticker);
   const QStringList texts = kvr::test::shownTexts(page);
   EXPECT_TRUE(texts.contains("Voltage"));
   EXPECT_TRUE(texts.contains("Apply"));
   EXPECT_TRUE(texts.contains("25.4 mm"));
+  EXPECT_TRUE(texts.contains("Ticker"));
   EXPECT_FALSE(texts.contains("Secret"));
 }
 

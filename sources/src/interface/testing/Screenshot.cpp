@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -40,6 +42,8 @@ void appendTexts(const QWidget& w, QStringList& texts) {
     texts << plain->toPlainText();
   else if (auto* tabs = qobject_cast<const QTabBar*>(&w))
     for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+  else if (const QVariant text = w.property("text"); text.userType() == QMetaType::QString)
+    texts << text.toString();  // the program's own text widgets (ScrollLabel)
 }
 
 QStringList missingTexts(const QStringList& shown, const QStringList& expected) {
@@ -105,6 +109,13 @@ QStringList shownTexts(const QWidget& root) {
            << missing.join("\", \"").toStdString() << "\"; it shows \""
            << shown.join("\", \"").toStdString() << "\"";
   return ::testing::AssertionSuccess() << path.toStdString();
+}
+
+bool useProgramStyleSheet() {
+  QFile sheet(":/dark.qss");
+  if (!sheet.open(QIODevice::ReadOnly)) return false;
+  qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  return true;
 }
 
 }  // namespace kvr::test

@@ -23,12 +23,17 @@ namespace kvr::test {
 
 QString screenshotPath(const QString& name);
 
+// Puts the program's own style sheet (":/dark.qss") on the application, so a
+// screenshot shows the widget as the program shows it. The test links the
+// resources library; false when the sheet is not there.
+bool useProgramStyleSheet();
+
 // True for a null image and for one whose pixels all have one colour.
 bool isUniform(const QImage& image);
 
 // Texts that the widget and its visible children show: labels, buttons, line
 // edits (spin boxes included), group box titles, combo boxes, tab bars, text
-// edits.
+// edits, and any other widget with a "text" property.
 QStringList shownTexts(const QWidget& root);
 
 }  // namespace kvr::test

@@ -80,8 +80,6 @@ QString integerOrScientific(double x, int budget) {
   return sci.size() + 1 < integer.size() ? sci : integer;
 }
 
-QString tr(const char* text) { return QCoreApplication::translate("SpinBox", text); }
-
 ParsedText rejected(const QString& message) { return {false, 0, message}; }
 
 }  // namespace
@@ -172,16 +170,20 @@ ParsedText parseText(const QString& input, const QString& unit, double minimum, 
   // Anchored at the start only: "1.2.3" passes here and fails the conversion.
   static const QRegularExpression number(
       "^(([+]|[-])?)(((\\d+)(.?)(\\d*))+|((\\d*)(.?)(\\d+)))((E|e)?)(([+]|[-])?)(\\d*)");
-  if (!number.match(text).hasMatch()) return rejected(tr("%1 isn't a number.").arg(quoted));
+  // The texts are translated in the context of the spin box, where lupdate finds them.
+  if (!number.match(text).hasMatch())
+    return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a number.").arg(quoted));
   QLocale c = QLocale::c();
   c.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;
   const double value = c.toDouble(text, &ok) * factor;
-  if (!ok) return rejected(tr("%1 isn't a valid number.").arg(quoted));
+  if (!ok) return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a valid number.").arg(quoted));
   if (minimum > value)
-    return rejected(tr("%1 is smaller than the authorized minimum of %2").arg(quoted, QString::number(minimum, 'g', 6)));
+    return rejected(QCoreApplication::translate("SpinBox", "%1 is smaller than the authorized minimum of %2")
+                        .arg(quoted, QString::number(minimum, 'g', 6)));
   if (maximum < value)
-    return rejected(tr("%1 is greater than the authorized maximum of %2").arg(quoted, QString::number(maximum, 'g', 6)));
+    return rejected(QCoreApplication::translate("SpinBox", "%1 is greater than the authorized maximum of %2")
+                        .arg(quoted, QString::number(maximum, 'g', 6)));
   return {true, value, QString()};
 }
 

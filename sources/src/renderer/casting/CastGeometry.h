@@ -2,10 +2,17 @@
 // The projection of one mesh cast, as a named record: the matrices from scene
 // metres to detector pixels and back, the detector size, and where on each
 // pixel's ray the distances are measured from.
+//
+// Distances are single precision, so they must be measured from a point near
+// the sample: from a point metres away every path length would be rounded to
+// the float spacing at that distance (0.24 um at 3 m, 3.8 um at 60 m), and a
+// thin foil far from the source would lose its thickness.
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+
+#include <limits>
 
 // m * v written out by columns: the casting loops call it for every vertex and
 // covered pixel, and the library operator is not always inlined.
@@ -22,10 +29,13 @@ struct CastGeometry {
   int width = 0;
   int height = 0;
   bool cone = false;
-  // Third coordinate of the reference point before the inverse projection:
-  // 0 (the detector plane) for a parallel projection, m + 1 for a cone beam
-  // (m = inverse[3][3]), which puts the point behind the source, so that every
-  // object between source and detector lies on one side of it.
+  // Third coordinate of the reference point before the inverse projection.
+  // makeCastGeometry sets the far reference: 0 (the detector plane) for a
+  // parallel projection, m + 1 for a cone beam (m = inverse[3][3]), which puts
+  // the point behind the source, so that every object between source and
+  // detector lies on one side of it. nearReferenceDepth gives one just
+  // upstream of the sample. Points of equal depth form a plane, which every
+  // pixel's ray crosses once.
   float referenceDepth = 0.0f;
 
   // The reference point of pixel (c, r).
@@ -42,3 +52,18 @@ bool isParallelProjection(const glm::mat4& projection);
 
 CastGeometry makeCastGeometry(const glm::mat4& projection, const glm::mat4& inverseProjection, int width,
                               int height);
+
+// Axis-aligned bounds of the sample in scene coordinates (m).
+struct SceneBox {
+  glm::dvec3 lo{std::numeric_limits<double>::infinity()};
+  glm::dvec3 hi{-std::numeric_limits<double>::infinity()};
+  bool empty() const { return !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z); }
+  void add(const glm::dvec3& lower, const glm::dvec3& upper);
+};
+
+// Depth of a plane that every pixel's ray crosses between the source and the
+// box (upstream of it), 64 float steps of the set-up's size (in metres) before
+// the box's corner that the beam reaches first. The projection's own far
+// reference depth when there is no such plane: an empty or non-finite box, or
+// one reaching to or behind the source.
+float nearReferenceDepth(const CastGeometry& g, const SceneBox& box);

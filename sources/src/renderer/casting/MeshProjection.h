@@ -17,7 +17,8 @@
 class Mesh;
 class World;
 
-// Appends to the screen's distances the hits of every triangle of the mesh.
+// Appends to the screen's distances the hits of every triangle of the mesh,
+// measured from the projection's far reference point.
 // With threadCount 1 the calling thread writes the screen directly; with more,
 // the threads collect their hits privately and then move them into the screen
 // band by band, so no pixel is ever locked. The cancel flag is read every 1000
@@ -30,7 +31,8 @@ void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const gl
 
 // Fills one fresh screen per sample object, in World order (component 0, its
 // sub-components, component 1, ...), and pairs the distances into path
-// lengths. Components not begun when the cancel flag is set are skipped.
+// lengths. Distances are measured from a plane just upstream of the whole
+// sample, so that path lengths do not depend on how far the source is. Components not begun when the cancel flag is set are skipped.
 // Throws std::invalid_argument when the screens do not match the World's
 // objects or detector size.
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,

@@ -173,6 +173,45 @@ TEST_F(SubComponentFixture, DenseSubComponentTakesItsPart) {
   EXPECT_EQ(screens[1].pathLengths[corner], 0.0f);
 }
 
+// A 4 um foil holding a 2 um foil, far from the source or from the detector:
+// path lengths are measured near the sample, so neither thickness is lost to
+// the float spacing at the distances involved (3.8 um at 60 m).
+struct FarFoilCase {
+  const char* name;
+  double d0, d1, pixel;
+  bool cone;
+};
+
+std::ostream& operator<<(std::ostream& os, const FarFoilCase& c) { return os << c.name; }
+
+class FarFoil : public testing::TestWithParam<FarFoilCase> {};
+
+TEST_P(FarFoil, KeepsBothThicknesses) {
+  const FarFoilCase k = GetParam();
+  World world = makeWorld(8, 8, k.pixel, k.d0, k.d1);
+  SampleComponent foil = makeComponent(makeBox(glm::vec3(-10.0f, -10.0f, -0.002f), glm::vec3(10.0f, 10.0f, 0.002f)));
+  foil.sampleSubComponents.push_back(
+      makeSubComponent(makeBox(glm::vec3(-5.0f, -5.0f, -0.001f), glm::vec3(5.0f, 5.0f, 0.001f)), 2700.0));
+  world.sampleComponents.push_back(foil);
+  const Matrices m = firstMatrices(world);
+  ASSERT_EQ(isParallelProjection(m.projection), !k.cone);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+  for (int r = 3; r <= 4; ++r)
+    for (int c = 3; c <= 4; ++c) {
+      const size_t p = size_t(c + r * world.width);
+      const double slant = 1.0 / std::fabs(pixelRay(world, c, r, k.cone).direction.z);
+      EXPECT_TRUE(std::fabs(screens[0].pathLengths[p] / (2e-6 * slant) - 1.0) < 1e-3) << screens[0].pathLengths[p];
+      EXPECT_TRUE(std::fabs(screens[1].pathLengths[p] / (2e-6 * slant) - 1.0) < 1e-3) << screens[1].pathLengths[p];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, FarFoil,
+                         testing::Values(FarFoilCase{"coneSource30m", 30.0, 0.1, 5e-3, true},
+                                         FarFoilCase{"coneSource1p5m", 1.5, 0.1, 5e-4, true},
+                                         FarFoilCase{"parallelDetector30m", 0.5, 30.0, 1e-6, false}),
+                         [](const testing::TestParamInfo<FarFoilCase>& info) { return std::string(info.param.name); });
+
 // Two components, one with two overlapping sub-components, cast with one and
 // with four threads: the same distances per pixel and identical path lengths.
 TEST(ThreadCounts, GiveTheSameResult) {

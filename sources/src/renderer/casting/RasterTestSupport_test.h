@@ -7,6 +7,7 @@
 #include "ProjectionScreen.h"
 #include "world/World.h"
 
+#include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -53,6 +54,35 @@ inline std::shared_ptr<Mesh> makeSphere(const glm::vec3& centre, float radius, i
       if (i > 0) addTriangle(*mesh, at(i, j), at(i + 1, j), at(i, j + 1));
       if (i + 1 < rings) addTriangle(*mesh, at(i, j + 1), at(i + 1, j), at(i + 1, j + 1));
     }
+  mesh->loaded = true;
+  return mesh;
+}
+
+// Subdivided icosahedron with vertices on the sphere, as the built-in sphere
+// mesh is made: 20 * 4^subdivisions triangles.
+inline std::shared_ptr<Mesh> makeIcosphere(float radius, int subdivisions) {
+  using Tri = std::array<glm::dvec3, 3>;
+  const double p = (1.0 + std::sqrt(5.0)) / 2.0;
+  const glm::dvec3 v[12] = {{-1, p, 0}, {1, p, 0}, {-1, -p, 0}, {1, -p, 0}, {0, -1, p}, {0, 1, p},
+                            {0, -1, -p}, {0, 1, -p}, {p, 0, -1}, {p, 0, 1}, {-p, 0, -1}, {-p, 0, 1}};
+  const int f[20][3] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                        {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                        {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  std::vector<Tri> tris;
+  for (const auto& t : f) tris.push_back({glm::normalize(v[t[0]]), glm::normalize(v[t[1]]), glm::normalize(v[t[2]])});
+  for (int level = 0; level < subdivisions; ++level) {
+    std::vector<Tri> finer;
+    for (const Tri& t : tris) {
+      const glm::dvec3 ab = glm::normalize(t[0] + t[1]), bc = glm::normalize(t[1] + t[2]),
+                       ca = glm::normalize(t[2] + t[0]);
+      finer.insert(finer.end(), {Tri{t[0], ab, ca}, Tri{ab, t[1], bc}, Tri{ca, bc, t[2]}, Tri{ab, bc, ca}});
+    }
+    tris.swap(finer);
+  }
+  auto mesh = std::make_shared<Mesh>();
+  for (const Tri& t : tris)
+    addTriangle(*mesh, glm::vec3(t[0] * double(radius)), glm::vec3(t[1] * double(radius)),
+                glm::vec3(t[2] * double(radius)));
   mesh->loaded = true;
   return mesh;
 }

@@ -54,6 +54,7 @@ bool closedAndConsistent(const std::vector<Triangle>& triangles) {
 struct MeshCase {
   const char* file;
   double volume;  // mm3
+  double volumeTolerance;  // relative
 };
 
 class BuiltInMesh : public ::testing::TestWithParam<MeshCase> {};
@@ -63,7 +64,7 @@ TEST_P(BuiltInMesh, IsClosedOutwardAndHasTheShapesVolume) {
   ASSERT_FALSE(triangles.empty());
   EXPECT_TRUE(closedAndConsistent(triangles));
   const double v = signedVolume(triangles);
-  EXPECT_TRUE(std::abs(v / GetParam().volume - 1.0) < 0.005) << v;
+  EXPECT_TRUE(std::abs(v / GetParam().volume - 1.0) < GetParam().volumeTolerance) << v;
   float lo = 1e9f, hi = -1e9f;
   for (const auto& t : triangles)
     for (const auto& p : t)
@@ -72,8 +73,11 @@ TEST_P(BuiltInMesh, IsClosedOutwardAndHasTheShapesVolume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FourShapes, BuiltInMesh,
-                         ::testing::Values(MeshCase{"sphere_d1mm.stl", M_PI / 6.0}, MeshCase{"cube_1mm.stl", 1.0},
-                                           MeshCase{"cylinder_1mm.stl", M_PI / 4.0},
-                                           MeshCase{"wedge_1mm.stl", 0.5}));
+                         // The sphere is fine enough that its facets do not show in phase
+                         // contrast: within 0.1 % of the ball's volume (20480 facets).
+                         ::testing::Values(MeshCase{"sphere_d1mm.stl", M_PI / 6.0, 0.001},
+                                           MeshCase{"cube_1mm.stl", 1.0, 0.005},
+                                           MeshCase{"cylinder_1mm.stl", M_PI / 4.0, 0.005},
+                                           MeshCase{"wedge_1mm.stl", 0.5, 0.005}));
 
 }  // namespace

@@ -1,0 +1,1 @@
+pelorix_add_benchmark(imageviewer_bench SOURCES imageviewer_bench.cpp gui_bench_main.cpp LIBS pelorix_image_viewer)

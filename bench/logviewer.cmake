@@ -1,0 +1,1 @@
+pelorix_add_benchmark(logviewer_bench SOURCES logviewer_bench.cpp gui_bench_main.cpp LIBS pelorix_logs)

@@ -1,0 +1,113 @@
+// What drawing the 3-D view costs: one frame with 20 meshes of about 100,000
+// triangles each, and the photon tracks of a Monte Carlo preview (as many
+// points as segments) both to add and to draw. Needs an X server:
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/scene3d_bench
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <vtkOpenGLRenderWindow.h>
+#include <vtkSphereSource.h>
+
+#include <benchmark/benchmark.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "interface/viewers/scene3d/SurfaceFormat.h"
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
+#include "world/sample/ObjectSample.h"
+
+namespace {
+
+void showViewer(Viewer3D_V2& viewer) {
+  viewer.resize(800, 600);
+  viewer.show();
+  if (!QTest::qWaitForWindowExposed(&viewer, 5000)) std::fprintf(stderr, "The view was never shown.\n");
+  QCoreApplication::processEvents();
+}
+
+// One render of the view, waited for.
+void drawFrame(Viewer3D_V2& viewer) {
+  viewer.renderWindow()->Render();
+  vtkOpenGLRenderWindow::SafeDownCast(viewer.renderWindow())->WaitForCompletion();
+}
+
+void BM_FrameWithMeshes(benchmark::State& state) {
+  const int meshes = static_cast<int>(state.range(0));
+  // 250 x 202 facets in longitude and latitude: 100,500 triangles.
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetRadius(0.5);
+  sphere->SetThetaResolution(250);
+  sphere->SetPhiResolution(202);
+  sphere->Update();
+  vtkSmartPointer<vtkPolyData> data = sphere->GetOutput();
+
+  Viewer3D_V2 viewer;
+  ObjectSample sample;
+  for (int i = 0; i < meshes; ++i) {
+    const glm::mat4 pose = glm::translate(glm::mat4(1.0f), glm::vec3(1.2f * static_cast<float>(i % 5), 1.2f * static_cast<float>(i / 5), 0.0f));
+    viewer.addMesh(data, pose, static_cast<uint64_t>(i), sample, true, 0);
+  }
+  showViewer(viewer);
+  viewer.setPredefinedView(PredefinedView::Isometric);
+  for (auto _ : state) drawFrame(viewer);
+  state.counters["triangles"] = static_cast<double>(meshes) * static_cast<double>(data->GetNumberOfPolys());
+}
+
+// Tracks spread through a 10 mm cube, one point at the end of each segment.
+void addTracks(Viewer3D_V2& viewer, int count) {
+  glm::vec3 previous(0.0f);
+  for (int i = 0; i < count; ++i) {
+    const float t = static_cast<float>(i);
+    const glm::vec3 next(0.005f * std::sin(1.3f * t), 0.005f * std::cos(0.7f * t), 0.005f * std::sin(0.31f * t));
+    viewer.drawSegment(previous, next, {1.0f, 1.0f, 0.0f});
+    viewer.drawPoint(next, {1.0f, 0.2f, 0.2f});
+    previous = next;
+  }
+}
+
+void BM_AddTracks(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Viewer3D_V2 viewer;
+  for (auto _ : state) {
+    addTracks(viewer, count);
+    state.PauseTiming();
+    viewer.clearPoints();
+    viewer.clearSegments();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * count);
+}
+
+void BM_FrameWithTracks(benchmark::State& state) {
+  Viewer3D_V2 viewer;
+  addTracks(viewer, static_cast<int>(state.range(0)));
+  showViewer(viewer);
+  viewer.setPredefinedView(PredefinedView::Isometric);
+  for (auto _ : state) drawFrame(viewer);
+}
+
+BENCHMARK(BM_FrameWithMeshes)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameWithTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "scene3d_bench draws on an X server; run it under xvfb-run.\n");
+    return 1;
+  }
+  QStandardPaths::setTestModeEnabled(true);  // leave the user's settings alone
+  useViewer3DSurfaceFormat();
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

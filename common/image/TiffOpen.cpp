@@ -1,0 +1,101 @@
+// Opening TIFF files with libtiff's messages routed into the log. libtiff
+// prints its warnings and errors on standard error by default, which the GUI's
+// log file never sees; and every file it writes with Deflate draws a note that
+// the legacy codec identifier is used, which is the writer's choice, not news.
+
+#include "common/core/Log.h"
+#include "TiffDetail.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace kvr::image {
+
+namespace {
+
+std::string formatted(const char* fmt, va_list ap) {
+  if (!fmt) return {};
+  char buffer[1024];
+  va_list copy;
+  va_copy(copy, ap);
+  const int n = std::vsnprintf(buffer, sizeof buffer, fmt, copy);
+  va_end(copy);
+  if (n < 0) return fmt;
+  return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
+
+// "[TIFF] module: message (file)", the parts that libtiff gave.
+std::string tiffMessage(const char* module, const std::string& text, const char* file) {
+  std::string line = "[TIFF] ";
+  if (module && *module) line += std::string(module) + ": ";
+  line += text;
+  if (file && *file) line += std::string(" (") + file + ")";
+  return line;
+}
+
+// The file a message belongs to: the open handle's name, or the name being
+// opened (user data) for messages before the handle exists.
+const char* fileOf(TIFF* tif, void* userData) {
+  if (tif) return TIFFFileName(tif);
+  return static_cast<const char*>(userData);
+}
+
+int warningToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+  logTiffWarning(module, formatted(fmt, ap), fileOf(tif, userData));
+  return 1;  // handled: libtiff calls no other handler
+}
+
+int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+  logTiffError(module, formatted(fmt, ap), fileOf(tif, userData));
+  return 1;
+}
+
+// Messages that reach libtiff's process-wide handlers (no handle to name).
+void globalWarning(const char* module, const char* fmt, va_list ap) {
+  logTiffWarning(module, formatted(fmt, ap), nullptr);
+}
+void globalError(const char* module, const char* fmt, va_list ap) {
+  logTiffError(module, formatted(fmt, ap), nullptr);
+}
+
+struct OptionsDeleter {
+  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+}  // namespace
+
+void logTiffWarning(const char* module, const std::string& text, const char* file) {
+  // Deflate files are written with libtiff's COMPRESSION_DEFLATE code on purpose.
+  if (text.find("legacy Deflate codec") != std::string::npos)
+    KVR_LOG(debug) << tiffMessage(module, text, file);
+  else
+    KVR_LOG(warning) << tiffMessage(module, text, file);
+}
+
+void logTiffError(const char* module, const std::string& text, const char* file) {
+  KVR_LOG(error) << tiffMessage(module, text, file);
+}
+
+TiffHandle openTiff(const fs::path& path, const char* mode) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetWarningHandler(globalWarning);
+    TIFFSetErrorHandler(globalError);
+  });
+  const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+  if (!options) return TiffHandle(TIFFOpen(path.c_str(), mode));
+  // The name only serves messages raised while the file opens; later ones
+  // take it from the handle.
+  void* name = const_cast<char*>(path.c_str());
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningToLog, name);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), errorToLog, name);
+  return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
+}
+
+}  // namespace kvr::image

@@ -1,0 +1,15 @@
+#pragma once
+// Building the main window at start-up. The window loads the element data and
+// the catalogues; when one of them is missing or damaged the program cannot
+// work, and says so instead of ending on an unhandled exception.
+
+#include <QString>
+
+#include <memory>
+
+class MainWindow;
+
+// The window, not shown; or, when its construction threw, null after a fatal
+// log record and an error box naming the problem (the loaders' messages name
+// the file).
+std::unique_ptr<MainWindow> createMainWindow(const QString& resourcesDirectory);

@@ -1,0 +1,61 @@
+// A main window that cannot load its data ends the start in order: a fatal
+// record, an error box naming the file and the problem, and no window.
+
+#include "interface/app/MainWindowStart.h"
+
+#include "common/core/Log.h"
+#include "interface/shell/MainWindowTestSupport.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvr::test::MainWindowTest;
+
+bool anyMainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<MainWindow*>(widget)) return true;
+  return false;
+}
+
+TEST_F(MainWindowTest, StartBuildsTheWindowWithoutAsking) {
+  const std::unique_ptr<MainWindow> window = createMainWindow(resources.path());
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, StartWithMissingElementDataReportsTheFileAndBuildsNoWindow) {
+  resources.removeFile("elements/XCOMCrossSections");
+  const std::string missing = resources.path().toStdString() + "/elements/XCOMCrossSections/1.bin";
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Ok, "Pelorix cannot start");
+  kvr::log::CaptureSink log;
+
+  EXPECT_EQ(createMainWindow(resources.path()), nullptr);
+  EXPECT_FALSE(anyMainWindow());
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const dialogs::MessageBoxRequest& box = dialogs.asked().front().messageBox;
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.parent, nullptr);
+  EXPECT_EQ(box.text, QString::fromStdString("The simulation data could not be loaded:\nCan't find " + missing));
+  bool fatal = false;
+  for (const auto& record : log.records())
+    fatal |= record.severity == kvr::log::Severity::fatal && record.message.find(missing) != std::string::npos;
+  EXPECT_TRUE(fatal) << "no fatal record naming " << missing;
+}
+
+TEST_F(MainWindowTest, StartWithDamagedElementDataNamesTheProblem) {
+  resources.writeFile("elements/density", "0.0899\n");
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Ok, "Pelorix cannot start");
+  EXPECT_EQ(createMainWindow(resources.path()), nullptr);
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked().front().messageBox.text.contains(resources.path() + "/elements/density holds 1 numbers"))
+      << dialogs.asked().front().messageBox.text.toStdString();
+}
+
+}  // namespace

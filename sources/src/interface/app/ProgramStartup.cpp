@@ -1,0 +1,93 @@
+#include "interface/app/ProgramStartup.h"
+
+#include "interface/viewers/scene3d/SurfaceFormat.h"
+
+#include "common/core/ApplicationConstants.h"
+#include "common/core/Log.h"
+#include "interface/app/UpdateCheck.h"
+#include "interface/app/UpdateDialog.h"
+#include "interface/widgets/DialogSeam.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QSurfaceFormat>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/locale/generator.hpp>
+
+#include <exception>
+#include <iostream>
+#include <locale>
+
+void setApplicationAttributes() {
+  QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+  QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+  QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
+}
+
+void setGlobalLocale() {
+  boost::locale::generator generator;
+  std::locale::global(generator(""));
+  boost::filesystem::path::imbue(std::locale());
+  std::cout.imbue(std::locale());
+}
+
+void setViewerSurfaceFormat() { useViewer3DSurfaceFormat(); }
+
+void prependApplicationFolderToLibraryPaths() {
+  const QString folder = QCoreApplication::applicationDirPath();
+  QStringList paths = QCoreApplication::libraryPaths();
+  paths.removeAll(folder);
+  paths.prepend(folder);
+  QCoreApplication::setLibraryPaths(paths);
+  KVR_LOG(info) << "QT plugins path :";
+  for (const QString& path : QCoreApplication::libraryPaths()) KVR_LOG(info) << path.toStdString();
+}
+
+void setProgramNames() {
+  QCoreApplication::setOrganizationName(QString::fromStdString(ORGANIZATION_NAME));
+  QCoreApplication::setApplicationName(QString::fromStdString(APPLICATION_NAME));
+  QCoreApplication::setApplicationVersion(QString::fromStdString(APPLICATION_VERSION));
+  QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void showResourcesNotFound() {
+  dialogs::MessageBoxRequest box;
+  box.text = QObject::tr("Simulation resources not found.") + "\n" + QObject::tr("Please contact Kelvara!");
+  box.buttons = QMessageBox::Ok;
+  dialogs::messageBox(box);
+}
+
+void applyProgramLook(QApplication& app) {
+  app.setWindowIcon(QIcon(":/icons/app_icon.png"));
+  QFile styleSheet(":/dark.qss");
+  if (styleSheet.open(QFile::ReadOnly | QFile::Text)) app.setStyleSheet(QTextStream(&styleSheet).readAll());
+}
+
+UpdateOffer offerProductUpdate() {
+  if (!isUpdateCheckOnStartupEnabled()) return UpdateOffer::GoOn;
+  uint64_t remoteMajor = 0, remoteMinor = 0, remotePatch = 0;
+  if (checkForProductUpdates(remoteMajor, remoteMinor, remotePatch) != kNewerVersionAvailable)
+    return UpdateOffer::GoOn;
+  UpdateDialog dialog(remoteMajor, remoteMinor, remotePatch, nullptr);
+  if (dialogs::exec(dialog) != QDialog::Accepted) return UpdateOffer::GoOn;
+  if (launchProductUpgrade()) return UpdateOffer::UpgradeLaunched;
+  dialogs::warning(nullptr, QObject::tr("Product upgrade failed"),
+                   QObject::tr("Failed to launch product upgrade process, please check logs"));
+  return UpdateOffer::GoOn;
+}
+
+int runGuardedEventLoop(const std::function<int()>& eventLoop) {
+  try {
+    return eventLoop();
+  } catch (const std::exception& e) {
+    KVR_LOG(fatal) << "Unhandle exception, closing application : ";
+    KVR_LOG(fatal) << e.what();
+  } catch (...) {
+    KVR_LOG(fatal) << "Unhandle exception, closing application";
+  }
+  return kEventLoopExceptionExitCode;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The steps of the desktop program's start, in the order main runs them:
+//
+//   setApplicationAttributes, setGlobalLocale        before any Qt object
+//   (command line, logging)                          StartupOptions.h, Logging.h
+//   setViewerSurfaceFormat                           before the application object
+//   (MyQApplication with KelvaraQStyle)
+//   prependApplicationFolderToLibraryPaths, setProgramNames
+//   (resources folder, else showResourcesNotFound)   ResourcesFolder.h
+//   applyProgramLook
+//   offerProductUpdate
+//   createMainWindow                                 MainWindowStart.h
+//   (the window shown) runGuardedEventLoop
+
+#include <QString>
+
+#include <functional>
+
+class QApplication;
+
+// Exit codes of the program besides the event loop's result.
+constexpr int kResourcesNotFoundExitCode = 1;
+constexpr int kStartupFailedExitCode = 2;  // bad command line, logging or data that cannot be loaded
+constexpr int kEventLoopExceptionExitCode = -1;
+
+// High-DPI scaling and pixmaps, no context-help button in dialog title bars.
+void setApplicationAttributes();
+
+// The system's locale (Boost.Locale) becomes the global locale of the
+// standard library, of Boost.Filesystem's path conversions and of std::cout.
+void setGlobalLocale();
+
+// The 3-D viewer's OpenGL widget reads the default surface format when it is
+// created; it must be set before the application object exists.
+void setViewerSurfaceFormat();
+
+// The application folder goes first in the plug-in search list; the list
+// keeps Qt's own folders, where the image-format (SVG, GIF) and icon-engine
+// plug-ins are. Logs "QT plugins path :" and then each entry.
+void prependApplicationFolderToLibraryPaths();
+
+// Organisation, application, version, and UTF-8 as the locale's codec.
+void setProgramNames();
+
+// The box without title: "Simulation resources not found." and "Please contact Kelvara!".
+void showResourcesNotFound();
+
+// Window icon and the style sheet ":/dark.qss"; a missing resource leaves the default look.
+void applyProgramLook(QApplication& app);
+
+enum class UpdateOffer {
+  GoOn,             // no newer version, no check, declined, or the upgrade did not start (after a box)
+  UpgradeLaunched,  // the maintenance tool runs: the program ends at once
+};
+
+// When the check at start-up is on and the maintenance tool offers a newer
+// version, asks the user (UpdateDialog) and starts the upgrade on acceptance.
+UpdateOffer offerProductUpdate();
+
+// Runs the event loop; an exception that leaves it is logged at fatal severity
+// and gives kEventLoopExceptionExitCode.
+int runGuardedEventLoop(const std::function<int()>& eventLoop);

@@ -1,0 +1,41 @@
+# The desktop program Pelorix: its start-up steps and application object in a
+# library the tests link, and the program itself, built into bin/ beside
+# Pelorix_cmd so that "<application folder>/../resources" is the build's
+# resources folder, and installed beside the installed resources folder.
+add_library(pelorix_app_startup STATIC
+  MainWindowStart.cpp
+  MyQApplication.cpp
+  ProgramStartup.cpp
+  ResourcesFolder.cpp
+  StartupOptions.cpp)
+target_include_directories(pelorix_app_startup PUBLIC ${PELORIX_SOURCES_DIR})
+target_link_libraries(pelorix_app_startup PUBLIC pelorix_app_logging pelorix_app_update pelorix_shell
+  pelorix_widgets Boost::program_options Boost::locale Qt5::Widgets)
+
+add_executable(Pelorix PelorixMain.cpp)
+target_link_libraries(Pelorix PRIVATE pelorix_app_startup pelorix_resources)
+add_dependencies(Pelorix resources)
+# Beside the resources folder (tools/resources installs all of it); the CUDA
+# runtime's folder stays on the installed program's run path.
+set_target_properties(Pelorix PROPERTIES INSTALL_RPATH_USE_LINK_PATH TRUE)
+install(TARGETS Pelorix RUNTIME DESTINATION bin)
+
+if(PELORIX_BUILD_TESTS)
+  # The application object replaces QApplication in its tests' main.
+  add_library(pelorix_app_object_testmain STATIC MyQApplicationTestMain.cpp)
+  target_link_libraries(pelorix_app_object_testmain PUBLIC pelorix_app_startup pelorix_testing)
+
+  pelorix_add_tests(pelorix_app_object_tests
+    SOURCES MyQApplication_test.cpp
+    LIBS pelorix_app_startup pelorix_testing
+    LABELS gui
+    MAIN pelorix_app_object_testmain)
+
+  pelorix_add_gui_tests(pelorix_app_startup_tests
+    SOURCES ProgramStartup_test.cpp StartupOptions_test.cpp ResourcesFolder_test.cpp MainWindowStart_test.cpp
+      PelorixProgram_test.cpp
+    LIBS pelorix_app_startup pelorix_app_update_testing pelorix_shell_testing
+    DISPLAY)
+  target_compile_definitions(pelorix_app_startup_tests PRIVATE PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>")
+  add_dependencies(pelorix_app_startup_tests Pelorix)
+endif()

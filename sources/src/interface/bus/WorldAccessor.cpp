@@ -1,0 +1,80 @@
+#include "interface/bus/WorldAccessor.h"
+
+#include "interface/widgets/DialogSeam.h"
+#include "world/World.h"
+
+#include <QCoreApplication>
+
+WorldAccessor::WorldAccessor() {
+  // A drawing notification may come from a worker thread before the 3-D
+  // viewer exists; without the registration Qt would drop it.
+  registerMetaTypes();
+  // Queued delivery depends on the receivers' threads, not on the bus's, but
+  // the bus must not stay bound to a worker thread that happened to ask first.
+  if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
+}
+
+WorldAccessor* WorldAccessor::instance() {
+  static WorldAccessor bus;
+  return &bus;
+}
+
+void WorldAccessor::notifySceneGeometryParamsModified() {
+  emit instance()->onSceneGeometryParamsModified();
+  emit instance()->onProjectionParamsModified();
+}
+
+void WorldAccessor::notifyProjectionParamsModified() { emit instance()->onProjectionParamsModified(); }
+void WorldAccessor::notifyReconstructionParamsModified() { emit instance()->onReconstructionParamsModified(); }
+void WorldAccessor::notifyReconstructionGeometryModified() { emit instance()->onReconstructionGeometryModified(); }
+void WorldAccessor::notifyOtherParamsModified() { emit instance()->onOtherParamsModified(); }
+void WorldAccessor::notifyDeleteProjections() { emit instance()->onDeleteProjections(); }
+void WorldAccessor::notifyDeleteReconstruction() { emit instance()->onDeleteReconstruction(); }
+void WorldAccessor::notifyDeleteReconstructionPreprocessing() {
+  emit instance()->onDeleteReconstructionPreprocessing();
+}
+void WorldAccessor::notifySaveProject() { emit instance()->onSaveProject(); }
+void WorldAccessor::notifyMCSParamsModified() { emit instance()->onMCSParamsModified(); }
+void WorldAccessor::notifyRunMonteCarlo(bool drawPhotons, bool fullTomography) {
+  emit instance()->onRunMonteCarlo(drawPhotons, fullTomography);
+}
+void WorldAccessor::notifyClearMonteCarloPreview() { emit instance()->onClearMonteCarloPreview(); }
+void WorldAccessor::notifyDrawPoint(const glm::vec3& pos, const glm::vec3& color) {
+  emit instance()->onDrawPoint(pos, color);
+}
+void WorldAccessor::notifyDrawSegment(const glm::vec3& posStart, const glm::vec3& posEnd, const glm::vec3& color) {
+  emit instance()->onDrawSegment(posStart, posEnd, color);
+}
+void WorldAccessor::notifyRefresh3D() { emit instance()->onRefresh3D(); }
+void WorldAccessor::notifyPreviewAngleChanged(double angle) { emit instance()->onPreviewAngleChanged(angle); }
+void WorldAccessor::notifySaveSpectrum(const QString& prefix) { emit instance()->onSaveSpectrum(prefix); }
+void WorldAccessor::notifySimulationProgress(const QString& stepName, double progress, double timeRemaining) {
+  emit instance()->onSimulationProgress(stepName, progress, timeRemaining);
+}
+void WorldAccessor::notifyStopSimulation() { emit instance()->onStopSimulation(); }
+void WorldAccessor::notifyOpenDocumentation() { emit instance()->onOpenDocumentation(); }
+void WorldAccessor::notifyOpenQuickStartup() { emit instance()->onOpenQuickStartup(); }
+void WorldAccessor::notifyShowTutorialVideo() { emit instance()->onShowTutorialVideo(); }
+void WorldAccessor::notifyOpenExamplesDir() { emit instance()->onOpenExamplesDir(); }
+
+namespace {
+
+bool askToDelete(const QString& title, const QString& text) {
+  return dialogs::warning(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+         QMessageBox::Ok;
+}
+
+}  // namespace
+
+bool WorldAccessor::confirmProjectionsDeletion(const World& world) {
+  if (!world.hasProjectionFiles()) return true;
+  return askToDelete(tr("Simulation already generated"),
+                     tr("Radiographs already generated. If you continue, they will be deleted."));
+}
+
+bool WorldAccessor::confirmReconstructionsDeletion(const World& world) {
+  if (!world.hasReconstructionFiles()) return true;
+  return askToDelete(tr("Reconstruction(s) already generated"),
+                     tr("Reconstruction image(s) already generated, modifying this setting will cause the already "
+                        "reconstructioned imaged to be deleted."));
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The desktop program's event bus. Editors, tabs, workers and the main window
+// never call each other to report a change of the World: they call one of the
+// static notify functions, which emits the matching signal on the single bus
+// object, and whoever cares has connected to WorldAccessor::instance().
+//
+// The bus lives in the GUI thread. Two notifications (drawPoint, drawSegment)
+// come from Monte Carlo threads; receivers in the GUI thread then get them
+// queued, with the vectors copied. Everything else is notified on the GUI
+// thread and reaches its receivers before the notify function returns.
+
+#include "interface/bus/MetaTypes.h"
+
+#include <QObject>
+#include <QString>
+
+#include <glm/vec3.hpp>
+
+class World;
+
+class WorldAccessor : public QObject {
+  Q_OBJECT
+
+public:
+  // Created by the first call, on whichever thread, and moved to the
+  // application's thread; destroyed with the other statics at exit.
+  static WorldAccessor* instance();
+
+  // Emits onSceneGeometryParamsModified, then onProjectionParamsModified.
+  static void notifySceneGeometryParamsModified();
+  static void notifyProjectionParamsModified();
+  static void notifyReconstructionParamsModified();
+  static void notifyReconstructionGeometryModified();
+  static void notifyOtherParamsModified();
+  static void notifyDeleteProjections();
+  static void notifyDeleteReconstruction();
+  static void notifyDeleteReconstructionPreprocessing();
+  static void notifySaveProject();
+  static void notifyMCSParamsModified();
+  static void notifyRunMonteCarlo(bool drawPhotons, bool fullTomography);
+  static void notifyClearMonteCarloPreview();
+  static void notifyDrawPoint(const glm::vec3& pos, const glm::vec3& color);
+  static void notifyDrawSegment(const glm::vec3& posStart, const glm::vec3& posEnd, const glm::vec3& color);
+  static void notifyRefresh3D();
+  static void notifyPreviewAngleChanged(double angle);
+  static void notifySaveSpectrum(const QString& prefix);
+  static void notifySimulationProgress(const QString& stepName, double progress, double timeRemaining);
+  static void notifyStopSimulation();
+  static void notifyOpenDocumentation();
+  static void notifyOpenQuickStartup();
+  static void notifyShowTutorialVideo();
+  static void notifyOpenExamplesDir();
+
+  // Asked before a change that makes stored radiographs (reconstructions)
+  // stale: true at once when there are none, else the user's answer to a
+  // warning box; only Ok gives true. They delete nothing: the deletion follows
+  // the notification of the change. GUI thread only.
+  static bool confirmProjectionsDeletion(const World& world);
+  static bool confirmReconstructionsDeletion(const World& world);
+
+signals:
+  // The order is the signals' index order in the meta-object.
+  void onSceneGeometryParamsModified();
+  void onProjectionParamsModified();
+  void onReconstructionParamsModified();
+  void onReconstructionGeometryModified();
+  void onOtherParamsModified();
+  void onDeleteProjections();
+  void onDeleteReconstruction();
+  void onDeleteReconstructionPreprocessing();
+  void onSaveProject();
+  void onMCSParamsModified();
+  void onRunMonteCarlo(bool drawPhotons, bool fullTomography);
+  void onClearMonteCarloPreview();
+  void onDrawPoint(glm::vec3 pos, glm::vec3 color);
+  void onDrawSegment(glm::vec3 posStart, glm::vec3 posEnd, glm::vec3 color);
+  void onRefresh3D();
+  void onPreviewAngleChanged(double angle);
+  void onSaveSpectrum(QString prefix);
+  void onSimulationProgress(QString stepName, double progress, double timeRemaining);
+  void onStopSimulation();
+  void onOpenDocumentation();
+  void onOpenQuickStartup();
+  void onShowTutorialVideo();
+  void onOpenExamplesDir();
+
+private:
+  WorldAccessor();
+};

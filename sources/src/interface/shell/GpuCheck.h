@@ -1,0 +1,39 @@
+#pragma once
+// The check of the selected GPUs when the main window starts: a machine with
+// GPUs and no choice yet is offered the processing devices; a choice that
+// names a device the machine no longer has asks for a new one.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace gpucheck {
+
+// The number of CUDA devices of this machine: kvr::cudaDeviceCount unless a
+// test put another count in its place. GUI thread only.
+using DeviceCounter = std::function<int()>;
+DeviceCounter& deviceCounter();
+
+// Puts a counter in place for its lifetime, then the previous one back.
+class ScopedDeviceCounter {
+public:
+  explicit ScopedDeviceCounter(DeviceCounter counter);
+  ~ScopedDeviceCounter();
+  ScopedDeviceCounter(const ScopedDeviceCounter&) = delete;
+  ScopedDeviceCounter& operator=(const ScopedDeviceCounter&) = delete;
+
+private:
+  DeviceCounter saved_;
+};
+
+enum class Advice {
+  None,
+  CompatibleGpuDetected,  // GPUs and no stored choice: offer them
+  GpuNotFound,            // the choice names a device this machine lacks
+};
+
+// selectionStored: whether the setting "GPUids" exists, even empty (an empty
+// stored list is a choice: the CPU only).
+Advice advise(int deviceCount, const std::vector<std::int32_t>& selected, bool selectionStored);
+
+}  // namespace gpucheck

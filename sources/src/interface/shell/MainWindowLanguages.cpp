@@ -1,0 +1,104 @@
+// The translations of the main window: the ones found at start-up, the menu
+// that lists them and the switch between them.
+
+#include "interface/shell/MainWindow.h"
+
+#include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/shell/ShellSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+// A file named after a language alone ("fr") serves every country of that
+// language: the system's locale always names its country ("fr_FR").
+bool isSystemLocale(const QString& localeName) {
+  const QString system = QLocale::system().name();
+  return system == localeName || system.startsWith(localeName + '_');
+}
+
+}  // namespace
+
+void MainWindow::loadTranslations() {
+  const QString folder = resourcesDirectory + "/i18n";
+  const QStringList files = QDir(folder).entryList({"*.qm"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  for (const QString& file : files) {
+    const QString localeName = file.left(file.lastIndexOf('.'));
+    auto* translator = new QTranslator;
+    translator->setObjectName(QLocale(localeName).nativeLanguageName());
+    if (!translator->load(localeName, folder)) {
+      KVR_LOG(info) << "Cannot load translation file : " << localeName.toStdString() << "in"
+                    << resourcesDirectory.toStdString() << "/i18n";
+      delete translator;
+      continue;
+    }
+    translators.push_back(translator);
+    const bool chosen = currentLanguage.isEmpty() ? isSystemLocale(localeName)
+                                                  : translator->objectName() == currentLanguage;
+    if (chosen && QCoreApplication::installTranslator(translator))
+      currentLanguageIndex = static_cast<std::int32_t>(translators.size());
+  }
+}
+
+void MainWindow::createLanguageMenu() {
+  connect(ui.actionSplashScreen, &QAction::triggered, &splashScreen, &QWidget::show);
+  // The close handling decides whether the window really closes.
+  connect(ui.actionQuit, &QAction::triggered, this, &QWidget::close);
+  // The manuals open through the bus, whose handlers know the language.
+  connect(ui.actionQuick_Start_Guide, &QAction::triggered, this, [] { WorldAccessor::notifyOpenQuickStartup(); });
+  connect(ui.actionUser_Manual, &QAction::triggered, this, [] { WorldAccessor::notifyOpenDocumentation(); });
+  // New, Open, Save, Save as, About, Advanced Settings, Check for updates,
+  // Send logs, View log and Version history are wired with their handlers;
+  // Edit style has none.
+
+  for (std::size_t i = 0; i <= translators.size(); ++i) {
+    const QString language = i == 0 ? QStringLiteral("english") : translators[i - 1]->objectName();
+    QAction* entry = ui.menuLanguages->addAction(language);
+    connect(entry, &QAction::triggered, this, [this, language](bool checked) { changeLanguage(language, checked); });
+    entry->setCheckable(true);
+    entry->setChecked(static_cast<std::int32_t>(i) == currentLanguageIndex);
+  }
+}
+
+void MainWindow::changeLanguage(const QString& language, bool checked) {
+  const QList<QAction*> entries = ui.menuLanguages->actions();
+  for (int i = 0; i < entries.size(); ++i) {
+    QAction* entry = entries[i];
+    if (entry->text() != language) {
+      entry->setChecked(false);
+      continue;
+    }
+    // The entries are not exclusive: taking the mark off the current language puts it back.
+    if (!checked) {
+      entry->setChecked(true);
+      return;
+    }
+    if (currentLanguageIndex > 0 && currentLanguageIndex <= static_cast<std::int32_t>(translators.size())) {
+      QTranslator* installed = translators[currentLanguageIndex - 1];
+      if (QCoreApplication::removeTranslator(installed))
+        KVR_LOG(info) << "Translator removed : " << installed->objectName().toStdString();
+      else
+        KVR_LOG(info) << "Cannot remove translator : " << installed->objectName().toStdString();
+    }
+    if (i == 0) {
+      currentLanguage.clear();
+    } else {
+      QTranslator* chosen = translators[i - 1];
+      if (QCoreApplication::installTranslator(chosen)) {
+        currentLanguage = chosen->objectName();
+        KVR_LOG(info) << "Translator added : " << currentLanguage.toStdString();
+      } else {
+        KVR_LOG(info) << "Cannot add translator : " << chosen->objectName().toStdString();
+      }
+    }
+    currentLanguageIndex = i;
+    ui.retranslateUi(this);
+    ui.viewer3dWidget->setToolTip(viewerToolTip());
+  }
+  KVR_LOG(info) << "Saving current language, which is: " << currentLanguage.toStdString();
+  shellSettings().setValue("language", currentLanguage.isEmpty() ? QStringLiteral("english") : currentLanguage);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// What tests of the main window share: a small resources folder the window
+// can start from, a fixture that gives every test a first start (no settings,
+// no per-user folders, no GPU), and access to the window's members.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "interface/shell/GpuCheck.h"
+#include "interface/shell/MainWindow.h"
+#include "interface/testing/DisplayTest.h"
+
+class QSplitter;
+
+// Reads and sets the members of a window (a friend of MainWindow).
+struct MainWindowProbe {
+  static Ui::MainWindow& ui(MainWindow& window) { return window.ui; }
+  static SplashScreenWidget& splashScreen(MainWindow& window) { return window.splashScreen; }
+  static World& world(MainWindow& window) { return window.world; }
+  static const std::vector<QTranslator*>& translators(const MainWindow& window) { return window.translators; }
+  static std::int32_t currentLanguageIndex(const MainWindow& window) { return window.currentLanguageIndex; }
+  static QString currentLanguage(const MainWindow& window) { return window.currentLanguage; }
+  static QTimer* stateTimer(const MainWindow& window) { return window.stateTimer; }
+  static void setProject(MainWindow& window, const QString& projectFilePath, bool saved) {
+    window.projectFile = QFileInfo(projectFilePath);
+    window.saved = saved;
+  }
+};
+
+namespace kvr::test {
+
+// A resources folder for a window: the first 20 elements of the build's
+// element data (enough for the window, quick to load), two composite
+// materials, the build's catalogues and meshes, and an empty "i18n".
+class WindowResources {
+public:
+  WindowResources();
+
+  QString path() const { return root_.path(); }
+  // Puts the test catalogue (every text of the form in French) into "i18n" as fileName.
+  void installTestCatalogue(const QString& fileName = "fr.qm") const;
+  // Writes a file below the folder, replacing one there (a link included).
+  void writeFile(const QString& relativePath, const QByteArray& content) const;
+  void removeFile(const QString& relativePath) const;
+
+private:
+  QTemporaryDir root_;
+};
+
+// The sizes a splitter was given, as it saves them: a splitter of a window
+// never shown reports its widgets' unlaid-out sizes instead.
+QList<int> savedSizes(const QSplitter& splitter);
+
+// "<documents>/Pelorix/resources", which the window creates.
+QString userDocumentsResources();
+
+// A first start: no settings, no per-user documents folders.
+void resetUserState();
+
+// Every window test starts as a first start on a machine without GPU.
+// Windows are built on the test's resources folder, on the X server (the 3-D
+// viewer of the form draws with OpenGL): without one the tests skip.
+class MainWindowTest : public DisplayTest {
+protected:
+  void SetUp() override;
+
+  std::unique_ptr<MainWindow> makeWindow() const { return std::make_unique<MainWindow>(resources.path()); }
+
+  WindowResources resources;
+  gpucheck::ScopedDeviceCounter noGpu{[] { return 0; }};
+};
+
+}  // namespace kvr::test

@@ -1,0 +1,2 @@
+# The spectrum tab.
+target_sources(pelorix_tabs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SpectrumWidget.cpp)

@@ -1,0 +1,88 @@
+#pragma once
+// The mouse interaction of the 3-D view: the toolkit's trackball camera plus
+// the selection of sample objects, shown by putting each selected object's
+// outline actor into the overlay renderer, whose glow pass draws it.
+//
+// This file holds the selection state and its operations, which the viewer
+// drives (setObjects on every added mesh, setSelection from the scene tree).
+// The mouse handlers (click to pick, Shift-drag and Shift-wheel to move the
+// selection) override the trackball style's handlers in a file of their own
+// and use the members below: the object index to map a picked actor to its
+// object, the selection, the renderers, the press and last positions and the
+// button flags.
+
+#include <QObject>
+
+#include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkSmartPointer.h>
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "interface/bus/MetaTypes.h"
+#include "interface/viewers/scene3d/MyVtkObject.h"
+
+class vtkProp;
+class vtkRenderer;
+
+class MyMouseInteractor : public QObject, public vtkInteractorStyleTrackballCamera {
+  Q_OBJECT
+
+public:
+  using ObjectList = std::vector<vtkSmartPointer<MyVtkObject>>;
+
+  static MyMouseInteractor* New();
+  vtkTypeMacro(MyMouseInteractor, vtkInteractorStyleTrackballCamera)
+
+  // The renderer of the objects and the one that draws the outlines of the
+  // selected objects; both live as long as the viewer's render window.
+  void setRenderers(vtkRenderer* scene, vtkRenderer* overlay);
+  vtkRenderer* sceneRenderer() const { return sceneRenderer_; }
+  vtkRenderer* overlayRenderer() const { return overlayRenderer_; }
+
+  // Takes a copy of the viewer's object list and indexes it by actor. A
+  // selection is cleared first, while its actors can still be found.
+  void setObjects(const ObjectList& objects);
+  const ObjectList& objects() const { return objects_; }
+  // Actor -> position in the object list; an actor listed twice keeps its
+  // first position.
+  void rebuildObjectIndex();
+  // The object whose actor this is, or null.
+  MyVtkObject* objectOf(vtkProp* actor) const;
+
+  // Appends the actor to the selection and shows its object's outline. An
+  // actor of no listed object is ignored.
+  void select(vtkProp* actor);
+  // Hides the outline of every selected object and empties the selection.
+  void clearSelection();
+  // The selected actors, in selection order.
+  const std::vector<vtkProp*>& selection() const { return selection_; }
+  bool isSelected(vtkProp* actor) const;
+
+  MyMouseInteractor(const MyMouseInteractor&) = delete;
+  MyMouseInteractor& operator=(const MyMouseInteractor&) = delete;
+
+signals:
+  void objectSelectionChanged(std::vector<uint64_t> selection);
+  void selectedObjectsTransformation(glm::dmat4 mat);
+  void zoomChanged();
+
+protected:
+  MyMouseInteractor();
+  ~MyMouseInteractor() override = default;
+
+  ObjectList objects_;
+  std::map<vtkProp*, int> objectIndex_;
+  std::vector<vtkProp*> selection_;
+  // Event positions in pixels, y counted upwards from the bottom edge.
+  int pressPosition_[2] = {0, 0};
+  int lastPosition_[2] = {0, 0};
+  vtkRenderer* sceneRenderer_ = nullptr;
+  vtkRenderer* overlayRenderer_ = nullptr;
+  bool leftButtonDown_ = false;
+  bool rightButtonDown_ = false;
+  bool middleButtonDown_ = false;
+};

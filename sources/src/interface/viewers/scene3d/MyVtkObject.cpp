@@ -1,0 +1,63 @@
+#include "interface/viewers/scene3d/MyVtkObject.h"
+
+#include <vtkObjectFactory.h>
+#include <vtkProperty.h>
+#include <vtkRenderer.h>
+
+#include "interface/viewers/scene3d/GlmToVtk.h"
+
+vtkStandardNewMacro(MyVtkObject);
+
+MyVtkObject::MyVtkObject() : transform(vtkSmartPointer<vtkTransform>::New()) {}
+
+namespace {
+
+// A new mapper on the poly data and a new actor drawing it, posed by the transform.
+void buildActor(vtkPolyData* data, vtkTransform* transform, vtkSmartPointer<vtkPolyDataMapper>& mapper,
+                vtkSmartPointer<vtkActor>& actor) {
+  mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+  mapper->SetInputData(data);
+  actor = vtkSmartPointer<vtkActor>::New();
+  actor->SetMapper(mapper);
+  actor->SetUserTransform(transform);
+}
+
+}  // namespace
+
+void MyVtkObject::setPolyData(vtkPolyData* data, vtkRenderer* sceneRenderer) {
+  polyData = data;
+  buildActor(polyData, transform, mapper, actor);
+  actor->GetProperty()->SetInterpolationToFlat();
+  sceneRenderer->AddActor(actor);
+  buildActor(polyData, transform, outlineMapper, outlineActor);
+  outlineActor->GetProperty()->LightingOff();
+}
+
+void MyVtkObject::setColor(double r, double g, double b, double a) {
+  color = {r, g, b, a};
+  if (!actor) return;
+  actor->GetProperty()->SetColor(r, g, b);
+  actor->GetProperty()->SetOpacity(a);
+}
+
+void MyVtkObject::setDisplayMode(int mode) {
+  displayMode = mode;
+  if (!actor) return;
+  vtkProperty* property = actor->GetProperty();
+  switch (mode) {
+    case 0: property->SetRepresentationToSurface(); break;
+    case 1: property->SetRepresentationToWireframe(); break;
+    case 2:
+      property->SetRepresentationToPoints();
+      property->RenderPointsAsSpheresOff();
+      break;
+    default: break;
+  }
+}
+
+void MyVtkObject::setTransformation(const glm::mat4& m) {
+  transform->Identity();
+  transform->Concatenate(toVtkMatrix(m));
+  if (actor) actor->SetUserTransform(transform);
+  if (outlineActor) outlineActor->SetUserTransform(transform);
+}

@@ -1,0 +1,256 @@
+// Sample objects in the 3-D view: one object per loaded mesh, their actors in
+// the two renderers through adding, hiding, selecting and clearing, their
+// poses, colours and display modes, and the signals of the interaction style.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <vtkCamera.h>
+#include <vtkMatrix4x4.h>
+#include <vtkProperty.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+#include <limits>
+
+#include "interface/testing/QtPrinters.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+
+namespace {
+
+using namespace scene3d::test;
+
+using Viewer3DObjects = ViewerTest;
+
+// A pose without symmetry, so a transposed or reordered product shows.
+glm::mat4 skewedPose() {
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(0.01f, -0.02f, 0.03f));
+  m = glm::rotate(m, 0.4f, glm::vec3(1.0f, 2.0f, 0.5f));
+  return glm::scale(m, glm::vec3(0.001f, 0.002f, 0.0015f));
+}
+
+glm::mat4 quarterTurnAboutY() { return glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 1, 0)); }
+
+void expectActorPose(vtkActor* actor, const glm::mat4& expected) {
+  vtkMatrix4x4* matrix = actor->GetUserTransform()->GetMatrix();
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_NEAR(matrix->GetElement(i, j), expected[j][i], 1e-7) << "row " << i << ", column " << j;
+}
+
+TEST_F(Viewer3DObjects, OneObjectPerLoadedMeshInMapOrder) {
+  ObjectSample sample = sampleOf({"sphere_d1mm.stl", "cube_1mm.stl"});
+  // Not read yet: skipped.
+  sample.addMesh("later.stl", std::make_shared<Mesh>());
+  viewer->addObjectSample(sample);
+
+  ASSERT_EQ(viewer->objects().size(), 2u);
+  // The map orders the keys: "cube_1mm.stl" before "sphere_d1mm.stl".
+  EXPECT_EQ(viewer->objects()[0]->polyData.GetPointer(), builtInMesh("cube_1mm.stl")->polyData.GetPointer());
+  EXPECT_EQ(viewer->objects()[1]->polyData.GetPointer(), builtInMesh("sphere_d1mm.stl")->polyData.GetPointer());
+  for (const auto& object : viewer->objects()) {
+    EXPECT_EQ(object->uuid, sample.uuid);
+    EXPECT_EQ(object->color, (std::array<double, 4>{sample.color.r, sample.color.g, sample.color.b, sample.color.a}));
+    EXPECT_EQ(object->outlineColor, (std::array<double, 4>{1.0, 128.0 / 255.0, 0.0, 1.0}));
+    double outline[3];
+    object->outlineActor->GetProperty()->GetColor(outline);
+    EXPECT_DOUBLE_EQ(outline[1], 128.0 / 255.0);
+    // The sample's transform, narrowed to float.
+    expectActorPose(object->actor, glm::mat4(sample.getTransform()));
+  }
+  // The style has the list.
+  EXPECT_EQ(viewer->interactionStyle()->objects().size(), 2u);
+}
+
+TEST_F(Viewer3DObjects, ActorsThroughAddHideSelectAndClear) {
+  vtkRenderer* scene = viewer->sceneRenderer();
+  vtkRenderer* overlay = viewer->overlayRenderer();
+  const int sceneBefore = propCount(scene);
+  EXPECT_EQ(propCount(overlay), 0);
+
+  const ObjectSample two = sampleOf({"cube_1mm.stl", "sphere_d1mm.stl"});
+  const ObjectSample one = sampleOf({"cube_1mm.stl"}, {0.003, 0.0, 0.0});
+  viewer->addObjectSample(two);
+  viewer->addObjectSample(one);
+  EXPECT_EQ(propCount(scene), sceneBefore + 3);
+
+  viewer->setObjectDisplayMode(1, false, 0);
+  EXPECT_EQ(propCount(scene), sceneBefore + 2);
+  EXPECT_FALSE(scene->HasViewProp(viewer->objects()[1]->actor));
+
+  viewer->setSelection({two.uuid});
+  EXPECT_EQ(propCount(overlay), 2);
+  // Hiding a selected object hides its glow; showing it shows both again.
+  viewer->setObjectDisplayMode(0, false, 0);
+  EXPECT_EQ(propCount(overlay), 1);
+  viewer->setObjectDisplayMode(0, true, 0);
+  viewer->setObjectDisplayMode(0, true, 0);  // already shown: nothing doubles
+  EXPECT_EQ(propCount(scene), sceneBefore + 2);
+  EXPECT_EQ(propCount(overlay), 2);
+
+  // The glow goes at once; the style keeps its old selection until the next mesh.
+  viewer->clearObjects();
+  EXPECT_EQ(propCount(scene), sceneBefore);
+  EXPECT_EQ(propCount(overlay), 0);
+  EXPECT_TRUE(viewer->objects().empty());
+  EXPECT_EQ(viewer->interactionStyle()->selection().size(), 2u);
+
+  viewer->addObjectSample(one);
+  EXPECT_EQ(propCount(scene), sceneBefore + 1);
+  EXPECT_EQ(propCount(overlay), 0);
+  EXPECT_TRUE(viewer->interactionStyle()->selection().empty());
+  ASSERT_EQ(viewer->interactionStyle()->objects().size(), 1u);
+  EXPECT_EQ(viewer->interactionStyle()->objectOf(viewer->objects()[0]->actor), viewer->objects()[0].GetPointer());
+}
+
+TEST_F(Viewer3DObjects, HiddenSampleIsListedAndBoundedButNotDrawn) {
+  ObjectSample hidden = sampleOf({"cube_1mm.stl"}, {0.01, 0.0, 0.0});
+  hidden.visible = false;
+  viewer->addObjectSample(hidden);
+
+  ASSERT_EQ(viewer->objects().size(), 1u);
+  EXPECT_FALSE(viewer->objects()[0]->visible);
+  EXPECT_FALSE(viewer->sceneRenderer()->HasViewProp(viewer->objects()[0]->actor));
+  viewer->refresh();
+  const double* bounds = viewer->cubeAxes()->GetBounds();
+  EXPECT_NEAR(bounds[0], 0.0095, 1e-7);
+  EXPECT_NEAR(bounds[1], 0.0105, 1e-7);
+
+  viewer->setObjectDisplayMode(0, true, 0);
+  EXPECT_TRUE(viewer->objects()[0]->visible);
+  EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(viewer->objects()[0]->actor));
+}
+
+TEST_F(Viewer3DObjects, EveryObjectIsDrawnAtStageTimesPose) {
+  viewer->addMesh(builtInMesh("cube_1mm.stl")->polyData, skewedPose(), 7, ObjectSample(), true, 0);
+  expectActorPose(viewer->objects()[0]->actor, skewedPose());
+
+  viewer->setSampleStageTransformation(quarterTurnAboutY());
+  expectActorPose(viewer->objects()[0]->actor, quarterTurnAboutY() * skewedPose());
+  // Objects added later are posed by the stage as well.
+  viewer->addMesh(builtInMesh("cube_1mm.stl")->polyData, glm::mat4(1.0f), 8, ObjectSample(), true, 0);
+  expectActorPose(viewer->objects()[1]->actor, quarterTurnAboutY());
+
+  const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.005f, 0.0f));
+  viewer->setObjectTransformation(1, moved);
+  expectActorPose(viewer->objects()[1]->actor, quarterTurnAboutY() * moved);
+  EXPECT_EQ(viewer->sampleStageTransformation(), quarterTurnAboutY());
+}
+
+TEST_F(Viewer3DObjects, AnEqualPoseLeavesTheTransformUntouched) {
+  viewer->addMesh(builtInMesh("cube_1mm.stl")->polyData, skewedPose(), 7, ObjectSample(), true, 0);
+  vtkTransform* transform = viewer->objects()[0]->transform;
+  const vtkMTimeType before = transform->GetMTime();
+
+  viewer->setObjectTransformation(0, skewedPose());
+  EXPECT_EQ(transform->GetMTime(), before);
+
+  glm::mat4 oneElement = skewedPose();
+  oneElement[3][1] = std::nextafter(oneElement[3][1], 1.0f);
+  viewer->setObjectTransformation(0, oneElement);
+  EXPECT_GT(transform->GetMTime(), before);
+  expectActorPose(viewer->objects()[0]->actor, oneElement);
+
+  // NaN never equals itself: the pose is applied again each time.
+  glm::mat4 withNaN = skewedPose();
+  withNaN[0][0] = std::numeric_limits<float>::quiet_NaN();
+  viewer->setObjectTransformation(0, withNaN);
+  const vtkMTimeType afterNaN = transform->GetMTime();
+  viewer->setObjectTransformation(0, withNaN);
+  EXPECT_GT(transform->GetMTime(), afterNaN);
+}
+
+TEST_F(Viewer3DObjects, SettersIgnoreAnIndexBeyondTheObjects) {
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  const auto before = viewer->objects()[0]->color;
+  viewer->setObjectColor(1, {1.0f, 0.0f, 0.0f, 1.0f});
+  viewer->setObjectDisplayMode(1, false, 1);
+  viewer->setObjectTransformation(1, skewedPose());
+  EXPECT_EQ(viewer->objects()[0]->color, before);
+  EXPECT_TRUE(viewer->objects()[0]->visible);
+  EXPECT_EQ(viewer->objects().size(), 1u);
+}
+
+TEST_F(Viewer3DObjects, ColoursDisplayModesLineWidthAndPointSize) {
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  viewer->setObjectColor(0, {0.1f, 0.2f, 0.3f, 0.5f});
+  vtkProperty* property = viewer->objects()[0]->actor->GetProperty();
+  EXPECT_DOUBLE_EQ(property->GetOpacity(), 0.5f);
+  EXPECT_DOUBLE_EQ(property->GetColor()[2], 0.3f);
+
+  viewer->setLineWidth(2.5f);
+  viewer->setPointSize(4.0f);
+  EXPECT_EQ(viewer->lineWidth(), 2.5f);
+  EXPECT_EQ(viewer->pointSize(), 4.0f);
+  EXPECT_FLOAT_EQ(property->GetLineWidth(), 2.5f);
+  EXPECT_FLOAT_EQ(property->GetPointSize(), 4.0f);
+
+  viewer->setObjectDisplayMode(0, true, 1);
+  EXPECT_EQ(property->GetRepresentation(), VTK_WIREFRAME);
+  // Mode 3 is kept and changes nothing else.
+  viewer->setObjectDisplayMode(0, true, 3);
+  EXPECT_EQ(viewer->objects()[0]->displayMode, 3);
+  EXPECT_EQ(property->GetRepresentation(), VTK_WIREFRAME);
+
+  // A new object takes the current width and size.
+  viewer->addObjectSample(sampleOf({"sphere_d1mm.stl"}));
+  EXPECT_FLOAT_EQ(viewer->objects()[1]->actor->GetProperty()->GetLineWidth(), 2.5f);
+  EXPECT_FLOAT_EQ(viewer->objects()[1]->actor->GetProperty()->GetPointSize(), 4.0f);
+}
+
+TEST_F(Viewer3DObjects, SelectionByUuidSelectsEveryMeshOfTheSampleAndEmitsNothing) {
+  const ObjectSample a = sampleOf({"cube_1mm.stl", "sphere_d1mm.stl"});
+  const ObjectSample b = sampleOf({"cube_1mm.stl"}, {0.003, 0.0, 0.0});
+  viewer->addObjectSample(b);
+  viewer->addObjectSample(a);
+  QSignalSpy viewerSignal(viewer.get(), &Viewer3D_V2::objectSelectionChanged);
+  QSignalSpy styleSignal(viewer->interactionStyle(), &MyMouseInteractor::objectSelectionChanged);
+  MyMouseInteractor* style = viewer->interactionStyle();
+
+  viewer->setSelection({a.uuid});
+  ASSERT_EQ(style->selection().size(), 2u);
+  // In object order.
+  EXPECT_EQ(style->selection()[0], viewer->objects()[1]->actor.GetPointer());
+  EXPECT_EQ(style->selection()[1], viewer->objects()[2]->actor.GetPointer());
+  EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[1]->outlineActor));
+  EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[2]->outlineActor));
+
+  viewer->setSelection({b.uuid, a.uuid});
+  EXPECT_EQ(style->selection().size(), 3u);
+  EXPECT_EQ(style->selection()[0], viewer->objects()[0]->actor.GetPointer());
+
+  viewer->setSelection({12345});
+  EXPECT_TRUE(style->selection().empty());
+  EXPECT_EQ(propCount(viewer->overlayRenderer()), 0);
+  EXPECT_EQ(viewerSignal.count(), 0);
+  EXPECT_EQ(styleSignal.count(), 0);
+}
+
+TEST_F(Viewer3DObjects, TheStylesResultsAreForwarded) {
+  QSignalSpy selection(viewer.get(), &Viewer3D_V2::objectSelectionChanged);
+  QSignalSpy transformation(viewer.get(), &Viewer3D_V2::selectedObjectsTransformation);
+  MyMouseInteractor* style = viewer->interactionStyle();
+  EXPECT_STREQ(style->GetClassName(), "MyMouseInteractor");
+  EXPECT_FALSE(style->GetAutoAdjustCameraClippingRange());
+  EXPECT_EQ(style->GetDefaultRenderer(), viewer->sceneRenderer());
+
+  emit style->objectSelectionChanged({3, 1, 2});
+  const glm::dmat4 increment = glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 2.0, 3.0));
+  emit style->selectedObjectsTransformation(increment);
+  ASSERT_EQ(selection.count(), 1);
+  EXPECT_EQ(selection[0][0].value<std::vector<uint64_t>>(), (std::vector<uint64_t>{3, 1, 2}));
+  ASSERT_EQ(transformation.count(), 1);
+  EXPECT_EQ(transformation[0][0].value<glm::dmat4>(), increment);
+
+  // A zoom refreshes: the triad follows the camera distance.
+  vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  camera->Dolly(4.0);
+  emit style->zoomChanged();
+  double scale[3];
+  viewer->arrowTransform(0)->GetScale(scale);
+  EXPECT_NEAR(scale[0], 0.1 * camera->GetDistance(), 1e-9 * camera->GetDistance());
+}
+
+}  // namespace

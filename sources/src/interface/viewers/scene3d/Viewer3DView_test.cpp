@@ -1,0 +1,279 @@
+// The camera side of the 3-D view: the cube axes after a refresh, the
+// predefined views and what they fit, the clipping range, the arrow triad,
+// the background, and which operations render.
+
+#include <gtest/gtest.h>
+
+#include <vtkCamera.h>
+#include <vtkMath.h>
+#include <vtkProperty.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cmath>
+#include <string>
+
+#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+
+namespace {
+
+using namespace scene3d::test;
+
+using Viewer3DView = ViewerTest;
+
+glm::mat4 quarterTurnAboutY() { return glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 1, 0)); }
+
+glm::dvec3 directionOfProjection(vtkCamera* camera) {
+  double d[3];
+  camera->GetDirectionOfProjection(d);
+  return {d[0], d[1], d[2]};
+}
+
+void expectNear(const glm::dvec3& actual, const glm::dvec3& expected, double tolerance, const std::string& what) {
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(actual[k], expected[k], tolerance) << what << ", component " << k;
+}
+
+// Every corner of the bounds of what the scene renderer shows lies between
+// the near and the far plane of its camera.
+void expectVisiblePropsInsideTheClippingRange(vtkRenderer* renderer, const std::string& when) {
+  double bounds[6];
+  renderer->ComputeVisiblePropBounds(bounds);
+  ASSERT_TRUE(vtkMath::AreBoundsInitialized(bounds)) << when;
+  vtkCamera* camera = renderer->GetActiveCamera();
+  double range[2];
+  camera->GetClippingRange(range);
+  double position[3];
+  camera->GetPosition(position);
+  const glm::dvec3 dop = directionOfProjection(camera);
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::dvec3 p(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)]);
+    const double depth = glm::dot(p - glm::dvec3(position[0], position[1], position[2]), dop);
+    EXPECT_GE(depth, range[0]) << when << ", corner " << corner;
+    EXPECT_LE(depth, range[1]) << when << ", corner " << corner;
+  }
+}
+
+TEST_F(Viewer3DView, WithoutObjectsTheCubeAxesHoldTheEmptyBox) {
+  viewer->refresh();
+  const double* bounds = viewer->cubeAxes()->GetBounds();
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(bounds[2 * k], static_cast<double>(1e38f));
+    EXPECT_EQ(bounds[2 * k + 1], -static_cast<double>(1e38f));
+  }
+}
+
+TEST_F(Viewer3DView, ATurnedStageTurnsTheAxesButNotTheirBounds) {
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}, {0.002, 0.0, 0.0}));
+  viewer->setSampleStageTransformation(quarterTurnAboutY());
+  viewer->refresh();
+
+  // The sample's box in its own frame: x from 1.5 to 2.5 mm.
+  const double* bounds = viewer->cubeAxes()->GetBounds();
+  EXPECT_NEAR(bounds[0], 0.0015, 1e-7);
+  EXPECT_NEAR(bounds[1], 0.0025, 1e-7);
+  EXPECT_NEAR(bounds[4], -0.0005, 1e-7);
+  EXPECT_NEAR(bounds[5], 0.0005, 1e-7);
+  // +X of the stage is -Z of the scene, +Z is +X.
+  expectNear(glm::make_vec3(viewer->cubeAxes()->GetAxisBaseForX()), {0, 0, -1}, 1e-7, "x base");
+  expectNear(glm::make_vec3(viewer->cubeAxes()->GetAxisBaseForY()), {0, 1, 0}, 1e-7, "y base");
+  expectNear(glm::make_vec3(viewer->cubeAxes()->GetAxisBaseForZ()), {1, 0, 0}, 1e-7, "z base");
+  EXPECT_EQ(viewer->cubeAxes()->GetCamera(), viewer->sceneRenderer()->GetActiveCamera());
+  // The object itself is drawn turned.
+  double drawn[6];
+  viewer->objects()[0]->actor->GetBounds(drawn);
+  EXPECT_NEAR(drawn[4], -0.0025, 1e-7);
+  EXPECT_NEAR(drawn[5], -0.0015, 1e-7);
+}
+
+TEST_F(Viewer3DView, PredefinedViews) {
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  struct Case {
+    int view;
+    glm::dvec3 towardsCamera;  // from the focal point
+    glm::dvec3 viewUp;
+  };
+  // Isometric: 120 degrees about +Y from +Z, then 20 degrees up.
+  const double c20 = std::cos(glm::radians(20.0));
+  const Case cases[] = {
+      {0, {c20 * std::sin(glm::radians(120.0)), std::sin(glm::radians(20.0)), c20 * std::cos(glm::radians(120.0))},
+       {0, 1, 0}},
+      {1, {0, 0, 1}, {0, 1, 0}},
+      {2, {0, -1, 0}, {0, 0, 1}},
+      {3, {1, 0, 0}, {0, 0, 1}},
+      {7, {0, 0, 1}, {0, 1, 0}},  // the toolkit's default camera
+  };
+  for (const Case& c : cases) {
+    viewer->setPredefinedView(static_cast<PredefinedView>(c.view));
+    vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+    EXPECT_EQ(viewer->overlayRenderer()->GetActiveCamera(), camera) << "view " << c.view;
+    expectNear(-directionOfProjection(camera), c.towardsCamera, 1e-9, "view " + std::to_string(c.view));
+    double up[3];
+    camera->GetViewUp(up);
+    expectNear(glm::make_vec3(up), c.viewUp, 1e-9, "view up of view " + std::to_string(c.view));
+  }
+}
+
+TEST_F(Viewer3DView, TheViewFitsAScreenMuchLargerThanTheSample) {
+  ASSERT_TRUE(showViewer(*viewer));
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  viewer->setScreen({0.0f, 0.0f, 0.3f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.4f, 0.3f, {0.5f, 0.5f, 1.0f, 0.8f});
+  for (PredefinedView view : {PredefinedView::Isometric, PredefinedView::XY, PredefinedView::XZ}) {
+    viewer->setPredefinedView(view);
+    const int* size = viewer->sceneRenderer()->GetSize();
+    const ScreenRectangle screen{{0.0f, 0.0f, 0.3f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.4f, 0.3f};
+    for (const glm::vec3& corner : screen.corners()) {
+      viewer->sceneRenderer()->SetWorldPoint(corner.x, corner.y, corner.z, 1.0);
+      viewer->sceneRenderer()->WorldToDisplay();
+      const double* shown = viewer->sceneRenderer()->GetDisplayPoint();
+      EXPECT_GE(shown[0], 0.0) << "view " << static_cast<int>(view);
+      EXPECT_LE(shown[0], size[0]) << "view " << static_cast<int>(view);
+      EXPECT_GE(shown[1], 0.0) << "view " << static_cast<int>(view);
+      EXPECT_LE(shown[1], size[1]) << "view " << static_cast<int>(view);
+    }
+  }
+}
+
+TEST_F(Viewer3DView, TheFieldOfViewStaysHiddenAfterAViewChangeUnlessAskedFor) {
+  viewer->setScreen({0.0f, 0.0f, 0.1f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.02f, 0.02f, {0.5f, 0.5f, 1.0f, 0.8f});
+  viewer->setSourcePosition({0.0f, 0.0f, -0.1f});
+  ASSERT_NE(viewer->fieldOfViewFacesActor(), nullptr);
+  EXPECT_TRUE(viewer->fieldOfViewFacesActor()->GetVisibility());
+
+  viewer->setPredefinedView(PredefinedView::XY);
+  EXPECT_FALSE(viewer->fieldOfViewFacesActor()->GetVisibility());
+  EXPECT_FALSE(viewer->fieldOfViewEdgesActor()->GetVisibility());
+  // The screen is rebuilt by every refresh, visible.
+  EXPECT_TRUE(viewer->screenActor()->GetVisibility());
+  EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(viewer->screenActor()));
+
+  viewer->fieldOfViewVisible = true;
+  viewer->setPredefinedView(PredefinedView::XY);
+  EXPECT_TRUE(viewer->fieldOfViewFacesActor()->GetVisibility());
+  EXPECT_TRUE(viewer->fieldOfViewEdgesActor()->GetVisibility());
+}
+
+TEST_F(Viewer3DView, AMeshAHundredMetresAwayIsDrawnAfterAViewReset) {
+  ASSERT_TRUE(showViewer(*viewer));
+  ObjectSample far = sampleOf({"cube_1mm.stl"}, {100.0, 0.0, 0.0}, {1.0f, 0.0f, 1.0f, 1.0f});
+  far.scale = glm::dvec3(10.0);  // a cube of 10 m
+  viewer->addObjectSample(far);
+  viewer->setBackgroundColors(Qt::black, Qt::black);
+  viewer->setPredefinedView(PredefinedView::Isometric);
+
+  expectVisiblePropsInsideTheClippingRange(viewer->sceneRenderer(), "after the reset");
+  // Lit magenta: red and blue alike, no green.
+  const int magenta = countPixels(frame(*viewer), [](QRgb p) {
+    return qRed(p) > 60 && std::abs(qRed(p) - qBlue(p)) < 12 && qGreen(p) < 20;
+  });
+  EXPECT_GT(magenta, 20);
+}
+
+TEST_F(Viewer3DView, TheClippingRangeHoldsWhileTheCameraTurnsOrPans) {
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  // A long narrow screen across the view first (its height in depth), so a
+  // quarter turn brings its whole width into depth.
+  viewer->setScreen({0.0f, 0.0f, 0.05f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.4f, 0.02f, {0.5f, 0.5f, 1.0f, 0.8f});
+  viewer->setPredefinedView(PredefinedView::XZ);
+  vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  expectVisiblePropsInsideTheClippingRange(viewer->sceneRenderer(), "after the reset");
+
+  // What the trackball style does without a refresh.
+  camera->Azimuth(90.0);
+  expectVisiblePropsInsideTheClippingRange(viewer->sceneRenderer(), "after a turn");
+  camera->Elevation(60.0);
+  camera->OrthogonalizeViewUp();
+  camera->Roll(30.0);
+  expectVisiblePropsInsideTheClippingRange(viewer->sceneRenderer(), "after a second turn");
+  double focal[3];
+  double position[3];
+  double up[3];
+  camera->GetFocalPoint(focal);
+  camera->GetPosition(position);
+  camera->GetViewUp(up);
+  const double shift = 0.3 * camera->GetDistance();
+  camera->SetFocalPoint(focal[0] + shift * up[0], focal[1] + shift * up[1], focal[2] + shift * up[2]);
+  camera->SetPosition(position[0] + shift * up[0], position[1] + shift * up[1], position[2] + shift * up[2]);
+  expectVisiblePropsInsideTheClippingRange(viewer->sceneRenderer(), "after a pan");
+}
+
+TEST_F(Viewer3DView, TheTriadShowsTheStagesAxesInGreenRedAndBlue) {
+  struct Case {
+    glm::mat4 stage;
+    glm::dvec3 directions[3];
+  };
+  const Case cases[] = {
+      {glm::mat4(1.0f), {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+      {quarterTurnAboutY(), {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    viewer->setSampleStageTransformation(c.stage);
+    viewer->refresh();
+    const double scale = 0.1 * viewer->sceneRenderer()->GetActiveCamera()->GetDistance();
+    for (int i = 0; i < 3; ++i) {
+      double origin[3] = {0, 0, 0};
+      double tip[3] = {1, 0, 0};  // an arrow points along +X before its transform
+      viewer->arrowTransform(i)->TransformPoint(origin, origin);
+      viewer->arrowTransform(i)->TransformPoint(tip, tip);
+      const glm::dvec3 direction = (glm::make_vec3(tip) - glm::make_vec3(origin)) / scale;
+      expectNear(direction, c.directions[i], 1e-6, "arrow " + std::to_string(i));
+    }
+  }
+  const double blue[3] = {0.2, 0.2, 1.0};
+  EXPECT_EQ(glm::make_vec3(viewer->arrowActor(2)->GetProperty()->GetColor()), glm::make_vec3(blue));
+}
+
+TEST_F(Viewer3DView, TheTopColourIsDrawnAtTheTop) {
+  ASSERT_TRUE(showViewer(*viewer));
+  const QColor top(200, 40, 40);
+  const QColor bottom(40, 40, 200);
+  viewer->setBackgroundColors(top, bottom);
+  EXPECT_EQ(viewer->backgroundColorTop(), top);
+  EXPECT_EQ(viewer->backgroundColorBottom(), bottom);
+  EXPECT_TRUE(viewer->sceneRenderer()->GetGradientBackground());
+  viewer->refresh();
+  const QImage image = frame(*viewer);
+  const QColor topEdge = image.pixelColor(4, 1);
+  const QColor bottomEdge = image.pixelColor(4, image.height() - 2);
+  EXPECT_GT(topEdge.red(), 180) << "top edge " << topEdge.name().toStdString();
+  EXPECT_LT(topEdge.blue(), 60) << "top edge " << topEdge.name().toStdString();
+  EXPECT_GT(bottomEdge.blue(), 180) << "bottom edge " << bottomEdge.name().toStdString();
+  EXPECT_LT(bottomEdge.red(), 60) << "bottom edge " << bottomEdge.name().toStdString();
+}
+
+TEST_F(Viewer3DView, OnlyRefreshAndViewChangesRender) {
+  ASSERT_TRUE(showViewer(*viewer));
+  RenderCounter renders(viewer->sceneRenderer());
+  const ObjectSample sample = sampleOf({"cube_1mm.stl"});
+  viewer->addObjectSample(sample);
+  viewer->setObjectColor(0, {1.0f, 0.0f, 0.0f, 1.0f});
+  viewer->setObjectDisplayMode(0, true, 1);
+  viewer->setObjectTransformation(0, glm::mat4(2.0f));
+  viewer->setSampleStageTransformation(quarterTurnAboutY());
+  viewer->setSelection({sample.uuid});
+  viewer->setScreen({0.0f, 0.0f, 0.1f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.02f, 0.02f, {0.5f, 0.5f, 1.0f, 0.8f});
+  viewer->setSourcePosition({0.0f, 0.0f, -0.1f});
+  viewer->setFieldOfViewColor({1.0f, 1.0f, 1.0f, 0.1f});
+  viewer->setScreenImage(allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+  viewer->setScreenContrast(0.0, 2.0);
+  viewer->updateScreen();
+  viewer->updateFieldOfView();
+  viewer->drawPoint({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+  viewer->drawSegment({0.0f, 0.0f, 0.0f}, {0.01f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+  viewer->setLineWidth(3.0f);
+  viewer->setPointSize(3.0f);
+  viewer->setBackgroundColors(Qt::gray, Qt::darkGray);
+  viewer->clearPoints();
+  viewer->clearSegments();
+  viewer->clearScreenImage();
+  viewer->clearObjects();
+  EXPECT_EQ(renders.count(), 0);
+
+  viewer->refresh();
+  EXPECT_EQ(renders.count(), 1);
+  viewer->setPredefinedView(PredefinedView::YZ);
+  EXPECT_EQ(renders.count(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// Construction of the view and its sample objects; the camera and the
+// refresh are in Viewer3DView.cpp, the screen, field of view and photon
+// tracks in Viewer3DScreen.cpp.
+
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
+
+#include <vtkArrowSource.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkLight.h>
+#include <vtkOutlineGlowPass.h>
+#include <vtkPolyDataMapper.h>
+#include <vtkProperty.h>
+#include <vtkRenderStepsPass.h>
+#include <vtkRenderWindow.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkTextProperty.h>
+#include <vtkTransformPolyDataFilter.h>
+
+#include <algorithm>
+
+#include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "world/sample/ObjectSample.h"
+
+Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
+  setMinimumSize(400, 200);
+  renderWindow()->SetNumberOfLayers(2);
+  buildRenderers();
+  buildInteraction();
+  renderWindow()->SetAlphaBitPlanes(1);
+  renderWindow()->SetMultiSamples(0);
+  sceneRenderer_->SetUseDepthPeeling(1);
+  sceneRenderer_->SetMaximumNumberOfPeels(100);
+  sceneRenderer_->SetOcclusionRatio(0.0);
+  buildCubeAxes();
+  buildArrowTriad();
+  tracks_ = std::make_unique<PhotonTracks>(sceneRenderer_);
+  connectEventBus();
+  setPredefinedView(PredefinedView::Isometric);
+}
+
+Viewer3D_V2::~Viewer3D_V2() = default;
+
+void Viewer3D_V2::buildRenderers() {
+  sceneRenderer_ = vtkSmartPointer<vtkRenderer>::New();
+  renderWindow()->AddRenderer(sceneRenderer_);
+
+  // The overlay holds only the outline actors of the selected objects; the
+  // glow pass draws them as a halo over the scene.
+  overlayRenderer_ = vtkSmartPointer<vtkRenderer>::New();
+  overlayRenderer_->SetLayer(1);
+  renderWindow()->AddRenderer(overlayRenderer_);
+  vtkNew<vtkRenderStepsPass> steps;
+  vtkNew<vtkOutlineGlowPass> glow;
+  glow->SetDelegatePass(steps);
+  overlayRenderer_->SetPass(glow);
+
+  vtkNew<vtkLight> fill;
+  fill->SetPosition(100.0, 100.0, -100.0);
+  fill->SetIntensity(0.3);
+  sceneRenderer_->AddLight(fill);
+  vtkNew<vtkLight> headlight;
+  headlight->SetLightTypeToHeadlight();
+  headlight->SetIntensity(0.7);
+  sceneRenderer_->AddLight(headlight);
+}
+
+void Viewer3D_V2::buildInteraction() {
+  style_ = vtkSmartPointer<MyMouseInteractor>::New();
+  style_->SetDefaultRenderer(sceneRenderer_);
+  renderWindow()->GetInteractor()->SetInteractorStyle(style_);
+  // The view sets the clipping range itself on every refresh.
+  style_->AutoAdjustCameraClippingRangeOff();
+  style_->setRenderers(sceneRenderer_, overlayRenderer_);
+  connect(style_.GetPointer(), &MyMouseInteractor::objectSelectionChanged, this,
+          &Viewer3D_V2::objectSelectionChanged);
+  connect(style_.GetPointer(), &MyMouseInteractor::selectedObjectsTransformation, this,
+          &Viewer3D_V2::selectedObjectsTransformation);
+  // The triad keeps its size on screen through the camera distance.
+  connect(style_.GetPointer(), &MyMouseInteractor::zoomChanged, this, &Viewer3D_V2::refresh);
+}
+
+void Viewer3D_V2::buildCubeAxes() {
+  cubeAxes_ = vtkSmartPointer<vtkCubeAxesActor>::New();
+  cubeAxes_->SetUse2DMode(0);
+  cubeAxes_->SetUseTextActor3D(1);
+  cubeAxes_->DrawXGridlinesOff();
+  cubeAxes_->DrawYGridlinesOff();
+  cubeAxes_->DrawZGridlinesOff();
+  cubeAxes_->SetFlyModeToStaticTriad();
+  cubeAxes_->XAxisVisibilityOn();
+  cubeAxes_->YAxisVisibilityOn();
+  cubeAxes_->ZAxisVisibilityOn();
+  cubeAxes_->XAxisMinorTickVisibilityOff();
+  cubeAxes_->YAxisMinorTickVisibilityOff();
+  cubeAxes_->ZAxisMinorTickVisibilityOff();
+  cubeAxes_->SetXUnits("m");
+  cubeAxes_->SetYUnits("m");
+  cubeAxes_->SetZUnits("m");
+  cubeAxes_->SetXTitle("X");
+  cubeAxes_->SetYTitle("Y");
+  cubeAxes_->SetZTitle("Z");
+  for (int axis = 0; axis < 3; ++axis) {
+    vtkTextProperty* title = cubeAxes_->GetTitleTextProperty(axis);
+    title->SetFontSize(8);
+    title->BoldOn();
+    title->SetColor(1.0, 1.0, 1.0);
+    vtkTextProperty* label = cubeAxes_->GetLabelTextProperty(axis);
+    label->SetFontSize(10);
+    label->SetColor(1.0, 1.0, 1.0);
+  }
+  sceneRenderer_->AddActor(cubeAxes_);
+}
+
+void Viewer3D_V2::buildArrowTriad() {
+  vtkNew<vtkArrowSource> arrow;
+  arrow->SetShaftResolution(100);
+  arrow->SetTipResolution(100);
+  arrow->SetTipRadius(0.03);
+  arrow->SetTipLength(0.1);
+  arrow->SetShaftRadius(0.01);
+  // Green +X, red +Y, blue +Z of the stage (updateArrows turns them).
+  const double colors[3][3] = {{0.2, 1.0, 0.2}, {1.0, 0.2, 0.2}, {0.2, 0.2, 1.0}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    arrowTransforms_[i] = vtkSmartPointer<vtkTransform>::New();
+    vtkNew<vtkTransformPolyDataFilter> posed;
+    posed->SetTransform(arrowTransforms_[i]);
+    posed->SetInputConnection(arrow->GetOutputPort());
+    vtkNew<vtkPolyDataMapper> mapper;
+    mapper->SetInputConnection(posed->GetOutputPort());
+    arrowActors_[i] = vtkSmartPointer<vtkActor>::New();
+    arrowActors_[i]->SetMapper(mapper);
+    arrowActors_[i]->GetProperty()->SetColor(colors[i][0], colors[i][1], colors[i][2]);
+    sceneRenderer_->AddActor(arrowActors_[i]);
+  }
+}
+
+void Viewer3D_V2::connectEventBus() {
+  // Drawing notifications come from Monte Carlo threads: the automatic
+  // connection queues them, which needs the vector type registered first.
+  registerMetaTypes();
+  WorldAccessor* bus = WorldAccessor::instance();
+  connect(bus, &WorldAccessor::onDrawPoint, this, &Viewer3D_V2::drawPoint);
+  connect(bus, &WorldAccessor::onDrawSegment, this, &Viewer3D_V2::drawSegment);
+  connect(bus, &WorldAccessor::onRefresh3D, this, &Viewer3D_V2::refresh);
+}
+
+void Viewer3D_V2::addObjectSample(const ObjectSample& sample) {
+  const glm::mat4 pose(sample.getTransform());
+  for (const auto& entry : sample.meshes) {
+    const std::shared_ptr<Mesh>& mesh = entry.second;
+    if (mesh && mesh->loaded && mesh->polyData)
+      addMesh(mesh->polyData, pose, sample.uuid, sample, sample.visible, sample.displayMode);
+  }
+}
+
+void Viewer3D_V2::addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t uuid, const ObjectSample& sample,
+                          bool visible, int displayMode) {
+  if (!polyData) {
+    KVR_LOG(warning) << "Viewer3D_V2.addMesh: a mesh without poly data is not drawn";
+    return;
+  }
+  auto object = vtkSmartPointer<MyVtkObject>::New();
+  object->setPolyData(polyData, sceneRenderer_);
+  object->setColor(sample.color.r, sample.color.g, sample.color.b, sample.color.a);
+  object->outlineColor = {highlightColor.redF(), highlightColor.greenF(), highlightColor.blueF(), 1.0};
+  object->outlineActor->GetProperty()->SetColor(object->outlineColor.data());
+  object->setTransformation(stage_ * pose);
+  object->uuid = uuid;
+  object->visible = visible;
+  if (!visible) sceneRenderer_->RemoveActor(object->actor);
+  object->setDisplayMode(displayMode);
+  object->actor->GetProperty()->SetLineWidth(lineWidth_);
+  object->actor->GetProperty()->SetPointSize(pointSize_);
+  objects_.push_back(object);
+  poses_.push_back(pose);
+  style_->setObjects(objects_);
+}
+
+void Viewer3D_V2::clearObjects() {
+  for (const auto& object : objects_) {
+    sceneRenderer_->RemoveActor(object->actor);
+    if (style_->isSelected(object->actor)) overlayRenderer_->RemoveActor(object->outlineActor);
+  }
+  objects_.clear();
+  poses_.clear();
+}
+
+void Viewer3D_V2::setObjectColor(unsigned index, const glm::vec4& rgba) {
+  if (index >= objects_.size()) return;
+  objects_[index]->setColor(rgba.r, rgba.g, rgba.b, rgba.a);
+}
+
+void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
+  if (index >= objects_.size()) return;
+  MyVtkObject& object = *objects_[index];
+  object.visible = visible;
+  object.setDisplayMode(mode);
+  object.actor->GetProperty()->SetLineWidth(lineWidth_);
+  object.actor->GetProperty()->SetPointSize(pointSize_);
+  const bool selected = style_->isSelected(object.actor);
+  if (visible) {
+    sceneRenderer_->AddActor(object.actor);
+    if (selected) overlayRenderer_->AddActor(object.outlineActor);
+  } else {
+    sceneRenderer_->RemoveActor(object.actor);
+    if (selected) overlayRenderer_->RemoveActor(object.outlineActor);
+  }
+}
+
+void Viewer3D_V2::setObjectTransformation(unsigned index, const glm::mat4& pose) {
+  if (index >= objects_.size()) return;
+  // Exact comparison on purpose: any changed float (a NaN too) re-poses.
+  bool same = true;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r) same = same && poses_[index][c][r] == pose[c][r];
+  if (same) return;
+  poses_[index] = pose;
+  applyPose(index);
+}
+
+void Viewer3D_V2::setSampleStageTransformation(const glm::mat4& stage) {
+  stage_ = stage;
+  for (std::size_t i = 0; i < objects_.size(); ++i) applyPose(i);
+}
+
+void Viewer3D_V2::applyPose(std::size_t index) { objects_[index]->setTransformation(stage_ * poses_[index]); }
+
+void Viewer3D_V2::setLineWidth(float width) {
+  lineWidth_ = width;
+  for (const auto& object : objects_) object->actor->GetProperty()->SetLineWidth(width);
+}
+
+void Viewer3D_V2::setPointSize(float size) {
+  pointSize_ = size;
+  for (const auto& object : objects_) object->actor->GetProperty()->SetPointSize(size);
+}
+
+void Viewer3D_V2::setSelection(std::vector<uint64_t> uuids) {
+  style_->clearSelection();
+  for (const auto& object : objects_)
+    if (std::find(uuids.begin(), uuids.end(), object->uuid) != uuids.end()) style_->select(object->actor);
+}

@@ -1,0 +1,190 @@
+#pragma once
+// The 3-D view of the set-up in the main window. It draws every loaded mesh of
+// every sample object in the object's colour, opacity and display mode, posed
+// by the sample stage times the object's own pose; the glowing outline of the
+// selected objects in an overlay renderer; a cube-axes box in metres that
+// turns with the stage; an arrow triad at the origin; the detector screen,
+// plain or textured with the preview radiograph; the field-of-view pyramid of
+// the source; and the photon points and tracks of the Monte Carlo preview,
+// which arrive over the event bus from worker threads.
+//
+// The viewer holds no project data: the host feeds it and calls refresh()
+// after its changes. Only refresh() and setPredefinedView() render. Objects
+// are addressed by their adding order (one per mesh). GUI thread only.
+
+#include <QColor>
+
+#include <QVTKOpenGLNativeWidget.h>
+#include <vtkActor.h>
+#include <vtkCubeAxesActor.h>
+#include <vtkPolyData.h>
+#include <vtkRenderer.h>
+#include <vtkSmartPointer.h>
+#include <vtkTexture.h>
+#include <vtkTransform.h>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "common/image/MemoryImage.h"
+#include "interface/bus/MetaTypes.h"
+#include "interface/viewers/scene3d/MyMouseInteractor.h"
+#include "interface/viewers/scene3d/MyVtkObject.h"
+#include "interface/viewers/scene3d/PhotonTracks.h"
+#include "interface/viewers/scene3d/PredefinedView.h"
+#include "interface/viewers/scene3d/ScreenGeometry.h"
+
+class ObjectSample;
+
+class Viewer3D_V2 : public QVTKOpenGLNativeWidget {
+  Q_OBJECT
+
+public:
+  // The outline colour of selected objects.
+  static inline const QColor highlightColor{255, 128, 0};
+
+  explicit Viewer3D_V2(QWidget* parent = nullptr);
+  ~Viewer3D_V2() override;
+
+  // Sample objects. addObjectSample adds one object per loaded mesh, in the
+  // order of the sample's mesh map, posed by the sample's transform (narrowed
+  // to float); meshes not loaded are skipped. addMesh draws the poly data
+  // itself (shared, not copied) in the sample's colour.
+  void addObjectSample(const ObjectSample& sample);
+  void addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t uuid, const ObjectSample& sample,
+               bool visible, int displayMode);
+  // Removes every object and the glow of the selected ones; the interaction
+  // style keeps its old list and selection until the next addMesh.
+  void clearObjects();
+  // Per-object setters; an index at or beyond the object count does nothing.
+  void setObjectColor(unsigned index, const glm::vec4& rgba);
+  void setObjectDisplayMode(unsigned index, bool visible, int mode);
+  // Nothing happens when all 16 floats equal the stored pose.
+  void setObjectTransformation(unsigned index, const glm::mat4& pose);
+  // The stage turns every object: each is drawn at stage x pose.
+  void setSampleStageTransformation(const glm::mat4& stage);
+  const glm::mat4& sampleStageTransformation() const { return stage_; }
+
+  // Line width of wireframe objects and point size of point-cloud objects.
+  void setLineWidth(float width);
+  float lineWidth() const { return lineWidth_; }
+  void setPointSize(float size);
+  float pointSize() const { return pointSize_; }
+  // The gradient background, from the top colour at the window's top edge to
+  // the bottom colour at its bottom edge.
+  void setBackgroundColors(const QColor& top, const QColor& bottom);
+  QColor backgroundColorTop() const { return backgroundTop_; }
+  QColor backgroundColorBottom() const { return backgroundBottom_; }
+
+  // Selects, in object order, every object of one of these sample objects
+  // (all meshes of a sample share its uuid). Emits nothing.
+  void setSelection(std::vector<uint64_t> uuids);
+
+  // A new camera for the view, fitted to the objects, axes and screen (the
+  // field of view, the tracks and the triad are hidden while it is fitted),
+  // then to the selection when there is one; renders. Afterwards the tracks
+  // and the triad show again, the field of view when fieldOfViewVisible.
+  void setPredefinedView(const PredefinedView& view);
+  // Re-poses the objects, fits the cube axes to the sample in its own frame
+  // and turns them with the stage, rebuilds the screen, rescales the triad to
+  // the camera distance, sets the clipping range from what is visible; renders.
+  void refresh();
+
+  // Detector screen and field of view. The setters rebuild what they change
+  // (without rendering); refresh() rebuilds the screen too.
+  void setScreen(const glm::vec3& centre, const glm::vec3& u, const glm::vec3& v, float width, float height,
+                 const glm::vec4& color);
+  void setSourcePosition(const glm::vec3& position);
+  void setFieldOfViewColor(const glm::vec4& rgba);
+  // The preview radiograph on the screen from the next updateScreen: its first
+  // slice, grey between the contrast's low and high values. Only float32
+  // images with pixels are used; any other keeps the screen in its colour and
+  // is reported once in the log. The pixels are read once per image and
+  // contrast (not at every refresh): pass the image again after changing them.
+  void setScreenImage(MemoryImagePtr image);
+  void setScreenContrast(double low, double high);
+  void clearScreenImage();
+  void updateScreen();
+  void updateFieldOfView();
+
+  // Photon points and segments of the Monte Carlo preview (colours r, g, b in
+  // 0..1); they show at the next render.
+  void drawPoint(const glm::vec3& position, const glm::vec3& color);
+  void drawSegment(const glm::vec3& start, const glm::vec3& end, const glm::vec3& color);
+  void clearPoints();
+  void clearSegments();
+
+  // Whether a view change shows the screen and the field of view again when
+  // it is done; set by the host.
+  bool screenVisible = false;
+  bool fieldOfViewVisible = false;
+
+  // What the view is made of, for the host's toolbar and dialog and for tests.
+  const std::vector<vtkSmartPointer<MyVtkObject>>& objects() const { return objects_; }
+  vtkRenderer* sceneRenderer() const { return sceneRenderer_; }
+  vtkRenderer* overlayRenderer() const { return overlayRenderer_; }
+  MyMouseInteractor* interactionStyle() const { return style_; }
+  vtkCubeAxesActor* cubeAxes() const { return cubeAxes_; }
+  vtkTransform* arrowTransform(int i) const { return arrowTransforms_[static_cast<std::size_t>(i)]; }
+  vtkActor* arrowActor(int i) const { return arrowActors_[static_cast<std::size_t>(i)]; }
+  vtkActor* screenActor() const { return screenActor_; }
+  vtkActor* fieldOfViewFacesActor() const { return fieldOfViewFaces_; }
+  vtkActor* fieldOfViewEdgesActor() const { return fieldOfViewEdges_; }
+  const PhotonTracks& photonTracks() const { return *tracks_; }
+
+signals:
+  void selectedObjectsTransformation(glm::dmat4 mat);
+  void objectSelectionChanged(std::vector<uint64_t> selectedObjectUuids);
+
+private:
+  void buildRenderers();
+  void buildInteraction();
+  void buildCubeAxes();
+  void buildArrowTriad();
+  void connectEventBus();
+  void applyPose(std::size_t index);
+  void updateArrows();
+  void updateClippingRange();
+  void hideActorsForCameraFit();
+  void showActorsAfterCameraFit();
+  vtkSmartPointer<vtkTexture> screenTexture();
+
+  glm::mat4 stage_{1.0f};
+  std::vector<vtkSmartPointer<MyVtkObject>> objects_;
+  std::vector<glm::mat4> poses_;
+
+  // The render window holds the renderers and its interactor the style.
+  vtkSmartPointer<vtkRenderer> sceneRenderer_;
+  vtkSmartPointer<vtkRenderer> overlayRenderer_;
+  vtkSmartPointer<MyMouseInteractor> style_;
+  vtkSmartPointer<vtkCubeAxesActor> cubeAxes_;
+  std::array<vtkSmartPointer<vtkTransform>, 3> arrowTransforms_;
+  std::array<vtkSmartPointer<vtkActor>, 3> arrowActors_;
+
+  QColor backgroundTop_{128, 128, 128};
+  QColor backgroundBottom_{128, 128, 128};
+  float lineWidth_ = 1.0f;
+  float pointSize_ = 2.0f;
+
+  ScreenRectangle screen_;
+  glm::vec3 sourcePosition_{0.0f};
+  glm::vec4 screenColor_{0.0f};
+  glm::vec4 fieldOfViewColor_{0.0f};
+  MemoryImagePtr screenImage_;
+  double contrastLow_ = 0.0;
+  double contrastHigh_ = 1.0;
+  // The texture of the current image and contrast, built once for them.
+  vtkSmartPointer<vtkTexture> screenTexture_;
+  // The current image was found unusable and said so in the log.
+  bool screenImageReported_ = false;
+  vtkSmartPointer<vtkActor> screenActor_;
+  vtkSmartPointer<vtkActor> fieldOfViewFaces_;
+  vtkSmartPointer<vtkActor> fieldOfViewEdges_;
+  std::unique_ptr<PhotonTracks> tracks_;
+};

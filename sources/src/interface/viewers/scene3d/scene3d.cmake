@@ -1,0 +1,35 @@
+# The viewer, its objects, the selection state of its interaction style, the
+# detector screen, field of view and photon tracks.
+target_sources(pelorix_scene3d PRIVATE
+  GlmToVtk.cpp
+  MyMouseInteractor.cpp
+  MyVtkObject.cpp
+  PhotonTracks.cpp
+  ScreenGeometry.cpp
+  SurfaceFormat.cpp
+  Viewer3D_V2.cpp
+  Viewer3DScreen.cpp
+  Viewer3DView.cpp)
+
+# The parts that build VTK objects without drawing them run offscreen.
+pelorix_add_gui_tests(pelorix_scene3d_tests
+  SOURCES MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp
+  LIBS pelorix_scene3d)
+
+# The viewer draws: X server, VTK's surface format.
+pelorix_add_gui_tests(pelorix_scene3d_display_tests
+  SOURCES Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
+    Viewer3DTestSupport.cpp
+  LIBS pelorix_scene3d pelorix_resources
+  MAIN pelorix_scene3d_testmain
+  DISPLAY)
+
+foreach(tests pelorix_scene3d_tests pelorix_scene3d_display_tests)
+  if(TARGET ${tests})
+    vtk_module_autoinit(TARGETS ${tests} MODULES ${PELORIX_VTK_VIEWER_MODULES})
+  endif()
+endforeach()
+if(TARGET pelorix_scene3d_display_tests)
+  # The built-in meshes of the resources folder.
+  add_dependencies(pelorix_scene3d_display_tests resources_elements)
+endif()

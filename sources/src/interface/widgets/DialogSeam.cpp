@@ -1,0 +1,210 @@
+#include "interface/widgets/DialogSeam.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QInputDialog>
+#include <QPushButton>
+
+#include <utility>
+
+namespace dialogs {
+
+namespace {
+
+MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
+  QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+  box.setInformativeText(request.informativeText);
+  std::vector<QPushButton*> added;
+  for (const AddedButton& b : request.addedButtons) added.push_back(box.addButton(b.text, b.role));
+  if (request.defaultAddedButton >= 0 && request.defaultAddedButton < static_cast<int>(added.size()))
+    box.setDefaultButton(added[request.defaultAddedButton]);
+  else if (request.defaultButton != QMessageBox::NoButton)
+    box.setDefaultButton(request.defaultButton);
+  box.exec();
+
+  MessageBoxAnswer answer;
+  QAbstractButton* clicked = box.clickedButton();
+  for (std::size_t i = 0; i < added.size(); ++i)
+    if (clicked == added[i]) answer.addedButton = static_cast<int>(i);
+  if (answer.addedButton < 0 && clicked) answer.button = box.standardButton(clicked);
+  return answer;
+}
+
+FileAnswer showFileDialog(const FileRequest& request) {
+  FileAnswer answer;
+  answer.selectedFilter = request.selectedFilter;
+  QString* filter = &answer.selectedFilter;
+  const auto one = [&](const QString& path) {
+    if (!path.isEmpty()) answer.paths << path;
+  };
+  switch (request.kind) {
+  case Kind::OpenFiles:
+    answer.paths = QFileDialog::getOpenFileNames(request.parent, request.caption, request.directory,
+                                                 request.filter, filter, request.options);
+    break;
+  case Kind::SaveFile:
+    one(QFileDialog::getSaveFileName(request.parent, request.caption, request.directory, request.filter, filter,
+                                     request.options));
+    break;
+  case Kind::ExistingFolder:
+    one(QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory, request.options));
+    break;
+  default:
+    one(QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter, filter,
+                                     request.options));
+    break;
+  }
+  return answer;
+}
+
+std::optional<QString> showTextInput(const TextInputRequest& request) {
+  bool ok = false;
+  QString text =
+      QInputDialog::getText(request.parent, request.title, request.label, request.echoMode, request.text, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+QColor showColourDialog(const ColourRequest& request) {
+  return QColorDialog::getColor(request.initial, request.parent, request.title, request.options);
+}
+
+int runDialog(QDialog& dialog) { return dialog.exec(); }
+
+const Handlers& qtDefaults() {
+  static const Handlers defaults = qtHandlers();
+  return defaults;
+}
+
+// A copy of the installed handler, or Qt's for a handler that a test left
+// empty. The copy stays valid if the handler replaces the handlers while it runs.
+template <typename Handler>
+Handler handlerOf(Handler Handlers::*kind) {
+  const Handler& installed = handlers().*kind;
+  return installed ? installed : qtDefaults().*kind;
+}
+
+QMessageBox::StandardButton standardBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+  MessageBoxRequest request;
+  request.icon = icon;
+  request.parent = parent;
+  request.title = title;
+  request.text = text;
+  request.buttons = buttons;
+  request.defaultButton = defaultButton;
+  return messageBox(request).button;
+}
+
+FileAnswer askFiles(Kind kind, QWidget* parent, const QString& caption, const QString& directory,
+                    const QString& filter, QString* selectedFilter, QFileDialog::Options options) {
+  FileRequest request;
+  request.kind = kind;
+  request.parent = parent;
+  request.caption = caption;
+  request.directory = directory;
+  request.filter = filter;
+  request.options = options;
+  if (selectedFilter) request.selectedFilter = *selectedFilter;
+  FileAnswer answer = handlerOf(&Handlers::file)(request);
+  if (selectedFilter && !answer.paths.isEmpty()) *selectedFilter = answer.selectedFilter;
+  return answer;
+}
+
+QString firstPath(const FileAnswer& answer) { return answer.paths.isEmpty() ? QString() : answer.paths.front(); }
+
+}  // namespace
+
+const char* kindName(Kind kind) {
+  switch (kind) {
+  case Kind::MessageBox: return "message box";
+  case Kind::OpenFile: return "open file";
+  case Kind::OpenFiles: return "open files";
+  case Kind::SaveFile: return "save file";
+  case Kind::ExistingFolder: return "existing folder";
+  case Kind::TextInput: return "text input";
+  case Kind::Colour: return "colour";
+  case Kind::Dialog: return "dialog";
+  }
+  return "dialog";
+}
+
+Handlers qtHandlers() {
+  return Handlers{showMessageBox, showFileDialog, showTextInput, showColourDialog, runDialog};
+}
+
+Handlers& handlers() {
+  static Handlers installed = qtHandlers();
+  return installed;
+}
+
+ScopedHandlers::ScopedHandlers(Handlers replacement) : saved_(std::exchange(handlers(), std::move(replacement))) {}
+
+ScopedHandlers::~ScopedHandlers() { handlers() = std::move(saved_); }
+
+MessageBoxAnswer messageBox(const MessageBoxRequest& request) {
+  return handlerOf(&Handlers::messageBox)(request);
+}
+
+QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) {
+  return standardBox(QMessageBox::Information, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) {
+  return standardBox(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton warning(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+  return standardBox(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton critical(QWidget* parent, const QString& title, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) {
+  return standardBox(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                        QString* selectedFilter, QFileDialog::Options options) {
+  return firstPath(askFiles(Kind::OpenFile, parent, caption, directory, filter, selectedFilter, options));
+}
+
+QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,
+                             const QString& filter, QString* selectedFilter, QFileDialog::Options options) {
+  return askFiles(Kind::OpenFiles, parent, caption, directory, filter, selectedFilter, options).paths;
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                        QString* selectedFilter, QFileDialog::Options options) {
+  return firstPath(askFiles(Kind::SaveFile, parent, caption, directory, filter, selectedFilter, options));
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& directory,
+                             QFileDialog::Options options) {
+  return firstPath(askFiles(Kind::ExistingFolder, parent, caption, directory, {}, nullptr, options));
+}
+
+QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echoMode,
+                const QString& text, bool* ok) {
+  TextInputRequest request{parent, title, label, text, echoMode};
+  const std::optional<QString> answer = handlerOf(&Handlers::textInput)(request);
+  if (ok) *ok = answer.has_value();
+  return answer.value_or(QString());
+}
+
+QColor getColor(const QColor& initial, QWidget* parent, const QString& title,
+                QColorDialog::ColorDialogOptions options) {
+  return handlerOf(&Handlers::colour)(ColourRequest{parent, title, initial, options});
+}
+
+int exec(QDialog& dialog) {
+  return handlerOf(&Handlers::exec)(dialog);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,266 @@
+// The dialog seam: Qt's dialogs behind the default handlers, and what the
+// functions hand to a replaced handler and give back to their callers.
+
+#include "interface/widgets/DialogSeam.h"
+
+#include <QAbstractButton>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "interface/testing/ModalAction.h"
+#include "interface/testing/QtPrinters.h"
+
+namespace {
+
+dialogs::MessageBoxRequest closeProjectBox() {
+  dialogs::MessageBoxRequest r;
+  r.icon = QMessageBox::Warning;
+  r.title = "Close project";
+  r.text = "A computation is running.";
+  r.informativeText = "Wait for it or close anyway.";
+  r.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  r.addedButtons = {{"Close anyway", QMessageBox::AcceptRole}};
+  r.defaultAddedButton = 0;
+  return r;
+}
+
+QAbstractButton* buttonWithText(QMessageBox& box, const QString& text) {
+  for (QAbstractButton* b : box.buttons())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+struct BoxAction {
+  const char* name;
+  std::function<void(QMessageBox&)> act;
+  QMessageBox::StandardButton button;
+  int addedButton;
+};
+
+void PrintTo(const BoxAction& a, std::ostream* out) { *out << a.name; }
+
+class QtMessageBox : public ::testing::TestWithParam<BoxAction> {};
+
+TEST_P(QtMessageBox, ShowsTheRequestAndGivesTheButtonChosen) {
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  QString title, text, informative;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool addedIsDefault = false;
+  kvr::test::actOnNextModal([&](QWidget& w) {
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    if (!box) return;
+    title = box->windowTitle();
+    text = box->text();
+    informative = box->informativeText();
+    icon = box->icon();
+    addedIsDefault = box->defaultButton() && box->defaultButton() == buttonWithText(*box, "Close anyway");
+    GetParam().act(*box);
+  });
+  const dialogs::MessageBoxAnswer answer = dialogs::messageBox(closeProjectBox());
+  EXPECT_EQ(answer.button, GetParam().button);
+  EXPECT_EQ(answer.addedButton, GetParam().addedButton);
+  EXPECT_EQ(title, "Close project");
+  EXPECT_EQ(text, "A computation is running.");
+  EXPECT_EQ(informative, "Wait for it or close anyway.");
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_TRUE(addedIsDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, QtMessageBox,
+    ::testing::Values(
+        BoxAction{"Ok", [](QMessageBox& b) { b.button(QMessageBox::Ok)->click(); }, QMessageBox::Ok, -1},
+        BoxAction{"Added", [](QMessageBox& b) { buttonWithText(b, "Close anyway")->click(); }, QMessageBox::NoButton,
+                  0},
+        BoxAction{"Escape", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Escape); }, QMessageBox::Cancel, -1},
+        BoxAction{"EnterTakesTheDefault", [](QMessageBox& b) { QTest::keyClick(&b, Qt::Key_Return); },
+                  QMessageBox::NoButton, 0},
+        BoxAction{"Close", [](QMessageBox& b) { b.close(); }, QMessageBox::Cancel, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A handler that keeps the request and answers with a fixed button.
+struct RecordingBoxes {
+  dialogs::MessageBoxRequest request;
+  dialogs::ScopedHandlers scope{recording()};
+
+  dialogs::Handlers recording() {
+    dialogs::Handlers h;
+    h.messageBox = [this](const dialogs::MessageBoxRequest& r) {
+      request = r;
+      return dialogs::MessageBoxAnswer{QMessageBox::Yes, -1};
+    };
+    return h;
+  }
+};
+
+TEST(DialogSeam, StandardBoxesBuildTheirRequest) {
+  using Box = std::function<QMessageBox::StandardButton()>;
+  const struct {
+    Box show;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton;
+  } cases[] = {
+      {[] { return dialogs::information(nullptr, "T", "x"); }, QMessageBox::Information, QMessageBox::Ok,
+       QMessageBox::NoButton},
+      {[] { return dialogs::question(nullptr, "T", "x"); }, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+       QMessageBox::NoButton},
+      {[] { return dialogs::warning(nullptr, "T", "x", QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel); },
+       QMessageBox::Warning, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel},
+      {[] { return dialogs::critical(nullptr, "T", "x", QMessageBox::Yes | QMessageBox::No, QMessageBox::No); },
+       QMessageBox::Critical, QMessageBox::Yes | QMessageBox::No, QMessageBox::No},
+  };
+  for (const auto& c : cases) {
+    RecordingBoxes boxes;
+    EXPECT_EQ(c.show(), QMessageBox::Yes);
+    EXPECT_EQ(boxes.request.icon, c.icon);
+    EXPECT_EQ(boxes.request.title, "T");
+    EXPECT_EQ(boxes.request.text, "x");
+    EXPECT_EQ(boxes.request.buttons, c.buttons);
+    EXPECT_EQ(boxes.request.defaultButton, c.defaultButton);
+    EXPECT_EQ(boxes.request.parent, nullptr);
+  }
+}
+
+TEST(DialogSeam, FileChoosersPassTheRequestAndTakeTheAnswer) {
+  std::vector<dialogs::FileRequest> asked;
+  dialogs::FileAnswer answer{{"/data/a.stl", "/data/b.stl"}, "Raw (*.raw)"};
+  dialogs::Handlers h;
+  h.file = [&](const dialogs::FileRequest& r) {
+    asked.push_back(r);
+    return answer;
+  };
+  dialogs::ScopedHandlers scope(h);
+  QWidget parent;
+
+  EXPECT_EQ(dialogs::getOpenFileName(&parent, "Open", "/data", "Meshes (*.stl)"), "/data/a.stl");
+  EXPECT_EQ(dialogs::getOpenFileNames(nullptr, "Meshes"), (QStringList{"/data/a.stl", "/data/b.stl"}));
+  QString filter = "Tiff (*.tif)";
+  EXPECT_EQ(dialogs::getSaveFileName(nullptr, "Save", "/data/x.tif", "Tiff (*.tif);;Raw (*.raw)", &filter),
+            "/data/a.stl");
+  EXPECT_EQ(filter, "Raw (*.raw)");
+  EXPECT_EQ(dialogs::getExistingDirectory(nullptr, "Folder", "/data"), "/data/a.stl");
+
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[0].kind, dialogs::Kind::OpenFile);
+  EXPECT_EQ(asked[0].parent, &parent);
+  EXPECT_EQ(asked[0].caption, "Open");
+  EXPECT_EQ(asked[0].directory, "/data");
+  EXPECT_EQ(asked[0].filter, "Meshes (*.stl)");
+  EXPECT_EQ(asked[1].kind, dialogs::Kind::OpenFiles);
+  EXPECT_EQ(asked[2].kind, dialogs::Kind::SaveFile);
+  EXPECT_EQ(asked[2].selectedFilter, "Tiff (*.tif)");
+  EXPECT_EQ(asked[3].kind, dialogs::Kind::ExistingFolder);
+  EXPECT_EQ(asked[3].options, QFileDialog::ShowDirsOnly);
+
+  // Cancelled: nothing chosen, and the caller's filter stays as it was.
+  answer = {};
+  filter = "Tiff (*.tif)";
+  EXPECT_TRUE(dialogs::getSaveFileName(nullptr, "Save", {}, {}, &filter).isEmpty());
+  EXPECT_EQ(filter, "Tiff (*.tif)");
+  EXPECT_TRUE(dialogs::getOpenFileNames(nullptr).isEmpty());
+}
+
+TEST(DialogSeam, QtSaveDialogShowsTheCaptionAndGivesTheChosenFile) {
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  QTemporaryDir dir;
+  const QString wanted = dir.filePath("volume.raw");
+  QString caption;
+  kvr::test::actOnNextModal([&](QWidget& w) {
+    auto* chooser = qobject_cast<QFileDialog*>(&w);
+    if (!chooser) {
+      w.close();
+      return;
+    }
+    caption = chooser->windowTitle();
+    chooser->selectFile(wanted);
+    static_cast<QDialog*>(chooser)->accept();
+  });
+  EXPECT_EQ(dialogs::getSaveFileName(nullptr, "Save volume", dir.path(), "Raw (*.raw)", nullptr,
+                                     QFileDialog::DontUseNativeDialog),
+            wanted);
+  EXPECT_EQ(caption, "Save volume");
+}
+
+TEST(DialogSeam, QtTextInputAndColourDialogs) {
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  kvr::test::actOnNextModal([](QWidget& w) {
+    auto* input = qobject_cast<QInputDialog*>(&w);
+    if (!input) {
+      w.close();
+      return;
+    }
+    input->setTextValue(input->labelText() + ": " + input->textValue());
+    input->accept();
+  });
+  bool ok = false;
+  EXPECT_EQ(dialogs::getText(nullptr, "Rename", "Name", QLineEdit::Normal, "sphere", &ok), "Name: sphere");
+  EXPECT_TRUE(ok);
+
+  kvr::test::actOnNextModal([](QWidget& w) { static_cast<QDialog&>(w).reject(); });
+  EXPECT_TRUE(dialogs::getText(nullptr, "Rename", "Name", QLineEdit::Normal, "sphere", &ok).isEmpty());
+  EXPECT_FALSE(ok);
+
+  kvr::test::actOnNextModal([](QWidget& w) {
+    auto* picker = qobject_cast<QColorDialog*>(&w);
+    if (!picker) {
+      w.close();
+      return;
+    }
+    picker->setCurrentColor(QColor(10, 20, 30));
+    picker->accept();
+  });
+  EXPECT_EQ(dialogs::getColor(Qt::white, nullptr, "Screen colour", QColorDialog::DontUseNativeDialog),
+            QColor(10, 20, 30));
+  kvr::test::actOnNextModal([](QWidget& w) { static_cast<QDialog&>(w).reject(); });
+  EXPECT_FALSE(dialogs::getColor(Qt::white, nullptr, "Screen colour", QColorDialog::DontUseNativeDialog).isValid());
+}
+
+TEST(DialogSeam, ExecRunsTheDialogModallyOrHandsItToTheHandler) {
+  QDialog dialog;
+  {
+    dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+    bool wasModal = false;
+    kvr::test::actOnNextModal([&](QWidget& w) {
+      wasModal = &w == &dialog;
+      dialog.accept();
+    });
+    EXPECT_EQ(dialogs::exec(dialog), QDialog::Accepted);
+    EXPECT_TRUE(wasModal);
+  }
+  dialogs::Handlers h;
+  QDialog* handed = nullptr;
+  h.exec = [&](QDialog& d) {
+    handed = &d;
+    return 7;
+  };
+  dialogs::ScopedHandlers scope(h);
+  EXPECT_EQ(dialogs::exec(dialog), 7);
+  EXPECT_EQ(handed, &dialog);
+}
+
+TEST(DialogSeam, EmptyHandlersFallBackToQtAndScopesRestore) {
+  const auto refusing = dialogs::handlers().messageBox.target_type().hash_code();
+  {
+    dialogs::ScopedHandlers empty{dialogs::Handlers{}};
+    bool shown = false;
+    kvr::test::actOnNextModal([&](QWidget& w) {
+      shown = qobject_cast<QMessageBox*>(&w) != nullptr;
+      w.close();
+    });
+    EXPECT_EQ(dialogs::question(nullptr, "Quit", "Quit now?"), QMessageBox::No);
+    EXPECT_TRUE(shown);
+  }
+  EXPECT_EQ(dialogs::handlers().messageBox.target_type().hash_code(), refusing);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "interface/widgets/RecentProjectWidget.h"
+
+#include "ui_RecentProjectForm.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPixmap>
+
+namespace {
+const QString kDateFormat = QStringLiteral("dd/MM/yyyy-hh:mm");
+}
+
+RecentProjectWidget::RecentProjectWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::RecentProjectForm>()) {
+  ui_->setupUi(this);
+}
+
+RecentProjectWidget::~RecentProjectWidget() = default;
+
+void RecentProjectWidget::setProjectFile(const QString& path) {
+  const QFileInfo file(path);
+  ui_->creationDateLabel->setText(file.birthTime().toString(kDateFormat));
+  ui_->modificationDateLabel->setText(file.lastModified().toString(kDateFormat));
+
+  const QString name = file.baseName();
+  ScrollLabel* nameLabel = ui_->projectNameLabel;
+  nameLabel->setText(name);
+  nameLabel->setFontSize(11);
+  nameLabel->setBold(true);
+  nameLabel->setToolTip(name);
+  nameLabel->setScrolling(false);
+  nameLabel->setMinimumWidth(150);
+
+  ScrollLabel* pathLabel = ui_->projectPathLabel;
+  pathLabel->setText(path);
+  pathLabel->setFontSize(7);
+  pathLabel->setToolTip(path);
+  pathLabel->setScrolling(false);
+
+  setToolTip(tr("Open project ") + name);
+}
+
+void RecentProjectWidget::setProjectOpened(bool opened) {
+  ui_->label->setPixmap(QPixmap(opened ? ":/commonDark/projectOpened.svg" : ":/commonDark/project.svg"));
+  setEnabled(!opened);
+}
+
+QString RecentProjectWidget::projectFilePath() const { return ui_->projectPathLabel->text(); }
+
+void RecentProjectWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    // The entry's tool tip is built from a translated text too.
+    const QString path = projectFilePath();
+    if (!path.isEmpty()) setProjectFile(path);
+  }
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,21 @@
+#include "interface/widgets/WidgetHelpers.h"
+
+#include <QHeaderView>
+#include <QPixmap>
+#include <QTableWidget>
+
+QSize getTableWidgetFullSize(const QTableWidget* table) {
+  int width = table->verticalHeader()->width();
+  for (int c = 0; c < table->columnCount(); ++c) width += table->columnWidth(c);
+  int height = table->horizontalHeader()->height() + 2;
+  for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
+  return {width, height};
+}
+
+QIcon createIconFromPixmap(const QString& path) {
+  const QPixmap pixmap(path);
+  QIcon icon;
+  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
+    for (QIcon::State state : {QIcon::Off, QIcon::On}) icon.addPixmap(pixmap, mode, state);
+  return icon;
+}

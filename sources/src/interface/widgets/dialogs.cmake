@@ -1,0 +1,6 @@
+# The dialog seam: every modal box and dialog of the program goes through it.
+target_sources(pelorix_widgets PRIVATE DialogSeam.cpp)
+
+pelorix_add_gui_tests(pelorix_dialog_seam_tests
+  SOURCES DialogSeam_test.cpp
+  LIBS pelorix_widgets)

@@ -1,0 +1,12 @@
+# Small widgets of the toolkit layer and the helpers that tables and trees share.
+target_sources(pelorix_widgets PRIVATE
+  ClickableQLabel.cpp
+  CustomView.cpp
+  DrawFirstColumnWithoutBorderDelegate.cpp
+  QProgressIndicator.cpp
+  ScrollLabel.cpp
+  WidgetHelpers.cpp)
+
+pelorix_add_gui_tests(pelorix_small_widgets_tests
+  SOURCES ScrollLabel_test.cpp SmallWidgets_test.cpp WidgetHelpers_test.cpp
+  LIBS pelorix_widgets)
