@@ -10,7 +10,7 @@ target_sources(pelorix_shell PRIVATE
   ShellSettings.cpp)
 # MainWindow.h holds the generated form by value: its users need the form's header too.
 target_include_directories(pelorix_shell PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/pelorix_shell_autogen/include)
-target_link_libraries(pelorix_shell PUBLIC pelorix_world_widget pelorix_tabs pelorix_scene3d pelorix_bus pelorix_world kvr_core)
+target_link_libraries(pelorix_shell PUBLIC pelorix_editors pelorix_tabs pelorix_scene3d pelorix_bus pelorix_world kvr_core)
 
 if(PELORIX_BUILD_TESTS)
   # A test catalogue that translates every text of the form, compiled as the

@@ -1,2 +1,2 @@
 # The scene editor: tree of the set-up beside the properties of its selection.
-target_sources(pelorix_world_widget PRIVATE SceneWidget.cpp)
+target_sources(pelorix_editors PRIVATE SceneWidget.cpp)

@@ -1,0 +1,44 @@
+// The geometry and acquisition page of a lens-coupled cone-beam set-up, drawn
+// on the X server in the program's style and kept as a screenshot.
+
+#include <gtest/gtest.h>
+
+#include "interface/testing/DisplayTest.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
+#include "interface/worldWidget/AcquisitionChainWidget.h"
+#include "world/World.h"
+
+namespace {
+
+using AcquisitionChainScreenshot = kvr::test::DisplayTest;
+
+TEST_F(AcquisitionChainScreenshot, ConeBeamWithALens) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  World world;
+  world.source.type = 1;
+  world.width = 2048;
+  world.height = 1024;
+  world.d0 = 0.1;
+  world.d1 = 0.5;
+  world.detector.screen.pixelSize_X = 6.5e-6;
+  world.detector.lens.directCoupling = false;
+  world.detector.lens.magnification = 4;
+  world.exposureTime = 0.5;
+  world.accumulation = 4;
+  world.averageAccumulation = true;
+  world.startingAngle = 0;
+  world.angleRange = 360;
+  world.n = 1800;
+  world.Nrefs = 50;
+  world.Ndarks = 20;
+
+  AcquisitionChainWidget page(&world);
+  page.resize(560, 626);
+  EXPECT_TRUE(kvr::test::takeScreenshot(
+      page, "acquisition_chain_page",
+      {"Region of interest size (pixels)", "Distances", "Acquisition", "Source", "Sample", "Detector", "10 cm",
+       "50 cm", "60 cm", "1.625 µm", "270.8 nm", "500 ms", "2 Hz", "Average", "360 °", "1800", "50", "20"}));
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include "interface/worldWidget/AcquisitionChainWidget.h"
+
+#include <QEvent>
+#include <QImageReader>
+#include <QLayout>
+#include <QMessageBox>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/core/NumericUtils.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
+#include "ui_AcquisitionChainForm.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr double kHighest = std::numeric_limits<double>::max();
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kShortestDistance = 1e-20;  // m
+constexpr double kMaximumImageSide = 8192;
+// 2048 x 2048: larger images get a warning before they are accepted.
+constexpr std::int64_t kLargeImagePixels = 4194304;
+constexpr int kDistancePrecision = 2;
+constexpr int kMostDecimals = 323;
+// The drawing leaves this much room beside it in the group box.
+constexpr int kDrawingMargin = 10;
+// The SVG is read at twice its size, so the scaled drawing stays sharp.
+constexpr int kDrawingOversampling = 2;
+const char* const kDrawing = ":/icons/sceneIllustration.svg";
+
+struct FieldSetUp {
+  int mode = spinbox::kFixed;
+  QString unit;
+  double minimum = std::numeric_limits<double>::lowest();
+  double maximum = kHighest;
+  int precision = -1;  // -1: the field's own
+  bool adaptiveStep = false;
+};
+
+void setUp(SpinBox& field, const FieldSetUp& s) {
+  // The toolkit rounds its range to the field's decimals: at the spin box's
+  // usual 100, the smallest normal double would become a minimum of 0, and an
+  // exposure time or frame rate of 0 divides by zero. 323 is the most it takes.
+  if (s.minimum > 0 && s.minimum < 1e-100) field.setDecimals(kMostDecimals);
+  field.setDisplayMode(s.mode);
+  field.setUnit(s.unit);
+  field.setMinimum(s.minimum);
+  field.setMaximum(s.maximum);
+  if (s.precision >= 0) field.setPrecision(s.precision);
+  if (s.adaptiveStep) field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+}
+
+QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
+
+double below(double x) { return std::nextafter(x, 0.0); }
+double above(double x) { return std::nextafter(x, kHighest); }
+
+}  // namespace
+
+AcquisitionChainWidget::AcquisitionChainWidget(World* world, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::AcquisitionChainForm>()), world_(world) {
+  ui_->setupUi(this);
+  setUpFields();
+  connectFields();
+  updateUI(world_);
+}
+
+AcquisitionChainWidget::~AcquisitionChainWidget() = default;
+
+bool AcquisitionChainWidget::isParallelBeam(const World& world) {
+  const int type = world.source.type;
+  return type == 0 || (type == 4 && !world.detector.lens.directCoupling);
+}
+
+// In the order the fields appear, the drawing and pixel sizes among them.
+void AcquisitionChainWidget::setUpFields() {
+  const FieldSetUp imageSide{spinbox::kInteger, {}, 8, kMaximumImageSide};
+  setUp(*ui_->widthSpinBox, imageSide);
+  setUp(*ui_->heightSpinBox, imageSide);
+  loadDrawing();
+
+  const FieldSetUp distance{spinbox::kPrefixWithCenti, "m", kShortestDistance, kHighest, kDistancePrecision, true};
+  setUp(*ui_->sourceDetectorDistanceSpinBox, distance);
+  setUp(*ui_->sourceSampleDistanceSpinBox, distance);
+  setUp(*ui_->sampleDetectorDistanceSpinBox, distance);
+  ui_->sourceDetectorDistanceSpinBox->setEnabled(!isParallelBeam(*world_));
+  applyDistanceLimits(*world_);
+  updatePixelSizes(world_);
+
+  const QString degree = QString(QChar(0x00B0));
+  setUp(*ui_->startAngleSpinBox, {spinbox::kFixed, degree, 0, 360, 2});
+  setUp(*ui_->angleRangeSpinBox, {spinbox::kFixed, degree, 0, kHighest, 2});
+  // Counts are 32-bit in the World: a larger one would not survive.
+  setUp(*ui_->numberProjectionsSpinBox, {spinbox::kInteger, {}, 2, editor::kInt32FieldMaximum});
+  setUp(*ui_->numberReferencesSpinBox, {spinbox::kFixed, {}, 2, editor::kInt32FieldMaximum, 0});
+  setUp(*ui_->numberDarksSpinBox, {spinbox::kInteger, {}, 2, editor::kInt32FieldMaximum});
+  setUp(*ui_->exposureSpinBox, {spinbox::kPrefix, "s", kSmallestNormal, kHighest, 2, true});
+  setUp(*ui_->frameRateSpinBox, {spinbox::kPrefix, "Hz", kSmallestNormal, kHighest, 2, true});
+  setUp(*ui_->accumulationSpinBox, {spinbox::kInteger, {}, 1, editor::kInt32FieldMaximum});
+  ui_->accumulationSpinBox->setSingleStep(1);
+  ui_->accumulationSpinBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void AcquisitionChainWidget::connectFields() {
+  editor::onEdited(ui_->widthSpinBox, this, [this](double value) {
+    editImageSize(*ui_->widthSpinBox, world_->width, world_->height, value);
+  });
+  editor::onEdited(ui_->heightSpinBox, this, [this](double value) {
+    editImageSize(*ui_->heightSpinBox, world_->height, world_->width, value);
+  });
+  editor::onEdited(ui_->sourceSampleDistanceSpinBox, this, [this](double value) {
+    editPartialDistance(*ui_->sourceSampleDistanceSpinBox, world_->d0, world_->d1, value);
+  });
+  editor::onEdited(ui_->sampleDetectorDistanceSpinBox, this, [this](double value) {
+    editPartialDistance(*ui_->sampleDetectorDistanceSpinBox, world_->d1, world_->d0, value);
+  });
+  editor::onEdited(ui_->sourceDetectorDistanceSpinBox, this, &AcquisitionChainWidget::editSourceDetectorDistance);
+
+  const auto other = &WorldAccessor::notifyOtherParamsModified;
+  const auto projection = &WorldAccessor::notifyProjectionParamsModified;
+  editor::bindField(this, ui_->startAngleSpinBox, world_, [](World& w) -> double& { return w.startingAngle; }, other);
+  editor::bindField(this, ui_->angleRangeSpinBox, world_, [](World& w) -> double& { return w.angleRange; }, other);
+  editor::bindField(this, ui_->numberProjectionsSpinBox, world_, [](World& w) -> std::int32_t& { return w.n; }, other);
+  editor::bindField(this, ui_->numberReferencesSpinBox, world_, [](World& w) -> std::int32_t& { return w.Nrefs; },
+                    other);
+  editor::bindField(this, ui_->numberDarksSpinBox, world_, [](World& w) -> std::int32_t& { return w.Ndarks; },
+                    other);
+  editor::onEdited(ui_->exposureSpinBox, this, &AcquisitionChainWidget::editExposureTime);
+  editor::onEdited(ui_->frameRateSpinBox, this, [this](double hertz) { editExposureTime(1.0 / hertz); });
+  editor::bindField(this, ui_->accumulationSpinBox, world_,
+                    [](World& w) -> std::int32_t& { return w.accumulation; }, projection);
+  editor::bindCheckBox(this, ui_->averageAccumulationCheckBox, world_,
+                       [](World& w) -> bool& { return w.averageAccumulation; }, projection);
+}
+
+void AcquisitionChainWidget::loadDrawing() {
+  QImageReader reader(kDrawing);
+  if (reader.size().isValid()) reader.setScaledSize(reader.size() * kDrawingOversampling);
+  const QImage image = reader.read();
+  if (!image.isNull()) drawing_ = QPixmap::fromImage(image);
+}
+
+void AcquisitionChainWidget::updateUI(World* world) {
+  const World& w = *world;
+  editor::setSilently(*ui_->widthSpinBox, w.width);
+  editor::setSilently(*ui_->heightSpinBox, w.height);
+  applyDistanceLimits(w);
+  showDistances(w);
+  editor::setSilently(*ui_->startAngleSpinBox, w.startingAngle);
+  editor::setSilently(*ui_->angleRangeSpinBox, w.angleRange);
+  editor::setSilently(*ui_->numberProjectionsSpinBox, w.n);
+  editor::setSilently(*ui_->numberReferencesSpinBox, w.Nrefs);
+  editor::setSilently(*ui_->numberDarksSpinBox, w.Ndarks);
+  editor::setSilently(*ui_->exposureSpinBox, w.exposureTime);
+  editor::setSilently(*ui_->frameRateSpinBox, 1.0 / w.exposureTime);
+  editor::setSilently(*ui_->accumulationSpinBox, w.accumulation);
+  editor::setSilently(*ui_->averageAccumulationCheckBox, w.averageAccumulation);
+}
+
+void AcquisitionChainWidget::updatePixelSizes(World* world) {
+  const double p = world->getPixelSizeX();
+  ui_->pixelSizeScintillatorLineEdit->setText(lengthText(p));
+  ui_->pixelSizeObjectLineEdit->setText(lengthText(p * world->d0 / (world->d0 + world->d1)));
+}
+
+// Neither distance may reach the total, nor the total d0, so that both stay
+// positive. The margins are the neighbouring doubles: a fixed margin such as
+// 1e-20 m is lost in the rounding of any total above about 1e-4 m.
+void AcquisitionChainWidget::applyDistanceLimits(const World& world) {
+  const double distanceMaximum = isParallelBeam(world) ? kHighest : below(world.d0 + world.d1);
+  ui_->sourceSampleDistanceSpinBox->setMaximum(distanceMaximum, false);
+  ui_->sampleDetectorDistanceSpinBox->setMaximum(distanceMaximum, false);
+  ui_->sourceDetectorDistanceSpinBox->setMinimum(above(world.d0), false);
+}
+
+void AcquisitionChainWidget::showDistances(const World& world) {
+  editor::setSilently(*ui_->sourceDetectorDistanceSpinBox, world.d0 + world.d1);
+  editor::setSilently(*ui_->sourceSampleDistanceSpinBox, world.d0);
+  editor::setSilently(*ui_->sampleDetectorDistanceSpinBox, world.d1);
+}
+
+// The warning comes before the guard: the user may be asked twice.
+void AcquisitionChainWidget::editImageSize(SpinBox& field, std::int32_t& size, std::int32_t otherSize, double value) {
+  if (!confirmLargeImage(value, otherSize) || !WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(field, size);
+    return;
+  }
+  size = editor::storedValue<std::int32_t>(value);
+  WorldAccessor::notifySceneGeometryParamsModified();
+}
+
+bool AcquisitionChainWidget::confirmLargeImage(double value, std::int32_t otherSize) {
+  const std::int64_t pixels = std::int64_t{editor::storedValue<std::int32_t>(value)} * otherSize;
+  if (pixels <= kLargeImagePixels) return true;
+  const QString text = tr("You are about to run a simulation that will use a large amount of memory.") + "\n" +
+                       tr("Do you really want to continue?");
+  return dialogs::warning(this, tr("Large memory allocation"), text, QMessageBox::Ok | QMessageBox::Cancel,
+                          QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+// The source-sample or sample-detector distance (`edited`); in a cone beam the
+// total stays, so `other` gives up what `edited` gains.
+void AcquisitionChainWidget::editPartialDistance(SpinBox& field, double& edited, double& other, double value) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(field, edited);
+    return;
+  }
+  if (!isParallelBeam(*world_)) other = (edited + other) - value;
+  edited = value;
+  distancesChanged();
+}
+
+// The sample stays; the detector moves.
+void AcquisitionChainWidget::editSourceDetectorDistance(double value) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->sourceDetectorDistanceSpinBox, world_->d0 + world_->d1);
+    return;
+  }
+  world_->d1 = value - world_->d0;
+  distancesChanged();
+}
+
+// Limits first: a distance shown beyond the previous limit would be clamped.
+void AcquisitionChainWidget::distancesChanged() {
+  applyDistanceLimits(*world_);
+  showDistances(*world_);
+  updatePixelSizes(world_);
+  WorldAccessor::notifySceneGeometryParamsModified();
+}
+
+// Exposure time and frame rate are one value: either field asks the guard
+// before the World changes, and a refusal puts both back.
+void AcquisitionChainWidget::editExposureTime(double seconds) {
+  const bool accepted = WorldAccessor::confirmProjectionsDeletion(*world_);
+  if (accepted) world_->exposureTime = seconds;
+  editor::setSilently(*ui_->exposureSpinBox, world_->exposureTime);
+  editor::setSilently(*ui_->frameRateSpinBox, 1.0 / world_->exposureTime);
+  if (accepted) WorldAccessor::notifyProjectionParamsModified();
+}
+
+void AcquisitionChainWidget::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  const int visibleWidth = visibleRegion().boundingRect().width();
+  if (drawing_.isNull() || visibleWidth == 0) return;
+  const QMargins box = ui_->distancesGroupBox->contentsMargins();
+  const QMargins layout = ui_->distancesGroupBox->layout()->contentsMargins();
+  const int width = visibleWidth - box.left() - box.right() - layout.left() - layout.right() - kDrawingMargin;
+  // Setting the same pixmap again would only ask for another paint.
+  if (width <= 0 || (!scaledDrawing_.isNull() && scaledDrawing_.width() == width)) return;
+  scaledDrawing_ = drawing_.scaledToWidth(width, Qt::SmoothTransformation);
+  ui_->illustration->setPixmap(scaledDrawing_);
+  ui_->illustration->setMinimumHeight(scaledDrawing_.height());
+  ui_->illustration->setMaximumHeight(scaledDrawing_.height());
+}
+
+void AcquisitionChainWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    if (!scaledDrawing_.isNull()) ui_->illustration->setPixmap(scaledDrawing_);
+  }
+  QWidget::changeEvent(event);
+}

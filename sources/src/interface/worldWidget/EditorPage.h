@@ -1,0 +1,112 @@
+#pragma once
+// What every editor page of the properties pane shares. A page edits the World
+// it was built with, in place, on the GUI thread, and keeps no copy of it:
+//
+//  - Filling a page from the World (constructor, updateUI) sets every field
+//    with its signals blocked, so filling never writes anything back.
+//  - Handlers listen only to what the user does: SpinBox::valueChanged (sent
+//    when editing ends or on a step), activated, clicked, textEdited, pressed.
+//  - A handler asks the deletion guard with the World first. On refusal it
+//    puts its field back from the World (signals blocked) and stops; otherwise
+//    it writes the World and calls one WorldAccessor notification, which
+//    gives the main window its undo step, its unsaved mark and the removal of
+//    stale results.
+//  - Boxes and file choosers go through the dialog seam only.
+//  - A page logs at info severity when it is created and destroyed (PageLog).
+//
+// bindField and bindCheckBox are that handler for a field that maps to one
+// value of the World; pages write the others out, in the same order.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+#include "world/World.h"
+
+namespace editor {
+
+using Guard = bool (*)(const World&);
+using Notification = void (*)();
+
+// The guard of every change that makes stored radiographs stale.
+inline constexpr Guard kProjectionsGuard = &WorldAccessor::confirmProjectionsDeletion;
+
+// Largest value of a field whose World value is a 32-bit integer: a larger
+// one would not survive the conversion.
+inline constexpr double kInt32FieldMaximum = 2147483647.0;
+
+// Fill or restore a field without emitting its signals.
+void setSilently(SpinBox& field, double value);
+void setSilently(QCheckBox& box, bool checked);
+void setSilently(QComboBox& list, int index);
+void setSilently(QLineEdit& edit, const QString& text);
+
+// A field value as the World stores it: integers truncated toward zero.
+template <class T>
+T storedValue(double value) {
+  if constexpr (std::is_integral_v<T>)
+    return static_cast<T>(std::trunc(value));
+  else
+    return static_cast<T>(value);
+}
+
+// Connects the field's user edits to handler(double).
+template <class Page, class Handler>
+void onEdited(SpinBox* field, Page* page, Handler handler) {
+  QObject::connect(field, QOverload<double>::of(&QDoubleSpinBox::valueChanged), page, handler);
+}
+
+// The whole handler of a field that edits one value of the World: the guard,
+// then that value (reached by access(World&)), then the notification.
+template <class Page, class Access>
+void bindField(Page* page, SpinBox* field, World* world, Access access, Notification notify,
+               Guard guard = kProjectionsGuard) {
+  onEdited(field, page, [field, world, access, notify, guard](double value) {
+    auto& target = access(*world);
+    const bool accepted = guard(*world);
+    if (accepted) target = storedValue<std::decay_t<decltype(target)>>(value);
+    // The field shows what the World holds: the old value after a refusal,
+    // a truncated count after an acceptance.
+    setSilently(*field, static_cast<double>(target));
+    if (accepted) notify();
+  });
+}
+
+// The same for a check box and a bool of the World.
+template <class Page, class Access>
+void bindCheckBox(Page* page, QCheckBox* box, World* world, Access access, Notification notify,
+                  Guard guard = kProjectionsGuard) {
+  QObject::connect(box, &QCheckBox::clicked, page, [box, world, access, notify, guard](bool checked) {
+    bool& target = access(*world);
+    if (!guard(*world)) {
+      setSilently(*box, target);
+      return;
+    }
+    target = checked;
+    notify();
+  });
+}
+
+// "<name> created" at construction and "<name> destroyed" at destruction,
+// both at info severity. A page holds one as a member.
+class PageLog {
+public:
+  explicit PageLog(std::string name);
+  ~PageLog();
+  PageLog(const PageLog&) = delete;
+  PageLog& operator=(const PageLog&) = delete;
+
+private:
+  std::string name_;
+};
+
+}  // namespace editor

@@ -1,0 +1,67 @@
+#include "interface/worldWidget/EditorTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QTest>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+
+namespace kvr::test {
+
+BusRecorder::BusRecorder() {
+  QObject* bus = WorldAccessor::instance();
+  const QMetaObject& busMeta = WorldAccessor::staticMetaObject;
+  const int slot = metaObject()->indexOfSlot("record()");
+  for (int i = busMeta.methodOffset(); i < busMeta.methodCount(); ++i)
+    if (busMeta.method(i).methodType() == QMetaMethod::Signal) QMetaObject::connect(bus, i, this, slot);
+}
+
+void BusRecorder::record() {
+  emitted_ << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+}
+
+EditorPageTest::EditorPageTest() {
+  world.projectDirectory = dir.path().string();
+  world.projectionsDirectory = dir.file("projections");
+  world.reconstructionDirectory = dir.file("reconstruction");
+  world.width = 8;
+  world.height = 8;
+  world.n = 2;
+  world.Nrefs = 2;
+  world.Ndarks = 2;
+}
+
+void EditorPageTest::writeStoredRadiographs() {
+  namespace fs = boost::filesystem;
+  fs::create_directories(world.projectionsDirectory);
+  const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, world.width, world.height, 1);
+  const auto write = [&](const char* prefix, int count) {
+    for (int i = 0; i < count; ++i)
+      writeToTiffFile(fs::path(world.projectionsDirectory) / QString("%1%2.tif").arg(prefix).arg(i, 4, 10, QChar('0')).toStdString(),
+                      *image);
+  };
+  write("proj_", world.n);
+  write("ref_", world.Nrefs);
+  write("dark_", world.Ndarks);
+  ASSERT_TRUE(world.hasProjectionFiles());
+}
+
+void typeInto(SpinBox& field, const QString& text) {
+  QLineEdit* edit = field.findChild<QLineEdit*>();
+  edit->selectAll();
+  edit->setText(text);
+  QTest::keyClick(&field, Qt::Key_Return);
+}
+
+void choose(QComboBox& list, int index) {
+  list.setCurrentIndex(index);
+  emit list.activated(index);
+}
+
+}  // namespace kvr::test

@@ -1,0 +1,118 @@
+#pragma once
+// What the tests of the editor pages share: a World in a temporary project
+// folder, stored radiographs to make the guard ask, the dialog fake, a
+// recorder of the bus's signals, and typing into a page's fields by their
+// form names, as the user does.
+//
+//   using MyPageTest = kvr::test::EditorPageTest;
+//   TEST_F(MyPageTest, ...) {
+//     MyWidget page(&world);
+//     typeInto(field<SpinBox>(page, "voltageSpinBox"), "80 kV");
+//     EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+//   }
+
+#include <QObject>
+#include <QString>
+#include <QByteArray>
+#include <QStringList>
+#include <QTranslator>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "common/core/Log.h"
+#include "common/testsupport/TempDir.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
+#include "world/World.h"
+
+class QComboBox;
+class SpinBox;
+
+namespace kvr::test {
+
+// Names of the bus signals emitted while it lives, in the order they came.
+class BusRecorder : public QObject {
+  Q_OBJECT
+
+public:
+  BusRecorder();
+  const QStringList& emitted() const { return emitted_; }
+  void clear() { emitted_.clear(); }
+
+private slots:
+  void record();
+
+private:
+  QStringList emitted_;
+};
+
+// The guard's box when stored radiographs would become stale.
+inline const QString kProjectionsGuardTitle = "Simulation already generated";
+
+class EditorPageTest : public ::testing::Test {
+protected:
+  // A World of 8 x 8 pixels, 2 projections, 2 flat and 2 dark images, whose
+  // output folders are in a temporary project folder.
+  EditorPageTest();
+
+  // Writes the complete float32 series proj_, ref_ and dark_ of the World's
+  // size and counts, so that the guard asks.
+  void writeStoredRadiographs();
+
+  TempDir dir;
+  World world;
+  FakeDialogs dialogs;
+  BusRecorder bus;
+};
+
+// The page's child of that object name; fails the test when there is none.
+template <class T>
+T& field(QWidget& page, const char* name) {
+  T* child = page.findChild<T*>(name);
+  if (!child) {
+    ADD_FAILURE() << "the page has no " << T::staticMetaObject.className() << " named " << name;
+    throw std::runtime_error(std::string("no field ") + name);
+  }
+  return *child;
+}
+
+// Types the text into the field and presses Return.
+void typeInto(SpinBox& field, const QString& text);
+
+// Chooses the entry of the list as the user does (activated follows).
+void choose(QComboBox& list, int index);
+
+// A language whose texts of one context are the English ones in brackets
+// ("[Distances]"); installing it sends the windows a language change.
+class BracketTranslator : public QTranslator {
+public:
+  explicit BracketTranslator(const char* context) : context_(context) {}
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    return context_ == context ? QString("[%1]").arg(source) : QString();
+  }
+
+private:
+  QByteArray context_;
+};
+
+// Builds a page on the World and destroys it: "<name> created" and, as the
+// last line, "<name> destroyed", both at info severity.
+template <class Page>
+void expectPageLog(World& world, const std::string& name) {
+  kvr::log::CaptureSink log;
+  auto page = std::make_unique<Page>(&world);
+  EXPECT_TRUE(log.contains(name + " created"));
+  page.reset();
+  const auto records = log.records();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().message, name + " destroyed");
+  EXPECT_EQ(records.back().severity, kvr::log::Severity::info);
+}
+
+}  // namespace kvr::test

@@ -1,0 +1,141 @@
+#include "interface/worldWidget/PSFWidget.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QIcon>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "common/core/Errors.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/SpinBox.h"
+#include "ui_PSFForm.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr double kMaximumFwhm = 200;  // pixels
+constexpr double kFwhmStep = 0.1;
+// Frame and inner margins of a line edit around its text.
+constexpr int kLineEditPadding = 24;
+
+bool isAnalytic(int model) { return model == MTF::Gaussian || model == MTF::Lorentzian; }
+
+}  // namespace
+
+PSFWidget::PSFWidget(World* world, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::PSFForm>()), world_(world) {
+  ui_->setupUi(this);
+  fitFileField();
+  // The entries' positions are the model numbers.
+  for (const QString& name : {tr("None"), tr("Gaussian PSF"), tr("Lorentzian/Cauchy MTF"), tr("Empirical MTF")})
+    ui_->modelComboBox->addItem(QIcon(), name);
+  connect(ui_->modelComboBox, QOverload<int>::of(&QComboBox::activated), this, &PSFWidget::selectModel);
+  editor::setSilently(*ui_->modelComboBox, world_->detector.mtf.model);
+
+  SpinBox& fwhm = *ui_->fwhmSpinBox;
+  fwhm.setUnit("pixels");
+  fwhm.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+  fwhm.setMinimum(0);
+  fwhm.setMaximum(kMaximumFwhm);
+  fwhm.setPrecision(1);
+  fwhm.setDisplayMode(0);
+  fwhm.setSingleStep(kFwhmStep);
+  editor::onEdited(&fwhm, this, &PSFWidget::editFwhm);
+
+  connect(ui_->browseButton, &QPushButton::clicked, this, &PSFWidget::loadEmpiricalMtf);
+  updateUI(*world_);
+}
+
+PSFWidget::~PSFWidget() = default;
+
+void PSFWidget::updateUI(World& world) {
+  const MTF& mtf = world.detector.mtf;
+  if (mtf.model < MTF::None || mtf.model > MTF::DataFile) KVR_THROW(std::runtime_error, "Unsupported PSF model type");
+  const bool analytic = isAnalytic(mtf.model);
+  const bool empirical = mtf.model == MTF::DataFile;
+  ui_->fwhmLabel->setVisible(analytic);
+  ui_->fwhmSpinBox->setVisible(analytic);
+  ui_->empiricalPSFFilePathLineEdit->setVisible(empirical);
+  ui_->browseButton->setVisible(empirical);
+  // A model without its width parameter shows no width.
+  if (analytic) editor::setSilently(*ui_->fwhmSpinBox, mtf.param.empty() ? 0.0 : mtf.param[0]);
+  if (empirical) editor::setSilently(*ui_->empiricalPSFFilePathLineEdit, mtf.filename);
+}
+
+void PSFWidget::selectModel(int index) {
+  const double fwhm = ui_->fwhmSpinBox->value();
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_) ||
+      !changeMtf([index, fwhm](MTF& mtf) { mtf.setModel(index, {fwhm}); })) {
+    editor::setSilently(*ui_->modelComboBox, world_->detector.mtf.model);
+    return;
+  }
+  updateUI(*world_);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void PSFWidget::editFwhm(double pixels) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_) ||
+      !changeMtf([pixels](MTF& mtf) { mtf.setParameters({pixels}); })) {
+    updateUI(*world_);
+    return;
+  }
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void PSFWidget::loadEmpiricalMtf() {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) return;
+  const QString path = dialogs::getOpenFileName(this, tr("Open MTF File"), QString(), tr("CSV (*.csv)"));
+  if (path.isEmpty()) return;
+  if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+    dialogs::MessageBoxRequest box;
+    box.icon = QMessageBox::Warning;
+    box.text = tr("Couldn't open file.");
+    dialogs::messageBox(box);
+    return;
+  }
+  if (!changeMtf([&path](MTF& mtf) {
+        mtf.filename = path;
+        mtf.loadFile();
+      }))
+    return;
+  editor::setSilently(*ui_->empiricalPSFFilePathLineEdit, path);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+bool PSFWidget::changeMtf(const std::function<void(MTF&)>& change) {
+  MTF mtf = world_->detector.mtf;
+  QString error;
+  try {
+    change(mtf);
+  } catch (const std::exception& e) {
+    error = tr("Exception caught: ") + QString::fromStdString(e.what());
+  } catch (...) {
+    error = tr("Undefined exception !");
+  }
+  if (!error.isEmpty()) {
+    dialogs::critical(nullptr, tr("Error"), error);
+    return false;
+  }
+  world_->detector.mtf = std::move(mtf);
+  world_->detector.name.clear();
+  return true;
+}
+
+// The file field stands in the label column, which is only as wide as its
+// widest entry: without this its message would be cut.
+void PSFWidget::fitFileField() {
+  QLineEdit& file = *ui_->empiricalPSFFilePathLineEdit;
+  file.setMinimumWidth(file.fontMetrics().horizontalAdvance(file.placeholderText()) + kLineEditPadding);
+}
+
+void PSFWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    fitFileField();
+  }
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The page of the scene tree's PSF item: the detector's blur model, the MTF
+// of the World's detector. The model list offers none, a Gaussian point
+// spread function and a Lorentzian/Cauchy MTF, both of a width in pixels, and
+// an empirical MTF read from a CSV file of "frequency;amplitude" lines. The
+// MTF record computes its curve itself; the page changes a copy of it and puts
+// the copy into the World only when the whole change succeeded, so a bad file
+// never leaves a half-changed detector behind. An accepted change clears the
+// detector's catalogue name, since the detector no longer matches its entry.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "interface/worldWidget/EditorPage.h"
+
+class QEvent;
+class World;
+struct MTF;
+
+namespace Ui {
+class PSFForm;
+}
+
+class PSFWidget : public QWidget {
+  Q_OBJECT
+
+public:
+  // Throws like updateUI for a model outside 0 to 3.
+  PSFWidget(World* world, QWidget* parent = nullptr);
+  ~PSFWidget() override;
+
+  // Shows the rows of the World's model and their values; the model list keeps
+  // its entry. A model outside 0 to 3 throws std::runtime_error
+  // "Unsupported PSF model type".
+  void updateUI(World& world);
+  // The user's choice of model i, with the width shown as its parameter.
+  void selectModel(int index);
+  void loadEmpiricalMtf();
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  void fitFileField();
+  void editFwhm(double pixels);
+  // Runs change on a copy of the World's MTF; on success the copy replaces the
+  // World's and the detector name is cleared, on an exception the error box
+  // shows it and the World stays as it was.
+  bool changeMtf(const std::function<void(MTF&)>& change);
+
+  editor::PageLog log_{"PSF widget"};
+  std::unique_ptr<Ui::PSFForm> ui_;
+  World* world_;
+};
