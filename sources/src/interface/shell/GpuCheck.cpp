@@ -1,6 +1,6 @@
 #include "interface/shell/GpuCheck.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include "interface/shell/GpuCheck.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 
 #include <gtest/gtest.h>
 
