@@ -67,6 +67,10 @@ dialogs::Handlers refusingDialogHandlers() {
     failUnanswered(dialogs::Kind::Colour, r.title, {});
     return QColor();
   };
+  h.colourPreview = [](const dialogs::ColourPreviewRequest& r) -> std::optional<QColor> {
+    failUnanswered(dialogs::Kind::ColourPreview, r.title, {});
+    return std::nullopt;
+  };
   h.exec = [](QDialog& d) {
     failUnanswered(dialogs::Kind::Dialog, d.windowTitle(), d.metaObject()->className());
     return closeAs(d, QDialog::Rejected);
@@ -134,6 +138,14 @@ FakeDialogs& FakeDialogs::answerText(const std::optional<QString>& text, const Q
 FakeDialogs& FakeDialogs::answerColour(const QColor& colour, const QString& title) {
   Answer a{dialogs::Kind::Colour, title};
   a.colour = colour;
+  return queue(std::move(a));
+}
+
+FakeDialogs& FakeDialogs::answerColourPreview(std::vector<QColor> previews, const std::optional<QColor>& accepted,
+                                              const QString& title) {
+  Answer a{dialogs::Kind::ColourPreview, title};
+  a.previews = std::move(previews);
+  a.pickedColour = accepted;
   return queue(std::move(a));
 }
 
@@ -214,6 +226,17 @@ dialogs::Handlers FakeDialogs::handlers() {
     asked_.push_back(asked);
     const std::optional<Answer> a = take(dialogs::Kind::Colour, {r.title}, {});
     return a ? a->colour : QColor();
+  };
+  h.colourPreview = [this](const dialogs::ColourPreviewRequest& r) -> std::optional<QColor> {
+    AskedDialog asked = record(dialogs::Kind::ColourPreview, r.title, {});
+    asked.colourPreview = r;
+    asked.colourPreview.preview = nullptr;
+    asked_.push_back(asked);
+    const std::optional<Answer> a = take(dialogs::Kind::ColourPreview, {r.title}, {});
+    if (!a) return std::nullopt;
+    if (r.preview)
+      for (const QColor& colour : a->previews) r.preview(colour);
+    return a->pickedColour;
   };
   h.exec = [this](QDialog& d) {
     const QString className = d.metaObject()->className();

@@ -49,6 +49,8 @@ struct AskedDialog {
   dialogs::FileRequest file;
   dialogs::TextInputRequest textInput;
   dialogs::ColourRequest colour;
+  // Without its preview function, which may not outlive the call.
+  dialogs::ColourPreviewRequest colourPreview;
   QPointer<QDialog> dialog;
 };
 
@@ -74,6 +76,11 @@ public:
   // An invalid colour means cancelled.
   FakeDialogs& answerColour(const QColor& colour, const QString& title = {});
 
+  // A colour picker with preview: the user moves through the previews in
+  // order, then accepts `accepted`, or cancels when it is std::nullopt.
+  FakeDialogs& answerColourPreview(std::vector<QColor> previews, const std::optional<QColor>& accepted,
+                                   const QString& title = {});
+
   // The program's own dialogs. With a result code the dialog is closed by
   // done(code). With an act, the act plays the user: it fills the dialog in
   // and closes it (accept(), reject(), a button click); exec's result is then
@@ -97,6 +104,8 @@ private:
     dialogs::FileAnswer file;
     std::optional<QString> text;
     QColor colour;
+    std::vector<QColor> previews;
+    std::optional<QColor> pickedColour;
     std::function<int(QDialog&)> dialog;
   };
 

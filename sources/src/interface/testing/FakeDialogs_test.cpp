@@ -125,6 +125,27 @@ TEST(FakeDialogs, ColourAnswersAndCancel) {
   EXPECT_EQ(fake.asked()[0].colour.initial, QColor(Qt::white));
 }
 
+TEST(FakeDialogs, ColourPreviewsPlayInOrderThenAcceptOrCancel) {
+  FakeDialogs fake;
+  fake.answerColourPreview({QColor(1, 2, 3), QColor(4, 5, 6)}, QColor(4, 5, 6), "Top")
+      .answerColourPreview({QColor(7, 8, 9)}, std::nullopt, "Top");
+  std::vector<QColor> previews;
+  const auto record = [&previews](const QColor& c) { previews.push_back(c); };
+  EXPECT_EQ(dialogs::getColorWithPreview(Qt::white, nullptr, "Top", record), QColor(4, 5, 6));
+  EXPECT_EQ(previews, (std::vector<QColor>{QColor(1, 2, 3), QColor(4, 5, 6)}));
+  EXPECT_EQ(dialogs::getColorWithPreview(Qt::black, nullptr, "Top", record), std::nullopt);
+  EXPECT_EQ(previews.back(), QColor(7, 8, 9));
+
+  ASSERT_EQ(fake.asked(dialogs::Kind::ColourPreview).size(), 2u);
+  EXPECT_EQ(fake.asked()[1].colourPreview.initial, QColor(Qt::black));
+  EXPECT_FALSE(fake.asked()[1].colourPreview.preview);
+  // A plain colour answer does not serve a picker with preview.
+  fake.answerColour(QColor(1, 1, 1));
+  EXPECT_NONFATAL_FAILURE(dialogs::getColorWithPreview(Qt::white, nullptr, "Top", record),
+                          "no answer for the colour with preview \"Top\"");
+  EXPECT_EQ(dialogs::getColor(), QColor(1, 1, 1));
+}
+
 TEST(FakeDialogs, AnUnansweredDialogFailsTheTestAndIsCancelled) {
   FakeDialogs fake;
   QMessageBox::StandardButton answer = QMessageBox::Yes;
@@ -157,6 +178,10 @@ TEST(FakeDialogs, WithoutAFakeEveryDialogFailsTheTestAndIsCancelled) {
   EXPECT_NONFATAL_FAILURE(result = dialogs::exec(dialog), "no answer for the dialog \"Settings\" (QDialog)");
   EXPECT_EQ(result, QDialog::Rejected);
   EXPECT_NONFATAL_FAILURE(dialogs::getOpenFileNames(nullptr, "Meshes"), "open files \"Meshes\"");
+  std::optional<QColor> picked = QColor(Qt::red);
+  EXPECT_NONFATAL_FAILURE(picked = dialogs::getColorWithPreview(Qt::white, nullptr, "Top", {}),
+                          "colour with preview \"Top\"");
+  EXPECT_EQ(picked, std::nullopt);
 }
 
 TEST(FakeDialogs, CancellingAnswers) {

@@ -69,6 +69,16 @@ QColor showColourDialog(const ColourRequest& request) {
   return QColorDialog::getColor(request.initial, request.parent, request.title, request.options);
 }
 
+std::optional<QColor> showColourPreviewDialog(const ColourPreviewRequest& request) {
+  QColorDialog picker(request.initial, request.parent);
+  picker.setWindowTitle(request.title);
+  picker.setOptions(request.options);
+  // Connected after the initial colour is set, so only the user's moves preview.
+  if (request.preview) QObject::connect(&picker, &QColorDialog::currentColorChanged, &picker, request.preview);
+  if (picker.exec() != QDialog::Accepted) return std::nullopt;
+  return picker.selectedColor();
+}
+
 int runDialog(QDialog& dialog) { return dialog.exec(); }
 
 const Handlers& qtDefaults() {
@@ -126,12 +136,13 @@ const char* kindName(Kind kind) {
   case Kind::TextInput: return "text input";
   case Kind::Colour: return "colour";
   case Kind::Dialog: return "dialog";
+  case Kind::ColourPreview: return "colour with preview";
   }
   return "dialog";
 }
 
 Handlers qtHandlers() {
-  return Handlers{showMessageBox, showFileDialog, showTextInput, showColourDialog, runDialog};
+  return Handlers{showMessageBox, showFileDialog, showTextInput, showColourDialog, runDialog, showColourPreviewDialog};
 }
 
 Handlers& handlers() {
@@ -201,6 +212,12 @@ QString getText(QWidget* parent, const QString& title, const QString& label, QLi
 QColor getColor(const QColor& initial, QWidget* parent, const QString& title,
                 QColorDialog::ColorDialogOptions options) {
   return handlerOf(&Handlers::colour)(ColourRequest{parent, title, initial, options});
+}
+
+std::optional<QColor> getColorWithPreview(const QColor& initial, QWidget* parent, const QString& title,
+                                          std::function<void(const QColor&)> preview,
+                                          QColorDialog::ColorDialogOptions options) {
+  return handlerOf(&Handlers::colourPreview)(ColourPreviewRequest{parent, title, initial, std::move(preview), options});
 }
 
 int exec(QDialog& dialog) {

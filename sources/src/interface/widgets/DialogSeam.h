@@ -29,7 +29,7 @@ class QWidget;
 
 namespace dialogs {
 
-enum class Kind { MessageBox, OpenFile, OpenFiles, SaveFile, ExistingFolder, TextInput, Colour, Dialog };
+enum class Kind { MessageBox, OpenFile, OpenFiles, SaveFile, ExistingFolder, TextInput, Colour, Dialog, ColourPreview };
 
 // Readable name of a kind ("message box", "open file" ...), for test messages.
 const char* kindName(Kind kind);
@@ -92,6 +92,17 @@ struct ColourRequest {
   QColorDialog::ColorDialogOptions options;
 };
 
+// A colour picker whose caller follows the colour while the user picks it
+// (a view that takes each colour at once). preview gets every colour the user
+// moves to before the answer; on a cancel the caller puts its own colour back.
+struct ColourPreviewRequest {
+  QWidget* parent = nullptr;
+  QString title;
+  QColor initial;
+  std::function<void(const QColor&)> preview;
+  QColorDialog::ColorDialogOptions options;
+};
+
 // One handler per kind. An empty handler falls back to Qt's dialog.
 struct Handlers {
   std::function<MessageBoxAnswer(const MessageBoxRequest&)> messageBox;
@@ -99,6 +110,7 @@ struct Handlers {
   std::function<std::optional<QString>(const TextInputRequest&)> textInput;  // nullopt when cancelled
   std::function<QColor(const ColourRequest&)> colour;                        // invalid when cancelled
   std::function<int(QDialog&)> exec;                                         // the dialog's result code
+  std::function<std::optional<QColor>(const ColourPreviewRequest&)> colourPreview;  // nullopt when cancelled
 };
 
 // Qt's dialogs, run modally.
@@ -155,6 +167,12 @@ QString getText(QWidget* parent, const QString& title, const QString& label,
 // An invalid colour means cancelled.
 QColor getColor(const QColor& initial = Qt::white, QWidget* parent = nullptr, const QString& title = {},
                 QColorDialog::ColorDialogOptions options = {});
+
+// The accepted colour, or nullopt when cancelled; preview (may be empty) sees
+// each colour the user moves to, before this returns.
+std::optional<QColor> getColorWithPreview(const QColor& initial, QWidget* parent, const QString& title,
+                                          std::function<void(const QColor&)> preview,
+                                          QColorDialog::ColorDialogOptions options = {});
 
 // Runs one of the program's own dialogs modally; returns its result code.
 int exec(QDialog& dialog);

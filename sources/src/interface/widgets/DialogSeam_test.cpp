@@ -225,6 +225,43 @@ TEST(DialogSeam, QtTextInputAndColourDialogs) {
   EXPECT_FALSE(dialogs::getColor(Qt::white, nullptr, "Screen colour", QColorDialog::DontUseNativeDialog).isValid());
 }
 
+TEST(DialogSeam, QtColourPickerShowsEachMoveBeforeItsAnswer) {
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  std::vector<QColor> previews;
+  const auto record = [&previews](const QColor& c) { previews.push_back(c); };
+  QString title;
+  kvr::test::actOnNextModal([&title](QWidget& w) {
+    auto* picker = qobject_cast<QColorDialog*>(&w);
+    if (!picker) {
+      w.close();
+      return;
+    }
+    title = picker->windowTitle();
+    picker->setCurrentColor(QColor(10, 20, 30));
+    picker->setCurrentColor(QColor(40, 50, 60));
+    picker->accept();
+  });
+  EXPECT_EQ(dialogs::getColorWithPreview(Qt::white, nullptr, "Top colour", record, QColorDialog::DontUseNativeDialog),
+            QColor(40, 50, 60));
+  EXPECT_EQ(title, "Top colour");
+  // The initial colour is no preview.
+  EXPECT_EQ(previews, (std::vector<QColor>{QColor(10, 20, 30), QColor(40, 50, 60)}));
+
+  previews.clear();
+  kvr::test::actOnNextModal([](QWidget& w) {
+    if (auto* picker = qobject_cast<QColorDialog*>(&w)) picker->setCurrentColor(QColor(1, 2, 3));
+    static_cast<QDialog&>(w).reject();
+  });
+  EXPECT_EQ(dialogs::getColorWithPreview(Qt::white, nullptr, "Top colour", record, QColorDialog::DontUseNativeDialog),
+            std::nullopt);
+  EXPECT_EQ(previews, (std::vector<QColor>{QColor(1, 2, 3)}));
+
+  // Without a preview function the picker still answers.
+  kvr::test::actOnNextModal([](QWidget& w) { static_cast<QDialog&>(w).accept(); });
+  EXPECT_EQ(dialogs::getColorWithPreview(QColor(7, 8, 9), nullptr, "Top colour", {}, QColorDialog::DontUseNativeDialog),
+            QColor(7, 8, 9));
+}
+
 TEST(DialogSeam, ExecRunsTheDialogModallyOrHandsItToTheHandler) {
   QDialog dialog;
   {

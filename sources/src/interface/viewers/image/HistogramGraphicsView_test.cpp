@@ -18,7 +18,7 @@
 
 #include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 
 namespace {
 

@@ -3,13 +3,12 @@
 // the selection of sample objects, shown by putting each selected object's
 // outline actor into the overlay renderer, whose glow pass draws it.
 //
-// This file holds the selection state and its operations, which the viewer
-// drives (setObjects on every added mesh, setSelection from the scene tree).
-// The mouse handlers (click to pick, Shift-drag and Shift-wheel to move the
-// selection) override the trackball style's handlers in a file of their own
-// and use the members below: the object index to map a picked actor to its
-// object, the selection, the renderers, the press and last positions and the
-// button flags.
+// MyMouseInteractor.cpp holds the selection state and its operations, which
+// the viewer drives (setObjects on every added mesh, setSelection from the
+// scene tree). MyMouseInteractorEvents.cpp holds the mouse handlers: a click
+// picks (Control toggles), a Shift-drag turns, moves or scales the selection
+// and a Shift-wheel notch scales it. The style never changes the project: it
+// reports the selection and each increment of the selection's pose.
 
 #include <QObject>
 
@@ -17,6 +16,7 @@
 #include <vtkSmartPointer.h>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <map>
@@ -62,6 +62,21 @@ public:
   const std::vector<vtkProp*>& selection() const { return selection_; }
   bool isSelected(vtkProp* actor) const;
 
+  // The trackball style's handlers, each calling the base handler as the
+  // interaction needs. A left release under 3 pixels from its press is a
+  // click; a Shift-drag or Shift-wheel with a selection emits the increment
+  // of the selection's pose (world coordinates, to be multiplied from the
+  // left) instead of moving the camera.
+  void OnLeftButtonDown() override;
+  void OnLeftButtonUp() override;
+  void OnMiddleButtonDown() override;
+  void OnMiddleButtonUp() override;
+  void OnRightButtonDown() override;
+  void OnRightButtonUp() override;
+  void OnMouseMove() override;
+  void OnMouseWheelForward() override;
+  void OnMouseWheelBackward() override;
+
   MyMouseInteractor(const MyMouseInteractor&) = delete;
   MyMouseInteractor& operator=(const MyMouseInteractor&) = delete;
 
@@ -73,6 +88,19 @@ signals:
 protected:
   MyMouseInteractor();
   ~MyMouseInteractor() override = default;
+
+  // Picks at the release position among the visible objects and updates the
+  // selection; emits the selected uuids.
+  void click(int x, int y);
+  void deselect(vtkProp* actor);
+  std::vector<uint64_t> selectedUuids() const;
+  // Emits the increment of a Shift-drag by (last - event) pixels; false when
+  // no button asks for one.
+  bool transformSelection(double dx, double dy);
+  // A notch forward (towards the screen) zooms in or shrinks the selection.
+  void wheel(bool forward);
+  glm::dvec3 selectionCentre() const;
+  void emitTransformation(const glm::dmat4& increment);
 
   ObjectList objects_;
   std::map<vtkProp*, int> objectIndex_;

@@ -1,4 +1,4 @@
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -11,7 +11,7 @@
 
 #include "interface/viewers/image/HistogramGraphicsView.h"
 #include "interface/viewers/image/HistogramWorker.h"
-#include "interface/viewers/image/ImageViewerTestSupport.h"
+#include "interface/viewers/image/ImageViewerTestSupport_test.h"
 
 namespace histogramtest {
 

@@ -1,4 +1,4 @@
-#include "StartWidgetsTestSupport.h"
+#include "StartWidgetsTestSupport_test.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,82 @@
+// The projection tab's control strip over its status bar, drawn on the X
+// server in the program's style: the results page of a run with a contrast
+// histogram, and the status bar after a read-out; then the preview page.
+
+#include <QCoreApplication>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
+#include "interface/tabs/projection/ProjectionStatusBarWidget.h"
+#include "interface/testing/DisplayTest.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
+
+namespace {
+
+class ProjectionControlsScreenshot : public kvr::test::DisplayTest {
+protected:
+  void SetUp() override {
+    kvr::test::DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+    panel::test::loadElements();
+    world.setPaths(PELORIX_RESOURCES_DIR, project.path().string());
+    world.projectionsDirectory = project.file("projections");
+    world.projectLoaded = true;
+    world.n = 300;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(panel);
+    layout->addWidget(bar);
+    window.setWindowTitle("Projection controls");
+    window.resize(900, 260);
+  }
+
+  kvr::test::TempDir project;
+  World world;
+  QWidget window;
+  ProjectionInfoWidget* panel = new ProjectionInfoWidget(&window);
+  ProjectionStatusBarWidget* bar = new ProjectionStatusBarWidget(&window);
+};
+
+TEST_F(ProjectionControlsScreenshot, ResultsPageAboveTheStatusBarAfterAReadOut) {
+  panel->setWorld(&world);
+  panel->showSimulationPage();
+  panel->setSimulationAngle(43.2);
+  panel->setHistogram(histogramtest::twoPeaks());
+  panel->setContrastLines(700, 3300);
+  bar->setMeanADU(1234.56, QColor(60, 120, 60), 3.14159, QColor(120, 100, 40), 45678);
+  // The mouse reads a pixel out once the bar is on screen.
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QCoreApplication::processEvents();
+  bar->setPixelPosition(512, 128, 0.0123f, -0.0457f, 1811.27f);
+
+  EXPECT_TRUE(kvr::test::takeScreenshot(
+      window, "projection_controls_results",
+      {"Projection selection", "Angle:", "Image Id:", "36", "Radio (ADU)", "1234.6 counts", "3.14 %", "45.68 keV",
+       "1811.3 counts", "Value:"}));
+  // Table texts are not among the widget texts the helper collects.
+  auto* table = bar->findChild<QTableWidget*>("coordinatesTable");
+  EXPECT_EQ(table->verticalHeaderItem(1)->text(), "Millimeters");
+  EXPECT_EQ(table->item(1, 0)->text(), "12.30");
+  EXPECT_EQ(table->item(1, 1)->text(), "-45.70");
+  // Wide enough for the texts in the program's style, padding included.
+  const QAbstractItemView* view = table;
+  for (int c = 0; c < 2; ++c) EXPECT_GE(table->columnWidth(c), view->sizeHintForColumn(c)) << c;
+}
+
+TEST_F(ProjectionControlsScreenshot, PreviewPageWithItsOptions) {
+  world.previewAngle = 37.5f;
+  world.renderMode = World::attenuation;
+  panel->setWorld(&world);
+  EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_preview",
+                                        {"Preview options", "Auto\nrefresh:", "Attenuation", "37.5", "Radio (ADU)"}));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+#include "common/core/Errors.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/viewers/image/HistogramWidget.h"
+#include "ui_ProjectionInfoForm.h"
+
+namespace {
+
+// The preview slider's grid: 100000 steps over a turn.
+constexpr int kSliderSteps = 100000;
+constexpr double kTurn = 360.0;
+constexpr int kFixedMode = 0;
+constexpr int kIntegerMode = 5;
+constexpr int kAnglePrecision = 2;
+constexpr int kErrorsDelayMs = 100;
+constexpr int kErrorsShownMs = 5000;
+// Rounding of an image's angle through single precision stays far below this
+// share of an image, and a typed angle this close under an image is taken for it.
+constexpr double kIndexTolerance = 0.001;
+
+const char* const kRefreshIcon = ":/commonDark/refresh.svg";
+const char* const kRefreshMovie = ":/commonDark/refresh.gif";
+const QChar kDegree(0x00B0);
+
+int sliderPosition(double degrees) { return static_cast<int>(std::trunc(degrees * kSliderSteps / kTurn)); }
+
+// Truncation toward zero that a NaN or an out-of-range value cannot make undefined.
+int truncated(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::trunc(std::clamp(value, double(INT_MIN), double(INT_MAX))));
+}
+
+bool isMonteCarloMode(World::RenderMode mode) { return mode >= World::MCS_total; }
+
+}  // namespace
+
+int projectionIndexAt(double degrees, double startingAngle, double angleRange, int n) {
+  const int last = std::max(n - 1, 0);
+  const double position = (degrees - startingAngle) * n / angleRange + kIndexTolerance;
+  if (std::isnan(position) || position < 0.0) return 0;
+  if (position >= last) return last;
+  return static_cast<int>(std::floor(position));
+}
+
+QString remainingTimeText(int seconds) {
+  if (seconds <= 0) return QString();
+  int s = seconds;
+  QString text = ProjectionInfoWidget::tr("Time remaining: ");
+  const bool withHours = s > 3600;
+  if (withHours) {
+    text += QString::number(s / 3600) + " " + ProjectionInfoWidget::tr("hours") + " ";
+    s %= 3600;
+  }
+  if (s > 60 || withHours) {
+    text += QString("%1").arg(s / 60, 2, 10, QChar(' ')) + " " + ProjectionInfoWidget::tr("minutes") + " ";
+    s %= 60;
+  }
+  return text + QString("%1").arg(double(s), 4, 'f', 1, QChar(' ')) + " " + ProjectionInfoWidget::tr("seconds");
+}
+
+ProjectionInfoWidget::ProjectionInfoWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ProjectionInfoForm>()), movie_(kRefreshMovie) {
+  ui_->setupUi(this);
+  ui_->runSimulationButton->setIcon(QIcon(":/commonDark/play.svg"));
+  ui_->stopSimulationButton->setIcon(QIcon(":/commonDark/stop.svg"));
+  ui_->refreshPreviewButton->setIcon(QIcon(kRefreshIcon));
+  insertRenderModes();
+
+  ui_->previewAngleSlider->setRange(0, kSliderSteps);
+  ui_->previewAngleSpinBox->setMinimum(0.0, true);
+  ui_->previewAngleSpinBox->setMaximum(kTurn, true);
+  ui_->previewAngleSpinBox->setPrecision(kAnglePrecision);
+  ui_->previewAngleSpinBox->setUnit(kDegree);
+
+  connect(&movie_, &QMovie::frameChanged, this,
+          [this] { ui_->refreshPreviewButton->setIcon(QIcon(movie_.currentPixmap())); });
+  // A GIF that loops a given number of times is restarted: the animation
+  // runs until the preview ends.
+  connect(&movie_, &QMovie::finished, this, [this] {
+    if (movie_.loopCount() != -1) movie_.start();
+  });
+
+  ui_->simulationImageSpinBox->setDisplayMode(kIntegerMode);
+  ui_->simulationAngleSpinBox->setDisplayMode(kFixedMode);
+  ui_->simulationAngleSpinBox->setPrecision(kAnglePrecision);
+  ui_->simulationAngleSpinBox->setUnit(kDegree);
+  connectControls();
+}
+
+ProjectionInfoWidget::~ProjectionInfoWidget() = default;
+
+void ProjectionInfoWidget::insertRenderModes() {
+  const auto names = World::getRenderNames();
+  const auto keys = World::getRenderStrings();
+  for (int i = 0; i < World::renderModeCount; ++i)
+    ui_->renderModeComboBox->addItem(QIcon(), QString::fromStdString(names[i]), QString::fromStdString(keys[i]));
+}
+
+void ProjectionInfoWidget::connectControls() {
+  connect(ui_->autoPreviewCheckBox, &QCheckBox::clicked, this, &ProjectionInfoWidget::onAutoPreviewChanged);
+  connect(ui_->renderModeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &ProjectionInfoWidget::onRenderModeSelected);
+  WorldAccessor* bus = WorldAccessor::instance();
+  connect(bus, &WorldAccessor::onProjectionParamsModified, this, &ProjectionInfoWidget::updateButtons);
+  connect(bus, &WorldAccessor::onSimulationProgress, this, &ProjectionInfoWidget::showSimulationProgress);
+  connect(ui_->previewAngleSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::onPreviewSliderMoved);
+  connect(ui_->previewAngleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+          &ProjectionInfoWidget::onPreviewAngleTyped);
+  connect(ui_->refreshPreviewButton, &QPushButton::pressed, this, &ProjectionInfoWidget::onRefreshPressed);
+  connect(ui_->runSimulationButton, &QPushButton::pressed, this, &ProjectionInfoWidget::onRunSimulation);
+  connect(ui_->stopSimulationButton, &QPushButton::pressed, this, [] { WorldAccessor::notifyStopSimulation(); });
+  connect(ui_->simulationImageSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+          [this](double index) { notifyImageAngle(truncated(index)); });
+  connect(ui_->simulationAngleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+          [](double degrees) { WorldAccessor::notifyPreviewAngleChanged(degrees); });
+  connect(ui_->simulationImageSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::notifyImageAngle);
+  connect(ui_->histogramWidget, &HistogramWidget::onContrastChanged, this, &ProjectionInfoWidget::onContrastChanged);
+  connect(ui_->histogramWidget, &HistogramWidget::generateHistogram, this, &ProjectionInfoWidget::generateHistogram);
+}
+
+void ProjectionInfoWidget::setWorld(World* world) {
+  if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
+  if (!world) KVR_THROW(std::invalid_argument, "ProjectionInfoWidget.setWorld: no World given");
+  world_ = world;
+  updateFromFiles();
+}
+
+void ProjectionInfoWidget::updateFromFiles() {
+  if (world_->hasProjectionFiles()) {
+    showSimulationPage();
+    emit onSimulationImageChanged(projectionFileName(truncated(ui_->simulationImageSpinBox->value())));
+  } else {
+    showPreviewPage();
+    setPreviewAngle(world_->previewAngle);
+    updateButtons();
+    emit onSimulationImageChanged(previewFileName());
+  }
+  updateFromWorld();
+}
+
+void ProjectionInfoWidget::updateFromWorld() {
+  if (!resultsShown_) ui_->previewAngleSlider->setValue(sliderPosition(world_->previewAngle));
+  {
+    const QSignalBlocker blocker(ui_->renderModeComboBox);
+    ui_->renderModeComboBox->setCurrentIndex(
+        ui_->renderModeComboBox->findData(QString::fromStdString(World::getStrFromRender(world_->renderMode))));
+  }
+  const QSignalBlocker blocker(ui_->autoPreviewCheckBox);
+  ui_->autoPreviewCheckBox->setChecked(world_->autoPreview);
+}
+
+void ProjectionInfoWidget::updateButtons() {
+  if (!world_->projectLoaded) return;
+  const auto errors = world_->getErrors();
+  if (errors.empty()) {
+    ui_->runSimulationButton->setToolTip(tr("Run tomography simulation"));
+    ui_->runSimulationButton->setEnabled(true);
+    ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
+    ui_->refreshPreviewButton->setEnabled(true);
+    return;
+  }
+  QString text;
+  for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
+  ui_->runSimulationButton->setEnabled(false);
+  ui_->refreshPreviewButton->setEnabled(false);
+  ui_->runSimulationButton->setToolTip(tr("Run tomography simulation") + "\n" + text);
+  ui_->refreshPreviewButton->setToolTip(tr("Refresh preview") + "\n" + text);
+  showErrorsSoon(text);
+}
+
+void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
+  QTimer::singleShot(kErrorsDelayMs, this, [this, text] {
+    QPushButton* button = ui_->refreshPreviewButton;
+    QToolTip::showText(button->mapToGlobal(button->rect().topRight()), tr("Incorrect parameters") + ":\n" + text,
+                       button, QRect(), kErrorsShownMs);
+  });
+}
+
+void ProjectionInfoWidget::showPreviewPage() {
+  resultsShown_ = false;
+  ui_->stackedRunStopButton->setCurrentIndex(0);
+  ui_->stackedSimuForm->setCurrentIndex(0);
+}
+
+void ProjectionInfoWidget::showSimulationPage() {
+  resultsShown_ = true;
+  ui_->stackedRunStopButton->setCurrentIndex(0);
+  ui_->stackedSimuForm->setCurrentIndex(2);
+  const int n = world_->n;
+  const double start = world_->startingAngle;
+  const double step = world_->angleRange / n;
+  // With signals: the handlers post the angles the changes lead to.
+  ui_->simulationImageSlider->setRange(0, n - 1);
+  ui_->simulationImageSpinBox->setMinimum(0, true);
+  ui_->simulationImageSpinBox->setMaximum(n - 1, true);
+  SpinBox* angle = ui_->simulationAngleSpinBox;
+  angle->setMinimum(start, true);
+  angle->setMaximum(start + (n - 1) * step, true);
+  angle->setValue(start, true);
+  angle->setSingleStep(step, true);
+}
+
+void ProjectionInfoWidget::setPreviewRunning(bool running) {
+  if (running) {
+    movie_.start();
+    ui_->refreshPreviewButton->setToolTip(tr("Cancel preview"));
+    return;
+  }
+  movie_.stop();
+  ui_->refreshPreviewButton->setIcon(QIcon(kRefreshIcon));
+  ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
+}
+
+void ProjectionInfoWidget::setPreviewAngle(double degrees) {
+  ui_->previewAngleSpinBox->setValue(degrees, false);
+  const QSignalBlocker blocker(ui_->previewAngleSlider);
+  ui_->previewAngleSlider->setValue(sliderPosition(degrees));
+}
+
+void ProjectionInfoWidget::setSimulationAngle(double degrees) {
+  ui_->simulationAngleSpinBox->setValue(degrees, false);
+  const int index = projectionIndexAt(degrees, world_->startingAngle, world_->angleRange, world_->n);
+  ui_->simulationImageSpinBox->setValue(index, false);
+  {
+    const QSignalBlocker blocker(ui_->simulationImageSlider);
+    ui_->simulationImageSlider->setValue(index);
+  }
+  emit onSimulationImageChanged(projectionFileName(index));
+}
+
+World::RenderMode ProjectionInfoWidget::renderMode() const {
+  return World::getRenderFromStr(ui_->renderModeComboBox->currentData().toString().toStdString());
+}
+
+void ProjectionInfoWidget::setRenderMode(World::RenderMode mode) {
+  ui_->renderModeComboBox->setCurrentIndex(
+      ui_->renderModeComboBox->findData(QString::fromStdString(World::getStrFromRender(mode))));
+}
+
+void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int secondsRemaining) {
+  if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
+  if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
+  ui_->simulationProgressionBar->setValue(percent);
+  ui_->simulationProgressionLabel->setText(stepName + "\n" + remainingTimeText(secondsRemaining));
+}
+
+void ProjectionInfoWidget::showSimulationProgress(QString stepName, double progress, double timeRemaining) {
+  setProgress(truncated(progress), stepName, truncated(timeRemaining));
+  // The Monte Carlo run rewrites its preview image as it goes: show it again.
+  if (isMonteCarloMode(renderMode())) emit onSimulationImageChanged(previewFileName());
+}
+
+void ProjectionInfoWidget::setContrastLines(double low, double high) {
+  ui_->histogramWidget->setContrastLines(low, high);
+}
+
+void ProjectionInfoWidget::setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram) {
+  ui_->histogramWidget->setHistogram(std::move(histogram));
+}
+
+void ProjectionInfoWidget::onRenderModeSelected() {
+  const World::RenderMode mode = renderMode();
+  // Images of another quantity have another value range: fixed contrast
+  // lines would leave the new image black or white.
+  if (world_ && World::getRenderUnitLabel(mode) != World::getRenderUnitLabel(world_->renderMode))
+    releaseContrastLocks();
+  emit renderModeChanged(mode);
+}
+
+void ProjectionInfoWidget::releaseContrastLocks() {
+  HistogramWidget* histogram = ui_->histogramWidget;
+  histogram->lockMin = false;
+  histogram->lockMax = false;
+  histogram->lockMinButton->setChecked(false);
+  histogram->lockMaxButton->setChecked(false);
+}
+
+void ProjectionInfoWidget::onRefreshPressed() {
+  // The Monte Carlo images are not previewed by the renderer: go back to the radiograph.
+  if (isMonteCarloMode(renderMode())) {
+    ui_->renderModeComboBox->setCurrentIndex(0);
+    return;
+  }
+  emit onRefreshPreview();
+}
+
+void ProjectionInfoWidget::onPreviewSliderMoved(int position) {
+  const double degrees = position * kTurn / kSliderSteps;
+  ui_->previewAngleSpinBox->setValue(degrees, true);
+  WorldAccessor::notifyPreviewAngleChanged(degrees);
+}
+
+void ProjectionInfoWidget::onPreviewAngleTyped(double degrees) {
+  {
+    const QSignalBlocker blocker(ui_->previewAngleSlider);
+    ui_->previewAngleSlider->setValue(sliderPosition(degrees));
+  }
+  WorldAccessor::notifyPreviewAngleChanged(degrees);
+}
+
+void ProjectionInfoWidget::notifyImageAngle(int index) {
+  WorldAccessor::notifyPreviewAngleChanged(world_->startingAngle + index * world_->angleRange / world_->n);
+}
+
+std::string ProjectionInfoWidget::previewFileName() const {
+  return world_->projectDirectory + "/preview_" + World::getStrFromRender(world_->renderMode) + "_0000";
+}
+
+std::string ProjectionInfoWidget::projectionFileName(int index) const {
+  return world_->projectionsDirectory + "/proj_" + QString("%1").arg(index, 4, 10, QChar('0')).toStdString();
+}
+
+void ProjectionInfoWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The control strip at the top of the projection tab: run and stop of a full
+// tomography, the preview options (refresh, automatic refresh, render mode,
+// angle), the progress of a running computation, the choice of one computed
+// projection after a run, and the contrast histogram of the shown image.
+//
+// It computes nothing. It reads the World, tells the tab what the user asked
+// for through its signals, posts angle changes and stop requests on the event
+// bus, and is called back by the tab to change page, progress and selection.
+// Three pages: preview (run button, preview options), running (stop button,
+// progress) and results (run button, projection choice).
+
+#include <QMovie>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "world/World.h"
+
+namespace Ui {
+class ProjectionInfoForm;
+}
+
+// Index of the computed projection shown for an angle of the scan (degrees):
+// the image whose angle start + i x range / n the angle reaches, allowing a
+// thousandth of an image for the rounding of that angle on its way through
+// single precision, clamped to 0 .. n - 1 (an angle outside the scan, or a
+// scan of no range, gives the nearest end).
+int projectionIndexAt(double degrees, double startingAngle, double angleRange, int n);
+
+// "Time remaining: " with hours, minutes and seconds as the progress label
+// writes it; empty for 0 or less.
+QString remainingTimeText(int seconds);
+
+class ProjectionInfoWidget : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit ProjectionInfoWidget(QWidget* parent = nullptr);
+  ~ProjectionInfoWidget() override;
+
+  // Once, before anything else; the World outlives the panel. A second call
+  // throws std::runtime_error and keeps the first World.
+  void setWorld(World* world);
+
+  // Results page when the World's projection files are all on disk, preview
+  // page otherwise; then the World's preview settings.
+  void updateFromFiles();
+  void updateFromWorld();
+  // Enables run and refresh for a valid set-up; otherwise disables them and
+  // lists the set-up's errors in their tooltips and in a pop-up.
+  void updateButtons();
+  void showPreviewPage();
+  // The results page with the World's scan, without naming an image.
+  void showSimulationPage();
+  bool isShowingSimulation() const { return resultsShown_; }
+  void setPreviewRunning(bool running);
+  void setPreviewAngle(double degrees);
+  // Selects the projection at that angle and names its file.
+  void setSimulationAngle(double degrees);
+  World::RenderMode renderMode() const;
+  void setRenderMode(World::RenderMode mode);
+  // The running page with the step and the time left.
+  void setProgress(int percent, const QString& stepName, int secondsRemaining);
+  void setContrastLines(double low, double high);
+  void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
+
+public slots:
+  // Progress posted on the event bus; timeRemaining in seconds, 0 or less when unknown.
+  void showSimulationProgress(QString stepName, double progress, double timeRemaining);
+
+signals:
+  void onAutoPreviewChanged(bool bAutoPreview);
+  void onRefreshPreview();
+  void onRunSimulation();
+  // Full path of the image to show, without extension.
+  void onSimulationImageChanged(std::string filename);
+  void onContrastChanged(double lowEdge, double highEdge);
+  void renderModeChanged(int renderMode);
+  void generateHistogram(int Nbins, double lowEdge, double highEdge);
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  void insertRenderModes();
+  void connectControls();
+  void onRenderModeSelected();
+  void onRefreshPressed();
+  void onPreviewSliderMoved(int position);
+  void onPreviewAngleTyped(double degrees);
+  void notifyImageAngle(int index);
+  void releaseContrastLocks();
+  void showErrorsSoon(const QString& text);
+  std::string previewFileName() const;
+  std::string projectionFileName(int index) const;
+
+  std::unique_ptr<Ui::ProjectionInfoForm> ui_;
+  World* world_ = nullptr;
+  bool resultsShown_ = false;
+  QMovie movie_;
+};

@@ -1,0 +1,358 @@
+// The projection control panel: render modes by key, progress texts,
+// contrast locks across quantities, the refresh rule, the results page and
+// the choice of a projection by angle, and the validation display.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolTip>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "common/image/ImageFileUtils.h"
+#include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/viewers/image/HistogramWidget.h"
+#include "interface/widgets/SpinBox.h"
+
+namespace {
+
+using ProjectionInfoWidgetTest = panel::test::PanelTest;
+
+TEST_F(ProjectionInfoWidgetTest, ElevenRenderModesCarryTheirKeys) {
+  const QStringList texts = {"Radio", "Flat", "Dark", "Attenuation", "Phase shift", "Interaction length",
+                             "Nbr surfaces crossed", "MCS - All", "MCS - Direct", "MCS - Scatter",
+                             "MCS - Scatter smoothed"};
+  const QStringList keys = {"proj", "flat", "dark", "attenuation", "phaseShift", "intersectionLength",
+                            "nbrFaceCrossed", "MCS_total", "MCS_direct", "MCS_scatter", "MCS_scatter_filtered"};
+  auto* box = child<QComboBox>("renderModeComboBox");
+  ASSERT_EQ(box->count(), World::renderModeCount);
+  for (int i = 0; i < box->count(); ++i) {
+    EXPECT_EQ(box->itemText(i), texts[i]);
+    EXPECT_EQ(box->itemData(i, Qt::UserRole).toString(), keys[i]);
+    box->setCurrentIndex(i);
+    EXPECT_EQ(panel.renderMode(), World::RenderMode(i));
+  }
+  panel.setRenderMode(World::phaseShift);
+  EXPECT_EQ(box->currentIndex(), 4);
+  // Before a World: the stop button and the preview page.
+  EXPECT_EQ(child<QStackedWidget>("stackedRunStopButton")->currentIndex(), 1);
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 0);
+  EXPECT_EQ(child<QSlider>("previewAngleSlider")->maximum(), 100000);
+}
+
+TEST_F(ProjectionInfoWidgetTest, ProgressShowsTheRunningPageWithTheTimeLeft) {
+  bind();
+  struct Case {
+    double seconds;
+    QString second;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {-1, ""},
+      {59.9, "Time remaining: 59.0 seconds"},
+      {60, "Time remaining: 60.0 seconds"},
+      {61, "Time remaining:  1 minutes  1.0 seconds"},
+      {3600, "Time remaining: 60 minutes  0.0 seconds"},
+      {3601, "Time remaining: 1 hours  0 minutes  1.0 seconds"},
+      {1e12, "Time remaining: 596523 hours 14 minutes  7.0 seconds"},
+  };
+  auto* label = child<QLabel>("simulationProgressionLabel");
+  for (const Case& c : cases) {
+    WorldAccessor::notifySimulationProgress("Computing projections", 50.7, c.seconds);
+    EXPECT_EQ(label->text(), "Computing projections\n" + c.second) << c.seconds;
+  }
+  EXPECT_EQ(child<QProgressBar>("simulationProgressionBar")->value(), 50);
+  EXPECT_EQ(child<QStackedWidget>("stackedRunStopButton")->currentIndex(), 1);
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 1);
+  EXPECT_FALSE(panel.isShowingSimulation());
+  // Not a Monte Carlo image: nothing to show again.
+  EXPECT_TRUE(imageNames.empty());
+}
+
+TEST_F(ProjectionInfoWidgetTest, MonteCarloProgressShowsItsPreviewImageAgain) {
+  world.renderMode = World::MCS_scatter;
+  bind();
+  WorldAccessor::notifySimulationProgress("Simulating photons", 10, 5);
+  ASSERT_EQ(imageNames.size(), 1u);
+  EXPECT_EQ(imageNames[0], project.file("preview_MCS_scatter_0000"));
+}
+
+TEST_F(ProjectionInfoWidgetTest, ContrastLocksReleasedOnlyAcrossQuantities) {
+  bind();
+  QObject::connect(&panel, &ProjectionInfoWidget::renderModeChanged, &listener,
+                   [this](int mode) { world.renderMode = World::RenderMode(mode); });
+  auto* histogram = child<HistogramWidget>("histogramWidget");
+  auto lock = [&] {
+    histogram->lockMinButton->setChecked(true);
+    histogram->lockMaxButton->setChecked(true);
+    ASSERT_TRUE(histogram->lockMin && histogram->lockMax);
+  };
+  lock();
+  panel.setRenderMode(World::flat);
+  EXPECT_TRUE(histogram->lockMin && histogram->lockMax);
+  EXPECT_TRUE(histogram->lockMinButton->isChecked() && histogram->lockMaxButton->isChecked());
+
+  panel.setRenderMode(World::proj);
+  lock();
+  panel.setRenderMode(World::attenuation);
+  EXPECT_FALSE(histogram->lockMin || histogram->lockMax);
+  EXPECT_FALSE(histogram->lockMinButton->isChecked() || histogram->lockMaxButton->isChecked());
+  EXPECT_EQ(world.renderMode, World::attenuation);
+}
+
+TEST_F(ProjectionInfoWidgetTest, RefreshInAMonteCarloModeGoesBackToTheRadiograph) {
+  bind();
+  panel.setRenderMode(World::MCS_scatter);
+  QSignalSpy modes(&panel, &ProjectionInfoWidget::renderModeChanged);
+  QSignalSpy refreshes(&panel, &ProjectionInfoWidget::onRefreshPreview);
+  auto* refresh = child<QPushButton>("refreshPreviewButton");
+  refresh->click();
+  ASSERT_EQ(modes.count(), 1);
+  EXPECT_EQ(modes[0][0].toInt(), 0);
+  EXPECT_EQ(refreshes.count(), 0);
+  EXPECT_EQ(panel.renderMode(), World::proj);
+
+  refresh->click();
+  EXPECT_EQ(refreshes.count(), 1);
+  EXPECT_EQ(modes.count(), 1);
+}
+
+TEST_F(ProjectionInfoWidgetTest, ResultsPageOffersEveryProjectionOfTheScan) {
+  showResults(0, 360, 300);
+  auto* angle = child<SpinBox>("simulationAngleSpinBox");
+  auto* image = child<SpinBox>("simulationImageSpinBox");
+  auto* slider = child<QSlider>("simulationImageSlider");
+  EXPECT_TRUE(panel.isShowingSimulation());
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
+  EXPECT_EQ(child<QStackedWidget>("stackedRunStopButton")->currentIndex(), 0);
+  EXPECT_EQ(angle->minimum(), 0.0);
+  EXPECT_NEAR(angle->maximum(), 358.8, 1e-9);
+  EXPECT_NEAR(angle->singleStep(), 1.2, 1e-9);
+  EXPECT_EQ(image->minimum(), 0.0);
+  EXPECT_EQ(image->maximum(), 299.0);
+  EXPECT_EQ(slider->minimum(), 0);
+  EXPECT_EQ(slider->maximum(), 299);
+  EXPECT_TRUE(imageNames.empty());
+
+  panel.setSimulationAngle(5.9);
+  EXPECT_EQ(image->value(), 4.0);
+  EXPECT_EQ(slider->value(), 4);
+  ASSERT_EQ(imageNames.size(), 1u);
+  EXPECT_EQ(imageNames[0], projection("proj_0004"));
+
+  // The image controls post the angle of their image.
+  postedAngles.clear();
+  slider->setValue(10);
+  image->setValue(7, true);
+  ASSERT_EQ(postedAngles.size(), 2u);
+  EXPECT_NEAR(postedAngles[0], 12.0, 1e-9);
+  EXPECT_NEAR(postedAngles[1], 8.4, 1e-9);
+}
+
+TEST_F(ProjectionInfoWidgetTest, ResultsPageOfASingleProjection) {
+  showResults(30, 180, 1);
+  auto* angle = child<SpinBox>("simulationAngleSpinBox");
+  EXPECT_EQ(angle->minimum(), 30.0);
+  EXPECT_EQ(angle->maximum(), 30.0);
+  EXPECT_EQ(child<SpinBox>("simulationImageSpinBox")->maximum(), 0.0);
+  EXPECT_EQ(child<QSlider>("simulationImageSlider")->maximum(), 0);
+  panel.setSimulationAngle(30);
+  EXPECT_EQ(imageNames, std::vector<std::string>{projection("proj_0000")});
+}
+
+// The main window stores the angle that the image controls post in the
+// World's single-precision preview angle and hands that back: every image
+// must come back as itself.
+TEST_F(ProjectionInfoWidgetTest, EveryProjectionComesBackFromItsAngle) {
+  struct Scan {
+    double start, range;
+  };
+  for (const Scan scan : {Scan{0, 180}, Scan{0, 360}, Scan{-90, 200}, Scan{12.5, 90}}) {
+    for (int n = 1; n <= 400; ++n) {
+      for (int i = 0; i < n; ++i) {
+        const float stored = static_cast<float>(scan.start + i * scan.range / n);
+        ASSERT_EQ(projectionIndexAt(stored, scan.start, scan.range, n), i)
+            << "start " << scan.start << " range " << scan.range << " n " << n << " image " << i;
+      }
+    }
+  }
+  // Through the panel, with the case that used to show image 10.
+  showResults(0, 180, 14);
+  auto* slider = child<QSlider>("simulationImageSlider");
+  // Downwards from the last image, so that every move posts an angle.
+  for (int i = 13; i >= 0; --i) {
+    postedAngles.clear();
+    slider->setValue(i);
+    ASSERT_EQ(postedAngles.size(), 1u);
+    imageNames.clear();
+    panel.setSimulationAngle(static_cast<float>(postedAngles.back()));
+    EXPECT_EQ(child<SpinBox>("simulationImageSpinBox")->value(), i);
+    EXPECT_EQ(slider->value(), i);
+    const std::string name = QString("proj_%1").arg(i, 4, 10, QChar('0')).toStdString();
+    EXPECT_EQ(imageNames, std::vector<std::string>{projection(name)});
+  }
+}
+
+TEST(ProjectionIndex, TypedAnglesAndAnglesOutsideTheScan) {
+  EXPECT_EQ(projectionIndexAt(5.9, 0, 360, 300), 4);
+  EXPECT_EQ(projectionIndexAt(1.19, 0, 360, 300), 0);
+  EXPECT_EQ(projectionIndexAt(-10, 0, 360, 300), 0);
+  EXPECT_EQ(projectionIndexAt(359.9, 0, 360, 300), 299);
+  EXPECT_EQ(projectionIndexAt(720, 0, 360, 300), 299);
+  // A scan without range: the nearest end.
+  EXPECT_EQ(projectionIndexAt(10, 10, 0, 5), 0);
+  EXPECT_EQ(projectionIndexAt(11, 10, 0, 5), 4);
+  EXPECT_EQ(projectionIndexAt(9, 10, 0, 5), 0);
+}
+
+TEST_F(ProjectionInfoWidgetTest, StoredProjectionsOpenTheResultsPageAtTheFirstImage) {
+  world.width = 4;
+  world.height = 3;
+  world.n = 3;
+  world.Nrefs = 1;
+  world.Ndarks = 1;
+  boost::filesystem::create_directories(world.projectionsDirectory);
+  MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, 4, 3, 1);
+  for (const char* name : {"proj_0000", "proj_0001", "proj_0002", "ref_0000", "dark_0000"})
+    writeToTiffFile(projection(name) + ".tif", *image);
+  panel.setWorld(&world);
+  EXPECT_TRUE(panel.isShowingSimulation());
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
+  ASSERT_FALSE(imageNames.empty());
+  EXPECT_EQ(imageNames.back(), projection("proj_0000"));
+}
+
+TEST_F(ProjectionInfoWidgetTest, WithoutProjectionsThePreviewPageShowsTheWorldsPreview) {
+  world.previewAngle = 90.0f;
+  world.renderMode = World::attenuation;
+  world.autoPreview = false;
+  panel.setWorld(&world);
+  EXPECT_FALSE(panel.isShowingSimulation());
+  EXPECT_EQ(child<QStackedWidget>("stackedRunStopButton")->currentIndex(), 0);
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 0);
+  EXPECT_EQ(child<SpinBox>("previewAngleSpinBox")->value(), 90.0);
+  EXPECT_EQ(child<QSlider>("previewAngleSlider")->value(), 25000);
+  EXPECT_EQ(panel.renderMode(), World::attenuation);
+  EXPECT_FALSE(child<QCheckBox>("autoPreviewCheckBox")->isChecked());
+  ASSERT_FALSE(imageNames.empty());
+  EXPECT_EQ(imageNames.back(), project.file("preview_attenuation_0000"));
+}
+
+TEST_F(ProjectionInfoWidgetTest, PreviewAngleControlsPostTheAngle) {
+  bind();
+  auto* slider = child<QSlider>("previewAngleSlider");
+  auto* box = child<SpinBox>("previewAngleSpinBox");
+  slider->setValue(50000);
+  EXPECT_EQ(box->value(), 180.0);
+  ASSERT_FALSE(postedAngles.empty());
+  EXPECT_EQ(postedAngles.back(), 180.0);
+
+  postedAngles.clear();
+  box->setValue(45.0, true);
+  EXPECT_EQ(slider->value(), 12500);
+  EXPECT_EQ(postedAngles, std::vector<double>{45.0});
+
+  postedAngles.clear();
+  panel.setPreviewAngle(270.0);
+  EXPECT_EQ(box->value(), 270.0);
+  EXPECT_EQ(slider->value(), 75000);
+  EXPECT_TRUE(postedAngles.empty());
+}
+
+TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors) {
+  world.sampleComponents.push_back(panel::test::faultyComponent("Ball"));
+  bind();
+  auto* run = child<QPushButton>("runSimulationButton");
+  auto* refresh = child<QPushButton>("refreshPreviewButton");
+  QString lines;
+  for (const auto& e : world.getErrors()) lines += QString::fromStdString(e.second) + "\n";
+  ASSERT_EQ(world.getErrors().size(), 2u);
+
+  WorldAccessor::notifyProjectionParamsModified();
+  EXPECT_FALSE(run->isEnabled());
+  EXPECT_FALSE(refresh->isEnabled());
+  EXPECT_EQ(run->toolTip(), "Run tomography simulation\n" + lines);
+  EXPECT_EQ(refresh->toolTip(), "Refresh preview\n" + lines);
+  const QString popUp = "Incorrect parameters:\n" + lines;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == popUp; })) << QToolTip::text().toStdString();
+
+  panel.setPreviewRunning(true);
+  EXPECT_EQ(refresh->toolTip(), "Cancel preview");
+  panel.setPreviewRunning(false);
+  EXPECT_EQ(refresh->toolTip(), "Refresh preview");
+
+  world.sampleComponents.clear();
+  WorldAccessor::notifyProjectionParamsModified();
+  EXPECT_TRUE(run->isEnabled());
+  EXPECT_TRUE(refresh->isEnabled());
+  EXPECT_EQ(run->toolTip(), "Run tomography simulation");
+  EXPECT_EQ(refresh->toolTip(), "Refresh preview");
+}
+
+TEST_F(ProjectionInfoWidgetTest, RunningPreviewAnimatesTheRefreshButtonUntilItEnds) {
+  bind();
+  auto* refresh = child<QPushButton>("refreshPreviewButton");
+  auto nextFrameWithin = [&](int ms) {
+    const qint64 shown = refresh->icon().cacheKey();
+    return QTest::qWaitFor([&] { return refresh->icon().cacheKey() != shown; }, ms);
+  };
+  panel.setPreviewRunning(true);
+  EXPECT_EQ(refresh->toolTip(), "Cancel preview");
+  EXPECT_TRUE(nextFrameWithin(1000));
+  QTest::qWait(1100);  // more than one pass of the animation
+  EXPECT_TRUE(nextFrameWithin(1000));
+  panel.setPreviewRunning(false);
+  EXPECT_EQ(refresh->toolTip(), "Refresh preview");
+  EXPECT_FALSE(nextFrameWithin(300));
+}
+
+TEST_F(ProjectionInfoWidgetTest, NoProjectOpenLeavesTheButtonsAsTheyAre) {
+  world.projectLoaded = false;
+  world.sampleComponents.push_back(panel::test::faultyComponent("Ball"));
+  bind();
+  auto* run = child<QPushButton>("runSimulationButton");
+  run->setEnabled(false);
+  run->setToolTip("as it was");
+  panel.updateButtons();
+  EXPECT_FALSE(run->isEnabled());
+  EXPECT_EQ(run->toolTip(), "as it was");
+  EXPECT_TRUE(child<QPushButton>("refreshPreviewButton")->isEnabled());
+}
+
+TEST_F(ProjectionInfoWidgetTest, ButtonsAndHistogramReachTheTabAndTheBus) {
+  bind();
+  QSignalSpy runs(&panel, &ProjectionInfoWidget::onRunSimulation);
+  QSignalSpy stops(WorldAccessor::instance(), &WorldAccessor::onStopSimulation);
+  QSignalSpy autoPreview(&panel, &ProjectionInfoWidget::onAutoPreviewChanged);
+  QSignalSpy contrast(&panel, &ProjectionInfoWidget::onContrastChanged);
+  child<QPushButton>("runSimulationButton")->click();
+  child<QPushButton>("stopSimulationButton")->click();
+  child<QCheckBox>("autoPreviewCheckBox")->click();
+  emit child<HistogramWidget>("histogramWidget")->onContrastChanged(1.5, 2.5);
+  EXPECT_EQ(runs.count(), 1);
+  EXPECT_EQ(stops.count(), 1);
+  ASSERT_EQ(autoPreview.count(), 1);
+  EXPECT_EQ(autoPreview[0][0].toBool(), !world.autoPreview);
+  ASSERT_EQ(contrast.count(), 1);
+  EXPECT_EQ(contrast[0][1].toDouble(), 2.5);
+}
+
+TEST_F(ProjectionInfoWidgetTest, SecondWorldIsRefusedAndTheFirstKept) {
+  bind();
+  World other;
+  other.renderMode = World::dark;
+  EXPECT_THROW(panel.setWorld(&other), std::runtime_error);
+  world.renderMode = World::flat;
+  panel.updateFromWorld();
+  EXPECT_EQ(panel.renderMode(), World::flat);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "interface/tabs/projection/ProjectionStatusBarWidget.h"
+
+#include <QEvent>
+
+#include "common/core/NumericUtils.h"
+#include "interface/tabs/projection/PixelReadout.h"
+#include "ui_ProjectionStatusBarForm.h"
+
+namespace {
+
+// Only read-only fields take the background, which is why the fields are.
+QString readOnlyBackground(const QColor& color) {
+  return QStringLiteral("QLineEdit:read-only {background: rgb(%1, %2, %3);}")
+      .arg(color.red())
+      .arg(color.green())
+      .arg(color.blue());
+}
+
+void showFromStart(QLineEdit* field, const QString& text) {
+  field->setText(text);
+  field->setCursorPosition(0);
+}
+
+}  // namespace
+
+ProjectionStatusBarWidget::ProjectionStatusBarWidget(QWidget* parent)
+    : QWidget(parent), unit(tr("counts")), ui_(std::make_unique<Ui::ProjectionStatusBarForm>()) {
+  ui_->setupUi(this);
+  pixelreadout::makeHeadersUnclickable(ui_->coordinatesTable);
+}
+
+ProjectionStatusBarWidget::~ProjectionStatusBarWidget() = default;
+
+void ProjectionStatusBarWidget::setMeanADU(double meanCounts, QColor meanColor, double noisePercent,
+                                           QColor noiseColor, double meanEnergy) {
+  showFromStart(ui_->radioMeanLineEdit, QString::number(meanCounts, 'g', 5) + tr(" counts"));
+  ui_->radioMeanLineEdit->setStyleSheet(readOnlyBackground(meanColor));
+  showFromStart(ui_->radioNoiseLineEdit, QString::number(noisePercent, 'g', 3) + " %");
+  ui_->radioNoiseLineEdit->setStyleSheet(readOnlyBackground(noiseColor));
+  showFromStart(ui_->meanEnergyLineEdit, QString::number(meanEnergy / 1000.0, 'g', 4) + tr(" keV"));
+}
+
+QString ProjectionStatusBarWidget::valueText(float value) const {
+  if (unit == QLatin1String("m")) return toStringWithSIPrefix(value, 3, false) + "m";
+  return QString::number(value, 'g', 5) + " " + unit;
+}
+
+void ProjectionStatusBarWidget::setPixelValue(int xid, int yid, float value) {
+  pixelreadout::showPixel(ui_->coordinatesTable, ui_->valueLineEdit, xid, yid, valueText(value));
+  // The table keeps the size that shows every cell.
+  pixelreadout::fixFullSize(ui_->coordinatesTable);
+}
+
+void ProjectionStatusBarWidget::setPixelPosition(int xid, int yid, float posX, float posY, float value) {
+  setPixelValue(xid, yid, value);
+  pixelreadout::showPosition(ui_->coordinatesTable, posX, posY);
+}
+
+void ProjectionStatusBarWidget::clearPixelData() { pixelreadout::clear(ui_->coordinatesTable, ui_->valueLineEdit); }
+
+void ProjectionStatusBarWidget::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  pixelreadout::fitAtFirstPaint(firstPaint_, ui_->coordinatesTable);
+}
+
+void ProjectionStatusBarWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  QWidget::changeEvent(event);
+}

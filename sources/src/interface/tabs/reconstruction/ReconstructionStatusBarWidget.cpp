@@ -1,0 +1,100 @@
+#include "interface/tabs/reconstruction/ReconstructionStatusBarWidget.h"
+
+#include <QEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "interface/tabs/projection/PixelReadout.h"
+#include "ui_ReconstructionStatusBarForm.h"
+
+namespace {
+
+constexpr int kIntegerMode = 5;
+// The entry that stands for the reconstructed volume; the others are single slices.
+const char* const kVolume = "Volume";
+
+}  // namespace
+
+ReconstructionStatusBarWidget::ReconstructionStatusBarWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ReconstructionStatusBarForm>()) {
+  ui_->setupUi(this);
+  pixelreadout::makeHeadersUnclickable(ui_->coordinatesTable);
+  ui_->volumeSliceIdSpinBox->setMinimum(0, true);
+  ui_->volumeSliceIdSpinBox->setDisplayMode(kIntegerMode);
+  ui_->volumeSliceIdSlider->setSingleStep(1);
+
+  connect(ui_->imageComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &ReconstructionStatusBarWidget::onImageSelected);
+  connect(ui_->volumeSliceIdSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+          &ReconstructionStatusBarWidget::onSliceTyped);
+  connect(ui_->volumeSliceIdSlider, &QSlider::valueChanged, this, &ReconstructionStatusBarWidget::onSliderMoved);
+}
+
+ReconstructionStatusBarWidget::~ReconstructionStatusBarWidget() = default;
+
+void ReconstructionStatusBarWidget::setImageList(const std::set<QString>& names, const QString& current) {
+  QComboBox* box = ui_->imageComboBox;
+  box->clear();
+  for (const QString& name : names) box->addItem(name);
+  const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0) box->setCurrentIndex(index);
+  applyVolumeRule();
+}
+
+void ReconstructionStatusBarWidget::setVolumeSliceCount(int count) {
+  const int last = std::max(count - 1, 0);
+  ui_->volumeSliceIdSpinBox->setMinimum(0, true);
+  ui_->volumeSliceIdSpinBox->setMaximum(last, true);
+  ui_->volumeSliceIdSlider->setRange(0, last);
+  ui_->volumeSliceIdSlider->setSingleStep(1);
+}
+
+void ReconstructionStatusBarWidget::onImageSelected(int index) {
+  applyVolumeRule();
+  emit imageSelectionChanged(ui_->imageComboBox->itemText(index));
+}
+
+void ReconstructionStatusBarWidget::applyVolumeRule() {
+  if (ui_->imageComboBox->currentText() != QLatin1String(kVolume)) {
+    ui_->volumeSliceGroupBox->hide();
+    return;
+  }
+  ui_->volumeSliceGroupBox->show();
+  ui_->volumeSliceIdSpinBox->setValue(0, false);
+  ui_->volumeSliceIdSlider->setValue(0);
+}
+
+void ReconstructionStatusBarWidget::onSliceTyped(double value) {
+  const int slice = static_cast<int>(std::trunc(value));
+  ui_->volumeSliceIdSlider->setValue(slice);
+  emit volumeSliceIdChanged(slice);
+}
+
+void ReconstructionStatusBarWidget::onSliderMoved(int value) {
+  ui_->volumeSliceIdSpinBox->setValue(value, false);
+  emit volumeSliceIdChanged(value);
+}
+
+void ReconstructionStatusBarWidget::setPixelValue(int xid, int yid, float value) {
+  pixelreadout::showPixel(ui_->coordinatesTable, ui_->valueLineEdit, xid, yid, QString::number(value, 'g', 5));
+}
+
+void ReconstructionStatusBarWidget::setPixelPosition(int xid, int yid, float posX, float posY, float value) {
+  setPixelValue(xid, yid, value);
+  pixelreadout::showPosition(ui_->coordinatesTable, posX, posY);
+}
+
+void ReconstructionStatusBarWidget::clearPixelData() {
+  pixelreadout::clear(ui_->coordinatesTable, ui_->valueLineEdit);
+}
+
+void ReconstructionStatusBarWidget::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  pixelreadout::fitAtFirstPaint(firstPaint_, ui_->coordinatesTable);
+}
+
+void ReconstructionStatusBarWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The strip under the reconstruction tab's slice viewer: the choice of the
+// reconstructed image to show ("Volume" or a single slice), the slice of the
+// volume, and the pixel read-out of the slice (indices, position, value).
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <set>
+
+namespace Ui {
+class ReconstructionStatusBarForm;
+}
+
+class ReconstructionStatusBarWidget : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit ReconstructionStatusBarWidget(QWidget* parent = nullptr);
+  ~ReconstructionStatusBarWidget() override;
+
+  // Lists the names in ascending order and selects `current`, or leaves the
+  // first entry selected when it is not among them. Every change of the
+  // selected entry on the way is signalled.
+  void setImageList(const std::set<QString>& names, const QString& current);
+  // Slices 0 to count - 1; a count below 1 leaves slice 0 alone.
+  void setVolumeSliceCount(int count);
+
+public slots:
+  void setPixelValue(int xid, int yid, float value);
+  void setPixelPosition(int xid, int yid, float posX, float posY, float value);
+  void clearPixelData();
+
+signals:
+  void imageSelectionChanged(QString fileId);
+  // A slider move sends it once; a typed slice that moves the slider sends it twice.
+  void volumeSliceIdChanged(int sliceId);
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void onImageSelected(int index);
+  void applyVolumeRule();
+  void onSliceTyped(double value);
+  void onSliderMoved(int value);
+
+  std::unique_ptr<Ui::ReconstructionStatusBarForm> ui_;
+  bool firstPaint_ = true;
+};

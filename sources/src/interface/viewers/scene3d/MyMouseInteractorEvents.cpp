@@ -1,0 +1,184 @@
+// The mouse handlers of the 3-D view's interaction style: clicks pick and
+// select sample objects, Shift-drags and Shift-wheel notches transform the
+// selection, everything else is the trackball camera.
+
+#include <vtkCamera.h>
+#include <vtkPropAssembly.h>
+#include <vtkPropCollection.h>
+#include <vtkPropPicker.h>
+#include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "interface/viewers/scene3d/MyMouseInteractor.h"
+#include "interface/viewers/scene3d/SelectionTransforms.h"
+
+using Trackball = vtkInteractorStyleTrackballCamera;
+
+namespace {
+
+// A press and release closer than this (|dx| + |dy|, pixels) are a click.
+constexpr int kClickTravel = 3;
+constexpr double kWheelShrink = 0.98;
+constexpr double kWheelGrow = 1.02;
+
+glm::dvec3 toGlm(const double v[3]) { return {v[0], v[1], v[2]}; }
+
+}  // namespace
+
+void MyMouseInteractor::OnLeftButtonDown() {
+  const int* position = Interactor->GetEventPosition();
+  pressPosition_[0] = position[0];
+  pressPosition_[1] = position[1];
+  leftButtonDown_ = true;
+  Trackball::OnLeftButtonDown();
+}
+
+void MyMouseInteractor::OnLeftButtonUp() {
+  leftButtonDown_ = false;
+  const int* position = Interactor->GetEventPosition();
+  if (std::abs(pressPosition_[0] - position[0]) + std::abs(pressPosition_[1] - position[1]) < kClickTravel)
+    click(position[0], position[1]);
+  Trackball::OnLeftButtonUp();
+}
+
+void MyMouseInteractor::OnMiddleButtonDown() {
+  middleButtonDown_ = true;
+  Trackball::OnMiddleButtonDown();
+}
+
+void MyMouseInteractor::OnMiddleButtonUp() {
+  middleButtonDown_ = false;
+  Trackball::OnMiddleButtonUp();
+}
+
+void MyMouseInteractor::OnRightButtonDown() {
+  rightButtonDown_ = true;
+  Trackball::OnRightButtonDown();
+}
+
+void MyMouseInteractor::OnRightButtonUp() {
+  rightButtonDown_ = false;
+  Trackball::OnRightButtonUp();
+}
+
+void MyMouseInteractor::click(int x, int y) {
+  // Hidden objects are left out even where their actor is still drawn.
+  vtkNew<vtkPropCollection> pickList;
+  for (const auto& object : objects_)
+    if (object->visible) pickList->AddItem(object->actor);
+  vtkProp* picked = nullptr;
+  vtkNew<vtkPropPicker> picker;
+  if (sceneRenderer_ && pickList->GetNumberOfItems() > 0 && picker->PickProp(x, y, sceneRenderer_, pickList))
+    picked = picker->GetViewProp();
+  if (picked && !objectOf(picked)) picked = nullptr;
+
+  const bool control = Interactor->GetControlKey() != 0;
+  if (!control) {
+    clearSelection();
+    if (picked) select(picked);
+  } else if (picked) {
+    if (isSelected(picked))
+      deselect(picked);
+    else
+      select(picked);
+  }
+  emit objectSelectionChanged(selectedUuids());
+}
+
+void MyMouseInteractor::deselect(vtkProp* actor) {
+  selection_.erase(std::remove(selection_.begin(), selection_.end(), actor), selection_.end());
+  if (MyVtkObject* object = objectOf(actor); object && overlayRenderer_)
+    overlayRenderer_->RemoveActor(object->outlineActor);
+}
+
+std::vector<uint64_t> MyMouseInteractor::selectedUuids() const {
+  std::vector<uint64_t> uuids;
+  for (vtkProp* actor : selection_)
+    for (const auto& object : objects_)
+      if (object->actor.GetPointer() == actor) uuids.push_back(object->uuid);
+  return uuids;
+}
+
+void MyMouseInteractor::OnMouseMove() {
+  const int* position = Interactor->GetEventPosition();
+  if (position[0] == lastPosition_[0] && position[1] == lastPosition_[1]) {
+    Trackball::OnMouseMove();
+    return;
+  }
+  const double dx = lastPosition_[0] - position[0];
+  const double dy = lastPosition_[1] - position[1];
+  if (Interactor->GetShiftKey() && !selection_.empty()) {
+    if (!transformSelection(dx, dy)) Trackball::OnMouseMove();
+  } else {
+    // The trackball dollies with the right button: the view rescales its triad.
+    if (rightButtonDown_) emit zoomChanged();
+    Trackball::OnMouseMove();
+  }
+  lastPosition_[0] = position[0];
+  lastPosition_[1] = position[1];
+}
+
+// The left button turns, the middle one moves, the right one scales, in that
+// order of precedence.
+bool MyMouseInteractor::transformSelection(double dx, double dy) {
+  if (leftButtonDown_ || middleButtonDown_) {
+    if (!sceneRenderer_) return true;
+    vtkCamera* camera = sceneRenderer_->GetActiveCamera();
+    camera->ComputeViewPlaneNormal();
+    const glm::dvec3 up = toGlm(camera->GetViewUp());
+    const glm::dvec3 normal = toGlm(camera->GetViewPlaneNormal());
+    const glm::dvec3 centre = selectionCentre();
+    if (leftButtonDown_) {
+      emitTransformation(selection3d::dragRotation({dx, dy}, up, normal, centre));
+    } else {
+      const double distance = glm::length(centre - toGlm(camera->GetPosition()));
+      emitTransformation(selection3d::dragTranslation({dx, dy}, up, normal, distance, camera->GetViewAngle(),
+                                                      Interactor->GetSize()[1]));
+    }
+    return true;
+  }
+  if (rightButtonDown_) {
+    emitTransformation(selection3d::scalingAbout(selectionCentre(), selection3d::dragScaleFactor(dy)));
+    return true;
+  }
+  return false;
+}
+
+void MyMouseInteractor::OnMouseWheelForward() { wheel(true); }
+
+void MyMouseInteractor::OnMouseWheelBackward() { wheel(false); }
+
+void MyMouseInteractor::wheel(bool forward) {
+  if (Interactor->GetShiftKey() && !selection_.empty()) {
+    emitTransformation(selection3d::scalingAbout(selectionCentre(), forward ? kWheelShrink : kWheelGrow));
+    return;
+  }
+  if (forward)
+    Trackball::OnMouseWheelForward();
+  else
+    Trackball::OnMouseWheelBackward();
+  emit zoomChanged();
+}
+
+glm::dvec3 MyMouseInteractor::selectionCentre() const {
+  vtkNew<vtkPropAssembly> assembly;
+  for (vtkProp* actor : selection_) assembly->AddPart(actor);
+  const double* b = assembly->GetBounds();
+  return {(b[0] + b[1]) / 2.0, (b[2] + b[3]) / 2.0, (b[4] + b[5]) / 2.0};
+}
+
+// An increment with a NaN or an infinity (a camera whose view-up runs along
+// its view direction, a view without height) would wreck every selected
+// object's pose for good: it is dropped.
+void MyMouseInteractor::emitTransformation(const glm::dmat4& increment) {
+  const double* m = glm::value_ptr(increment);
+  if (!std::all_of(m, m + 16, [](double v) { return std::isfinite(v); })) return;
+  emit selectedObjectsTransformation(increment);
+}

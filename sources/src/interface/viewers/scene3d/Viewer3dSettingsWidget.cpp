@@ -1,0 +1,106 @@
+#include "interface/viewers/scene3d/Viewer3dSettingsWidget.h"
+
+#include <QEvent>
+
+#include <cmath>
+
+#include "interface/viewers/scene3d/PositiveDoubleValidator.h"
+#include "interface/widgets/DialogSeam.h"
+#include "ui_Viewer3dSettingsForm.h"
+
+namespace {
+
+QString colorStyle(const char* pattern, const QColor& color) {
+  return QString(pattern).arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+// The button's style while and after picking.
+QString pickedStyle(const QColor& color) { return colorStyle("background-color: rgb(%1, %2, %3);", color); }
+
+void fillField(QLineEdit* field, double value) {
+  field->setValidator(new PositiveDoubleValidator(field));
+  field->setText(QString::number(value, 'g', 6));
+}
+
+// The validator lets "0" and an empty field stand while typing; neither, nor
+// an infinity, is a width.
+bool isPositive(double value) { return std::isfinite(value) && value > 0.0; }
+
+}  // namespace
+
+Viewer3dSettingsWidget::Viewer3dSettingsWidget(QWidget* parent, double* lineWidth, double* pointSize,
+                                               QColor& backgroundColorTop, QColor& backgroundColorBottom)
+    : QDialog(parent), ui_(std::make_unique<Ui::Viewer3dSettingsForm>()), lineWidth_(lineWidth),
+      pointSize_(pointSize), top_(&backgroundColorTop), bottom_(&backgroundColorBottom),
+      openingTop_(backgroundColorTop), openingBottom_(backgroundColorBottom) {
+  ui_->setupUi(this);
+  const char* const openingStyle = "QPushButton{ background-color: rgb(%1, %2, %3); }";
+  ui_->topColorButton->setStyleSheet(colorStyle(openingStyle, *top_));
+  ui_->bottomColorButton->setStyleSheet(colorStyle(openingStyle, *bottom_));
+
+  connect(ui_->topColorButton, &QPushButton::clicked, this, [this] { pickColor(Edge::Top); });
+  connect(ui_->bottomColorButton, &QPushButton::clicked, this, [this] { pickColor(Edge::Bottom); });
+  connect(ui_->okButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::onOk);
+  connect(ui_->cancelButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::onCancel);
+
+  fillField(ui_->lineWidthLineEdit, *lineWidth_);
+  fillField(ui_->pointSizeLineEdit, *pointSize_);
+}
+
+Viewer3dSettingsWidget::~Viewer3dSettingsWidget() = default;
+
+// The picked colour goes out with the other edge's colour as the host has it
+// now, so that a colour accepted earlier in the other picker is not undone.
+void Viewer3dSettingsWidget::emitColors(Edge edge, const QColor& color) {
+  if (edge == Edge::Top)
+    emit backgroundColorModified(color, *bottom_);
+  else
+    emit backgroundColorModified(*top_, color);
+}
+
+void Viewer3dSettingsWidget::pickColor(Edge edge) {
+  QColor& own = edge == Edge::Top ? *top_ : *bottom_;
+  QPushButton* button = edge == Edge::Top ? ui_->topColorButton : ui_->bottomColorButton;
+  const QString title = edge == Edge::Top ? tr("Select top background color") : tr("Select bottom background color");
+  const std::optional<QColor> picked = dialogs::getColorWithPreview(own, this, title, [&](const QColor& color) {
+    button->setStyleSheet(pickedStyle(color));
+    emitColors(edge, color);
+  });
+  if (!picked) {
+    // Undoes the preview on the button and in the host's view.
+    button->setStyleSheet(pickedStyle(own));
+    emitColors(edge, own);
+    return;
+  }
+  // The last preview has already carried this colour to the host's view.
+  own = *picked;
+}
+
+// Both values are handed back as typed, valid or not: the host reads them only
+// after an accepted dialog.
+void Viewer3dSettingsWidget::onOk() {
+  *lineWidth_ = ui_->lineWidthLineEdit->text().toDouble();
+  if (!isPositive(*lineWidth_)) {
+    dialogs::critical(this, tr("Error"), tr("Line width should be strictly positive !"));
+    return;
+  }
+  *pointSize_ = ui_->pointSizeLineEdit->text().toDouble();
+  if (!isPositive(*pointSize_)) {
+    dialogs::critical(this, tr("Error"), tr("Point size should be strictly positive !"));
+    return;
+  }
+  accept();
+}
+
+void Viewer3dSettingsWidget::onCancel() {
+  reject();
+  emit backgroundColorModified(openingTop_, openingBottom_);
+}
+
+void Viewer3dSettingsWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    return;
+  }
+  QDialog::changeEvent(event);
+}

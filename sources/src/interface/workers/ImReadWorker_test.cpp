@@ -1,0 +1,113 @@
+// Reading one radiograph on a worker thread: the .tif before the .edf, a
+// missing file and an unreadable one told in the error, finished last.
+
+#include <QPointer>
+#include <QTest>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "common/core/Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/testsupport/TempDir.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/workers/ImReadWorker.h"
+#include "interface/workers/WorkerTestSupport_test.h"
+#include "interface/workers/WorkerThread.h"
+
+namespace {
+
+class ImReadWorkerTest : public ::testing::Test {
+protected:
+  // A 3 x 2 image whose voxels all hold `value`, as TIFF.
+  void writeTif(float value) {
+    MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, 3, 2, 1);
+    std::fill_n(image->rowPtr<float>(0), 6, value);
+    writeToTiffFile(stem + ".tif", *image);
+  }
+  void writeEdf(float value) {
+    EdfImage edf;
+    edf.width = 3;
+    edf.height = 2;
+    edf.data.assign(6, value);
+    edf.write(stem + ".edf");
+  }
+
+  void run() {
+    auto* w = new ImReadWorker(QString::fromStdString(stem));
+    worker = w;
+    thread = workers::startOnThread(w, [this](ImReadWorker* w) {
+      QObject::connect(w, &ImReadWorker::imLoaded, &owner.context, [this](const MemoryImagePtr& i) {
+        owner.received << "imLoaded";
+        image = i;
+      });
+      QObject::connect(w, &ImReadWorker::error, &owner.context,
+                       [this](const QString& message) { owner.received << "error: " + message; });
+      QObject::connect(w, &ImReadWorker::finished, &owner.context, [this] { owner.received << "finished"; });
+    });
+    ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+  }
+
+  float firstValue() const { return image->rowPtr<float>(0)[0]; }
+
+  kvr::test::TempDir folder;
+  const std::string stem = folder.file("proj_0007");
+  workers::test::Owner owner;
+  QPointer<ImReadWorker> worker;
+  QPointer<QThread> thread;
+  MemoryImagePtr image;
+  kvr::log::CaptureSink log;
+};
+
+TEST_F(ImReadWorkerTest, TifIsReadBeforeEdf) {
+  writeTif(7.0f);
+  writeEdf(3.0f);
+  run();
+  EXPECT_EQ(owner.received, (QStringList{"imLoaded", "finished"}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->sizeX, 3u);
+  EXPECT_EQ(image->sizeY, 2u);
+  EXPECT_EQ(firstValue(), 7.0f);
+}
+
+TEST_F(ImReadWorkerTest, EdfAloneIsRead) {
+  writeEdf(3.0f);
+  run();
+  EXPECT_EQ(owner.received, (QStringList{"imLoaded", "finished"}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(firstValue(), 3.0f);
+}
+
+TEST_F(ImReadWorkerTest, NeitherFileGivesMissingFileThenFinished) {
+  run();
+  const QString tif = QString::fromStdString(stem + ".tif");
+  EXPECT_EQ(owner.received, (QStringList{"error: Missing file: " + tif, "finished"}));
+  EXPECT_TRUE(log.contains("\"" + stem + ".tif\" wasn't found!"));
+}
+
+// Whatever the .tif path names counts as the file: a folder of that name is
+// read, and fails, rather than skipped for the .edf.
+TEST_F(ImReadWorkerTest, UnreadableTifGivesTheReadError) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  };
+  const Case cases[] = {
+      {"corrupt file", [](const std::string& tif) { kvr::test::writeFile(tif, "not a tiff image"); }},
+      {"folder", [](const std::string& tif) { boost::filesystem::create_directory(tif); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::filesystem::remove_all(stem + ".tif");
+    owner.received.clear();
+    log.clear();
+    c.make(stem + ".tif");
+    writeEdf(3.0f);
+    run();
+    const QString tif = QString::fromStdString(stem + ".tif");
+    EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image : " + tif, "finished"}));
+    EXPECT_TRUE(log.contains(stem + " can't be opened ! Exception: ")) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The projection renderer on a worker thread, for a preview or a full
+// acquisition of the projection tab. The worker renders its own copy of the
+// World, so the user may go on editing during the run; the renderer is made
+// inside start(), on the worker's thread.
+//
+// Ends with finished(cancelled) when the run returned, cancelled or not, or
+// with error(message) alone when it failed. cancel() is called directly from
+// the GUI thread while start() is busy.
+
+#include <QObject>
+#include <QString>
+
+#include <string>
+
+#include "common/core/RunControl.h"
+#include "world/World.h"
+
+class RendererWorker : public QObject {
+  Q_OBJECT
+
+public:
+  static constexpr bool endsWithError = true;
+  static constexpr bool deletesItself = false;
+
+  explicit RendererWorker(World world, QObject* parent = nullptr);
+  ~RendererWorker() override;
+
+  // A folder followed by "/" for a full run, or a file-name stem (the
+  // project folder followed by "/preview_") for a preview.
+  void setOutputDirectory(const std::string& prefix);
+  void setImageFormat(const std::string& format);
+
+signals:
+  void finished(bool bCancelled);
+  void error(QString errorMessage);
+  // After every saved image, from the rendering thread that saved it: its
+  // index in the series, images of the series saved so far, size of the
+  // series, seconds it took over the thread count, series (0 projections,
+  // 1 reference images, 2 dark images).
+  void progress(int current, int sum, int total, double runTime, int step);
+
+public slots:
+  void start();
+  void cancel();
+
+private:
+  World world_;
+  RunControl control_;
+  std::string imageFormat_ = "tif";
+  std::string outputPrefix_;
+};

@@ -1,0 +1,176 @@
+// The renderer worker on a real thread with the real renderer, started the
+// way the projection tab starts it: its ending handlers delete it.
+
+#include <QPointer>
+#include <QSemaphore>
+#include <QTest>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "interface/testing/QtPrinters.h"
+#include "interface/workers/RendererWorker.h"
+#include "interface/workers/WorkerTestSupport_test.h"
+#include "interface/workers/WorkerThread.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+class RendererWorkerTest : public ::testing::Test {
+protected:
+  void SetUp() override { world = workers::test::smallWorld(project); }
+
+  // The worker for a full run into `folder`, not yet started.
+  RendererWorker* makeWorker(const std::string& prefix) {
+    auto* w = new RendererWorker(world);
+    w->setOutputDirectory(prefix);
+    w->setImageFormat("tif");
+    worker = w;
+    return w;
+  }
+
+  // With deleteOnEnd the handlers of the two ending signals delete the worker.
+  void start(RendererWorker* w, bool deleteOnEnd = true) {
+    thread = workers::startOnThread(w, [&](RendererWorker* w) {
+      QObject::connect(w, &RendererWorker::progress, &owner.context,
+                       [this](int current, int sum, int total, double runTime, int step) {
+                         progress.push_back({current, sum, total, runTime, step});
+                       });
+      QObject::connect(w, &RendererWorker::finished, &owner.context, [this, w, deleteOnEnd](bool cancelled) {
+        owner.received << QString("finished(%1)").arg(cancelled ? "true" : "false");
+        if (deleteOnEnd) w->deleteLater();
+      });
+      QObject::connect(w, &RendererWorker::error, &owner.context, [this, w, deleteOnEnd](const QString& message) {
+        owner.received << "error: " + message;
+        if (deleteOnEnd) w->deleteLater();
+      });
+    });
+  }
+
+
+  bool written(const std::string& name) const { return fs::exists(project.file("out/" + name + ".tif")); }
+
+  struct Progress {
+    int current, sum, total;
+    double runTime;
+    int step;
+  };
+
+  kvr::test::TempDir project;
+  World world;
+  workers::test::Owner owner;
+  std::vector<Progress> progress;
+  QPointer<RendererWorker> worker;
+  QPointer<QThread> thread;
+};
+
+TEST_F(RendererWorkerTest, FullRunWritesTheSeriesAndForwardsEveryImagesProgress) {
+  fs::create_directories(project.file("out"));
+  start(makeWorker(project.file("out") + "/"));
+  ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+
+  EXPECT_EQ(owner.received, QStringList{"finished(false)"});
+  for (const char* name : {"proj_0000", "proj_0001", "proj_0002", "ref_0000", "ref_0001", "dark_0000"})
+    EXPECT_TRUE(written(name)) << name;
+  ASSERT_EQ(progress.size(), 6u);
+  const int sizes[3] = {3, 2, 1};
+  int perSeries[3] = {0, 0, 0};
+  for (const Progress& p : progress) {
+    ASSERT_TRUE(p.step >= 0 && p.step < 3) << p.step;
+    ++perSeries[p.step];
+    EXPECT_EQ(p.total, sizes[p.step]);
+    EXPECT_TRUE(p.current >= 0 && p.current < p.total) << p.current;
+    EXPECT_TRUE(p.sum >= 1 && p.sum <= p.total) << p.sum;
+    EXPECT_TRUE(p.runTime >= 0.0) << p.runTime;
+  }
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(perSeries[s], sizes[s]) << "series " << s;
+}
+
+TEST_F(RendererWorkerTest, PreviewOfTheRenderModeUnderItsStem) {
+  world.n = 1;
+  world.renderMode = World::attenuation;
+  start(makeWorker(project.file("preview_")));
+  ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+
+  EXPECT_EQ(owner.received, QStringList{"finished(false)"});
+  EXPECT_TRUE(fs::exists(project.file("preview_attenuation_0000.tif")));
+}
+
+TEST_F(RendererWorkerTest, CancelledBeforeRenderingEndsWithOneFinishedTrue) {
+  fs::create_directories(project.file("out"));
+  RendererWorker* w = makeWorker(project.file("out") + "/");
+  w->cancel();
+  start(w);
+  ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+
+  EXPECT_EQ(owner.received, QStringList{"finished(true)"});
+  EXPECT_TRUE(progress.empty());
+  EXPECT_FALSE(written("proj_0000"));
+}
+
+// The rendering thread waits at its first saved image until the GUI thread has
+// cancelled: one rendering thread then stops before the next projection.
+TEST_F(RendererWorkerTest, CancelledDuringRenderingEndsWithOneFinishedTrue) {
+  world.n = 6;
+  world.setNcpu(1, false);
+  fs::create_directories(project.file("out"));
+  RendererWorker* w = makeWorker(project.file("out") + "/");
+  QSemaphore reached, cancelled;
+  QObject::connect(
+      w, &RendererWorker::progress, w,
+      [&](int, int sum, int, double, int) {
+        if (sum != 1) return;
+        reached.release();
+        cancelled.acquire();
+      },
+      Qt::DirectConnection);
+  start(w);
+  ASSERT_TRUE(reached.tryAcquire(1, 20000));
+  w->cancel();
+  cancelled.release();
+  ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+
+  EXPECT_EQ(owner.received, QStringList{"finished(true)"});
+  EXPECT_TRUE(written("proj_0000"));
+  for (const char* name : {"proj_0001", "ref_0000", "dark_0000"}) EXPECT_FALSE(written(name)) << name;
+}
+
+TEST_F(RendererWorkerTest, FailureEndsWithOneErrorAloneAndTheThreadStillEnds) {
+  // No such folder: no image can be saved.
+  start(makeWorker(project.file("missing") + "/"));
+  ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
+
+  ASSERT_EQ(owner.received.size(), 1) << owner.received.join(" | ").toStdString();
+  EXPECT_TRUE(owner.received[0].startsWith("error: ")) << owner.received.join(" | ").toStdString();
+  EXPECT_TRUE(owner.received[0].contains("could not be saved")) << owner.received.join(" | ").toStdString();
+  EXPECT_TRUE(owner.received[0].contains(QString::fromStdString(project.file("missing")))) << owner.received.join(" | ").toStdString();
+}
+
+TEST_F(RendererWorkerTest, CancellingAFinishedRunChangesNothing) {
+  world.n = 1;
+  start(makeWorker(project.file("preview_")), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
+  ASSERT_EQ(owner.received, QStringList{"finished(false)"});
+
+  worker->cancel();
+  QTest::qWait(50);
+  EXPECT_EQ(owner.received, QStringList{"finished(false)"});
+  EXPECT_TRUE(fs::exists(project.file("preview_proj_0000.tif")));
+  delete worker;
+}
+
+// An owner may handle the ending late, after the thread has gone: the
+// deletion it asks for still happens.
+TEST_F(RendererWorkerTest, WorkerDeletedWhenItsOwnerAsksAfterTheThreadEnded) {
+  world.n = 1;
+  start(makeWorker(project.file("preview_")), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
+  ASSERT_FALSE(worker.isNull());
+  EXPECT_EQ(worker->thread(), QThread::currentThread());
+
+  worker->deleteLater();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }));
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// How a tab runs a long job off the GUI thread: a parentless worker object
+// moved to a parentless QThread of its own, started by the thread's started
+// signal, reporting through signals that reach the owner queued on its thread.
+//
+// Every worker class declares what ends its job and who deletes it:
+//   static constexpr bool endsWithError;  // a failed job ends with error alone, no finished after it
+//   static constexpr bool deletesItself;  // finished deletes the worker; else the owner's ending handlers do
+// and has the slot start() and the signals finished(...) and error(QString).
+//
+//   auto* worker = new DataWorker(world);
+//   workers::startOnThread(worker, [&](DataWorker* w) {
+//     connect(w, &DataWorker::dataLoaded, this, &Tab::onDataLoaded);
+//     connect(w, &DataWorker::error, this, &Tab::onDataError);
+//   });
+
+#include <QObject>
+#include <QThread>
+
+#include <utility>
+
+namespace workers {
+
+// Connects in this order: started to start, the owner's handlers (which the
+// caller makes in `connectHandlers`, with the owner as receiving context, so
+// that they run queued on the owner's thread), the ending signals to the
+// thread's quit, the thread's finished to its own deletion, and for a worker
+// that deletes itself its finished to its deletion. Then starts the thread with
+// the priority of the calling thread and returns it.
+//
+// quit is connected directly: it runs on the worker's thread as the job ends,
+// so the owner may wait for the thread without its event loop having to
+// deliver the quit first.
+//
+// When the thread ends, the worker is moved back to the calling thread: a
+// deletion that the owner asks for after the thread has ended is then carried
+// out there, instead of waiting forever for an event loop that no longer runs.
+template <class Worker, class ConnectHandlers>
+QThread* startOnThread(Worker* worker, ConnectHandlers&& connectHandlers) {
+  QThread* const home = QThread::currentThread();
+  auto* thread = new QThread;
+  worker->moveToThread(thread);
+  QObject::connect(thread, &QThread::started, worker, &Worker::start);
+  std::forward<ConnectHandlers>(connectHandlers)(worker);
+  QObject::connect(worker, &Worker::finished, thread, &QThread::quit, Qt::DirectConnection);
+  if constexpr (Worker::endsWithError)
+    QObject::connect(worker, &Worker::error, thread, &QThread::quit, Qt::DirectConnection);
+  QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  if constexpr (Worker::deletesItself) QObject::connect(worker, &Worker::finished, worker, &QObject::deleteLater);
+  QObject::connect(
+      thread, &QThread::finished, worker, [worker, home] { worker->moveToThread(home); }, Qt::DirectConnection);
+  thread->start(QThread::InheritPriority);
+  return thread;
+}
+
+}  // namespace workers
