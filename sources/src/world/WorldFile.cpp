@@ -206,11 +206,19 @@ void World::saveProjectFile(const std::string& path) const {
   object["hash"] = projectHash(object);
   // Written beside the target and renamed into place: a failure never leaves a
   // truncated project.
+  // Unbuffered: a buffered write that the disk cuts short (full disk, size
+  // limit) is reported as a success and would be committed truncated; this
+  // way the short count shows and nothing is renamed.
   QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly))
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" +
                                       file.errorString().toStdString() + ")");
-  file.write(QJsonDocument(object).toJson());
+  const QByteArray text = QJsonDocument(object).toJson();
+  if (file.write(text) != text.size()) {
+    const std::string reason = file.errorString().toStdString();
+    file.cancelWriting();
+    KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" + reason + ")");
+  }
   if (!file.commit())
     KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" +
                                       file.errorString().toStdString() + ")");

@@ -3,6 +3,7 @@
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
+#include "common/testsupport/FullDisk.h"
 #include "common/testsupport/TempDir.h"
 
 #include <QFile>
@@ -265,6 +266,20 @@ TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_THROW(w.saveProjectFile(file()), std::runtime_error);
   fs::permissions(dir.path(), fs::owner_all);
   EXPECT_EQ(kvr::test::readFile(file()), before);
+}
+
+TEST_F(ProjectFile, ASaveCutShortByAFullDiskKeepsThePreviousFile) {
+  World w = freshWorld();
+  w.saveProjectFile(file());
+  const std::string before = kvr::test::readFile(file());
+  w.d0 = 0.9;
+  {
+    kvr::log::CaptureSink capture;
+    kvr::test::FullDisk full;
+    EXPECT_THROW(w.saveProjectFile(file()), std::runtime_error);
+  }
+  EXPECT_EQ(kvr::test::readFile(file()), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary left";
 }
 
 TEST_F(ProjectFile, SaveIntoAMissingFolderIsAnError) {

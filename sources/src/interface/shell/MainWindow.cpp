@@ -86,10 +86,10 @@ void MainWindow::buildWindow() {
   QThread::currentThread()->setPriority(QThread::HighPriority);
   createUserDocumentsFolders();
 
-  // Its slot, which writes the autosave copy while the project is modified, comes with the project files.
   auto* autoSaveTimer = new QTimer(this);
   autoSaveTimer->setObjectName("autoSaveTimer");
   autoSaveTimer->setInterval(kAutoSaveIntervalMs);
+  connect(autoSaveTimer, &QTimer::timeout, this, &MainWindow::autoSave);
   autoSaveTimer->start();
 
   loadResources();

@@ -19,6 +19,7 @@
 #include "ui_MainWindow.h"
 #include "world/World.h"
 
+class QThread;
 class QTimer;
 class QTranslator;
 class Viewer3dHeaderWidget;
@@ -54,11 +55,42 @@ signals:
 
 public slots:
   // The project lifecycle, the 3-D view refresh and the undo history add
-  // their slots here, before and after this one, in the meta-object's order.
+  // their slots here, before and after these, in the meta-object's order.
+
+  // Writes the World with its "hash" through a temporary file renamed over
+  // the file, after the sweep of unused meshes in the project's "data"
+  // folder. A failure shows the error box and leaves the previous file whole.
+  // Neither `saved` nor the title changes.
+  bool saveToFile(QString filename);
+  // Puts the project file at the head of "RecentlyOpened" (missing files
+  // dropped) and rebuilds the start page's list.
+  void saveRecentlyOpened();
   void showErrorMessage(QString message);
 
 private:
   friend struct MainWindowProbe;  // tests read the members through it
+
+  // Project files. selectProjectFile adopts a project file (the open-file
+  // dialog for an empty path; a missing file is created empty): the World's
+  // project folder, the autosave file named from the local time, and the
+  // pruning to the three newest autosave copies. False, with the box shown,
+  // for a file that cannot be opened or is not named "*.vexa"; false without
+  // a box when the dialog is cancelled. Nothing changes then.
+  bool selectProjectFile(const QString& path);
+  // Makes "<project>/data" when nothing is there; false, with the box shown,
+  // when it cannot be made.
+  bool createProjectDataDirectory();
+  // Every minute, while the project is open and modified.
+  void autoSave();
+  void removeUnusedMeshes() const;
+
+  // Reads the project file into the World off the GUI thread behind the
+  // loading dialog (through the dialog seam). Returns once the loading thread
+  // has ended, with worker, thread and dialog released: true when the World
+  // was replaced by the loaded one; after an error (shown) or a cancel the
+  // World is as it was.
+  bool loadProjectFile();
+  void showLoadingError(const QString& message, QThread* loadingThread);
 
   void buildWindow();
   void loadTranslations();

@@ -31,6 +31,13 @@ struct MainWindowProbe {
     window.projectFile = QFileInfo(projectFilePath);
     window.saved = saved;
   }
+  static const QFileInfo& projectFile(const MainWindow& window) { return window.projectFile; }
+  static bool saved(const MainWindow& window) { return window.saved; }
+  static const std::string& autoSavePath(const MainWindow& window) { return window.autoSavePath; }
+  static std::deque<World>& history(MainWindow& window) { return window.history; }
+  static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
+  static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }
+  static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }
 };
 
 namespace kvr::test {

@@ -1,57 +1,51 @@
 #include "interface/shell/ProjectSelectionWidget.h"
 
-#include <QCoreApplication>
+#include "interface/bus/WorldAccessor.h"
+#include "interface/shell/ProjectFiles.h"
+#include "interface/widgets/RecentProjectWidget.h"
+
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QFileInfo>
+#include <QListWidgetItem>
 
 ProjectSelectionWidget::ProjectSelectionWidget(QWidget* parent) : QWidget(parent) {
+  ui.setupUi(this);
   setStyleSheet("QPushButton{font-size: 12pt;}");
-  newProjectButton_ = new QPushButton(QIcon(":/commonDark/new.svg"), QString(), this);
-  newProjectButton_->setObjectName("newProjectButton");
-  openProjectButton_ = new QPushButton(QIcon(":/commonDark/open.svg"), QString(), this);
-  openProjectButton_->setObjectName("openProjectButton");
-  for (QPushButton* button : {newProjectButton_, openProjectButton_}) {
-    button->setIconSize(QSize(24, 24));
-    button->setMaximumSize(200, 60);
-    button->setStyleSheet("text-align:left;");
-  }
+  ui.recentProjectLabel->setStyleSheet("font-size: 12pt;");
 
-  auto* buttons = new QVBoxLayout;
-  buttons->setSpacing(6);
-  buttons->addWidget(newProjectButton_);
-  buttons->addWidget(openProjectButton_);
-  auto* row = new QHBoxLayout;
-  row->addLayout(buttons);
-  row->addStretch();
-  auto* page = new QVBoxLayout(this);
-  page->setContentsMargins(4, 4, 4, 4);
-  page->addSpacing(20);
-  page->addLayout(row);
-  page->addStretch();
-
-  // The buttons answer the press, not the release.
-  connect(newProjectButton_, &QPushButton::pressed, this, &ProjectSelectionWidget::newProject);
-  connect(openProjectButton_, &QPushButton::pressed, this, &ProjectSelectionWidget::open);
-  retranslate();
+  // The project buttons answer the press, not the release.
+  connect(ui.newProjectButton, &QPushButton::pressed, this, &ProjectSelectionWidget::newProject);
+  connect(ui.openProjectButton, &QPushButton::pressed, this, &ProjectSelectionWidget::open);
+  // The open project's entry is disabled, but the list still reports clicks on its row.
+  connect(ui.recentProjectListWidget, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const auto* entry = qobject_cast<RecentProjectWidget*>(ui.recentProjectListWidget->itemWidget(item));
+    if (entry && entry->isEnabled()) emit openProject(entry->projectFilePath());
+  });
+  connect(ui.StartupManualButton, &QPushButton::clicked, this, [] { WorldAccessor::notifyOpenDocumentation(); });
+  connect(ui.videoTutorialButton, &QPushButton::clicked, this, [] { WorldAccessor::notifyShowTutorialVideo(); });
+  connect(ui.ExamplesButton, &QPushButton::clicked, this, [] { WorldAccessor::notifyOpenExamplesDir(); });
 }
 
 ProjectSelectionWidget::~ProjectSelectionWidget() = default;
 
-void ProjectSelectionWidget::updateRecentProjects(QString) {}
+void ProjectSelectionWidget::updateRecentProjects(QString curProjectFilePath) {
+  QListWidget* list = ui.recentProjectListWidget;
+  list->clear();
+  for (const QString& path : projectfiles::recentProjects()) {
+    if (!QFileInfo::exists(path)) continue;
+    auto* entry = new RecentProjectWidget(list);
+    entry->setProjectFile(path);
+    auto* item = new QListWidgetItem(list);
+    item->setSizeHint(entry->sizeHint());
+    if (path == curProjectFilePath) entry->setProjectOpened(true);
+    list->setItemWidget(item, entry);
+  }
+}
 
 void ProjectSelectionWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
-    retranslate();
+    ui.retranslateUi(this);
     return;
   }
   QWidget::changeEvent(event);
-}
-
-void ProjectSelectionWidget::retranslate() {
-  newProjectButton_->setText(QCoreApplication::translate("ProjectSelectionForm", "New project"));
-  newProjectButton_->setToolTip(QCoreApplication::translate("ProjectSelectionForm", "New project"));
-  openProjectButton_->setText(QCoreApplication::translate("ProjectSelectionForm", "Open project"));
-  openProjectButton_->setToolTip(QCoreApplication::translate("ProjectSelectionForm", "Open project"));
 }

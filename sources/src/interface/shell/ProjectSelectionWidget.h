@@ -1,15 +1,14 @@
 #pragma once
 // The start page, first tab of the main window: buttons to create or open a
-// project and the list of recently opened projects. It opens nothing itself:
-// the main window connects its signals to the project lifecycle.
-//
-// So far the two project buttons and the signals; the page's form, the
-// manual, video and examples buttons and the recent list come with the page.
+// project, to open the manual, the video tutorial and the examples, and the
+// list of recently opened projects that still exist. It opens nothing itself:
+// the main window connects newProject, open and openProject to its project
+// lifecycle, and the three help buttons ask over the event bus.
 
 #include <QString>
 #include <QWidget>
 
-class QPushButton;
+#include "ui_ProjectSelectionForm.h"
 
 class ProjectSelectionWidget : public QWidget {
   Q_OBJECT
@@ -25,15 +24,14 @@ signals:
   void openProject(QString newProjectFileName);
 
 public slots:
-  // Rebuilds the recent list from the settings, marking the open project's entry.
+  // Rebuilds the recent list from the settings: entries whose file is gone
+  // are left out (and stay in the settings); the entry whose path is exactly
+  // curProjectFilePath is shown as open and cannot be chosen.
   void updateRecentProjects(QString curProjectFilePath);
 
 protected:
   void changeEvent(QEvent* event) override;
 
 private:
-  void retranslate();
-
-  QPushButton* newProjectButton_ = nullptr;
-  QPushButton* openProjectButton_ = nullptr;
+  Ui::ProjectSelectionForm ui;
 };

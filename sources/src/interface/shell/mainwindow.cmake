@@ -1,11 +1,11 @@
-# The main window, its form and the stand-in of the start page, which is not
-# built yet, and the per-run checks of its start.
+# The main window, its form and the start page, and the per-run checks of its start.
 target_sources(pelorix_shell PRIVATE
   GpuCheck.cpp
   MainWindow.cpp
   MainWindow.ui
   MainWindowLanguages.cpp
   MainWindowServices.cpp
+  ProjectSelectionForm.ui
   ProjectSelectionWidget.cpp
   ShellSettings.cpp)
 # MainWindow.h holds the generated form by value: its users need the form's header too.

@@ -1,0 +1,40 @@
+#include "interface/shell/LoadingDialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LoadingDialog::LoadingDialog(const QString& text, QWidget* parent)
+    : QDialog(parent), loader_(std::make_unique<QMovie>(":/commonDark/loader.gif")) {
+  setModal(true);
+  setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+
+  auto* textLabel = new QLabel(text, this);
+  auto* loaderLabel = new QLabel(this);
+  loader_->setScaledSize(QSize(25, 25));
+  loaderLabel->setMovie(loader_.get());
+  loader_->start();
+  auto* cancelButton = new QPushButton("Cancel", this);
+  connect(cancelButton, &QPushButton::clicked, this, &LoadingDialog::cancel);
+
+  auto* loading = new QHBoxLayout;
+  loading->addWidget(textLabel);
+  loading->addWidget(loaderLabel);
+  loading->addStretch();
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancelButton);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(loading);
+  layout->addLayout(buttons);
+}
+
+// The label follows its movie through a guarded pointer, so the movie may go first.
+LoadingDialog::~LoadingDialog() = default;
+
+void LoadingDialog::finishLoading() { QDialog::accept(); }
+
+void LoadingDialog::reject() {}

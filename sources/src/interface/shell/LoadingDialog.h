@@ -1,0 +1,33 @@
+#pragma once
+// The modal box shown while a project loads: a text, a turning loader and a
+// Cancel button. It has no close button, and Escape does not close it: it
+// closes only when the load has ended, whichever way (finishLoading), so the
+// window never goes on while the loading thread still runs.
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QMovie;
+
+class LoadingDialog : public QDialog {
+  Q_OBJECT
+
+public:
+  LoadingDialog(const QString& text, QWidget* parent);
+  ~LoadingDialog() override;
+
+  // Closes the dialog with the accepted result.
+  void finishLoading();
+
+  // Escape and close requests land here: ignored, the load decides.
+  void reject() override;
+
+signals:
+  // Cancel was clicked; the dialog stays until the load has ended.
+  void cancel();
+
+private:
+  std::unique_ptr<QMovie> loader_;
+};

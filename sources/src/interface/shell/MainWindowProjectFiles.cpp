@@ -1,0 +1,116 @@
+// The main window's project-file procedures: adopting a project file, its
+// "data" folder, writing the World with its hash, the recent list and the
+// autosave.
+
+#include "interface/shell/MainWindow.h"
+
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "interface/shell/ProjectFiles.h"
+#include "interface/shell/ShellSettings.h"
+#include "interface/shell/UnusedMeshes.h"
+#include "interface/widgets/DialogSeam.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <exception>
+
+namespace fs = boost::filesystem;
+
+bool MainWindow::selectProjectFile(const QString& requested) {
+  QString path = requested;
+  if (path.isEmpty()) {
+    const QString start = shellSettings().value("previousProject", "").toString();
+    path = dialogs::getOpenFileName(this, tr("Open a simulation ..."), start, "*.vexa");
+    if (path.isEmpty()) return false;
+  }
+
+  // Opening for reading and writing creates a new project's file.
+  QFile file(QFileInfo(path).absoluteFilePath());
+  const bool existed = file.exists();
+  if (!file.open(QIODevice::ReadWrite)) {
+    dialogs::critical(this, tr("Open error"), tr("Couldn't open file: ") + path);
+    return false;
+  }
+  file.close();
+  if (const QString error = projectfiles::projectFileNameError(path); !error.isEmpty()) {
+    // A refused name leaves no empty file of its own behind.
+    if (!existed) file.remove();
+    dialogs::critical(this, tr("File error"), error);
+    return false;
+  }
+
+  projectFile = QFileInfo(path);
+  const QString folder = projectFile.absolutePath();
+  world.projectDirectory = folder.toUtf8().toStdString();
+  autoSavePath = (folder + "/" + projectfiles::autosaveFileName(projectfiles::clock()())).toUtf8().toStdString();
+  // Before this project's own autosave file exists: at most four while it is open.
+  projectfiles::pruneAutosaveFiles(folder);
+  return true;
+}
+
+bool MainWindow::createProjectDataDirectory() {
+  const fs::path data = fs::path(world.projectDirectory) / "data";
+  boost::system::error_code unreadable;
+  if (fs::exists(data, unreadable)) return true;
+  try {
+    fs::create_directories(data);
+  } catch (const std::exception& e) {
+    showErrorMessage(tr("Couldn't create the project data folder: ") + QString::fromStdString(data.string()) + "\n" +
+                     QString::fromStdString(e.what()));
+    return false;
+  }
+  KVR_LOG(info) << "Project data sub directory created in " << data.string();
+  return true;
+}
+
+bool MainWindow::saveToFile(QString filename) {
+  if (!projectfiles::canReplaceFile(filename)) {
+    showErrorMessage(tr("Couldn't save project data in: ") + filename);
+    return false;
+  }
+  try {
+    removeUnusedMeshes();
+    world.saveProjectFile(filename.toUtf8().toStdString());
+    return true;
+  } catch (const std::exception& e) {
+    showErrorMessage(tr("An error occured while saving to:") + filename + tr("\nException:\n") +
+                     QString::fromStdString(e.what()));
+  } catch (...) {
+    showErrorMessage(tr("An error occured while saving to:") + filename + tr("\nException: Unknown"));
+  }
+  return false;
+}
+
+// The mesh manager's meshes, and those of the objects of the World and of
+// every undo state: Save as resets the manager before it saves, and an undo
+// may bring back an object whose mesh the current World no longer has.
+void MainWindow::removeUnusedMeshes() const {
+  // Without a project folder "data" would be a folder of the working directory.
+  if (world.projectDirectory.empty()) return;
+  const fs::path data = fs::path(world.projectDirectory) / "data";
+  std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
+  unusedmeshes::addFilesUsedBy(world, data, used);
+  for (const World& state : history) unusedmeshes::addFilesUsedBy(state, data, used);
+  unusedmeshes::remove(data, used);
+}
+
+void MainWindow::saveRecentlyOpened() {
+  const QString current = projectFile.absoluteFilePath();
+  QStringList files{current};
+  for (const QString& file : projectfiles::recentProjects())
+    if (file != current && QFileInfo::exists(file)) files << file;
+  projectfiles::setRecentProjects(files);
+  ui.projectSelectionTab->updateRecentProjects(current);
+}
+
+// Writes the autosave file but leaves `saved` and the title: it repeats every
+// minute until the user saves. Not without an open project: its folder and
+// autosave name may then belong to a closed project or to none.
+void MainWindow::autoSave() {
+  if (saved || !world.projectLoaded || autoSavePath.empty()) return;
+  saveToFile(QString::fromStdString(autoSavePath));
+}

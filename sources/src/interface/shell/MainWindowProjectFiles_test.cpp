@@ -1,0 +1,338 @@
+// The main window's project files: adopting a project file, its "data"
+// folder, saving with the hash and the sweep, the autosave and the recent list.
+
+#include "interface/shell/MainWindowTestSupport.h"
+
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "common/testsupport/FullDisk.h"
+#include "interface/shell/ProjectFiles.h"
+#include "interface/shell/ShellSettings.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/widgets/RecentProjectWidget.h"
+#include "world/WorldFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using dialogs::Kind;
+using kvr::test::FakeDialogs;
+
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+class ProjectFiles : public kvr::test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped()) return;
+    window = makeWindow();
+    folder = projects.path() + "/scan";
+    ASSERT_TRUE(QDir().mkpath(folder));
+  }
+  void TearDown() override {
+    window.reset();
+    MainWindowTest::TearDown();
+  }
+
+  World& world() { return MainWindowProbe::world(*window); }
+  bool select(const QString& path) { return MainWindowProbe::selectProjectFile(*window, path); }
+  QString autoSavePath() const { return QString::fromStdString(MainWindowProbe::autoSavePath(*window)); }
+  // A project file adopted as an open, modified project.
+  void openProject(const QString& path) {
+    ASSERT_TRUE(select(path));
+    ASSERT_TRUE(MainWindowProbe::createProjectDataDirectory(*window));
+    world().projectLoaded = true;
+    // The output folders a new or opened project has.
+    world().projectionsDirectory = folder.toStdString() + "/projections/";
+    world().reconstructionDirectory = folder.toStdString() + "/reconstructions/";
+    MainWindowProbe::setProject(*window, path, false);
+  }
+  bool save(const QString& path) { return window->saveToFile(path); }
+
+  QTemporaryDir projects;
+  QString folder;
+  projectfiles::ScopedClock clock{[] { return QDateTime(QDate(2024, 3, 7), QTime(9, 5, 0)); }};
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(ProjectFiles, SelectionAdoptsTheFileItsFolderAndAnAutosaveName) {
+  ASSERT_TRUE(QDir().mkpath(projects.path() + "/my.scans"));
+  for (const QString& dir : {folder, projects.path() + "/my.scans"}) {
+    SCOPED_TRACE(dir.toStdString());
+    ASSERT_TRUE(select(dir + "/scan.vexa"));
+    EXPECT_EQ(MainWindowProbe::projectFile(*window).absoluteFilePath(), dir + "/scan.vexa");
+    EXPECT_EQ(QString::fromStdString(world().projectDirectory), dir);
+    EXPECT_EQ(autoSavePath(), dir + "/.autosave_2024_3_7_9_5_0.vexa");
+    // A new project's file comes into being empty.
+    EXPECT_EQ(contentOf(dir + "/scan.vexa"), QByteArray());
+  }
+}
+
+TEST_F(ProjectFiles, SelectionRefusesNamesThatAreNoProjectFiles) {
+  ASSERT_TRUE(select(folder + "/scan.vexa"));
+  ASSERT_TRUE(QDir().mkpath(projects.path() + "/my.scans"));
+  writeBytes(folder + "/scan", "kept");  // a file of the user's
+  const struct {
+    QString path;
+    QString text;
+  } cases[] = {
+      {folder + "/scan.VEXA", "scan.VEXA: invalid extension VEXA"},
+      {folder + "/scan", "scan: no extension found."},
+      {projects.path() + "/my.scans/scan", "scan: no extension found."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "File error");
+    EXPECT_FALSE(select(c.path));
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text, c.text);
+    EXPECT_EQ(fake.asked()[0].messageBox.icon, QMessageBox::Critical);
+    EXPECT_EQ(fake.asked()[0].messageBox.parent, window.get());
+    // Nothing adopted.
+    EXPECT_EQ(MainWindowProbe::projectFile(*window).absoluteFilePath(), folder + "/scan.vexa");
+    EXPECT_EQ(QString::fromStdString(world().projectDirectory), folder);
+  }
+  // The check made the missing files; they go again, the user's stays as it was.
+  EXPECT_FALSE(QFile::exists(folder + "/scan.VEXA"));
+  EXPECT_FALSE(QFile::exists(projects.path() + "/my.scans/scan"));
+  EXPECT_EQ(contentOf(folder + "/scan"), "kept");
+}
+
+TEST_F(ProjectFiles, SelectionRefusesAFileThatCannotBeOpened) {
+  ASSERT_TRUE(QDir(folder).mkdir("folder.vexa"));
+  QStringList paths = {folder + "/folder.vexa", folder + "/missing/scan.vexa"};
+  if (geteuid() != 0) {  // root opens read-only files
+    writeBytes(folder + "/readonly.vexa", "{}");
+    ASSERT_TRUE(QFile::setPermissions(folder + "/readonly.vexa", QFile::ReadOwner));
+    paths << folder + "/readonly.vexa";
+  }
+  for (const QString& path : paths) {
+    SCOPED_TRACE(path.toStdString());
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Open error");
+    EXPECT_FALSE(select(path));
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text, "Couldn't open file: " + path);
+    EXPECT_TRUE(MainWindowProbe::projectFile(*window).filePath().isEmpty());
+    EXPECT_TRUE(autoSavePath().isEmpty());
+  }
+}
+
+TEST_F(ProjectFiles, AnEmptyPathAsksForAFileFromThePreviousProject) {
+  shellSettings().setValue("previousProject", folder);
+  writeBytes(folder + "/scan.vexa", "{}");
+  FakeDialogs fake;
+  fake.answerOpenFile("", "Open a simulation ...");
+  EXPECT_FALSE(select(""));
+  EXPECT_EQ(fake.asked().size(), 1u) << "a cancelled dialog shows no box";
+
+  fake.answerOpenFile(folder + "/scan.vexa", "Open a simulation ...");
+  EXPECT_TRUE(select(""));
+  const dialogs::FileRequest request = fake.asked(Kind::OpenFile).at(1).file;
+  EXPECT_EQ(request.directory, folder);
+  EXPECT_EQ(request.filter, "*.vexa");
+  EXPECT_EQ(MainWindowProbe::projectFile(*window).absoluteFilePath(), folder + "/scan.vexa");
+  EXPECT_EQ(contentOf(folder + "/scan.vexa"), "{}");
+}
+
+TEST_F(ProjectFiles, SelectionPrunesTheOldestAutosaveCopies) {
+  for (const char* name : {".autosave_2023_12_31_23_0_0.vexa", ".autosave_2024_1_2_8_0_0.vexa",
+                           ".autosave_2024_1_10_8_0_0.vexa", ".autosave_2024_2_1_8_0_0.vexa"})
+    writeBytes(folder + "/" + name, "{}");
+  ASSERT_TRUE(select(folder + "/scan.vexa"));
+  EXPECT_FALSE(QFile::exists(folder + "/.autosave_2023_12_31_23_0_0.vexa"));
+  EXPECT_EQ(QDir(folder).entryList({".autosave_*"}, QDir::Files | QDir::Hidden).size(), 3);
+}
+
+TEST_F(ProjectFiles, TheDataFolderIsMadeWhenMissing) {
+  ASSERT_TRUE(select(folder + "/scan.vexa"));
+  kvr::log::CaptureSink log;
+  EXPECT_TRUE(MainWindowProbe::createProjectDataDirectory(*window));
+  EXPECT_TRUE(QDir(folder + "/data").exists());
+  EXPECT_TRUE(log.contains("Project data sub directory created in " + folder.toStdString() + "/data"));
+
+  // A file of that name is left alone.
+  ASSERT_TRUE(QDir(folder + "/data").removeRecursively());
+  writeBytes(folder + "/data", "mine");
+  EXPECT_TRUE(MainWindowProbe::createProjectDataDirectory(*window));
+  EXPECT_EQ(contentOf(folder + "/data"), "mine");
+}
+
+TEST_F(ProjectFiles, ADataFolderThatCannotBeMadeIsReported) {
+  writeBytes(folder + "/file", "");
+  world().projectDirectory = (folder + "/file/scan").toStdString();
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok);
+  EXPECT_FALSE(MainWindowProbe::createProjectDataDirectory(*window));
+  ASSERT_EQ(fake.asked().size(), 1u);
+  EXPECT_TRUE(fake.asked()[0].text.startsWith("Error: Couldn't create the project data folder: " + folder +
+                                              "/file/scan/data"))
+      << fake.asked()[0].text.toStdString();
+}
+
+TEST_F(ProjectFiles, SavedFilesCarryTheHashOfTheirBinaryJson) {
+  openProject(folder + "/scan.vexa");
+  world().d0 = 0.42;
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+
+  const QByteArray text = contentOf(folder + "/scan.vexa");
+  EXPECT_TRUE(text.contains("\n    \"")) << "indented JSON";
+  QJsonObject object = QJsonDocument::fromJson(text).object();
+  const QString hash = object.take("hash").toString();
+  EXPECT_EQ(hash.size(), 64);
+  EXPECT_EQ(hash, projectHash(object));
+  EXPECT_EQ(hash, hash.toLower());
+
+  World read;
+  read.setPaths(resources.path().toStdString(), folder.toStdString());
+  EXPECT_EQ(read.readProjectFile((folder + "/scan.vexa").toStdString()), HashValid);
+  EXPECT_DOUBLE_EQ(read.d0, 0.42);
+  // Neither the saved flag nor the title: the caller's.
+  EXPECT_FALSE(MainWindowProbe::saved(*window));
+}
+
+TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
+  openProject(folder + "/scan.vexa");
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+  const QByteArray previous = contentOf(folder + "/scan.vexa");
+  world().d0 = 0.99;
+
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok);
+    bool saved = true;
+    {
+      kvr::log::CaptureSink log;  // keeps the error's record off files that cannot grow now
+      kvr::test::FullDisk full;
+      saved = save(folder + "/scan.vexa");
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_TRUE(fake.asked()[0].text.startsWith("Error: An error occured while saving to:" + folder +
+                                                "/scan.vexa\nException:\nWorld.saveProjectFile: cannot write"))
+        << fake.asked()[0].text.toStdString();
+    EXPECT_EQ(fake.asked()[0].messageBox.parent, window.get());
+  }
+  EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
+
+  // A target that cannot be opened for writing: the first message.
+  ASSERT_TRUE(QDir(folder).mkdir("taken.vexa"));
+  QStringList unwritable = {folder + "/taken.vexa", folder + "/missing/scan.vexa"};
+  if (geteuid() != 0) {  // root writes into read-only folders
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    unwritable << folder + "/scan.vexa";
+  }
+  for (const QString& path : unwritable) {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok);
+    EXPECT_FALSE(save(path));
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text, "Error: Couldn't save project data in: " + path);
+  }
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
+  EXPECT_TRUE(QDir(folder).entryList({"scan.vexa.*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
+}
+
+TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
+  openProject(folder + "/scan.vexa");
+  const QString data = folder + "/data";
+  for (const char* name : {"unused.stl", "manager.stl", "world.stl", "history.stl", "capital.STL", "other.obj"})
+    writeBytes(data + "/" + name, "solid x\nendsolid x\n");
+  MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
+  MeshManager::getInstance().addMesh("manager.stl");
+  SampleComponent component;
+  component.objectSample.meshes.emplace("history.stl", std::make_shared<Mesh>());
+  World undoState = world();
+  undoState.sampleComponents.push_back(component);
+  MainWindowProbe::history(*window).push_back(undoState);
+  component.objectSample.meshes = {{"world.stl", std::make_shared<Mesh>()}};
+  world().sampleComponents.push_back(component);
+
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+  QStringList left = QDir(data).entryList(QDir::Files);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "manager.stl", "other.obj", "world.stl"}));
+
+  // Save as points the manager at the new folder before it saves: the World's meshes still stay.
+  MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
+  ASSERT_TRUE(save(folder + "/scan.vexa"));
+  left = QDir(data).entryList(QDir::Files);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "other.obj", "world.stl"}));
+  MeshManager::getInstance().reset({}, {});
+}
+
+TEST_F(ProjectFiles, AutosaveWritesOnlyAnOpenModifiedProject) {
+  QTimer* timer = window->findChild<QTimer*>("autoSaveTimer");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 60000);
+  EXPECT_TRUE(timer->isActive());
+  const auto tick = [&] { ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout")); };
+
+  openProject(folder + "/scan.vexa");
+  const QString autosave = folder + "/.autosave_2024_3_7_9_5_0.vexa";
+  MainWindowProbe::setProject(*window, folder + "/scan.vexa", true);
+  tick();
+  EXPECT_FALSE(QFile::exists(autosave)) << "saved";
+
+  MainWindowProbe::setProject(*window, folder + "/scan.vexa", false);
+  world().projectLoaded = false;
+  tick();
+  EXPECT_FALSE(QFile::exists(autosave)) << "no project open";
+
+  world().projectLoaded = true;
+  world().d0 = 0.31;
+  window->updateWindowTitle();
+  const QString title = window->windowTitle();
+  tick();
+  World read;
+  read.setPaths(resources.path().toStdString(), folder.toStdString());
+  ASSERT_EQ(read.readProjectFile(autosave.toStdString()), HashValid);
+  EXPECT_DOUBLE_EQ(read.d0, 0.31);
+  EXPECT_FALSE(MainWindowProbe::saved(*window));
+  EXPECT_EQ(window->windowTitle(), title);
+  EXPECT_EQ(contentOf(folder + "/scan.vexa"), QByteArray()) << "the project file is the user's save";
+}
+
+TEST_F(ProjectFiles, TheRecentListHasTheProjectFirstOnceAndOnlyExistingFiles) {
+  const QString others[] = {projects.path() + "/a.vexa", projects.path() + "/b.vexa", projects.path() + "/gone.vexa"};
+  for (const QString& other : others) writeBytes(other, "{}");
+  const QString current = folder + "/scan.vexa";
+  writeBytes(current, "{}");
+  projectfiles::setRecentProjects({others[0], current, others[2], others[1], current});
+  ASSERT_TRUE(QFile::remove(others[2]));
+  MainWindowProbe::setProject(*window, current, true);
+
+  window->saveRecentlyOpened();
+  EXPECT_EQ(projectfiles::recentProjects(), (QStringList{current, others[0], others[1]}));
+
+  // The start page shows the list with the open project's entry disabled.
+  auto* list = MainWindowProbe::ui(*window).projectSelectionTab->findChild<QListWidget*>("recentProjectListWidget");
+  ASSERT_EQ(list->count(), 3);
+  const auto* first = qobject_cast<RecentProjectWidget*>(list->itemWidget(list->item(0)));
+  EXPECT_EQ(first->projectFilePath(), current);
+  EXPECT_FALSE(first->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "interface/shell/ProjectFiles.h"
+
+#include "common/core/Log.h"
+#include "interface/shell/AutosaveNames.h"
+#include "interface/shell/ShellSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <utility>
+
+namespace projectfiles {
+
+Clock& clock() {
+  static Clock current = [] { return QDateTime::currentDateTime(); };
+  return current;
+}
+
+ScopedClock::ScopedClock(Clock replacement) : saved_(std::move(clock())) { clock() = std::move(replacement); }
+
+ScopedClock::~ScopedClock() { clock() = std::move(saved_); }
+
+QString autosaveFileName(const QDateTime& localTime) {
+  const QDate date = localTime.date();
+  const QTime time = localTime.time();
+  return QString(".autosave_%1_%2_%3_%4_%5_%6.vexa")
+      .arg(date.year())
+      .arg(date.month())
+      .arg(date.day())
+      .arg(time.hour())
+      .arg(time.minute())
+      .arg(time.second());
+}
+
+QString projectFileNameError(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf('.');
+  if (dot < 0) return name + QCoreApplication::translate("MainWindow", ": no extension found.");
+  const QString extension = name.mid(dot + 1);
+  if (extension != "vexa") return name + QCoreApplication::translate("MainWindow", ": invalid extension ") + extension;
+  return {};
+}
+
+void pruneAutosaveFiles(const QString& folder, int keep) {
+  // Hidden: on this platform a name beginning with a dot is a hidden file.
+  QStringList names = QDir(folder).entryList({".autosave_*.vexa"}, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    return compareAutosaveFileNames(a.toUtf8().toStdString(), b.toUtf8().toStdString());
+  });
+  for (int i = 0; i < names.size() - keep; ++i) {
+    const QString path = folder + "/" + names[i];
+    KVR_LOG(info) << path.toStdString() << (QFile::remove(path) ? " successfully removed" : " not removed");
+  }
+}
+
+bool canReplaceFile(const QString& path) {
+  // Opening makes the temporary file beside the target and checks the target;
+  // nothing is committed, so the target stays as it is.
+  QSaveFile probe(path);
+  if (!probe.open(QIODevice::WriteOnly)) return false;
+  probe.cancelWriting();
+  return true;
+}
+
+QStringList recentProjects() {
+  QSettings settings = shellSettings();
+  QStringList files;
+  const int count = settings.beginReadArray("RecentlyOpened");
+  for (int i = 0; i < count; ++i) {
+    settings.setArrayIndex(i);
+    files << settings.value("FileName").toString();
+  }
+  settings.endArray();
+  return files;
+}
+
+void setRecentProjects(const QStringList& files) {
+  QSettings settings = shellSettings();
+  // A shorter list must not keep the old tail.
+  settings.remove("RecentlyOpened");
+  settings.beginWriteArray("RecentlyOpened", files.size());
+  for (int i = 0; i < files.size(); ++i) {
+    settings.setArrayIndex(i);
+    settings.setValue("FileName", files[i]);
+  }
+  settings.endArray();
+}
+
+}  // namespace projectfiles

@@ -1,0 +1,54 @@
+#pragma once
+// The main window's rules for project files apart from the window: which
+// names are project files, the autosave copy's name and the pruning of old
+// copies, whether a file can be replaced, and the list of recent projects in
+// the settings.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace projectfiles {
+
+// The local time an autosave name is taken from: the current time unless a
+// test put another clock in its place. GUI thread only.
+using Clock = std::function<QDateTime()>;
+Clock& clock();
+
+// Puts a clock in place for its lifetime, then the previous one back.
+class ScopedClock {
+public:
+  explicit ScopedClock(Clock clock);
+  ~ScopedClock();
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+private:
+  Clock saved_;
+};
+
+// ".autosave_2024_3_7_9_5_0.vexa" for 7 March 2024 09:05:00: the numbers
+// without leading zeros.
+QString autosaveFileName(const QDateTime& localTime);
+
+// Empty when the file name (not the folder part) ends in ".vexa", exactly;
+// else the text of the "File error" box: the file name followed by ": no
+// extension found." or ": invalid extension " and the extension.
+QString projectFileNameError(const QString& path);
+
+// Removes the oldest ".autosave_*.vexa" files of the folder (names beginning
+// with a dot included) until `keep` remain, by the date in their names; logs
+// each removal and each failure.
+void pruneAutosaveFiles(const QString& folder, int keep = 3);
+
+// Whether the file can be written through a temporary file renamed over it:
+// the file, when it exists, is writable, and its folder takes new files.
+bool canReplaceFile(const QString& path);
+
+// The array "RecentlyOpened" of the settings (key "FileName" of each element), in order.
+QStringList recentProjects();
+void setRecentProjects(const QStringList& files);
+
+}  // namespace projectfiles

@@ -1,0 +1,52 @@
+// Pictures of the start page with recent projects, the new-project dialog and
+// the loading dialog, in the program's own style sheet.
+
+#include "interface/shell/MainWindowTestSupport.h"
+
+#include "interface/shell/LoadingDialog.h"
+#include "interface/shell/NewProjectWindow.h"
+#include "interface/shell/ProjectFiles.h"
+#include "interface/testing/Screenshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ProjectFilesScreenshot = kvr::test::MainWindowTest;
+
+TEST_F(ProjectFilesScreenshot, StartPageWithThreeRecentProjectsOneOpen) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  QTemporaryDir projects;
+  QStringList files;
+  for (const char* name : {"foam/aluminium-foam.vexa", "teeth/molar.vexa", "cells/battery-cell.vexa"}) {
+    files << projects.filePath(name);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(files.back()).path()));
+    QFile file(files.back());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  projectfiles::setRecentProjects(files);
+  const auto window = makeWindow();
+  MainWindowProbe::ui(*window).projectSelectionTab->updateRecentProjects(files[1]);
+  EXPECT_TRUE(kvr::test::takeScreenshot(*window, "startPageRecentProjects",
+                                        {"New project", "Open project", "Startup manual", "Video tutorial", "Examples",
+                                         "Recent projects", "aluminium-foam", "molar", "battery-cell"}));
+}
+
+TEST_F(ProjectFilesScreenshot, NewProjectDialog) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  NewProjectWindow dialog(nullptr, "New project");
+  dialog.findChild<QLineEdit*>()->setText("aluminium-foam");
+  EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "newProjectDialog", {"Name: ", "aluminium-foam", "Ok", "Cancel"}));
+}
+
+TEST_F(ProjectFilesScreenshot, LoadingDialog) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  LoadingDialog dialog("Loading project", nullptr);
+  EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "loadingDialog", {"Loading project", "Cancel"}));
+}
+
+}  // namespace

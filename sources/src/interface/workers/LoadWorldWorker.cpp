@@ -1,0 +1,92 @@
+#include "interface/workers/LoadWorldWorker.h"
+
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "renderer/spectrum/Spectrum.h"
+
+#include <QFile>
+#include <QMetaType>
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace loadworld {
+namespace {
+
+CheckpointHook& checkpointHook() {
+  static CheckpointHook hook;
+  return hook;
+}
+
+}  // namespace
+
+ScopedCheckpointHook::ScopedCheckpointHook(CheckpointHook hook) : saved_(std::move(checkpointHook())) {
+  checkpointHook() = std::move(hook);
+}
+
+ScopedCheckpointHook::~ScopedCheckpointHook() { checkpointHook() = std::move(saved_); }
+
+}  // namespace loadworld
+
+LoadWorldWorker::LoadWorldWorker(QFileInfo file, QString resources, QString project)
+    : projectFile(std::move(file)), resourcesDirectory(std::move(resources)), projectDirectory(std::move(project)) {
+  // finished(World) crosses threads queued: the type must be known by this name first.
+  qRegisterMetaType<World>("World");
+}
+
+LoadWorldWorker::~LoadWorldWorker() = default;
+
+void LoadWorldWorker::cancel() { cancelRequested = true; }
+
+void LoadWorldWorker::start() {
+  try {
+    std::optional<World> world = readWorld();
+    if (!world || cancelHonoured(loadworld::FileRead)) return;
+    // Computed once so that a set-up whose spectrum cannot be had fails here, not in the tabs.
+    Spectrum().init(*world);
+    if (cancelHonoured(loadworld::SpectrumComputed)) return;
+    world->projectLoaded = true;
+    emit finished(*world);
+  } catch (const std::exception& e) {
+    emit error(QString::fromStdString(e.what()));
+  } catch (...) {
+    emit error(tr("Unknown error encountered"));
+  }
+}
+
+std::optional<World> LoadWorldWorker::readWorld() {
+  World world;
+  const std::string project = projectDirectory.toUtf8().toStdString();
+  world.setPaths(resourcesDirectory.toUtf8().toStdString(), project);
+  // The project file may name other output folders.
+  world.projectionsDirectory = project + "/projections/";
+  world.reconstructionDirectory = project + "/reconstructions/";
+
+  const QString path = projectFile.absoluteFilePath();
+  const std::string pathText = path.toUtf8().toStdString();
+  KVR_LOG(info) << "LoadSaveFromFile " << pathText;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
+  if (file.size() == 0) {
+    emit error(tr("The file is empty !"));
+    return std::nullopt;
+  }
+  file.close();
+
+  // Text that is not a JSON object is refused with the file's name: it must
+  // never open as a default set-up. The hash does not change the outcome.
+  if (world.readProjectFile(pathText) == FileNotOpened) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
+  KVR_LOG(info) << "world.projectDirectory=" << world.projectDirectory;
+  KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;
+  KVR_LOG(info) << "reconstructionDirectory=" << world.reconstructionDirectory;
+  return world;
+}
+
+bool LoadWorldWorker::cancelHonoured(loadworld::Checkpoint checkpoint) {
+  if (const loadworld::CheckpointHook& hook = loadworld::checkpointHook())
+    hook(checkpoint);
+  if (!cancelRequested) return false;
+  emit canceled();
+  return true;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Reads a project file into a World off the GUI thread. The main window moves
+// the worker to a thread of its own, starts it through the thread's started
+// signal and shows its loading dialog until the thread ends. The loaded World
+// comes back by value through the queued finished signal; the window's own
+// World is never touched here.
+//
+// Outcomes, exactly one per run: finished(World), error(message) or
+// canceled(). A cancel request counts at two points only: once the file has
+// been read into the World, and once its spectrum has been computed; a later
+// request has no effect.
+
+#include <QFileInfo>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+#include "world/World.h"
+
+namespace loadworld {
+
+// The two points where a cancel request counts.
+enum Checkpoint { FileRead = 1, SpectrumComputed = 2 };
+
+// Called on the worker's thread just before each cancel check: tests hold the
+// worker there to cancel at a known point. Install it before the thread starts.
+using CheckpointHook = std::function<void(Checkpoint)>;
+
+class ScopedCheckpointHook {
+public:
+  explicit ScopedCheckpointHook(CheckpointHook hook);
+  ~ScopedCheckpointHook();
+  ScopedCheckpointHook(const ScopedCheckpointHook&) = delete;
+  ScopedCheckpointHook& operator=(const ScopedCheckpointHook&) = delete;
+
+private:
+  CheckpointHook saved_;
+};
+
+}  // namespace loadworld
+
+class LoadWorldWorker : public QObject {
+  Q_OBJECT
+
+public:
+  // The project file, the resources folder and the project folder the World
+  // gets (the window's own values at the time of the call). Registers "World"
+  // for queued signals.
+  LoadWorldWorker(QFileInfo projectFile, QString resourcesDirectory, QString projectDirectory);
+  ~LoadWorldWorker() override;
+
+signals:
+  void finished(World world);
+  void error(QString errorMessage);
+  void canceled();
+  // Declared for the window's connection; loading reports no progress.
+  void progress(float value, float remaining, QString stepName);
+
+public slots:
+  // Runs once, on the worker's thread. No exception leaves it.
+  void start();
+  // Safe from any thread.
+  void cancel();
+
+private:
+  // The World read from the file, or nothing when the file is empty (the
+  // error has been emitted). Throws for every other failure.
+  std::optional<World> readWorld();
+  // True when a cancel request has been honoured (canceled() emitted).
+  bool cancelHonoured(loadworld::Checkpoint checkpoint);
+
+  QFileInfo projectFile;
+  QString resourcesDirectory;
+  QString projectDirectory;
+  // Written by the GUI thread, read by the worker's.
+  std::atomic<bool> cancelRequested{false};
+};

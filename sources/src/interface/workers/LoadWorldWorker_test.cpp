@@ -1,0 +1,188 @@
+// The project-loading worker: one outcome per run, the World as the file
+// gives it whatever its hash, errors that name the problem, and cancel
+// requests honoured at their two points only.
+
+#include "interface/workers/LoadWorldWorker.h"
+
+#include "common/mesh/MeshManager.h"
+#include "common/testsupport/TempDir.h"
+#include "world/elements/PeriodicTable.h"
+#include "world/WorldFile.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaType>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr double kFileD0 = 0.42;
+
+class LoadWorldWorkerTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // Once per program: the spectrum of a loaded set-up needs the element tables.
+    if (!PeriodicTable::getInstance(false).isLoaded()) PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR);
+  }
+
+  void SetUp() override {
+    MeshManager::getInstance().reset(project.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
+    writeProject(QJsonDocument(projectObject()).toJson());
+  }
+  void TearDown() override { MeshManager::getInstance().reset({}, {}); }
+
+  // A line source seen by the default detector; a component of that mesh when given.
+  QJsonObject projectObject(const char* meshKey = nullptr) const {
+    World world;
+    world.setPaths(PELORIX_RESOURCES_DIR, project.path().string());
+    world.source.type = 4;
+    world.source.energy = 30000.0;
+    world.d0 = kFileD0;
+    if (meshKey) {
+      SampleComponent component;
+      component.objectSample.meshes.emplace(meshKey, std::make_shared<Mesh>());
+      world.sampleComponents.push_back(component);
+    }
+    QJsonObject object;
+    world.write(object);
+    return object;
+  }
+  void writeProject(const QByteArray& bytes) const { kvr::test::writeFile(file(), bytes.toStdString()); }
+  std::string file() const { return project.file("scan.vexa"); }
+
+  std::unique_ptr<LoadWorldWorker> makeWorker() const {
+    return std::make_unique<LoadWorldWorker>(QFileInfo(QString::fromStdString(file())), PELORIX_RESOURCES_DIR,
+                                             QString::fromStdString(project.path().string()));
+  }
+
+  // What one run reported, in order.
+  struct Outcome {
+    std::optional<World> world;
+    QStringList errors;
+    int canceled = 0;
+    int reports = 0;
+  };
+  static Outcome run(LoadWorldWorker& worker) {
+    Outcome outcome;
+    QObject::connect(&worker, &LoadWorldWorker::finished, [&](const World& world) {
+      outcome.world = world;
+      ++outcome.reports;
+    });
+    QObject::connect(&worker, &LoadWorldWorker::error, [&](const QString& message) {
+      outcome.errors << message;
+      ++outcome.reports;
+    });
+    QObject::connect(&worker, &LoadWorldWorker::canceled, [&] {
+      ++outcome.canceled;
+      ++outcome.reports;
+    });
+    worker.start();
+    return outcome;
+  }
+
+  kvr::test::TempDir project;
+};
+
+TEST_F(LoadWorldWorkerTest, LoadsTheFileWhateverItsHash) {
+  QJsonObject valid = projectObject();
+  valid["hash"] = projectHash(valid);
+  QJsonObject wrong = projectObject();
+  wrong["hash"] = QString(64, 'a');
+  for (const QJsonObject& object : {valid, projectObject(), wrong}) {
+    writeProject(QJsonDocument(object).toJson());
+    const auto worker = makeWorker();
+    const Outcome outcome = run(*worker);
+    ASSERT_EQ(outcome.reports, 1);
+    ASSERT_TRUE(outcome.world) << outcome.errors.join("; ").toStdString();
+    EXPECT_DOUBLE_EQ(outcome.world->d0, kFileD0);
+    EXPECT_TRUE(outcome.world->projectLoaded);
+    EXPECT_EQ(outcome.world->projectDirectory, project.path().string());
+    EXPECT_EQ(outcome.world->resourcesDirectory, PELORIX_RESOURCES_DIR);
+  }
+}
+
+TEST_F(LoadWorldWorkerTest, FailuresEndWithOneErrorNamingTheProblem) {
+  const std::string path = file();
+  const struct {
+    std::optional<QByteArray> content;  // none: no file
+    std::string start;                  // of the message
+  } cases[] = {
+      {std::nullopt, "Can't open file " + path},
+      {QByteArray(), "The file is empty !"},
+      {QByteArray("{\"d0\": 0.42,"), "World.readProjectFile: " + path + " is not a valid project file"},
+      {QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10), "World.readProjectFile: " + path + " is not a valid project file"},
+      {QByteArray("[\"scan\"]"), "World.readProjectFile: " + path + " does not hold a project object"},
+      {QJsonDocument(projectObject("missing.stl")).toJson(), "Error while loading mesh file "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    boost::filesystem::remove(path);
+    if (c.content) writeProject(*c.content);
+    const auto worker = makeWorker();
+    const Outcome outcome = run(*worker);
+    ASSERT_EQ(outcome.reports, 1);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors[0].toStdString().rfind(c.start, 0) == 0) << outcome.errors[0].toStdString();
+  }
+}
+
+TEST_F(LoadWorldWorkerTest, ASetUpWithoutSpectrumFailsWithTheSpectrumError) {
+  QJsonObject object = projectObject();
+  QJsonObject source = object["source"].toObject();
+  source["type"] = 1;  // a tube far beyond its tables
+  source["voltage"] = 1e9;
+  object["source"] = source;
+  writeProject(QJsonDocument(object).toJson());
+  const auto worker = makeWorker();
+  const Outcome outcome = run(*worker);
+  ASSERT_EQ(outcome.reports, 1);
+  EXPECT_EQ(outcome.errors.size(), 1);
+}
+
+TEST_F(LoadWorldWorkerTest, CancelCountsAtTheTwoCheckpointsOnly) {
+  for (loadworld::Checkpoint cancelAt : {loadworld::FileRead, loadworld::SpectrumComputed}) {
+    SCOPED_TRACE(cancelAt);
+    const auto worker = makeWorker();
+    std::vector<loadworld::Checkpoint> reached;
+    loadworld::ScopedCheckpointHook hook([&](loadworld::Checkpoint point) {
+      reached.push_back(point);
+      if (point == cancelAt) worker->cancel();
+    });
+    const Outcome outcome = run(*worker);
+    EXPECT_EQ(outcome.reports, 1);
+    EXPECT_EQ(outcome.canceled, 1);
+    EXPECT_EQ(reached.back(), cancelAt) << "nothing runs after the honoured request";
+  }
+}
+
+TEST_F(LoadWorldWorkerTest, FinishedCarriesTheWorldAcrossThreads) {
+  // Making the worker registers the type, as the queued signal needs.
+  LoadWorldWorker* worker = makeWorker().release();
+  EXPECT_NE(QMetaType::type("World"), QMetaType::UnknownType);
+  QThread thread;
+  worker->moveToThread(&thread);
+  std::optional<World> received;
+  QObject context;
+  QObject::connect(&thread, &QThread::started, worker, &LoadWorldWorker::start);
+  QObject::connect(worker, &LoadWorldWorker::finished, &context, [&](const World& world) { received = world; });
+  QObject::connect(worker, &LoadWorldWorker::finished, &thread, &QThread::quit, Qt::DirectConnection);
+  QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+  QSignalSpy ended(&thread, &QThread::finished);
+  thread.start();
+  ASSERT_TRUE(ended.wait(20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }));
+  EXPECT_DOUBLE_EQ(received->d0, kFileD0);
+  thread.wait();
+}
+
+}  // namespace
