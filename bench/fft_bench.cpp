@@ -1,31 +1,116 @@
 // Forward and inverse FFT of complex images on the host path: the cost the
-// renderer pays per energy band when it propagates a wave without a GPU.
+// renderer pays per energy band when it propagates a wave without a GPU
+// (complex samples), and per filter applied to an intensity image (real
+// samples), on one thread and on all threads. With FFTW installed the same
+// transforms through FFTW (out of place, single precision, planned with
+// FFTW_MEASURE outside the timing, unnormalised) run beside them.
+//
+// Arguments: side, threads (0 = all), real samples (0/1).
 
 #include "common/image/ImageFFT.h"
 
 #include <benchmark/benchmark.h>
+#include <omp.h>
+
+#ifdef PELORIX_BENCH_FFTW
+#include <fftw3.h>
+#endif
 
 #include <cmath>
 #include <vector>
 
 namespace {
 
+int threadsOf(const benchmark::State& state) {
+  return state.range(1) == 0 ? omp_get_max_threads() : static_cast<int>(state.range(1));
+}
+
+std::vector<kiss_fft_cpx> samples(size_t n, bool real) {
+  std::vector<kiss_fft_cpx> s(n);
+  for (size_t i = 0; i < n; ++i)
+    s[i] = kiss_fft_cpx{std::sin(0.001f * static_cast<float>(i)), real ? 0.0f : std::cos(0.0017f * static_cast<float>(i))};
+  return s;
+}
+
+void report(benchmark::State& state, size_t n, int threads) {
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+  state.counters["threads"] = threads;
+}
+
 void BM_HostForwardInverseFFT(benchmark::State& state) {
   const auto side = static_cast<unsigned long long>(state.range(0));
-  std::vector<float> samples(side * side);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = std::sin(0.001f * static_cast<float>(i));
-  kvr::Image image(samples, side, side, false, false);
+  const int threads = threadsOf(state);
+  const bool real = state.range(2) != 0;
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  kvr::Image image(samples(side * side, real), side, side, false, false);
   for (auto _ : state) {
     image.fft();
     image.ifft();
+    // ifft leaves a real image real: the next round takes the same path.
     benchmark::DoNotOptimize(image.hostData);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
+  omp_set_num_threads(saved);
+  report(state, side * side, threads);
 }
 
-BENCHMARK(BM_HostForwardInverseFFT)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond);
+void sizesAndThreads(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"side", "threads", "real"});
+  for (int side : {1024, 2048})
+    for (int threads : {1, 0})
+      for (int real : {0, 1}) b->Args({side, threads, real});
+}
+
+BENCHMARK(BM_HostForwardInverseFFT)->Apply(sizesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+#ifdef PELORIX_BENCH_FFTW
+void BM_FftwForwardInverse(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const int threads = threadsOf(state);
+  const bool real = state.range(2) != 0;
+  const size_t n = static_cast<size_t>(side) * side;
+  fftwf_plan_with_nthreads(threads);
+  auto* data = fftwf_alloc_complex(n);
+  auto* spectrum = fftwf_alloc_complex(n);
+  auto* values = fftwf_alloc_real(n);
+  fftwf_plan forward, inverse;
+  if (real) {
+    forward = fftwf_plan_dft_r2c_2d(side, side, values, spectrum, FFTW_MEASURE);
+    inverse = fftwf_plan_dft_c2r_2d(side, side, spectrum, values, FFTW_MEASURE);
+  } else {
+    forward = fftwf_plan_dft_2d(side, side, data, spectrum, FFTW_FORWARD, FFTW_MEASURE);
+    inverse = fftwf_plan_dft_2d(side, side, spectrum, data, FFTW_BACKWARD, FFTW_MEASURE);
+  }
+  const std::vector<kiss_fft_cpx> s = samples(n, real);
+  for (size_t i = 0; i < n; ++i) {
+    data[i][0] = values[i] = s[i].r;
+    data[i][1] = s[i].i;
+  }
+  for (auto _ : state) {
+    fftwf_execute(forward);
+    fftwf_execute(inverse);
+    benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(forward);
+  fftwf_destroy_plan(inverse);
+  fftwf_free(data);
+  fftwf_free(spectrum);
+  fftwf_free(values);
+  report(state, n, threads);
+}
+
+BENCHMARK(BM_FftwForwardInverse)->Apply(sizesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef PELORIX_BENCH_FFTW
+  fftwf_init_threads();
+#endif
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -116,33 +117,52 @@ void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
   reportPhotons(state, engine.particleBuilder->nbParticles, threads);
 }
 
+// The CPU column is the whole process's CPU time: on a busy machine the wall
+// time of all threads says little, while CPU time per photon that stays flat
+// from one thread to all shows loops free of shared-state contention.
 BENCHMARK(BM_CpuNavigatorWaterCylinderWithBone)
-->Apply(oneAndAllThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+->Apply(oneAndAllThreads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The worker's end-to-end batch on a 10 cm water sphere: source, transport, a
-// 256 x 256 panel and its three TIFF files rewritten after the batch.
-void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
-  static Engine* scene = [] {
-    auto* e = new Engine(0.2);
-    const uint32_t w = e->engine.addMaterial(water(), 1000.0f);
-    e->addMesh(sphereTriangles(0.05f, 24, 32), glm::vec3(0), 0, w);
+// 256 x 256 panel and its three TIFF files rewritten after the batch. Batches
+// of 50 000 photons show the cost of those files; the worker's own batches
+// are far larger (up to 5 120 000 photons), as the 1 000 000 of the second size.
+Engine& waterSphere(uint32_t batch) {
+  static std::map<uint32_t, Engine*> scenes;
+  Engine*& scene = scenes[batch];
+  if (scene == nullptr) {
+    scene = new Engine(0.2);
+    const uint32_t w = scene->engine.addMaterial(water(), 1000.0f);
+    scene->addMesh(sphereTriangles(0.05f, 24, 32), glm::vec3(0), 0, w);
     auto panel = std::make_shared<FlatPanelDetector>();
     panel->nx = panel->ny = 256;
     panel->pixelSizeX = panel->pixelSizeY = 0.5f / 256;
     panel->outputFolder = boost::filesystem::temp_directory_path().string();
     panel->set_energyResponse(std::vector<float>(100, 1.0f), 0.0f, 1e6f);
     panel->init();
-    e->prepare(50000, panel);
-    return e;
-  }();
+    scene->prepare(batch, panel);
+  }
+  return *scene;
+}
+
+void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
+  SimulationBuilder& engine = waterSphere(static_cast<uint32_t>(state.range(1))).engine;
   const int threads = static_cast<int>(state.range(0));
-  scene->engine.nbThreads = threads;
-  for (auto _ : state) scene->engine.run();
-  reportPhotons(state, scene->engine.particleBuilder->nbParticles, threads);
+  engine.nbThreads = threads;
+  for (auto _ : state) engine.run();
+  reportPhotons(state, engine.particleBuilder->nbParticles, threads);
+}
+
+void threadsAndBatches(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"threads", "batch"});
+  for (int batch : {50000, 1000000}) {
+    b->Args({1, batch});
+    if (omp_get_max_threads() > 1) b->Args({omp_get_max_threads(), batch});
+  }
 }
 
 BENCHMARK(BM_CpuEndToEndWaterSphere)
-->Apply(oneAndAllThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+->Apply(threadsAndBatches)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

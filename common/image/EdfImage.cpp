@@ -1,4 +1,5 @@
 #include "common/core/Errors.h"
+#include "AtomicFile.h"
 #include "ImageFileUtils.h"
 
 #include <boost/regex.hpp>
@@ -120,16 +121,15 @@ void EdfImage::write(std::string path) {
   if (!validSize(width, height) || data.size() < count)
     KVR_THROW(std::invalid_argument, "EdfImage.write: " + std::to_string(data.size()) + " values do not fill a " +
                                          std::to_string(width) + " x " + std::to_string(height) + " image: " + path);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const std::string header = headerBlock(width, height);
-  out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  std::vector<float> row(static_cast<std::size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    const float* source = data.data() + static_cast<std::size_t>(y) * width;
-    // Negative values are written as 0; NaN passes unchanged.
-    std::transform(source, source + width, row.begin(), [](float v) { return v < 0 ? 0.0f : v; });
-    out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)));
-  }
-  out.close();
-  if (out.fail()) KVR_THROW(std::runtime_error, "EdfImage.write: failed to write edf image file " + path);
+  kvr::writeStreamAtomically(path, "EdfImage.write", [&](std::ostream& out) {
+    const std::string header = headerBlock(width, height);
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::vector<float> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      const float* source = data.data() + static_cast<std::size_t>(y) * width;
+      // Negative values are written as 0; NaN passes unchanged.
+      std::transform(source, source + width, row.begin(), [](float v) { return v < 0 ? 0.0f : v; });
+      out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)));
+    }
+  });
 }

@@ -29,6 +29,14 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
   return os << c.name;
 }
 
+// Width x height of a table of image sizes.
+struct Size {
+  int width;
+  int height;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Size& s) { return os << s.width << "x" << s.height; }
+
 inline std::vector<kiss_fft_cpx> randomSamples(int n, unsigned seed, float low = -1.0f, float high = 1.0f) {
   std::mt19937 engine(seed);
   std::uniform_real_distribution<float> draw(low, high);

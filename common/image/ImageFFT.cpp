@@ -1,10 +1,10 @@
 #include "ImageFFT.h"
 
 #include "common/core/Errors.h"
+#include "HostFft.h"
 #include "ImageBackend.h"
 
 #include <climits>
-#include <cstdlib>
 #include <utility>
 
 namespace kvr {
@@ -43,12 +43,8 @@ void Image::createOnHost() {
   const size_t n = static_cast<size_t>(sampleCount());
   hostData = new kiss_fft_cpx[n]();
   hostFFT = new kiss_fft_cpx[n]();
-  const int dims[2] = {height, width};  // rows are the slow dimension
-  kissFwd = kiss_fftnd_alloc(dims, 2, 0, nullptr, nullptr);
-  kissInv = kiss_fftnd_alloc(dims, 2, 1, nullptr, nullptr);
-  if (kissFwd == nullptr || kissInv == nullptr)
-    KVR_THROW(std::runtime_error, "kvr::Image::Image: KISS FFT configuration could not be allocated for " +
-                                      std::to_string(width) + " x " + std::to_string(height) + " samples");
+  kissFwd = HostFftPlan::get(width, height, false);
+  kissInv = HostFftPlan::get(width, height, true);
 }
 
 Image::~Image() { release(); }
@@ -57,8 +53,6 @@ void Image::release() noexcept {
   if (onGpu) detail::gpuRelease(*this);
   delete[] hostData;
   delete[] hostFFT;
-  std::free(kissFwd);  // one block from the C allocator
-  std::free(kissInv);
   hostData = hostFFT = nullptr;
   kissFwd = kissInv = nullptr;
 }
@@ -103,20 +97,21 @@ void Image::fft() {
   if (onGpu)
     detail::gpuTransform(*this, false);
   else
-    kiss_fftnd(kissFwd, hostData, hostFFT);
+    kissFwd->run(hostData, hostFFT);
   inFrequencyDomain = true;
 }
 
 void Image::ifft() {
-  if (onGpu)
+  if (onGpu) {
     detail::gpuTransform(*this, true);
-  else
-    kiss_fftnd(kissInv, hostFFT, hostData);
-  detail::ElementJob normalise;
-  normalise.op = detail::ElementOp::overScalar;
-  normalise.a = normalise.out = spatialBuffer();
-  normalise.scalar = fftNormalisation(width, height);
-  run(normalise, "kvr::Image::ifft");
+    detail::ElementJob normalise;
+    normalise.op = detail::ElementOp::overScalar;
+    normalise.a = normalise.out = spatialBuffer();
+    normalise.scalar = fftNormalisation(width, height);
+    run(normalise, "kvr::Image::ifft");
+  } else {
+    kissInv->run(hostFFT, hostData);  // normalised in its last pass
+  }
   inFrequencyDomain = false;
 }
 

@@ -15,14 +15,14 @@
 
 #include "ComplexOps.h"
 
-#include <kiss_fftnd.h>
-
 #include <string>
 #include <vector>
 
 struct float2;
 
 namespace kvr {
+
+class HostFftPlan;
 
 namespace detail {
 enum class ElementOp;
@@ -108,8 +108,10 @@ class Image {
   bool onGpu = false;
   int planFwd = noPlan;  // cuFFT plan handles (cufftHandle)
   int planInv = noPlan;
-  kiss_fftnd_cfg kissFwd = nullptr;
-  kiss_fftnd_cfg kissInv = nullptr;
+  // Host transforms: the process-wide plans of this size (HostFft.h), shared
+  // with every other host image of the same size, so not owned by the image.
+  const HostFftPlan* kissFwd = nullptr;
+  const HostFftPlan* kissInv = nullptr;
   bool inFrequencyDomain = false;
 
   static constexpr int noPlan = -1;  // cuFFT hands out 0 as a valid plan

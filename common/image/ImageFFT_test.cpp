@@ -10,12 +10,7 @@ using kvr::Image;
 using kvr::test::Complex;
 using kvr::test::maxError;
 
-struct Size {
-  int width;
-  int height;
-};
-
-std::ostream& operator<<(std::ostream& os, const Size& s) { return os << s.width << "x" << s.height; }
+using kvr::test::Size;
 
 class HostTransform : public ::testing::TestWithParam<Size> {
  protected:

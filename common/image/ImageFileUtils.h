@@ -5,7 +5,9 @@
 //
 // Failures are exceptions in the system's error convention (Errors.h); every
 // call opens and closes its own file, so calls on different files may run on
-// several threads at once.
+// several threads at once. Writers build a file under a temporary name and
+// rename it into place once complete (AtomicFile.h): a failed write leaves the
+// previous file untouched and no partial one.
 
 #include "MemoryImage.h"
 
@@ -75,8 +77,9 @@ MemoryImagePtr readFromRawFile(const boost::filesystem::path& path, const ImageD
                                std::uint64_t firstSlice, std::int32_t sliceCount);
 
 // Writes the image into the file named after its own sizes, sliceOffset slices
-// into the file. A non-zero offset keeps what the file already holds, so a
-// volume can be written slab by slab.
+// into the file. Offset 0 replaces the file whole; a non-zero offset writes in
+// place and keeps what the file already holds, so a volume can be written slab
+// by slab into a file made by createRawFile.
 void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint64_t sliceOffset);
 
 // Creates a zero-filled raw file of the volume's full size.

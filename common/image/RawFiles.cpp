@@ -1,4 +1,5 @@
 #include "common/core/Errors.h"
+#include "AtomicFile.h"
 #include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
 #include "MemoryImageUtils.h"
@@ -39,14 +40,6 @@ void closeChecked(std::ofstream& out, const std::string& operation, const std::s
   if (out.fail()) KVR_THROW(std::runtime_error, operation + ": failed to write raw image file " + name);
 }
 
-// Offset 0 starts the file afresh; a later slab keeps the slabs already in it.
-std::ofstream openForSlab(const std::string& name, bool keepContent) {
-  if (!keepContent) return std::ofstream(name, std::ios::binary | std::ios::trunc);
-  std::ofstream out(name, std::ios::binary | std::ios::in | std::ios::out);
-  if (!out.is_open()) out.open(name, std::ios::binary | std::ios::trunc);
-  return out;
-}
-
 }  // namespace
 
 std::string rawFileName(const std::string& base, std::uint64_t sizeX, std::uint64_t sizeY, std::uint64_t sizeZ) {
@@ -80,12 +73,20 @@ MemoryImagePtr readFromRawFile(const fs::path& path, const ImageDataType& type, 
 void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint64_t sliceOffset) {
   using namespace kvr::image;
   const std::string name = rawFileName(base, image.sizeX, image.sizeY, image.sizeZ);
-  std::ofstream out = openForSlab(name, sliceOffset != 0);
-  if (!out.is_open()) KVR_THROW(std::runtime_error, "writeToRawFile: cannot open raw image file " + name);
+  const auto* voxels = static_cast<const char*>(image.getRawDataPtr(0, 0));
   const std::uint64_t bytes = image.getByteSize();
+  // Offset 0 replaces the file as a whole; a later slab goes into the file the
+  // earlier slabs were written to, in place.
+  if (sliceOffset == 0) {
+    kvr::writeBytesAtomically(name, "writeToRawFile", voxels, bytes);
+    return;
+  }
+  std::ofstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+  if (!out.is_open()) out.open(name, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) KVR_THROW(std::runtime_error, "writeToRawFile: cannot open raw image file " + name);
   const std::uint64_t offset = checkedByteSize("writeToRawFile", image.type, image.sizeX, image.sizeY, sliceOffset);
   out.seekp(static_cast<std::streamoff>(offset));
-  out.write(static_cast<const char*>(image.getRawDataPtr(0, 0)), static_cast<std::streamsize>(bytes));
+  out.write(voxels, static_cast<std::streamsize>(bytes));
   closeChecked(out, "writeToRawFile", name);
 }
 
@@ -100,12 +101,9 @@ void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int
     KVR_THROW(std::invalid_argument, "createRawFile: impossible volume of " + std::to_string(sizeX) + " x " +
                                          std::to_string(sizeY) + " x " + std::to_string(sizeZ) + " voxels of " +
                                          std::to_string(bytesPerVoxel) + " bytes for base " + base);
-  const std::string name = rawFileName(base, sizeX, sizeY, sizeZ);
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) KVR_THROW(std::runtime_error, "createRawFile: cannot open raw image file " + name);
-  if (bytes > 0) {
+  kvr::writeStreamAtomically(rawFileName(base, sizeX, sizeY, sizeZ), "createRawFile", [bytes](std::ostream& out) {
+    if (bytes == 0) return;
     out.seekp(static_cast<std::streamoff>(bytes - 1));
     out.put('\0');
-  }
-  closeChecked(out, "createRawFile", name);
+  });
 }

@@ -152,4 +152,97 @@ TEST_P(TiffOddFiles, ReadOrRefuse) {
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffOddFiles, ::testing::ValuesIn(oddCases()),
                          [](const auto& info) { return info.param.name; });
 
+// ---- Headers that claim more than their file holds ----
+
+// A classic little-endian TIFF made byte by byte: the header, `data`, then one
+// directory per entry, each of one 8-bit strip starting at the data (so that
+// directories may share it) with the given byte count.
+struct ClaimedDirectory {
+  std::uint32_t width, height;
+  std::uint16_t compression;
+  std::uint32_t stripBytes;
+  std::uint32_t stripOffset = 8;
+};
+
+std::string handMadeTiff(const std::vector<ClaimedDirectory>& directories, const std::string& data) {
+  std::string file("II*\0", 4);
+  const auto put = [&file](std::uint64_t value, int bytes) {
+    for (int b = 0; b < bytes; ++b) file += static_cast<char>((value >> (8 * b)) & 0xff);
+  };
+  constexpr std::uint32_t kEntries = 8, kDirectoryBytes = 2 + kEntries * 12 + 4;
+  const std::uint32_t firstDirectory = 8 + static_cast<std::uint32_t>(data.size());
+  put(firstDirectory, 4);
+  file += data;
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    const ClaimedDirectory& d = directories[i];
+    const auto entry = [&put](std::uint16_t tag, std::uint16_t type, std::uint32_t value) {
+      put(tag, 2);
+      put(type, 2);
+      put(1, 4);
+      put(value, 4);
+    };
+    put(kEntries, 2);
+    entry(256, 4, d.width);  // LONG values
+    entry(257, 4, d.height);
+    entry(258, 3, 8);  // SHORT values
+    entry(259, 3, d.compression);
+    entry(262, 3, PHOTOMETRIC_MINISBLACK);
+    entry(273, 4, d.stripOffset);
+    entry(278, 4, d.height);
+    entry(279, 4, d.stripBytes);
+    const bool last = i + 1 == directories.size();
+    put(last ? 0 : firstDirectory + (i + 1) * kDirectoryBytes, 4);
+  }
+  return file;
+}
+
+struct ClaimCase {
+  const char* name;
+  std::vector<ClaimedDirectory> directories;
+  std::size_t dataBytes;
+  const char* error;  // empty: the header passes (its data need not decode)
+};
+
+const ClaimCase kClaims[] = {
+    // 3.6 GB of pixels from a Deflate strip of 40 bytes: at most 1032 times as many.
+    {"HugeDeflateImage", {{60000, 60000, COMPRESSION_ADOBE_DEFLATE, 40}}, 40,
+     "[TIFF] : directory 0 announces 60000 x 60000 pixels of 1 byte(s), more than its 40 stored bytes can hold"},
+    // The strip's stated 9999 bytes end with the file, 152 bytes after its start.
+    {"UncompressedStripShorterThanItsRows", {{100, 100, COMPRESSION_NONE, 9999}}, 50,
+     "[TIFF] : directory 0 announces 100 x 100 pixels of 1 byte(s), more than its 152 stored bytes can hold"},
+    {"StripBeyondTheEnd", {{10, 10, COMPRESSION_NONE, 100, 5000}}, 100,
+     "[TIFF] : directory 0 announces 10 x 10 pixels of 1 byte(s), more than its 0 stored bytes can hold"},
+    {"PackBitsAtItsLargestRatio", {{64, 100, COMPRESSION_PACKBITS, 100}}, 100, ""},
+    {"LzwBeyondItsLargestRatio", {{4000, 4000, COMPRESSION_LZW, 4000}}, 4000,
+     "[TIFF] : directory 0 announces 4000 x 4000 pixels of 1 byte(s), more than its 4000 stored bytes can hold"},
+    // Twenty directories that each claim the same 1000 bytes as 1000 x 1000 pixels.
+    {"DirectoriesSharingOneStrip", std::vector<ClaimedDirectory>(20, {1000, 1000, COMPRESSION_ADOBE_DEFLATE, 1000}),
+     1000, "[TIFF] : 20 directories of 1000 x 1000 pixels need at least 19380 bytes, more than the file's 3048"},
+};
+
+std::ostream& operator<<(std::ostream& out, const ClaimCase& c) { return out << c.name; }
+
+class TiffClaims : public ::testing::TestWithParam<ClaimCase> {
+protected:
+  kvr::test::TempDir dir;
+};
+
+TEST_P(TiffClaims, AreCheckedAgainstTheFileBeforeAllocating) {
+  const std::string path = dir.file("claim.tif");
+  kvr::test::writeFile(path, handMadeTiff(GetParam().directories, std::string(GetParam().dataBytes, '\x11')));
+  std::string error;
+  try {
+    readFromTiffFile(path, -1, -1);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (*GetParam().error)
+    EXPECT_EQ(error, GetParam().error);
+  else  // the header passed: what fails, if anything, is the made-up data
+    EXPECT_EQ(error.find("announces"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, TiffClaims, ::testing::ValuesIn(kClaims),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -21,6 +21,7 @@ struct DirectoryInfo {
   double pixelSizeX = -1.0;
   double pixelSizeY = -1.0;
   ImageDataType type = ImageDataType::Unsupported;
+  std::uint16_t compression = COMPRESSION_NONE;
 };
 
 [[noreturn]] void fail(const std::string& message) { KVR_THROW(std::invalid_argument, message); }
@@ -66,8 +67,48 @@ DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
   TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
   info.type = tiffVoxelType(bitsPerSample, sampleFormat);
   if (first && info.type != first->type) fail("[TIFF] : unconstant image data type across directories");
+  TIFFGetField(tif, TIFFTAG_COMPRESSION, &info.compression);
   return info;
 }
+
+// The most bytes a codec can make of one stored byte; 0 for a codec whose
+// output has no such bound (LERC stores a constant tile in a few bytes).
+std::uint64_t largestRatio(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one byte 128 times
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;  // a 258-byte match in two bits
+    case COMPRESSION_LZW: return 3641;      // at most 4096 bytes for a code of at least 9 bits
+    case COMPRESSION_ZSTD: return 32768;    // a 4-byte block repeats one byte over 128 KiB
+    default: return 0;
+  }
+}
+
+// The bytes of the file that the current directory's data needs at the least.
+// A header that announces more pixels than its strips can hold (a 150-byte
+// file of 60000 x 60000 pixels) is refused here, before the image is
+// allocated and zero-filled.
+std::uint64_t leastStoredBytes(TIFF* tif, const DirectoryInfo& info, tdir_t directory, std::uint64_t fileSize) {
+  const std::uint64_t ratio = largestRatio(info.compression);
+  const std::uint64_t voxelBytes = getMemorySize(info.type);
+  if (ratio == 0 || voxelBytes == 0) return 0;  // no bound known, or refused at allocation
+  const std::uint64_t sliceBytes = std::uint64_t{info.width} * info.height * voxelBytes;
+  const std::uint64_t least = (sliceBytes + ratio - 1) / ratio;
+  const std::uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  std::uint64_t stored = 0;
+  for (std::uint32_t k = 0; k < pieces && stored < least; ++k) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, k);
+    if (offset < fileSize) stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, k), fileSize - offset);
+  }
+  if (stored < least)
+    fail("[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
+         std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s), more than its " +
+         std::to_string(stored) + " stored bytes can hold");
+  return least;
+}
+
+std::uint64_t fileSizeOf(TIFF* tif) { return TIFFGetSizeProc(tif)(TIFFClientdata(tif)); }
 
 }  // namespace
 
@@ -92,13 +133,21 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
   const tdir_t count = TIFFNumberOfDirectories(tif);
   if (count == 0) fail("[TIFF] : Failed to get number of directories");
   DirectoryInfo first;
+  const std::uint64_t fileSize = fileSizeOf(tif);
+  std::uint64_t leastBytes = 0;
   for (tdir_t i = 0; i < count; ++i) {
     if (count != 1 && !TIFFSetDirectory(tif, i)) fail("[TIFF] : Failed to read directory " + std::to_string(i));
     const DirectoryInfo info = readDirectoryInfo(tif, i == 0 ? nullptr : &first);
     if (i == 0) first = info;
+    leastBytes += leastStoredBytes(tif, info, i, fileSize);
     directories.push_back(i);
   }
   if (directories.empty()) fail("[TIFF] : No valid directory found");
+  // Directories that share one strip would each claim the whole of it.
+  if (leastBytes > fileSize)
+    fail("[TIFF] : " + std::to_string(count) + " directories of " + std::to_string(first.width) + " x " +
+         std::to_string(first.height) + " pixels need at least " + std::to_string(leastBytes) +
+         " bytes, more than the file's " + std::to_string(fileSize));
   type = first.type;
   sizeX = first.width;
   sizeY = first.height;

@@ -1,4 +1,5 @@
 #include "common/core/Errors.h"
+#include "AtomicFile.h"
 #include "ImageFileUtils.h"
 #include "common/core/Log.h"
 #include "MemoryImageUtils.h"
@@ -108,14 +109,20 @@ void checkTiffLimits(const MemoryImage& image, const fs::path& path) {
 
 bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 
+// The file is built under a temporary name and renamed into place once
+// flushed and closed; messages name the file the caller asked for.
 void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff) {
   checkTiffLimits(image, path);
-  const TiffHandle tif = openTiff(path, bigTiff ? "w8" : "w");
-  if (!tif) KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
-  if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
-    KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
-  for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path);
-  if (!TIFFFlush(tif.get())) failWrite("Failed to flush data to", path);
+  AtomicFile file(path);
+  {
+    const TiffHandle tif = openTiff(file.temporary(), bigTiff ? "w8" : "w");
+    if (!tif) KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
+    if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
+      KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
+    for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path);
+    if (!TIFFFlush(tif.get())) failWrite("Failed to flush data to", path);
+  }
+  file.commit("writeToTiffFile");
 }
 
 }  // namespace kvr::image

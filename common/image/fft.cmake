@@ -5,7 +5,9 @@ add_library(kvr_fft STATIC
   ImageFFT.cpp
   ImageData.cpp
   ImageOperators.cpp
-  ImageHostLoops.cpp)
+  ImageHostLoops.cpp
+  HostFft.cpp
+  KissLanes.cpp)
 target_link_libraries(kvr_fft PUBLIC kvr_core kissfft::kissfft)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(kvr_fft ImageFFTGpu.cu ImageKernels.cu)
@@ -15,6 +17,6 @@ else()
 endif()
 
 pelorix_add_tests(kvr_fft_tests
-  SOURCES ComplexOps_test.cpp ImageFFT_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
+  SOURCES ComplexOps_test.cpp ImageFFT_test.cpp HostFft_test.cpp KissLanes_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
   CUDA_SOURCES ComplexOpsDevice_test.cu
   LIBS kvr_fft)

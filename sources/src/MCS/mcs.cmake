@@ -11,6 +11,7 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/detector/FlatPanelDetector.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
+  ${_mcs}/geometry/MeshBvh.cpp
   ${_mcs}/geometry/SimpleMeshes.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
   ${_mcs}/global/ArrayFamily.cpp
@@ -39,6 +40,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/SimulationTwins_test.cpp
     ${_mcs}/VRML_test.cpp
     ${_mcs}/detector/FlatPanelDetector_test.cpp
+    ${_mcs}/geometry/MeshBvh_test.cpp
     ${_mcs}/geometry/Objects_test.cpp
     ${_mcs}/geometry/RayTests_test.cpp
     ${_mcs}/geometry/TriangleBoxOverlap_test.cpp

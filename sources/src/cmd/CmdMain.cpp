@@ -3,6 +3,7 @@
 
 #include "CmdOptions.h"
 #include "CmdRun.h"
+#include "Interrupts.h"
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
@@ -40,7 +41,7 @@ std::string findResources() {
   return std::string();
 }
 
-int runProject(const CmdOptions& options, const std::string& resources) {
+int runProject(const CmdOptions& options, const std::string& resources, Interrupts& interrupts) {
   const fs::path P(*options.vexaPath);
   const fs::path D = P.parent_path();
   fs::path O = D / "projections";
@@ -74,12 +75,15 @@ int runProject(const CmdOptions& options, const std::string& resources) {
     useGpu = true;
   }
   if (options.info || options.spectrumPrefix) return reportSpectrum(world, options, useGpu);
-  return runAcquisition(world, options, O.string());
+  return runAcquisition(world, options, O.string(), interrupts);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, while this is the only thread: every later thread inherits the
+  // blocked signals.
+  Interrupts interrupts;
   // No sink: records reach the console through the logging library's default
   // output, every severity included.
   kvr::log::setLevel(kvr::log::Severity::trace);
@@ -118,7 +122,10 @@ int main(int argc, char** argv) {
   }
 
   try {
-    return runProject(options, resources);
+    const int code = runProject(options, resources, interrupts);
+    // An interrupt outside the run (while the project loads, during a report)
+    // still ends the program as interrupted.
+    return code == 0 && interrupts.received() ? Interrupts::exitCode(interrupts.received()) : code;
   } catch (const std::exception& e) {
     // Logged with its stack by its thrower; the run did not finish.
     KVR_LOG(fatal) << "Pelorix_cmd failed: " << e.what();

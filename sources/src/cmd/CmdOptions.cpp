@@ -1,5 +1,9 @@
 #include "CmdOptions.h"
 
+#include "common/core/ThreadCount.h"
+
+#include <string>
+
 namespace po = boost::program_options;
 
 po::options_description cmdOptionsDescription() {
@@ -45,6 +49,11 @@ CmdOptions parseCmdOptions(int argc, const char* const* argv) {
   o.transformationMatrices = optionalValue<std::string>(vm, "transformationMatrices");
   o.spectrumPrefix = optionalValue<std::string>(vm, "spectrumPrefix");
   o.Nthreads = optionalValue<int>(vm, "Nthreads");
+  // Far too many threads crash the OpenMP runtime before the run can say why.
+  if (o.Nthreads && !isThreadCountAllowed(*o.Nthreads))
+    throw po::error("the argument ('" + std::to_string(*o.Nthreads) +
+                    "') for option '--Nthreads' is invalid: this machine runs 1 to " +
+                    std::to_string(maxThreadCount()) + " threads (-1 for all of them)");
   o.GPUids = optionalValue<std::vector<int>>(vm, "GPUids");
   return o;
 }

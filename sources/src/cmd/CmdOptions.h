@@ -23,5 +23,6 @@ struct CmdOptions {
 boost::program_options::options_description cmdOptionsDescription();
 
 // Parses the command line; throws boost::program_options::error for an
-// unknown option, a bad value or a second positional argument.
+// unknown option, a bad value, a thread count this machine cannot run or a
+// second positional argument.
 CmdOptions parseCmdOptions(int argc, const char* const* argv);

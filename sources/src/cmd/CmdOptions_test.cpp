@@ -1,5 +1,7 @@
 #include "CmdOptions.h"
 
+#include "common/core/ThreadCount.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,8 +24,24 @@ TEST(CmdOptions, PositionalProjectAndValues) {
 TEST(CmdOptions, RejectedCommandLines) {
   using Args = std::vector<const char*>;
   for (const Args& args : {Args{"--bogus"}, Args{"a.vexa", "b.vexa"}, Args{"--vexaPath", "a.vexa", "b.vexa"},
-                           Args{"--Nthreads", "many"}, Args{"--help", "--bogus"}})
-    EXPECT_THROW(parse(args), boost::program_options::error) << args[0];
+                           Args{"--Nthreads", "many"}, Args{"--help", "--bogus"}, Args{"--Nthreads", "100000"},
+                           Args{"--Nthreads", "0"}, Args{"--Nthreads", "-2"}})
+    EXPECT_THROW(parse(args), boost::program_options::error) << ::testing::PrintToString(args);
+}
+
+TEST(CmdOptions, ThreadCountsUpToTheMachinesBound) {
+  EXPECT_EQ(parse({"--Nthreads", "-1"}).Nthreads, -1);
+  const std::string most = std::to_string(maxThreadCount());
+  EXPECT_EQ(parse({"--Nthreads", most.c_str()}).Nthreads, maxThreadCount());
+  const std::string beyond = std::to_string(maxThreadCount() + 1);
+  try {
+    parse({"--Nthreads", beyond.c_str()});
+    FAIL() << "no error";
+  } catch (const boost::program_options::error& e) {
+    EXPECT_EQ(std::string(e.what()), "the argument ('" + beyond +
+                                         "') for option '--Nthreads' is invalid: this machine runs 1 to " + most +
+                                         " threads (-1 for all of them)");
+  }
 }
 
 TEST(CmdOptions, DescriptionListsEveryOptionInOrder) {

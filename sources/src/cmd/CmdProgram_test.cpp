@@ -8,14 +8,25 @@
 #include "renderer/spectrum/Spectrum.h"
 #include "common/testsupport/TempDir.h"
 #include "world/World.h"
+#include "common/image/AtomicFile.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <QProcess>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -39,7 +50,8 @@ const std::string kExamples = std::string(PELORIX_RESOURCES_DIR) + "/examples";
 
 // A copy of an example made smaller, so that a run takes a moment. With
 // averagedFrames > 1 each image is the mean of that many frames.
-std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1) {
+std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
+                         const std::function<void(World&)>& edit = nullptr) {
   const fs::path from = fs::path(kExamples) / "water_sphere_cone";
   fs::create_directories(dir.path() / "data");
   for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
@@ -61,6 +73,7 @@ std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrame
     w.accumulation = averagedFrames;
     w.averageAccumulation = true;
   }
+  if (edit) edit(w);
   const std::string path = dir.file("small.vexa");
   w.saveProjectFile(path);
   return path;
@@ -88,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--bogus"}, -1, "unrecognised option"},
                       OptionCase{{"a.vexa", "b.vexa"}, -1, "too many positional options"},
                       OptionCase{{"--Nthreads", "x", "a.vexa"}, -1, "invalid"},
+                      OptionCase{{"--Nthreads", "100000", "a.vexa"}, -1,
+                                 "for option '--Nthreads' is invalid: this machine runs 1 to "},
                       OptionCase{{"/nonexistent/p.vexa"}, -1, "Cannot open project file :  /nonexistent/p.vexa"}));
 
 TEST(CmdProgram, BannerAndArgumentEcho) {
@@ -120,6 +135,68 @@ TEST(CmdProgram, ReportWritesSpectrumFilesOnlyWithoutInfo) {
   EXPECT_TRUE(fs::exists(dir.file("spectrum_full.dat")));
   EXPECT_TRUE(fs::exists(dir.file("spectrum_components.dat")));
   EXPECT_FALSE(fs::exists(fs::path(kExamples) / "water_sphere_cone" / "projections" / "proj_0000.tif"));
+}
+
+// A child whose files cannot grow beyond `limit` bytes: a full disk for it alone.
+class FullDiskProcess : public QProcess {
+public:
+  explicit FullDiskProcess(std::uint64_t limit) : limit_(limit) {}
+
+protected:
+  void setupChildProcess() override { kvr::test::FileSizeLimit::applyForGood(limit_); }
+
+private:
+  std::uint64_t limit_;
+};
+
+TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(kExamples + "/water_sphere_cone/water_sphere_cone.vexa");
+  ASSERT_EQ(runCmd({project, "--spectrumPrefix", QString::fromStdString(dir.file("old"))}).exitCode, 0);
+  const std::string full = kvr::test::readFile(dir.file("old_full.dat"));
+  for (const char* prefix : {"old", "new"}) {
+    FullDiskProcess p(64);  // less than either file's header line
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(PELORIX_CMD, {project, "--spectrumPrefix", QString::fromStdString(dir.file(prefix))});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    const std::string output = p.readAll().toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_NE(p.exitCode(), 0) << output;
+    EXPECT_NE(output.find("Spectrum::saveSpectrums: cannot write " + dir.file(prefix) + "_full.dat"),
+              std::string::npos)
+        << output;
+  }
+  EXPECT_EQ(kvr::test::readFile(dir.file("old_full.dat")), full);
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"old_full.dat", "old_components.dat"}));
+}
+
+// A run on a full disk fails naming the images it could not save; the images
+// of an earlier run keep their bytes, and no partial file is left.
+TEST(CmdProgram, ARunOnAFullDiskKeepsTheEarlierImages) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 2));
+  const fs::path out = dir.path() / "projections";
+  ASSERT_EQ(runCmd({project}).exitCode, 0);
+  std::map<std::string, std::string> earlier;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out))
+    earlier[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
+  ASSERT_EQ(earlier.size(), 5u);  // 2 projections, 2 references, 1 dark
+
+  FullDiskProcess p(1000);  // less than any image
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {project});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_NE(p.exitCode(), 0) << output;
+  EXPECT_NE(output.find("image(s) could not be saved"), std::string::npos) << output;
+  std::map<std::string, std::string> after;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out))
+    after[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
+  EXPECT_TRUE(after == earlier);
 }
 
 // The number printed after a label of the report; NaN when the label is missing.
@@ -201,5 +278,105 @@ TEST(CmdProgram, MatrixFilesOverrideTheScan) {
   // Five projection matrices against two scene matrices: the run is refused.
   EXPECT_NE(r.exitCode, 0) << r.output;
 }
+
+// Projects no run can compute: each is refused before anything is rendered,
+// with exit code 2 and a message naming the faulty value.
+struct HostileCase {
+  const char* name;
+  std::function<void(World&)> edit;
+  const char* says;
+};
+
+const HostileCase kHostile[] = {
+    {"negativeThickness", [](World& w) { w.detector.thickness = -1e-4; }, "thickness = -0.0001 m"},
+    {"hugeDistance", [](World& w) { w.d1 = 1e308; }, "d1 = 1e+308 m"},
+    {"negativeExposure", [](World& w) { w.exposureTime = -1; }, "exposureTime = -1 s"},
+    {"noBand", [](World& w) { w.components = 0; }, "components = 0"},
+    {"tinyPixel", [](World& w) { w.detector.screen.pixelSize_X = 1e-300; }, "screen.pixelSize_X = 1e-300 m"},
+    {"negativeFilterDensity", [](World& w) { w.filters = {Filter{"Al", 0.001, -2700}}; },
+     "filters[0].density = -2700 kg/m3"},
+    {"negativeFilterLength", [](World& w) { w.filters = {Filter{"Al", -0.001, 2700}}; },
+     "filters[0].length = -0.001 m"},
+    {"wideDetector", [](World& w) { w.width = 1000000000; }, "width x height = 1000000000 x 48 pixels"},
+    {"endlessScan", [](World& w) { w.n = 2147483647; }, "n = 2147483647 projections"},
+    {"bodyWithoutMesh", [](World& w) { w.sampleComponents[0].objectSample.meshes.clear(); }, " has no mesh."},
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileProjects : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 3, 1, GetParam().edit);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("The set-up cannot be computed (1 error(s)):"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 3);
+  std::string text = kvr::test::readFile(project);
+  const std::string angle = "\"previewAngle\": 0,";
+  ASSERT_NE(text.find(angle), std::string::npos);
+  text.replace(text.find(angle), angle.size(), "\"previewAngle\": 1e300,");
+  kvr::test::writeFile(project, text);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("World.read: previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
+      << r.output;
+}
+
+// An interrupted run: the images in flight finish or vanish, every file left
+// decodes, the log says how many were written, and the status says the run
+// was interrupted.
+class InterruptedRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 5000));
+  const fs::path out = dir.path() / "out";
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {project, "--projectionDirectory", QString::fromStdString(out.string()), "--Nthreads", "2"});
+  ASSERT_TRUE(p.waitForStarted());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  const auto anyImage = [&out] {
+    return fs::exists(out / "proj_0000.tif") || fs::exists(out / "proj_0001.tif");
+  };
+  while (!anyImage() && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(p.state(), QProcess::Running) << p.readAll().toStdString();
+  ::kill(pid_t(p.processId()), GetParam());
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string output = p.readAll().toStdString();
+  ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(p.exitCode(), 128 + GetParam()) << output;
+
+  int projections = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_FALSE(kvr::isTemporaryFileName(name)) << name;
+    EXPECT_EQ(name.rfind("proj_", 0), 0u) << name;
+    EXPECT_NO_THROW(readFromTiffFile(entry.path(), -1, -1)) << name;
+    ++projections;
+  }
+  EXPECT_GT(projections, 0);
+  EXPECT_LT(projections, 5000);
+  const std::string said = std::string("Interrupted by ") + (GetParam() == SIGINT ? "SIGINT" : "SIGTERM") + ": " +
+                           std::to_string(projections) +
+                           " projection(s), 0 reference image(s) and 0 dark image(s) were written to ";
+  EXPECT_NE(output.find(said), std::string::npos) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include "world/World.h"
 #include "runs/RenderRun.h"
 
+#include <array>
+#include <atomic>
 #include <iostream>
+#include <map>
 
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   Spectrum spectrum;
@@ -46,19 +49,61 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   return 0;
 }
 
-int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder) {
+namespace {
+
+// The checks the desktop program makes before a run; true when the set-up
+// passes, else each fault is logged and nothing is rendered.
+bool setUpIsValid(World& world) {
+  world.projectLoaded = true;
+  const std::map<std::string, std::string> errors = world.getErrors();
+  if (errors.empty()) return true;
+  KVR_LOG(error) << "The set-up cannot be computed (" << errors.size() << " error(s)):";
+  for (const auto& entry : errors) KVR_LOG(error) << "\t" << entry.second;
+  return false;
+}
+
+// The run an interrupt cancels, for as long as it lasts.
+class AttachedRun {
+public:
+  AttachedRun(Interrupts& interrupts, RunControl& control) : interrupts_(interrupts) { interrupts.attach(control); }
+  ~AttachedRun() { interrupts_.detach(); }
+  AttachedRun(const AttachedRun&) = delete;
+  AttachedRun& operator=(const AttachedRun&) = delete;
+
+private:
+  Interrupts& interrupts_;
+};
+
+}  // namespace
+
+int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
+                   Interrupts& interrupts) {
   if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
   if (options.projectionMatrices) world.setProjectionMatrices(readMatrixList(*options.projectionMatrices));
   if (options.transformationMatrices)
     world.setTransformationMatrices(readMatrixList(*options.transformationMatrices));
+  if (!setUpIsValid(world)) return kInvalidSetUp;
 
   RunControl control;
   ConsoleProgress progress(std::cout);
-  control.setProgressCallback([&progress](const RunProgress& p) {
+  // Images saved per series (projections, references, darks): a report comes
+  // after each saved image.
+  std::array<std::atomic<int>, 3> written{};
+  control.setProgressCallback([&progress, &written](const RunProgress& p) {
+    if (p.stepIndex >= 0 && p.stepIndex < 3) ++written[size_t(p.stepIndex)];
     progress.report(int(p.current), int(p.done), int(p.total), p.unitSeconds, p.stepIndex);
   });
-  // Creates the folder, so images are not lost for want of it; throws,
-  // naming the images, when any image could not be written.
-  runs::RenderRun(world, control).acquire(outputFolder);
-  return 0;
+  {
+    const AttachedRun attached(interrupts, control);
+    // Creates the folder, so images are not lost for want of it; throws,
+    // naming the images, when any image could not be written.
+    runs::RenderRun(world, control).acquire(outputFolder);
+  }
+  if (!control.isCancelled()) return 0;
+  const int signal = interrupts.received();
+  std::cout << std::endl;
+  KVR_LOG(warning) << "Interrupted by " << Interrupts::name(signal) << ": " << written[0] << " projection(s), "
+                   << written[1] << " reference image(s) and " << written[2] << " dark image(s) were written to "
+                   << outputFolder << "; the acquisition is incomplete";
+  return Interrupts::exitCode(signal);
 }

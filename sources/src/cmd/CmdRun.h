@@ -3,6 +3,7 @@
 // the acquisition run.
 
 #include "CmdOptions.h"
+#include "Interrupts.h"
 
 #include <string>
 
@@ -12,6 +13,13 @@ class World;
 // spectrum files when a prefix is given without info. Returns the exit code.
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu);
 
-// Renders projections, references and darks into outputFolder. Returns the
-// exit code.
-int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder);
+// Exit code of a run refused before it starts: the set-up fails the checks of
+// World::getErrors, whose messages are logged.
+constexpr int kInvalidSetUp = 2;
+
+// Checks the set-up, then renders projections, references and darks into
+// outputFolder. Returns the exit code: 0, kInvalidSetUp, or for a run that an
+// interrupt cancelled Interrupts::exitCode of its signal, after a log line
+// telling how many images of each series were written.
+int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
+                   Interrupts& interrupts);

@@ -1,6 +1,7 @@
 // CPU back-projection: the volume is built slab by slab under the memory
 // budget; for each slab only the detector rows it can reach are read, batch by
-// batch of projections, and each slice is summed on OpenMP threads.
+// batch of projections, turned to column order for the voxel loops
+// (BackprojectionKernelCPU.h), and summed on OpenMP threads.
 
 #include "Reconstruction.h"
 
@@ -74,11 +75,12 @@ bool Reconstruction::backprojectBatch(std::vector<float>& slab, int64_t z0, int6
   if (!window.reached) return true;
 
   const size_t rowValues = size_t(window.nRows) * size_t(width);
-  std::vector<float> rows(rowValues * size_t(count), 0.0f);
+  std::vector<float> rows(rowValues * size_t(count), 0.0f), read(rowValues);
   for (int64_t k = 0; k < count; ++k) {
     if (isCanceled()) return false;
     const uint64_t offset = uint64_t(width) * (uint64_t(height) * uint64_t(p0 + k) + uint64_t(window.firstRow));
-    recon::readFloatsAt(kOperation, processedProjectionsPath, offset, rowValues, rows.data() + size_t(k) * rowValues);
+    recon::readFloatsAt(kOperation, processedProjectionsPath, offset, rowValues, read.data());
+    recon::toColumnOrder(read.data(), int(width), int(window.nRows), rows.data() + size_t(k) * rowValues);
   }
   const std::vector<recon::ProjectionMatrix> batchMatrices =
       recon::toProjectionMatrices(matrices, size_t(p0), size_t(count));
@@ -112,19 +114,10 @@ void Reconstruction::backprojectionCPU() {
 
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
   std::vector<float> slab(size_t(slabs.size) * sliceValues);
-  const std::string path = volumePath();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) KVR_THROW(std::runtime_error, std::string(kOperation) + ": cannot create " + path);
   startProgress(int(batches.count * volumeSizeZ), "Backprojection CPU - " + std::to_string(n) + " threads");
-  try {
-    writeSlabs(slabs, batches, slab, out);
-  } catch (...) {
-    out.close();
-    recon::removeQuietly(path);
-    throw;
-  }
-  out.close();
-  if (isCanceled()) recon::removeQuietly(path);
+  recon::writeVolumeAtomically(
+      kOperation, volumePath(), [&](std::ofstream& out) { writeSlabs(slabs, batches, slab, out); },
+      [this] { return isCanceled(); });
 }
 
 void Reconstruction::writeSlabs(const recon::BatchSplit& slabs, const recon::BatchSplit& batches,

@@ -1,6 +1,7 @@
 #include "AttenuationScale.h"
 #include "Reconstruction.h"
 #include "ReconstructionTestFiles_test.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,31 @@ TEST_F(BackprojectionCPU, CancelRemovesTheVolumeAndKeepsTheProcessedProjections)
   EXPECT_TRUE(engine->isCanceled());
   EXPECT_FALSE(fs::exists(dir.file("rec_8x3x6.raw")));
   EXPECT_TRUE(fs::exists(engine->processedProjectionsPath));
+}
+
+// A volume appears under its name only once complete: a failed, interrupted or
+// cancelled run leaves the previous volume as it was, and no partial file.
+TEST_F(BackprojectionCPU, ARunThatDoesNotFinishKeepsThePreviousVolume) {
+  const std::string volume = dir.file("rec_8x3x6.raw");
+  kvr::test::writeFile(volume, "the previous volume");
+  const auto unchanged = [&](const char* what) {
+    EXPECT_EQ(kvr::test::readFile(volume), "the previous volume") << what;
+    EXPECT_FALSE(recon::test::holdsTemporaryFile(dir.path())) << what;
+  };
+  {
+    kvr::test::FileSizeLimit disk(100);  // the volume needs 576 bytes
+    EXPECT_THROW(engine->backprojection(), std::runtime_error);
+  }
+  unchanged("full disk");
+  recon::test::cancelWhen(engine, "Backprojection CPU", 2);
+  engine->backprojection();
+  ASSERT_TRUE(engine->isCanceled());
+  unchanged("cancel");
+  engine->canceled = false;
+  engine->setProgressCallback([](float, float, std::string) {});
+  writeProcessed(std::vector<float>(size_t(kW) * kH, 1.0f));
+  EXPECT_THROW(engine->backprojection(), std::runtime_error);
+  unchanged("truncated input");
 }
 
 }  // namespace

@@ -107,21 +107,15 @@ void GpuBackprojection::run() {
   e_.logBackprojectionGeometry();
   if (!allocate()) return;
 
-  const std::string path = e_.volumePath();
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) KVR_THROW(std::runtime_error, std::string(kFunction) + ": cannot create " + path);
   e_.startProgress(int(slabs_.count), "Backprojection GPU - " + kvr::currentDeviceText());
-  try {
-    for (int64_t b = 0; b < slabs_.count && !e_.isCanceled(); ++b) writeSlab(slabs_.first(b), slabs_.sizeOf(b), out);
-    cudaDeviceSynchronize();
-    gpu::checkLastError(kFunction, __FILE__, __LINE__);
-  } catch (...) {
-    out.close();
-    removeQuietly(path);
-    throw;
-  }
-  out.close();
-  if (e_.isCanceled()) removeQuietly(path);
+  writeVolumeAtomically(
+      kFunction, e_.volumePath(),
+      [this](std::ofstream& out) {
+        for (int64_t b = 0; b < slabs_.count && !e_.isCanceled(); ++b) writeSlab(slabs_.first(b), slabs_.sizeOf(b), out);
+        cudaDeviceSynchronize();
+        gpu::checkLastError(kFunction, __FILE__, __LINE__);
+      },
+      [this] { return e_.isCanceled(); });
 }
 
 void GpuBackprojection::writeSlab(int64_t z0, int64_t depth, std::ofstream& out) {

@@ -17,9 +17,15 @@ namespace {
 // direct evaluation of the definition to the last bit.
 class BackprojectionKernel : public ::testing::Test {
 protected:
-  static constexpr int kX = 19, kY = 7, kW = 17, kH = 23, kCount = 5, kFirstRow = 4, kRows = 9;
+  // A window of more than 32 rows: 16 slices of a voxel column can then come
+  // from two loads of its detector column.
+  static constexpr int kX = 19, kY = 7, kW = 17, kCount = 5, kFirstRow = 4, kRows = 36;
 
-  void SetUp() override {
+  void SetUp() override { makeScan(false); }
+
+  // columnsShare: u and w without a z term, as on a circular orbit about z.
+  void makeScan(bool columnsShare) {
+    matrices.clear();
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> step(-24, 24);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -31,6 +37,7 @@ protected:
         m[col][3] = step(rng) / 1024.0f;
       }
       m[3] = glm::vec4(8.0f + step(rng) / 8.0f, 8.0f + step(rng) / 8.0f, 0.0f, 1.0f);
+      if (columnsShare) m[2][0] = m[2][3] = 0.0f;
       matrices.push_back(m);
     }
     rows.resize(size_t(kCount) * kRows * kW);
@@ -40,9 +47,13 @@ protected:
     projection = recon::toProjectionMatrices(matrices, 0, kCount);
   }
 
-  recon::RowBatch batch() const {
+  // The rows as they stand, in the batch's column order.
+  recon::RowBatch batch() {
+    columns.resize(rows.size());
+    for (int k = 0; k < kCount; ++k)
+      recon::toColumnOrder(rows.data() + size_t(k) * kRows * kW, kW, kRows, columns.data() + size_t(k) * kRows * kW);
     recon::RowBatch b;
-    b.values = rows.data();
+    b.values = columns.data();
     b.matrices = projection.data();
     b.count = kCount;
     b.width = kW;
@@ -68,7 +79,8 @@ protected:
 
   std::vector<glm::mat4> matrices;
   std::vector<recon::ProjectionMatrix> projection;
-  std::vector<float> rows;
+  std::vector<float> rows;  // row after row, as in the file
+  std::vector<float> columns;
 };
 
 TEST_F(BackprojectionKernel, AddsTheNearestPixelOfEveryProjection) {
@@ -133,11 +145,51 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
   omp_set_num_threads(saved);
 }
 
+// However the slab is cut into items, tiles and groups of projections, and
+// whichever loop sums it (vectors of 16 slices of a column for 21 slices of a
+// circular orbit, rows of voxels otherwise), every voxel gets the same sum.
+TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlab) {
+  const recon::TileShape shapes[] = {
+      {},               // the defaults: one item, one tile
+      {1, 1, 16, 1},    // one slice, one row, one projection at a time
+      {3, 5, 40, 1},    // two tiles a row (16 and a tail of 3), a short last band
+      {8, 2, 64, 300},  // a few projections a group
+  };
+  const int z0 = 1;
+  for (bool columnsShare : {false, true}) {
+    makeScan(columnsShare);
+    for (int depth : {21, 10}) {
+      for (const recon::TileShape& shape : shapes) {
+        std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
+        recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape);
+        for (int zs = 0; zs < depth; ++zs)
+          for (int y = 0; y < kY; ++y)
+            for (int x = 0; x < kX; ++x)
+              ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
+                  << x << "," << y << "," << zs << " depth " << depth << " shape " << shape.bandSlices << "/"
+                  << shape.blockRows << "/" << shape.tileSums << "/" << shape.groupBytes
+                  << (columnsShare ? " shared columns" : "");
+      }
+    }
+  }
+}
+
 TEST_F(BackprojectionKernel, LeavesVoxelsZeroWhenEveryValueIsNaN) {
   std::fill(rows.begin(), rows.end(), std::numeric_limits<float>::quiet_NaN());
   std::vector<float> slice(size_t(kX) * kY, 0.0f);
   recon::backprojectSlab(batch(), 1, 1, kX, kY, slice.data());
   for (float v : slice) EXPECT_EQ(v, 0.0f);
+}
+
+// Sizes that leave partial blocks on both sides of the copy.
+TEST(ColumnOrder, PutsEachDetectorColumnTogether) {
+  const int width = 37, rows = 21;
+  std::vector<float> image(size_t(width) * rows), columns(image.size(), -1.0f);
+  for (int r = 0; r < rows; ++r)
+    for (int u = 0; u < width; ++u) image[size_t(r) * width + u] = float(1000 * r + u);
+  recon::toColumnOrder(image.data(), width, rows, columns.data());
+  for (int u = 0; u < width; ++u)
+    for (int r = 0; r < rows; ++r) ASSERT_EQ(columns[size_t(u) * rows + r], float(1000 * r + u)) << u << "," << r;
 }
 
 }  // namespace

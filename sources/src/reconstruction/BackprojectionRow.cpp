@@ -6,18 +6,27 @@ namespace recon::detail {
 
 // Branch-free, so the compiler vectorises it; off-window voxels load element 0
 // and discard it.
-void accumulateRowPortable(const DetectorLine& line, const RowWindowView& window, int from, int sizeX,
+void accumulateRowPortable(const DetectorLine& line, const RowWindowView& window, int xFirst, int count,
                            float* __restrict sum) {
   const int rowLimit = window.firstRow + window.nRows;
   const float* values = window.values;
 #pragma omp simd
-  for (int x = from; x < sizeX; ++x) {
-    const DetectorPoint p = projectOnLine(line, float(x));
+  for (int i = 0; i < count; ++i) {
+    const DetectorPoint p = projectOnLine(line, float(xFirst + i));
     const int u = nearestPixel(p.u, window.width);
     const int r = nearestPixel(p.v, rowLimit) - window.firstRow;
     const int inside = -int((u | r) >= 0);  // all bits set when on the window
-    const float value = values[(r * window.width + u) & inside];
-    sum[x] += (inside != 0 && !isNaN(value)) ? value : 0.0f;
+    const float value = values[(u * window.nRows + r) & inside];
+    sum[i] += (inside != 0 && !isNaN(value)) ? value : 0.0f;
+  }
+}
+
+void accumulateTilePortable(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile) {
+  for (int s = 0; s < tile.nz; ++s) {
+    for (int r = 0; r < tile.ny; ++r) {
+      const DetectorLine line = detectorLine(m, float(tile.y0 + r), float(tile.z0 + s));
+      accumulateRowPortable(line, window, tile.x0, tile.nx, tile.acc + s * tile.sliceStride + r * tile.rowStride);
+    }
   }
 }
 
@@ -42,17 +51,17 @@ RowKernel bestRowKernel() {
   return RowKernel::Portable;
 }
 
-void accumulateRowWith(RowKernel kernel, const DetectorLine& line, const RowWindowView& window, int sizeX,
-                       float* sum) {
+void accumulateTileWith(RowKernel kernel, const ProjectionMatrix& m, const RowWindowView& window,
+                        const TileView& tile) {
   switch (kernel) {
     case RowKernel::Avx512:
-      accumulateRowAvx512(line, window, sizeX, sum);
+      accumulateTileAvx512(m, window, tile);
       break;
     case RowKernel::Avx2:
-      accumulateRowAvx2(line, window, sizeX, sum);
+      accumulateTileAvx2(m, window, tile);
       break;
     default:
-      accumulateRowPortable(line, window, 0, sizeX, sum);
+      accumulateTilePortable(m, window, tile);
   }
 }
 

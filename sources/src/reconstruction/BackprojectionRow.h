@@ -1,20 +1,49 @@
 #pragma once
-// The innermost loop of the CPU back-projection: one projection's nearest-pixel
-// values added along a row of voxels. A portable loop that the compiler
-// vectorises, and AVX2 and AVX-512 loops with hardware gathers (about 2x and 3x
-// faster); all compute exactly the same sums: the same operations in the same
-// order, no fused multiply-add.
+// The innermost loops of the CPU back-projection: one projection's nearest-pixel
+// values added to a small block of voxel rows. A portable loop that the compiler
+// vectorises, and AVX2 and AVX-512 loops with hardware gathers; all compute
+// exactly the same sums: the same pixel for every voxel, the values added in the
+// same order, no fused multiply-add in the coordinates.
 
 #include "BackprojectionMath.h"
 
+#include <cstddef>
+
 namespace recon::detail {
 
-// The rows firstRow ... firstRow + nRows - 1 of one projection of `width` columns.
+// The rows firstRow ... firstRow + nRows - 1 of one projection of `width`
+// columns, column after column: pixel (u, firstRow + r) is values[u * nRows + r].
+// A column of voxels (every slice at one x and y) meets a detector column in a
+// few consecutive rows, which column order keeps in one or two cache lines.
 struct RowWindowView {
   const float* values;
   int width;
   int firstRow;
   int nRows;
+};
+
+// Voxels x0 ... x0 + nx - 1 of rows y0 ... y0 + ny - 1 of slices z0 ... z0 + nz - 1.
+// The running sum of voxel (x0 + i, y0 + r, z0 + s) is
+// acc[s * sliceStride + r * rowStride + i].
+struct TileView {
+  float* acc;
+  size_t sliceStride;
+  size_t rowStride;
+  int x0, nx;
+  int y0, ny;
+  int z0, nz;
+};
+
+// Voxels x0 ... x0 + nx - 1 of rows y0 ... y0 + ny - 1 of the slices
+// z0 ... z0 + nz - 1, nz <= kColumnLanes, held column by column: the running sum
+// of voxel (x0 + i, y0 + r, z0 + s) is acc[(r * rowStride + i) * kColumnLanes + s].
+constexpr int kColumnLanes = 16;
+struct ColumnTileView {
+  float* acc;
+  size_t rowStride;
+  int x0, nx;
+  int y0, ny;
+  int z0, nz;
 };
 
 enum class RowKernel { Portable, Avx2, Avx512 };
@@ -23,20 +52,35 @@ bool rowKernelSupported(RowKernel kernel);
 // The fastest kernel this CPU runs.
 RowKernel bestRowKernel();
 
-// sum[x] += value of the nearest pixel of voxel x, for x in [0, sizeX).
-void accumulateRowWith(RowKernel kernel, const DetectorLine& line, const RowWindowView& window, int sizeX,
-                       float* sum);
+// Every sum of the tile += value of the nearest pixel of its voxel in this
+// projection (0 off the window or for NaN).
+void accumulateTileWith(RowKernel kernel, const ProjectionMatrix& m, const RowWindowView& window,
+                        const TileView& tile);
 
-inline void accumulateRow(const DetectorLine& line, const RowWindowView& window, int sizeX, float* sum) {
+inline void accumulateTile(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile) {
   static const RowKernel kernel = bestRowKernel();
-  accumulateRowWith(kernel, line, window, sizeX, sum);
+  accumulateTileWith(kernel, m, window, tile);
 }
 
-// The loops themselves; the vector ones leave the last sizeX % lanes voxels to
-// the portable one (from = first voxel to do).
-void accumulateRowPortable(const DetectorLine& line, const RowWindowView& window, int from, int sizeX,
+// True when u and w do not depend on z (a circular orbit about the volume's z
+// axis): the rounded products of the z coefficient are then the same zero on
+// every slice, so a column of voxels shares its u and w bit for bit and the
+// vector loops divide for u once per column instead of once per voxel.
+KVR_HD_INLINE bool columnsShareU(const ProjectionMatrix& m) { return m.uRow[2] == 0.0f && m.wRow[2] == 0.0f; }
+
+// The loops themselves. The row loop adds voxels xFirst ... xFirst + count - 1
+// of the row described by `line` to sum[0 ... count - 1]; the vector tile loops
+// leave the last nx % lanes voxels of each row to it.
+void accumulateRowPortable(const DetectorLine& line, const RowWindowView& window, int xFirst, int count,
                            float* sum);
-void accumulateRowAvx2(const DetectorLine& line, const RowWindowView& window, int sizeX, float* sum);
-void accumulateRowAvx512(const DetectorLine& line, const RowWindowView& window, int sizeX, float* sum);
+void accumulateTilePortable(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
+void accumulateTileAvx2(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
+void accumulateTileAvx512(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
+
+// The same sums with one vector of slices per column of voxels, for projections
+// whose columns share u (columnsShareU) and CPUs with AVX-512: a column's pixels
+// then lie in one detector column, a few rows apart, and come from two loads
+// instead of a gather.
+void accumulateColumnsAvx512(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& tile);
 
 }  // namespace recon::detail

@@ -28,8 +28,10 @@ TEST_P(SphereReconstruction, RecoversTheAttenuationAndTheEdge) {
   const recon::test::SphereScan scan = GetParam();
   std::vector<float> p = scan.lineIntegrals();
   rampFilterCPU(p, scan.height(), scan.width, 0.999f);
+  std::vector<float> columns(p.size());
+  recon::toColumnOrder(p.data(), scan.width, scan.height(), columns.data());
   std::vector<float> rows;
-  for (int a = 0; a < scan.angles; ++a) rows.insert(rows.end(), p.begin(), p.end());
+  for (int a = 0; a < scan.angles; ++a) rows.insert(rows.end(), columns.begin(), columns.end());
   const std::vector<recon::ProjectionMatrix> matrices =
       recon::toProjectionMatrices(scan.matrices(), 0, size_t(scan.angles));
   recon::RowBatch batch;

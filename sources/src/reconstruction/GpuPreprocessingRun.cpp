@@ -1,5 +1,6 @@
 #include "GpuPreprocessingRun.h"
 
+#include "common/image/AtomicFile.h"
 #include "BatchPipeline.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
@@ -129,23 +130,22 @@ void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, 
   const GpuPreprocessingPlan plan = planGpuPreprocessing(preprocessingSettings(engine), budget);
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
-  const std::string partial = partialPath(engine.processedProjectionsPath);
-  createSizedFile(kOperation, partial,
+  kvr::AtomicFile processed(engine.processedProjectionsPath);
+  createSizedFile(kOperation, processed.temporary().string(),
                   uint64_t(engine.width) * uint64_t(engine.height) * uint64_t(engine.nProjections) * sizeof(float));
   engine.startProgress(int(plan.batches.count), "Preprocessing radiographs GPU - " + deviceText);
-  PreprocessingRun run(engine, plan, partial);
+  PreprocessingRun run(engine, plan, processed.temporary().string());
   run.times().add("Initialization", total.ms());
   try {
     run.run(makeProcess);
   } catch (...) {
-    removeQuietly(partial);
     run.times().logSummary();
     throw;
   }
   if (engine.isCanceled()) {
-    removeQuietly(partial);
+    processed.discard();
   } else {
-    renameInto(kOperation, partial, engine.processedProjectionsPath);
+    processed.commit(kOperation);
   }
   run.times().logSummary();
   KVR_LOG(info) << "Preprocessing radiographs GPU done in " << total.ms() << " ms";

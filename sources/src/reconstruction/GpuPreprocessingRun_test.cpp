@@ -80,7 +80,7 @@ TEST_F(GpuPreprocessingRun, WritesWhatTheCpuPathWritesBatchByBatch) {
   const std::vector<float> got = recon::test::readFloats(gpu->processedProjectionsPath);
   ASSERT_EQ(got.size(), size_t(kW) * kH * kN);
   for (size_t k = 0; k < got.size(); ++k) ASSERT_TRUE(std::abs(got[k] - expected[k]) < 1e-6f) << k;
-  EXPECT_FALSE(fs::exists(recon::partialPath(gpu->processedProjectionsPath)));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(fs::path(gpu->processedProjectionsPath).parent_path()));
   EXPECT_EQ(fractions.size(), 4u);  // the start, then one step per batch saved
   EXPECT_EQ(fractions.back(), 1.0f);
   for (const char* line :
@@ -116,7 +116,7 @@ TEST_F(GpuPreprocessingRun, AFailingDeviceStageStopsTheRunAndLeavesNoFile) {
   };
   EXPECT_THROW(recon::preprocessInBatches(*e, "stand-in", failing, kBudget), std::runtime_error);
   EXPECT_FALSE(fs::exists(e->processedProjectionsPath));
-  EXPECT_FALSE(fs::exists(recon::partialPath(e->processedProjectionsPath)));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(fs::path(e->processedProjectionsPath).parent_path()));
 }
 
 TEST_F(GpuPreprocessingRun, AnUnreadableProjectionReachesTheCaller) {
@@ -140,7 +140,7 @@ TEST_F(GpuPreprocessingRun, ACancelRemovesTheFileAndStillLogsTheSummary) {
   kvr::log::CaptureSink log;
   recon::preprocessInBatches(*e, "stand-in", cancelling, kBudget);
   EXPECT_FALSE(fs::exists(e->processedProjectionsPath));
-  EXPECT_FALSE(fs::exists(recon::partialPath(e->processedProjectionsPath)));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(fs::path(e->processedProjectionsPath).parent_path()));
   EXPECT_TRUE(log.contains("============ RUN TIME SUMMARY ============"));
   EXPECT_LE(e->stepsDone.load(), 1);  // only batch 0 can have been saved
 }

@@ -97,7 +97,7 @@ TEST_F(Preprocessing, CancelLeavesNoProcessedFileSoTheNextRunRedoesIt) {
   e->preprocessing();
   EXPECT_TRUE(e->isCanceled());
   EXPECT_FALSE(fs::exists(processed(*e)));
-  EXPECT_FALSE(fs::exists(processed(*e) + ".partial"));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(fs::path(processed(*e)).parent_path()));
   auto again = engine(std::vector<std::vector<float>>(8, constant(2.0f)));
   again->preprocessing();
   EXPECT_EQ(fs::file_size(processed(*again)), 8u * kW * kH * 4u);
@@ -120,7 +120,7 @@ TEST_F(Preprocessing, AProjectionOfAnotherSizeFailsTheRunAndLeavesNoFile) {
   e->Nthreads = 3;
   EXPECT_THROW(e->preprocessing(), std::invalid_argument);
   EXPECT_FALSE(fs::exists(processed(*e)));
-  EXPECT_FALSE(fs::exists(processed(*e) + ".partial"));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(fs::path(processed(*e)).parent_path()));
 }
 
 // The engine takes pixels as float32 without conversion; a 16-bit image of the

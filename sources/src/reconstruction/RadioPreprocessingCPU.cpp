@@ -6,6 +6,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/image/AtomicFile.h"
 #include "ParallelFailure.h"
 #include "RampFilter.h"
 #include "RawFloatFile.h"
@@ -82,7 +83,8 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   omp_set_num_threads(n);
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
-  const std::string partial = recon::partialPath(processedProjectionsPath);
+  kvr::AtomicFile processed(processedProjectionsPath);
+  const std::string partial = processed.temporary().string();
   recon::createSizedFile(kOperation, partial, uint64_t(nProjections) * pixels * sizeof(float));
   const auto start = std::chrono::steady_clock::now();
   startProgress(int(nProjections), "Preprocessing radiographs CPU - " + std::to_string(n) + " threads");
@@ -111,11 +113,11 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   }
 
   if (failure.failed() || isCanceled()) {
-    recon::removeQuietly(partial);
+    processed.discard();
     failure.rethrow();
     return;
   }
-  recon::renameInto(kOperation, partial, processedProjectionsPath);
+  processed.commit(kOperation);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   KVR_LOG(info) << "Preprocessing radiographs CPU done in " << ms.count() << " ms";
 }

@@ -1,6 +1,7 @@
 #include "RawFloatFile.h"
 
 #include "common/core/Errors.h"
+#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem.hpp>
 
@@ -55,34 +56,20 @@ void createSizedFile(const std::string& operation, const std::string& path, uint
 
 void writeFloatsAtomically(const std::string& operation, const std::string& path,
                            const std::vector<float>& values) {
-  const std::string partial = partialPath(path);
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(float)));
-    out.flush();
-    if (!out) {
-      out.close();
-      removeQuietly(partial);
-      fileFailure(operation, "write", partial);
-    }
-  }
-  renameInto(operation, partial, path);
+  kvr::writeBytesAtomically(path, operation, values.data(), values.size() * sizeof(float));
 }
 
-std::string partialPath(const std::string& path) { return path + ".partial"; }
-
-void renameInto(const std::string& operation, const std::string& from, const std::string& to) {
-  boost::system::error_code error;
-  boost::filesystem::rename(from, to, error);
-  if (error) {
-    removeQuietly(from);
-    KVR_THROW(std::runtime_error, operation + ": cannot rename " + from + " to " + to + ": " + error.message());
-  }
-}
-
-void removeQuietly(const std::string& path) {
-  boost::system::error_code error;
-  boost::filesystem::remove(path, error);
+void writeVolumeAtomically(const std::string& operation, const std::string& path,
+                           const std::function<void(std::ofstream&)>& writeSlabs,
+                           const std::function<bool()>& cancelled) {
+  kvr::AtomicFile file(path);
+  std::ofstream out(file.temporary().native(), std::ios::binary | std::ios::trunc);
+  if (!out) fileFailure(operation, "create", path);
+  writeSlabs(out);
+  if (cancelled()) return;
+  out.close();
+  if (!out) fileFailure(operation, "write", path);
+  file.commit(operation);
 }
 
 }  // namespace recon

@@ -3,6 +3,8 @@
 // flat/dark caches, the processed projections and the volume.
 
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +30,12 @@ void createSizedFile(const std::string& operation, const std::string& path, uint
 // reader never takes a half-written file for a complete one.
 void writeFloatsAtomically(const std::string& operation, const std::string& path, const std::vector<float>& values);
 
-// The temporary name used while a file is being produced.
-std::string partialPath(const std::string& path);
-
-// Renames `from` to `to`, replacing `to`; throws std::runtime_error on failure.
-void renameInto(const std::string& operation, const std::string& from, const std::string& to);
-
-// Removes the file if it exists; never throws.
-void removeQuietly(const std::string& path);
+// A volume that grows slab by slab: `writeSlabs` streams it into a temporary
+// file, which takes the name `path` only once complete. When `cancelled` says
+// so afterwards, or `writeSlabs` throws, the temporary file goes and whatever
+// `path` held before stays.
+void writeVolumeAtomically(const std::string& operation, const std::string& path,
+                           const std::function<void(std::ofstream&)>& writeSlabs,
+                           const std::function<bool()>& cancelled);
 
 }  // namespace recon

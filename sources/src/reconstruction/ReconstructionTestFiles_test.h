@@ -3,6 +3,7 @@
 // for driving a Reconstruction through its files.
 
 #include "common/image/ImageFileUtils.h"
+#include "common/image/AtomicFile.h"
 #include "Reconstruction.h"
 #include "common/testsupport/TempDir.h"
 
@@ -35,6 +36,13 @@ inline ImageFileList writeSeries(const boost::filesystem::path& dir, const std::
     list.addPath(path);
   }
   return list;
+}
+
+// True when the folder holds the temporary file of an unfinished write.
+inline bool holdsTemporaryFile(const boost::filesystem::path& folder) {
+  for (const auto& entry : boost::filesystem::directory_iterator(folder))
+    if (kvr::isTemporaryFileName(entry.path().filename().string())) return true;
+  return false;
 }
 
 inline std::vector<float> readFloats(const std::string& path) {

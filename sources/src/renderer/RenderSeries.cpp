@@ -21,7 +21,7 @@ int renderDeviceOf(int tid, const std::vector<int>& gpuIds) {
 
 std::vector<int> imagesOfThread(int tid, int threadCount, int count) {
   std::vector<int> images;
-  for (int i = tid; i < count; i += threadCount) images.push_back(i);
+  for (int i = tid; i < count; i = nextImageOfThread(i, threadCount, count)) images.push_back(i);
   return images;
 }
 

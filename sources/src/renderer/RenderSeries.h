@@ -18,7 +18,11 @@ int renderThreadCount(int cpuCount, int count, int gpuCount);
 // Device of thread tid: the GPU list's entry tid mod its length.
 int renderDeviceOf(int tid, const std::vector<int>& gpuIds);
 
-// Images of thread tid among T threads: tid, tid + T, ... below count.
+// Images of thread tid among T threads: tid, tid + T, ... below count. The
+// step never passes INT_MAX: after the last image it gives count.
+inline int nextImageOfThread(int image, int threadCount, int count) {
+  return count - image <= threadCount ? count : image + threadCount;
+}
 std::vector<int> imagesOfThread(int tid, int threadCount, int count);
 
 // Whether the band of this wavelength shows phase contrast: its first Fresnel

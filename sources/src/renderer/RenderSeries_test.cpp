@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -31,6 +32,16 @@ TEST(ThreadImages, ImagesAreDealtInTurn) {
   EXPECT_EQ(imagesOfThread(1, 3, 10), (std::vector<int>{1, 4, 7}));
   EXPECT_EQ(imagesOfThread(2, 3, 10), (std::vector<int>{2, 5, 8}));
   EXPECT_TRUE(imagesOfThread(3, 4, 3).empty());
+}
+
+// Series of up to INT_MAX images: stepping from the last image must not wrap
+// around to a negative index and go on for ever.
+TEST(ThreadImages, TheStepNeverOverflows) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  EXPECT_EQ(imagesOfThread(2, kMax - 1, kMax), (std::vector<int>{2}));
+  EXPECT_EQ(nextImageOfThread(kMax - 3, 8, kMax), kMax);
+  EXPECT_EQ(nextImageOfThread(kMax - 9, 8, kMax), kMax - 1);
+  EXPECT_EQ(nextImageOfThread(0, 1, 1), 1);
 }
 
 TEST(ThreadDevices, EachGpuServesThreadsInTurn) {

@@ -57,7 +57,7 @@ void Renderer::simulateThread(Series& s, int tid) {
   omp_set_num_threads(s.count < 2 ? s.cpuCount : 1);
   RenderThreadState st;
   prepareThread(s, tid, st);
-  for (int i : imagesOfThread(tid, s.threadCount, s.count)) {
+  for (int i = tid; i < s.count; i = nextImageOfThread(i, s.threadCount, s.count)) {
     if (isCancelled() || !renderImage(s, i, st)) break;
   }
   StepClock clock;

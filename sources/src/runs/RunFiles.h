@@ -13,10 +13,4 @@ void createFolder(const std::string& folder, const std::string& what);
 // `path` when absolute, else `path` below `base`.
 std::string underFolder(const std::string& base, const std::string& path);
 
-// Writes `bytes` bytes to `path` through a temporary file beside it that is
-// renamed into place once complete: a failed write leaves no file of that
-// name behind (nor the temporary one). Throws std::runtime_error naming the
-// path.
-void writeWholeFile(const std::string& path, const void* data, std::size_t bytes);
-
 }  // namespace runs

@@ -4,6 +4,7 @@
 #include "common/image/ImageFileUtils.h"
 #include "world/World.h"
 #include "runs/RunFiles.h"
+#include "common/image/AtomicFile.h"
 #include "runs/StepProgress.h"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ void ScatterMerge::run() {
     const std::int64_t pixels = std::int64_t(projection->sizeX * projection->sizeY);
 #pragma omp parallel for schedule(static) num_threads(threads_)
     for (std::int64_t k = 0; k < pixels; ++k) p[k] = float(double(p[k]) + double(low[k]) * wLow + double(high[k]) * wHigh);
-    writeWholeFile(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), p,
-                   size_t(pixels) * sizeof(float));
+    kvr::writeBytesAtomically(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), "ScatterMerge",
+                              p, size_t(pixels) * sizeof(float));
     progress.unitDone(i);
   }
 }

@@ -116,7 +116,7 @@ TEST_F(ScatterMergeTest, UnreadableScatterImageStopsTheMergeNamingIt) {
   EXPECT_NE(error.find("Cannot read the scatter image " + scatterFile(8)), std::string::npos) << error;
   EXPECT_TRUE(fs::exists(merged(4)));
   EXPECT_FALSE(fs::exists(merged(5)));
-  EXPECT_FALSE(fs::exists(merged(5) + ".part"));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(dir));
 }
 
 TEST_F(ScatterMergeTest, ScatterOfAnotherSizeIsRefused) {
@@ -134,9 +134,9 @@ TEST_F(ScatterMergeTest, UnwritableOutputIsAnErrorThatLeavesNoPartialFile) {
   prepare(3, 1);
   fs::create_directory(merged(1));
   const std::string error = errorOfRun();
-  EXPECT_NE(error.find("Cannot write the file " + merged(1)), std::string::npos) << error;
+  EXPECT_NE(error.find("ScatterMerge: cannot write " + merged(1)), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(merged(1)));
-  EXPECT_FALSE(fs::exists(merged(1) + ".part"));
+  EXPECT_FALSE(recon::test::holdsTemporaryFile(dir));
   EXPECT_FALSE(fs::exists(merged(2)));
 }
 

@@ -1,6 +1,8 @@
 #include "World.h"
 
 #include "common/core/ApplicationConstants.h"
+#include "common/core/Log.h"
+#include "common/core/ThreadCount.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -17,11 +19,21 @@ std::unique_ptr<QSettings> userSettings() {
                                      QString::fromStdString(APPLICATION_NAME));
 }
 
+// A thread count beyond what the machine runs (a typing slip in the settings,
+// a hand-edited store) is lowered to the most it runs, with a warning.
+int boundedThreadCount(int n, const char* from) {
+  if (n <= maxThreadCount()) return n;
+  KVR_LOG(warning) << from << ": " << n << " threads are more than this machine runs; " << maxThreadCount()
+                   << " are used";
+  return maxThreadCount();
+}
+
 }  // namespace
 
 World::World() : mutex(std::make_shared<std::mutex>()) {
   const auto settings = userSettings();
-  Ncpu = settings->contains("Ncpu") ? settings->value("Ncpu").toInt() : omp_get_max_threads();
+  Ncpu = settings->contains("Ncpu") ? boundedThreadCount(settings->value("Ncpu").toInt(), "Setting Ncpu")
+                                    : omp_get_max_threads();
   if (settings->contains("GPUids")) {
     GPUids.clear();
     const QStringList pieces = settings->value("GPUids").toString().split(' ', Qt::SkipEmptyParts);
@@ -31,20 +43,21 @@ World::World() : mutex(std::make_shared<std::mutex>()) {
 
 bool World::isSimulationRunning() const {
   std::lock_guard<std::mutex> lock(*mutex);
-  return simulationRunning;
+  return simulationRunning.value();
 }
 
 void World::setSimulationRunning(bool running) {
   std::lock_guard<std::mutex> lock(*mutex);
-  simulationRunning = running;
+  simulationRunning.value() = running;
 }
 
 int World::getNcpu() const {
   const int n = (Ncpu == -1) ? omp_get_max_threads() : Ncpu;
-  return std::max(1, n);
+  return std::clamp(n, 1, maxThreadCount());
 }
 
 void World::setNcpu(int n, bool save) {
+  n = boundedThreadCount(n, "World.setNcpu");
   Ncpu = n;
   if (save) userSettings()->setValue("Ncpu", n);
 }

@@ -25,6 +25,27 @@
 
 class QJsonObject;
 
+// The simulation-running flag of one World, in storage of its own: a removal of
+// stale results running on another thread holds it by shared pointer, as it
+// holds the mutex, so neither goes away under it with the World. A copy of the
+// World starts with the value and keeps a flag of its own; an assignment
+// writes the value into the flag the World already has.
+class RunningFlag {
+public:
+  RunningFlag() : value_(std::make_shared<bool>(false)) {}
+  RunningFlag(const RunningFlag& other) : value_(std::make_shared<bool>(*other.value_)) {}
+  RunningFlag& operator=(const RunningFlag& other) {
+    *value_ = *other.value_;
+    return *this;
+  }
+  // Read and written under the World's mutex.
+  bool& value() const { return *value_; }
+  std::shared_ptr<bool> shared() const { return value_; }
+
+private:
+  std::shared_ptr<bool> value_;
+};
+
 // Result of reading a project.
 enum ReadStatus { HashValid = 0, NoHash = 1, HashDiffers = 2, FileNotOpened = 3 };
 
@@ -100,7 +121,7 @@ public:
   float volumePos_x = 0.0f, volumePos_y = 0.0f, volumePos_z = 0.0f;  // voxels
   float rotationAxis = 0.5f;  // pixels from the centre of the projections
   std::shared_ptr<std::mutex> mutex;
-  bool simulationRunning = false;
+  RunningFlag simulationRunning;
   MatrixList projectionMatrices;      // explicit lists (command line only)
   MatrixList transformationMatrices;
   std::int32_t Ncpu = -1;  // -1: all
@@ -115,9 +136,11 @@ public:
   bool isSimulationRunning() const;
   void setSimulationRunning(bool running);
 
-  // Ncpu, or all OpenMP threads for -1. Never below 1, so a bad setting can
-  // never reach an OpenMP num_threads clause as 0.
+  // Ncpu, or all OpenMP threads for -1, within 1 .. maxThreadCount(): a bad
+  // setting never reaches an OpenMP num_threads clause as 0 or as 100000.
   int getNcpu() const;
+  // A count above maxThreadCount() is lowered to it, with a warning; so is
+  // the stored setting when a World reads it.
   void setNcpu(int n, bool save);
   std::vector<std::int32_t> getGPUids() const { return GPUids; }
   void setGPUids(std::vector<std::int32_t> ids, bool save);
@@ -166,7 +189,7 @@ public:
   // does not hold a JSON object.
   ReadStatus readProjectFile(const std::string& path);
   // Writes the project with its "hash" through a temporary file renamed into
-  // place; throws std::runtime_error when that fails.
+  // place; throws std::runtime_error when that fails, leaving the previous file.
   void saveProjectFile(const std::string& path) const;
 
   // Meshes are numbered in component order (own meshes, then sub-components');
@@ -175,7 +198,11 @@ public:
   std::int64_t getSubComponentFirstMeshIndex(size_t component, size_t subComponent) const;
 
   // Fault of the set-up per faulty field ("objectSample.density" + object
-  // name, ...); empty while no project is loaded.
+  // name, ...); empty while no project is loaded. Besides the sample and the
+  // scintillator formula it names the values no run can compute with: lengths,
+  // densities and the exposure that are negative or not finite, lengths the
+  // single-precision renderer cannot hold, no energy band, and detector sizes
+  // or projection counts whose images or geometry this machine cannot hold.
   std::map<std::string, std::string> getErrors() const;
 
   // Stored results. The checks look only directly inside their folder.

@@ -2,14 +2,23 @@
 
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
+#include "common/core/NumericUtils.h"
 
 #include <QObject>
+
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
 
 namespace {
 
 using ErrorMap = std::map<std::string, std::string>;
 
 std::string text(const QString& s) { return s.toStdString(); }
+
+QString number(double value) { return QString::number(value); }
 
 void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
   const std::string prefix = text(QObject::tr("Object ")) + name + ": ";
@@ -21,8 +30,93 @@ void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& 
   } else {
     errors["objectSample.materialName" + name] = prefix + text(QObject::tr(" no composition specified"));
   }
-  if (object.getDensity() < 0) errors["objectSample.density" + name] = prefix + text(QObject::tr(" invalid density."));
+  // An infinite or undefined density gives images without meaning, as a negative one does.
+  if (object.getDensity() < 0 || !std::isfinite(object.getDensity()))
+    errors["objectSample.density" + name] = prefix + text(QObject::tr(" invalid density."));
   if (object.meshes.empty()) errors["objectSample.meshList" + name] = prefix + text(QObject::tr(" has no mesh."));
+}
+
+// ---- Values no run can compute with. Each message names the field. ----
+
+// The renderer projects and casts in single precision: a length it cannot
+// hold there (1e308 m, a pixel of 1e-300 m) turns every image into zeros.
+void checkLength(ErrorMap& errors, const std::string& key, const QString& field, double metres, bool zeroAllowed) {
+  const QString value = field + " = " + number(metres) + " m: ";
+  if (!std::isfinite(metres) || metres < 0)
+    errors[key] = text(value + QObject::tr("a length must be a finite number, 0 or more."));
+  else if (metres == 0 && !zeroAllowed)
+    errors[key] = text(value + QObject::tr("it must be greater than 0."));
+  else if (metres > FLT_MAX || (metres > 0 && metres < FLT_MIN))
+    errors[key] = text(value + QObject::tr("the renderer computes in single precision, which holds lengths from ") +
+                       number(FLT_MIN) + QObject::tr(" to ") + number(FLT_MAX) + " m.");
+}
+
+void checkDensity(ErrorMap& errors, const std::string& key, const QString& field, double density) {
+  if (std::isfinite(density) && density >= 0) return;
+  errors[key] = text(field + " = " + number(density) + " kg/m3: " +
+                     QObject::tr("a density must be a finite number, 0 or more."));
+}
+
+std::uint64_t physicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : UINT64_MAX;
+}
+
+QString bytesText(double bytes) { return toStringWithSIPrefix(bytes, 1, true) + "B"; }
+
+// The least a run holds per detector pixel: a rendering thread's projection
+// and band images (complex, 8 bytes each) and the renderer's beam map, PSF and
+// source-blur filters (4 bytes each).
+constexpr double kRunBytesPerPixel = 2 * 8 + 3 * 4;
+// Projection, scene and inverse matrices of one projection (three 4 x 4 doubles).
+constexpr double kMatrixBytesPerProjection = 3 * 16 * 8;
+
+void checkSizes(const World& w, ErrorMap& errors) {
+  const QString detector = "width x height = " + QString::number(w.width) + " x " + QString::number(w.height) +
+                           QObject::tr(" pixels: ");
+  const double pixels = double(w.width) * double(w.height);
+  const double memory = double(physicalMemory());
+  if (w.width < 1 || w.height < 1)
+    errors["detector.size"] = text(detector + QObject::tr("each side needs at least one pixel."));
+  else if (pixels > INT_MAX)
+    errors["detector.size"] = text(detector + QObject::tr("an image holds at most 2147483647 pixels."));
+  else if (pixels * kRunBytesPerPixel > memory)
+    errors["detector.size"] = text(detector + QObject::tr("a run needs at least ") +
+                                   bytesText(pixels * kRunBytesPerPixel) + QObject::tr(" of memory, this machine has ") +
+                                   bytesText(memory) + ".");
+  if (w.projectionMatrices.empty() && double(w.n) * kMatrixBytesPerProjection > memory)
+    errors["n"] = text("n = " + QString::number(w.n) + QObject::tr(" projections: their geometry alone needs ") +
+                       bytesText(double(w.n) * kMatrixBytesPerProjection) +
+                       QObject::tr(" of memory, this machine has ") + bytesText(memory) + ".");
+}
+
+void checkImpossibleValues(const World& w, ErrorMap& errors) {
+  // The source cannot sit on the rotation axis: the magnification divides by d0.
+  checkLength(errors, "d0", "d0", w.d0, false);
+  checkLength(errors, "d1", "d1", w.d1, true);
+  checkLength(errors, "source.dim_x", "source.dim_x", w.source.dim_x, true);
+  checkLength(errors, "source.dim_y", "source.dim_y", w.source.dim_y, true);
+  for (size_t i = 0; i < w.filters.size(); ++i) {
+    const QString filter = "filters[" + QString::number(i) + "].";
+    checkLength(errors, "filter.length" + std::to_string(i), filter + "length", w.filters[i].length, true);
+    checkDensity(errors, "filter.density" + std::to_string(i), filter + "density", w.filters[i].density);
+  }
+  checkLength(errors, "detector.thickness", "thickness", w.detector.thickness, true);
+  checkDensity(errors, "scintillator.density", "scintillator.density", w.detector.scintillator.density);
+  checkLength(errors, "screen.pixelSize_X", "screen.pixelSize_X", w.detector.screen.pixelSize_X, false);
+  checkLength(errors, "screen.pixelSize_Y", "screen.pixelSize_Y", w.detector.screen.pixelSize_Y, false);
+  const double magnification = w.detector.lens.magnification;
+  if (!w.detector.lens.directCoupling && !(std::isfinite(magnification) && magnification > 0))
+    errors["lens.magnification"] = text("lens.magnification = " + number(magnification) + ": " +
+                                        QObject::tr("a magnification must be a finite number greater than 0."));
+  if (!std::isfinite(w.exposureTime) || w.exposureTime < 0)
+    errors["exposureTime"] = text("exposureTime = " + number(w.exposureTime) + " s: " +
+                                  QObject::tr("an exposure time must be a finite number, 0 or more."));
+  if (w.components < 1)
+    errors["components"] = text("components = " + QString::number(w.components) + ": " +
+                                QObject::tr("at least one energy band is needed."));
+  checkSizes(w, errors);
 }
 
 }  // namespace
@@ -39,5 +133,6 @@ std::map<std::string, std::string> World::getErrors() const {
   if (!scintillator || !scintillator->isValid())
     errors["scintillator.formula"] = text(QObject::tr("Scintillator composition : ")) +
                                      detector.scintillator.formula + text(QObject::tr(" is not a valid value."));
+  checkImpossibleValues(*this, errors);
   return errors;
 }

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/image/AtomicFile.h"
 #include "World.h"
 #include "WorldKeys.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -46,8 +46,10 @@ QString outputFolderText(const std::string& projectDirectory, const std::string&
   return QString::fromStdString(relative.empty() ? folder : relative.string());
 }
 
+// An empty text is a folder that was never set, and stays unset: taken as the
+// project folder, it would be saved back as that folder's absolute path.
 std::string absoluteOutputFolder(const fs::path& normalisedProject, const std::string& stored) {
-  if (fs::path(stored).is_absolute()) return stored;
+  if (stored.empty() || fs::path(stored).is_absolute()) return stored;
   return (normalisedProject / stored).string();
 }
 
@@ -81,6 +83,9 @@ QString projectHash(const QJsonObject& object) {
 
 void World::setPaths(std::string resources, std::string project) {
   resourcesDirectory = std::move(resources);
+  // "/proj/" and "/proj" are one folder; with the separator kept, no output
+  // folder would be found inside it and all would be saved as absolute paths.
+  while (project.size() > 1 && project.back() == '/') project.pop_back();
   projectDirectory = std::move(project);
 }
 
@@ -132,6 +137,9 @@ void World::readSample(const QJsonObject& o) {
       sampleComponents.push_back(std::move(c));
     }
   } catch (const std::exception& e) {
+    // One report per failure: an exception of the error convention was
+    // logged with its stack where it was thrown.
+    if (kvr::stackTraceOf(e)) throw;
     KVR_THROW(std::runtime_error, e.what());
   } catch (...) {
     KVR_THROW(std::runtime_error, "Unknown exception in object reading");
@@ -205,23 +213,10 @@ void World::saveProjectFile(const std::string& path) const {
   write(object);
   object["hash"] = projectHash(object);
   // Written beside the target and renamed into place: a failure never leaves a
-  // truncated project.
-  // Unbuffered: a buffered write that the disk cuts short (full disk, size
-  // limit) is reported as a success and would be committed truncated; this
-  // way the short count shows and nothing is renamed.
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" +
-                                      file.errorString().toStdString() + ")");
+  // truncated project. (QSaveFile renames a file whose last buffer failed to
+  // reach a full disk.)
   const QByteArray text = QJsonDocument(object).toJson();
-  if (file.write(text) != text.size()) {
-    const std::string reason = file.errorString().toStdString();
-    file.cancelWriting();
-    KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" + reason + ")");
-  }
-  if (!file.commit())
-    KVR_THROW(std::runtime_error, "World.saveProjectFile: cannot write " + path + " (" +
-                                      file.errorString().toStdString() + ")");
+  kvr::writeBytesAtomically(path, "World.saveProjectFile", text.constData(), std::size_t(text.size()));
 }
 
 std::int64_t World::getComponentFirstMeshIndex(size_t component) const {

@@ -3,8 +3,8 @@
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
-#include "common/testsupport/FullDisk.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 namespace fs = boost::filesystem;
 using kvr::test::TempDir;
@@ -214,7 +215,14 @@ TEST_F(ProjectFile, MissingMeshEndsTheReadAfterTheComponentsBeforeIt) {
   World r = freshWorld();
   kvr::log::CaptureSink capture;
   EXPECT_THROW(readBack(r), std::runtime_error);
-  EXPECT_TRUE(capture.contains("Error while loading mesh file "));
+  // Reported once, by its thrower, however many layers it passes.
+  int reports = 0, stacks = 0;
+  for (const auto& record : capture.records()) {
+    reports += record.message.find("Error while loading mesh file ") != std::string::npos;
+    stacks += record.message.rfind("Associated stack : ", 0) == 0;
+  }
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(stacks, 1);
   ASSERT_EQ(r.sampleComponents.size(), 1u);
   EXPECT_EQ(r.sampleComponents[0].name, "Good");
   MeshManager::getInstance().reset(fs::path(), fs::path());
@@ -256,16 +264,95 @@ TEST_F(ProjectFile, CorruptFilesAreRefusedAndNeverOpenAsAnEmptySetUp) {
   EXPECT_TRUE(capture.contains("Cannot open project file :  "));
 }
 
+// Whatever the system saved reads back as "hash valid": the set-ups below
+// once came back as "hash differs".
+TEST_F(ProjectFile, WhatWasSavedReadsBackAsValid) {
+  kvr::test::writeFile(file(), "{}");
+  World empty = freshWorld();
+  ASSERT_EQ(readBack(empty), NoHash);
+  empty.saveProjectFile(file());
+  World r = freshWorld();
+  EXPECT_EQ(readBack(r), HashValid);
+  EXPECT_EQ(r.projectionsDirectory, "");  // never set, never made the project folder
+  EXPECT_EQ(r.reconstructionDirectory, "");
+
+  World limits = freshWorld();
+  limits.previewAngle = std::numeric_limits<float>::max();
+  limits.voxelSize_x = std::numeric_limits<float>::denorm_min();
+  limits.rotationAxis = -std::numeric_limits<float>::max();
+  limits.saveProjectFile(file());
+  EXPECT_EQ(readBack(r), HashValid);
+  EXPECT_EQ(r.previewAngle, std::numeric_limits<float>::max());
+  EXPECT_EQ(r.voxelSize_x, std::numeric_limits<float>::denorm_min());
+}
+
+TEST_F(ProjectFile, AProjectFolderWithATrailingSeparatorKeepsItsFoldersRelative) {
+  World w;
+  w.setPaths("", project() + "/");
+  EXPECT_EQ(w.projectDirectory, project());
+  w.projectionsDirectory = project() + "/projections";
+  EXPECT_EQ(savedObject(w)["projectionsDirectory"].toString(), QString("projections"));
+  World root;
+  root.setPaths("", "/");
+  EXPECT_EQ(root.projectDirectory, "/");
+}
+
+// A float member beyond the range of a float would turn into infinity, be
+// saved as null and come back as 0: the reader refuses it, naming the key.
+class OutOfRangeFloats : public ProjectFile, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OutOfRangeFloats, AreRefusedNamingTheKey) {
+  QJsonObject o = savedObject(freshWorld());
+  o[GetParam()] = 1e300;
+  writeObject(o);
+  World r = freshWorld();
+  try {
+    readBack(r);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), std::string("World.read: ") + GetParam() +
+                                         " = 1e+300 is beyond the range of a float (at most 3.40282e+38)");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, OutOfRangeFloats,
+                         ::testing::Values("previewAngle", "voxelSize_x", "voxelSize_y", "voxelSize_z", "volumePos_x",
+                                           "volumePos_y", "volumePos_z", "minTransmission", "apodizationStart",
+                                           "deltaOverBeta", "rotationAxis"));
+
+TEST_F(ProjectFile, OutOfRangeMtfValuesAreRefusedNamingTheKey) {
+  for (const char* key : {"param", "data"}) {
+    QJsonObject o = savedObject(freshWorld());
+    QJsonObject mtf = o["mtf"].toObject();
+    mtf[key] = QJsonArray{0.5, -3.5e38};
+    o["mtf"] = mtf;
+    writeObject(o);
+    World r = freshWorld();
+    try {
+      readBack(r);
+      FAIL() << key;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("MTF.read: ") + key +
+                                           "[1] = -3.5e+38 is beyond the range of a float (at most 3.40282e+38)");
+    }
+  }
+}
+
+// A full disk made by a file-size limit, which binds root too: a folder
+// without write permission does not stop the superuser, who runs the suite in CI.
 TEST_F(ProjectFile, FailedSaveKeepsThePreviousFile) {
   World w = freshWorld();
   w.saveProjectFile(file());
   const std::string before = kvr::test::readFile(file());
-  fs::permissions(dir.path(), fs::owner_read | fs::owner_exe);
   w.d0 = 0.9;
-  if (::access(dir.path().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore permissions";
-  EXPECT_THROW(w.saveProjectFile(file()), std::runtime_error);
-  fs::permissions(dir.path(), fs::owner_all);
+  {
+    kvr::test::FileSizeLimit disk(before.size() / 2);
+    EXPECT_THROW(w.saveProjectFile(file()), std::runtime_error);
+  }
   EXPECT_EQ(kvr::test::readFile(file()), before);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"p.vexa", "data"}));
 }
 
 TEST_F(ProjectFile, ASaveCutShortByAFullDiskKeepsThePreviousFile) {
@@ -275,7 +362,7 @@ TEST_F(ProjectFile, ASaveCutShortByAFullDiskKeepsThePreviousFile) {
   w.d0 = 0.9;
   {
     kvr::log::CaptureSink capture;
-    kvr::test::FullDisk full;
+    kvr::test::FileSizeLimit full(16);
     EXPECT_THROW(w.saveProjectFile(file()), std::runtime_error);
   }
   EXPECT_EQ(kvr::test::readFile(file()), before);

@@ -1,5 +1,7 @@
 #include "WorldKeys.h"
 
+#include "world/records/RecordJson.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -32,7 +34,6 @@ std::int32_t truncatedInt32(const QJsonValue& v) {
 }
 
 void convert(const QJsonValue& v, double& member) { member = v.toDouble(); }
-void convert(const QJsonValue& v, float& member) { member = static_cast<float>(v.toDouble()); }
 void convert(const QJsonValue& v, bool& member) { member = v.toBool(); }
 void convert(const QJsonValue& v, std::string& member) { member = v.toString().toStdString(); }
 void convert(const QJsonValue& v, std::int32_t& member) {
@@ -163,10 +164,14 @@ void readScalars(const QJsonObject& json, World& world) {
     const QJsonValue v = json.value(QLatin1String(key.key));
     std::visit(
         [&](auto member) {
-          if constexpr (std::is_same_v<decltype(member), Truncated>)
+          if constexpr (std::is_same_v<decltype(member), Truncated>) {
             world.*member.member = truncatedInt32(v);
-          else
+          } else if constexpr (std::is_same_v<std::decay_t<decltype(at(world, member))>, float>) {
+            // A number beyond a float's range is refused, naming its key.
+            at(world, member) = recordjson::toFloat(v, "World.read", key.key);
+          } else {
             convert(v, at(world, member));
+          }
         },
         key.member);
   }

@@ -2,6 +2,7 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
+#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -47,12 +48,13 @@ std::string seriesPath(const std::string& folder, const char* series, int index,
 // object set is cleared, on every path.
 class BusyMark {
 public:
-  BusyMark(std::shared_ptr<std::mutex> mutex, bool& flag) : mutex_(std::move(mutex)), flag_(flag) {
+  BusyMark(std::shared_ptr<std::mutex> mutex, std::shared_ptr<bool> flag)
+      : mutex_(std::move(mutex)), flag_(std::move(flag)) {
     for (;;) {
       {
         std::lock_guard<std::mutex> lock(*mutex_);
-        if (!flag_) {
-          flag_ = true;
+        if (!*flag_) {
+          *flag_ = true;
           return;
         }
       }
@@ -61,21 +63,21 @@ public:
   }
   ~BusyMark() {
     std::lock_guard<std::mutex> lock(*mutex_);
-    flag_ = false;
+    *flag_ = false;
   }
   BusyMark(const BusyMark&) = delete;
   BusyMark& operator=(const BusyMark&) = delete;
 
 private:
   std::shared_ptr<std::mutex> mutex_;
-  bool& flag_;
+  std::shared_ptr<bool> flag_;
 };
 
-void waitUntilIdle(const std::shared_ptr<std::mutex>& mutex, const bool& flag) {
+void waitUntilIdle(const std::shared_ptr<std::mutex>& mutex, const std::shared_ptr<bool>& flag) {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(*mutex);
-      if (!flag) return;
+      if (!*flag) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -117,17 +119,21 @@ std::string World::temporaryDirectory() const {
 
 namespace {
 
-// The folder and the mutex are copies taken by the caller: the World may be
-// replaced by the GUI while the removal waits.
+// The folder, the mutex and the flag are taken by value: the World may be
+// replaced or destroyed by the GUI while the removal waits.
 void removeResultFiles(const std::string folder, const std::regex& names, const std::shared_ptr<std::mutex> mutex,
-                       bool& running) {
+                       const std::shared_ptr<bool> running) {
   waitUntilIdle(mutex, running);
   if (folder.empty() || !fs::exists(folder)) return;
   BusyMark busy(mutex, running);
   KVR_LOG(info) << "Removing image files in " << folder;
   std::vector<fs::path> victims;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder))
-    if (std::regex_match(e.path().filename().string(), names)) victims.push_back(e.path());
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+    // The temporary file of a write that never finished goes with its result.
+    const std::string name = e.path().filename().string();
+    const std::string unfinished = kvr::temporaryFileTarget(name);
+    if (std::regex_match(unfinished.empty() ? name : unfinished, names)) victims.push_back(e.path());
+  }
   for (const fs::path& p : victims) {
     boost::system::error_code ec;
     fs::remove(p, ec);
@@ -138,11 +144,13 @@ void removeResultFiles(const std::string folder, const std::regex& names, const 
 }  // namespace
 
 void World::removeProjectionFiles() {
-  removeResultFiles(projectionsDirectory, kProjectionFiles, mutex, simulationRunning);
+  removeResultFiles(projectionsDirectory, kProjectionFiles, mutex, simulationRunning.shared());
 }
 
 void World::removeReconstructionFiles() {
-  removeResultFiles(reconstructionDirectory, kReconstructionFiles, mutex, simulationRunning);
+  removeResultFiles(reconstructionDirectory, kReconstructionFiles, mutex, simulationRunning.shared());
 }
 
-void World::removeTemporaryFiles() { removeResultFiles(temporaryDirectory(), kTemporaryFiles, mutex, simulationRunning); }
+void World::removeTemporaryFiles() {
+  removeResultFiles(temporaryDirectory(), kTemporaryFiles, mutex, simulationRunning.shared());
+}

@@ -88,14 +88,18 @@ TEST_F(ResultFiles, RemovalDeletesOnlyThisSystemsFiles) {
   const fs::path p(w.projectionsDirectory);
   const char* const written[] = {"proj_0000.tif",          "ref_0012.edf",           "dark_10000.tif",
                                  "proj_0003512x256x1.raw", "proj_0000_component_002.tif",
-                                 "MCS_scatter_filtered_0010.tif", "meanFlat_4x3.raw", "meanDark_4x3.raw.partial"};
+                                 "MCS_scatter_filtered_0010.tif", "meanFlat_4x3.raw", "meanDark_4x3.raw.partial",
+                                 // unfinished writes of a run that was killed
+                                 "proj_0007.tif.4242-3.part", "proj_0001512x256x1.raw.17-1.part"};
   for (const char* name : written) touch(p / name);
-  for (const char* name : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"}) touch(p / name);
+  for (const char* name : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw", "holiday.tif.4242-4.part"})
+    touch(p / name);
   EXPECT_TRUE(w.hasAnyProjectionImage());
   w.removeProjectionFiles();
   // Stale scatter images would otherwise be merged into the next run's projections.
   for (const char* gone : written) EXPECT_FALSE(has(gone)) << gone;
-  for (const char* kept : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw"}) EXPECT_TRUE(has(kept)) << kept;
+  for (const char* kept : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw", "holiday.tif.4242-4.part"})
+    EXPECT_TRUE(has(kept)) << kept;
   EXPECT_TRUE(w.hasAnyProjectionImage());  // holiday.tif still counts as an image
   EXPECT_FALSE(w.isSimulationRunning());
 }
@@ -152,6 +156,25 @@ TEST_F(ResultFiles, MissingFolderLeavesTheFlagAlone) {
   w.reconstructionDirectory = dir.file("none");
   w.removeReconstructionFiles();
   EXPECT_FALSE(w.isSimulationRunning());
+}
+
+// The removal keeps the flag and the mutex it waits on alive by itself: the
+// GUI may drop the World (a project closed) while a removal is still waiting.
+TEST_F(ResultFiles, AWaitingRemovalOutlivesItsWorld) {
+  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
+  auto world = std::make_unique<World>(w);
+  world->setSimulationRunning(true);
+  std::atomic<bool> started{false};
+  std::thread remover([&started, raw = world.get()] {
+    started = true;
+    raw->removeProjectionFiles();
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its wait
+  world->setSimulationRunning(false);
+  world.reset();  // under the sanitizers, a flag held by reference is a use after free here
+  remover.join();
+  EXPECT_FALSE(has("proj_0000.tif"));
 }
 
 }  // namespace

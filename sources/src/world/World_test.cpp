@@ -1,6 +1,8 @@
 #include "World.h"
 
 #include "common/core/ApplicationConstants.h"
+#include "common/core/Log.h"
+#include "common/core/ThreadCount.h"
 
 #include <QSettings>
 
@@ -59,6 +61,27 @@ TEST_F(WorldSettings, NcpuOfMinusOneMeansAllThreadsAndZeroNeverReachesOpenMP) {
   EXPECT_EQ(w.getNcpu(), omp_get_max_threads());
   w.Ncpu = 0;  // what a non-numeric stored setting gives
   EXPECT_EQ(w.getNcpu(), 1);
+  w.Ncpu = 100000;
+  EXPECT_EQ(w.getNcpu(), maxThreadCount());
+}
+
+// 100000 threads overflow the OpenMP runtime's stack as a region starts: the
+// count is bounded wherever it enters, the stored setting included.
+TEST_F(WorldSettings, ThreadCountsBeyondTheMachineAreBounded) {
+  ASSERT_GE(maxThreadCount(), 64);
+  World w;
+  kvr::log::CaptureSink log;
+  w.setNcpu(100000, true);
+  EXPECT_EQ(w.Ncpu, maxThreadCount());
+  EXPECT_TRUE(log.contains("World.setNcpu: 100000 threads are more than this machine runs"));
+  EXPECT_EQ(settings().value("Ncpu").toInt(), maxThreadCount());
+  settings().setValue("Ncpu", 100000);
+  EXPECT_EQ(World().Ncpu, maxThreadCount());
+  EXPECT_TRUE(log.contains("Setting Ncpu: 100000 threads are more than this machine runs"));
+  w.setNcpu(maxThreadCount(), false);
+  EXPECT_EQ(w.Ncpu, maxThreadCount());
+  w.setNcpu(-1, false);
+  EXPECT_EQ(w.Ncpu, -1);
 }
 
 struct GpuListCase {

@@ -15,11 +15,14 @@ Meshed::~Meshed() {
   delete[] cellTriangles;
   delete[] cellCount;
   delete[] cellFirst;
+  releaseHierarchy();
   try {
     MCS_DEVICE_FREE(deviceVertices);
     MCS_DEVICE_FREE(deviceCellTriangles);
     MCS_DEVICE_FREE(deviceCellCount);
     MCS_DEVICE_FREE(deviceCellFirst);
+    MCS_DEVICE_FREE(deviceBvhNodes);
+    MCS_DEVICE_FREE(deviceBvhTriangles);
   } catch (const std::exception&) {
     // HandleError has logged the failed cudaFree; a destructor must not throw.
   }
@@ -39,10 +42,38 @@ void Meshed::set_triangles(const std::vector<glm::vec3>& v) {
     vertices = new glm::vec3[nbVertices];
     std::copy(v.begin(), v.end(), vertices);
   }
+  releaseHierarchy();
+  const MeshBvh bvh = buildMeshBvh(vertices, nbVertices / 3);
+  if (!bvh.nodes.empty()) {
+    nbBvhNodes = static_cast<uint32_t>(bvh.nodes.size());
+    bvhNodes = new BvhNode[bvh.nodes.size()];
+    std::copy(bvh.nodes.begin(), bvh.nodes.end(), bvhNodes);
+    bvhTriangles = new uint32_t[bvh.triangles.size()];
+    std::copy(bvh.triangles.begin(), bvh.triangles.end(), bvhTriangles);
+  }
   if (useGPU && nbVertices > 0) uploadVertices();
 }
 
-void Meshed::uploadVertices() { MCS_DEVICE_UPLOAD(deviceVertices, vertices, nbVertices); }
+void Meshed::uploadVertices() {
+  MCS_DEVICE_UPLOAD(deviceVertices, vertices, nbVertices);
+  if (nbBvhNodes == 0) {
+    MCS_DEVICE_FREE(deviceBvhNodes);
+    MCS_DEVICE_FREE(deviceBvhTriangles);
+    deviceBvhNodes = nullptr;
+    deviceBvhTriangles = nullptr;
+    return;
+  }
+  MCS_DEVICE_UPLOAD(deviceBvhNodes, bvhNodes, nbBvhNodes);
+  MCS_DEVICE_UPLOAD(deviceBvhTriangles, bvhTriangles, nbVertices / 3);
+}
+
+void Meshed::releaseHierarchy() {
+  delete[] bvhNodes;
+  delete[] bvhTriangles;
+  bvhNodes = nullptr;
+  bvhTriangles = nullptr;
+  nbBvhNodes = 0;
+}
 
 namespace {
 

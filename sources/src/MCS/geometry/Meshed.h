@@ -2,12 +2,14 @@
 // Triangle mesh object, optionally with a regular grid of triangle lists (the
 // "regular octree") that lets a ray test only the triangles of the cells it
 // crosses. Vertices are local (mesh) coordinates; pose and scale come from
-// centre and setTransform.
+// centre and setTransform. set_triangles also builds a bounding-volume
+// hierarchy (MeshBvh.h), through which the navigator finds the nearest triangle.
 
 #include <cstdint>
 #include <vector>
 
 #include "MCS/geometry/BaseObject.h"
+#include "MCS/geometry/MeshBvh.h"
 
 namespace mcs {
 
@@ -19,7 +21,8 @@ public:
   ~Meshed();
 
   // Three vertices per triangle; the local bounds become those of the vertices
-  // (an empty list leaves them at +inf / -inf). A GPU object uploads at once.
+  // (an empty list leaves them at +inf / -inf). Builds the hierarchy; a GPU
+  // object uploads both at once.
   void set_triangles(const std::vector<glm::vec3>& vertices);
   void uploadVertices();
 
@@ -43,9 +46,16 @@ public:
   uint32_t* deviceCellCount = nullptr;
   uint32_t* cellFirst = nullptr;  // 0 for empty cells
   uint32_t* deviceCellFirst = nullptr;
+  // The hierarchy's nodes and triangle lists; null without triangles.
+  BvhNode* bvhNodes = nullptr;
+  BvhNode* deviceBvhNodes = nullptr;
+  uint32_t* bvhTriangles = nullptr;
+  uint32_t* deviceBvhTriangles = nullptr;
+  uint32_t nbBvhNodes = 0;
 
 private:
   void releaseOctree();
+  void releaseHierarchy();
 };
 
 }  // namespace mcs

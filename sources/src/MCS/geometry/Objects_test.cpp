@@ -53,7 +53,9 @@ TEST(GeometryObjects, SharedPointerToBaseReleasesAMesh) {
   std::shared_ptr<BaseObject> object = std::make_shared<Meshed>(false);
   std::static_pointer_cast<Meshed>(object)->set_triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
   object->addChild(1);
-  object.reset();  // no leak or double free under the sanitizers
+  const std::weak_ptr<BaseObject> watch = object;
+  object.reset();
+  EXPECT_TRUE(watch.expired());  // nothing else kept the mesh alive
 }
 
 TEST(MeshedObject, TrianglesSetTheLocalBounds) {

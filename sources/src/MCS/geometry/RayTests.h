@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include "common/core/HostDevice.h"
+#include "MCS/global/NumericTools.h"
 
 namespace mcs {
 
@@ -32,9 +33,10 @@ KVR_HD_INLINE bool ray_box_distance(const glm::vec3& o, const glm::vec3& d, cons
     if (skipFace == 2 * a + 2) hi = kNoHit;
     planes[2 * a] = lo;
     planes[2 * a + 1] = hi;
-    // fminf/fmaxf drop the NaN of an origin on a plane the ray runs along.
-    tNear = fmaxf(tNear, fminf(lo, hi));
-    tFar = fminf(tFar, fmaxf(lo, hi));
+    // Dropping NaNs (fminf/fmaxf) ignores an origin on a plane the ray runs
+    // along; the sign of a zero changes no outcome below.
+    tNear = maxNumber(tNear, minNumber(lo, hi));
+    tFar = minNumber(tFar, maxNumber(lo, hi));
   }
   if (tNear > tFar || tFar < 0.0f) return false;
   const float t = tNear > 0.0f ? tNear : tFar;

@@ -10,6 +10,25 @@
 
 namespace mcs {
 
+// fminf and fmaxf (a NaN operand gives the other one) in a form the host
+// compiler inlines instead of calling the library; the device has them as
+// instructions. A zero result may carry the other sign than the library's.
+KVR_HD_INLINE float minNumber(float a, float b) {
+#ifdef __CUDA_ARCH__
+  return fminf(a, b);
+#else
+  return (b < a || a != a) ? b : a;
+#endif
+}
+
+KVR_HD_INLINE float maxNumber(float a, float b) {
+#ifdef __CUDA_ARCH__
+  return fmaxf(a, b);
+#else
+  return (b > a || a != a) ? b : a;
+#endif
+}
+
 // Lower bound in an ascending table: the first index in [start, size) whose
 // entry is not less than key, or size when every entry is less.
 KVR_HD_INLINE int binary_search(float key, const float* table, int size, int start) {

@@ -32,6 +32,40 @@ KVR_HD_INLINE const glm::vec3* verticesOf(const Meshed* mesh) {
 #endif
 }
 
+KVR_HD_INLINE const BvhNode* bvhNodesOf(const Meshed* mesh) {
+#ifdef __CUDA_ARCH__
+  return mesh->deviceBvhNodes;
+#else
+  return mesh->bvhNodes;
+#endif
+}
+
+KVR_HD_INLINE const uint32_t* bvhTrianglesOf(const Meshed* mesh) {
+#ifdef __CUDA_ARCH__
+  return mesh->deviceBvhTriangles;
+#else
+  return mesh->bvhTriangles;
+#endif
+}
+
+// Nearest triangle other than skip with 0 < t < best in index order, the first
+// on a tie; best becomes its distance. Through the hierarchy when the mesh has one.
+KVR_HD_INLINE int nearestTriangle(const Meshed* mesh, const glm::vec3& o, const glm::vec3& d, int skip, float& best) {
+  const glm::vec3* v = verticesOf(mesh);
+  if (mesh->nbBvhNodes > 0) return bvhNearestTriangle(bvhNodesOf(mesh), bvhTrianglesOf(mesh), v, o, d, skip, best);
+  int hit = -1;
+  const int nbTriangles = static_cast<int>(mesh->nbVertices / 3);
+  for (int i = 0; i < nbTriangles; ++i) {
+    if (i == skip) continue;
+    const float t = ray_triangle_distance(o, d, v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+    if (t > 0.0f && t < best) {
+      best = t;
+      hit = i;
+    }
+  }
+  return hit;
+}
+
 // Entering (from outside) or leaving (from inside) a sphere; no surface id.
 KVR_HD_INLINE bool sphereDistance(const BaseObject* object, const glm::vec3& p, const glm::vec3& d, float limit,
                                   float& distance) {
@@ -65,17 +99,7 @@ KVR_HD_INLINE bool meshDistance(const BaseObject* object, const glm::vec3& p, co
   float boxDistance;
   int boxFace;
   if (outside && !ray_box_distance(o, dl, lo, hi, -1, best, boxDistance, boxFace)) return false;
-  const glm::vec3* v = verticesOf(mesh);
-  int hit = -1;
-  const int nbTriangles = static_cast<int>(mesh->nbVertices / 3);
-  for (int i = 0; i < nbTriangles; ++i) {
-    if (i == skip) continue;
-    const float t = ray_triangle_distance(o, dl, v[3 * i], v[3 * i + 1], v[3 * i + 2]);
-    if (t > 0.0f && t < best) {
-      best = t;
-      hit = i;
-    }
-  }
+  const int hit = nearestTriangle(mesh, o, dl, skip, best);
   if (hit < 0) return false;
   const float world = glm::length(object->localToWorld * (dl * best));
   if (world > limit) return false;

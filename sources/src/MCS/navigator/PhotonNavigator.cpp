@@ -55,7 +55,11 @@ void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const in
   KissState* states = store.states;
   const int n = static_cast<int>(store.nbParticles);
   const int threads = nbThreads > 0 ? nbThreads : omp_get_max_threads();
-#pragma omp parallel for schedule(static) num_threads(threads)
+  // Photons differ widely in cost (one that misses the sample takes two steps,
+  // one through it dozens) and the source emits them in order across the
+  // field, so equal static shares leave threads idle. Each photon has its own
+  // generator state, so the order they run in changes no result.
+#pragma omp parallel for schedule(dynamic, 64) num_threads(threads)
   for (int i = 0; i < n; ++i) {
     uint32_t steps = 0;
     while (particles[i].status == PHOTON_IN_FLIGHT) {

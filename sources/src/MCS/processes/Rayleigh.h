@@ -24,11 +24,18 @@ namespace detail {
 // Float index of the upper pair bracketing key within count pairs from offset
 // (abscissas scaled by scale): the first pair from the second one whose abscissa
 // is >= key, else the last. The lower pair (index - 2) stays inside the element.
+// A bisection over the ascending abscissas (a scattering function has hundreds
+// of pairs and is searched at every trial of the angle sampling).
 KVR_HD_INLINE uint32_t bracketPair(const float* data, uint32_t offset, uint32_t count, float key, float scale) {
-  uint32_t i = offset + 2;
-  const uint32_t last = offset + 2 * count - 2;
-  while (i < last && data[i] * scale < key) i += 2;
-  return i;
+  uint32_t lo = 1, hi = count > 1 ? count - 1 : 1;  // pair numbers; hi answers when no pair before it does
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    if (data[offset + 2 * mid] * scale < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return offset + 2 * lo;
 }
 
 // Log-log interpolation, or linear where a tabulated value is zero (a form

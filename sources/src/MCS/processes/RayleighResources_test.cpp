@@ -72,3 +72,46 @@ TEST_F(ShippedRayleighData, ContinuationBeyondXraylib) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scan the bisection replaced: the first pair from the second one whose
+// abscissa is >= key, else the last.
+uint32_t scannedPair(const float* data, uint32_t offset, uint32_t count, float key, float scale) {
+  uint32_t i = offset + 2;
+  const uint32_t last = offset + 2 * count - 2;
+  while (i < last && data[i] * scale < key) i += 2;
+  return i;
+}
+
+// Every element of both files, keys on, between, below and above the abscissas.
+TEST_F(ShippedRayleighData, BisectionFindsThePairTheScanFinds) {
+  struct File {
+    const float* data;
+    uint32_t (*count)(int);
+    uint32_t (*offset)(int);
+    float scale;
+  };
+  const File files[2] = {{cs, [](int Z) { return static_cast<uint32_t>(Rayleigh_LV_CS_NbIntervals(Z)); },
+                          [](int Z) { return static_cast<uint32_t>(Rayleigh_LV_CS_CumulIntervals(Z)); }, 1.0f},
+                         {sf, [](int Z) { return static_cast<uint32_t>(Rayleigh_LV_SF_NbIntervals(Z)); },
+                          [](int Z) { return static_cast<uint32_t>(Rayleigh_LV_SF_CumulIntervals(Z)); }, kSfAbscissaScale}};
+  int mismatches = 0, checked = 0;
+  for (const File& f : files)
+    for (int Z = 1; Z <= 100; ++Z) {
+      const uint32_t n = f.count(Z), o = f.offset(Z);
+      if (n == 0) continue;
+      std::vector<float> keys = {-1.0f, 0.0f, 3e38f};
+      for (uint32_t p = 0; p < n; p += 3) {
+        const float x = f.data[o + 2 * p] * f.scale;
+        keys.insert(keys.end(), {x, std::nextafter(x, 0.0f), std::nextafter(x, 3e38f), x * 1.001f});
+      }
+      for (float key : keys) {
+        ++checked;
+        if (detail::bracketPair(f.data, o, n, key, f.scale) != scannedPair(f.data, o, n, key, f.scale)) ++mismatches;
+      }
+    }
+  EXPECT_EQ(mismatches, 0) << "of " << checked;
+}
+
+}  // namespace

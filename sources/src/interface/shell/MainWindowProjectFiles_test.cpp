@@ -5,7 +5,7 @@
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
-#include "common/testsupport/FullDisk.h"
+#include "common/testsupport/FileSizeLimit.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/FakeDialogs.h"
@@ -223,7 +223,7 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
     bool saved = true;
     {
       kvr::log::CaptureSink log;  // keeps the error's record off files that cannot grow now
-      kvr::test::FullDisk full;
+      kvr::test::FileSizeLimit full(16);
       saved = save(folder + "/scan.vexa");
     }
     EXPECT_FALSE(saved);

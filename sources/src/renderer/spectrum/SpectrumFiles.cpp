@@ -2,35 +2,28 @@
 
 #include "world/elements/ElementConstants.h"
 #include "common/core/Errors.h"
+#include "common/image/AtomicFile.h"
 #include "Spectrum.h"
 #include "world/World.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <locale>
 
 namespace {
 
-// Opens a text file for writing with the C locale, so that a user locale with
-// digit grouping never reaches the numbers.
-std::ofstream openForWriting(const std::string& fileName, const char* operation) {
-  std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-  out.imbue(std::locale::classic());
-  if (!out) KVR_THROW(std::runtime_error, std::string(operation) + ": Can't open " + fileName + " for writing");
-  return out;
-}
-
-void closeOrFail(std::ofstream& out, const std::string& fileName, const char* operation) {
-  out.close();
-  if (!out) KVR_THROW(std::runtime_error, std::string(operation) + ": Can't write " + fileName);
-}
-
+// Written under a temporary name and renamed into place once complete, so a
+// full disk never leaves an empty or cut table behind. The C locale keeps a
+// user locale with digit grouping away from the numbers.
 void writeFile(const std::string& fileName, const char* operation, const std::function<void(std::ostream&)>& body) {
-  std::ofstream out = openForWriting(fileName, operation);
-  body(out);
-  closeOrFail(out, fileName, operation);
+  kvr::writeStreamAtomically(
+      fileName, operation,
+      [&](std::ostream& out) {
+        out.imbue(std::locale::classic());
+        body(out);
+      },
+      std::ios::out);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "world/elements/ElementConstants.h"
 #include "SpectrumFixture_test.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <cmath>
+#include <iterator>
 #include <locale>
 #include <stdexcept>
 
@@ -98,8 +100,26 @@ TEST(SpectrumFiles, UnwritableFilesAreReported) {
     Spectrum().saveComponents(nowhere);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("Spectrum::saveComponents: Can't open " + nowhere), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("Spectrum::saveComponents: cannot write " + nowhere), std::string::npos);
   }
+}
+
+TEST(SpectrumFiles, AFullDiskKeepsThePreviousFilesAndLeavesNoOther) {
+  kvr::test::TempDir dir;
+  const Spectrum s = fileSpectrum();
+  s.saveSpectrums(dir.file("s_full.dat"));
+  s.saveComponents(dir.file("s_components.dat"));
+  const std::string full = kvr::test::readFile(dir.file("s_full.dat"));
+  const std::string components = kvr::test::readFile(dir.file("s_components.dat"));
+  {
+    kvr::test::FileSizeLimit disk(16);  // less than either header
+    EXPECT_THROW(s.saveSpectrums(dir.file("s_full.dat")), std::runtime_error);
+    EXPECT_THROW(s.saveComponents(dir.file("s_components.dat")), std::runtime_error);
+  }
+  EXPECT_EQ(kvr::test::readFile(dir.file("s_full.dat")), full);
+  EXPECT_EQ(kvr::test::readFile(dir.file("s_components.dat")), components);
+  using boost::filesystem::directory_iterator;
+  EXPECT_EQ(std::distance(directory_iterator(dir.path()), directory_iterator()), 2);
 }
 
 TEST(SpectrumCurves, FiveNormalisedCurves) {

@@ -12,10 +12,16 @@ namespace kvr {
 class Image;
 }
 
+// exp(i phi) of bin (x, y): the propagator's factor.
+template <class C>
+KVR_HD_INLINE C fresnelFactor(const FresnelGrid& g, int x, int y) {
+  const float phi = fresnelPhase(g, x, y);
+  return C{cosf(phi), sinf(phi)};
+}
+
 template <class C>
 KVR_HD_INLINE C fresnelPropagated(const C& sample, const FresnelGrid& g, int x, int y) {
-  const float phi = fresnelPhase(g, x, y);
-  return kvr::complexProduct(sample, C{cosf(phi), sinf(phi)});
+  return kvr::complexProduct(sample, fresnelFactor<C>(g, x, y));
 }
 
 // The detector records intensity: |psi|^2 in the real part.
@@ -29,6 +35,10 @@ KVR_HD_INLINE C coherentIntensity(const C& sample) {
 // Propagates the wave over the detector-plane distance of (d0, d1) and leaves
 // its intensity (|psi|^2, 0) in the spatial domain. Runs where the image lives.
 void propagateWave(kvr::Image& wave, double d0, double d1, double lambda, double pixelX, double pixelY);
+
+// The propagator's step on host spectrum samples, bin by bin as
+// fresnelPropagated would do it.
+void propagateOnHost(kiss_fft_cpx* spectrum, const FresnelGrid& grid);
 
 // Compute steps of propagateWave on the device (RenderKernels.cu, or a stub
 // that throws in a build without CUDA); both pointers are device addresses.

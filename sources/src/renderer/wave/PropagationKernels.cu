@@ -17,14 +17,16 @@ __global__ void removeCoherence_kernel(float2* data, int count) {
   if (i < count) data[i] = coherentIntensity(data[i]);
 }
 
-// The launches are left unchecked on purpose: the image operations that follow
-// on the same stream report any device failure.
+// Each launch is checked at once, as every other kernel's: a launch that never
+// started is not left for the next, unrelated device call to report.
 void propagateOnGpu(kiss_fft_cpx* spectrum, const FresnelGrid& grid) {
   const dim3 block(16, 16, 1);
   const dim3 blocks((grid.width + 15) / 16, (grid.height + 15) / 16, 1);
   propagate_kernel<<<blocks, block>>>(reinterpret_cast<float2*>(spectrum), grid);
+  KVR_CUDA_CHECK_LAUNCH();
 }
 
 void removeCoherenceOnGpu(kiss_fft_cpx* samples, int count) {
   removeCoherence_kernel<<<(count + 255) / 256, 256>>>(reinterpret_cast<float2*>(samples), count);
+  KVR_CUDA_CHECK_LAUNCH();
 }

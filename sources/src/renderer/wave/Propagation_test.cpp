@@ -131,6 +131,26 @@ TEST_P(WeakPhaseGrating, FirstHarmonicMatchesTheAnalyticContrast) {
 INSTANTIATE_TEST_SUITE_P(Magnifications, WeakPhaseGrating,
                          ::testing::Values(GratingCase{0.5, 0.5}, GratingCase{2.0, 0.5}, GratingCase{0.25, 0.75}));
 
+// The host step takes each phase once for the four bins of opposite
+// frequencies; every bin must still get exactly its own factor.
+TEST(PropagationOnHost, EveryBinGetsExactlyItsOwnFactor) {
+  std::mt19937 engine(9);
+  std::uniform_real_distribution<float> draw(-1.0f, 1.0f);
+  for (const auto& [w, h] : {std::pair{8, 6}, std::pair{7, 5}, std::pair{1, 4}, std::pair{6, 1}, std::pair{2, 3}}) {
+    const FresnelGrid g = makeFresnelGrid(w, h, 0.3, 0.4, 4e-11, 1e-6, 2e-6);
+    std::vector<kiss_fft_cpx> spectrum(w * h);
+    for (auto& s : spectrum) s = {draw(engine), draw(engine)};
+    std::vector<kiss_fft_cpx> expected = spectrum;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) expected[y * w + x] = fresnelPropagated(expected[y * w + x], g, x, y);
+    propagateOnHost(spectrum.data(), g);
+    for (int i = 0; i < w * h; ++i) {
+      EXPECT_EQ(spectrum[i].r, expected[i].r) << w << "x" << h << " bin " << i;
+      EXPECT_EQ(spectrum[i].i, expected[i].i) << w << "x" << h << " bin " << i;
+    }
+  }
+}
+
 // The device twin runs the same per-sample functions; it is compared where a
 // GPU exists.
 TEST(PropagationOnGpu, MatchesTheHostPath) {
@@ -147,6 +167,21 @@ TEST(PropagationOnGpu, MatchesTheHostPath) {
   double err = 0.0;
   for (size_t i = 0; i < a.size(); ++i) err = std::max(err, double(std::abs(a[i].r - b[i].r)) / std::max(1.0f, a[i].r));
   EXPECT_TRUE(err < 1e-5) << err;
+}
+
+// A launch that cannot start (here: no block at all, or no device) is reported
+// by the launch itself, with the device message.
+TEST(PropagationOnGpu, AFailedLaunchIsReportedAtOnce) {
+  const auto messageOf = [](auto&& launch) {
+    try {
+      launch();
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("<no exception>");
+  };
+  EXPECT_EQ(messageOf([] { propagateOnGpu(nullptr, FresnelGrid{}); }).rfind("Cuda error with device:", 0), 0u);
+  EXPECT_EQ(messageOf([] { removeCoherenceOnGpu(nullptr, 0); }).rfind("Cuda error with device:", 0), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "MTF.h"
 
 #include "RecordHash.h"
+#include "RecordJson.h"
 
 #include <QJsonArray>
 
@@ -99,13 +100,15 @@ bool MTF::read(const QJsonObject& json) {
     if (!values.isEmpty()) {
       param.resize(static_cast<std::size_t>(values.size()));
       // Parameters travel through single precision, as the editors hold them.
-      for (int i = 0; i < values.size(); ++i) param[i] = static_cast<float>(values[i].toDouble());
+      for (int i = 0; i < values.size(); ++i)
+        param[i] = recordjson::toFloat(values[i], "MTF.read", "param[" + std::to_string(i) + "]");
     }
   }
   if (json.contains("data")) {
     const QJsonArray values = json.value("data").toArray();
     data.resize(static_cast<std::size_t>(values.size()));
-    for (int i = 0; i < values.size(); ++i) data[i] = static_cast<float>(values[i].toDouble());
+    for (int i = 0; i < values.size(); ++i)
+      data[i] = recordjson::toFloat(values[i], "MTF.read", "data[" + std::to_string(i) + "]");
   }
   if (json.contains("Fs")) Fs = json.value("Fs").toDouble(0);
   if (json.contains("filename")) filename = json.value("filename").toString();

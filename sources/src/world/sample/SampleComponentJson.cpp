@@ -46,14 +46,9 @@ bool SampleComponent::read(const QJsonObject& json) {
   const QJsonArray list = json.value(QLatin1String(listKey)).toArray();
   sampleSubComponents.clear();
   for (const QJsonValue& element : list) {
+    // A failure passes on as it is: its thrower has logged it with its stack.
     SampleSubComponent sub;
-    try {
-      sub.read(element.toObject());
-    } catch (const std::runtime_error& e) {
-      // Every layer of the project reader reports a failure as it passes through.
-      kvr::logCurrentException(e);
-      throw;
-    }
+    sub.read(element.toObject());
     sampleSubComponents.push_back(std::move(sub));
   }
   return true;

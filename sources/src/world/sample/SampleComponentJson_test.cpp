@@ -61,7 +61,7 @@ TEST(ComponentJson, EachSubComponentGetsItsOwnIdentity) {
 
 class ComponentJsonMeshes : public sample::test::MeshFolders {};
 
-TEST_F(ComponentJsonMeshes, FailingSubComponentIsLoggedAgainAndThrownKeepingEarlierOnes) {
+TEST_F(ComponentJsonMeshes, FailingSubComponentIsLoggedOnceAndThrownKeepingEarlierOnes) {
   writeStl(data() / "body.stl", sample::test::squareFacets());
   SampleComponent component;
   kvr::log::CaptureSink capture;
@@ -76,7 +76,7 @@ TEST_F(ComponentJsonMeshes, FailingSubComponentIsLoggedAgainAndThrownKeepingEarl
   int reports = 0;
   for (const auto& line : capture.records())
     if (line.message.find("Error while loading mesh file gone.stl") != std::string::npos) ++reports;
-  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(reports, 1);
   EXPECT_EQ(component.name, "C");
   EXPECT_TRUE(component.objectSample.hasMesh("body.stl"));
   ASSERT_EQ(component.sampleSubComponents.size(), 1u);

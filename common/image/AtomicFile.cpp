@@ -1,0 +1,110 @@
+#include "AtomicFile.h"
+
+#include "common/core/Errors.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <regex>
+
+namespace fs = boost::filesystem;
+
+namespace kvr {
+
+namespace {
+
+fs::path followLink(const fs::path& target) {
+  boost::system::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
+  const fs::path resolved = fs::canonical(target, error);
+  return error ? target : resolved;
+}
+
+fs::path temporaryBeside(const fs::path& target) {
+  static std::atomic<unsigned long> counter{0};
+  const std::string suffix = "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".part";
+  return target.parent_path() / (target.filename().string() + suffix);
+}
+
+[[noreturn]] void failWrite(const std::string& operation, const fs::path& target, const std::string& reason) {
+  KVR_THROW(std::runtime_error, operation + ": cannot write " + target.string() + ": " + reason);
+}
+
+// Only regular files are replaced: a device or a pipe (/dev/null, /dev/full,
+// a FIFO) is written in place, as it always was, never swapped for a file.
+bool isSpecialFile(const fs::path& target) {
+  boost::system::error_code error;
+  const fs::file_status status = fs::status(target, error);
+  return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const fs::path& target)
+    : target_(followLink(target)), inPlace_(isSpecialFile(target_)),
+      temporary_(inPlace_ ? target_ : temporaryBeside(target_)) {}
+
+AtomicFile::~AtomicFile() {
+  if (!finished_) discard();
+}
+
+void AtomicFile::commit(const std::string& operation) {
+  if (inPlace_) {
+    finished_ = true;
+    return;
+  }
+  boost::system::error_code error;
+  fs::rename(temporary_, target_, error);
+  if (!error) {
+    finished_ = true;
+    return;
+  }
+  discard();
+  failWrite(operation, target_, error.message());
+}
+
+void AtomicFile::discard() noexcept {
+  finished_ = true;
+  if (inPlace_) return;
+  boost::system::error_code error;
+  fs::remove(temporary_, error);
+}
+
+std::string lastWriteFailure() {
+  const int code = errno;
+  return code != 0 ? std::strerror(code) : "the data could not be written";
+}
+
+void writeStreamAtomically(const fs::path& target, const std::string& operation,
+                           const std::function<void(std::ostream&)>& body, std::ios::openmode mode) {
+  AtomicFile file(target);
+  std::ofstream out(file.temporary().native(), mode | std::ios::out | std::ios::trunc);
+  if (!out.is_open()) failWrite(operation, file.target(), "the file cannot be created (" + lastWriteFailure() + ")");
+  body(out);
+  // A full disk often shows only when the last buffer is flushed.
+  errno = 0;
+  out.close();
+  if (out.fail()) failWrite(operation, file.target(), lastWriteFailure());
+  file.commit(operation);
+}
+
+void writeBytesAtomically(const fs::path& target, const std::string& operation, const void* data, std::size_t bytes) {
+  writeStreamAtomically(target, operation, [&](std::ostream& out) {
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+  });
+}
+
+std::string temporaryFileTarget(const std::string& fileName) {
+  static const std::regex pattern(R"((.+)\.\d+-\d+\.part)");
+  std::smatch match;
+  return std::regex_match(fileName, match, pattern) ? match.str(1) : std::string();
+}
+
+bool isTemporaryFileName(const std::string& fileName) { return !temporaryFileTarget(fileName).empty(); }
+
+}  // namespace kvr

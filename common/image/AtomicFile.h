@@ -1,0 +1,80 @@
+#pragma once
+// Result files written under a temporary name in their own folder and renamed
+// onto the final name once complete. A reader never finds a half-written file
+// under the final name; a write that fails (full disk, interrupted process)
+// leaves the previous file untouched and removes its temporary one.
+//
+// Every object takes a temporary name of its own (the process id and a
+// counter), so threads and processes writing into one folder at once never
+// share a temporary file and no lock is taken. Two writers of the same final
+// name still race: the last rename wins, whole.
+
+#include <boost/filesystem/path.hpp>
+
+#include <functional>
+#include <ios>
+#include <ostream>
+#include <string>
+
+namespace kvr {
+
+class AtomicFile {
+public:
+  // A symbolic link as target is followed: the file it names is replaced and
+  // the link stays. A device or a pipe is written in place (temporary() is
+  // the target itself; commit and discard leave it alone).
+  explicit AtomicFile(const boost::filesystem::path& target);
+  // Removes the temporary file unless it was committed.
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  const boost::filesystem::path& target() const { return target_; }
+  // Where the content goes; nothing exists there until the writer creates it.
+  const boost::filesystem::path& temporary() const { return temporary_; }
+
+  // Renames the temporary file onto the target. On failure removes it and
+  // throws std::runtime_error "<operation>: cannot write <target>: <reason>".
+  void commit(const std::string& operation);
+  // Removes the temporary file now; safe to repeat; never throws.
+  void discard() noexcept;
+
+private:
+  boost::filesystem::path target_;
+  bool inPlace_;
+  boost::filesystem::path temporary_;
+  bool finished_ = false;
+};
+
+// Hands the temporary path to `write`, which creates and fills the file, then
+// commits. Anything `write` throws removes the temporary file and passes on.
+template <class Write>
+void writeAtomically(const boost::filesystem::path& target, const std::string& operation, Write&& write) {
+  AtomicFile file(target);
+  write(file.temporary());
+  file.commit(operation);
+}
+
+// The same through a stream opened on the temporary file with `mode` (trunc
+// is added). A stream that fails to open or to take every byte, up to its
+// close, makes it throw std::runtime_error "<operation>: cannot write
+// <target>: <reason>" and leaves the target untouched.
+void writeStreamAtomically(const boost::filesystem::path& target, const std::string& operation,
+                           const std::function<void(std::ostream&)>& body,
+                           std::ios::openmode mode = std::ios::binary);
+
+// Writes `bytes` bytes as the whole content of the target, the same way.
+void writeBytesAtomically(const boost::filesystem::path& target, const std::string& operation, const void* data,
+                          std::size_t bytes);
+
+// True for the name of a temporary file of this writer (a file name, not a
+// path): "<final name>.<process>-<counter>.part".
+bool isTemporaryFileName(const std::string& fileName);
+// The final name of such a temporary file; empty for any other name.
+std::string temporaryFileTarget(const std::string& fileName);
+
+// The reason of the last failed write of this thread, for messages: the
+// system's error text, or "the data could not be written" without one.
+std::string lastWriteFailure();
+
+}  // namespace kvr

@@ -1,0 +1,147 @@
+#include "AtomicFile.h"
+#include "common/testsupport/FileSizeLimit.h"
+#include "ImageFileUtils.h"
+#include "ImageTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using kvr::test::messageOf;
+using kvr::test::readFile;
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+  kvr::test::TempDir dir;
+};
+
+TEST_F(AtomicFileTest, CommitReplacesTheTargetWhole) {
+  kvr::test::writeFile(dir.file("a.dat"), "old");
+  kvr::AtomicFile file(dir.file("a.dat"));
+  kvr::test::writeFile(file.temporary().string(), "new content");
+  EXPECT_EQ(readFile(dir.file("a.dat")), "old");  // nothing shows before the commit
+  file.commit("test");
+  EXPECT_EQ(readFile(dir.file("a.dat")), "new content");
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.dat"});
+}
+
+TEST_F(AtomicFileTest, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
+  kvr::test::writeFile(dir.file("a.dat"), "old");
+  EXPECT_THROW(kvr::writeAtomically(dir.file("a.dat"), "test",
+                                    [](const fs::path& temporary) {
+                                      kvr::test::writeFile(temporary.string(), "half");
+                                      throw std::runtime_error("interrupted");
+                                    }),
+               std::runtime_error);
+  EXPECT_EQ(readFile(dir.file("a.dat")), "old");
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.dat"});
+}
+
+TEST_F(AtomicFileTest, TemporaryNamesAreDistinctAndRecognised) {
+  kvr::AtomicFile first(dir.file("proj_0001.tif"));
+  kvr::AtomicFile second(dir.file("proj_0001.tif"));
+  EXPECT_NE(first.temporary(), second.temporary());
+  EXPECT_EQ(first.temporary().parent_path(), dir.path());
+  EXPECT_TRUE(kvr::isTemporaryFileName(first.temporary().filename().string()));
+  for (const char* name : {"proj_0001.tif", "a.part", "proj_0001.tif.12.part", "x.1-2.partial"})
+    EXPECT_FALSE(kvr::isTemporaryFileName(name)) << name;
+}
+
+TEST_F(AtomicFileTest, AFailedRenameNamesTheTargetAndCleansUp) {
+  fs::create_directories(dir.path() / "taken" / "inside");
+  const std::string message = messageOf([&] { kvr::writeBytesAtomically(dir.file("taken"), "Op", "x", 1); });
+  EXPECT_EQ(message.rfind("Op: cannot write " + dir.file("taken") + ": ", 0), 0u) << message;
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"taken"});
+  const std::string missing = dir.file("no/such/folder/a.dat");
+  EXPECT_EQ(messageOf([&] { kvr::writeBytesAtomically(missing, "Op", "x", 1); }).rfind("Op: cannot write " + missing, 0),
+            0u);
+}
+
+TEST_F(AtomicFileTest, ALinkedFileIsReplacedAndTheLinkKept) {
+  fs::create_directory(dir.path() / "real");
+  kvr::test::writeFile(dir.file("real/a.dat"), "old");
+  fs::create_symlink(dir.path() / "real" / "a.dat", dir.path() / "link.dat");
+  kvr::writeBytesAtomically(dir.file("link.dat"), "test", "new", 3);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.dat"));
+  EXPECT_EQ(readFile(dir.file("real/a.dat")), "new");
+}
+
+TEST_F(AtomicFileTest, DevicesAreWrittenInPlaceNeverReplaced) {
+  kvr::writeBytesAtomically("/dev/null", "test", "x", 1);
+  EXPECT_THROW(kvr::writeBytesAtomically("/dev/full", "test", "x", 1), std::runtime_error);
+  for (const char* device : {"/dev/null", "/dev/full"})
+    EXPECT_EQ(fs::status(device).type(), fs::character_file) << device;
+}
+
+// Every image writer on a full disk: the earlier file keeps its bytes and no
+// partial file is left beside it.
+struct WriterCase {
+  const char* name;
+  const char* file;  // what the writer produces in the folder
+  std::function<void(const kvr::test::TempDir&, float)> write;
+};
+
+std::vector<float> pixels(float value) { return std::vector<float>(64 * 64, value); }
+
+const WriterCase kWriters[] = {
+    {"tiff", "a.tif",
+     [](const kvr::test::TempDir& d, float v) {
+       std::vector<float> p = pixels(v);
+       // Noise-like values: Deflate cannot shrink them below the limit.
+       for (size_t i = 0; i < p.size(); ++i) p[i] += float((i * 2654435761u) % 1000);
+       writeToTiffFile(d.file("a.tif"), *wrapMemoryImage(p.data(), 64, 64, 1));
+     }},
+    {"edf", "a.edf",
+     [](const kvr::test::TempDir& d, float v) {
+       EdfImage edf;
+       edf.width = edf.height = 64;
+       edf.data = pixels(v);
+       edf.write(d.file("a.edf"));
+     }},
+    {"raw", "a_64x64x1.raw",
+     [](const kvr::test::TempDir& d, float v) {
+       std::vector<float> p = pixels(v);
+       writeToRawFile(d.file("a"), *wrapMemoryImage(p.data(), 64, 64, 1), 0);
+     }},
+    {"raw volume", "b_64x64x1.raw", [](const kvr::test::TempDir& d, float) { createRawFile(d.file("b"), 4, 64, 64, 1); }},
+};
+
+class FullDisk : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(FullDisk, KeepsThePreviousFileAndLeavesNoPartOne) {
+  kvr::test::TempDir dir;
+  GetParam().write(dir, 1.0f);
+  const std::string path = dir.file(GetParam().file);
+  const std::string before = readFile(path);
+  ASSERT_GT(before.size(), 4096u);
+  {
+    kvr::test::FileSizeLimit disk(4096);
+    EXPECT_THROW(GetParam().write(dir, 2.0f), std::exception);
+  }
+  EXPECT_EQ(readFile(path), before);
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{GetParam().file});
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageWriters, FullDisk, ::testing::ValuesIn(kWriters),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The host 2-D transform of kvr::Image: rows, then columns, over KISS FFT 1-D
+// plans that are made once per length and shared by every image of the
+// process, each run on four lines at once (KissLanes.h). Four rows, or four
+// adjacent columns read as one 32-byte piece of each row, go through a plan
+// together, so both passes stream through memory instead of striding across
+// it the way an N-dimensional plan does.
+//
+// Real input (every imaginary part zero, even width) goes through KISS's
+// real-to-complex split on each row, transforms only the width / 2 + 1
+// non-redundant columns and fills the rest by Hermitian symmetry; an exactly
+// Hermitian spectrum comes back through the complex-to-real split, whose
+// output is real by construction. The intensity images that the renderer
+// blurs and filters take these paths.
+//
+// Both passes run as OpenMP loops with the caller's thread count: inside a
+// parallel region whose nesting is off they run on the calling thread alone.
+
+#include "ComplexOps.h"
+
+namespace kvr {
+
+namespace detail {
+struct FftLines;  // the KISS plans of the rows and columns of one size
+}  // namespace detail
+
+class HostFftPlan {
+public:
+  // The shared plan of one image size and direction, made on first use. Safe
+  // to call from several threads; the plan lives until the process ends.
+  static const HostFftPlan* get(int width, int height, bool inverse);
+
+  // Forward: unnormalised. Inverse: divided by width * height (each part by
+  // fftNormalisation, as the GPU kernel does). `in` is only read; `out` holds
+  // width * height samples and must not overlap it. Safe for concurrent calls.
+  void run(const kiss_fft_cpx* in, kiss_fft_cpx* out) const;
+
+  ~HostFftPlan();
+  HostFftPlan(const HostFftPlan&) = delete;
+  HostFftPlan& operator=(const HostFftPlan&) = delete;
+
+private:
+  HostFftPlan(int width, int height, bool inverse);
+  void forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const;
+  void inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const;
+
+  int width_;
+  int height_;
+  bool inverse_;
+  const detail::FftLines* lines_;
+};
+
+}  // namespace kvr

@@ -1,0 +1,159 @@
+// The host 2-D transform: its real-input and Hermitian shortcuts against the
+// direct DFT, and results that do not depend on the thread count.
+
+#include "FftTestSupport_test.h"
+#include "HostFft.h"
+#include "ImageFFT.h"
+
+#include <gtest/gtest.h>
+#include <kiss_fftr.h>
+#include <omp.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using kvr::HostFftPlan;
+using kvr::Image;
+using kvr::test::Complex;
+using kvr::test::maxError;
+
+using kvr::test::Size;
+
+std::vector<kiss_fft_cpx> realSamples(int n, unsigned seed) {
+  std::vector<kiss_fft_cpx> s = kvr::test::randomSamples(n, seed);
+  for (kiss_fft_cpx& v : s) v.i = 0.0f;
+  return s;
+}
+
+// Largest |a - conj(a mirrored)| relation broken: 0 when exactly Hermitian.
+int hermitianViolations(const std::vector<kiss_fft_cpx>& s, int w, int h) {
+  int count = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const kiss_fft_cpx& a = s[x + y * w];
+      const kiss_fft_cpx& m = s[(w - x) % w + ((h - y) % h) * w];
+      if (!(a.r == m.r && a.i == -m.i)) ++count;
+    }
+  return count;
+}
+
+bool bitwiseEqual(const std::vector<kiss_fft_cpx>& a, const std::vector<kiss_fft_cpx>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(kiss_fft_cpx)) == 0;
+}
+
+class RealInput : public ::testing::TestWithParam<Size> {
+ protected:
+  int w() const { return GetParam().width; }
+  int h() const { return GetParam().height; }
+  int n() const { return w() * h(); }
+};
+
+// A real image's spectrum is the DFT, exactly Hermitian (the inverse relies on
+// that to take its real path), and comes back with imaginary parts exactly 0.
+TEST_P(RealInput, SpectrumIsTheDftAndExactlyHermitianAndComesBackReal) {
+  const auto samples = realSamples(n(), 11);
+  Image image(samples, w(), h(), false, false);
+  const auto spectrum = image.getFFT();
+  EXPECT_TRUE(maxError(spectrum, kvr::test::referenceDft(kvr::test::toComplex(samples), w(), h(), -1)) < 2e-6 * n());
+  EXPECT_EQ(hermitianViolations(spectrum, w(), h()), 0);
+  const auto back = image.getData();
+  EXPECT_TRUE(maxError(back, samples) < 1e-5);
+  for (const kiss_fft_cpx& s : back) ASSERT_EQ(s.i, 0.0f);
+}
+
+// A real filter that is even in frequency keeps the spectrum Hermitian: the
+// blurred image stays real. One that is not gives a complex image.
+TEST_P(RealInput, EvenFiltersKeepTheImageRealOddOnesDoNot) {
+  const auto samples = realSamples(n(), 12);
+  std::vector<float> even(n()), odd(n());
+  for (int y = 0; y < h(); ++y)
+    for (int x = 0; x < w(); ++x) {
+      const int kx = ((x + w() / 2) % w()) - w() / 2, ky = ((y + h() / 2) % h()) - h() / 2;
+      even[x + y * w()] = 1.0f / (1.0f + 0.1f * static_cast<float>(kx * kx + ky * ky));
+      odd[x + y * w()] = 1.0f + 0.25f * static_cast<float>(x + 2 * y);
+    }
+  for (const auto* filter : {&even, &odd}) {
+    Image image(samples, w(), h(), false, false);
+    std::vector<Complex> spectrum = kvr::test::referenceDft(kvr::test::toComplex(samples), w(), h(), -1);
+    for (int i = 0; i < n(); ++i) spectrum[i] *= (*filter)[i];
+    const auto expected = kvr::test::referenceDft(spectrum, w(), h(), +1);
+    image ^= filter->data();
+    const auto result = image.getData();
+    EXPECT_TRUE(maxError(result, expected) < 1e-5) << (filter == &even ? "even" : "odd");
+    if (filter == &even && w() % 2 == 0) {
+      for (const kiss_fft_cpx& v : result) ASSERT_EQ(v.i, 0.0f) << "the even filter left imaginary parts";
+    }
+  }
+}
+
+// Even and odd sides (the real split needs an even width), one row, one
+// column, a width of 2, and an image big enough for the parallel passes.
+INSTANTIATE_TEST_SUITE_P(Sizes, RealInput,
+                         ::testing::Values(Size{8, 6}, Size{6, 5}, Size{10, 1}, Size{1, 8}, Size{2, 3}, Size{9, 4},
+                                           Size{12, 7}));
+
+TEST(HostFftPlan, RowSplitMatchesKissFftr) {
+  constexpr int w = 64;
+  const auto samples = realSamples(w, 21);
+  std::vector<float> values(w);
+  for (int x = 0; x < w; ++x) values[x] = samples[x].r;
+  kiss_fftr_cfg cfg = kiss_fftr_alloc(w, 0, nullptr, nullptr);
+  std::vector<kiss_fft_cpx> expected(w / 2 + 1);
+  kiss_fftr(cfg, values.data(), expected.data());
+  std::free(cfg);
+  Image image(samples, w, 1, false, false);
+  const auto spectrum = image.getFFT();
+  for (int k = 0; k <= w / 2; ++k) {
+    EXPECT_NEAR(spectrum[k].r, expected[k].r, 1e-5f) << k;
+    EXPECT_NEAR(spectrum[k].i, expected[k].i, 1e-5f) << k;
+  }
+}
+
+// Every line is transformed the same way whichever thread takes it, so the
+// thread count changes no bit, for complex and real images, both ways.
+TEST(HostFftPlan, ResultsDoNotDependOnTheThreadCount) {
+  constexpr int w = 256, h = 130;  // above the parallel threshold; h not a multiple of the thread count
+  const int saved = omp_get_max_threads();
+  for (bool real : {false, true}) {
+    const auto samples = real ? realSamples(w * h, 31) : kvr::test::randomSamples(w * h, 31);
+    std::vector<kiss_fft_cpx> spectra[2], images[2];
+    for (int t = 0; t < 2; ++t) {
+      omp_set_num_threads(t == 0 ? 1 : 4);
+      Image image(samples, w, h, false, false);
+      spectra[t] = image.getFFT();
+      images[t] = image.getData();
+    }
+    EXPECT_TRUE(bitwiseEqual(spectra[0], spectra[1])) << (real ? "real" : "complex");
+    EXPECT_TRUE(bitwiseEqual(images[0], images[1])) << (real ? "real" : "complex");
+    EXPECT_TRUE(maxError(images[1], samples) < 1e-5);
+  }
+  omp_set_num_threads(saved);
+}
+
+// Renderer threads transform images of one size at once through the shared
+// plan; each must get what a lone transform gives.
+TEST(HostFftPlan, ConcurrentTransformsOfOneSizeAgree) {
+  constexpr int w = 64, h = 48, threads = 4;
+  const auto samples = kvr::test::randomSamples(w * h, 41);
+  std::vector<kiss_fft_cpx> alone = Image(samples, w, h, false, false).getFFT();
+  std::vector<std::vector<kiss_fft_cpx>> spectra(threads);
+#pragma omp parallel for num_threads(threads)
+  for (int t = 0; t < threads; ++t) {
+    for (int round = 0; round < 20; ++round) spectra[t] = Image(samples, w, h, false, false).getFFT();
+  }
+  for (const auto& s : spectra) EXPECT_TRUE(bitwiseEqual(s, alone));
+}
+
+TEST(HostFftPlan, OnePlanPerSizeAndDirection) {
+  EXPECT_EQ(HostFftPlan::get(40, 30, false), HostFftPlan::get(40, 30, false));
+  EXPECT_NE(HostFftPlan::get(40, 30, false), HostFftPlan::get(40, 30, true));
+  EXPECT_NE(HostFftPlan::get(40, 30, false), HostFftPlan::get(30, 40, false));
+  Image a(40, 30, false, false), b(40, 30, false, false);
+  EXPECT_EQ(a.kissFwd, b.kissFwd);
+  EXPECT_EQ(a.kissInv, HostFftPlan::get(40, 30, true));
+}
+
+}  // namespace

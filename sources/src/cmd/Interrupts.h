@@ -1,0 +1,47 @@
+#pragma once
+// SIGINT and SIGTERM of the console program. Both are blocked in every thread
+// and taken by a thread of their own with sigwait, so that their handling may
+// lock and log. The first one cancels the attached run through its RunControl:
+// the run finishes or abandons the images in flight (written under a temporary
+// name, an abandoned image leaves nothing) and returns, and the program says
+// what was written. A second one ends the program at once.
+//
+// Create the object first in main, before any thread exists: threads inherit
+// the blocked signals, and a thread that does not block them could take one
+// and die by it.
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+class RunControl;
+
+class Interrupts {
+public:
+  Interrupts();
+  // Stops the receiving thread; the signals stay blocked until the program ends.
+  ~Interrupts();
+  Interrupts(const Interrupts&) = delete;
+  Interrupts& operator=(const Interrupts&) = delete;
+
+  // The run to cancel; cancelled at once when a signal came before. Detach
+  // before the control goes away.
+  void attach(RunControl& control);
+  void detach();
+
+  // The signal received, 0 while none.
+  int received() const { return signal_.load(); }
+  // The usual status of a program ended by that signal: 128 + its number.
+  static int exitCode(int signal) { return 128 + signal; }
+  // "SIGINT", "SIGTERM".
+  static const char* name(int signal);
+
+private:
+  void receive();
+
+  std::atomic<int> signal_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;  // guards control_
+  RunControl* control_ = nullptr;
+  std::thread thread_;
+};
