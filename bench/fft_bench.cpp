@@ -7,7 +7,7 @@
 //
 // Arguments: side, threads (0 = all), real samples (0/1).
 
-#include "ImageFFT.h"
+#include "common/image/ImageFFT.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>

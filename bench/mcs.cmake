@@ -1,7 +1,5 @@
 # Monte Carlo photon transport speed (CPU path), photons per second per thread.
-if(TARGET pelorix_mcs)
-  pelorix_add_benchmark(mcs_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/mcs_bench.cpp LIBS pelorix_mcs)
-  target_compile_definitions(mcs_bench PRIVATE PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
-  # The scene reads the element tables and the Rayleigh data of the resources folder.
-  add_dependencies(mcs_bench resources)
-endif()
+pelorix_add_benchmark(mcs_bench SOURCES mcs_bench.cpp LIBS pelorix_mcs)
+target_compile_definitions(mcs_bench PRIVATE PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
+# The scene reads the element tables and the Rayleigh data of the resources folder.
+add_dependencies(mcs_bench resources)

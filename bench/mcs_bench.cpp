@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "CompositeMaterial.h"
-#include "Log.h"
+#include "world/elements/CompositeMaterial.h"
+#include "common/core/Log.h"
 #include "MCS/geometry/Meshed.h"
 #include "MCS/geometry/SimpleMeshes.h"
-#include "MCS/global/SimulationBuilder.h"
-#include "PeriodicTable.h"
+#include "MCS/SimulationBuilder.h"
+#include "world/elements/PeriodicTable.h"
 
 using namespace mcs;
 

@@ -5,7 +5,7 @@
 // during one read (Linux /proc, peak reset before the read), "mesh_MiB" the
 // bytes the mesh itself holds (lists and poly data), "facets/s" the rate.
 
-#include "Mesh.h"
+#include "common/mesh/Mesh.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem/operations.hpp>

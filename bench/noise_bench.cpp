@@ -1,8 +1,8 @@
 // The host path of the noise model on a 1024 x 1024 detector: one band's
 // photon noise and the camera model, the per-image cost of a CPU render.
 
-#include "ImageFFT.h"
-#include "Noise.h"
+#include "common/image/ImageFFT.h"
+#include "renderer/noise/Noise.h"
 
 #include <benchmark/benchmark.h>
 

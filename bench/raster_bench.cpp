@@ -6,8 +6,8 @@
 // distances. Screens are cleared, not rebuilt, between iterations, as the
 // renderer reuses them from one projection to the next.
 
-#include "MeshProjection.h"
-#include "RasterTestSupport.h"
+#include "renderer/casting/MeshProjection.h"
+#include "renderer/casting/RasterTestSupport_test.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

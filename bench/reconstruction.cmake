@@ -1,4 +1,4 @@
-pelorix_add_benchmark(reconstruction_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/reconstruction_bench.cpp
+pelorix_add_benchmark(reconstruction_bench SOURCES reconstruction_bench.cpp
   LIBS pelorix_reconstruction)
 # The plain loop must make the same sums as the back-projection, to the bit.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

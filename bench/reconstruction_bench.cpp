@@ -8,9 +8,9 @@
 //
 //   bench/reconstruction_bench --benchmark_filter=VsPlainLoop/256
 
-#include "BackprojectionKernelCPU.h"
-#include "BackprojectionPlan.h"
-#include "BackprojectionRow.h"
+#include "reconstruction/BackprojectionKernelCPU.h"
+#include "reconstruction/BackprojectionPlan.h"
+#include "reconstruction/BackprojectionRow.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>

@@ -3,9 +3,9 @@
 // and without phase contrast, on one thread and on all threads. With T
 // threads a series of T projections runs, one per thread, as in a full run.
 
-#include "Renderer.h"
-#include "RendererTestSupport.h"
-#include "TempDir.h"
+#include "renderer/Renderer.h"
+#include "renderer/RendererTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

@@ -1,5 +1,3 @@
-if(TARGET pelorix_scene3d)
-  # Draws on an X server: run it under xvfb-run like the display tests.
-  pelorix_add_benchmark(scene3d_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene3d_bench.cpp LIBS pelorix_scene3d Qt5::Test)
-  vtk_module_autoinit(TARGETS scene3d_bench MODULES ${PELORIX_VTK_VIEWER_MODULES})
-endif()
+# Draws on an X server: run it under xvfb-run like the display tests.
+pelorix_add_benchmark(scene3d_bench SOURCES scene3d_bench.cpp LIBS pelorix_scene3d Qt5::Test)
+vtk_module_autoinit(TARGETS scene3d_bench MODULES ${PELORIX_VTK_VIEWER_MODULES})

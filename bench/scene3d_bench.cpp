@@ -20,7 +20,7 @@
 
 #include "interface/viewers/scene3d/SurfaceFormat.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
-#include "world/ObjectSample.h"
+#include "world/sample/ObjectSample.h"
 
 namespace {
 

@@ -1,13 +1,17 @@
 # pelorix_add_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
-#                   [MAIN <target>] [PLATFORM <qpa platform>])
+#                   [MAIN <target>] [PLATFORM <qpa platform>] [CUDA_SOURCES <files...>]
+#                   [DEFINITIONS <definitions...>] [DEPENDS <targets...>])
 # One GoogleTest executable; every TEST becomes a ctest case. MAIN is the
 # library holding main() (the console one by default); PLATFORM is the Qt
-# platform the cases run on (offscreen by default).
+# platform the cases run on (offscreen by default). CUDA_SOURCES join when the
+# CUDA toolkit was found; DEPENDS names what must be built before the cases
+# run (generated resources, programs the cases start). Without
+# PELORIX_BUILD_TESTS nothing is defined, so fragments need no guard.
 function(pelorix_add_tests name)
   if(NOT PELORIX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "MAIN;PLATFORM" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;PLATFORM" "SOURCES;LIBS;LABELS;CUDA_SOURCES;DEFINITIONS;DEPENDS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN kvr_testmain)
   endif()
@@ -19,7 +23,14 @@ function(pelorix_add_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     PELORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
+    PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}"
+    ${ARG_DEFINITIONS})
+  if(ARG_CUDA_SOURCES)
+    pelorix_cuda_sources(${name} ${ARG_CUDA_SOURCES})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=${ARG_PLATFORM}")
@@ -33,7 +44,7 @@ function(pelorix_add_tests name)
 endfunction()
 
 # pelorix_add_gui_tests(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [DISPLAY]
-#                       [MAIN <target>])
+#                       [MAIN <target>] [DEPENDS <targets...>])
 # Tests of the desktop program: a QApplication in temporary user folders, with
 # the helpers of sources/src/interface/testing. Without DISPLAY they run on the
 # offscreen platform. With DISPLAY they run on the X server of scripts/test.sh
@@ -42,7 +53,7 @@ endfunction()
 # kvr::test::runGuiTests (interface/testing/GuiTestMain.h) after a step that
 # must come before the QApplication, such as pelorix_scene3d_testmain.
 function(pelorix_add_gui_tests name)
-  cmake_parse_arguments(ARG "DISPLAY" "MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "MAIN" "SOURCES;LIBS;LABELS;DEPENDS" ${ARGN})
   if(NOT ARG_MAIN)
     set(ARG_MAIN pelorix_gui_testmain)
   endif()
@@ -57,7 +68,8 @@ function(pelorix_add_gui_tests name)
     LIBS ${ARG_LIBS} pelorix_testing
     LABELS ${labels}
     MAIN ${ARG_MAIN}
-    PLATFORM ${platform})
+    PLATFORM ${platform}
+    DEPENDS ${ARG_DEPENDS})
 endfunction()
 
 # pelorix_compile_catalogue(<catalogue.ts> <output.qm>): the build command that
@@ -84,16 +96,6 @@ function(pelorix_cuda_sources target)
     target_link_libraries(${target} PUBLIC CUDA::cudart)
   endif()
 endfunction()
-
-# pelorix_include_fragments(): includes every *.cmake file of the current folder.
-# Each unit of a folder keeps its targets in a fragment of its own.
-macro(pelorix_include_fragments)
-  file(GLOB _pelorix_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
-  list(SORT _pelorix_fragments)
-  foreach(_fragment ${_pelorix_fragments})
-    include(${_fragment})
-  endforeach()
-endmacro()
 
 # Static libraries never device-link: a library without .cu files that links a
 # CUDA library would otherwise get a device-link object of its own, which hides

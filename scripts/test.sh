@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
+# SANITIZE=1: the same in ./build-asan, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (no benchmarks); any finding fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+if [ "${SANITIZE:-0}" = 1 ]; then
+  export BUILD_DIR=${BUILD_DIR:-build-asan}
+  export PELORIX_CMAKE_ARGS="-DPELORIX_SANITIZE=ON -DPELORIX_BUILD_BENCHMARKS=OFF ${PELORIX_CMAKE_ARGS:-}"
+  # protect_shadow_gap=0: the CUDA driver maps device memory where ASan keeps
+  # its shadow gap. The suppressions name leaks inside the system libraries.
+  export ASAN_OPTIONS="protect_shadow_gap=0:detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+fi
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cd "$BUILD_DIR"

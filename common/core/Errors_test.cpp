@@ -1,4 +1,5 @@
 #include "CudaError.h"
+#include "Device.h"
 #include "Errors.h"
 #include "Log.h"
 
@@ -88,17 +89,19 @@ TEST(CudaError, NoDeviceCountsZero) {
 
 // Every listed device is one the runtime counts, named, in device order.
 TEST(CudaError, DeviceListAgreesWithTheCount) {
-  const std::vector<kvr::CudaDeviceInfo> devices = kvr::cudaDevices();
+  const std::vector<kvr::DeviceProperties> devices = kvr::listDevices();
   const int count = kvr::cudaDeviceCount();
   EXPECT_LE(static_cast<int>(devices.size()), count);
-  if (!kvr::cudaCompiledIn()) EXPECT_TRUE(devices.empty());
+  if (!kvr::cudaCompiledIn()) {
+    EXPECT_TRUE(devices.empty());
+  }
   int previous = -1;
-  for (const kvr::CudaDeviceInfo& device : devices) {
-    EXPECT_GT(device.index, previous);
-    EXPECT_LT(device.index, count);
+  for (const kvr::DeviceProperties& device : devices) {
+    EXPECT_GT(device.id, previous);
+    EXPECT_LT(device.id, count);
     EXPECT_FALSE(device.name.empty());
-    EXPECT_GT(device.totalMemoryBytes, 0u);
-    previous = device.index;
+    EXPECT_GT(device.totalMemory, 0u);
+    previous = device.id;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "AtomicFile.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -1,8 +1,8 @@
 #include "AtomicFile.h"
-#include "FileSizeLimit.h"
+#include "common/testsupport/FileSizeLimit.h"
 #include "ImageFileUtils.h"
-#include "ImageTestSupport.h"
-#include "TempDir.h"
+#include "ImageTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // the two member accessors differ. Host tests of these templates therefore
 // check the arithmetic that the GPU runs.
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 
 #include <kiss_fft.h>
 

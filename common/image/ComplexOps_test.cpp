@@ -1,5 +1,5 @@
 #include "ComplexOps.h"
-#include "FftTestSupport.h"
+#include "FftTestSupport_test.h"
 
 #ifdef KVR_HAVE_CUDA
 #include "ComplexOpsDevice_test.h"

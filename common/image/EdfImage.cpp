@@ -1,5 +1,5 @@
+#include "common/core/Errors.h"
 #include "AtomicFile.h"
-#include "Errors.h"
 #include "ImageFileUtils.h"
 
 #include <boost/regex.hpp>

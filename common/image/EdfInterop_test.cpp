@@ -1,8 +1,8 @@
 // EDF files written here must open in other EDF readers with the same sizes
 // and values; fabio stands in for them.
 #include "ImageFileUtils.h"
-#include "ImageTestSupport.h"
-#include "TempDir.h"
+#include "ImageTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

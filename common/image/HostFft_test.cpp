@@ -1,7 +1,7 @@
 // The host 2-D transform: its real-input and Hermitian shortcuts against the
 // direct DFT, and results that do not depend on the thread count.
 
-#include "FftTestSupport.h"
+#include "FftTestSupport_test.h"
 #include "HostFft.h"
 #include "ImageFFT.h"
 
@@ -83,8 +83,9 @@ TEST_P(RealInput, EvenFiltersKeepTheImageRealOddOnesDoNot) {
     image ^= filter->data();
     const auto result = image.getData();
     EXPECT_TRUE(maxError(result, expected) < 1e-5) << (filter == &even ? "even" : "odd");
-    if (filter == &even && w() % 2 == 0)
+    if (filter == &even && w() % 2 == 0) {
       for (const kiss_fft_cpx& v : result) ASSERT_EQ(v.i, 0.0f) << "the even filter left imaginary parts";
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Ways in and out of kvr::Image: constructors from samples, buffer pointers,
 // reads (which settle the domain first) and writes (which never transform).
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ImageBackend.h"
 #include "ImageFFT.h"
 

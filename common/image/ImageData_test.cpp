@@ -1,6 +1,6 @@
 #include "ImageFFT.h"
-#include "FftTestSupport.h"
-#include "Log.h"
+#include "FftTestSupport_test.h"
+#include "common/core/Log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ImageFFT.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "HostFft.h"
 #include "ImageBackend.h"
 

@@ -1,9 +1,9 @@
 // GPU compute steps of kvr::Image: device buffers, cuFFT plans and transforms,
 // host/device copies. Every call acts on the calling thread's current device.
 
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "ImageBackend.h"
-#include "Log.h"
+#include "common/core/Log.h"
 
 #include <cufft.h>
 

@@ -1,6 +1,6 @@
 #include "ImageBackend.h"
 #include "ImageFFT.h"
-#include "FftTestSupport.h"
+#include "FftTestSupport_test.h"
 
 #include <gtest/gtest.h>
 

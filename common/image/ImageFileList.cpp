@@ -1,7 +1,7 @@
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "TiffDetail.h"
 
 #include <boost/algorithm/string/predicate.hpp>

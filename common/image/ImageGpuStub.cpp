@@ -1,18 +1,14 @@
 // GPU compute steps of kvr::Image in a build without CUDA: creating a GPU
 // image fails with the device message, so no other step can be reached.
 
-#include "CudaError.h"
-#include "Errors.h"
+#include "common/core/Device.h"
 #include "ImageBackend.h"
 
 namespace kvr::detail {
 
 namespace {
 
-[[noreturn]] void unavailable(const char* function, int line) {
-  KVR_THROW(std::runtime_error,
-            cudaDeviceErrorMessage(-1, "CUDA support is not compiled into this build", function, __FILE__, line));
-}
+[[noreturn]] void unavailable(const char* function, int line) { throwNoCuda(function, __FILE__, line); }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // host/device parity where a device is present (skipped otherwise).
 
 #include "ImageFFT.h"
-#include "FftTestSupport.h"
-#include "Log.h"
+#include "FftTestSupport_test.h"
+#include "common/core/Log.h"
 
 #include <gtest/gtest.h>
 

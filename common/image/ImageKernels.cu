@@ -1,7 +1,7 @@
 // The image kernels: one thread per sample, index arithmetic, then one call of
 // the per-sample functions that the host loops use too.
 
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "ImageBackend.h"
 
 namespace kvr {

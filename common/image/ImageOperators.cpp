@@ -1,7 +1,7 @@
 // Element-wise arithmetic of kvr::Image. Preconditions and domains are settled
 // here once; the work itself is one job for the host loop or a GPU kernel.
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ImageBackend.h"
 #include "ImageFFT.h"
 

@@ -31,8 +31,6 @@ std::vector<int> kissFactors(int n) {
   return factors;
 }
 
-LaneSample times(const LaneSample& a, float s) { return {a.r * Lanes::all(s), a.i * Lanes::all(s)}; }
-
 }  // namespace
 
 KissLanePlan::KissLanePlan(int n, bool inverse) : n_(n), inverse_(inverse), factors_(kissFactors(n)) {

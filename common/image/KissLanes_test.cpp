@@ -1,6 +1,6 @@
 // The four-lane KISS transform against the KISS FFT library, line by line.
 
-#include "FftTestSupport.h"
+#include "FftTestSupport_test.h"
 #include "KissLanes.h"
 
 #include <gtest/gtest.h>

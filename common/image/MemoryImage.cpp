@@ -1,6 +1,6 @@
 #include "MemoryImage.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "MemoryImageUtils.h"
 
 #include <limits>

@@ -1,6 +1,6 @@
 #include "MemoryImageUtils.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #include <limits>
 #include <sstream>

@@ -1,5 +1,5 @@
-#include "ImageTestSupport.h"
-#include "Log.h"
+#include "ImageTestSupport_test.h"
+#include "common/core/Log.h"
 #include "MemoryImage.h"
 
 #include <gtest/gtest.h>

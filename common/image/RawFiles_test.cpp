@@ -1,6 +1,6 @@
 #include "ImageFileUtils.h"
-#include "ImageTestSupport.h"
-#include "TempDir.h"
+#include "ImageTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ImageFileUtils.h"
-#include "ImageTestSupport.h"
-#include "Log.h"
-#include "TempDir.h"
+#include "ImageTestSupport_test.h"
+#include "common/core/Log.h"
+#include "common/testsupport/TempDir.h"
 #include "TiffDetail.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Files written here must open in other TIFF readers with the same values,
 // sizes, types and pixel size; tifffile stands in for them.
 #include "ImageFileUtils.h"
-#include "ImageTestSupport.h"
-#include "TempDir.h"
+#include "ImageTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 #include "TiffDetail.h"
 
 #include <gtest/gtest.h>

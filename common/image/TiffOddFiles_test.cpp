@@ -1,6 +1,6 @@
 // TIFF files made with libtiff directly, in layouts the writer never produces.
 #include "ImageFileUtils.h"
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 #include "TiffDetail.h"
 
 #include <gtest/gtest.h>

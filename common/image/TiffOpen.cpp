@@ -3,7 +3,7 @@
 // log file never sees; and every file it writes with Deflate draws a note that
 // the legacy codec identifier is used, which is the writer's choice, not news.
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "TiffDetail.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ImageFileUtils.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "TiffDetail.h"
 
 #include <boost/filesystem/operations.hpp>

@@ -1,7 +1,7 @@
+#include "common/core/Errors.h"
 #include "AtomicFile.h"
-#include "Errors.h"
 #include "ImageFileUtils.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "MemoryImageUtils.h"
 #include "TiffDetail.h"
 

@@ -1,5 +1,6 @@
 # kvr_fft: the complex image kvr::Image with its host (KISS FFT) and GPU (cuFFT)
-# paths. It must not link VTK, which propagates another KISS FFT scalar type.
+# paths. KISS FFT is the float build here; common/mesh keeps VTK, whose bundled
+# copy is double, to itself.
 add_library(kvr_fft STATIC
   ImageFFT.cpp
   ImageData.cpp
@@ -7,7 +8,6 @@ add_library(kvr_fft STATIC
   ImageHostLoops.cpp
   HostFft.cpp
   KissLanes.cpp)
-target_include_directories(kvr_fft PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kvr_fft PUBLIC kvr_core kissfft::kissfft)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(kvr_fft ImageFFTGpu.cu ImageKernels.cu)
@@ -18,7 +18,5 @@ endif()
 
 pelorix_add_tests(kvr_fft_tests
   SOURCES ComplexOps_test.cpp ImageFFT_test.cpp HostFft_test.cpp KissLanes_test.cpp ImageData_test.cpp ImageOperators_test.cpp ImageGpu_test.cpp
+  CUDA_SOURCES ComplexOpsDevice_test.cu
   LIBS kvr_fft)
-if(TARGET kvr_fft_tests)
-  pelorix_cuda_sources(kvr_fft_tests ComplexOpsDevice_test.cu)
-endif()

@@ -1,33 +1,28 @@
-# Memory images and the TIFF, EDF and raw image files. No VTK here: the FFT
-# library beside it must keep KISS FFT's float scalar.
-set(_kvr_image_dir ${CMAKE_CURRENT_LIST_DIR})
+# Memory images and the TIFF, EDF and raw image files.
 add_library(kvr_image STATIC
-  ${_kvr_image_dir}/AtomicFile.cpp
-  ${_kvr_image_dir}/MemoryImage.cpp
-  ${_kvr_image_dir}/MemoryImageUtils.cpp
-  ${_kvr_image_dir}/TiffOpen.cpp
-  ${_kvr_image_dir}/TiffRead.cpp
-  ${_kvr_image_dir}/TiffWrite.cpp
-  ${_kvr_image_dir}/EdfFiles.cpp
-  ${_kvr_image_dir}/EdfImage.cpp
-  ${_kvr_image_dir}/RawFiles.cpp
-  ${_kvr_image_dir}/ImageFileList.cpp)
-target_include_directories(kvr_image PUBLIC ${_kvr_image_dir})
+  AtomicFile.cpp
+  MemoryImage.cpp
+  MemoryImageUtils.cpp
+  TiffOpen.cpp
+  TiffRead.cpp
+  TiffWrite.cpp
+  EdfFiles.cpp
+  EdfImage.cpp
+  RawFiles.cpp
+  ImageFileList.cpp)
 target_link_libraries(kvr_image PUBLIC kvr_core TIFF::TIFF Boost::filesystem Boost::locale Boost::regex)
 
 pelorix_add_tests(kvr_image_tests
   SOURCES
-    ${_kvr_image_dir}/AtomicFile_test.cpp
-    ${_kvr_image_dir}/MemoryImage_test.cpp
-    ${_kvr_image_dir}/TiffFiles_test.cpp
-    ${_kvr_image_dir}/TiffOddFiles_test.cpp
-    ${_kvr_image_dir}/TiffInterop_test.cpp
-    ${_kvr_image_dir}/EdfFiles_test.cpp
-    ${_kvr_image_dir}/EdfImage_test.cpp
-    ${_kvr_image_dir}/EdfInterop_test.cpp
-    ${_kvr_image_dir}/RawFiles_test.cpp
-    ${_kvr_image_dir}/ImageFileList_test.cpp
+    AtomicFile_test.cpp
+    MemoryImage_test.cpp
+    TiffFiles_test.cpp
+    TiffOddFiles_test.cpp
+    TiffInterop_test.cpp
+    EdfFiles_test.cpp
+    EdfImage_test.cpp
+    EdfInterop_test.cpp
+    RawFiles_test.cpp
+    ImageFileList_test.cpp
+  DEFINITIONS PELORIX_PYTHON="${PELORIX_PYTHON}"
   LIBS kvr_image)
-if(TARGET kvr_image_tests)
-  target_compile_definitions(kvr_image_tests PRIVATE PELORIX_PYTHON="${PELORIX_PYTHON}")
-endif()

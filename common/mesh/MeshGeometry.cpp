@@ -1,6 +1,6 @@
 // Geometry routines on the points and triangles of meshes.
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "Mesh.h"
 
 #include <glm/geometric.hpp>

@@ -1,6 +1,6 @@
-#include "Log.h"
+#include "common/core/Log.h"
 #include "MeshManager.h"
-#include "StlTestFiles.h"
+#include "StlTestFiles_test.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

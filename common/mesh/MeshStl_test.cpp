@@ -1,5 +1,5 @@
 #include "Mesh.h"
-#include "StlTestFiles.h"
+#include "StlTestFiles_test.h"
 
 #include <gtest/gtest.h>
 

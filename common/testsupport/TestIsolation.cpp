@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 
 namespace kvr::test {
 

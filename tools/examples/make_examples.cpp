@@ -4,10 +4,10 @@
 //
 // usage: make_examples <resources folder>
 
-#include "ObjectSample.h"
-#include "PeriodicTable.h"
-#include "SampleComponent.h"
-#include "World.h"
+#include "world/sample/ObjectSample.h"
+#include "world/elements/PeriodicTable.h"
+#include "world/sample/SampleComponent.h"
+#include "world/World.h"
 
 #include <QCoreApplication>
 

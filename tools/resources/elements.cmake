@@ -22,11 +22,4 @@ add_custom_command(
   VERBATIM)
 add_custom_target(resources_elements ALL DEPENDS ${PELORIX_ELEMENTS_STAMP})
 
-if(NOT TARGET resources)
-  add_custom_target(resources ALL)
-endif()
 add_dependencies(resources resources_elements)
-
-# Installed programs live in bin/ and find "<app dir>/../resources".
-install(DIRECTORY ${PELORIX_RESOURCES_DIR}/elements ${PELORIX_RESOURCES_DIR}/meshes
-  DESTINATION resources)

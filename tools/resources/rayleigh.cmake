@@ -13,7 +13,4 @@ add_custom_command(
   COMMENT "Generating Rayleigh data files into ${PELORIX_RESOURCES_DIR}/elements/Rayleigh"
   VERBATIM)
 add_custom_target(resources_rayleigh DEPENDS ${_rayleigh_outputs})
-if(NOT TARGET resources)
-  add_custom_target(resources ALL)
-endif()
 add_dependencies(resources resources_rayleigh)

@@ -19,12 +19,7 @@ add_custom_command(
   COMMENT "Generating X-ray tube tables and example spectra"
   VERBATIM)
 add_custom_target(resources_tubes DEPENDS ${_tubes_stamp})
-if(NOT TARGET resources)
-  add_custom_target(resources ALL)
-endif()
 add_dependencies(resources resources_tubes)
-install(DIRECTORY ${PELORIX_RESOURCES_DIR}/reflexionTube ${PELORIX_RESOURCES_DIR}/transmissionTube
-  ${PELORIX_RESOURCES_DIR}/spectrums DESTINATION resources)
 
 # The tables against SpekPy's own figures; skipped (77) without SpekPy.
 if(PELORIX_BUILD_TESTS)

@@ -15,7 +15,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "CurvesWidget.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
 
 namespace {
@@ -185,7 +185,9 @@ TEST(CurvesWidget, TitleAndLabelsKeepTheirSizeWhateverTheZoom) {
   EXPECT_EQ(shownTitle->font().pointSize(), 14);
   for (auto* text : itemsOf<QGraphicsSimpleTextItem>(plot)) {
     EXPECT_TRUE(text->flags() & QGraphicsItem::ItemIgnoresTransformations) << text->text().toStdString();
-    if (text != shownTitle) EXPECT_EQ(text->font().pointSize(), 9) << text->text().toStdString();
+    if (text != shownTitle) {
+      EXPECT_EQ(text->font().pointSize(), 9) << text->text().toStdString();
+    }
   }
 }
 

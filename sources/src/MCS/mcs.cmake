@@ -4,20 +4,19 @@
 set(_mcs ${CMAKE_CURRENT_LIST_DIR})
 
 add_library(pelorix_mcs STATIC
+  ${_mcs}/PanelScene.cpp
+  ${_mcs}/SimulationBuilder.cpp
+  ${_mcs}/SimulationRun.cpp
+  ${_mcs}/VRML.cpp
   ${_mcs}/detector/FlatPanelDetector.cpp
-  ${_mcs}/global/ArrayFamily.cpp
-  ${_mcs}/global/DeviceMemory.cpp
-  ${_mcs}/global/GpuServices.cpp
-  ${_mcs}/global/PanelScene.cpp
-  ${_mcs}/global/ParticleBuilder.cpp
-  ${_mcs}/global/SimulationBuilder.cpp
-  ${_mcs}/global/SimulationRun.cpp
-  ${_mcs}/global/VRML.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
   ${_mcs}/geometry/MeshBvh.cpp
   ${_mcs}/geometry/SimpleMeshes.cpp
   ${_mcs}/geometry/TriangleBoxOverlap.cpp
+  ${_mcs}/global/ArrayFamily.cpp
+  ${_mcs}/global/GpuServices.cpp
+  ${_mcs}/global/ParticleBuilder.cpp
   ${_mcs}/materials/MaterialBuilder.cpp
   ${_mcs}/materials/MaterialLayer.cpp
   ${_mcs}/navigator/PhotonNavigator.cpp
@@ -30,26 +29,26 @@ pelorix_cuda_sources(pelorix_mcs
   ${_mcs}/navigator/PhotonNavigator.cu
   ${_mcs}/processes/PhotonTables.cu
   ${_mcs}/sources/ConeBeamSource.cu)
-target_include_directories(pelorix_mcs PUBLIC ${_mcs}/..)
+target_include_directories(pelorix_mcs PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_mcs PUBLIC pelorix_elements kvr_image kvr_core)
 
 pelorix_add_tests(pelorix_mcs_tests
   SOURCES
+    ${_mcs}/EngineScene_test.cpp
+    ${_mcs}/PanelScene_test.cpp
+    ${_mcs}/SimulationBuilder_test.cpp
+    ${_mcs}/SimulationTwins_test.cpp
+    ${_mcs}/VRML_test.cpp
     ${_mcs}/detector/FlatPanelDetector_test.cpp
-    ${_mcs}/global/ArrayFamily_test.cpp
-    ${_mcs}/global/EngineScene_test.cpp
-    ${_mcs}/global/GpuServices_test.cpp
-    ${_mcs}/global/Kiss_test.cpp
-    ${_mcs}/global/NumericTools_test.cpp
-    ${_mcs}/global/PanelScene_test.cpp
-    ${_mcs}/global/DeviceTwins_test.cpp
-    ${_mcs}/global/SimulationBuilder_test.cpp
-    ${_mcs}/global/SimulationTwins_test.cpp
-    ${_mcs}/global/VRML_test.cpp
     ${_mcs}/geometry/MeshBvh_test.cpp
     ${_mcs}/geometry/Objects_test.cpp
     ${_mcs}/geometry/RayTests_test.cpp
     ${_mcs}/geometry/TriangleBoxOverlap_test.cpp
+    ${_mcs}/global/ArrayFamily_test.cpp
+    ${_mcs}/global/DeviceTwins_test.cpp
+    ${_mcs}/global/GpuServices_test.cpp
+    ${_mcs}/global/Kiss_test.cpp
+    ${_mcs}/global/NumericTools_test.cpp
     ${_mcs}/materials/MaterialBuilder_test.cpp
     ${_mcs}/navigator/NavigatorScene_test.cpp
     ${_mcs}/navigator/Navigator_test.cpp
@@ -57,15 +56,14 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/processes/CrossSectionsBuilder_test.cpp
     ${_mcs}/processes/Photoelectric_test.cpp
     ${_mcs}/processes/PhotonTables_test.cpp
-    ${_mcs}/processes/Rayleigh_test.cpp
     ${_mcs}/processes/RayleighResources_test.cpp
     ${_mcs}/processes/RayleighTestData_test.cpp
+    ${_mcs}/processes/Rayleigh_test.cpp
     ${_mcs}/sources/ConeBeamSource_test.cpp
-  LIBS pelorix_mcs PkgConfig::XRL)
-if(TARGET pelorix_mcs_tests)
+  CUDA_SOURCES
+    # Kernels that run the shared per-photon functions on the device, compared
+    # with the host results where a GPU is present.
+    ${_mcs}/global/DeviceTwins_test.cu
+  LIBS pelorix_mcs PkgConfig::XRL
   # The material and Rayleigh data tests read the generated resources folder.
-  add_dependencies(pelorix_mcs_tests resources)
-  # Kernels that run the shared per-photon functions on the device, compared
-  # with the host results where a GPU is present.
-  pelorix_cuda_sources(pelorix_mcs_tests ${_mcs}/global/DeviceTwins_test.cu)
-endif()
+  DEPENDS resources)

@@ -5,11 +5,11 @@
 #include "CmdRun.h"
 #include "Interrupts.h"
 
-#include "ApplicationConstants.h"
-#include "Log.h"
-#include "MeshManager.h"
-#include "PeriodicTable.h"
-#include "World.h"
+#include "common/core/ApplicationConstants.h"
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "world/elements/PeriodicTable.h"
+#include "world/World.h"
 
 #include <QCoreApplication>
 #include <QDir>

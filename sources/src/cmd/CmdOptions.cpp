@@ -1,6 +1,6 @@
 #include "CmdOptions.h"
 
-#include "ThreadCount.h"
+#include "common/core/ThreadCount.h"
 
 #include <string>
 

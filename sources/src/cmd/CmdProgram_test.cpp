@@ -1,15 +1,15 @@
 // Runs Pelorix_cmd as a user would and checks exit codes and outputs.
 
-#include "AtomicFile.h"
-#include "FileSizeLimit.h"
-#include "ImageFileUtils.h"
-#include "MemoryImage.h"
-#include "MeshManager.h"
-#include "Noise.h"
-#include "PeriodicTable.h"
-#include "Spectrum.h"
-#include "TempDir.h"
-#include "World.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "common/mesh/MeshManager.h"
+#include "renderer/noise/Noise.h"
+#include "world/elements/PeriodicTable.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "common/testsupport/TempDir.h"
+#include "world/World.h"
+#include "common/image/AtomicFile.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <QProcess>
 

@@ -3,11 +3,11 @@
 #include "ConsoleProgress.h"
 #include "MatrixList.h"
 
-#include "Log.h"
-#include "Noise.h"
-#include "RunControl.h"
-#include "Spectrum.h"
-#include "World.h"
+#include "common/core/Log.h"
+#include "renderer/noise/Noise.h"
+#include "common/core/RunControl.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
 #include "runs/RenderRun.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "ConsoleProgress.h"
 #include "MatrixList.h"
 
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Interrupts.h"
 
-#include "Log.h"
-#include "RunControl.h"
+#include "common/core/Log.h"
+#include "common/core/RunControl.h"
 
 #include <pthread.h>
 

@@ -8,8 +8,8 @@
 #include "AttenuationScale.h"
 #include "BackprojectionKernelCPU.h"
 #include "BackprojectionPlan.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "RawFloatFile.h"
 
 #include <boost/filesystem.hpp>

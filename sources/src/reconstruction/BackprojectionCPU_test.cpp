@@ -1,7 +1,7 @@
 #include "AttenuationScale.h"
 #include "Reconstruction.h"
-#include "FileSizeLimit.h"
-#include "ReconstructionTestFiles.h"
+#include "ReconstructionTestFiles_test.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "ReconstructionGpu.h"
 #include "ReconstructionKernels.h"
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 
 #include <boost/filesystem.hpp>
 
@@ -83,7 +83,7 @@ private:
 
   Reconstruction& e_;
   BatchSplit slabs_;
-  gpu::DeviceBuffer slab_, matrices_;
+  kvr::DeviceBuffer slab_, matrices_;
 };
 
 bool GpuBackprojection::allocate() {
@@ -100,14 +100,14 @@ bool GpuBackprojection::allocate() {
 }
 
 void GpuBackprojection::run() {
-  gpu::selectDevice(e_.gpuId);
+  kvr::selectDevice(e_.gpuId);
   slabs_ = sliceBatches(e_.volumeSizeX, e_.volumeSizeY, e_.volumeSizeZ);
   KVR_LOG(info) << "========== GPU reconstruction - Backprojection ============";
   KVR_LOG(info) << "\tNumber of slice batches:" << slabs_.count << " Batch size:" << slabs_.size;
   e_.logBackprojectionGeometry();
   if (!allocate()) return;
 
-  e_.startProgress(int(slabs_.count), "Backprojection GPU - " + gpu::currentDeviceText());
+  e_.startProgress(int(slabs_.count), "Backprojection GPU - " + kvr::currentDeviceText());
   writeVolumeAtomically(
       kFunction, e_.volumePath(),
       [this](std::ofstream& out) {

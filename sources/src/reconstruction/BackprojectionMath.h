@@ -7,7 +7,7 @@
 // voxels (fixed y and z) a, b and w are affine in x, so each row needs one
 // evaluation of the matrix and then one multiply-add per coordinate and voxel.
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 
 namespace recon {
 

@@ -1,6 +1,6 @@
 #include "BackprojectionKernelCPU.h"
 #include "ReconstructionFilters.h"
-#include "SphereTestData.h"
+#include "SphereTestData_test.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>

@@ -1,6 +1,6 @@
 #include "BatchPipeline.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "StepTimes.h"
 
 #include <chrono>

@@ -53,14 +53,16 @@ TEST(BatchPipeline, HandsEveryBatchFromLoaderToProcessorToSaverInOrder) {
   const int64_t batches = 6;
   Journal journal;
   recon::BatchPipeline pipeline(batches, [] { return false; });
-  pipeline.run({journal.stage(Load), journal.stage(Process), journal.stage(Save)});
+  pipeline.run({journal.stage(Load), journal.stage(Process), journal.stage(Save), {}});
   for (int64_t b = 0; b < batches; ++b) {
     SCOPED_TRACE(b);
     ASSERT_GE(journal.at(Save, b, true), 0);
     EXPECT_GT(journal.at(Process, b, false), journal.at(Load, b, true));
     EXPECT_GT(journal.at(Save, b, false), journal.at(Process, b, true));
     // A batch is read only once the previous one is back from the device.
-    if (b > 0) EXPECT_GT(journal.at(Load, b, false), journal.at(Process, b - 1, true));
+    if (b > 0) {
+      EXPECT_GT(journal.at(Load, b, false), journal.at(Process, b - 1, true));
+    }
   }
 }
 
@@ -78,7 +80,7 @@ TEST_P(BatchPipelineFailure, ReleasesTheOtherRolesAndRethrows) {
   Journal journal;
   recon::BatchPipeline pipeline(5, [] { return false; });
   const auto stage = [&](Role role) { return journal.stage(role, role == failing ? 1 : -1); };
-  EXPECT_THROW(pipeline.run({stage(Load), stage(Process), stage(Save)}), std::runtime_error);
+  EXPECT_THROW(pipeline.run({stage(Load), stage(Process), stage(Save), {}}), std::runtime_error);
   EXPECT_TRUE(pipeline.stopping());
   EXPECT_LT(journal.at(Save, 2, false), 0);
   EXPECT_LT(journal.at(Save, 1, true), 0);

@@ -1,6 +1,6 @@
 #include "GpuMemoryWait.h"
 
-#include "RunControl.h"
+#include "common/core/RunControl.h"
 
 #include <gtest/gtest.h>
 

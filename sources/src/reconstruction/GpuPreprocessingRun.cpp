@@ -1,9 +1,9 @@
 #include "GpuPreprocessingRun.h"
 
-#include "AtomicFile.h"
+#include "common/image/AtomicFile.h"
 #include "BatchPipeline.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "ParallelFailure.h"
 #include "RawFloatFile.h"
 #include "Reconstruction.h"

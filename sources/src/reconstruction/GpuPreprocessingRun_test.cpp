@@ -2,11 +2,11 @@
 // twin of the device stage standing in for the GPU.
 
 #include "GpuPreprocessingRun.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "PreprocessingStackHost.h"
 #include "RawFloatFile.h"
 #include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
+#include "ReconstructionTestFiles_test.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "ReconstructionGpu.h"
 #include "ReconstructionKernels.h"
 
-#include "CudaError.h"
-#include "Log.h"
+#include "common/core/Device.h"
+#include "common/core/Log.h"
 
 #include <memory>
 
@@ -44,7 +44,7 @@ private:
   const BatchFilterSettings settings_;
   StepTimes& times_;
   const int64_t pitch_;
-  gpu::DeviceBuffer stack_, flat_, dark_, spectrum_, rampGains_;
+  kvr::DeviceBuffer stack_, flat_, dark_, spectrum_, rampGains_;
   gpu::PlanPair rampPlans_, paganinPlans_;
   bool ready_ = false;
 };
@@ -197,8 +197,8 @@ bool DeviceBatchProcessor::process(int64_t b, float* images, int count) {
 bool gpuPathAvailable() { return kvr::cudaDeviceCount() > 0; }
 
 void preprocessOnGpu(Reconstruction& engine, const std::vector<float>& meanFlat, const std::vector<float>& meanDark) {
-  gpu::selectDevice(engine.gpuId);
-  preprocessInBatches(engine, gpu::currentDeviceText(),
+  kvr::selectDevice(engine.gpuId);
+  preprocessInBatches(engine, kvr::currentDeviceText(),
                       [&](const GpuPreprocessingPlan& plan, StepTimes& times) -> BatchProcess {
                         auto device = std::make_shared<DeviceBatchProcessor>(engine, plan, times, meanFlat, meanDark);
                         return [device](int64_t b, float* images, int count) {

@@ -1,10 +1,10 @@
 #include "GpuResources.cuh"
 
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "GpuMemoryWait.h"
-#include "ImageFFT.h"
-#include "Log.h"
-#include "RunControl.h"
+#include "common/image/ImageFFT.h"
+#include "common/core/Log.h"
+#include "common/core/RunControl.h"
 
 #include <chrono>
 #include <iostream>
@@ -78,12 +78,12 @@ void createPlans2D(int* forwardPlan, int* inversePlan, int width, int height, in
 
 namespace recon::gpu {
 
-DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const RunControl& control) {
+kvr::DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const RunControl& control) {
   void* pointer = nullptr;
   const cudaError_t code = allocateGpuMemory(&pointer, bytes, &control);
-  if (code == cudaSuccess) return DeviceBuffer(pointer);
+  if (code == cudaSuccess) return kvr::DeviceBuffer::adopt(pointer, bytes);
   cudaGetLastError();  // reported here, not again by the next launch check
-  if (control.isCancelled()) return DeviceBuffer();
+  if (control.isCancelled()) return {};
   KVR_THROW(std::runtime_error, std::string(operation) + ": cannot allocate " + std::to_string(bytes) +
                                     " bytes of GPU memory for " + what + ": " + cudaGetErrorString(code));
 }
@@ -93,20 +93,6 @@ void PlanPair::release() noexcept {
   cufftDestroy(forward);
   cufftDestroy(inverse);
   made = false;
-}
-
-void selectDevice(int gpuId) {
-  if (cudaSetDevice(gpuId) == cudaSuccess) return;
-  KVR_THROW(std::runtime_error, "Setting GPU id to " + std::to_string(gpuId) + " failed with the error: " +
-                                    cudaGetErrorString(cudaGetLastError()));
-}
-
-std::string currentDeviceText() {
-  int device = 0;
-  cudaGetDevice(&device);
-  cudaDeviceProp properties{};
-  cudaGetDeviceProperties(&properties, device);
-  return std::string(properties.name) + " (id:" + std::to_string(device) + ")";
 }
 
 void checkLastError(const char* function, const char* file, int line) {

@@ -1,13 +1,15 @@
 #pragma once
-// Device memory, cuFFT plans and device selection of the reconstruction's GPU
-// paths. CUDA-only: included by the CUDA units of the reconstruction.
+// Device memory that waits for free space, and the cuFFT plans of the
+// reconstruction's GPU paths. CUDA-only: included by the CUDA units of the
+// reconstruction. Device selection and owned buffers are common/core/Device.h's.
 
 #include <cuda_runtime.h>
 #include <cufft.h>
 
 #include <cstddef>
-#include <memory>
 #include <string>
+
+#include "common/core/Device.h"
 
 // Allocates `bytes` on the current device once enough of it is free, checking
 // once a second for a limited time and giving up when `control` is cancelled.
@@ -29,14 +31,9 @@ void createPlans2D(int* forwardPlan, int* inversePlan, int width, int height, in
 
 namespace recon::gpu {
 
-struct FreeDevice {
-  void operator()(void* p) const noexcept { cudaFree(p); }
-};
-using DeviceBuffer = std::unique_ptr<void, FreeDevice>;
-
 // Device memory through allocateGpuMemory; empty when the run was cancelled
 // while waiting, std::runtime_error naming `what` on any other failure.
-DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const RunControl& control);
+kvr::DeviceBuffer allocate(const char* operation, const char* what, size_t bytes, const RunControl& control);
 
 // A forward and an inverse plan, destroyed together.
 struct PlanPair {
@@ -48,13 +45,6 @@ struct PlanPair {
   ~PlanPair() { release(); }
   void release() noexcept;
 };
-
-// Makes gpuId the calling thread's device: std::runtime_error "Setting GPU id to
-// <id> failed with the error: <text>" otherwise.
-void selectDevice(int gpuId);
-
-// "<device name> (id:<n>)" of the calling thread's device.
-std::string currentDeviceText();
 
 // The thread's last CUDA error as the "Cuda error with device:" exception.
 void checkLastError(const char* function, const char* file, int line);

@@ -1,9 +1,9 @@
 #pragma once
 // KISS FFT configurations owned by unique pointers (the library allocates them
-// with malloc). Only for targets that do not link VTK: VTK forces
-// kiss_fft_scalar=double onto everything that links it.
+// with malloc). The float build of KISS FFT: VTK bundles a double one, which
+// common/mesh keeps to itself by linking VTK privately.
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #include <kiss_fft.h>
 #include <kiss_fftnd.h>

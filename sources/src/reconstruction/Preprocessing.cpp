@@ -4,8 +4,8 @@
 
 #include "Reconstruction.h"
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "RawFloatFile.h"
 
 #include <boost/filesystem.hpp>

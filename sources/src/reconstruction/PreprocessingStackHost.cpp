@@ -1,6 +1,6 @@
 #include "PreprocessingStackHost.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "KissFftConfig.h"
 #include "RampFilter.h"
 

@@ -4,7 +4,7 @@
 // the host twins of PreprocessingStackHost.h call the same functions, so host
 // tests cover the kernels' index arithmetic as well as their math.
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 #include "ReconstructionMath.h"
 
 namespace recon {

@@ -1,6 +1,6 @@
-#include "Log.h"
+#include "common/core/Log.h"
 #include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
+#include "ReconstructionTestFiles_test.h"
 
 #include <gtest/gtest.h>
 

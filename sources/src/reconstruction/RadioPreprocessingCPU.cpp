@@ -4,9 +4,9 @@
 
 #include "Reconstruction.h"
 
-#include "AtomicFile.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "common/image/AtomicFile.h"
 #include "ParallelFailure.h"
 #include "RampFilter.h"
 #include "RawFloatFile.h"

@@ -1,7 +1,7 @@
 #include "RawFloatFile.h"
 
-#include "AtomicFile.h"
-#include "Errors.h"
+#include "common/core/Errors.h"
+#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem.hpp>
 

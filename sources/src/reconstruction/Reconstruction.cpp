@@ -1,7 +1,7 @@
 #include "Reconstruction.h"
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 
 #include <omp.h>
 

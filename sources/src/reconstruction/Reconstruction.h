@@ -12,9 +12,9 @@
 // back-projection; it and the mean flat/dark caches stay on disk so a later run
 // with the same inputs skips that work.
 
-#include "DurationText.h"
-#include "ImageFileUtils.h"
-#include "RunControl.h"
+#include "common/core/DurationText.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/RunControl.h"
 
 #include <glm/glm.hpp>
 

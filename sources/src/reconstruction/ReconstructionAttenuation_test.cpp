@@ -6,7 +6,7 @@
 
 #include "AttenuationScale.h"
 #include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
+#include "ReconstructionTestFiles_test.h"
 #include "SphereAcquisition.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,9 @@ TEST_P(AttenuationVolume, HoldsTheSpheresMuInsideAndZeroAround) {
   EXPECT_TRUE(std::abs(m.centre - 1.0) < 0.02) << "centre " << m.centre;
   EXPECT_TRUE(std::abs(m.shell - 1.0) < 0.02) << "shell " << m.shell;
   EXPECT_TRUE(std::abs(m.shell - m.centre) < 0.01) << "cupping " << m.shell - m.centre;
-  if (c.checkAir) EXPECT_TRUE(std::abs(m.air) < 0.01) << "air " << m.air;
+  if (c.checkAir) {
+    EXPECT_TRUE(std::abs(m.air) < 0.01) << "air " << m.air;
+  }
 }
 
 // Cone beams: the sphere's radius over the source distance is 0.07 (a half

@@ -3,8 +3,8 @@
 
 #include "Reconstruction.h"
 
-#include "CudaError.h"
-#include "Log.h"
+#include "common/core/Device.h"
+#include "common/core/Log.h"
 #include "ReconstructionGpu.h"
 
 namespace {

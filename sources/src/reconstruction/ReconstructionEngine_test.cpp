@@ -1,5 +1,5 @@
 #include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
+#include "ReconstructionTestFiles_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ReconstructionFilters.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "ReconstructionMath.h"
 
 #include "KissFftConfig.h"

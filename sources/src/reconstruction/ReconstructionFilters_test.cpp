@@ -81,7 +81,9 @@ TEST(PaganinFilter, KeepsABrightPixelInPlace) {
   const auto at = [&](int r, int c) { return image[size_t((r + rows) % rows) * cols + (c + cols) % cols]; };
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c)
-      if (r != r0 || c != c0) EXPECT_TRUE(at(r, c) < at(r0, c0)) << r << "," << c;
+      if (r != r0 || c != c0) {
+        EXPECT_TRUE(at(r, c) < at(r0, c0)) << r << "," << c;
+      }
   EXPECT_TRUE(std::abs(at(r0, c0 - 1) - at(r0, c0 + 1)) < 1e-6f);
   EXPECT_TRUE(std::abs(at(r0 - 1, c0) - at(r0 + 1, c0)) < 1e-6f);
 }

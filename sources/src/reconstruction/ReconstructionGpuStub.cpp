@@ -3,18 +3,18 @@
 
 #include "ReconstructionGpu.h"
 
-#include "Errors.h"
+#include "common/core/Device.h"
 
 namespace recon {
 
 bool gpuPathAvailable() { return false; }
 
 void preprocessOnGpu(Reconstruction&, const std::vector<float>&, const std::vector<float>&) {
-  KVR_THROW(std::logic_error, "recon::preprocessOnGpu: this build has no CUDA");
+  kvr::throwNoCuda("recon::preprocessOnGpu", __FILE__, __LINE__);
 }
 
 void backprojectOnGpu(Reconstruction&) {
-  KVR_THROW(std::logic_error, "recon::backprojectOnGpu: this build has no CUDA");
+  kvr::throwNoCuda("recon::backprojectOnGpu", __FILE__, __LINE__);
 }
 
 }  // namespace recon

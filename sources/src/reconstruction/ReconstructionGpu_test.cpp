@@ -2,12 +2,12 @@
 // CPU path's (a twin test, skipped here without a GPU); without one, the CPU
 // path runs and the log says so.
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "Reconstruction.h"
 #include "ReconstructionGpu.h"
 #include "ReconstructionMath.h"
-#include "ReconstructionTestFiles.h"
-#include "SphereTestData.h"
+#include "ReconstructionTestFiles_test.h"
+#include "SphereTestData_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // CUDA kernels both call these functions, so host tests cover the GPU's math.
 // Everything is single precision, as on the device.
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 
 #include <cmath>
 #include <cstdint>

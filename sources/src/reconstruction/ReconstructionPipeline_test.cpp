@@ -1,6 +1,6 @@
 #include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
-#include "SphereTestData.h"
+#include "ReconstructionTestFiles_test.h"
+#include "SphereTestData_test.h"
 
 #include <gtest/gtest.h>
 

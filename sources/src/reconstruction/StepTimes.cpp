@@ -1,7 +1,7 @@
 #include "StepTimes.h"
 
-#include "DurationText.h"
-#include "Log.h"
+#include "common/core/DurationText.h"
+#include "common/core/Log.h"
 
 namespace recon {
 

@@ -1,7 +1,6 @@
 # Tomographic reconstruction engine: CPU path, and the GPU path when CUDA is
-# found (the kernels share the CPU path's per-sample math headers).
-# KISS FFT is float here: this target must never link VTK, which forces
-# kiss_fft_scalar=double onto everything that links it.
+# found (the kernels share the CPU path's per-sample math headers). KISS FFT is
+# the float build here (KissFftConfig.h checks it).
 add_library(pelorix_reconstruction STATIC
   AttenuationScale.cpp
   BackprojectionCPU.cpp
@@ -22,7 +21,7 @@ add_library(pelorix_reconstruction STATIC
   ReconstructionDevice.cpp
   ReconstructionFilters.cpp
   StepTimes.cpp)
-target_include_directories(pelorix_reconstruction PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(pelorix_reconstruction PUBLIC ${PELORIX_SOURCES_DIR})
 # The back-projection's vector loops must pick the pixels its portable loop and
 # the device pick: no contraction of a * b + c into a fused multiply-add, which
 # GCC otherwise does in C++ wherever the target has FMA (as AVX2 and AVX-512 do).
@@ -32,6 +31,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
 endif()
 target_link_libraries(pelorix_reconstruction PUBLIC kvr_core kvr_image glm::glm OpenMP::OpenMP_CXX
   PRIVATE kissfft::kissfft)
+# GCC 12's own AVX-512 header leaves a vector undefined on purpose
+# (_mm512_undefined_ps) and then warns that it may be used uninitialised.
+set_property(SOURCE BackprojectionRowSimd.cpp APPEND PROPERTY COMPILE_OPTIONS -Wno-maybe-uninitialized)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(pelorix_reconstruction ReconstructionKernels.cu BackprojectionKernel.cu)
   target_sources(pelorix_reconstruction PRIVATE BackprojectionGPU.cpp GpuPreprocessingStage.cpp GpuResources.cpp)

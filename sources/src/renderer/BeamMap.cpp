@@ -1,10 +1,10 @@
 #include "BeamMap.h"
 
-#include "Errors.h"
-#include "ImageFileUtils.h"
-#include "MemoryImage.h"
-#include "FresnelGeometry.h"
-#include "World.h"
+#include "common/core/Errors.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "renderer/wave/FresnelGeometry.h"
+#include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
 

@@ -1,9 +1,9 @@
 #include "BeamMap.h"
 
-#include "ImageFileUtils.h"
-#include "MemoryImage.h"
-#include "TempDir.h"
-#include "World.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "common/testsupport/TempDir.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // fringe spans several pixels, and its sphere's phase does not jump by a
 // large part of a turn across the pixel at the rim, or the image rings.
 
-#include "FresnelGeometry.h"
-#include "MeshManager.h"
-#include "RendererTestSupport.h"
+#include "renderer/wave/FresnelGeometry.h"
+#include "common/mesh/MeshManager.h"
+#include "RendererTestSupport_test.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

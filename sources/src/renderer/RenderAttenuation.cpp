@@ -3,12 +3,12 @@
 
 #include "Renderer.h"
 
-#include "Errors.h"
-#include "Log.h"
-#include "MemoryImage.h"
-#include "MeshProjection.h"
-#include "ObjectSample.h"
-#include "RenderDevice.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "common/image/MemoryImage.h"
+#include "renderer/casting/MeshProjection.h"
+#include "world/sample/ObjectSample.h"
+#include "common/core/Device.h"
 #include "RenderSeries.h"
 
 #include <glm/mat4x4.hpp>
@@ -22,8 +22,8 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
   spectrum.init(single);
   const std::vector<std::int32_t> gpus = single.getGPUids();
   if (!gpus.empty()) {
-    const std::string error = selectRenderDevice(gpus[0]);
-    if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << gpus[0] << " failed with the error: " << error;
+    const std::string failure = kvr::trySelectDevice(gpus[0]);
+    if (!failure.empty()) KVR_LOG(error) << failure;
   }
   const auto [projections, scenes, inverses] = single.getMatrices();
   requireMatchingMatrices(projections.size(), scenes.size(), inverses.size(), 0);

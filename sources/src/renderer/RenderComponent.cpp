@@ -4,8 +4,8 @@
 
 #include "Renderer.h"
 
-#include "Log.h"
-#include "ObjectSample.h"
+#include "common/core/Log.h"
+#include "world/sample/ObjectSample.h"
 #include "RenderNames.h"
 #include "RendererState.h"
 

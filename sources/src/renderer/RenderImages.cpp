@@ -1,9 +1,9 @@
 #include "RenderImages.h"
 
-#include "ImageFFT.h"
-#include "Noise.h"
-#include "ProjectionScreen.h"
-#include "Propagation.h"
+#include "common/image/ImageFFT.h"
+#include "renderer/noise/Noise.h"
+#include "renderer/casting/ProjectionScreen.h"
+#include "renderer/wave/Propagation.h"
 
 RenderImages::RenderImages(int width, int height, bool onGpu)
     : projection_(std::make_unique<kvr::Image>(width, height, onGpu, false)),

@@ -2,10 +2,8 @@
 // The complex images of one rendering thread: the projection image that
 // collects the bands of an image, and the band image reused for every band.
 // Created once per thread and series, so the band loop allocates nothing.
-//
-// This header stays free of the FFT headers: the World side of the renderer
-// (which sees VTK's KISS FFT scalar through the sample meshes) drives these
-// images, while only RenderImages.cpp sees kvr::Image.
+// Only RenderImages.cpp sees kvr::Image, so the renderer's other units build
+// without the FFT headers.
 
 #include <memory>
 #include <vector>

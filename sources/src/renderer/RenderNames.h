@@ -2,7 +2,7 @@
 // File names of the rendered images. Indices are written in decimal with at
 // least four digits (band indices three), zero-filled; longer ones in full.
 
-#include "World.h"
+#include "world/World.h"
 
 #include <string>
 

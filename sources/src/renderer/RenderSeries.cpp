@@ -1,10 +1,10 @@
 #include "RenderSeries.h"
 
-#include "Errors.h"
-#include "FresnelGeometry.h"
-#include "Log.h"
-#include "SpectrumComponent.h"
-#include "World.h"
+#include "common/core/Errors.h"
+#include "renderer/wave/FresnelGeometry.h"
+#include "common/core/Log.h"
+#include "renderer/spectrum/SpectrumComponent.h"
+#include "world/World.h"
 
 #include <algorithm>
 #include <cstdio>

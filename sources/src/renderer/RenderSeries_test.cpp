@@ -1,8 +1,8 @@
 #include "RenderSeries.h"
 
-#include "Log.h"
-#include "SpectrumComponent.h"
-#include "World.h"
+#include "common/core/Log.h"
+#include "renderer/spectrum/SpectrumComponent.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 

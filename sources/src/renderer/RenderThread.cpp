@@ -2,11 +2,11 @@
 
 #include "Renderer.h"
 
-#include "ImageFileUtils.h"
 #include "BeamMap.h"
-#include "Log.h"
-#include "MemoryImage.h"
-#include "MeshProjection.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/Log.h"
+#include "common/image/MemoryImage.h"
+#include "renderer/casting/MeshProjection.h"
 #include "RenderNames.h"
 #include "RendererState.h"
 
@@ -20,8 +20,8 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   // leaves the thread on whatever device is current.
   if (useGpu && !s.gpuIds.empty()) {
     const int id = renderDeviceOf(tid, s.gpuIds);
-    const std::string error = selectRenderDevice(id);
-    if (!error.empty()) KVR_LOG(error) << "Setting GPU id to " << id << " failed with the error: " << error;
+    const std::string failure = kvr::trySelectDevice(id);
+    if (!failure.empty()) KVR_LOG(error) << failure;
   }
   StepClock clock;
   if (s.usesBeam() || s.count != 1)
@@ -36,12 +36,12 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
     st.psfSkipped = !psfFilter.empty() && !psfApplied;
     st.blurSkipped = !sourceBlurFilter.empty() && !blurApplied;
     if (useGpu) {
-      st.deviceBeam = DeviceFloats(beamMap);
-      if (psfApplied) st.devicePsf = DeviceFloats(psfFilter);
-      if (blurApplied) st.deviceBlur = DeviceFloats(sourceBlurFilter);
-      st.beam = st.deviceBeam.get();
-      st.psf = st.devicePsf.get();
-      st.blur = st.deviceBlur.get();
+      st.deviceBeam = kvr::DeviceBuffer::copyOf(beamMap);
+      if (psfApplied) st.devicePsf = kvr::DeviceBuffer::copyOf(psfFilter);
+      if (blurApplied) st.deviceBlur = kvr::DeviceBuffer::copyOf(sourceBlurFilter);
+      st.beam = st.deviceBeam.as<float>();
+      st.psf = st.devicePsf.as<float>();
+      st.blur = st.deviceBlur.as<float>();
     } else {
       st.beam = beamMap.data();
       st.psf = psfApplied ? psfFilter.data() : nullptr;

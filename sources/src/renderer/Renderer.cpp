@@ -1,8 +1,8 @@
 #include "Renderer.h"
 
 #include "BeamMap.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "RenderNames.h"
 #include "RendererState.h"
 

@@ -10,11 +10,11 @@
 // thread, or cancels the RunControl it handed over with useRunControl; render()
 // then returns normally and leaves the images already written.
 
-#include "MemoryImage.h"
-#include "RunControl.h"
+#include "common/image/MemoryImage.h"
+#include "common/core/RunControl.h"
 #include "RunTime.h"
-#include "Spectrum.h"
-#include "World.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
 
 #include <functional>
 #include <mutex>

@@ -4,10 +4,10 @@
 // images saved by several threads at once are the ones one thread writes.
 
 #include "BeamMap.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "Renderer.h"
-#include "RendererTestSupport.h"
-#include "TempDir.h"
+#include "RendererTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // each rendering thread owns from its set-up to its end. Everything a thread
 // holds is released by destructors, so an exception frees it too.
 
-#include "RenderDevice.h"
+#include "common/core/Device.h"
 #include "RenderImages.h"
 #include "RenderSeries.h"
 #include "Renderer.h"
-#include "Noise.h"
-#include "ProjectionScreen.h"
-#include "SpectrumComponent.h"
+#include "renderer/noise/Noise.h"
+#include "renderer/casting/ProjectionScreen.h"
+#include "renderer/spectrum/SpectrumComponent.h"
 
 #include <atomic>
 #include <memory>
@@ -59,7 +59,7 @@ struct ObjectOptics {
 
 struct RenderThreadState {
   Noise noise;
-  DeviceFloats deviceBeam, devicePsf, deviceBlur;
+  kvr::DeviceBuffer deviceBeam, devicePsf, deviceBlur;
   // The thread's beam map and filters: device copies on the GPU, the
   // renderer's vectors on the CPU; null when absent or unused by the series.
   const float* beam = nullptr;

@@ -3,10 +3,10 @@
 
 #include "Renderer.h"
 
-#include "CudaError.h"
-#include "Log.h"
-#include "RendererTestSupport.h"
-#include "TempDir.h"
+#include "common/core/Device.h"
+#include "common/core/Log.h"
+#include "RendererTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
 

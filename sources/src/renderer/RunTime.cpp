@@ -1,8 +1,8 @@
 #include "RunTime.h"
 
-#include "DurationText.h"
+#include "common/core/DurationText.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 
 #include "Renderer.h"
 
-#include "RendererTestSupport.h"
-#include "TempDir.h"
+#include "RendererTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "runs/ReconstructionSetup.h"
 
-#include "Errors.h"
-#include "FresnelGeometry.h"
-#include "Reconstruction.h"
-#include "Spectrum.h"
-#include "World.h"
+#include "common/core/Errors.h"
+#include "renderer/wave/FresnelGeometry.h"
+#include "reconstruction/Reconstruction.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
 #include "runs/RunFiles.h"
 
 #include <boost/filesystem/operations.hpp>

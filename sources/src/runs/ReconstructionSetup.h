@@ -9,8 +9,8 @@
 // takes the propagation distance of the detector plane, the very distance the
 // renderer propagates over (detectorPlanePropagationDistance), and not d1.
 
-#include "ImageFileUtils.h"
-#include "RunControl.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/RunControl.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -1,9 +1,9 @@
 #include "runs/ReconstructionSetup.h"
 
-#include "FresnelGeometry.h"
-#include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
-#include "runs/RunsTestSupport.h"
+#include "renderer/wave/FresnelGeometry.h"
+#include "reconstruction/Reconstruction.h"
+#include "reconstruction/ReconstructionTestFiles_test.h"
+#include "runs/RunsTestSupport_test.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

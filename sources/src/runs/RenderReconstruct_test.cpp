@@ -6,11 +6,11 @@
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 
-#include "Reconstruction.h"
-#include "ReconstructionTestFiles.h"
-#include "SphereTestData.h"
-#include "Spectrum.h"
-#include "runs/RunsTestSupport.h"
+#include "reconstruction/Reconstruction.h"
+#include "reconstruction/ReconstructionTestFiles_test.h"
+#include "reconstruction/SphereTestData_test.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "runs/RunsTestSupport_test.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

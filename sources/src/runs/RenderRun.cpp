@@ -1,7 +1,7 @@
 #include "runs/RenderRun.h"
 
-#include "Renderer.h"
-#include "World.h"
+#include "renderer/Renderer.h"
+#include "world/World.h"
 #include "runs/RunFiles.h"
 
 #include <cstdint>

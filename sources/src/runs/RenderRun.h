@@ -9,7 +9,7 @@
 // A cancelled run returns normally and leaves the images already written;
 // a failure is an exception whose message says what failed.
 
-#include "RunControl.h"
+#include "common/core/RunControl.h"
 
 #include <string>
 

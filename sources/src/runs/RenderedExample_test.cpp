@@ -7,11 +7,11 @@
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 
-#include "MeshManager.h"
-#include "PeriodicTable.h"
-#include "ReconstructionTestFiles.h"
-#include "Spectrum.h"
-#include "World.h"
+#include "common/mesh/MeshManager.h"
+#include "world/elements/PeriodicTable.h"
+#include "reconstruction/ReconstructionTestFiles_test.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "runs/ScatterBlur.h"
 
-#include "ImageFFT.h"
+#include "common/image/ImageFFT.h"
 
 namespace runs {
 

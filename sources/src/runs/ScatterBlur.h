@@ -1,8 +1,7 @@
 #pragma once
 // The blur of a Monte Carlo scatter image: a circular convolution (no zero
 // padding) with a filter given in the frequency domain, on the GPU or the
-// host. Apart from the World side of the runs: the FFT headers must not meet
-// VTK's KISS FFT scalar.
+// host. Only ScatterBlur.cpp sees the FFT headers.
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,10 @@
 #include "runs/ScatterMerge.h"
 
-#include "AtomicFile.h"
-#include "Errors.h"
-#include "ImageFileUtils.h"
-#include "World.h"
+#include "common/core/Errors.h"
+#include "common/image/ImageFileUtils.h"
+#include "world/World.h"
+#include "runs/RunFiles.h"
+#include "common/image/AtomicFile.h"
 #include "runs/StepProgress.h"
 
 #include <algorithm>

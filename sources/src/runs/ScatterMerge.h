@@ -11,7 +11,7 @@
 // appears complete or not at all; those merged before a failure stay. A
 // cancel skips the projections not begun.
 
-#include "RunControl.h"
+#include "common/core/RunControl.h"
 
 #include <string>
 

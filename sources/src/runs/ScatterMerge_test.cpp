@@ -1,10 +1,10 @@
 #include "runs/ScatterMerge.h"
 
-#include "ImageFileUtils.h"
-#include "ReconstructionTestFiles.h"
-#include "World.h"
-#include "RunControl.h"
-#include "TempDir.h"
+#include "common/image/ImageFileUtils.h"
+#include "reconstruction/ReconstructionTestFiles_test.h"
+#include "world/World.h"
+#include "common/core/RunControl.h"
+#include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "runs/ScatterRun.h"
 
-#include "CompositeMaterial.h"
-#include "Errors.h"
-#include "ImageFileUtils.h"
-#include "Log.h"
-#include "MTF.h"
+#include "world/elements/CompositeMaterial.h"
+#include "common/core/Errors.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/Log.h"
+#include "world/records/MTF.h"
 #include "MCS/geometry/Meshed.h"
 #include "MCS/global/GpuServices.h"
-#include "MCS/global/PanelScene.h"
+#include "MCS/PanelScene.h"
 #include "runs/ScatterBlur.h"
 
 #include <algorithm>

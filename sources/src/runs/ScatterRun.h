@@ -16,12 +16,12 @@
 // rest. On every way out the engine's objects, material tables and
 // parameters are released, in that order.
 
-#include "RunControl.h"
-#include "Spectrum.h"
-#include "World.h"
+#include "common/core/RunControl.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
 #include "runs/StepProgress.h"
 
-#include "MCS/global/SimulationBuilder.h"
+#include "MCS/SimulationBuilder.h"
 
 #include <cstdint>
 #include <memory>

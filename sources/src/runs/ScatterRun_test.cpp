@@ -1,6 +1,6 @@
 #include "runs/ScatterRun.h"
 
-#include "runs/RunsTestSupport.h"
+#include "runs/RunsTestSupport_test.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // in units of like size (batches, projections), whose remaining time is the
 // step's elapsed wall time extrapolated over the units left.
 
-#include "RunControl.h"
+#include "common/core/RunControl.h"
 
 #include <atomic>
 #include <chrono>

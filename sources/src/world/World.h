@@ -4,10 +4,10 @@
 // every worker hold copies. All copies of one World share a mutex that guards
 // only the simulation-running flag; each copy keeps a flag of its own.
 
-#include "Detector.h"
-#include "Filter.h"
-#include "SampleComponent.h"
-#include "Source.h"
+#include "world/records/Detector.h"
+#include "world/records/Filter.h"
+#include "world/sample/SampleComponent.h"
+#include "world/records/Source.h"
 
 #include <QMetaType>
 #include <QString>
@@ -163,7 +163,7 @@ public:
   // Nparticles) into image counts: `scaling`, or with autoScaling the beam's
   // filtered photons per pixel over the photons per pixel of N spread over the
   // cone that covers the detector. Defined with the spectrum and noise model
-  // (library pelorix_mcscaling).
+  // (library pelorix_noise).
   double getMonteCarloScaling(std::int64_t N = -1) const;
 
   // Render modes.
@@ -221,9 +221,7 @@ private:
   void readOutputFolders(const QJsonObject& o);
   void readSample(const QJsonObject& o);
   void resolveChainRecords(const QJsonObject& o);
-  void readAcquisition(const QJsonObject& o);
-  void readReconstruction(const QJsonObject& o);
-  void readMonteCarlo(const QJsonObject& o);
+  void correctScalars(const QJsonObject& o);
   ReadStatus checkHash(const QJsonObject& o) const;
 };
 

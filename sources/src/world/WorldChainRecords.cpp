@@ -1,8 +1,8 @@
 #include "WorldChainRecords.h"
 
-#include "CatalogueFiles.h"
-#include "DataBase.h"
-#include "Log.h"
+#include "world/records/CatalogueFiles.h"
+#include "world/records/DataBase.h"
+#include "common/core/Log.h"
 #include "World.h"
 #include "WorldFile.h"
 

@@ -1,9 +1,9 @@
 #include "World.h"
 #include "WorldChainRecords.h"
 
-#include "DataBase.h"
-#include "Log.h"
-#include "TempDir.h"
+#include "world/records/DataBase.h"
+#include "common/core/Log.h"
+#include "common/testsupport/TempDir.h"
 
 #include <QJsonDocument>
 

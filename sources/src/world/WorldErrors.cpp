@@ -1,8 +1,8 @@
 #include "World.h"
 
-#include "CompositeMaterial.h"
-#include "NumericUtils.h"
-#include "PeriodicTable.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
+#include "common/core/NumericUtils.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "World.h"
 
-#include "CompositeMaterial.h"
-#include "PeriodicTable.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
 
 #include <gtest/gtest.h>
 

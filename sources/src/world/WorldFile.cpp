@@ -1,10 +1,10 @@
 #include "WorldFile.h"
 
-#include "AtomicFile.h"
-#include "Errors.h"
-#include "Log.h"
-#include "RecordJson.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "common/image/AtomicFile.h"
 #include "World.h"
+#include "WorldKeys.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,46 +13,12 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <cmath>
-#include <limits>
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-// A JSON number that is a whole number within [low, high], else 0. The value
-// is taken as the double the number stands for: Qt writes integers beyond 2^53
-// as their nearest double (the largest 64-bit value as 2^63, which only that
-// value can have produced), and its reader may turn that text into a nearby
-// integer instead.
-std::int64_t wholeNumber(const QJsonValue& v, std::int64_t low, std::int64_t high) {
-  if (!v.isDouble()) return 0;
-  constexpr double two63 = 9223372036854775808.0;
-  const double d = v.toDouble();
-  if (!std::isfinite(d) || d != std::floor(d) || d < -two63 || d > two63) return 0;
-  const std::int64_t i = (d == two63) ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(d);
-  return (i >= low && i <= high) ? i : 0;
-}
-
-std::int32_t toInt32(const QJsonValue& v) {
-  return static_cast<std::int32_t>(
-      wholeNumber(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int64_t toInt64(const QJsonValue& v) {
-  return wholeNumber(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
-}
-
-// Any number truncated toward zero; 0 where the int32 cannot hold it.
-std::int32_t truncatedInt32(const QJsonValue& v) {
-  const double d = std::trunc(v.toDouble());
-  const bool fits = d >= std::numeric_limits<std::int32_t>::min() && d <= std::numeric_limits<std::int32_t>::max();
-  return fits ? static_cast<std::int32_t>(d) : 0;
-}
-
 std::string toStd(const QJsonValue& v) { return v.toString().toStdString(); }
-
-float floatOf(const QJsonObject& o, const char* key) { return recordjson::toFloat(o[key], "World.read", key); }
 
 bool present(const QJsonObject& o, const char* key) { return !o.value(key).isUndefined(); }
 
@@ -106,7 +72,12 @@ fs::path makeRelativePath(const std::string& projectDirectory, const std::string
 }
 
 QString projectHash(const QJsonObject& object) {
+  // The hash is over Qt's binary JSON form, which Qt 5.15 deprecates; files
+  // already saved carry hashes of that form, so it stays.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
   const QByteArray binary = QJsonDocument(object).toBinaryData();
+#pragma GCC diagnostic pop
   return QString::fromLatin1(QCryptographicHash::hash(binary, QCryptographicHash::Sha256).toHex());
 }
 
@@ -122,11 +93,7 @@ void World::write(QJsonObject& o) const {
   ensureDataFolder(projectDirectory);
   o["projectionsDirectory"] = outputFolderText(projectDirectory, projectionsDirectory);
   o["reconstructionDirectory"] = outputFolderText(projectDirectory, reconstructionDirectory);
-  o["d0"] = d0;
-  o["d1"] = d1;
-  o["startingAngle"] = startingAngle;
-  o["angleRange"] = angleRange;
-  o["renderAlgorithm"] = renderAlgorithm;
+  worldkeys::writeScalars(o, *this);
   o["source"] = recordObject(source);
   QJsonArray filterArray;
   for (const Filter& f : filters) filterArray.append(recordObject(f));
@@ -134,57 +101,15 @@ void World::write(QJsonObject& o) const {
   QJsonArray componentArray;
   for (const SampleComponent& c : sampleComponents) componentArray.append(recordObject(c));
   o["sampleComponents"] = componentArray;
+  // The chain's names let a reader find each record in the catalogues when its
+  // object is missing (resolveChainRecords).
   o["scintillatorName"] = QString::fromStdString(detector.scintillator.name);
-  o["thickness"] = detector.thickness;
   o["scintillator"] = recordObject(detector.scintillator);
   o["lensName"] = QString::fromStdString(detector.lens.name);
   o["lens"] = recordObject(detector.lens);
   o["screenName"] = QString::fromStdString(detector.screen.name);
   o["screen"] = recordObject(detector.screen);
   o["mtf"] = recordObject(detector.mtf);
-  o["detectorName"] = QString::fromStdString(detector.name);
-  o["components"] = components;
-  o["componentsStrategy"] = QString::fromStdString(componentsStrategy);
-  o["n"] = n;
-  o["Nrefs"] = Nrefs;
-  o["Ndarks"] = Ndarks;
-  o["exposureTime"] = exposureTime;
-  o["accumulation"] = accumulation;
-  o["averageAccumulation"] = averageAccumulation;
-  o["width"] = width;
-  o["height"] = height;
-  o["disableNoise"] = disableNoise;
-  o["autoPreview"] = autoPreview;
-  o["previewAngle"] = static_cast<double>(previewAngle);
-  o["disablePhaseSim"] = disablePhaseSim;
-  o["saveImageComponentsSeparately"] = saveImageComponentsSeparately;
-  o["lockSourceToScint"] = lockSourceToScint;
-  o["volumeSize_x"] = volumeSize_x;
-  o["volumeSize_y"] = volumeSize_y;
-  o["volumeSize_z"] = volumeSize_z;
-  o["voxelSize_x"] = static_cast<double>(voxelSize_x);
-  o["voxelSize_y"] = static_cast<double>(voxelSize_y);
-  o["voxelSize_z"] = static_cast<double>(voxelSize_z);
-  o["volumePos_x"] = static_cast<double>(volumePos_x);
-  o["volumePos_y"] = static_cast<double>(volumePos_y);
-  o["volumePos_z"] = static_cast<double>(volumePos_z);
-  o["autoGeomConfig"] = autoGeomConfig;
-  o["minTransmission"] = static_cast<double>(minTransmission);
-  o["apodizationStart"] = static_cast<double>(apodizationStart);
-  o["deltaOverBeta"] = static_cast<double>(deltaOverBeta);
-  o["doRampFilter"] = doRampFilter;
-  o["doPaganin"] = doPaganin;
-  o["rotationAxis"] = static_cast<double>(rotationAxis);
-  o["scatterSimulationEnabled"] = scatterSimulationEnabled;
-  o["monteCarlo.Nparticles"] = static_cast<qint64>(Nparticles);
-  o["monteCarlo.NdrawnPhotons"] = static_cast<qint64>(NdrawnPhotons);
-  o["monteCarlo.savePhaseSpace"] = savePhaseSpace;
-  o["monteCarlo.seed"] = static_cast<qint64>(seed);
-  o["monteCarlo.scatterBlur"] = scatterBlur;
-  o["monteCarlo.autoScatterBlur"] = autoScatterBlur;
-  o["monteCarlo.scaling"] = scaling;
-  o["monteCarlo.autoScaling"] = autoScaling;
-  o["monteCarlo.maxScatter"] = maxScatter;
 }
 
 void World::readOutputFolders(const QJsonObject& o) {
@@ -221,77 +146,10 @@ void World::readSample(const QJsonObject& o) {
   }
 }
 
-void World::readAcquisition(const QJsonObject& o) {
-  if (present(o, "detectorName")) detector.name = toStd(o["detectorName"]);
-  components = truncatedInt32(o["components"]);
-  componentsStrategy = toStd(o["componentsStrategy"]);
-  if (present(o, "n")) n = toInt32(o["n"]);
-  if (n < 1) n = 100;
-  if (present(o, "Nrefs")) Nrefs = toInt32(o["Nrefs"]);
-  if (Nrefs < 1) Nrefs = 40;
-  if (present(o, "Ndarks")) Ndarks = toInt32(o["Ndarks"]);
-  if (Ndarks < 1) Ndarks = 40;
-  if (present(o, "exposureTime")) exposureTime = o["exposureTime"].toDouble();
-  if (present(o, "accumulation")) accumulation = toInt32(o["accumulation"]);
-  if (present(o, "averageAccumulation")) averageAccumulation = o["averageAccumulation"].toBool();
-  if (present(o, "width")) width = toInt32(o["width"]);
-  if (present(o, "height")) height = toInt32(o["height"]);
-  disableNoise = o["disableNoise"].toBool();
-  autoPreview = o["autoPreview"].toBool();
-  if (present(o, "previewAngle")) previewAngle = floatOf(o, "previewAngle");
-  if (present(o, "disablePhaseContrast")) disablePhaseSim = !o["disablePhaseContrast"].toBool();
-  if (present(o, "disablePhaseSim")) disablePhaseSim = o["disablePhaseSim"].toBool();
-  if (present(o, "saveImageComponentsSeparately"))
-    saveImageComponentsSeparately = o["saveImageComponentsSeparately"].toBool();
-  lockSourceToScint = o["lockSourceToScint"].toBool();
-}
-
-void World::readReconstruction(const QJsonObject& o) {
-  if (present(o, "volumeSize_x")) {
-    volumeSize_x = toInt32(o["volumeSize_x"]);
-    volumeSize_y = toInt32(o["volumeSize_y"]);
-    volumeSize_z = toInt32(o["volumeSize_z"]);
-    voxelSize_x = floatOf(o, "voxelSize_x");
-    voxelSize_y = floatOf(o, "voxelSize_y");
-    voxelSize_z = floatOf(o, "voxelSize_z");
-    volumePos_x = floatOf(o, "volumePos_x");
-    volumePos_y = floatOf(o, "volumePos_y");
-    volumePos_z = floatOf(o, "volumePos_z");
-  }
-  autoGeomConfig = o["autoGeomConfig"].toBool();
-  if (present(o, "minTransmission")) minTransmission = floatOf(o, "minTransmission");
-  apodizationStart = floatOf(o, "apodizationStart");
-  deltaOverBeta = floatOf(o, "deltaOverBeta");
-  if (present(o, "doRampFilter")) doRampFilter = o["doRampFilter"].toBool();
-  if (present(o, "doPaganin")) doPaganin = o["doPaganin"].toBool();
-  if (present(o, "rotationAxis")) rotationAxis = floatOf(o, "rotationAxis");
-}
-
-void World::readMonteCarlo(const QJsonObject& o) {
-  if (present(o, "scatterSimulationEnabled")) scatterSimulationEnabled = o["scatterSimulationEnabled"].toBool();
-  // 64-bit counts and the unsigned seed are kept at their full range.
-  if (present(o, "monteCarlo.Nparticles")) Nparticles = toInt64(o["monteCarlo.Nparticles"]);
-  if (present(o, "monteCarlo.NdrawnPhotons")) NdrawnPhotons = toInt64(o["monteCarlo.NdrawnPhotons"]);
-  if (present(o, "monteCarlo.savePhaseSpace")) savePhaseSpace = o["monteCarlo.savePhaseSpace"].toBool();
-  if (present(o, "monteCarlo.seed"))
-    seed = static_cast<std::uint32_t>(wholeNumber(o["monteCarlo.seed"], 0, std::numeric_limits<std::uint32_t>::max()));
-  if (present(o, "monteCarlo.scatterBlur")) scatterBlur = o["monteCarlo.scatterBlur"].toDouble();
-  if (present(o, "monteCarlo.autoScatterBlur")) autoScatterBlur = o["monteCarlo.autoScatterBlur"].toBool();
-  if (present(o, "monteCarlo.scaling")) scaling = o["monteCarlo.scaling"].toDouble();
-  if (present(o, "monteCarlo.autoScaling")) autoScaling = o["monteCarlo.autoScaling"].toBool();
-  if (present(o, "monteCarlo.maxScatter")) maxScatter = toInt32(o["monteCarlo.maxScatter"]);
-}
-
 ReadStatus World::read(const QJsonObject& o) {
   readOutputFolders(o);
-  d0 = o["d0"].toDouble();
-  d1 = o["d1"].toDouble();
-  startingAngle = o["startingAngle"].toDouble();
-  if (present(o, "angleRange")) {
-    angleRange = o["angleRange"].toDouble();
-    if (angleRange <= 0) angleRange = 360;
-  }
-  if (present(o, "renderAlgorithm")) renderAlgorithm = toInt32(o["renderAlgorithm"]);
+  worldkeys::readScalars(o, *this);
+  correctScalars(o);
   if (!source.read(o["source"].toObject())) KVR_LOG(info) << "Source reading failed";
   filters.clear();
   for (const QJsonValue& v : o["filters"].toArray()) {
@@ -300,13 +158,20 @@ ReadStatus World::read(const QJsonObject& o) {
     filters.push_back(f);
   }
   readSample(o);
-  detector.thickness = o["thickness"].toDouble();
   resolveChainRecords(o);
   if (!detector.mtf.read(o["mtf"].toObject())) KVR_LOG(info) << "MTF.read: Cannot read the MTF.";
-  readAcquisition(o);
-  readReconstruction(o);
-  readMonteCarlo(o);
   return checkHash(o);
+}
+
+// What the table's conversions cannot say: no scan without an angle range or
+// without images, and the key that older versions wrote for the phase switch.
+void World::correctScalars(const QJsonObject& o) {
+  if (present(o, "angleRange") && angleRange <= 0) angleRange = 360;
+  if (n < 1) n = 100;
+  if (Nrefs < 1) Nrefs = 40;
+  if (Ndarks < 1) Ndarks = 40;
+  if (present(o, "disablePhaseContrast") && !present(o, "disablePhaseSim"))
+    disablePhaseSim = !o["disablePhaseContrast"].toBool();
 }
 
 ReadStatus World::checkHash(const QJsonObject& o) const {

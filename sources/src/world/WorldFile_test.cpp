@@ -1,10 +1,10 @@
 #include "World.h"
 #include "WorldFile.h"
 
-#include "FileSizeLimit.h"
-#include "Log.h"
-#include "MeshManager.h"
-#include "TempDir.h"
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "common/testsupport/TempDir.h"
+#include "common/testsupport/FileSizeLimit.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -250,7 +250,7 @@ TEST_F(ProjectFile, LegacyDisablePhaseContrastLosesToTheNewKey) {
 }
 
 TEST_F(ProjectFile, CorruptFilesAreRefusedAndNeverOpenAsAnEmptySetUp) {
-  for (const std::string bytes : {std::string(""), std::string("{\"d0\": 0.4,"), std::string("\x01\x02\xff", 3),
+  for (const std::string& bytes : {std::string(""), std::string("{\"d0\": 0.4,"), std::string("\x01\x02\xff", 3),
                                   std::string("[1, 2]")}) {
     kvr::test::writeFile(file(), bytes);
     World r = freshWorld();

@@ -1,6 +1,6 @@
 #include "World.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>

@@ -1,6 +1,6 @@
 #include "World.h"
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 #include <QObject>
 

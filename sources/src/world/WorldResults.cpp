@@ -1,8 +1,8 @@
 #include "World.h"
 
-#include "AtomicFile.h"
-#include "ImageFileUtils.h"
-#include "Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/Log.h"
+#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem/operations.hpp>
 

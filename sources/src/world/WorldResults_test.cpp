@@ -1,9 +1,9 @@
 #include "World.h"
 
-#include "ImageFileUtils.h"
-#include "Log.h"
-#include "MemoryImage.h"
-#include "TempDir.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/core/Log.h"
+#include "common/image/MemoryImage.h"
+#include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "World.h"
 
-#include "ApplicationConstants.h"
-#include "Log.h"
-#include "ThreadCount.h"
+#include "common/core/ApplicationConstants.h"
+#include "common/core/Log.h"
+#include "common/core/ThreadCount.h"
 
 #include <QSettings>
 

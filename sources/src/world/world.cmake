@@ -1,24 +1,21 @@
 # The set-up record: fields, settings, geometry, render modes and matrices,
 # project files, validation and result files.
-if(TARGET pelorix_sample)
-  add_library(pelorix_world STATIC
-    World.cpp
-    WorldChainRecords.cpp
-    WorldErrors.cpp
-    WorldFile.cpp
-    WorldMatrices.cpp
-    WorldRenderModes.cpp
-    WorldResults.cpp)
-  target_include_directories(pelorix_world PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(pelorix_world PUBLIC pelorix_records pelorix_sample pelorix_elements kvr_image kvr_core
-    Qt5::Core glm::glm)
+add_library(pelorix_world STATIC
+  World.cpp
+  WorldKeys.cpp
+  WorldChainRecords.cpp
+  WorldErrors.cpp
+  WorldFile.cpp
+  WorldMatrices.cpp
+  WorldRenderModes.cpp
+  WorldResults.cpp)
+target_include_directories(pelorix_world PUBLIC ${PELORIX_SOURCES_DIR})
+target_link_libraries(pelorix_world PUBLIC pelorix_records pelorix_sample pelorix_elements kvr_image kvr_core
+  Qt5::Core glm::glm)
 
-  pelorix_add_tests(pelorix_world_tests
-    SOURCES World_test.cpp WorldMatrices_test.cpp WorldFile_test.cpp WorldChainRecords_test.cpp
-      WorldResults_test.cpp WorldErrors_test.cpp
-    LIBS pelorix_world)
-endif()
-if(TARGET pelorix_world_tests AND TARGET resources)
+pelorix_add_tests(pelorix_world_tests
+  SOURCES World_test.cpp WorldMatrices_test.cpp WorldFile_test.cpp WorldChainRecords_test.cpp
+    WorldResults_test.cpp WorldErrors_test.cpp WorldKeys_test.cpp
+  LIBS pelorix_world
   # Validation tests read the generated element tables.
-  add_dependencies(pelorix_world_tests resources)
-endif()
+  DEPENDS resources)

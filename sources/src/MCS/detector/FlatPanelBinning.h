@@ -6,7 +6,7 @@
 
 #include <math.h>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 #include "MCS/global/Particle.h"
 
 namespace mcs {

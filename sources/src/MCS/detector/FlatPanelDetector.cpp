@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "Errors.h"
-#include "ImageFileUtils.h"
+#include "common/core/Errors.h"
+#include "common/image/ImageFileUtils.h"
 #include "MCS/global/DeviceMemory.h"
-#include "MemoryImage.h"
+#include "common/image/MemoryImage.h"
 
 namespace mcs {
 
@@ -64,8 +64,8 @@ void FlatPanelDetector::reset() {
   std::fill(directImage, directImage + pixels, 0.0f);
   std::fill(scatterImage, scatterImage + pixels, 0.0f);
   if (useGPU) {
-    device::zero(deviceDirectImage, sizeof(float) * pixels, __FILE__, __LINE__);
-    device::zero(deviceScatterImage, sizeof(float) * pixels, __FILE__, __LINE__);
+    kvr::deviceZero(deviceDirectImage, sizeof(float) * pixels, __FILE__, __LINE__);
+    kvr::deviceZero(deviceScatterImage, sizeof(float) * pixels, __FILE__, __LINE__);
   }
 }
 
@@ -80,7 +80,7 @@ void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
 #ifdef KVR_HAVE_CUDA
     launch_flatPanelParticleAdd(particles, n, deviceDirectImage, deviceScatterImage, geometry(deviceResponse));
 #else
-    KVR_THROW(std::runtime_error, "FlatPanelDetector::addParticles: this build has no CUDA support");
+    kvr::throwNoCuda("FlatPanelDetector::addParticles", __FILE__, __LINE__);
 #endif
     return;
   }
@@ -94,8 +94,8 @@ void FlatPanelDetector::copyImagesToHost() {
   requireImages("get images");
   if (!useGPU) return;
   const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  device::copyToHost(directImage, deviceDirectImage, bytes, __FILE__, __LINE__);
-  device::copyToHost(scatterImage, deviceScatterImage, bytes, __FILE__, __LINE__);
+  kvr::copyToHost(directImage, deviceDirectImage, bytes, __FILE__, __LINE__);
+  kvr::copyToHost(scatterImage, deviceScatterImage, bytes, __FILE__, __LINE__);
 }
 
 std::vector<float> FlatPanelDetector::get_directImage() {

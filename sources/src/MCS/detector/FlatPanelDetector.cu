@@ -1,5 +1,5 @@
 // Binning kernel of the flat panel: one thread per photon.
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "MCS/detector/FlatPanelBinning.h"
 
 namespace mcs {

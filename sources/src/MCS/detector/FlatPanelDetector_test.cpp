@@ -3,10 +3,10 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "CudaError.h"
-#include "ImageFileUtils.h"
+#include "common/core/Device.h"
+#include "common/image/ImageFileUtils.h"
 #include "MCS/detector/FlatPanelDetector.h"
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 
 using namespace mcs;
 

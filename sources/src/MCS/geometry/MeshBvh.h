@@ -14,7 +14,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 #include "MCS/geometry/RayTests.h"
 
 namespace mcs {

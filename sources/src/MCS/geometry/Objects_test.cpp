@@ -7,7 +7,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/geometry/Meshed.h"
 
 using namespace mcs;
@@ -98,7 +98,9 @@ TEST(MeshedObject, OctreeListsATriangleInItsOnlyCell) {
   const uint32_t total = std::accumulate(mesh.cellCount, mesh.cellCount + 8, 0u);
   EXPECT_EQ(total, mesh.nbCellTriangles);
   for (int c = 0; c < 8; ++c)
-    if (mesh.cellCount[c] == 0) EXPECT_EQ(mesh.cellFirst[c], 0u);
+    if (mesh.cellCount[c] == 0) {
+      EXPECT_EQ(mesh.cellFirst[c], 0u);
+    }
 }
 
 TEST(MeshedObject, GpuCopyOfAnOctreeThatWasNeverBuiltFails) {

@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 #include "MCS/global/NumericTools.h"
 
 namespace mcs {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 namespace mcs {
 namespace {

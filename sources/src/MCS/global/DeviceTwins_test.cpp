@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/global/DeviceTwins_test.h"
 #include "MCS/processes/CrossSectionsBuilder.h"
 #include "MCS/processes/RayleighTestData_test.h"
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 
 using namespace mcs;
 using namespace mcs::test;

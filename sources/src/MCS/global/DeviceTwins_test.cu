@@ -1,4 +1,4 @@
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/global/DeviceTwins_test.h"
 
@@ -26,7 +26,7 @@ std::vector<TwinOutput> runTwinsOnDevice(const std::vector<TwinInput>& inputs, c
   kernel_twins<<<(n + 63) / 64, 64>>>(in, out, n, materials, deviceTable);
   cuda_error_check("Error ", " kernel_twins");
   std::vector<TwinOutput> result(n);
-  device::copyToHost(result.data(), out, sizeof(TwinOutput) * n, __FILE__, __LINE__);
+  kvr::copyToHost(result.data(), out, sizeof(TwinOutput) * n, __FILE__, __LINE__);
   MCS_DEVICE_FREE(in);
   MCS_DEVICE_FREE(out);
   for (void* array : {static_cast<void*>(materials.nbElements), static_cast<void*>(materials.firstEntry),

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/geometry/RayTests.h"
 #include "MCS/global/Kiss.h"
 #include "MCS/global/NumericTools.h"

@@ -5,12 +5,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "CudaError.h"
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Device.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 
 #ifdef KVR_HAVE_CUDA
-#include <cuda_runtime.h>
+#include <cuda_runtime.h>  // cudaDeviceReset
 #endif
 
 namespace mcs {
@@ -23,22 +23,18 @@ bool meetsMinimumMajor(int major, float minimumMajor) { return !(minimumMajor > 
 void set_gpu_device(int device, float minimumMajor) {
   const int count = kvr::cudaDeviceCount();  // 0 without driver, device or CUDA build
   if (count == 0) KVR_THROW(std::runtime_error, "No CUDA device found");
-#ifdef KVR_HAVE_CUDA
-  const int d = wrapDeviceIndex(device, count);
-  cudaDeviceProp prop{};
-  cudaGetDeviceProperties(&prop, d);
+  const kvr::DeviceProperties prop = kvr::deviceProperties(wrapDeviceIndex(device, count));
   if (!meetsMinimumMajor(prop.major, minimumMajor)) {
     char number[64];
     std::snprintf(number, sizeof number, "%f", minimumMajor);
     KVR_THROW(std::runtime_error, std::string("Your device isn't compatible with the minimum required CUDA version: ") +
                                       number);
   }
-  cudaSetDevice(d);
+  // A failed selection is only logged, as the engine always did: its later
+  // CUDA calls fail on their own.
+  const std::string failure = kvr::trySelectDevice(prop.id);
+  if (!failure.empty()) KVR_LOG(error) << failure;
   KVR_LOG(info) << "CUDA device used: " << prop.name;
-#else
-  (void)device;
-  (void)minimumMajor;
-#endif
 }
 
 int reset_gpu() {

@@ -4,12 +4,12 @@
 
 #include <glm/geometric.hpp>
 
-#include "CudaError.h"
-#include "Log.h"
+#include "common/core/Device.h"
+#include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 
 #ifdef KVR_HAVE_CUDA
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #endif
 
 using namespace mcs;

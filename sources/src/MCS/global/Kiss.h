@@ -2,8 +2,8 @@
 // The engine's only source of randomness, identical on the host and in the
 // kernels: the same seed gives every photon the same history on either path.
 
-#include "HostDevice.h"
-#include "KissState.h"
+#include "common/core/HostDevice.h"
+#include "common/core/KissState.h"
 
 namespace mcs {
 

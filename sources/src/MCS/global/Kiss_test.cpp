@@ -3,7 +3,7 @@
 #include <cmath>
 #include <random>
 
-#include "CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/global/Kiss.h"
 #include "MCS/global/ParticleBuilder.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 
 namespace mcs {
 

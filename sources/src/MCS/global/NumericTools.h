@@ -6,7 +6,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 
 namespace mcs {
 

@@ -44,11 +44,11 @@ void ParticleBuilder::release() {
 }
 
 void ParticleBuilder::copyParticlesToDevice() {
-  device::copyToDevice(deviceParticles, particles, sizeof(Particle) * nbParticles, __FILE__, __LINE__);
+  kvr::copyToDevice(deviceParticles, particles, sizeof(Particle) * nbParticles, __FILE__, __LINE__);
 }
 
 void ParticleBuilder::copyParticlesToHost() {
-  device::copyToHost(particles, deviceParticles, sizeof(Particle) * nbParticles, __FILE__, __LINE__);
+  kvr::copyToHost(particles, deviceParticles, sizeof(Particle) * nbParticles, __FILE__, __LINE__);
 }
 
 }  // namespace mcs

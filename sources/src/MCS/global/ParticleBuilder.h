@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/global/Particle.h"
 
 namespace mcs {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "CompositeMaterial.h"
-#include "Errors.h"
-#include "Log.h"
+#include "world/elements/CompositeMaterial.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "MCS/global/DeviceMemory.h"
 
 namespace mcs {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "CompositeMaterial.h"
+#include "world/elements/CompositeMaterial.h"
 #include "MCS/materials/MaterialBuilder.h"
-#include "PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 
 using namespace mcs;
 

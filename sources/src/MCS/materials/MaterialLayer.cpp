@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 
 namespace mcs {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/global/ParticleBuilder.h"
 #include "MCS/navigator/NavigatorScene_test.h"
@@ -184,7 +184,9 @@ TEST_P(ScatterOrder, SecondScatteringKillsOnlyUnderALimitOfOne) {
     const Particle& p = store.particles[i];
     maxCount = std::max<int>(maxCount, p.scatterCount);
     killedAtTwo += p.status == PHOTON_DEAD && p.scatterCount == 2;
-    if (GetParam() == 1) ASSERT_TRUE(p.status != PHOTON_DETECTED || p.scatterCount <= 1) << i;
+    if (GetParam() == 1) {
+      ASSERT_TRUE(p.status != PHOTON_DETECTED || p.scatterCount <= 1) << i;
+    }
   }
   if (GetParam() == 1) {
     EXPECT_EQ(maxCount, 2);

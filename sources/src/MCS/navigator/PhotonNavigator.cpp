@@ -2,11 +2,11 @@
 
 #include <omp.h>
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Device.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/global/ParticleBuilder.h"
-#include "MCS/global/VRML.h"
 #include "MCS/navigator/NavigatorStep.h"
 
 namespace mcs {
@@ -14,7 +14,6 @@ namespace {
 
 void drawPoint(const NavigatorDrawing& drawing, glm::vec3 position, glm::vec3 colour) {
   if (drawing.point != nullptr) (*drawing.point)(position, colour);
-  if (drawing.vrml != nullptr) drawing.vrml->drawPoint(position, colour);
 }
 
 glm::vec3 outcomeColour(const Particle& photon, uint8_t process) {
@@ -30,7 +29,6 @@ void drawStep(const NavigatorDrawing& drawing, const Particle& photon, BaseObjec
   if (intoDetector) drawPoint(drawing, photon.position, glm::vec3(1, 1, 0));
   const glm::vec3 energyColour = color_from_value(out.energy, 0.0f, 0.1f);
   if (drawing.segment != nullptr) (*drawing.segment)(out.start, photon.position, energyColour);
-  if (drawing.vrml != nullptr) drawing.vrml->drawSegment(out.start, photon.position, energyColour, energyColour);
   drawPoint(drawing, photon.position, outcomeColour(photon, out.process));
 }
 
@@ -77,7 +75,7 @@ void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const in
 #ifndef KVR_HAVE_CUDA
 void gpu_photon_navigator(Particle*, KissState*, uint32_t, BaseObject**, int*, const MaterialsTable&,
                           const PhotonCrossSectionTable&, const GlobalSimulationParameters&, unsigned) {
-  KVR_THROW(std::runtime_error, "gpu_photon_navigator: this build has no CUDA support");
+  kvr::throwNoCuda("gpu_photon_navigator", __FILE__, __LINE__);
 }
 #endif
 

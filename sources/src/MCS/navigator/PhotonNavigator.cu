@@ -1,6 +1,6 @@
 // Navigator kernel: one thread per photon, the photon and its random state kept
 // in local memory for the whole walk and stored back once.
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "MCS/navigator/NavigatorStep.h"
 #include "MCS/navigator/PhotonNavigator.h"
 

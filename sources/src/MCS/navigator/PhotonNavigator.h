@@ -7,7 +7,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/geometry/BaseObject.h"
 #include "MCS/global/GlobalSimulationParameters.h"
 #include "MCS/global/MaterialsTable.h"
@@ -17,17 +17,15 @@
 namespace mcs {
 
 class ParticleBuilder;
-class VRML;
 
 using DrawPointFunction = std::function<void(glm::vec3 position, glm::vec3 colour)>;
 using DrawSegmentFunction = std::function<void(glm::vec3 start, glm::vec3 end, glm::vec3 colour)>;
 
-// Where the CPU path reports its steps; any member may be null.
+// Where the CPU path reports its steps; either member may be null.
 struct NavigatorDrawing {
-  VRML* vrml = nullptr;
   const DrawPointFunction* point = nullptr;
   const DrawSegmentFunction* segment = nullptr;
-  bool any() const { return vrml != nullptr || point != nullptr || segment != nullptr; }
+  bool any() const { return point != nullptr || segment != nullptr; }
 };
 
 // One step of one photon on the host, reported to the drawing hooks: the

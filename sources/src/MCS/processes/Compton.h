@@ -5,7 +5,7 @@
 
 #include <math.h>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/global/GlobalSimulationParameters.h"
 #include "MCS/global/Kiss.h"
 #include "MCS/global/MaterialsTable.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/processes/Compton.h"
 #include "MCS/processes/Photoelectric.h"

@@ -4,13 +4,13 @@
 #include <memory>
 #include <vector>
 
-#include "CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/processes/Compton.h"
 #include "MCS/processes/CrossSectionsBuilder.h"
 #include "MCS/processes/Rayleigh.h"
 #include "MCS/processes/RayleighData.h"
 #include "MCS/processes/RayleighTestData_test.h"
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 
 using namespace mcs;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 #include "MCS/global/NumericTools.h"
 
 namespace mcs {

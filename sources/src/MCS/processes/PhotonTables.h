@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "HostDevice.h"
+#include "common/core/HostDevice.h"
 
 namespace mcs {
 

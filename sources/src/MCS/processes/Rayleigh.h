@@ -6,7 +6,7 @@
 
 #include <math.h>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/global/Kiss.h"
 #include "MCS/global/MaterialsTable.h"
 #include "MCS/global/NumericTools.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "MCS/processes/PhotonTables.h"
 
 namespace mcs {

@@ -5,7 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/global/ParticleBuilder.h"
 
@@ -75,7 +75,7 @@ void ConeBeamSource::gpu_generate_primaries(std::shared_ptr<ParticleBuilder> sto
 #else
   (void)store;
   (void)threadsPerBlock;
-  KVR_THROW(std::runtime_error, "ConeBeamSource::gpu_generate_primaries: this build has no CUDA support");
+  kvr::throwNoCuda("ConeBeamSource::gpu_generate_primaries", __FILE__, __LINE__);
 #endif
 }
 

@@ -1,5 +1,5 @@
 // Generation kernel of the cone-beam source: one thread per photon.
-#include "CudaCheck.cuh"
+#include "common/core/CudaCheck.cuh"
 #include "MCS/sources/PrimaryGenerator.h"
 
 namespace mcs {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "CudaError.h"
+#include "common/core/Device.h"
 #include "MCS/global/ParticleBuilder.h"
 #include "MCS/sources/ConeBeamSource.h"
 

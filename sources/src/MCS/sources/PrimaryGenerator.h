@@ -8,7 +8,7 @@
 #include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
 
-#include "KissState.h"
+#include "common/core/KissState.h"
 #include "MCS/global/Kiss.h"
 #include "MCS/global/NumericTools.h"
 #include "MCS/global/Particle.h"

@@ -7,7 +7,7 @@
 // the bracketed console format of kvr::log: the log viewer and the log sending
 // dialog look for "<error>" and "<warning>".
 
-#include "Log.h"
+#include "common/core/Log.h"
 
 #include <boost/filesystem/path.hpp>
 

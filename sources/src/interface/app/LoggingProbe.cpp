@@ -14,7 +14,7 @@
 
 #include "Logging.h"
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 
 #include <boost/log/trivial.hpp>
 

@@ -2,7 +2,7 @@
 // program starts logging like the program and then exits, crashes, is killed
 // or waits, with HOME and the XDG folders in a temporary folder.
 
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 
 #include <QProcess>
 

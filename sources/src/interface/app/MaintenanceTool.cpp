@@ -7,7 +7,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "ProductSettings.h"
 
 const char* const kMaintenanceToolPathSetting = "maintenanceToolPath";

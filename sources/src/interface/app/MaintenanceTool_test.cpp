@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeMaintenanceTool.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "ProductSettings.h"
 #include "interface/testing/QtPrinters.h"
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 
 namespace {
 

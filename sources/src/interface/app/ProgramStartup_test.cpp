@@ -149,7 +149,9 @@ TEST_F(UpdateOfferTest, NothingToOfferGoesOnWithoutAsking) {
     else
       tool.offerVersion(c.version);
     EXPECT_EQ(offerProductUpdate(), UpdateOffer::GoOn) << c.name;
-    if (!c.checkOnStartup) EXPECT_TRUE(tool.recordedArguments().isEmpty()) << "the tool was run";
+    if (!c.checkOnStartup) {
+      EXPECT_TRUE(tool.recordedArguments().isEmpty()) << "the tool was run";
+    }
   }
   EXPECT_TRUE(dialogs.asked().empty());
 }

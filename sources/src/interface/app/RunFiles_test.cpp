@@ -2,7 +2,7 @@
 
 #include "CrashDump.h"
 #include "RunFiles.h"
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 
 #include <QDateTime>
 

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "ProductSettings.h"
 #include "ProductVersion.h"
 

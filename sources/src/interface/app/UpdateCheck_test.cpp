@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 #include "FakeMaintenanceTool.h"
-#include "Log.h"
+#include "common/core/Log.h"
 #include "ProductSettings.h"
 #include "ProductVersion.h"
 #include "interface/testing/QtPrinters.h"

@@ -1,6 +1,6 @@
 #include "UpdateDialog.h"
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 #include "ProductVersion.h"
 #include "UpdateCheck.h"
 #include "ui_UpdateDialog.h"

@@ -10,7 +10,7 @@ add_library(pelorix_app_logging STATIC
   ModuleMap.cpp
   RunFiles.cpp
   StackNames.cpp)
-target_include_directories(pelorix_app_logging PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../..)
+target_include_directories(pelorix_app_logging PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_app_logging PUBLIC kvr_core Qt5::Core ${CMAKE_DL_LIBS})
 
 if(PELORIX_BUILD_TESTS)

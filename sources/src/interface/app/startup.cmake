@@ -8,13 +8,16 @@ add_library(pelorix_app_startup STATIC
   ProgramStartup.cpp
   ResourcesFolder.cpp
   StartupOptions.cpp)
-target_include_directories(pelorix_app_startup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../..)
+target_include_directories(pelorix_app_startup PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_app_startup PUBLIC pelorix_app_logging pelorix_app_update pelorix_shell
   pelorix_widgets Boost::program_options Boost::locale Qt5::Widgets)
 
 add_executable(Pelorix PelorixMain.cpp)
 target_link_libraries(Pelorix PRIVATE pelorix_app_startup pelorix_resources)
 add_dependencies(Pelorix resources)
+# Beside the resources folder (tools/resources installs all of it); the CUDA
+# runtime's folder stays on the installed program's run path.
+set_target_properties(Pelorix PROPERTIES INSTALL_RPATH_USE_LINK_PATH TRUE)
 install(TARGETS Pelorix RUNTIME DESTINATION bin)
 
 if(PELORIX_BUILD_TESTS)

@@ -8,7 +8,7 @@ add_library(pelorix_app_update STATIC
   UpdateCheck.cpp
   UpdateDialog.cpp
   UpdateDialog.ui)
-target_include_directories(pelorix_app_update PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../..)
+target_include_directories(pelorix_app_update PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_app_update PUBLIC kvr_core Qt5::Widgets)
 set_target_properties(pelorix_app_update PROPERTIES AUTOMOC ON AUTOUIC ON)
 

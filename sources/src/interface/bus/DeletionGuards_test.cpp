@@ -2,9 +2,9 @@
 
 #include "interface/bus/WorldAccessor.h"
 
-#include "ImageFileUtils.h"
-#include "MemoryImage.h"
-#include "TempDir.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "common/testsupport/TempDir.h"
 #include "world/World.h"
 
 #include <QAbstractButton>

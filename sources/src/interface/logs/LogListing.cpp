@@ -1,6 +1,6 @@
 #include "LogListing.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>

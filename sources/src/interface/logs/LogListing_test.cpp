@@ -3,7 +3,7 @@
 #include "LogListing.h"
 #include "LogsTestSupport.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QDir>
@@ -62,7 +62,7 @@ TEST(LogListingTest, SummarisesTheFirstErrorLine) {
       {"case matters", logLine("Error", "no") + "associated stack :\n", ""},
       {"dump block", "<error> Stack trace found in dump file \n 0# f\n", " Stack trace found in dump file "},
       {"last line without feed", "2024-05-06 10:11:12: <error> cut", " cut"},
-      {"UTF-8", logLine("error", "\xC3\xA9chec"), QString::fromUtf8(" \xC3\xA9chec")},
+      {"UTF-8", logLine("error", "\xC3\xA9" "chec"), QString::fromUtf8(" \xC3\xA9" "chec")},
   };
   logtest::FreshLogsFolder logs;
   for (const Case& c : cases) {

@@ -7,7 +7,7 @@
 #include "UserName.h"
 #include "ui_LogSendingDialog.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/widgets/DialogSeam.h"
 
 #include <QDir>

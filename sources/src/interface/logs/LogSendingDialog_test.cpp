@@ -7,7 +7,7 @@
 #include "LogsTestSupport.h"
 #include "ScriptedLogServer.h"
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 

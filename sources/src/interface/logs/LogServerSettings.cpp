@@ -1,6 +1,6 @@
 #include "LogServerSettings.h"
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 
 #include <QSettings>
 

@@ -3,7 +3,7 @@
 #include "LogsFolder.h"
 #include "ui_LogViewerForm.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 
 #include <QDateTime>
 #include <QDir>

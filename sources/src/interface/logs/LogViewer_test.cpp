@@ -4,7 +4,7 @@
 #include "LogViewerDialog.h"
 #include "LogsTestSupport.h"
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QPlainTextEdit>

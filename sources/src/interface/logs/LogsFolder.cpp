@@ -1,6 +1,6 @@
 #include "LogsFolder.h"
 
-#include "ApplicationConstants.h"
+#include "common/core/ApplicationConstants.h"
 #include "interface/app/AppDataDirectory.h"
 #include "interface/app/LogSinks.h"
 

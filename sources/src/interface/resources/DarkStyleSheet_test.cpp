@@ -244,11 +244,12 @@ TEST_F(DarkStyleSheet, TextsReadOnTheirBackgroundsWhenEnabledDisabledAndSelected
           << kind.name << (group == QPalette::Active ? " enabled: " : " disabled: ") << qPrintable(text.name())
           << " on " << qPrintable(ground.name());
     }
-    if (kind.selects)
+    if (kind.selects) {
       EXPECT_GE(contrastRatio(p.color(QPalette::Active, QPalette::HighlightedText),
                               p.color(QPalette::Active, QPalette::Highlight)),
                 4.5)
           << kind.name << " selected";
+    }
   }
 }
 

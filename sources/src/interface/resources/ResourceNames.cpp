@@ -19,7 +19,8 @@ const char* kListPath = PELORIX_SOURCE_DIR "/sources/src/interface/resources/res
 
 ListedResource parseLine(int lineNumber, const QString& line) {
   const QStringList fields = line.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
-  ListedResource r{fields[0]};
+  ListedResource r;
+  r.name = fields[0];
   if (!r.name.startsWith(":/")) malformed(lineNumber, line);
   if (fields.size() == 1) return r;
   const QRegularExpressionMatch size = QRegularExpression("^(\\d+)x(\\d+)$").match(fields.value(1));

@@ -2,7 +2,7 @@
 # (offscreen), the gallery screenshots (X server), and the installed folder.
 if(PELORIX_BUILD_TESTS)
   add_library(pelorix_resources_testsupport STATIC ResourceNames.cpp ColourContrast.cpp)
-  target_include_directories(pelorix_resources_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../..)
+  target_include_directories(pelorix_resources_testsupport PUBLIC ${PELORIX_SOURCES_DIR})
   target_compile_definitions(pelorix_resources_testsupport PRIVATE PELORIX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # The test programs get the bundle only through this library, as the program
   # will get it through its rooms: the bundle must register itself that way too.

@@ -21,8 +21,8 @@ namespace {
 constexpr int kIntegerDisplay = 5;
 
 // "<name> - <whole GiB> GB".
-QString gpuBoxText(const kvr::CudaDeviceInfo& device) {
-  return QString::fromStdString(device.name) + " - " + QString::number(device.totalMemoryBytes >> 30) + " GB";
+QString gpuBoxText(const kvr::DeviceProperties& device) {
+  return QString::fromStdString(device.name) + " - " + QString::number(device.totalMemory >> 30) + " GB";
 }
 
 // The World's list with the device added (once) or every occurrence removed.
@@ -115,9 +115,9 @@ void AdvancedSettingsDialog::setUpThreadCount(World* world) {
 
 void AdvancedSettingsDialog::addGpuBoxes(World* world) {
   const std::vector<std::int32_t> selected = world->getGPUids();
-  for (const kvr::CudaDeviceInfo& device : gpucheck::deviceLister()()) {
+  for (const kvr::DeviceProperties& device : gpucheck::deviceLister()()) {
     auto* box = new QCheckBox(gpuBoxText(device), this);
-    const std::int32_t index = device.index;
+    const std::int32_t index = device.id;
     box->setChecked(std::find(selected.begin(), selected.end(), index) != selected.end());
     ui.GPULayout->addWidget(box);
     // Saved even when nothing changed, so that the choice counts as made.

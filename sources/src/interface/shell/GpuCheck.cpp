@@ -1,5 +1,7 @@
 #include "interface/shell/GpuCheck.h"
 
+#include "common/core/Device.h"
+
 #include <algorithm>
 
 namespace gpucheck {
@@ -16,11 +18,11 @@ ScopedDeviceCounter::ScopedDeviceCounter(DeviceCounter counter) : saved_(deviceC
 ScopedDeviceCounter::~ScopedDeviceCounter() { deviceCounter() = std::move(saved_); }
 
 DeviceLister& deviceLister() {
-  static DeviceLister lister = [] { return kvr::cudaDevices(); };
+  static DeviceLister lister = [] { return kvr::listDevices(); };
   return lister;
 }
 
-ScopedDevices::ScopedDevices(std::vector<kvr::CudaDeviceInfo> devices)
+ScopedDevices::ScopedDevices(std::vector<kvr::DeviceProperties> devices)
     : counter_([count = static_cast<int>(devices.size())] { return count; }), saved_(deviceLister()) {
   deviceLister() = [devices = std::move(devices)] { return devices; };
 }

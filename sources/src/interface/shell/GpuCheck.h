@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 
 namespace gpucheck {
 
@@ -29,15 +29,15 @@ private:
 };
 
 // The CUDA devices of this machine with their names and memory:
-// kvr::cudaDevices unless a test put another list in its place. GUI thread only.
-using DeviceLister = std::function<std::vector<kvr::CudaDeviceInfo>()>;
+// kvr::listDevices unless a test put another list in its place. GUI thread only.
+using DeviceLister = std::function<std::vector<kvr::DeviceProperties>()>;
 DeviceLister& deviceLister();
 
 // Puts a fixed device list in place for its lifetime, and its length as the
 // device count, then the previous ones back.
 class ScopedDevices {
 public:
-  explicit ScopedDevices(std::vector<kvr::CudaDeviceInfo> devices);
+  explicit ScopedDevices(std::vector<kvr::DeviceProperties> devices);
   ~ScopedDevices();
   ScopedDevices(const ScopedDevices&) = delete;
   ScopedDevices& operator=(const ScopedDevices&) = delete;

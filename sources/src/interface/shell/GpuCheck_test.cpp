@@ -3,7 +3,7 @@
 
 #include "interface/shell/GpuCheck.h"
 
-#include "common/core/CudaError.h"
+#include "common/core/Device.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,10 @@ TEST(GpuCheck, CounterIsTheRuntimesUntilATestReplacesIt) {
 }
 
 TEST(GpuCheck, FixedDeviceListAlsoGivesTheCount) {
-  const std::size_t runtimeDevices = kvr::cudaDevices().size();
+  const std::size_t runtimeDevices = kvr::listDevices().size();
   {
     gpucheck::ScopedDevices two({{0, "A", 1}, {1, "B", 2}});
-    const std::vector<kvr::CudaDeviceInfo> listed = gpucheck::deviceLister()();
+    const std::vector<kvr::DeviceProperties> listed = gpucheck::deviceLister()();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[1].name, "B");
     EXPECT_EQ(gpucheck::deviceCounter()(), 2);

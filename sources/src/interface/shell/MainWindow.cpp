@@ -5,8 +5,8 @@
 #include "interface/shell/GpuCheck.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
-#include "world/CatalogueFolders.h"
-#include "world/PeriodicTable.h"
+#include "world/records/CatalogueFolders.h"
+#include "world/elements/PeriodicTable.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -9,8 +9,8 @@
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/DialogSeam.h"
-#include "world/DataBase.h"
-#include "world/PeriodicTable.h"
+#include "world/records/DataBase.h"
+#include "world/elements/PeriodicTable.h"
 
 #include <QApplication>
 #include <QDialog>

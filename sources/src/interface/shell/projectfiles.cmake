@@ -15,11 +15,9 @@ pelorix_add_gui_tests(pelorix_project_files_tests
     UnusedMeshes_test.cpp
   LIBS pelorix_shell pelorix_resources)
 
-if(PELORIX_BUILD_TESTS)
-  # The window's own procedures, and the pictures of the start page and the dialogs.
-  pelorix_add_gui_tests(pelorix_project_files_window_tests
-    SOURCES MainWindowLoading_test.cpp MainWindowProjectFiles_test.cpp ProjectFilesScreenshot_test.cpp
-    LIBS pelorix_shell_testing
-    MAIN pelorix_scene3d_testmain
-    DISPLAY)
-endif()
+# The window's own procedures, and the pictures of the start page and the dialogs.
+pelorix_add_gui_tests(pelorix_project_files_window_tests
+  SOURCES MainWindowLoading_test.cpp MainWindowProjectFiles_test.cpp ProjectFilesScreenshot_test.cpp
+  LIBS pelorix_shell_testing
+  MAIN pelorix_scene3d_testmain
+  DISPLAY)

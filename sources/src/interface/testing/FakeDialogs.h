@@ -96,6 +96,7 @@ public:
 
 private:
   struct Answer {
+    Answer(dialogs::Kind k, const QString& t) : kind(k), title(t) {}
     dialogs::Kind kind;
     QString title;
     dialogs::MessageBoxAnswer messageBox;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestIsolation.h"
+#include "common/testsupport/TestIsolation.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/FakeDialogs.h"
 

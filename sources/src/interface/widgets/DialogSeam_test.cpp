@@ -90,10 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
 // A handler that keeps the request and answers with a fixed button.
 struct RecordingBoxes {
   dialogs::MessageBoxRequest request;
-  dialogs::ScopedHandlers scope{dialogs::Handlers{[this](const dialogs::MessageBoxRequest& r) {
-    request = r;
-    return dialogs::MessageBoxAnswer{QMessageBox::Yes, -1};
-  }}};
+  dialogs::ScopedHandlers scope{recording()};
+
+  dialogs::Handlers recording() {
+    dialogs::Handlers h;
+    h.messageBox = [this](const dialogs::MessageBoxRequest& r) {
+      request = r;
+      return dialogs::MessageBoxAnswer{QMessageBox::Yes, -1};
+    };
+    return h;
+  }
 };
 
 TEST(DialogSeam, StandardBoxesBuildTheirRequest) {

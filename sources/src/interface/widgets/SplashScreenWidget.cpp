@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QProgressBar>
 
-SplashScreenWidget::SplashScreenWidget(QWidget* parent) : QSplashScreen(parent, QPixmap()) {
+// Qt's constructor with a parent widget is deprecated; the parent is set after,
+// keeping the splash's window flags, so the window still owns it.
+SplashScreenWidget::SplashScreenWidget(QWidget* parent) : QSplashScreen(QPixmap()) {
+  if (parent != nullptr) setParent(parent, windowFlags());
   installEventFilter(this);
 }
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StartWidgetsTestSupport.h"
+#include "StartWidgetsTestSupport_test.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"
 

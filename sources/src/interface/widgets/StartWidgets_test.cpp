@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StartWidgetsTestSupport.h"
+#include "StartWidgetsTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
 
 namespace {

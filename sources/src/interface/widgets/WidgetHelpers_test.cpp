@@ -31,7 +31,9 @@ TEST(WidgetHelpers, TableFullSizeAddsTwoPixelsToTheHeightOnly) {
     const int headerHeight = table.horizontalHeader()->height();
     const int columns = c.columns == 2 ? 50 + 67 : 0;
     const int rows = c.rows == 3 ? 40 + 43 + 46 : 0;
-    if (c.rows == 3) ASSERT_EQ(table.rowHeight(2), 46) << "above the header's minimum section size";
+    if (c.rows == 3) {
+      ASSERT_EQ(table.rowHeight(2), 46) << "above the header's minimum section size";
+    }
     EXPECT_EQ(getTableWidgetFullSize(&table), QSize(headerWidth + columns, headerHeight + 2 + rows));
   }
 }

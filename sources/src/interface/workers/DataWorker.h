@@ -9,8 +9,8 @@
 #include <QObject>
 #include <QString>
 
-#include "renderer/Noise.h"
-#include "renderer/Spectrum.h"
+#include "renderer/noise/Noise.h"
+#include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 
 class DataWorker : public QObject {

@@ -11,7 +11,7 @@
 #include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/DataWorker.h"
-#include "interface/workers/WorkerTestSupport.h"
+#include "interface/workers/WorkerTestSupport_test.h"
 #include "interface/workers/WorkerThread.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "common/testsupport/TempDir.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/ImReadWorker.h"
-#include "interface/workers/WorkerTestSupport.h"
+#include "interface/workers/WorkerTestSupport_test.h"
 #include "interface/workers/WorkerThread.h"
 
 namespace {

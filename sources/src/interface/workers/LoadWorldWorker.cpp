@@ -2,7 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
-#include "renderer/Spectrum.h"
+#include "renderer/spectrum/Spectrum.h"
 
 #include <QFile>
 #include <QMetaType>

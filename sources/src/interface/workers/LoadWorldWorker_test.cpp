@@ -6,7 +6,7 @@
 
 #include "common/mesh/MeshManager.h"
 #include "common/testsupport/TempDir.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 #include "world/WorldFile.h"
 
 #include <boost/filesystem/operations.hpp>

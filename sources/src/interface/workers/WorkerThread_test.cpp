@@ -8,7 +8,7 @@
 
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/ImReadWorker.h"
-#include "interface/workers/WorkerTestSupport.h"
+#include "interface/workers/WorkerTestSupport_test.h"
 #include "interface/workers/WorkerThread.h"
 
 namespace {

@@ -4,8 +4,6 @@ target_link_libraries(pelorix_workers PUBLIC pelorix_spectrum pelorix_world kvr_
 
 pelorix_add_gui_tests(pelorix_load_world_worker_tests
   SOURCES LoadWorldWorker_test.cpp
-  LIBS pelorix_workers)
-if(TARGET pelorix_load_world_worker_tests)
+  LIBS pelorix_workers
   # The spectrum of a loaded set-up reads the generated element and tube tables.
-  add_dependencies(pelorix_load_world_worker_tests resources)
-endif()
+  DEPENDS resources)

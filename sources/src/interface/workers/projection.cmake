@@ -4,9 +4,7 @@ target_sources(pelorix_workers PRIVATE DataWorker.cpp ImReadWorker.cpp RendererW
 
 pelorix_add_gui_tests(pelorix_workers_tests
   SOURCES DataWorker_test.cpp ImReadWorker_test.cpp RendererWorker_test.cpp WorkerThread_test.cpp
-    WorkerTestSupport.h
-  LIBS pelorix_workers)
-if(TARGET pelorix_workers_tests)
+    WorkerTestSupport_test.h
+  LIBS pelorix_workers
   # The set-ups read the generated element tables.
-  add_dependencies(pelorix_workers_tests resources)
-endif()
+  DEPENDS resources)

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "NumericUtils.h"
+#include "common/core/NumericUtils.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"

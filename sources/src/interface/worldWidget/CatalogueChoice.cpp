@@ -9,8 +9,8 @@
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
-#include "world/CatalogueFiles.h"
-#include "world/DataBase.h"
+#include "world/records/CatalogueFiles.h"
+#include "world/records/DataBase.h"
 #include "world/World.h"
 
 namespace editor {

@@ -5,7 +5,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "interface/testing/Screenshot.h"
-#include "world/CatalogueFolders.h"
+#include "world/records/CatalogueFolders.h"
 
 namespace fs = boost::filesystem;
 

@@ -13,10 +13,10 @@
 
 #include <string>
 
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/worldWidget/EditorTestSupport.h"
-#include "world/DataBase.h"
+#include "world/records/DataBase.h"
 
 namespace kvr::test {
 

@@ -3,7 +3,7 @@
 #include "interface/widgets/DialogSeam.h"
 #include "interface/worldWidget/CatalogueChoice.h"
 #include "ui_DetectorTypeForm.h"
-#include "world/DataBase.h"
+#include "world/records/DataBase.h"
 
 DetectorTypeWidget::DetectorTypeWidget(Detector* record)
     : ui_(std::make_unique<Ui::DetectorTypeForm>()), record_(record) {

@@ -10,7 +10,7 @@
 #include "interface/worldWidget/CatalogueChoice.h"
 #include "interface/worldWidget/DetectorTypeWidget.h"
 #include "ui_DetectorForm.h"
-#include "world/DataBase.h"
+#include "world/records/DataBase.h"
 #include "world/World.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "interface/worldWidget/CatalogueTestSupport.h"
 #include "interface/worldWidget/DetectorTypeWidget.h"
-#include "world/CatalogueFolders.h"
+#include "world/records/CatalogueFolders.h"
 #include "world/World.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "Log.h"
+#include "common/core/Log.h"
 
 namespace editor {
 

@@ -7,8 +7,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "ImageFileUtils.h"
-#include "MemoryImage.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 

@@ -24,8 +24,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "Log.h"
-#include "TempDir.h"
+#include "common/core/Log.h"
+#include "common/testsupport/TempDir.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "world/World.h"

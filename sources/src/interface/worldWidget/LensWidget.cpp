@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "NumericUtils.h"
+#include "common/core/NumericUtils.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"

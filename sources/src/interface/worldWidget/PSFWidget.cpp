@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Errors.h"
+#include "common/core/Errors.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"

@@ -108,7 +108,9 @@ TEST_P(ModelRows, ShowOnlyTheRowsOfTheModel) {
   EXPECT_EQ(shows("fwhmSpinBox"), GetParam().widthRow);
   EXPECT_EQ(shows("empiricalPSFFilePathLineEdit"), GetParam().fileRow);
   EXPECT_EQ(shows("browseButton"), GetParam().fileRow);
-  if (GetParam().fileRow) EXPECT_EQ(file().text(), "/data/mtf.csv");
+  if (GetParam().fileRow) {
+    EXPECT_EQ(file().text(), "/data/mtf.csv");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelRows,

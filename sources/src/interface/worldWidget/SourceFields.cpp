@@ -8,14 +8,14 @@
 #include <exception>
 #include <stdexcept>
 
-#include "Errors.h"
-#include "Log.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "interface/worldWidget/SourceWidget.h"
-#include "renderer/Spectrum.h"
+#include "renderer/spectrum/Spectrum.h"
 #include "ui_SourceForm.h"
 #include "world/World.h"
 

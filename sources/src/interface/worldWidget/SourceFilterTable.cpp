@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DrawFirstColumnWithoutBorderDelegate.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/SourceWidget.h"
 #include "ui_SourceForm.h"
-#include "world/CompositeMaterial.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
 #include "world/World.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/SourceTestSupport.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace {
 

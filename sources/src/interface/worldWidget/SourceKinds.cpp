@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "renderer/SourceSpectrum.h"
+#include "renderer/source/SourceSpectrum.h"
 #include "world/World.h"
 
 namespace sourcepage {

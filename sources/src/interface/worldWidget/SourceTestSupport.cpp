@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "world/PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 #include "world/World.h"
 
 namespace kvr::test {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "TempDir.h"
+#include "common/testsupport/TempDir.h"
 #include "interface/worldWidget/EditorTestSupport.h"
 #include "interface/worldWidget/SourceWidget.h"
 

@@ -11,8 +11,8 @@
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceKinds.h"
-#include "renderer/SourceSpectrum.h"
-#include "renderer/Spectrum.h"
+#include "renderer/source/SourceSpectrum.h"
+#include "renderer/spectrum/Spectrum.h"
 #include "ui_SourceForm.h"
 #include "world/World.h"
 

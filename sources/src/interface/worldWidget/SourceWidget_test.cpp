@@ -19,7 +19,7 @@
 
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceTestSupport.h"
-#include "renderer/Spectrum.h"
+#include "renderer/spectrum/Spectrum.h"
 
 namespace {
 

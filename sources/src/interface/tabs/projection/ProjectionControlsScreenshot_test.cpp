@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "interface/tabs/projection/ProjectionPanelTestSupport.h"
+#include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
-#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 
 namespace {
 

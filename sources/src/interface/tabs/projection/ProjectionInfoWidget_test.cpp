@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "common/image/ImageFileUtils.h"
-#include "interface/tabs/projection/ProjectionPanelTestSupport.h"
+#include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/SpinBox.h"

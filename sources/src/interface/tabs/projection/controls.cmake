@@ -17,15 +17,12 @@ pelorix_add_gui_tests(pelorix_projection_controls_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionInfoWidget_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionStatusBarWidget_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ProjectionPanelTestSupport.h
-  LIBS pelorix_tabs)
+    ${CMAKE_CURRENT_LIST_DIR}/ProjectionPanelTestSupport_test.h
+  LIBS pelorix_tabs
+  # The set-up's validation reads the generated element tables.
+  DEPENDS resources)
 pelorix_add_gui_tests(pelorix_projection_controls_display_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProjectionControlsScreenshot_test.cpp
   LIBS pelorix_tabs pelorix_resources
+  DEPENDS resources
   DISPLAY)
-foreach(_tests pelorix_projection_controls_tests pelorix_projection_controls_display_tests)
-  if(TARGET ${_tests})
-    # The set-up's validation reads the generated element tables.
-    add_dependencies(${_tests} resources)
-  endif()
-endforeach()

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "interface/viewers/image/HistogramDrawing.h"
-#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 
 namespace {
 

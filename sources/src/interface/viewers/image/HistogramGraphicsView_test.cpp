@@ -18,7 +18,7 @@
 
 #include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 
 namespace {
 
@@ -235,7 +235,9 @@ TEST(HistogramGraphicsView, LineValuesNotInOrderAreLoggedAndTheHighOneMovesUpOne
     EXPECT_EQ(records[0].message, kOrderMessage + c.written);
     EXPECT_EQ(view.highLineValue(), std::nextafter(c.high, kInf)) << c.written;
     EXPECT_EQ(std::isnan(view.lowLineValue()), std::isnan(c.low));
-    if (!std::isnan(c.low)) EXPECT_EQ(view.lowLineValue(), c.low);
+    if (!std::isnan(c.low)) {
+      EXPECT_EQ(view.lowLineValue(), c.low);
+    }
   }
 
   kvr::log::CaptureSink log;

@@ -10,7 +10,7 @@
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/image/HistogramConfigDialog.h"
-#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/SpinBox.h"
 

@@ -16,7 +16,7 @@
 
 #include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/image/HistogramTestSupport.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/SpinBox.h"
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <numeric>
 
-#include "interface/viewers/image/ImageViewerTestSupport.h"
+#include "interface/viewers/image/ImageViewerTestSupport_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/image/ImageViewerTestSupport.h"
+#include "interface/viewers/image/ImageViewerTestSupport_test.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
-#include "interface/viewers/image/ImageViewerTestSupport.h"
+#include "interface/viewers/image/ImageViewerTestSupport_test.h"
 
 namespace {
 

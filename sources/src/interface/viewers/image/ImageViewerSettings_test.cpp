@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/image/ImageViewerTestSupport.h"
+#include "interface/viewers/image/ImageViewerTestSupport_test.h"
 
 namespace {
 

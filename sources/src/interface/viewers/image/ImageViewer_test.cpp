@@ -13,7 +13,7 @@
 
 #include "common/core/Log.h"
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/image/ImageViewerTestSupport.h"
+#include "interface/viewers/image/ImageViewerTestSupport_test.h"
 #include "interface/viewers/image/SaturationColorMap.h"
 #include "interface/widgets/ScreenScale.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
 

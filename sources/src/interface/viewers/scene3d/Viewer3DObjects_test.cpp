@@ -16,7 +16,7 @@
 #include <limits>
 
 #include "interface/testing/QtPrinters.h"
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
 

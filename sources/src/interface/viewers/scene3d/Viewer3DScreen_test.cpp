@@ -22,7 +22,7 @@
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/Screenshot.h"
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
 

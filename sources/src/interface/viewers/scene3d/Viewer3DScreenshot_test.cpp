@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "interface/testing/Screenshot.h"
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <string>
 
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
 

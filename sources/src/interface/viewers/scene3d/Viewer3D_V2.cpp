@@ -20,7 +20,7 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
-#include "world/ObjectSample.h"
+#include "world/sample/ObjectSample.h"
 
 Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   setMinimumSize(400, 200);

@@ -25,6 +25,9 @@
 #include "interface/viewers/scene3d/PositiveDoubleValidator.h"
 #include "interface/viewers/scene3d/Viewer3dSettingsWidget.h"
 
+// In QColor's namespace, so that gtest finds it for the colour pairs too.
+static void PrintTo(const QColor& colour, std::ostream* out) { *out << colour.name().toStdString(); }
+
 namespace {
 
 using kvr::test::FakeDialogs;
@@ -32,10 +35,6 @@ using ColourPair = std::pair<QColor, QColor>;
 
 const QString kTopTitle = "Select top background color";
 const QString kBottomTitle = "Select bottom background color";
-
-void PrintTo(const ColourPair& pair, std::ostream* out) {
-  *out << '(' << pair.first.name().toStdString() << ", " << pair.second.name().toStdString() << ')';
-}
 
 class SettingsDialog : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "interface/testing/Screenshot.h"
-#include "interface/viewers/scene3d/Viewer3DTestSupport.h"
+#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 #include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
 #include "interface/viewers/scene3d/Viewer3dSettingsWidget.h"
 

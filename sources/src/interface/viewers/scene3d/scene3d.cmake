@@ -31,7 +31,7 @@ pelorix_add_gui_tests(pelorix_scene3d_tests
 # The viewer draws: X server, VTK's surface format.
 pelorix_add_gui_tests(pelorix_scene3d_display_tests
   SOURCES Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
-    Viewer3DInteraction_test.cpp Viewer3dToolbarScreenshot_test.cpp Viewer3DTestSupport.cpp
+    Viewer3DInteraction_test.cpp Viewer3dToolbarScreenshot_test.cpp Viewer3DTestSupport_test.cpp
   LIBS pelorix_scene3d pelorix_resources
   MAIN pelorix_scene3d_testmain
   DISPLAY)

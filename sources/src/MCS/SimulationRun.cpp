@@ -1,0 +1,96 @@
+// One batch of the engine and the phase-space output.
+#include <omp.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "MCS/SimulationBuilder.h"
+#include "MCS/VRML.h"
+
+namespace mcs {
+
+void SimulationBuilder::run(VRML* vrml) {
+  const char* op = "SimulationBuilder::run: ";
+  if (!particleBuilder || !source)
+    KVR_THROW(std::runtime_error, std::string(op) + "no particle store or no source set");
+  if (crossSections.hostTable.nbBins == 0) KVR_THROW(std::runtime_error, std::string(op) + "tables not built");
+  if (hostObjects == nullptr && deviceObjects == nullptr)
+    KVR_THROW(std::runtime_error, std::string(op) + "objects not uploaded");
+  if (nbThreads == -1) nbThreads = omp_get_max_threads();
+  if (useGPU)
+    runOnDevice();
+  else
+    runOnHost(vrml);
+  if (phaseSpaceEnabled) {
+    KVR_LOG(info) << "Saving detector phase space";
+    savePhaseSpace();
+  }
+}
+
+void SimulationBuilder::runOnDevice() {
+  ParticleBuilder& store = *particleBuilder;
+  KVR_LOG(info) << "Primaries generator";
+  source->gpu_generate_primaries(particleBuilder, static_cast<unsigned>(threadsPerBlock));
+  KVR_LOG(info) << "Navigator\n";
+  gpu_photon_navigator(store.deviceParticles, store.deviceStates, store.nbParticles, deviceObjects,
+                       deviceMaterialOfObject, materialBuilder.gpuTable, crossSections.deviceTable, gpuParameters,
+                       static_cast<unsigned>(threadsPerBlock));
+  if (detector) {
+    KVR_LOG(info) << "Adding particles to detector";
+    detector->addParticles(store.deviceParticles, store.nbParticles);
+  }
+}
+
+void SimulationBuilder::runOnHost(VRML* vrml) {
+  ParticleBuilder& store = *particleBuilder;
+  KVR_LOG(info) << "Primaries generator";
+  source->cpu_generate_primaries(particleBuilder);
+  KVR_LOG(info) << "Navigator";
+  omp_set_num_threads(nbThreads);
+  NavigatorDrawing drawing;
+  if (drawPointEnabled) drawing.point = &drawPoint;
+  if (drawSegmentEnabled) drawing.segment = &drawSegment;
+  // The VRML export draws through the navigator's hooks, after the caller's own.
+  const DrawPointFunction pointWithVrml = [&](glm::vec3 position, glm::vec3 colour) {
+    if (drawPointEnabled) drawPoint(position, colour);
+    vrml->drawPoint(position, colour);
+  };
+  const DrawSegmentFunction segmentWithVrml = [&](glm::vec3 start, glm::vec3 end, glm::vec3 colour) {
+    if (drawSegmentEnabled) drawSegment(start, end, colour);
+    vrml->drawSegment(start, end, colour, colour);
+  };
+  if (vrml != nullptr) {
+    drawing.point = &pointWithVrml;
+    drawing.segment = &segmentWithVrml;
+  }
+  cpu_photon_navigator(store, hostObjects, materialOfObject.data(), materialBuilder.cpuTable, crossSections.hostTable,
+                       parameters, nbThreads, drawing);
+  if (detector) {
+    KVR_LOG(info) << "Adding particles to detector";
+    detector->addParticles(store.particles, store.nbParticles);
+    detector->save();  // the running sums, rewritten after every batch
+  }
+}
+
+void SimulationBuilder::savePhaseSpace() {
+  if (useGPU) particleBuilder->copyParticlesToHost();
+  std::FILE* file = std::fopen(phaseSpacePath.c_str(), "a");
+  if (file == nullptr)
+    KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: cannot open the phase-space file \"" +
+                                      phaseSpacePath + "\" for appending");
+  const ParticleBuilder& store = *particleBuilder;
+  for (uint32_t i = 0; i < store.nbParticles; ++i) {
+    const Particle& p = store.particles[i];
+    if (p.status != PHOTON_DETECTED) continue;
+    std::fprintf(file, "%g,%g,%g,%g,%g,%g,%g\n", p.position.x, p.position.y, p.position.z, p.direction.x,
+                 p.direction.y, p.direction.z, p.energy);
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed)
+    KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: write error in \"" + phaseSpacePath + "\"");
+}
+
+}  // namespace mcs

@@ -1,0 +1,323 @@
+// Mesh projection of whole sample objects through the World's own matrices:
+// path lengths against ray/box and ray/sphere chords computed here in double
+// precision, sub-components, thread counts, cancel and objects reaching
+// behind the source.
+
+#include "CastGeometry.h"
+#include "MeshProjection.h"
+#include "RasterTestSupport_test.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using namespace raster::test;
+
+// A detector ray from the source (cone beam) or along the axis (parallel).
+struct Ray {
+  glm::dvec3 origin, direction;  // direction of unit length
+};
+
+// The ray of pixel (c, r) in the World's frame: source at (0, 0, -d0),
+// detector plane z = d1, pixel (c, r) at ((c - cx) p, (r - cy) p) / M on the
+// object side for a parallel beam.
+Ray pixelRay(const World& w, double c, double r, bool cone) {
+  const double p = w.detector.screen.pixelSize_X;
+  const double x = (c - (w.width - 1) / 2.0) * p, y = (r - (w.height - 1) / 2.0) * p;
+  if (!cone) {
+    const double m = (w.d0 + w.d1) / w.d0;
+    return Ray{glm::dvec3(x / m, y / m, -w.d0), glm::dvec3(0, 0, 1)};
+  }
+  const glm::dvec3 source(0, 0, -w.d0);
+  return Ray{source, glm::normalize(glm::dvec3(x, y, w.d1) - source)};
+}
+
+// Length of the ray inside the box [-h, h]^3 turned by `degrees` about y.
+double boxChord(Ray ray, double h, double degrees) {
+  const glm::dmat4 undo = glm::rotate(glm::dmat4(1.0), -glm::radians(degrees), glm::dvec3(0, 1, 0));
+  ray.origin = glm::dvec3(undo * glm::dvec4(ray.origin, 1.0));
+  ray.direction = glm::dvec3(undo * glm::dvec4(ray.direction, 0.0));
+  double t0 = -1e30, t1 = 1e30;
+  for (int k = 0; k < 3; ++k) {
+    if (std::fabs(ray.direction[k]) < 1e-300) {
+      if (std::fabs(ray.origin[k]) > h) return 0.0;
+      continue;
+    }
+    double a = (-h - ray.origin[k]) / ray.direction[k], b = (h - ray.origin[k]) / ray.direction[k];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+  }
+  return t1 > t0 ? t1 - t0 : 0.0;
+}
+
+double sphereChord(const Ray& ray, double radius) {
+  const double b = glm::length(glm::cross(-ray.origin, ray.direction));  // distance of the centre to the ray
+  return b < radius ? 2.0 * std::sqrt(radius * radius - b * b) : 0.0;
+}
+
+struct BoxCase {
+  const char* name;
+  double d0, d1, pixel, degrees;
+  bool cone;
+  float halfMm;  // half side of the cube
+};
+
+std::ostream& operator<<(std::ostream& os, const BoxCase& c) { return os << c.name; }
+
+class CubePathLengths : public testing::TestWithParam<BoxCase> {};
+
+// Vertices sit on a 1/32-pixel grid, so a pixel's path equals the chord of
+// its ray to float accuracy, or lies between the chords of rays moved by up
+// to 1/32 pixel where the rounding decides which face a ray meets (grazing
+// faces, shared edges). Pixels on the silhouette are left out.
+TEST_P(CubePathLengths, MatchTheChordsOfTheBox) {
+  const BoxCase k = GetParam();
+  World world = makeWorld(61, 61, k.pixel, k.d0, k.d1);
+  world.startingAngle = k.degrees;
+  const double half = 1e-3 * k.halfMm;  // m
+  world.sampleComponents.push_back(makeComponent(makeCube(k.halfMm)));
+  const Matrices m = firstMatrices(world);
+  ASSERT_EQ(isParallelProjection(m.projection), !k.cone);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+
+  int compared = 0;
+  const double s = 1.0 / 32.0;
+  for (int r = 0; r < world.height; ++r)
+    for (int c = 0; c < world.width; ++c) {
+      double lo = 1e30, hi = 0.0;
+      for (const glm::dvec2 d : {glm::dvec2(0, 0), glm::dvec2(s, 0), glm::dvec2(-s, 0), glm::dvec2(0, s),
+                                 glm::dvec2(0, -s), glm::dvec2(s, s), glm::dvec2(-s, -s), glm::dvec2(s, -s),
+                                 glm::dvec2(-s, s)}) {
+        const double chord = boxChord(pixelRay(world, c + d.x, r + d.y, k.cone), half, k.degrees);
+        lo = std::min(lo, chord);
+        hi = std::max(hi, chord);
+      }
+      if ((lo > 0.0) != (hi > 0.0)) continue;
+      const double got = screens[0].pathLengths[size_t(c + r * world.width)];
+      EXPECT_TRUE(got > lo - 2e-7 && got < hi + 2e-7) << c << ", " << r << ": " << got << " not in [" << lo
+                                                      << ", " << hi << "]";
+      ++compared;
+    }
+  EXPECT_GT(compared, 61 * 61 / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, CubePathLengths,
+                         testing::Values(BoxCase{"parallel", 1.0, 0.01, 1e-5, 0.0, false, 0.2f},
+                                         BoxCase{"parallelTurned", 1.0, 0.01, 1e-5, 30.0, false, 0.15f},
+                                         BoxCase{"cone", 0.05, 0.05, 1e-4, 0.0, true, 1.0f},
+                                         BoxCase{"coneTurned", 0.05, 0.05, 1e-4, 30.0, true, 1.0f}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// A tessellated sphere lies between its vertex sphere and an inner sphere;
+// every chord must lie between theirs, and a convex surface is crossed
+// exactly 0 or 2 times (one hit per sample on every shared edge).
+TEST(SpherePathLengths, LieWithinTheTessellationBounds) {
+  World world = makeWorld(61, 61, 1e-4, 0.05, 0.05);
+  const int rings = 24, segments = 48;
+  world.sampleComponents.push_back(makeComponent(makeSphere(glm::vec3(0.0f), 1.0f, rings, segments)));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+
+  const double outer = 1e-3, inner = outer * sphereInnerRadiusFactor(rings, segments);
+  int inside = 0;
+  for (int r = 0; r < world.height; ++r)
+    for (int c = 0; c < world.width; ++c) {
+      const size_t p = size_t(c + r * world.width);
+      const size_t hits = screens[0].distances[p].size();
+      EXPECT_TRUE(hits == 0 || hits == 2) << c << ", " << r << ": " << hits;
+      const Ray ray = pixelRay(world, c, r, true);
+      const double got = screens[0].pathLengths[p];
+      EXPECT_TRUE(got <= sphereChord(ray, outer) + 1e-7) << c << ", " << r;
+      EXPECT_TRUE(got >= sphereChord(ray, inner) - 1e-7) << c << ", " << r;
+      if (sphereChord(ray, inner) > 0) ++inside;
+    }
+  EXPECT_GT(inside, 100);
+}
+
+// A component cube with a sub-component cube half its size in its middle.
+struct SubComponentFixture : testing::Test {
+  World world = makeWorld(61, 61, 1e-4, 0.05, 0.05);
+  std::vector<ProjectionScreen> screens;
+
+  void run(double subDensity) {
+    SampleComponent component = makeComponent(makeCube(1.0f));
+    component.sampleSubComponents.push_back(makeSubComponent(makeCube(0.5f), subDensity));
+    world.sampleComponents.push_back(component);
+    screens = makeScreens(world);
+    const Matrices m = firstMatrices(world);
+    projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 2);
+  }
+  size_t centre() const { return size_t(30 + 30 * world.width); }
+};
+
+TEST_F(SubComponentFixture, VoidIsCarvedOutOfTheComponent) {
+  run(0.0);
+  EXPECT_TRUE(std::fabs(screens[0].pathLengths[centre()] - 1e-3) < 1e-7) << screens[0].pathLengths[centre()];
+  EXPECT_EQ(screens[1].pathLengths[centre()], 0.0f);
+  EXPECT_EQ(screens[1].object, &world.sampleComponents[0].sampleSubComponents[0].objectSample);
+}
+
+TEST_F(SubComponentFixture, DenseSubComponentTakesItsPart) {
+  run(2700.0);
+  EXPECT_TRUE(std::fabs(screens[0].pathLengths[centre()] - 1e-3) < 1e-7) << screens[0].pathLengths[centre()];
+  EXPECT_TRUE(std::fabs(screens[1].pathLengths[centre()] - 1e-3) < 1e-7) << screens[1].pathLengths[centre()];
+  const size_t corner = size_t(12 + 12 * world.width);  // inside the component only
+  EXPECT_TRUE(screens[0].pathLengths[corner] > 1.9e-3f);
+  EXPECT_EQ(screens[1].pathLengths[corner], 0.0f);
+}
+
+// A 4 um foil holding a 2 um foil, far from the source or from the detector:
+// path lengths are measured near the sample, so neither thickness is lost to
+// the float spacing at the distances involved (3.8 um at 60 m).
+struct FarFoilCase {
+  const char* name;
+  double d0, d1, pixel;
+  bool cone;
+};
+
+std::ostream& operator<<(std::ostream& os, const FarFoilCase& c) { return os << c.name; }
+
+class FarFoil : public testing::TestWithParam<FarFoilCase> {};
+
+TEST_P(FarFoil, KeepsBothThicknesses) {
+  const FarFoilCase k = GetParam();
+  World world = makeWorld(8, 8, k.pixel, k.d0, k.d1);
+  SampleComponent foil = makeComponent(makeBox(glm::vec3(-10.0f, -10.0f, -0.002f), glm::vec3(10.0f, 10.0f, 0.002f)));
+  foil.sampleSubComponents.push_back(
+      makeSubComponent(makeBox(glm::vec3(-5.0f, -5.0f, -0.001f), glm::vec3(5.0f, 5.0f, 0.001f)), 2700.0));
+  world.sampleComponents.push_back(foil);
+  const Matrices m = firstMatrices(world);
+  ASSERT_EQ(isParallelProjection(m.projection), !k.cone);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+  for (int r = 3; r <= 4; ++r)
+    for (int c = 3; c <= 4; ++c) {
+      const size_t p = size_t(c + r * world.width);
+      const double slant = 1.0 / std::fabs(pixelRay(world, c, r, k.cone).direction.z);
+      EXPECT_TRUE(std::fabs(screens[0].pathLengths[p] / (2e-6 * slant) - 1.0) < 1e-3) << screens[0].pathLengths[p];
+      EXPECT_TRUE(std::fabs(screens[1].pathLengths[p] / (2e-6 * slant) - 1.0) < 1e-3) << screens[1].pathLengths[p];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, FarFoil,
+                         testing::Values(FarFoilCase{"coneSource30m", 30.0, 0.1, 5e-3, true},
+                                         FarFoilCase{"coneSource1p5m", 1.5, 0.1, 5e-4, true},
+                                         FarFoilCase{"parallelDetector30m", 0.5, 30.0, 1e-6, false}),
+                         [](const testing::TestParamInfo<FarFoilCase>& info) { return std::string(info.param.name); });
+
+// Two components, one with two overlapping sub-components, cast with one and
+// with four threads: the same distances per pixel and identical path lengths.
+TEST(ThreadCounts, GiveTheSameResult) {
+  World world = makeWorld(97, 83, 1e-4, 0.05, 0.05);
+  SampleComponent component = makeComponent(makeSphere(glm::vec3(0.0f), 1.5f, 20, 40));
+  component.sampleSubComponents.push_back(makeSubComponent(makeSphere(glm::vec3(0.3f, 0, 0), 0.6f, 12, 24), 0.0));
+  component.sampleSubComponents.push_back(makeSubComponent(makeCube(0.5f), 3000.0));
+  world.sampleComponents.push_back(component);
+  world.sampleComponents.push_back(makeComponent(makeBox(glm::vec3(-2, 1, -1), glm::vec3(2, 2, 1))));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> one = makeScreens(world), four = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, one, 1);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, four, 4);
+  for (size_t s = 0; s < one.size(); ++s) {
+    EXPECT_EQ(one[s].pathLengths, four[s].pathLengths) << s;
+    for (size_t p = 0; p < one[s].distances.size(); ++p) {
+      std::vector<float> a = one[s].distances[p], b = four[s].distances[p];
+      std::sort(a.begin(), a.end());
+      std::sort(b.begin(), b.end());
+      ASSERT_EQ(a, b) << s << ", " << p;
+    }
+  }
+}
+
+TEST(Screens, MustMatchTheWorld) {
+  World world = makeWorld(8, 8, 1e-4, 0.05, 0.05);
+  world.sampleComponents.push_back(makeComponent(makeCube(1.0f)));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> none, wrongSize(1, ProjectionScreen(8, 9));
+  EXPECT_THROW(projectMeshesCpu(world, m.scene, m.projection, m.inverse, none, 1), std::invalid_argument);
+  EXPECT_THROW(projectMeshesCpu(world, m.scene, m.projection, m.inverse, wrongSize, 1), std::invalid_argument);
+  std::vector<ProjectionScreen> ok = makeScreens(world);
+  EXPECT_THROW(projectMeshesCpu(world, m.scene, m.projection, m.inverse, ok, 0), std::invalid_argument);
+}
+
+TEST(Meshes, TriangleNamingAMissingPointIsRefused) {
+  Mesh mesh;
+  mesh.points.assign(3, glm::vec4(0, 0, 0, 1));
+  mesh.triangles.push_back({0, 1, 3});
+  ProjectionScreen screen(4, 4);
+  EXPECT_THROW(projectMeshCpu(mesh, glm::mat4(1), glm::mat4(1), glm::mat4(1), screen, 1), std::invalid_argument);
+}
+
+// A sphere of a few thousand triangles and a cancel flag that is already set.
+struct CancelFixture : testing::Test {
+  std::shared_ptr<Mesh> sphere = makeSphere(glm::vec3(0.0f), 1.0f, 30, 60);
+  World world = makeWorld(61, 61, 1e-4, 0.05, 0.05);
+  Matrices m;
+  RunControl control;
+  CancelFlag flag{&control};
+
+  CancelFixture() {
+    control.cancel();
+    world.sampleComponents.push_back(makeComponent(sphere));
+    m = firstMatrices(world);
+  }
+  static size_t hitCount(const ProjectionScreen& s) {
+    size_t n = 0;
+    for (const auto& list : s.distances) n += list.size();
+    return n;
+  }
+};
+
+TEST_F(CancelFixture, ComponentsNotBegunAreSkipped) {
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1, flag);
+  EXPECT_EQ(screens[0].object, nullptr);
+  EXPECT_EQ(hitCount(screens[0]), 0u);
+}
+
+TEST_F(CancelFixture, CastingStopsAtTheFirstPoll) {
+  ASSERT_GT(sphere->triangles.size(), 2000u);
+  const glm::mat4 modelView = m.scene * glm::mat4(world.sampleComponents[0].objectSample.getTransform());
+  Mesh head;  // the triangles cast before the first poll
+  head.points = sphere->points;
+  head.triangles.assign(sphere->triangles.begin(), sphere->triangles.begin() + 999);
+  ProjectionScreen stopped(61, 61), expected(61, 61), full(61, 61), stoppedParallel(61, 61);
+  projectMeshCpu(*sphere, modelView, m.projection, m.inverse, stopped, 1, flag);
+  projectMeshCpu(head, modelView, m.projection, m.inverse, expected, 1);
+  EXPECT_EQ(stopped.distances, expected.distances);
+
+  projectMeshCpu(*sphere, modelView, m.projection, m.inverse, full, 4);
+  projectMeshCpu(*sphere, modelView, m.projection, m.inverse, stoppedParallel, 4, flag);
+  EXPECT_LT(hitCount(stoppedParallel), hitCount(full));
+}
+
+// A box around the source, reaching from 2 d0 behind it to just past the
+// rotation axis: only its back face lies in front of the source, so every
+// pixel's ray crosses the surface once, at the back face, and no vertex at
+// or behind the source plane produces a hit anywhere else.
+TEST(ObjectBehindTheSource, OnlyThePartInFrontOfTheSourceIsHit) {
+  World world = makeWorld(41, 41, 1e-4, 0.05, 0.05);
+  world.sampleComponents.push_back(makeComponent(makeBox(glm::vec3(-100, -100, -100), glm::vec3(100, 100, 10))));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+  const double D = world.d0 + world.d1, backFace = 0.01;
+  for (int r = 0; r < world.height; ++r)
+    for (int c = 0; c < world.width; ++c) {
+      const std::vector<float>& hits = screens[0].distances[size_t(c + r * world.width)];
+      ASSERT_EQ(hits.size(), 1u) << c << ", " << r;
+      const Ray ray = pixelRay(world, c, r, true);
+      // The reference point is the ray's point in the plane D behind the source.
+      const double want = (D + backFace + world.d0) / ray.direction.z;
+      EXPECT_TRUE(std::fabs(hits[0] - want) < 1e-6) << c << ", " << r << ": " << hits[0] << " vs " << want;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+#include "ProjectionScreen.h"
+
+#include "common/core/Errors.h"
+
+#include <algorithm>
+#include <string>
+
+ProjectionScreen::ProjectionScreen(int w, int h) : width(w), height(h) {
+  if (w < 0 || h < 0)
+    KVR_THROW(std::invalid_argument, "ProjectionScreen: negative size " + std::to_string(w) + " x " +
+                                         std::to_string(h));
+  distances.resize(static_cast<size_t>(pixelCount()));
+  pathLengths.assign(static_cast<size_t>(pixelCount()), 0.0f);
+}
+
+void ProjectionScreen::clear() {
+  for (std::vector<float>& list : distances) list.clear();
+  std::fill(pathLengths.begin(), pathLengths.end(), 0.0f);
+}
+
+void ProjectionScreen::checkRange(int c0, int c1, int r0, int r1, const char* operation) const {
+  if (c0 < 0 || r0 < 0 || c1 > width || r1 > height)
+    KVR_THROW(std::invalid_argument, std::string(operation) + ": pixel range [" + std::to_string(c0) + ", " +
+                                         std::to_string(c1) + ") x [" + std::to_string(r0) + ", " +
+                                         std::to_string(r1) + ") leaves the screen");
+}

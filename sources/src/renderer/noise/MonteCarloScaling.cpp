@@ -1,0 +1,42 @@
+// World::getMonteCarloScaling lives beside the spectrum and the noise model it
+// needs, so that the project model does not depend on the renderer.
+
+#include "common/core/Errors.h"
+#include "Noise.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Photons per pixel when n photons are spread evenly over the cone from the
+// source that just covers the detector (solid angle 2 pi (1 - L / R), R the
+// distance to a detector corner).
+double photonsPerPixel(const World& world, std::int64_t n) {
+  const double px = world.getPixelSizeX();
+  const double py = world.getPixelSizeY();
+  const double distance = world.d0 + world.d1;
+  const double halfWidth = world.width * px * 0.5;
+  const double halfHeight = world.height * py * 0.5;
+  const double corner = std::sqrt(halfWidth * halfWidth + distance * distance + halfHeight * halfHeight);
+  const double pi = std::acos(-1.0);
+  return px * py * double(n) / (2.0 * pi * distance * distance * (1.0 - distance / corner));
+}
+
+}  // namespace
+
+double World::getMonteCarloScaling(std::int64_t n) const {
+  if (n < 0) n = Nparticles;
+  if (!autoScaling) return scaling;
+  if (n <= 0)
+    KVR_THROW(std::invalid_argument,
+              "World::getMonteCarloScaling: the number of Monte Carlo photons must be positive, got " +
+                  std::to_string(n));
+  Spectrum spectrum;
+  spectrum.init(*this);
+  Noise noise;
+  noise.init(*this, false, spectrum.components);
+  return double(noise.filteredFlux) / photonsPerPixel(*this, n);
+}

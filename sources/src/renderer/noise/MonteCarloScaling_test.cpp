@@ -1,0 +1,73 @@
+// The Monte Carlo scaling of a World: filtered photons per pixel of the beam
+// over the photons per pixel of the Monte Carlo run.
+
+#include "renderer/spectrum/SpectrumFixture_test.h"
+
+#include <cmath>
+#include <stdexcept>
+
+using spectrum::test::transmission;
+
+namespace {
+
+class MonteCarloScaling : public spectrum::test::SpectrumTest {
+protected:
+  void SetUp() override {
+    useTabulatedSource("energy 1\n10000 3e8\n20000 1e8\n");
+    world.filters = {{"H", 0.0005, 1000.0}};
+    world.width = 100;
+    world.height = 50;
+    world.d0 = 0.5;
+    world.d1 = 0.5;
+    world.exposureTime = 2.0;
+    world.Nparticles = 1000000;
+  }
+
+  // Worked out from the geometry: the pixel's share of N photons spread over
+  // the cone through the detector corners.
+  double expected(double n, double accumulatedFrames) const {
+    const double pixel = 1e-4 * 1e-4;
+    const double filtered = (3e8 + 1e8) * transmission(spectrum::test::kMuH, 1000.0, 0.0005);
+    const double beam = pixel * 2.0 * accumulatedFrames * filtered;
+    const double corner = std::sqrt(0.005 * 0.005 + 1.0 + 0.0025 * 0.0025);
+    const double cone = 2.0 * std::acos(-1.0) * (1.0 - 1.0 / corner);
+    return beam / (pixel * n / cone);
+  }
+};
+
+TEST_F(MonteCarloScaling, BeamFluxOverMonteCarloPhotonsPerPixel) {
+  const double value = world.getMonteCarloScaling(-1);
+  EXPECT_TRUE(std::fabs(value / expected(1e6, 1.0) - 1.0) < 1e-5) << value << " vs " << expected(1e6, 1.0);
+  const double doubled = world.getMonteCarloScaling(2000000);
+  EXPECT_TRUE(std::fabs(doubled / value - 0.5) < 1e-6) << doubled;
+}
+
+// Accumulated frames add photons unless the camera averages them.
+TEST_F(MonteCarloScaling, AccumulationCountsUnlessAveraged) {
+  world.accumulation = 4;
+  const double summed = world.getMonteCarloScaling(1000);
+  EXPECT_TRUE(std::fabs(summed / expected(1000.0, 4.0) - 1.0) < 1e-5) << summed;
+  world.averageAccumulation = true;
+  const double averaged = world.getMonteCarloScaling(1000);
+  EXPECT_TRUE(std::fabs(averaged / expected(1000.0, 1.0) - 1.0) < 1e-5) << averaged;
+}
+
+TEST_F(MonteCarloScaling, FixedScalingIgnoresThePhotonCount) {
+  world.autoScaling = false;
+  world.scaling = 3.5;
+  world.source.name = "no-such-spectra-file";
+  EXPECT_EQ(world.getMonteCarloScaling(-1), 3.5);
+  EXPECT_EQ(world.getMonteCarloScaling(0), 3.5);
+  EXPECT_EQ(world.getMonteCarloScaling(123456789), 3.5);
+}
+
+TEST_F(MonteCarloScaling, SpectrumErrorsPassOnAndPhotonCountMustBePositive) {
+  EXPECT_THROW(world.getMonteCarloScaling(0), std::invalid_argument);
+  world.Nparticles = 0;
+  EXPECT_THROW(world.getMonteCarloScaling(-1), std::invalid_argument);
+  world.Nparticles = 10;
+  world.source.name = "no-such-spectra-file";
+  EXPECT_THROW(world.getMonteCarloScaling(-1), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// The two image operations on the host: statistics of a flat field against
+// the model's own figures, the noise-free scaling, truncation and saturation.
+
+#include "common/image/ImageFFT.h"
+#include "Noise.h"
+#include "NoiseTestSupport_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using kvr::Image;
+using namespace noise::test;
+
+constexpr int side = 256;
+
+Moments momentsOf(Image& image) {
+  const std::vector<float> v = image.getReal();
+  size_t i = 0;
+  return noise::test::momentsOf(int(v.size()), [&] { return v[i++]; });
+}
+
+Image flatField(float value) { return Image(std::vector<float>(side * side, value), side, side, false, false); }
+
+// What the renderer does with an unattenuated beam: each band's intensity
+// becomes noisy electrons, the bands add up, the camera delivers counts.
+Image sensorImageOfFlatField(Noise& n) {
+  Image total(side, side, false, false);
+  for (int band = 0; band < n.componentCount; ++band) {
+    Image intensity = flatField(1.0f);
+    n.convertToNoisyIntensity(band, intensity);
+    total += intensity;
+  }
+  n.computeSensorImage(total);
+  return total;
+}
+
+class FlatField : public testing::TestWithParam<Acquisition> {
+ protected:
+  void SetUp() override {
+    settings = camera(GetParam().accumulation, GetParam().average);
+    noise.init(settings, false, twoBands());
+  }
+  NoiseSettings settings;
+  Noise noise;
+};
+
+TEST_P(FlatField, MeanIsTheExpectedSignalPlusOffset) {
+  Image image = sensorImageOfFlatField(noise);
+  const Moments m = momentsOf(image);
+  const double expectedDeviation = std::sqrt(expectedCountsVariance(twoBands(), settings));
+  // Truncation to whole counts lowers the mean by half a count on average.
+  const double expected = expectedMeanCounts(twoBands(), settings) - 0.5;
+  EXPECT_TRUE(std::abs(m.mean - expected) < 0.05 + 6.0 * expectedDeviation / side) << m.mean << " vs " << expected;
+}
+
+TEST_P(FlatField, StandardDeviationIsTheReportedCountsNoise) {
+  Image image = sensorImageOfFlatField(noise);
+  const Moments m = momentsOf(image);
+  EXPECT_TRUE(std::abs(std::sqrt(m.variance) / noise.countsNoise - 1.0) < 0.02) << std::sqrt(m.variance) << " vs " << noise.countsNoise;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FlatField,
+                         testing::Values(Acquisition{1, false}, Acquisition{4, false}, Acquisition{4, true}));
+
+TEST(SensorImage, TwoRunsOfOneModelDrawDifferentNoise) {
+  Noise n;
+  n.init(camera(1, false), false, twoBands());
+  Image a = flatField(500.0f), b = flatField(500.0f);
+  n.computeSensorImage(a);
+  n.computeSensorImage(b);
+  EXPECT_NE(a.getReal(), b.getReal());
+}
+
+// Zero electrons, no dark current, no readout: the delivered value is the
+// offset over the divisor, truncated, then saturated.
+struct Delivered {
+  double offsetPerFrame;
+  int accumulation;
+  bool average;
+  double maxCount;
+  float expected;
+};
+
+class DeliveredCounts : public testing::TestWithParam<Delivered> {};
+
+TEST_P(DeliveredCounts, AreTruncatedThenSaturated) {
+  NoiseSettings s = camera(GetParam().accumulation, GetParam().average);
+  s.darkElectronPerSeconds = 0.0;
+  s.readoutDeviation = 0.0;
+  s.darkCountOffset = GetParam().offsetPerFrame;
+  s.maxCount = GetParam().maxCount;
+  Noise n;
+  n.init(s, false, twoBands());
+  Image image = flatField(0.0f);
+  n.computeSensorImage(image);
+  for (float v : image.getReal()) ASSERT_EQ(v, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeliveredCounts,
+                         testing::Values(Delivered{1234.9, 1, false, 4095.0, 1234.0},
+                                         Delivered{5000.0, 1, false, 4095.0, 4095.0},
+                                         Delivered{3000.0, 2, false, 4095.0, 6000.0},  // the limit of a sum
+                                         Delivered{5000.0, 2, false, 4095.0, 8190.0},
+                                         Delivered{5000.0, 2, true, 4095.0, 4095.0},
+                                         Delivered{92.28, 4, true, 4095.0, 92.0}));
+
+class NoiseDisabled : public testing::TestWithParam<bool> {};
+
+TEST_P(NoiseDisabled, BandImageIsIntensityTimesFluxTimesEfficiency) {
+  NoiseSettings s = camera(4, GetParam());
+  s.disableNoise = true;
+  Noise n;
+  n.init(s, false, twoBands());
+  const std::vector<float> intensity{0.0f, 0.25f, 1.0f, 3.0f};
+  Image image(intensity, 2, 2, false, false);
+  n.convertToNoisyIntensity(1, image);
+  const std::vector<float> v = image.getReal();
+  for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], intensity[i] * (900.0f * 1.5f));
+}
+
+TEST_P(NoiseDisabled, SensorImageIsGainAndOffsetWithoutSaturation) {
+  NoiseSettings s = camera(4, GetParam());
+  s.disableNoise = true;
+  s.maxCount = 10.0;
+  Noise n;
+  n.init(s, false, twoBands());
+  const std::vector<float> electrons{0.0f, 3.0f, 1e6f, -8.0f};
+  Image image(electrons, 2, 2, false, false);
+  n.computeSensorImage(image);
+  const std::vector<float> v = image.getReal();
+  for (size_t i = 0; i < v.size(); ++i) {
+    float expected = electrons[i] * gain + 400.0f;
+    if (GetParam()) expected *= 1.0f / 4.0f;
+    EXPECT_EQ(v[i], expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Averaging, NoiseDisabled, testing::Bool());
+
+TEST(NoisyIntensity, PixelsWithoutADrawableMeanBecomeZeroElectrons) {
+  Noise n;
+  n.init(camera(1, false), false, twoBands());
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  Image image(std::vector<float>{nan, inf, -1.0f, 1e-9f, 1.0f, 1.0f}, 3, 2, false, false);
+  n.convertToNoisyIntensity(0, image);
+  const std::vector<float> v = image.getReal();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], 0.0f) << i;
+  EXPECT_GT(v[4], 0.0f);
+  EXPECT_NE(v[4], v[5]);
+}
+
+TEST(NoisyIntensity, RefusesABandBeyondTheList) {
+  Noise n;
+  n.init(camera(1, false), false, twoBands());
+  Image image = flatField(1.0f);
+  EXPECT_THROW(n.convertToNoisyIntensity(2, image), std::invalid_argument);
+  EXPECT_THROW(n.convertToNoisyIntensity(-1, image), std::invalid_argument);
+}
+
+TEST(NoiseImages, AHostImageIsRefusedByAGpuModel) {
+  Noise n;
+  n.init(camera(1, false), false, twoBands());
+  n.useGpu = true;
+  Image image = flatField(1.0f);
+  EXPECT_THROW(n.computeSensorImage(image), std::invalid_argument);
+  EXPECT_THROW(n.convertToNoisyIntensity(0, image), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "SourceData.h"
+
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+std::string invalid(const std::string& name) { return "Invalid spectrum: " + name; }
+
+std::vector<float> readNumbers(std::istringstream& fields) {
+  std::vector<float> row;
+  double value = 0.0;
+  while (fields >> value) row.push_back(static_cast<float>(value));
+  return row;
+}
+
+std::vector<float> readGaps(std::istringstream& fields) {
+  std::vector<float> gaps;
+  float gap = 0.f;
+  while (fields >> gap) gaps.push_back(gap);
+  return gaps;
+}
+
+std::mutex& sourceDataMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+using SourceDataCache = std::map<std::string, std::unique_ptr<SourceData>>;
+
+SourceDataCache& sourceDataCache() {
+  static SourceDataCache cache;
+  return cache;
+}
+
+const std::vector<float>& checkedGaps(const char* operation, const std::string& name,
+                                      const std::string& resourcesDir) {
+  const std::vector<float>& gaps = getSourceData(name, resourcesDir)->gaps;
+  if (gaps.empty())
+    KVR_THROW(std::invalid_argument,
+              std::string(operation) + ": spectrum file " + name + " has no column parameter");
+  return gaps;
+}
+
+}  // namespace
+
+void SourceData::load(const std::string& name, const std::string& resourcesDir) {
+  KVR_LOG(info) << "Loading spectrum file: " << name;
+  std::ifstream file(resourcesDir + "/spectrums/" + name);
+  if (!file.good()) KVR_THROW(std::invalid_argument, "Can't open: " + name);
+
+  std::string line;
+  if (!std::getline(file, line)) KVR_THROW(std::invalid_argument, invalid(name));
+  std::istringstream header(line);
+  std::string first;
+  header >> first;
+  if (first != "energy") KVR_THROW(std::invalid_argument, invalid(name) + "\n\tContent:" + first);
+  gaps = readGaps(header);
+
+  while (std::getline(file, line)) {
+    std::istringstream fields(line);
+    double energy = 0.0;
+    if (!(fields >> energy)) KVR_THROW(std::invalid_argument, invalid(name) + "\n\tLine content:" + line);
+    energies.push_back(static_cast<float>(energy));
+    std::vector<float> row = readNumbers(fields);
+    if (row.size() != gaps.size())
+      KVR_THROW(std::invalid_argument, invalid(name) + "\n\tLine content:" + line);
+    values.push_back(std::move(row));
+  }
+}
+
+const SourceData* getSourceData(const std::string& name, const std::string& resourcesDir) {
+  requirePlainFileName("getSourceData", "spectrum name", name);
+  std::lock_guard<std::mutex> lock(sourceDataMutex());
+  SourceDataCache& cache = sourceDataCache();
+  auto found = cache.find(name);
+  if (found != cache.end()) return found->second.get();
+  // Loaded aside and stored only when complete: a failed load must not leave a
+  // half-filled record that later lookups would return as if it were valid.
+  auto data = std::make_unique<SourceData>();
+  data->load(name, resourcesDir);
+  return cache.emplace(name, std::move(data)).first->second.get();
+}
+
+float getMaxGap(const std::string& name, const std::string& resourcesDir) {
+  const std::vector<float>& gaps = checkedGaps("Spectrum::getMaxGap", name, resourcesDir);
+  return *std::max_element(gaps.begin(), gaps.end());
+}
+
+float getMinGap(const std::string& name, const std::string& resourcesDir) {
+  const std::vector<float>& gaps = checkedGaps("Spectrum::getMinGap", name, resourcesDir);
+  return *std::min_element(gaps.begin(), gaps.end());
+}
+
+void requirePlainFileName(const std::string& operation, const std::string& what, const std::string& name) {
+  // "." names the folder itself: a tube table read from it would come out all
+  // zero without any error.
+  const bool plain = !name.empty() && name != "." && name.find_first_of("/\\") == std::string::npos &&
+                     name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+  if (!plain)
+    KVR_THROW(std::invalid_argument, operation + ": " + what + " \"" + name +
+                                         "\" must be a plain file name, without path separators or \"..\"");
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Set-ups of the runs' tests: small Worlds with a line source and a sphere,
+// their project folders, and a cancel made from another thread.
+
+#include "renderer/RendererTestSupport_test.h"
+#include "common/core/RunControl.h"
+#include "common/testsupport/TempDir.h"
+#include "world/World.h"
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace runs::test {
+
+// The renderer tests' 20 keV line-source World (one band, no noise, no PSF,
+// no phase) with its folders in `project`: projections and reconstruction
+// below it.
+inline World projectWorld(int size, bool cone, const kvr::test::TempDir& project) {
+  render::test::loadElements();
+  World world = render::test::lineSourceWorld(size, cone, project.path().string());
+  world.projectionsDirectory = project.file("projections");
+  world.reconstructionDirectory = project.file("reconstruction");
+  world.setNcpu(2, false);
+  world.setGPUids({}, false);
+  return world;
+}
+
+// A sphere of `formula` centred at the origin, radius in millimetres.
+inline SampleComponent sphereOf(const std::string& formula, double density, float radiusMm, int rings = 32,
+                                int segments = 64) {
+  SampleComponent component =
+      raster::test::makeComponent(raster::test::makeSphere(glm::vec3(0.0f), radiusMm, rings, segments), density);
+  component.objectSample.setMaterialFormula(formula);
+  return component;
+}
+
+// Cancels a RunControl from a thread of its own at the first progress report
+// that `when` accepts, and holds the reporting thread until the cancel is
+// made: the run goes on only once it is cancelled, as it would when the GUI
+// thread cancels at that moment. Records every report.
+class CancelFromAnotherThread {
+public:
+  CancelFromAnotherThread(RunControl& control, std::function<bool(const RunProgress&)> when)
+      : control_(control), when_(std::move(when)) {
+    canceller_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return reached_ || stop_; });
+      if (!reached_) return;
+      control_.cancel();
+      cancelled_ = true;
+      changed_.notify_all();
+    });
+    control_.setProgressCallback([this](const RunProgress& p) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      reports_.push_back(p);
+      if (reached_ || !when_(p)) return;
+      reached_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return cancelled_; });
+    });
+  }
+  ~CancelFromAnotherThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    canceller_.join();
+    control_.setProgressCallback({});
+  }
+
+  bool cancelled() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cancelled_;
+  }
+  // Reports of a unit finished in a step whose text begins with `step`.
+  int unitsDone(const std::string& step) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (const RunProgress& p : reports_) n += p.step.rfind(step, 0) == 0 && p.fraction > 0.0;
+    return n;
+  }
+
+private:
+  RunControl& control_;
+  std::function<bool(const RunProgress&)> when_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false, cancelled_ = false, stop_ = false;
+  std::vector<RunProgress> reports_;
+  std::thread canceller_;
+};
+
+}  // namespace runs::test

@@ -1,0 +1,180 @@
+#include "WorldKeys.h"
+
+#include "world/records/RecordJson.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+namespace worldkeys {
+
+namespace {
+
+// A JSON number that is a whole number within [low, high], else 0. The value
+// is taken as the double the number stands for: Qt writes integers beyond 2^53
+// as their nearest double (the largest 64-bit value as 2^63, which only that
+// value can have produced), and its reader may turn that text into a nearby
+// integer instead.
+std::int64_t wholeNumber(const QJsonValue& v, std::int64_t low, std::int64_t high) {
+  if (!v.isDouble()) return 0;
+  constexpr double two63 = 9223372036854775808.0;
+  const double d = v.toDouble();
+  if (!std::isfinite(d) || d != std::floor(d) || d < -two63 || d > two63) return 0;
+  const std::int64_t i = (d == two63) ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(d);
+  return (i >= low && i <= high) ? i : 0;
+}
+
+// Any number truncated toward zero; 0 where the int32 cannot hold it.
+std::int32_t truncatedInt32(const QJsonValue& v) {
+  const double d = std::trunc(v.toDouble());
+  const bool fits = d >= std::numeric_limits<std::int32_t>::min() && d <= std::numeric_limits<std::int32_t>::max();
+  return fits ? static_cast<std::int32_t>(d) : 0;
+}
+
+void convert(const QJsonValue& v, double& member) { member = v.toDouble(); }
+void convert(const QJsonValue& v, bool& member) { member = v.toBool(); }
+void convert(const QJsonValue& v, std::string& member) { member = v.toString().toStdString(); }
+void convert(const QJsonValue& v, std::int32_t& member) {
+  member = static_cast<std::int32_t>(
+      wholeNumber(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+// 64-bit counts and the unsigned seed are kept at their full range.
+void convert(const QJsonValue& v, std::int64_t& member) {
+  member = wholeNumber(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+}
+void convert(const QJsonValue& v, std::uint32_t& member) {
+  member = static_cast<std::uint32_t>(wholeNumber(v, 0, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// Floats are written as the double they hold; the seed as a 64-bit number.
+QJsonValue toJson(double v) { return QJsonValue(v); }
+QJsonValue toJson(float v) { return QJsonValue(static_cast<double>(v)); }
+QJsonValue toJson(bool v) { return QJsonValue(v); }
+QJsonValue toJson(const std::string& text) { return QJsonValue(QString::fromStdString(text)); }
+QJsonValue toJson(std::int32_t v) { return QJsonValue(v); }
+QJsonValue toJson(std::int64_t v) { return QJsonValue(static_cast<qint64>(v)); }
+QJsonValue toJson(std::uint32_t v) { return QJsonValue(static_cast<qint64>(v)); }
+
+// The member a table entry names, in the World or in its detector.
+template <class T>
+T& at(World& world, T World::*member) {
+  return world.*member;
+}
+template <class T>
+T& at(World& world, T Detector::*member) {
+  return world.detector.*member;
+}
+template <class T>
+const T& at(const World& world, T World::*member) {
+  return world.*member;
+}
+template <class T>
+const T& at(const World& world, T Detector::*member) {
+  return world.detector.*member;
+}
+
+bool shouldRead(const QJsonObject& json, const Key& key) {
+  switch (key.rule) {
+    case Read::always:
+      return true;
+    case Read::ifPresent:
+      return json.contains(QLatin1String(key.key));
+    case Read::withVolume:
+      return json.contains(QLatin1String("volumeSize_x"));
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<Key>& scalarKeys() {
+  using R = Read;
+  static const std::vector<Key> keys{
+      {"d0", &World::d0, R::always},
+      {"d1", &World::d1, R::always},
+      {"startingAngle", &World::startingAngle, R::always},
+      {"angleRange", &World::angleRange, R::ifPresent},
+      {"renderAlgorithm", &World::renderAlgorithm, R::ifPresent},
+      {"lockSourceToScint", &World::lockSourceToScint, R::always},
+      {"thickness", &Detector::thickness, R::always},
+      {"detectorName", &Detector::name, R::ifPresent},
+      {"components", Truncated{&World::components}, R::always},
+      {"componentsStrategy", &World::componentsStrategy, R::always},
+      {"n", &World::n, R::ifPresent},
+      {"Nrefs", &World::Nrefs, R::ifPresent},
+      {"Ndarks", &World::Ndarks, R::ifPresent},
+      {"exposureTime", &World::exposureTime, R::ifPresent},
+      {"accumulation", &World::accumulation, R::ifPresent},
+      {"averageAccumulation", &World::averageAccumulation, R::ifPresent},
+      {"width", &World::width, R::ifPresent},
+      {"height", &World::height, R::ifPresent},
+      {"disableNoise", &World::disableNoise, R::always},
+      {"autoPreview", &World::autoPreview, R::always},
+      {"previewAngle", &World::previewAngle, R::ifPresent},
+      {"disablePhaseSim", &World::disablePhaseSim, R::ifPresent},
+      {"saveImageComponentsSeparately", &World::saveImageComponentsSeparately, R::ifPresent},
+      {"volumeSize_x", &World::volumeSize_x, R::withVolume},
+      {"volumeSize_y", &World::volumeSize_y, R::withVolume},
+      {"volumeSize_z", &World::volumeSize_z, R::withVolume},
+      {"voxelSize_x", &World::voxelSize_x, R::withVolume},
+      {"voxelSize_y", &World::voxelSize_y, R::withVolume},
+      {"voxelSize_z", &World::voxelSize_z, R::withVolume},
+      {"volumePos_x", &World::volumePos_x, R::withVolume},
+      {"volumePos_y", &World::volumePos_y, R::withVolume},
+      {"volumePos_z", &World::volumePos_z, R::withVolume},
+      {"autoGeomConfig", &World::autoGeomConfig, R::always},
+      {"minTransmission", &World::minTransmission, R::ifPresent},
+      {"apodizationStart", &World::apodizationStart, R::always},
+      {"deltaOverBeta", &World::deltaOverBeta, R::always},
+      {"doRampFilter", &World::doRampFilter, R::ifPresent},
+      {"doPaganin", &World::doPaganin, R::ifPresent},
+      {"rotationAxis", &World::rotationAxis, R::ifPresent},
+      {"scatterSimulationEnabled", &World::scatterSimulationEnabled, R::ifPresent},
+      {"monteCarlo.Nparticles", &World::Nparticles, R::ifPresent},
+      {"monteCarlo.NdrawnPhotons", &World::NdrawnPhotons, R::ifPresent},
+      {"monteCarlo.savePhaseSpace", &World::savePhaseSpace, R::ifPresent},
+      {"monteCarlo.seed", &World::seed, R::ifPresent},
+      {"monteCarlo.scatterBlur", &World::scatterBlur, R::ifPresent},
+      {"monteCarlo.autoScatterBlur", &World::autoScatterBlur, R::ifPresent},
+      {"monteCarlo.scaling", &World::scaling, R::ifPresent},
+      {"monteCarlo.autoScaling", &World::autoScaling, R::ifPresent},
+      {"monteCarlo.maxScatter", &World::maxScatter, R::ifPresent},
+  };
+  return keys;
+}
+
+void writeScalars(QJsonObject& json, const World& world) {
+  for (const Key& key : scalarKeys()) {
+    json[QLatin1String(key.key)] = std::visit(
+        [&](auto member) {
+          if constexpr (std::is_same_v<decltype(member), Truncated>)
+            return toJson(world.*member.member);
+          else
+            return toJson(at(world, member));
+        },
+        key.member);
+  }
+}
+
+void readScalars(const QJsonObject& json, World& world) {
+  for (const Key& key : scalarKeys()) {
+    if (!shouldRead(json, key)) continue;
+    const QJsonValue v = json.value(QLatin1String(key.key));
+    std::visit(
+        [&](auto member) {
+          if constexpr (std::is_same_v<decltype(member), Truncated>) {
+            world.*member.member = truncatedInt32(v);
+          } else if constexpr (std::is_same_v<std::decay_t<decltype(at(world, member))>, float>) {
+            // A number beyond a float's range is refused, naming its key.
+            at(world, member) = recordjson::toFloat(v, "World.read", key.key);
+          } else {
+            convert(v, at(world, member));
+          }
+        },
+        key.member);
+  }
+}
+
+}  // namespace worldkeys

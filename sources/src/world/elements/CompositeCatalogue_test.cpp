@@ -1,0 +1,191 @@
+// The composite-material catalogue, its csv files and the formula cache. The
+// catalogue and the cache live for the process, so every test uses names of its own
+// and starts from a catalogue without user entries.
+
+#include "CompositeMaterial.h"
+#include "common/core/Log.h"
+#include "MaterialTestSupport_test.h"
+#include "common/testsupport/TempDir.h"
+
+#include <boost/filesystem.hpp>
+
+#include <thread>
+
+namespace {
+
+class Catalogue : public elements::test::LoadedTable {
+protected:
+  void SetUp() override {
+    kvr::test::writeFile(builtin(), "Friendly Name;Formula;Density\n");
+    catalogue.loadCompositeMaterials(builtin(), user());
+    for (const auto& name : catalogue.getCompositeMaterialNames())
+      if (catalogue.getCompositeMaterial(name)->isUserDefinition()) catalogue.removeCompositeMaterial(name);
+  }
+  std::string builtin() const { return temp.file("builtin.csv"); }
+  std::string user() const { return temp.file("user/elements/predefined_composite.csv"); }
+
+  kvr::test::TempDir temp;
+  PeriodicTable& catalogue = PeriodicTable::getInstance(true);
+};
+
+TEST_F(Catalogue, ReadsRecordsAndRefusesLinesItCannotInterpret) {
+  kvr::test::writeFile(builtin(),
+                       "Friendly Name;Formula;Density\n"
+                       "csvA;;H2O;1.0\n"
+                       "\n"
+                       "csvB;H2O\n"
+                       "csvC;H2O;1;2\n"
+                       "csvD;H2O;abc\n"
+                       "csvE;NaCl; 2.16g/cm3\n"
+                       "csvF;Xq2;1\n");
+  kvr::log::CaptureSink capture;
+  catalogue.loadCompositeFile(builtin(), false);
+  ASSERT_TRUE(catalogue.isCompositeMaterial("csvA"));
+  EXPECT_EQ(catalogue.getCompositeMaterial("csvA")->getDensity(), 1000.0);
+  EXPECT_TRUE(catalogue.getCompositeMaterial("csvA")->isBuiltin());
+  EXPECT_EQ(catalogue.getCompositeMaterial("csvE")->getDensity(), 2160.0);
+  for (const char* refused : {"csvB", "csvC", "csvD", "csvF"}) EXPECT_FALSE(catalogue.isCompositeMaterial(refused));
+  EXPECT_TRUE(capture.contains("Don't know how to interpret cached elements csv line csvB;H2O"));
+  EXPECT_TRUE(capture.contains("Don't know how to interpret cached elements csv line csvC;H2O;1;2"));
+  EXPECT_TRUE(capture.contains("Don't know how to interpret cached elements csv line csvD;H2O;abc"));
+  EXPECT_TRUE(capture.contains("Failed to parse chemical composition for material with friendly name [csvF]"));
+  EXPECT_TRUE(capture.contains("Adding Material with friendly name [csvA]"));
+}
+
+TEST_F(Catalogue, UserEntryNeverReplacesABuiltInOneAndMissingFilesAreReported) {
+  kvr::test::writeFile(builtin(), "h\ncsvSame;H2O;1\n");
+  boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
+  kvr::test::writeFile(user(), "h\ncsvSame;NaCl;2\ncsvOwn;NaCl;2\n");
+  kvr::log::CaptureSink capture;
+  catalogue.loadCompositeMaterials(builtin(), user());
+  EXPECT_TRUE(capture.contains("Material with friendly name [csvSame] already set skipping new one"));
+  EXPECT_EQ(catalogue.getCompositeMaterial("csvSame")->name, "H2O");
+  EXPECT_TRUE(catalogue.getCompositeMaterial("csvOwn")->isUserDefinition());
+  catalogue.loadCompositeFile(temp.file("none.csv"), false);
+  EXPECT_TRUE(capture.contains("Failed to open cached elements csv file \"" + temp.file("none.csv") + "\""));
+}
+
+// Users name materials by formula; a built-in entry may have that formula.
+TEST_F(Catalogue, UserEntryNamedLikeACachedFormulaStaysTheUsersAcrossARestart) {
+  kvr::test::writeFile(builtin(), "h\ncsvSpinel;MgAl2O4;3.58\n");
+  boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
+  kvr::test::writeFile(user(), "h\nMgAl2O4;MgAl2O4;3.6\n");
+  catalogue.loadCompositeMaterials(builtin(), user());
+  const auto entry = catalogue.getCompositeMaterial("MgAl2O4");
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->isUserDefinition());
+  EXPECT_EQ(entry->friendlyName, "MgAl2O4");
+  EXPECT_EQ(entry->getDensity(), 3600.0);
+  EXPECT_EQ(catalogue.getMaterialFromFormula("", "MgAl2O4"), entry);
+  catalogue.saveUserCompositeMaterials();
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nMgAl2O4;MgAl2O4;3.6\n");
+}
+
+TEST_F(Catalogue, FormulaCacheAnswersByNameFirst) {
+  const auto first = catalogue.getMaterialFromFormula("Cu3Zn2", "", 8500);
+  const auto second = catalogue.getMaterialFromFormula("Cu3Zn2", "", 1);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(second->getDensity(), 8500.0);
+
+  // A catalogue line enters the cache under its formula too.
+  kvr::test::writeFile(builtin(), "h\nBrass77;Cu7Zn7;8.4\n");
+  catalogue.loadCompositeFile(builtin(), false);
+  const auto byFormula = catalogue.getMaterialFromFormula("Cu7Zn7");
+  EXPECT_EQ(byFormula, catalogue.getCompositeMaterial("Brass77"));
+  EXPECT_EQ(byFormula->friendlyName, "Brass77");
+  EXPECT_EQ(byFormula->getDensity(), 8400.0);
+}
+
+TEST_F(Catalogue, InvalidFormulaGivesAnUncachedInvalidMaterial) {
+  kvr::log::CaptureSink capture;
+  const auto a = catalogue.getMaterialFromFormula("Qq7");
+  const auto b = catalogue.getMaterialFromFormula("Qq7");
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(a->isValid());
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(capture.contains("Can't parse formula: Qq7 for material: Qq7"));
+}
+
+// Runs f with the working folder set to dir.
+template <class F>
+void inFolder(const boost::filesystem::path& dir, F f) {
+  const auto previous = boost::filesystem::current_path();
+  boost::filesystem::current_path(dir);
+  f();
+  boost::filesystem::current_path(previous);
+}
+
+TEST_F(Catalogue, MaterialDocumentIsOpenedOnlyByAPlainFileName) {
+  const std::string document =
+      R"({"type":"composed","name":"Fe","friendlyName":"Iron doc","composition":[{"name":"Fe","massFraction":1}]})";
+  kvr::test::writeFile(temp.file("ironDoc.json"), document);
+  boost::filesystem::create_directories(temp.path() / "sub");
+  kvr::test::writeFile(temp.file("sub/ironSub.json"), document);
+  inFolder(temp.path(), [&] {
+    const auto plain = catalogue.getMaterialFromFormula("ironDoc.json");
+    EXPECT_TRUE(plain->isValid());
+    EXPECT_EQ(plain->friendlyName, "Iron doc");
+    EXPECT_EQ(catalogue.getMaterialFromFormula("ironDoc.json"), plain);
+    EXPECT_FALSE(catalogue.getMaterialFromFormula("sub/ironSub.json")->isValid());
+    EXPECT_FALSE(catalogue.getMaterialFromFormula(temp.file("ironDoc.json"))->isValid());
+    EXPECT_FALSE(catalogue.getMaterialFromFormula("../" + temp.path().filename().string() + "/ironDoc.json")->isValid());
+  });
+}
+
+TEST_F(Catalogue, AddRemoveAndModifyRewriteTheUserFile) {
+  kvr::test::writeFile(builtin(), "h\ncsvBuiltinWater;H2O;1\n");
+  catalogue.loadCompositeFile(builtin(), false);
+  ASSERT_TRUE(catalogue.addCompositeMaterial("My Alloy", "Fe2.5Cr", 7850));
+  ASSERT_TRUE(catalogue.addCompositeMaterial("Light gas", "He", 0.1786));
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nLight gas;He;0.0001786\nMy Alloy;Fe2.5Cr;7.85\n");
+  EXPECT_FALSE(catalogue.addCompositeMaterial("My Alloy", "Cu", 1));
+
+  EXPECT_FALSE(catalogue.removeCompositeMaterial("csvBuiltinWater"));
+  EXPECT_FALSE(catalogue.removeCompositeMaterial("nothing here"));
+  EXPECT_TRUE(catalogue.removeCompositeMaterial("Light gas"));
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nMy Alloy;Fe2.5Cr;7.85\n");
+
+  ASSERT_TRUE(catalogue.modifyCompositeMaterial("My Alloy", "Fe3Ni", 8000));
+  const auto modified = catalogue.getCompositeMaterial("My Alloy");
+  EXPECT_EQ(modified->name, "Fe3Ni");
+  EXPECT_EQ(modified->getDensity(), 8000.0);
+  EXPECT_EQ(catalogue.getMaterialFromFormula("", "My Alloy"), modified);
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nMy Alloy;Fe3Ni;8\n");
+  EXPECT_FALSE(catalogue.modifyCompositeMaterial("My Alloy", "Fe(", 8000));
+  EXPECT_FALSE(catalogue.modifyCompositeMaterial("nothing here", "Fe", 8000));
+
+  EXPECT_TRUE(catalogue.removeCompositeMaterial("My Alloy"));
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\n");
+}
+
+TEST_F(Catalogue, AddingAgainUnderACachedNameGivesTheNewDefinition) {
+  ASSERT_TRUE(catalogue.addCompositeMaterial("Re-added", "H2O", 1000));
+  ASSERT_TRUE(catalogue.removeCompositeMaterial("Re-added"));
+  const auto again = catalogue.addCompositeMaterial("Re-added", "NaCl", 2160);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->name, "NaCl");
+  EXPECT_EQ(again->getDensity(), 2160.0);
+  EXPECT_EQ(catalogue.getMaterialFromFormula("", "Re-added"), again);
+}
+
+TEST_F(Catalogue, AddingAnInvalidFormulaLeavesCatalogueAndCacheWithoutIt) {
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(catalogue.addCompositeMaterial("Bad one", "Xq", 1000));
+  EXPECT_TRUE(capture.contains(
+      "PeriodicTable::createCompositeMaterial: Failed to create the composite material with the formula: Xq"));
+  EXPECT_TRUE(capture.contains("can't add composite material Bad one with invalid formula Xq"));
+  EXPECT_FALSE(catalogue.isCompositeMaterial("Bad one"));
+  EXPECT_FALSE(catalogue.getMaterialFromFormula("", "Bad one")->isValid());
+}
+
+TEST_F(Catalogue, ThreadsAskingForOneNewFormulaShareOneMaterial) {
+  std::vector<std::shared_ptr<CompositeMaterial>> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&got, i, this] { got[i] = catalogue.getMaterialFromFormula("Ti6Al4V0.5"); });
+  for (auto& t : threads) t.join();
+  for (const auto& m : got) EXPECT_EQ(m, got.front());
+  EXPECT_TRUE(got.front()->isValid());
+}
+
+}  // namespace

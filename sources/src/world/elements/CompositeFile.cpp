@@ -1,0 +1,107 @@
+// The composite csv files: a header line, then "Friendly Name;Formula;Density"
+// records with the density in g/cm3; empty fields are dropped, so ";;" is one
+// separator; no quoting, no trimming.
+
+#include "CompositeMaterial.h"
+#include "DecimalText.h"
+#include "FormulaCache.h"
+#include "common/core/Log.h"
+#include "PeriodicTable.h"
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> nonEmptyFields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::string field;
+  std::istringstream in(line);
+  while (std::getline(in, field, ';'))
+    if (!field.empty()) fields.push_back(field);
+  return fields;
+}
+
+// A path as boost::filesystem writes it to a stream: in quotes, '"' and '&' escaped by '&'.
+std::string quoted(const boost::filesystem::path& path) {
+  std::ostringstream out;
+  out << path;
+  return out.str();
+}
+
+// Shortest general form with at most six significant digits, with a point in any locale.
+std::string densityText(double gramsPerCm3) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << gramsPerCm3;
+  return out.str();
+}
+
+}  // namespace
+
+void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool userDefinition) {
+  KVR_LOG(info) << "Loading cached elements csv file " << quoted(file);
+  std::ifstream in(file.string());
+  if (!in) {
+    KVR_LOG(error) << "Failed to open cached elements csv file " << quoted(file);
+    return;
+  }
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    const auto fields = nonEmptyFields(line);
+    if (fields.size() != 3) {
+      KVR_LOG(warning) << "Don't know how to interpret cached elements csv line " << line;
+      continue;
+    }
+    const std::string& name = fields[0];
+    try {
+      const double density = elements::decimalFromText(fields[2]) * 1000.0;
+      if (isCompositeMaterial(name)) {
+        KVR_LOG(warning) << "Material with friendly name [" << name << "] already set skipping new one";
+        continue;
+      }
+      // A user entry named like a cached formula (say "Al2O3", a built-in entry's
+      // formula) would otherwise get that material: flagged built-in, it would be
+      // left out of the user file at the next save.
+      const auto material = formulacache::contains(name)
+                                ? makeEntryMaterial(name, fields[1], userDefinition, density)
+                                : createCompositeMaterial(name, fields[1], userDefinition, density);
+      if (!material) {
+        KVR_LOG(warning) << "Failed to parse chemical composition for material with friendly name [" << name << "]";
+      } else {
+        compositeMaterials_[name] = material;
+        KVR_LOG(info) << "Adding Material with friendly name [" << name << "]";
+        formulacache::putIfAbsent(fields[1], material);
+      }
+    } catch (const std::exception&) {
+      KVR_LOG(warning) << "Don't know how to interpret cached elements csv line " << line;
+    }
+  }
+}
+
+void PeriodicTable::saveUserCompositeMaterials() const {
+  KVR_LOG(info) << "Saving user cached elements to user csv file " << quoted(userCompositeFile_);
+  const boost::filesystem::path folder = userCompositeFile_.parent_path();
+  boost::system::error_code error;
+  if (!folder.empty() && !boost::filesystem::exists(folder, error) &&
+      !boost::filesystem::create_directories(folder, error)) {
+    KVR_LOG(error) << "Failed to create root directory for target user cached elements csv file "
+                   << quoted(userCompositeFile_);
+    return;
+  }
+  std::ofstream out(userCompositeFile_.string(), std::ios::trunc);
+  if (!out) {
+    KVR_LOG(error) << "Failed to open target user cached elements csv file " << quoted(userCompositeFile_);
+    return;
+  }
+  out << "Friendly Name" << ";" << "Formula" << ";" << "Density" << "\n";
+  for (const auto& [name, material] : compositeMaterials_)
+    if (material->isUserDefinition())
+      out << material->friendlyName << ";" << material->name << ";" << densityText(material->getDensity() * 0.001)
+          << "\n";
+}

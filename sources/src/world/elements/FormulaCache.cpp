@@ -1,0 +1,92 @@
+// The process-wide formula cache: one map from the name a material was asked for
+// (its formula when no name was given) to the shared material. Project loading
+// and spectrum computations on worker threads use it while the GUI thread does,
+// so every access holds one mutex.
+
+#include "FormulaCache.h"
+
+#include "CompositeMaterial.h"
+#include "common/core/Log.h"
+#include "PeriodicTable.h"
+
+#include <QJsonDocument>
+
+#include <fstream>
+#include <sstream>
+
+namespace formulacache {
+
+std::mutex& mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, std::shared_ptr<CompositeMaterial>>& entries() {
+  static std::map<std::string, std::shared_ptr<CompositeMaterial>> map;
+  return map;
+}
+
+void put(const std::string& key, std::shared_ptr<CompositeMaterial> material) {
+  std::lock_guard<std::mutex> lock(mutex());
+  entries()[key] = std::move(material);
+}
+
+void putIfAbsent(const std::string& key, std::shared_ptr<CompositeMaterial> material) {
+  std::lock_guard<std::mutex> lock(mutex());
+  entries().emplace(key, std::move(material));
+}
+
+bool contains(const std::string& key) {
+  std::lock_guard<std::mutex> lock(mutex());
+  return entries().count(key) != 0;
+}
+
+bool isPlainFileName(const std::string& text) {
+  return !text.empty() && text != "." && text != ".." && text.find_first_of("/\\:") == std::string::npos;
+}
+
+}  // namespace formulacache
+
+namespace {
+
+// A material document named by a plain file name in the working folder, else null.
+// Project files name materials, so a path with folders is never opened.
+std::shared_ptr<CompositeMaterial> readMaterialFile(const std::string& fileName) {
+  if (!formulacache::isPlainFileName(fileName)) return nullptr;
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes.str()));
+  auto material = std::make_shared<CompositeMaterial>(false);
+  material->read(document.object());
+  return material;
+}
+
+}  // namespace
+
+std::shared_ptr<CompositeMaterial> PeriodicTable::makeMaterial(const std::string& name, const std::string& formula,
+                                                               bool userDefinition, double density) {
+  auto material = std::make_shared<CompositeMaterial>(userDefinition);
+  material->friendlyName = name;
+  material->setDensity(density);
+  material->setFormula(formula);
+  return material;
+}
+
+std::shared_ptr<CompositeMaterial> PeriodicTable::getMaterialFromFormula(const std::string& formula, std::string name,
+                                                                         double density, bool userDefinition) const {
+  if (name.empty()) name = formula;
+  std::lock_guard<std::mutex> lock(formulacache::mutex());
+  auto& cache = formulacache::entries();
+  if (const auto it = cache.find(name); it != cache.end()) return it->second;
+  auto material = makeMaterial(name, formula, userDefinition, density);
+  if (!material->isValid()) {
+    KVR_LOG(info) << "Can't parse formula: " << formula << " for material: " << name;
+    auto fromFile = readMaterialFile(name);
+    if (!fromFile) return material;
+    material = std::move(fromFile);
+  }
+  cache[name] = material;
+  return material;
+}

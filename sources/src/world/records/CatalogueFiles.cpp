@@ -1,0 +1,80 @@
+#include "CatalogueFiles.h"
+
+#include "common/core/Log.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace catalogue {
+
+bool isSafeFileName(const std::string& name) {
+  if (name.empty() || name.find("..") != std::string::npos) return false;
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || u < 0x20 || u == 0x7f;
+  });
+}
+
+std::vector<fs::path> listJsonFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  boost::system::error_code error;
+  fs::directory_iterator it(folder, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  }
+  if (error) {
+    KVR_LOG(error) << "Failed to list catalogue folder " << quoted(folder) << " : " << error.message();
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool readJsonObject(const fs::path& file, QJsonObject& object) {
+  QFile in(QString::fromStdString(file.string()));
+  boost::system::error_code statusError;
+  if (fs::is_directory(file, statusError) || !in.open(QIODevice::ReadOnly)) {
+    KVR_LOG(error) << "Failed to read element to file " << quoted(file);
+    return false;
+  }
+  QJsonParseError parse;
+  const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &parse);
+  if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+    const std::string why = parse.error != QJsonParseError::NoError
+                                ? parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset)
+                                : std::string("the top level is not an object");
+    KVR_LOG(error) << "Skipping element file " << quoted(file) << " : " << why;
+    return false;
+  }
+  object = document.object();
+  return true;
+}
+
+bool writeJsonObject(const fs::path& file, const QJsonObject& object) {
+  QFile out(QString::fromStdString(file.string()));
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    KVR_LOG(error) << "Failed to save element to file " << quoted(file);
+    return false;
+  }
+  const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+  if (out.write(bytes) != bytes.size()) {
+    KVR_LOG(error) << "Failed to save element to file " << quoted(file);
+    return false;
+  }
+  return true;
+}
+
+std::string quoted(const fs::path& path) {
+  std::ostringstream text;
+  text << path;
+  return text.str();
+}
+
+}  // namespace catalogue

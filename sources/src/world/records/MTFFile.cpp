@@ -1,0 +1,77 @@
+// Reading an MTF data file: lines "frequency;value" in cycles per pixel.
+
+#include "MTF.h"
+
+#include "common/core/Errors.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <string>
+
+namespace {
+
+std::string fileError(const QString& filename, const std::string& what) {
+  return "MTF file" + filename.toStdString() + what;
+}
+
+struct Table {
+  std::vector<float> frequencies;
+  std::vector<float> values;
+};
+
+// A file that cannot be opened reads as an empty table: the caller then reports
+// too few lines, which names the file.
+Table readTable(const QString& filename) {
+  Table table;
+  QFile file(filename);
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return table;
+  QTextStream in(&file);
+  int lineNumber = 0;
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    ++lineNumber;
+    const QStringList fields = line.split(';', Qt::SkipEmptyParts);
+    if (fields.size() != 2) {
+      KVR_THROW_SILENT(std::invalid_argument,
+                       fileError(filename, " is invalid. Line " + std::to_string(lineNumber) +
+                                               " contains an incorrect number values.\nLine content is:\n" +
+                                               line.toStdString()));
+    }
+    const float value = fields[1].toFloat();
+    table.frequencies.push_back(fields[0].toFloat());
+    table.values.push_back(value > 0.0f ? value : 0.0f);
+  }
+  return table;
+}
+
+// A zero or negative step, or a zero response at frequency 0, would make every
+// filter built from the curve zero or NaN; refuse the file instead.
+void checkCurve(const QString& filename, float step, float first) {
+  if (!(step > 0.0f)) {
+    KVR_THROW_SILENT(std::invalid_argument,
+                     fileError(filename, " is invalid. Its second frequency must be greater than its first "
+                                         "(frequency step " + QString::number(step).toStdString() + ")."));
+  }
+  if (!(first > 0.0f)) {
+    KVR_THROW_SILENT(std::invalid_argument,
+                     fileError(filename, " is invalid. Its first value (the MTF at frequency 0) must be "
+                                         "greater than 0."));
+  }
+}
+
+}  // namespace
+
+void MTF::loadFile() {
+  if (filename.isEmpty()) return;
+  Table table = readTable(filename);
+  if (table.frequencies.size() < 2) {
+    KVR_THROW_SILENT(std::invalid_argument,
+                     fileError(filename, " doesn't contain enough lines. It should contain at least 2 lines."));
+  }
+  const float step = table.frequencies[1] - table.frequencies[0];
+  checkCurve(filename, step, table.values[0]);
+  Fs = step;
+  data = std::move(table.values);
+}

@@ -1,0 +1,78 @@
+// The "objectSample" object of the project file.
+
+#include "ObjectSample.h"
+
+#include "common/core/Errors.h"
+#include "common/mesh/MeshManager.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// Older projects hold "scale" with too few entries; only a full triple is taken.
+bool readTriple(const QJsonObject& json, const char* key, glm::dvec3& out) {
+  const QJsonValue value = json.value(QLatin1String(key));
+  if (!value.isArray() || value.toArray().size() != 3) return false;
+  const QJsonArray array = value.toArray();
+  for (int i = 0; i < 3; ++i) out[i] = array.at(i).toDouble(0.0);
+  return true;
+}
+
+QJsonArray tripleToJson(const glm::dvec3& v) { return QJsonArray{v.x, v.y, v.z}; }
+
+}  // namespace
+
+void ObjectSample::readMeshes(const QJsonObject& json) {
+  meshes.clear();
+  MeshManager& registry = MeshManager::getInstance();
+  for (const QJsonValue& name : json.value(QLatin1String("filenames")).toArray()) {
+    const boost::filesystem::path key(name.toString().toStdString());
+    // A mesh already registered is shared as it is, loaded or not: several
+    // components naming one file read it once.
+    bool added = false;
+    const std::shared_ptr<Mesh> mesh = registry.getOrAddMesh(key, added);
+    if (added) {
+      const boost::filesystem::path file = registry.resolveMeshPath(key);
+      const std::string message = mesh->read(file);
+      if (!message.empty())
+        KVR_THROW(std::runtime_error, "Error while loading mesh file " + file.string() + " : " + message);
+    }
+    meshes.emplace(key, mesh);
+  }
+}
+
+void ObjectSample::readPose(const QJsonObject& json) {
+  if (json.contains(QLatin1String("scaling"))) scale = glm::dvec3(json.value(QLatin1String("scaling")).toDouble(0.0));
+  readTriple(json, "scale", scale);
+  // A flat or mirrored body cannot be cast; fall back to millimetres.
+  for (int i = 0; i < 3; ++i)
+    if (scale[i] <= 0.0) scale[i] = defaultScale;
+  readTriple(json, "translation", translation);
+  readTriple(json, "rotation", rotation);
+}
+
+bool ObjectSample::read(const QJsonObject& json) {
+  // Meshes first: when one fails, everything else keeps its previous value.
+  readMeshes(json);
+  const QJsonArray rgba = json.value(QLatin1String("color")).toArray();
+  for (int i = 0; i < 4; ++i) color[i] = float(i < rgba.size() ? rgba.at(i).toDouble(0.0) : 0.0);
+  density = json.value(QLatin1String("density")).toDouble(0.0);
+  readPose(json);
+  material.reset();
+  if (json.contains(QLatin1String("material")))
+    setMaterialFormula(json.value(QLatin1String("material")).toString().toStdString());
+  if (!(density > 0.0)) density = 0.0;
+  return true;
+}
+
+void ObjectSample::write(QJsonObject& json) const {
+  QJsonArray names;
+  for (const auto& entry : meshes) names.append(QString::fromStdString(entry.first.string()));
+  json[QLatin1String("filenames")] = names;
+  json[QLatin1String("color")] = QJsonArray{double(color.r), double(color.g), double(color.b), double(color.a)};
+  json[QLatin1String("density")] = density;
+  json[QLatin1String("scale")] = tripleToJson(scale);
+  json[QLatin1String("translation")] = tripleToJson(translation);
+  json[QLatin1String("rotation")] = tripleToJson(rotation);
+  if (material) json[QLatin1String("material")] = QString::fromStdString(getMaterialName());
+}

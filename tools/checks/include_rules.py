@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Checks the include rules of the source tree.
+
+  - The engines (common, world, renderer, MCS, reconstruction, runs, cmd) never
+    include the desktop program (sources/src/interface); only the tests of the
+    common library's widgets use its test support (interface/testing). An engine includes
+    another engine only below it: common < world < renderer, MCS < runs < cmd;
+    the reconstruction needs only common.
+  - Widgets and viewers never include tabs, workers or runs.
+  - Only interface/viewers/scene3d includes VTK's rendering headers (and the
+    benchmarks, which time it from outside).
+  - No include runs upward: a file in a sub-folder of a library never includes
+    a file of the folder above it.
+  - Includes that leave the including file's folder are qualified: by folder
+    from sources/src ("world/World.h") or from the repository root
+    ("common/core/Log.h").
+  - Test helpers ("*_test.h") are included by tests and benchmarks only.
+
+Usage: include_rules.py [repository root]. Prints one line per violation and
+exits with 1 when there is any, 0 otherwise.
+"""
+
+import os
+import re
+import sys
+
+SOURCE_EXTENSIONS = ('.h', '.hpp', '.cpp', '.cu', '.cuh', '.inc')
+SCANNED_FOLDERS = ('common', 'sources', 'bench', 'tools')
+SOURCES = 'sources/src/'
+
+# Which engines each engine may include; a folder missing here is not an engine.
+ENGINE_MAY_INCLUDE = {
+    'common': {'common'},
+    'world': {'common', 'world'},
+    'renderer': {'common', 'world', 'renderer'},
+    'MCS': {'common', 'world', 'MCS'},
+    'reconstruction': {'common', 'reconstruction'},
+    'runs': {'common', 'world', 'renderer', 'MCS', 'reconstruction', 'runs'},
+    'cmd': {'common', 'world', 'renderer', 'MCS', 'reconstruction', 'runs', 'cmd'},
+}
+
+# VTK's rendering side: the renderers, windows, actors, mappers, cameras and
+# lights, interaction, and the Qt widgets that show them.
+VTK_RENDERING = re.compile(
+    r'^(QVTK\w*|vtk(Render\w*|Actor\w*|OpenGL\w*|GenericOpenGL\w*|Interactor\w*|\w*Mapper\w*|Camera\w*|'
+    r'Light\w*|Prop\w*|Texture\w*|Glyph3D\w*|CubeAxesActor\w*|Picker\w*|\w*Picker|Outline\w*Pass|\w*Pass))\.h$')
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# Test support lives in these folders under production names.
+TEST_SUPPORT_FOLDERS = ('common/testsupport/', 'sources/src/interface/testing/', 'bench/')
+
+
+def is_test_file(path):
+    name = os.path.basename(path)
+    return re.search(r'_test\.\w+$', name) is not None or path.startswith(TEST_SUPPORT_FOLDERS)
+
+
+def engine_of(path):
+    """The engine a repository path belongs to, or None."""
+    if path.startswith('common/'):
+        return 'common'
+    if path.startswith(SOURCES):
+        top = path[len(SOURCES):].split('/', 1)[0]
+        if top in ENGINE_MAY_INCLUDE:
+            return top
+    return None
+
+
+def library_tree(path):
+    """Top folder of the library tree a path lies in (sources/src/<lib>/ or common/<lib>/)."""
+    parts = path.split('/')
+    if path.startswith(SOURCES) and len(parts) > 3:
+        return '/'.join(parts[:3]) + '/'
+    if path.startswith('common/') and len(parts) > 2:
+        return '/'.join(parts[:2]) + '/'
+    return None
+
+
+def resolve(root, path, text):
+    """Repository path of a quoted include, or None for a header outside the tree."""
+    here = os.path.dirname(path)
+    for candidate in (os.path.join(here, text), os.path.join('sources/src', text), text):
+        candidate = os.path.normpath(candidate)
+        if not candidate.startswith('..') and os.path.isfile(os.path.join(root, candidate)):
+            return candidate.replace(os.sep, '/')
+    return None
+
+
+def generated(text):
+    return text.startswith(('ui_', 'moc_')) or text.endswith('.moc')
+
+
+def check_include(root, path, quoted, text):
+    """Violations of one include line, as messages."""
+    found = []
+    target = resolve(root, path, text) if quoted else None
+    engine = engine_of(path)
+    in_interface = path.startswith(SOURCES + 'interface/')
+
+    reached = target[len(SOURCES):] if (target or '').startswith(SOURCES) else text
+    test_support = is_test_file(path) and reached.startswith('interface/testing/')
+    if engine and reached.startswith('interface/') and not test_support:
+        found.append('an engine includes the desktop program')
+    elif engine and target and engine_of(target) and engine_of(target) not in ENGINE_MAY_INCLUDE[engine]:
+        found.append('%s includes %s, which it must not see' % (engine, engine_of(target)))
+
+    if path.startswith((SOURCES + 'interface/widgets/', SOURCES + 'interface/viewers/')):
+        if reached.startswith(('interface/tabs/', 'interface/workers/', 'runs/')):
+            found.append('a widget or viewer includes a tab, a worker or a run')
+
+    if VTK_RENDERING.match(os.path.basename(text)) and not path.startswith((SOURCES + 'interface/viewers/scene3d/',
+                                                                            'bench/')):
+        found.append('VTK rendering header outside interface/viewers/scene3d')
+
+    if target and not is_test_file(path) and re.search(r'_test\.h$', target):
+        found.append('production code includes a test helper')
+
+    if target:
+        tree = library_tree(path)
+        here = os.path.dirname(path) + '/'
+        there = os.path.dirname(target) + '/'
+        if tree and there.startswith(tree) and here != there and here.startswith(there):
+            found.append('the include runs upward, out of a sub-folder into the folder above')
+        if '/' not in text and there != here and not generated(text):
+            found.append('an include from another folder is not qualified')
+        if text.startswith('sources/'):
+            found.append('qualify from sources/src, without "sources/src/"')
+        if '..' in text.split('/'):
+            found.append('a relative include climbs out of its folder; qualify it instead')
+    elif quoted and '/' not in text and not generated(text) and (engine or in_interface):
+        found.append('the included file is not in this folder; qualify it')
+    return found
+
+
+def scan(root):
+    for top in SCANNED_FOLDERS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs[:] = sorted(d for d in dirs if not d.startswith(('.', 'build')) and d != '__pycache__')
+            for name in sorted(files):
+                if name.endswith(SOURCE_EXTENSIONS):
+                    full = os.path.join(folder, name)
+                    yield os.path.relpath(full, root).replace(os.sep, '/'), full
+
+
+def violations(root):
+    result = []
+    for path, full in scan(root):
+        with open(full, encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                for message in check_include(root, path, m.group(1) == '"', m.group(2)):
+                    result.append('%s:%d: %s: %s' % (path, number, message, m.group(2)))
+    return result
+
+
+def main(argv):
+    root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
+    found = violations(root)
+    for line in found:
+        print(line)
+    if found:
+        print('%d include rule violation(s)' % len(found))
+        return 1
+    print('include rules hold')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
