@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
 #include "interface/worldWidget/CompositeMaterialForm.h"
 #include "interface/worldWidget/MaterialRules.h"
@@ -58,6 +59,16 @@ protected:
 };
 
 // --- States -------------------------------------------------------------------
+
+TEST_F(ComponentMaterial, DensityFieldIsInGramsPerCubicCentimetreAndAboveZero) {
+  build();
+  kvr::test::expectFieldLook(density(), {spinbox::kShorter, material::kDensityUnit, std::numeric_limits<double>::min(),
+                                         std::numeric_limits<double>::max(), 5, false});
+  EXPECT_EQ(density().singleStep(), 0.1);
+  typeInto(density(), "0");
+  EXPECT_EQ(object().getDensity(), 0) << "the field refuses 0; the model keeps what it had";
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
 
 TEST_F(ComponentMaterial, WithoutMaterialShowsCustomInRedAndLogsIt) {
   kvr::log::CaptureSink log;
@@ -416,13 +427,15 @@ TEST_F(ComponentMaterial, CancelledOrUnchangedColourChangesNothing) {
   EXPECT_EQ(colour.count(), 0);
 }
 
-TEST_F(ComponentMaterial, ALanguageChangeTranslatesTheForm) {
+TEST_F(ComponentMaterial, ALanguageChangeTranslatesTheFormAndKeepsTheStateTexts) {
   build();
   page->show();
   kvr::test::BracketTranslator translator("ComponentForm");
   QCoreApplication::installTranslator(&translator);
   const QLabel& label = field<QLabel>(*page, "label_2");
   EXPECT_TRUE(QTest::qWaitFor([&] { return label.text() == "[Transformation]"; })) << label.text().toStdString();
+  EXPECT_EQ(button("lockScaleButton").text(), "Unlink scales") << "the scales are still linked";
+  EXPECT_EQ(button("addMaterialButton").toolTip(), "Setup correct material formula and density");
   QCoreApplication::removeTranslator(&translator);
   EXPECT_TRUE(QTest::qWaitFor([&] { return label.text() == "Transformation"; }));
 }

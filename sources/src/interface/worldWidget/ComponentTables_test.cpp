@@ -7,9 +7,11 @@
 #include <QTableWidget>
 
 #include <cmath>
+#include <limits>
 
 #include "Mesh.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/TransformationTable.h"
@@ -70,6 +72,27 @@ INSTANTIATE_TEST_SUITE_P(Factors, ScaleLink,
                                            LinkCase{{0.002, 0.002, 0.002}, true}));
 
 // --- Cell edits --------------------------------------------------------------------
+
+TEST_F(ComponentTables, EachRowHasItsEditors) {
+  object().scale = glm::dvec3(0.001, 0.0011, 0.001);
+  build();
+  constexpr double kLowest = std::numeric_limits<double>::lowest();
+  constexpr double kHighest = std::numeric_limits<double>::max();
+  for (int column = 0; column < 3; ++column) {
+    kvr::test::expectFieldLook(cell(0, column), {spinbox::kPrefixWithCenti, "m", kLowest, kHighest, 6, false});
+    kvr::test::expectFieldLook(cell(1, column), {spinbox::kFixed, QString(QChar(0x00B0)), kLowest, kHighest, 6, false});
+    EXPECT_EQ(cell(1, column).singleStep(), 1);
+    kvr::test::expectFieldLook(cell(2, column), {spinbox::kShorter, "", 1e-20, kHighest, 6, true});
+    EXPECT_EQ(cell(2, column).alignment(), Qt::AlignCenter);
+  }
+  for (int column = 0; column < 3; ++column) {
+    const QTableWidgetItem* size = table().item(3, column);
+    EXPECT_FALSE(size->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(size->flags() & Qt::ItemIsEnabled);
+  }
+  EXPECT_EQ(table().verticalHeaderItem(0)->text(), "Translation");
+  EXPECT_EQ(table().verticalHeaderItem(3)->text(), "Size");
+}
 
 TEST_F(ComponentTables, RotationIsReducedModulo360KeepingItsSign) {
   build();

@@ -68,6 +68,12 @@ void ComponentWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void ComponentWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    // The form's texts are those of one state: the link button and the save
+    // button's tooltip follow the page's state again.
+    transformation_->showLinkState();
+    material_->updateMaterial();
+  }
   QWidget::changeEvent(event);
 }

@@ -2,8 +2,6 @@
 
 #include <QPushButton>
 
-#include <limits>
-
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/MaterialRules.h"
@@ -25,9 +23,7 @@ CompositeMaterialForm::CompositeMaterialForm(double density) : ui_(std::make_uni
   ui_->setupUi(this);
   // The whole finite range by default; 0 and negative densities are refused.
   SpinBox& field = *ui_->densitySpinBox;
-  field.setDisplayMode(0);
-  field.setMaximum(std::numeric_limits<double>::max(), false);
-  material::refuseNonPositive(field);
+  editor::setUp(field, material::densityFieldSetUp());
   editor::setSilently(field, density * material::kFieldPerModel);
 }
 

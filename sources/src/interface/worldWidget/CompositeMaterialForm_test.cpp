@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <limits>
+
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
 #include "interface/worldWidget/MaterialRules.h"
@@ -105,6 +107,8 @@ TEST_F(MaterialDialog, EditFormKeepsTheNameAndShowsItsStartingFormula) {
 TEST_F(MaterialDialog, EditFormRefusesDensitiesOfZeroAndBelow) {
   CompositeMaterialForm form("Mine", "H2O", 1500);
   SpinBox& density = field<SpinBox>(form, "densitySpinBox");
+  kvr::test::expectFieldLook(density, {0, "", std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 5,
+                                       false});
   for (const char* refused : {"0", "-2"}) {
     kvr::test::typeInto(density, refused);
     EXPECT_EQ(form.density(), 1500) << refused;

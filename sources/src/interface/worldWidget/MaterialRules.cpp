@@ -4,6 +4,7 @@
 
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
+#include "interface/worldWidget/EditorPage.h"
 #include "world/CompositeMaterial.h"
 #include "world/PeriodicTable.h"
 
@@ -18,9 +19,6 @@ const QString kElementFormulaStyle =
     "QLineEdit { background: rgb(196, 99, 50); selection-background-color: rgb(125, 125, 125); }";
 
 namespace {
-// The toolkit rounds a range to the field's decimals: at the usual count the
-// smallest normal double would become a minimum of 0. 323 is the most it takes.
-constexpr int kMostDecimals = 323;
 constexpr int kDensityPrecision = 2;
 }  // namespace
 
@@ -34,17 +32,19 @@ bool isValidFormula(const std::string& formula) {
   return PeriodicTable::getInstance(true).getMaterialFromFormula(formula, "", -1, false)->isValid();
 }
 
-void refuseNonPositive(SpinBox& field) {
-  field.setDecimals(kMostDecimals);
-  field.setMinimum(std::numeric_limits<double>::min(), false);
+editor::FieldSetUp densityFieldSetUp() {
+  editor::FieldSetUp density;
+  density.minimum = std::numeric_limits<double>::min();
+  return density;
 }
 
 void setUpDensityField(SpinBox& field) {
-  field.setUnit(kDensityUnit);
+  editor::FieldSetUp density = densityFieldSetUp();
+  density.mode = spinbox::kShorter;
+  density.unit = kDensityUnit;
+  density.precision = kDensityPrecision;
+  editor::setUp(field, density);
   field.setSingleStep(kDensityStep, false);
-  refuseNonPositive(field);
-  field.setPrecision(kDensityPrecision);
-  field.setDisplayMode(spinbox::kShorter);
 }
 
 }  // namespace material

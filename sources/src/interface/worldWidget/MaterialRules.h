@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "interface/worldWidget/EditorPage.h"
+
 #include <string>
 
 class SpinBox;
@@ -26,10 +28,10 @@ bool isElementSymbol(const std::string& text);
 // The formula parses into a composition (through the process-wide formula cache).
 bool isValidFormula(const std::string& formula);
 
-// "g/cm³", step 0.1, precision 2, shorter display, and no density of 0 or
-// below: the minimum is the smallest normal double.
+// A plain field that refuses densities of 0 and below: its minimum is the
+// smallest normal double.
+editor::FieldSetUp densityFieldSetUp();
+// That field with "g/cm³", step 0.1, precision 2 and the shorter display.
 void setUpDensityField(SpinBox& field);
-// Only the minimum of setUpDensityField.
-void refuseNonPositive(SpinBox& field);
 
 }  // namespace material

@@ -32,7 +32,6 @@ constexpr double kLinkTolerance = 0.001;
 constexpr double kSmallestShownScale = 1e-20;
 constexpr int kPrecision = 3;
 constexpr int kExtraTableWidth = 2;
-constexpr int kMostDecimals = 323;
 
 const char* const kCellStyle = "QDoubleSpinBox{        border-radius: 0px;        padding: 0px;        margin: 0px;}";
 const char* const kColumnHeaderStyle =
@@ -43,6 +42,22 @@ const char* const kRowHeaderStyle = "QHeaderView::section { background-color: tr
 
 QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
 
+editor::FieldSetUp rowSetUp(int row) {
+  editor::FieldSetUp s;
+  s.precision = kPrecision;
+  if (row == kTranslation) {
+    s.mode = spinbox::kPrefixWithCenti;
+    s.unit = "m";
+  } else if (row == kRotation) {
+    s.unit = QString(QChar(0x00B0));
+  } else {
+    s.mode = spinbox::kShorter;
+    s.minimum = kSmallestShownScale;
+    s.adaptiveStep = true;
+  }
+  return s;
+}
+
 }  // namespace
 
 TransformationTable::TransformationTable(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page)
@@ -50,7 +65,7 @@ TransformationTable::TransformationTable(Ui::ComponentForm& ui, World* world, Sa
   const ObjectSample* object = body_.object();
   const bool linked = !object || scalesLinked(object->scale);
   ui_.lockScaleButton->setChecked(linked);
-  showLinkState(linked);
+  showLinkState();
   QTableWidget& table = *ui_.transformationTable;
   table.horizontalHeader()->setStyleSheet(kColumnHeaderStyle);
   table.verticalHeader()->setStyleSheet(kRowHeaderStyle);
@@ -91,21 +106,8 @@ void TransformationTable::createTransformationCell(int row, int column) {
   auto* editor = new SpinBox(ui_.transformationTable, spinbox::kFixed);
   editor->setAlignment(Qt::AlignCenter);
   editor->setStyleSheet(kCellStyle);
-  if (row == kTranslation) {
-    editor->setDisplayMode(spinbox::kPrefixWithCenti);
-    editor->setPrecision(kPrecision);
-    editor->setUnit("m");
-  } else if (row == kRotation) {
-    editor->setPrecision(kPrecision);
-    editor->setUnit(QString(QChar(0x00B0)));
-    editor->setSingleStep(1, false);
-  } else {
-    editor->setDisplayMode(spinbox::kShorter);
-    editor->setPrecision(kPrecision);
-    editor->setDecimals(kMostDecimals);  // keeps the tiny minimum from rounding to 0
-    editor->setMinimum(kSmallestShownScale, false);
-    editor->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-  }
+  editor::setUp(*editor, rowSetUp(row));
+  if (row == kRotation) editor->setSingleStep(1, false);
   ui_.transformationTable->setCellWidget(row, column, editor);
   editor::onEdited(editor, this, [this, row, column](double value) { setTransformationValue(row, column, value); });
 }
@@ -182,7 +184,7 @@ void TransformationTable::setScalesLinked(bool checked) {
     table.setSpan(kScale, 0, 1, 3);
     createTransformationCell(kScale, 0);
     body_.setScale(object->scale.x);
-    showLinkState(true);
+    showLinkState();
     updateTransformation();
     emit transformationChange();
     WorldAccessor::notifyProjectionParamsModified();
@@ -191,7 +193,7 @@ void TransformationTable::setScalesLinked(bool checked) {
     removeScaleEditors();
     table.setSpan(kScale, 0, 1, 1);
     for (int column = 0; column < 3; ++column) createTransformationCell(kScale, column);
-    showLinkState(false);
+    showLinkState();
     updateTransformation();
   }
 }
@@ -200,8 +202,9 @@ void TransformationTable::removeScaleEditors() {
   for (int column = 0; column < 3; ++column) ui_.transformationTable->removeCellWidget(kScale, column);
 }
 
-void TransformationTable::showLinkState(bool linked) {
+void TransformationTable::showLinkState() {
   QPushButton& button = *ui_.lockScaleButton;
+  const bool linked = button.isChecked();
   button.setIcon(QIcon(linked ? ":/commonDark/lock.svg" : ":/commonDark/unlock.svg"));
   button.setText(linked ? componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Unlink scales"))
                         : componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Link Scales")));

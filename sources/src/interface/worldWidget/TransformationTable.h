@@ -46,12 +46,13 @@ public:
   void fitToContents();
 
   SpinBox* cell(int row, int column) const;
+  // Icon and text of the scale-link button for its checked state.
+  void showLinkState();
 
 signals:
   void transformationChange();
 
 private:
-  void showLinkState(bool linked);
   void removeScaleEditors();
 
   Ui::ComponentForm& ui_;
