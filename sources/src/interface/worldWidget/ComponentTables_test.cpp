@@ -1,0 +1,307 @@
+// The transformation table, the scale link, the size row and the mesh table
+// of the component page, and the page's way of finding its component when the
+// World's component list changes under it.
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <cmath>
+#include <limits>
+
+#include "Mesh.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
+#include "interface/worldWidget/ComponentTestSupport_test.h"
+#include "interface/worldWidget/MeshTable.h"
+#include "interface/worldWidget/TransformationTable.h"
+
+namespace {
+
+using kvr::test::field;
+using kvr::test::typeInto;
+
+const QStringList kProjectionSignal{"onProjectionParamsModified"};
+constexpr double kRadiansPerDegree = 3.141592653589793 / 180;
+// 2 x the single-precision 0.001 of a shown scale of 2.
+constexpr double kScaleOfTwo = 0.0020000000949949026;
+
+class ComponentTables : public kvr::test::ComponentPageTest {
+protected:
+  ComponentTables() { addComponent(); }
+
+  QTableWidget& table() { return field<QTableWidget>(*page, "transformationTable"); }
+  QTableWidget& meshes() { return field<QTableWidget>(*page, "meshFilesTableWidget"); }
+  SpinBox& cell(int row, int column) {
+    auto* editor = qobject_cast<SpinBox*>(table().cellWidget(row, column));
+    if (!editor) throw std::runtime_error("no editor in that cell");
+    return *editor;
+  }
+  QString sizeText(int column) { return table().item(3, column)->text(); }
+  void addMesh(const char* path, std::shared_ptr<Mesh> mesh, std::size_t index = 0) {
+    world.sampleComponents.at(index).objectSample.meshes.emplace(path, std::move(mesh));
+  }
+};
+
+// --- Link state -----------------------------------------------------------------
+
+struct LinkCase {
+  glm::dvec3 scale;
+  bool linked;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.scale.x << ", " << c.scale.y << ", " << c.scale.z; }
+
+class ScaleLink : public ComponentTables, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ScaleLink, FollowsTheFactorsAtConstruction) {
+  object().scale = GetParam().scale;
+  build();
+  const bool linked = GetParam().linked;
+  EXPECT_EQ(button("lockScaleButton").isChecked(), linked);
+  EXPECT_EQ(button("lockScaleButton").text(), linked ? "Unlink scales" : "Link Scales");
+  EXPECT_EQ(table().columnSpan(2, 0), linked ? 3 : 1);
+  EXPECT_EQ(table().cellWidget(2, 1) != nullptr, !linked);
+  EXPECT_EQ(cell(2, 0).value(), GetParam().scale.x * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaleLink,
+                         ::testing::Values(LinkCase{{0.001, 0.0010005, 0.001}, true},
+                                           LinkCase{{0.001, 0.0011, 0.001}, false},
+                                           LinkCase{{0.001, 0.001, 0.0011}, false},
+                                           LinkCase{{0.002, 0.002, 0.002}, true}));
+
+// --- Cell edits --------------------------------------------------------------------
+
+TEST_F(ComponentTables, EachRowHasItsEditors) {
+  object().scale = glm::dvec3(0.001, 0.0011, 0.001);
+  build();
+  constexpr double kLowest = std::numeric_limits<double>::lowest();
+  constexpr double kHighest = std::numeric_limits<double>::max();
+  for (int column = 0; column < 3; ++column) {
+    kvr::test::expectFieldLook(cell(0, column), {spinbox::kPrefixWithCenti, "m", kLowest, kHighest, 6, false});
+    kvr::test::expectFieldLook(cell(1, column), {spinbox::kFixed, QString(QChar(0x00B0)), kLowest, kHighest, 6, false});
+    EXPECT_EQ(cell(1, column).singleStep(), 1);
+    kvr::test::expectFieldLook(cell(2, column), {spinbox::kShorter, "", 1e-20, kHighest, 6, true});
+    EXPECT_EQ(cell(2, column).alignment(), Qt::AlignCenter);
+  }
+  for (int column = 0; column < 3; ++column) {
+    const QTableWidgetItem* size = table().item(3, column);
+    EXPECT_FALSE(size->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(size->flags() & Qt::ItemIsEnabled);
+  }
+  EXPECT_EQ(table().verticalHeaderItem(0)->text(), "Translation");
+  EXPECT_EQ(table().verticalHeaderItem(3)->text(), "Size");
+}
+
+TEST_F(ComponentTables, RotationIsReducedModulo360KeepingItsSign) {
+  build();
+  typeInto(cell(1, 0), "370");
+  EXPECT_EQ(cell(1, 0).value(), 10);
+  EXPECT_DOUBLE_EQ(object().rotation.x, 10 * kRadiansPerDegree);
+  typeInto(cell(1, 2), "-370");
+  EXPECT_EQ(cell(1, 2).value(), -10);
+  EXPECT_DOUBLE_EQ(object().rotation.z, -10 * kRadiansPerDegree);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal);
+}
+
+TEST_F(ComponentTables, TranslationIsStoredInMetres) {
+  build();
+  QSignalSpy changes(page.get(), &ComponentWidget::transformationChange);
+  typeInto(cell(0, 1), "5 mm");
+  EXPECT_DOUBLE_EQ(object().translation.y, 0.005);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+TEST_F(ComponentTables, LinkedScaleSetsTheThreeFactorsAndCarriesABoundSubcomponent) {
+  SampleSubComponent bound;
+  bound.objectSample.translation = glm::dvec3(0.001, 0, 0);
+  world.sampleComponents[0].sampleSubComponents.push_back(bound);
+  build();
+  QSignalSpy changes(page.get(), &ComponentWidget::transformationChange);
+  typeInto(cell(2, 0), "2");
+  EXPECT_EQ(object().scale, glm::dvec3(kScaleOfTwo));
+  const ObjectSample& sub = world.sampleComponents[0].sampleSubComponents[0].objectSample;
+  EXPECT_NEAR(sub.translation.x, 0.002, 1e-9) << "the bound body keeps its place relative to the component";
+  EXPECT_NEAR(sub.scale.x, 2 * ObjectSample::defaultScale, 1e-9);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+TEST_F(ComponentTables, UnlinkedScaleSetsOneAxis) {
+  object().scale = glm::dvec3(0.001, 0.0011, 0.001);
+  build();
+  typeInto(cell(2, 2), "2");
+  EXPECT_EQ(object().scale, glm::dvec3(0.001, 0.0011, kScaleOfTwo));
+}
+
+TEST_F(ComponentTables, RefusedGuardShowsTheModelAgain) {
+  writeStoredRadiographs();
+  build();
+  answerGuard(QMessageBox::Cancel);
+  typeInto(cell(0, 0), "7 mm");
+  EXPECT_EQ(object().translation.x, 0);
+  EXPECT_EQ(cell(0, 0).value(), 0);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// --- Linking and unlinking -------------------------------------------------------------
+
+TEST_F(ComponentTables, UnlinkingWritesAndAsksNothing) {
+  writeStoredRadiographs();
+  build();
+  QSignalSpy changes(page.get(), &ComponentWidget::transformationChange);
+  button("lockScaleButton").click();
+  EXPECT_FALSE(button("lockScaleButton").isChecked());
+  EXPECT_EQ(button("lockScaleButton").text(), "Link Scales");
+  EXPECT_EQ(table().columnSpan(2, 0), 1);
+  for (int column = 0; column < 3; ++column) EXPECT_EQ(cell(2, column).value(), 1) << column;
+  EXPECT_EQ(object().scale, glm::dvec3(ObjectSample::defaultScale));
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+  EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(ComponentTables, LinkingAsksOnceAndMakesTheFactorsEqual) {
+  object().scale = glm::dvec3(0.001, 0.0011, 0.0012);
+  writeStoredRadiographs();
+  build();
+  QSignalSpy changes(page.get(), &ComponentWidget::transformationChange);
+  answerGuard(QMessageBox::Ok);
+  button("lockScaleButton").click();
+  EXPECT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_EQ(object().scale, glm::dvec3(0.001));
+  EXPECT_EQ(table().columnSpan(2, 0), 3);
+  EXPECT_EQ(table().cellWidget(2, 1), nullptr);
+  EXPECT_EQ(button("lockScaleButton").text(), "Unlink scales");
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+TEST_F(ComponentTables, RefusedLinkLeavesTheFactorsAndTheButton) {
+  object().scale = glm::dvec3(0.001, 0.0011, 0.0012);
+  writeStoredRadiographs();
+  build();
+  answerGuard(QMessageBox::Cancel);
+  button("lockScaleButton").click();
+  EXPECT_FALSE(button("lockScaleButton").isChecked());
+  EXPECT_EQ(object().scale, glm::dvec3(0.001, 0.0011, 0.0012));
+  EXPECT_NE(table().cellWidget(2, 2), nullptr);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// --- Size row ------------------------------------------------------------------------------
+
+TEST_F(ComponentTables, SizeRowShowsTheExtentsAndSetsTheTranslationStep) {
+  object().scale = glm::dvec3(0.001);
+  addMesh("plate.stl", triangleMesh({0, 0, 0}, {12.5f, 0, 0}, {0, 3, 0}));
+  build();
+  EXPECT_EQ(sizeText(0), "12.5 mm");
+  EXPECT_EQ(sizeText(1), "3 mm");
+  EXPECT_EQ(sizeText(2), "0 m");
+  for (int column = 0; column < 3; ++column) EXPECT_DOUBLE_EQ(cell(0, column).singleStep(), 1e-4);
+}
+
+struct StepCase {
+  double dx, dy, dz, step;
+};
+
+class TranslationStep : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(TranslationStep, IsTheNearestPowerOfTenOfAHundredthOfTheLargestExtent) {
+  const StepCase c = GetParam();
+  EXPECT_DOUBLE_EQ(TransformationTable::translationStep(c.dx, c.dy, c.dz), c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, TranslationStep,
+                         ::testing::Values(StepCase{0.0125, 0.003, 0, 1e-4}, StepCase{0, 0, 0, 1e-22},
+                                           StepCase{0.5, 2.0, 1.0, 1e-2}, StepCase{0, 0.03162, 0, 1e-4}));
+
+TEST_F(ComponentTables, MeshesStillLoadingGiveAnEmptySizeAndTheLoader) {
+  addMesh("coming.stl", std::make_shared<Mesh>());
+  build();
+  for (int column = 0; column < 3; ++column) EXPECT_EQ(sizeText(column), "0 m");
+  EXPECT_TRUE(std::isfinite(cell(0, 0).singleStep()));
+  EXPECT_GT(cell(0, 0).singleStep(), 0);
+  ASSERT_EQ(meshes().rowCount(), 1);
+  EXPECT_NE(qobject_cast<QLabel*>(meshes().cellWidget(0, 0)), nullptr);
+}
+
+// --- Mesh table -----------------------------------------------------------------------------
+
+TEST_F(ComponentTables, MeshRowsShowCountsFileNameAndRemoveButton) {
+  addMesh("/data/parts/b.stl", triangleMesh({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  addMesh("/data/parts/a.stl", triangleMesh({0, 0, 0}, {2, 0, 0}, {0, 2, 0}));
+  build();
+  ASSERT_EQ(meshes().rowCount(), 2);
+  EXPECT_EQ(meshes().item(0, 3)->text(), "a.stl");
+  EXPECT_EQ(meshes().item(0, 3)->toolTip(), "/data/parts/a.stl");
+  EXPECT_EQ(meshes().item(1, 3)->text(), "b.stl");
+  EXPECT_EQ(meshes().item(0, 1)->text(), "1");
+  EXPECT_EQ(meshes().item(0, 2)->text(), "3");
+  auto* remove = qobject_cast<QPushButton*>(meshes().cellWidget(0, 0));
+  ASSERT_NE(remove, nullptr);
+  EXPECT_EQ(remove->toolTip(), "Remove mesh");
+  EXPECT_EQ(meshes().styleSheet(), MeshTable::kHeaderStyle);
+  EXPECT_EQ(meshes().minimumHeight(), meshes().maximumHeight());
+}
+
+TEST_F(ComponentTables, RemovingAMeshTellsTheSceneAndTheBusOnce) {
+  addMesh("/data/a.stl", triangleMesh({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  build();
+  QSignalSpy objects(page.get(), &ComponentWidget::objectsChange);
+  qobject_cast<QPushButton*>(meshes().cellWidget(0, 0))->click();
+  EXPECT_TRUE(object().meshes.empty());
+  EXPECT_EQ(meshes().rowCount(), 0);
+  EXPECT_EQ(objects.count(), 1);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(meshes().styleSheet(), MeshTable::kErrorStyle + MeshTable::kHeaderStyle) << "a component without mesh";
+}
+
+TEST_F(ComponentTables, RefusedMeshRemovalKeepsTheMesh) {
+  addMesh("/data/a.stl", triangleMesh({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+  writeStoredRadiographs();
+  build();
+  answerGuard(QMessageBox::Cancel);
+  qobject_cast<QPushButton*>(meshes().cellWidget(0, 0))->click();
+  EXPECT_EQ(object().meshes.size(), 1u);
+  EXPECT_EQ(meshes().rowCount(), 1);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+TEST_F(ComponentTables, AShapeComponentHasNoMeshSection) {
+  world.sampleComponents[0].sampleComponentType = int32_t(SampleComponentType::sphere);
+  build();
+  EXPECT_FALSE(shows("meshesLabel"));
+  EXPECT_FALSE(shows("addMeshButton"));
+  EXPECT_FALSE(shows("meshFilesTableWidget"));
+}
+
+// --- The component list changing under the page ---------------------------------------------------
+
+TEST_F(ComponentTables, FollowsTheComponentIntoAReplacedList) {
+  addComponent();
+  build(1);
+  // What undo does: a new list, in new memory.
+  std::vector<SampleComponent> restored = world.sampleComponents;
+  restored.reserve(16);
+  world.sampleComponents = std::move(restored);
+  typeInto(cell(0, 0), "3 mm");
+  EXPECT_DOUBLE_EQ(world.sampleComponents[1].objectSample.translation.x, 0.003);
+  EXPECT_EQ(world.sampleComponents[0].objectSample.translation.x, 0);
+  EXPECT_TRUE(page->isEnabled());
+}
+
+TEST_F(ComponentTables, AComponentGoneFromTheListDisablesThePage) {
+  addComponent();
+  build(1);
+  world.sampleComponents.pop_back();
+  typeInto(cell(0, 0), "3 mm");
+  EXPECT_FALSE(page->isEnabled());
+  EXPECT_TRUE(bus.emitted().isEmpty());
+  page->updateUI();
+  EXPECT_EQ(world.sampleComponents[0].objectSample.translation.x, 0);
+}
+
+}  // namespace

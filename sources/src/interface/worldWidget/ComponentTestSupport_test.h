@@ -1,0 +1,51 @@
+#pragma once
+// What the component page tests share: the element tables of the build's
+// resources folder, the built-in composite catalogue with a user catalogue in
+// a temporary folder (no user entry at the start of a test), and a World in a
+// temporary project folder with components made of hand-built meshes.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include <glm/vec3.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/worldWidget/ComponentWidget.h"
+#include "interface/worldWidget/EditorTestSupport.h"
+#include "world/SampleComponent.h"
+
+class Mesh;
+
+namespace kvr::test {
+
+class ComponentPageTest : public EditorPageTest {
+protected:
+  static void SetUpTestSuite();
+  ComponentPageTest();
+  ~ComponentPageTest() override;
+
+  // A mesh component named "Component_<n>" of the default scale.
+  SampleComponent& addComponent(int32_t type = int32_t(SampleComponentType::userMeshes));
+  ComponentWidget& build(std::size_t index = 0);
+  ObjectSample& object(std::size_t index = 0) { return world.sampleComponents.at(index).objectSample; }
+
+  // A loaded mesh of one triangle spanning these corners (file units, mm at the default scale).
+  static std::shared_ptr<Mesh> triangleMesh(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
+
+  // The text typed as the user does: the field changes, then textEdited.
+  static void typeText(QLineEdit& edit, const QString& text);
+
+  QPushButton& button(const char* name) { return field<QPushButton>(*page, name); }
+  bool shows(const char* name) { return !field<QWidget>(*page, name).isHidden(); }
+  void answerGuard(QMessageBox::StandardButton button) { dialogs.answerMessageBox(button, kProjectionsGuardTitle); }
+  // Removes every user entry of the catalogue.
+  static void clearUserEntries();
+
+  std::unique_ptr<ComponentWidget> page;
+};
+
+}  // namespace kvr::test

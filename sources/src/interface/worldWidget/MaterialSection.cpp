@@ -1,0 +1,276 @@
+#include "interface/worldWidget/MaterialSection.h"
+
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+#include <utility>
+
+#include "Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/CompositeMaterialForm.h"
+#include "interface/worldWidget/EditorPage.h"
+#include "interface/worldWidget/MaterialRules.h"
+#include "ui_ComponentForm.h"
+#include "world/CompositeMaterial.h"
+#include "world/PeriodicTable.h"
+#include "world/World.h"
+
+namespace {
+
+// Densities closer than this (kg/m3) are the catalogue entry's own.
+constexpr double kSameEntryDensity = 1e-20;
+// A density field value times 1000 this close to the body's is the body's.
+constexpr double kSameFieldDensity = 1e-9;
+// The density "<custom>" starts with, as the field shows it (kg/m3).
+constexpr double kCustomDensity = 1000.0;
+
+PeriodicTable& catalogue() { return PeriodicTable::getInstance(true); }
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+MaterialSection::MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name,
+                                 QWidget* page)
+    : QObject(page), ui_(ui), world_(world), body_(std::move(body)), name_(std::move(name)), page_(page) {
+  material::setUpDensityField(*ui_.densitySpinBox);
+  ui_.friendlyNameComboBox->setItemDelegate(new QStyledItemDelegate(ui_.friendlyNameComboBox));
+  fillMaterialComboBox();
+  connect(ui_.friendlyNameComboBox, QOverload<int>::of(&QComboBox::activated), this,
+          &MaterialSection::selectMaterial);
+  if (const ObjectSample* body = object()) editor::setSilently(*ui_.compositionEdit, fromStd(body->getMaterialName()));
+  connect(ui_.compositionEdit, &QLineEdit::textEdited, this, &MaterialSection::setComposition);
+  connect(ui_.autoDensityPushButton, &QPushButton::clicked, this, &MaterialSection::importDensity);
+  if (const ObjectSample* body = object()) showDensity(body->getDensity());
+  editor::onEdited(ui_.densitySpinBox, this, &MaterialSection::setDensity);
+  connect(ui_.addMaterialButton, &QPushButton::pressed, this, &MaterialSection::addMaterial);
+  connect(ui_.editMaterialButton, &QPushButton::pressed, this, &MaterialSection::editMaterial);
+  connect(ui_.removeMaterialButton, &QPushButton::pressed, this, &MaterialSection::removeMaterial);
+  updateMaterial();
+}
+
+ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, page_); }
+
+bool MaterialSection::confirm() const { return WorldAccessor::confirmProjectionsDeletion(*world_); }
+
+void MaterialSection::showDensity(double kilogramsPerCubicMetre) {
+  editor::setSilently(*ui_.densitySpinBox, kilogramsPerCubicMetre * material::kFieldPerModel);
+}
+
+void MaterialSection::showFromBody(const ObjectSample& body) {
+  editor::setSilently(*ui_.compositionEdit, fromStd(body.getMaterialName()));
+  showDensity(body.getDensity());
+}
+
+void MaterialSection::updateUI() {
+  if (const ObjectSample* body = object()) {
+    showFromBody(*body);
+    fillMaterialComboBox();
+    updateMaterial();
+  }
+}
+
+void MaterialSection::fillMaterialComboBox() {
+  QComboBox& combo = *ui_.friendlyNameComboBox;
+  const QSignalBlocker blocker(combo);
+  combo.clear();
+  combo.addItem(QIcon(":/commonDark/custom.svg"), componentText(QT_TRANSLATE_NOOP("ComponentWidget", "<custom>")));
+  const ObjectSample* body = object();
+  const std::string current = body ? body->getMaterialFriendlyName() : std::string();
+  materialIndex_ = -1;
+  const std::vector<std::string> names = catalogue().getCompositeMaterialNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto entry = catalogue().getCompositeMaterial(names[i]);
+    const bool builtIn = entry && entry->isBuiltin();
+    combo.addItem(QIcon(builtIn ? ":/commonDark/lock.svg" : ":/commonDark/user.svg"), fromStd(names[i]));
+    if (names[i] == current) materialIndex_ = static_cast<int>(i);
+  }
+  materialIndex_ += 1;
+  combo.setCurrentIndex(materialIndex_);
+}
+
+void MaterialSection::updateMaterial() {
+  const ObjectSample* body = object();
+  if (!body) return;
+  const QComboBox& combo = *ui_.friendlyNameComboBox;
+  bool custom = combo.currentIndex() == 0;
+  if (!custom) {
+    const auto entry = catalogue().getCompositeMaterial(combo.currentText().toStdString());
+    // An entry gone from the catalogue leaves nothing to match.
+    custom = !entry || std::abs(entry->getDensity() - body->getDensity()) > kSameEntryDensity;
+  }
+  bool validFormula = true;
+  if (custom) {
+    validFormula = body->hasMaterial() && body->getMaterial()->isValid();
+    if (!validFormula) KVR_LOG(info) << "Object " << name_ << " has an invalid composition";
+    ui_.compositionEdit->setStyleSheet(validFormula ? material::kValidFormulaStyle : material::kInvalidFormulaStyle);
+  } else {
+    ui_.compositionEdit->setStyleSheet(QString());
+  }
+  const bool densitySet = body->getDensity() > 0 &&
+                          std::abs(body->getDensity() - ui_.densitySpinBox->value() * material::kModelPerField) <
+                              kSameFieldDensity;
+  const bool element = material::isElementSymbol(body->getMaterialName());
+  ui_.autoDensityPushButton->setVisible(element);
+
+  ui_.addMaterialButton->setVisible(custom);
+  if (custom) {
+    ui_.editMaterialButton->setVisible(false);
+    ui_.removeMaterialButton->setVisible(false);
+    QPushButton& save = *ui_.addMaterialButton;
+    const bool complete = validFormula && densitySet;
+    save.setEnabled(complete && !element);
+    if (complete && !element)
+      save.setToolTip(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Save current material")));
+    else if (complete)
+      save.setToolTip(componentText(
+          QT_TRANSLATE_NOOP("ComponentWidget", "Can't add basic chemical element to custom composite material list")));
+    else
+      save.setToolTip(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Setup correct material formula and density")));
+  } else {
+    const bool userEntry = !body->isMaterialBuiltIn();
+    ui_.editMaterialButton->setVisible(userEntry);
+    ui_.removeMaterialButton->setVisible(userEntry);
+  }
+}
+
+void MaterialSection::setComposition(const QString& text) {
+  ObjectSample* body = object();
+  if (!body) return;
+  if (!confirm()) {
+    editor::setSilently(*ui_.compositionEdit, fromStd(body->getMaterialName()));
+    return;
+  }
+  editor::setSilently(*ui_.friendlyNameComboBox, 0);
+  body->setMaterialFormula(text.toStdString());
+  WorldAccessor::notifyProjectionParamsModified();
+  updateMaterial();
+}
+
+void MaterialSection::selectMaterial(int index) {
+  ObjectSample* body = object();
+  if (!body) return;
+  if (!confirm()) {
+    fillMaterialComboBox();
+    return;
+  }
+  if (index > 0) {
+    const std::string entryName = ui_.friendlyNameComboBox->itemText(index).toStdString();
+    if (const auto entry = catalogue().getCompositeMaterial(entryName)) {
+      body->setMaterial(entry);
+      showFromBody(*body);
+      WorldAccessor::notifyProjectionParamsModified();
+    } else {
+      KVR_LOG(error) << "Can't find material with name " << entryName;
+    }
+  } else if (materialIndex_ != 0) {
+    // The density the field shows, so that a formula typed next makes a
+    // material of that density rather than one of 0 shown as 1 g/cm3.
+    body->resetMaterial();
+    body->setDensity(kCustomDensity);
+    showFromBody(*body);
+    WorldAccessor::notifyProjectionParamsModified();
+  }
+  materialIndex_ = index;
+  updateMaterial();
+}
+
+void MaterialSection::setDensity(double gramsPerCubicCentimetre) {
+  ObjectSample* body = object();
+  if (!body) return;
+  if (!confirm()) {
+    showDensity(body->getDensity());
+    return;
+  }
+  editor::setSilently(*ui_.friendlyNameComboBox, 0);
+  body->setDensity(gramsPerCubicCentimetre * material::kModelPerField);
+  WorldAccessor::notifyProjectionParamsModified();
+  updateMaterial();
+}
+
+void MaterialSection::importDensity() {
+  ObjectSample* body = object();
+  if (!body) return;
+  const std::string formula = body->getMaterialName();
+  if (!material::isElementSymbol(formula)) {
+    warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Density not available for compounds.")),
+         componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Density not available")));
+    return;
+  }
+  // A new density makes stored radiographs stale like any other edit.
+  if (!confirm()) return;
+  const double density = catalogue().density(catalogue().getAtomicNumber(formula));
+  showDensity(density);
+  body->setDensity(density);
+  WorldAccessor::notifyProjectionParamsModified();
+  updateMaterial();
+}
+
+void MaterialSection::addMaterial() {
+  ObjectSample* body = object();
+  if (!body || !confirm()) return;
+  CompositeMaterialForm form(ui_.compositionEdit->text().toStdString(),
+                             ui_.densitySpinBox->value() * material::kModelPerField);
+  if (dialogs::exec(form) != QDialog::Accepted) return;
+  if (material::isElementSymbol(form.formula())) {
+    warn(componentText(
+        QT_TRANSLATE_NOOP("ComponentWidget", "Can't add basic chemical element to custom composite material list")));
+    return;
+  }
+  const auto entry = catalogue().addCompositeMaterial(form.name(), form.formula(), form.density());
+  if (!entry) {
+    warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Failed to add material, please check logs")));
+    return;
+  }
+  body->setMaterial(entry);
+  fillMaterialComboBox();
+  updateMaterial();
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void MaterialSection::editMaterial() {
+  ObjectSample* body = object();
+  if (!body || !confirm()) return;
+  CompositeMaterialForm form(ui_.friendlyNameComboBox->currentText().toStdString(),
+                             ui_.compositionEdit->text().toStdString(),
+                             ui_.densitySpinBox->value() * material::kModelPerField);
+  if (dialogs::exec(form) != QDialog::Accepted) return;
+  if (!catalogue().modifyCompositeMaterial(form.name(), form.formula(), form.density())) {
+    warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Failed to modify material, please check logs")));
+    return;
+  }
+  // The catalogue holds a new material object for the entry now: the body
+  // takes it, or it would keep the old formula and density.
+  body->setMaterial(catalogue().getCompositeMaterial(form.name()));
+  showFromBody(*body);
+  updateMaterial();
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void MaterialSection::removeMaterial() {
+  ObjectSample* body = object();
+  if (!body || !confirm()) return;
+  dialogs::MessageBoxRequest question;
+  question.icon = QMessageBox::Question;
+  question.text = componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Operation confirmation requested"));
+  question.informativeText = "Delete material definition ?";
+  question.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  question.defaultButton = QMessageBox::Cancel;
+  if (dialogs::messageBox(question).button != QMessageBox::Ok) return;
+  if (!catalogue().removeCompositeMaterial(body->getMaterialFriendlyName())) {
+    warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Failed to remove material, please check logs")));
+    return;
+  }
+  body->resetMaterial();
+  fillMaterialComboBox();
+  updateMaterial();
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void MaterialSection::warn(const QString& text, const QString& title) {
+  dialogs::warning(page_, title.isEmpty() ? componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Operation failed")) : title,
+                   text);
+}

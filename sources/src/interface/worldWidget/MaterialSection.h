@@ -1,0 +1,63 @@
+#pragma once
+// The material group of the component form: a catalogue entry or a formula
+// typed by the user, the density in g/cm3, and the catalogue's user entries
+// saved, edited and removed through CompositeMaterialForm. Shared by the
+// component and subcomponent pages.
+//
+// The combo shows "<custom>" first, then the catalogue (built-in entries with
+// a lock, user entries with a user icon). The material state is not stored:
+// it is custom when the combo shows "<custom>" or when the body's density no
+// longer matches the chosen entry's, and it decides which buttons show.
+
+#include <QObject>
+
+#include <string>
+
+#include "interface/worldWidget/SampleBody.h"
+
+class QWidget;
+class World;
+
+namespace Ui {
+class ComponentForm;
+}
+
+class MaterialSection : public QObject {
+  Q_OBJECT
+
+public:
+  // Sets the fields up, fills them from the body and connects them. name is
+  // the body's name for the log lines.
+  MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name, QWidget* page);
+
+  // Combo items from the catalogue; the body's entry becomes current.
+  void fillMaterialComboBox();
+  // Colours, buttons and tooltips of the material state.
+  void updateMaterial();
+  // Refills the formula and density fields and the combo from the body.
+  void updateUI();
+  // Combo position of the material last applied or found (0: "<custom>").
+  int materialIndex() const { return materialIndex_; }
+
+  void setComposition(const QString& text);
+  void selectMaterial(int index);
+  void setDensity(double gramsPerCubicCentimetre);
+  void importDensity();
+  void addMaterial();
+  void editMaterial();
+  void removeMaterial();
+
+private:
+  ObjectSample* object() const;
+  bool confirm() const;
+  void showFromBody(const ObjectSample& body);
+  void showDensity(double kilogramsPerCubicMetre);
+  void warn(const QString& text, const QString& title = {});
+
+  Ui::ComponentForm& ui_;
+  World* world_;
+  SampleBody body_;
+  std::string name_;
+  QWidget* page_;
+  int materialIndex_ = 0;
+};

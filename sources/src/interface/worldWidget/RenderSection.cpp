@@ -1,0 +1,76 @@
+#include "interface/worldWidget/RenderSection.h"
+
+#include <QColor>
+
+#include <utility>
+
+#include "interface/widgets/DialogSeam.h"
+#include "ui_ComponentForm.h"
+#include "world/ObjectSample.h"
+
+namespace {
+
+constexpr float kChannelMaximum = 255.0f;
+
+int channel(float fraction) { return static_cast<int>(fraction * kChannelMaximum); }
+
+}  // namespace
+
+RenderSection::RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page)
+    : QObject(page), ui_(ui), body_(std::move(body)), page_(page) {
+  const ObjectSample* object = body_.object();
+  const glm::vec4 color = object ? object->color : glm::vec4(1.0f);
+  ui_.colorButton->setStyleSheet(colorStyle(color));
+  connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);
+
+  // The display modes are shown as they stand, untranslated.
+  QComboBox& modes = *ui_.renderingComboBox;
+  modes.addItem("Solid", 0);
+  modes.addItem("Wireframe", 1);
+  modes.addItem("Point cloud", 2);
+  const int mode = object ? object->displayMode : 0;
+  modes.setCurrentIndex(mode >= 0 && mode <= 2 ? mode : 0);
+  connect(&modes, QOverload<int>::of(&QComboBox::activated), this, &RenderSection::setDisplayMode);
+
+  for (QWidget* shown : {static_cast<QWidget*>(ui_.renderingLabel), static_cast<QWidget*>(ui_.renderingComboBox),
+                         static_cast<QWidget*>(ui_.transparencyLabel), static_cast<QWidget*>(ui_.transparencySlider)})
+    shown->show();
+  ui_.transparencySlider->setValue(channel(color.a));
+  connect(ui_.transparencySlider, &QSlider::valueChanged, this, &RenderSection::setOpacity);
+}
+
+QString RenderSection::colorStyle(const glm::vec4& color) {
+  QStringList channels;
+  for (int i = 0; i < 4; ++i) channels << QString::number(color[i] * kChannelMaximum, 'g', 6);
+  return "QPushButton { background-color: rgba(" + channels.join(",") + "); }";
+}
+
+void RenderSection::selectColor() {
+  ObjectSample* object = reachOrDisable(body_, page_);
+  if (!object) return;
+  const glm::vec4& c = object->color;
+  const QColor start(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+  const QColor chosen = dialogs::getColor(start, page_,
+                                          componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")),
+                                          QColorDialog::ShowAlphaChannel);
+  if (!chosen.isValid() || chosen == start) return;
+  object->color = glm::vec4(chosen.red(), chosen.green(), chosen.blue(), chosen.alpha()) / kChannelMaximum;
+  ui_.colorButton->setStyleSheet(colorStyle(object->color));
+  // A new alpha moves the slider, which stores it as the user's move would.
+  ui_.transparencySlider->setValue(channel(object->color.a));
+  emit colorChange();
+}
+
+void RenderSection::setOpacity(int value) {
+  ObjectSample* object = reachOrDisable(body_, page_);
+  if (!object) return;
+  object->color.a = static_cast<float>(value) / kChannelMaximum;
+  emit colorChange();
+}
+
+void RenderSection::setDisplayMode(int index) {
+  ObjectSample* object = reachOrDisable(body_, page_);
+  if (!object) return;
+  object->displayMode = ui_.renderingComboBox->itemData(index).toInt();
+  emit displayModeChange();
+}

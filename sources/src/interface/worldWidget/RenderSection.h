@@ -1,0 +1,42 @@
+#pragma once
+// The "3D render" group of the component form: colour, opacity and display
+// mode of the body in the 3-D view. None of them changes a radiograph, so
+// nothing asks the guard or tells the bus; the page's signals carry the
+// change to the 3-D view. Shared by the component and subcomponent pages.
+
+#include <QObject>
+#include <QString>
+
+#include <glm/vec4.hpp>
+
+#include "interface/worldWidget/SampleBody.h"
+
+class QWidget;
+
+namespace Ui {
+class ComponentForm;
+}
+
+class RenderSection : public QObject {
+  Q_OBJECT
+
+public:
+  RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page);
+
+  // "QPushButton { background-color: rgba(r,g,b,a); }", each 0..1 value x 255
+  // with 6 significant digits.
+  static QString colorStyle(const glm::vec4& color);
+
+  void selectColor();
+  void setOpacity(int value);
+  void setDisplayMode(int index);
+
+signals:
+  void colorChange();
+  void displayModeChange();
+
+private:
+  Ui::ComponentForm& ui_;
+  SampleBody body_;
+  QWidget* page_;
+};

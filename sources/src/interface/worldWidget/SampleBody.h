@@ -1,0 +1,36 @@
+#pragma once
+// The body that a component or subcomponent page edits, reached anew at each
+// use rather than kept as a pointer: undo, redo and new components replace or
+// reallocate the World's vectors while a page is shown. The sections of the
+// component form (material, 3-D render, transformation and mesh tables) work
+// through it, so the subcomponent page reuses them with a body of its own.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class ObjectSample;
+class QWidget;
+class World;
+
+struct SampleBody {
+  // Null once the page's index no longer names a body of the World.
+  std::function<ObjectSample*()> object;
+  // sampleComponentType or sampleSubComponentType (2: meshes of the user).
+  std::function<int32_t()> type;
+  // Pose setters that carry what is bound to the body along.
+  std::function<void(int axis, double metres)> setTranslation;
+  std::function<void(int axis, double radians)> setRotation;
+  std::function<void(double factor)> setScale;  // the three axes
+  std::function<void(int axis, double factor)> setScaleAxis;
+};
+
+// Component `index` of the World, through the SampleComponent setters.
+SampleBody componentBody(World* world, std::size_t index);
+
+// The body's object; when it is gone the page is disabled and null returned.
+ObjectSample* reachOrDisable(const SampleBody& body, QWidget* page);
+
+// A text of the page in the translation context "ComponentWidget".
+QString componentText(const char* source);

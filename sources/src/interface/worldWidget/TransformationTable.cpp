@@ -1,0 +1,218 @@
+#include "interface/worldWidget/TransformationTable.h"
+
+#include <QHeaderView>
+#include <QIcon>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "NumericUtils.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
+#include "interface/widgets/WidgetHelpers.h"
+#include "interface/worldWidget/EditorPage.h"
+#include "ui_ComponentForm.h"
+#include "world/ObjectSample.h"
+#include "world/World.h"
+
+namespace {
+
+enum Row { kTranslation = 0, kRotation = 1, kScale = 2, kSize = 3 };
+
+constexpr double kDegreesPerRadian = 180 / 3.141592653589793;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+constexpr double kFullTurn = 360;
+// Scale editors show the factor x 1000; a shown value goes back through the
+// single-precision 0.001 that new objects carry (ObjectSample::defaultScale).
+constexpr double kShownPerFactor = 1000;
+constexpr double kFactorPerShown = ObjectSample::defaultScale;
+constexpr double kLinkTolerance = 0.001;
+constexpr double kSmallestShownScale = 1e-20;
+constexpr int kPrecision = 3;
+constexpr int kExtraTableWidth = 2;
+
+const char* const kCellStyle = "QDoubleSpinBox{        border-radius: 0px;        padding: 0px;        margin: 0px;}";
+const char* const kColumnHeaderStyle =
+    "QHeaderView::section::first  { color: #33aaff; background-color: transparent; }"
+    "QHeaderView::section::middle { color: #ff4848; background-color: transparent; }"
+    "QHeaderView::section::last   { color: #32ff32; background-color: transparent; }";
+const char* const kRowHeaderStyle = "QHeaderView::section { background-color: transparent; }  ";
+
+QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
+
+editor::FieldSetUp rowSetUp(int row) {
+  editor::FieldSetUp s;
+  s.precision = kPrecision;
+  if (row == kTranslation) {
+    s.mode = spinbox::kPrefixWithCenti;
+    s.unit = "m";
+  } else if (row == kRotation) {
+    s.unit = QString(QChar(0x00B0));
+  } else {
+    s.mode = spinbox::kShorter;
+    s.minimum = kSmallestShownScale;
+    s.adaptiveStep = true;
+  }
+  return s;
+}
+
+}  // namespace
+
+TransformationTable::TransformationTable(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page)
+    : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page) {
+  const ObjectSample* object = body_.object();
+  const bool linked = !object || scalesLinked(object->scale);
+  ui_.lockScaleButton->setChecked(linked);
+  showLinkState();
+  QTableWidget& table = *ui_.transformationTable;
+  table.horizontalHeader()->setStyleSheet(kColumnHeaderStyle);
+  table.verticalHeader()->setStyleSheet(kRowHeaderStyle);
+  connect(ui_.lockScaleButton, &QPushButton::clicked, this, &TransformationTable::setScalesLinked);
+  for (int row = kTranslation; row <= kScale; ++row)
+    for (int column = 0; column < 3; ++column) createTransformationCell(row, column);
+  if (linked) table.setSpan(kScale, 0, 1, 3);
+  for (int column = 0; column < 3; ++column) {
+    auto* item = new QTableWidgetItem;
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsEnabled));
+    table.setItem(kSize, column, item);
+  }
+  for (QHeaderView* header : {table.horizontalHeader(), table.verticalHeader()}) {
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionsClickable(false);
+  }
+  table.horizontalHeader()->setStretchLastSection(false);
+  updateTransformation();
+}
+
+bool TransformationTable::scalesLinked(const glm::dvec3& s) {
+  const double divisor = std::max(s.x, s.y);
+  return std::abs(s.x - s.y) / divisor < kLinkTolerance && std::abs(s.x - s.z) / divisor < kLinkTolerance;
+}
+
+double TransformationTable::translationStep(double dx, double dy, double dz) {
+  const double largest = std::max({dx, dy, dz});
+  return std::pow(10.0, std::round(std::log10((largest + 1e-20) / 100)));
+}
+
+SpinBox* TransformationTable::cell(int row, int column) const {
+  return qobject_cast<SpinBox*>(ui_.transformationTable->cellWidget(row, column));
+}
+
+void TransformationTable::createTransformationCell(int row, int column) {
+  if (row == kScale && column != 0 && ui_.lockScaleButton->isChecked()) return;
+  auto* editor = new SpinBox(ui_.transformationTable, spinbox::kFixed);
+  editor->setAlignment(Qt::AlignCenter);
+  editor->setStyleSheet(kCellStyle);
+  editor::setUp(*editor, rowSetUp(row));
+  if (row == kRotation) editor->setSingleStep(1, false);
+  ui_.transformationTable->setCellWidget(row, column, editor);
+  editor::onEdited(editor, this, [this, row, column](double value) { setTransformationValue(row, column, value); });
+}
+
+void TransformationTable::setTransformationValue(int row, int column, double value) {
+  if (updating_) return;
+  if (!reachOrDisable(body_, page_)) return;
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    updateTransformation();
+    return;
+  }
+  if (row == kTranslation) {
+    body_.setTranslation(column, value);
+  } else if (row == kRotation) {
+    // fmod keeps the sign: 370 gives 10, -370 gives -10.
+    const double degrees = std::fmod(value, kFullTurn);
+    editor::setSilently(*cell(row, column), degrees);
+    body_.setRotation(column, degrees * kRadiansPerDegree);
+  } else {
+    const double factor = value * kFactorPerShown;
+    if (column == 0 && ui_.lockScaleButton->isChecked())
+      body_.setScale(factor);
+    else
+      body_.setScaleAxis(column, factor);
+  }
+  emit transformationChange();
+  WorldAccessor::notifyProjectionParamsModified();
+  updateSize();
+}
+
+void TransformationTable::updateTransformation() {
+  const ObjectSample* object = reachOrDisable(body_, page_);
+  if (!object) return;
+  updating_ = true;
+  for (int axis = 0; axis < 3; ++axis) {
+    editor::setSilently(*cell(kTranslation, axis), object->translation[axis]);
+    editor::setSilently(*cell(kRotation, axis), object->rotation[axis] * kDegreesPerRadian);
+  }
+  editor::setSilently(*cell(kScale, 0), object->scale.x * kShownPerFactor);
+  if (!ui_.lockScaleButton->isChecked()) {
+    editor::setSilently(*cell(kScale, 1), object->scale.y * kShownPerFactor);
+    editor::setSilently(*cell(kScale, 2), object->scale.z * kShownPerFactor);
+  }
+  updating_ = false;
+  updateSize();
+}
+
+void TransformationTable::updateSize() {
+  const ObjectSample* object = reachOrDisable(body_, page_);
+  if (!object) return;
+  const std::vector<double> box = object->getBoundingBox();
+  double extents[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    // While no mesh is loaded yet the box is empty (min above max): no extent.
+    extents[axis] = std::max(0.0, box[2 * axis + 1] - box[2 * axis]);
+    ui_.transformationTable->item(kSize, axis)->setText(lengthText(extents[axis]));
+  }
+  const double step = translationStep(extents[0], extents[1], extents[2]);
+  for (int axis = 0; axis < 3; ++axis) cell(kTranslation, axis)->setSingleStep(step, false);
+}
+
+void TransformationTable::setScalesLinked(bool checked) {
+  ObjectSample* object = reachOrDisable(body_, page_);
+  if (!object) return;
+  QTableWidget& table = *ui_.transformationTable;
+  if (checked) {
+    // Linking makes Y and Z equal to X: one question, one change, one notification.
+    if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+      const QSignalBlocker blocker(ui_.lockScaleButton);
+      ui_.lockScaleButton->setChecked(false);
+      return;
+    }
+    removeScaleEditors();
+    table.setSpan(kScale, 0, 1, 3);
+    createTransformationCell(kScale, 0);
+    body_.setScale(object->scale.x);
+    showLinkState();
+    updateTransformation();
+    emit transformationChange();
+    WorldAccessor::notifyProjectionParamsModified();
+  } else {
+    // The three factors are already equal: unlinking only gives each its editor.
+    removeScaleEditors();
+    table.setSpan(kScale, 0, 1, 1);
+    for (int column = 0; column < 3; ++column) createTransformationCell(kScale, column);
+    showLinkState();
+    updateTransformation();
+  }
+}
+
+void TransformationTable::removeScaleEditors() {
+  for (int column = 0; column < 3; ++column) ui_.transformationTable->removeCellWidget(kScale, column);
+}
+
+void TransformationTable::showLinkState() {
+  QPushButton& button = *ui_.lockScaleButton;
+  const bool linked = button.isChecked();
+  button.setIcon(QIcon(linked ? ":/commonDark/lock.svg" : ":/commonDark/unlock.svg"));
+  button.setText(linked ? componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Unlink scales"))
+                        : componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Link Scales")));
+}
+
+void TransformationTable::fitToContents() {
+  QTableWidget& table = *ui_.transformationTable;
+  const QSize size = getTableWidgetFullSize(&table) + QSize(kExtraTableWidth, 0);
+  table.setMaximumSize(size);
+  table.setMinimumSize(size);
+}
