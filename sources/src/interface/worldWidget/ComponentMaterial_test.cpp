@@ -17,8 +17,8 @@
 #include "interface/worldWidget/CompositeMaterialForm.h"
 #include "interface/worldWidget/MaterialRules.h"
 #include "interface/worldWidget/RenderSection.h"
-#include "world/CompositeMaterial.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "Mesh.h"
+#include "common/mesh/Mesh.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace {
 

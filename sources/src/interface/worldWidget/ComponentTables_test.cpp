@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Mesh.h"
+#include "common/mesh/Mesh.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"

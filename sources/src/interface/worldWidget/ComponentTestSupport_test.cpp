@@ -2,9 +2,9 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "Mesh.h"
-#include "world/CompositeMaterial.h"
-#include "world/PeriodicTable.h"
+#include "common/mesh/Mesh.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace kvr::test {
 

@@ -16,7 +16,7 @@
 
 #include "interface/worldWidget/ComponentWidget.h"
 #include "interface/worldWidget/EditorTestSupport.h"
-#include "world/SampleComponent.h"
+#include "world/sample/SampleComponent.h"
 
 class Mesh;
 

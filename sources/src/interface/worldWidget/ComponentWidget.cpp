@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/worldWidget/MaterialSection.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/RenderSection.h"

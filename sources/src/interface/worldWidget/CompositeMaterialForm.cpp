@@ -6,7 +6,7 @@
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/MaterialRules.h"
 #include "ui_CompositeMaterialForm.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace {
 

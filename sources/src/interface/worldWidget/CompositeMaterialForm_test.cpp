@@ -12,7 +12,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
 #include "interface/worldWidget/MaterialRules.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace {
 

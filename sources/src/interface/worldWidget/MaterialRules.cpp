@@ -5,8 +5,8 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/EditorPage.h"
-#include "world/CompositeMaterial.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace material {
 

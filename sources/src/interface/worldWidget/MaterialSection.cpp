@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "Log.h"
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
@@ -14,8 +14,8 @@
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/MaterialRules.h"
 #include "ui_ComponentForm.h"
-#include "world/CompositeMaterial.h"
-#include "world/PeriodicTable.h"
+#include "world/elements/CompositeMaterial.h"
+#include "world/elements/PeriodicTable.h"
 #include "world/World.h"
 
 namespace {

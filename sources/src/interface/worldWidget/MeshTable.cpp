@@ -11,8 +11,8 @@
 #include "interface/widgets/DrawFirstColumnWithoutBorderDelegate.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "ui_ComponentForm.h"
-#include "world/ObjectSample.h"
-#include "world/SampleComponent.h"
+#include "world/sample/ObjectSample.h"
+#include "world/sample/SampleComponent.h"
 #include "world/World.h"
 
 namespace {

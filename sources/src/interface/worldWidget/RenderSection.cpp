@@ -6,7 +6,7 @@
 
 #include "interface/widgets/DialogSeam.h"
 #include "ui_ComponentForm.h"
-#include "world/ObjectSample.h"
+#include "world/sample/ObjectSample.h"
 
 namespace {
 

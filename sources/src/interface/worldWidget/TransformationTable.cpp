@@ -7,14 +7,14 @@
 #include <cmath>
 #include <utility>
 
-#include "NumericUtils.h"
+#include "common/core/NumericUtils.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/EditorPage.h"
 #include "ui_ComponentForm.h"
-#include "world/ObjectSample.h"
+#include "world/sample/ObjectSample.h"
 #include "world/World.h"
 
 namespace {
