@@ -26,34 +26,11 @@ constexpr double kMaximumImageSide = 8192;
 // 2048 x 2048: larger images get a warning before they are accepted.
 constexpr std::int64_t kLargeImagePixels = 4194304;
 constexpr int kDistancePrecision = 2;
-constexpr int kMostDecimals = 323;
 // The drawing leaves this much room beside it in the group box.
 constexpr int kDrawingMargin = 10;
 // The SVG is read at twice its size, so the scaled drawing stays sharp.
 constexpr int kDrawingOversampling = 2;
 const char* const kDrawing = ":/icons/sceneIllustration.svg";
-
-struct FieldSetUp {
-  int mode = spinbox::kFixed;
-  QString unit;
-  double minimum = std::numeric_limits<double>::lowest();
-  double maximum = kHighest;
-  int precision = -1;  // -1: the field's own
-  bool adaptiveStep = false;
-};
-
-void setUp(SpinBox& field, const FieldSetUp& s) {
-  // The toolkit rounds its range to the field's decimals: at the spin box's
-  // usual 100, the smallest normal double would become a minimum of 0, and an
-  // exposure time or frame rate of 0 divides by zero. 323 is the most it takes.
-  if (s.minimum > 0 && s.minimum < 1e-100) field.setDecimals(kMostDecimals);
-  field.setDisplayMode(s.mode);
-  field.setUnit(s.unit);
-  field.setMinimum(s.minimum);
-  field.setMaximum(s.maximum);
-  if (s.precision >= 0) field.setPrecision(s.precision);
-  if (s.adaptiveStep) field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
-}
 
 QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
 
@@ -79,29 +56,29 @@ bool AcquisitionChainWidget::isParallelBeam(const World& world) {
 
 // In the order the fields appear, the drawing and pixel sizes among them.
 void AcquisitionChainWidget::setUpFields() {
-  const FieldSetUp imageSide{spinbox::kInteger, {}, 8, kMaximumImageSide};
-  setUp(*ui_->widthSpinBox, imageSide);
-  setUp(*ui_->heightSpinBox, imageSide);
+  const editor::FieldSetUp imageSide{spinbox::kInteger, {}, 8, kMaximumImageSide};
+  editor::setUp(*ui_->widthSpinBox, imageSide);
+  editor::setUp(*ui_->heightSpinBox, imageSide);
   loadDrawing();
 
-  const FieldSetUp distance{spinbox::kPrefixWithCenti, "m", kShortestDistance, kHighest, kDistancePrecision, true};
-  setUp(*ui_->sourceDetectorDistanceSpinBox, distance);
-  setUp(*ui_->sourceSampleDistanceSpinBox, distance);
-  setUp(*ui_->sampleDetectorDistanceSpinBox, distance);
+  const editor::FieldSetUp distance{spinbox::kPrefixWithCenti, "m", kShortestDistance, kHighest, kDistancePrecision, true};
+  editor::setUp(*ui_->sourceDetectorDistanceSpinBox, distance);
+  editor::setUp(*ui_->sourceSampleDistanceSpinBox, distance);
+  editor::setUp(*ui_->sampleDetectorDistanceSpinBox, distance);
   ui_->sourceDetectorDistanceSpinBox->setEnabled(!isParallelBeam(*world_));
   applyDistanceLimits(*world_);
   updatePixelSizes(world_);
 
   const QString degree = QString(QChar(0x00B0));
-  setUp(*ui_->startAngleSpinBox, {spinbox::kFixed, degree, 0, 360, 2});
-  setUp(*ui_->angleRangeSpinBox, {spinbox::kFixed, degree, 0, kHighest, 2});
+  editor::setUp(*ui_->startAngleSpinBox, {spinbox::kFixed, degree, 0, 360, 2});
+  editor::setUp(*ui_->angleRangeSpinBox, {spinbox::kFixed, degree, 0, kHighest, 2});
   // Counts are 32-bit in the World: a larger one would not survive.
-  setUp(*ui_->numberProjectionsSpinBox, {spinbox::kInteger, {}, 2, editor::kInt32FieldMaximum});
-  setUp(*ui_->numberReferencesSpinBox, {spinbox::kFixed, {}, 2, editor::kInt32FieldMaximum, 0});
-  setUp(*ui_->numberDarksSpinBox, {spinbox::kInteger, {}, 2, editor::kInt32FieldMaximum});
-  setUp(*ui_->exposureSpinBox, {spinbox::kPrefix, "s", kSmallestNormal, kHighest, 2, true});
-  setUp(*ui_->frameRateSpinBox, {spinbox::kPrefix, "Hz", kSmallestNormal, kHighest, 2, true});
-  setUp(*ui_->accumulationSpinBox, {spinbox::kInteger, {}, 1, editor::kInt32FieldMaximum});
+  editor::setUp(*ui_->numberProjectionsSpinBox, {spinbox::kInteger, {}, 2, editor::kInt32FieldMaximum});
+  editor::setUp(*ui_->numberReferencesSpinBox, {spinbox::kFixed, {}, 2, editor::kInt32FieldMaximum, 0});
+  editor::setUp(*ui_->numberDarksSpinBox, {spinbox::kInteger, {}, 2, editor::kInt32FieldMaximum});
+  editor::setUp(*ui_->exposureSpinBox, {spinbox::kPrefix, "s", kSmallestNormal, kHighest, 2, true});
+  editor::setUp(*ui_->frameRateSpinBox, {spinbox::kPrefix, "Hz", kSmallestNormal, kHighest, 2, true});
+  editor::setUp(*ui_->accumulationSpinBox, {spinbox::kInteger, {}, 1, editor::kInt32FieldMaximum});
   ui_->accumulationSpinBox->setSingleStep(1);
   ui_->accumulationSpinBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }

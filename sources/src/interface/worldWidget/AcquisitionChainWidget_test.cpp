@@ -92,12 +92,7 @@ protected:
 
 struct SetUpCase {
   const char* field;
-  int mode;
-  QString unit;
-  double minimum;
-  double maximum;
-  int digitBudget;
-  bool adaptive;
+  kvr::test::FieldLook look;
 };
 
 void PrintTo(const SetUpCase& c, std::ostream* out) { *out << c.field; }
@@ -107,20 +102,7 @@ class FieldSetUp : public AcquisitionPage, public ::testing::WithParamInterface<
 TEST_P(FieldSetUp, ModeUnitRangePrecisionAndStep) {
   setBeam(world, Parallel);
   build();
-  const SetUpCase& c = GetParam();
-  const SpinBox& box = spin(c.field);
-  EXPECT_EQ(box.displayMode(), c.mode);
-  EXPECT_EQ(box.unit(), c.unit);
-  // The toolkit keeps its range through a decimal text: the smallest normal
-  // double comes back within a few units in the last place, still above 0.
-  if (c.minimum > 0 && c.minimum < 1e-300)
-    EXPECT_DOUBLE_EQ(box.minimum(), c.minimum);
-  else
-    EXPECT_EQ(box.minimum(), c.minimum);
-  EXPECT_EQ(box.maximum(), c.maximum);
-  EXPECT_EQ(box.digitBudget(), c.digitBudget);
-  EXPECT_EQ(box.stepType(),
-            c.adaptive ? QAbstractSpinBox::AdaptiveDecimalStepType : QAbstractSpinBox::DefaultStepType);
+  kvr::test::expectFieldLook(spin(GetParam().field), GetParam().look);
 }
 
 const QString kDegree = QString(QChar(0x00B0));
@@ -128,20 +110,20 @@ constexpr double kInt32Max = 2147483647.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FieldSetUp,
-    ::testing::Values(SetUpCase{"widthSpinBox", 5, "", 8, 8192, 5, false},
-                      SetUpCase{"heightSpinBox", 5, "", 8, 8192, 5, false},
+    ::testing::Values(SetUpCase{"widthSpinBox", {5, "", 8, 8192, 5, false}},
+                      SetUpCase{"heightSpinBox", {5, "", 8, 8192, 5, false}},
                       // Parallel beam: the distances have no common total.
-                      SetUpCase{"sourceSampleDistanceSpinBox", 3, "m", 1e-20, kHighest, 5, true},
-                      SetUpCase{"sampleDetectorDistanceSpinBox", 3, "m", 1e-20, kHighest, 5, true},
-                      SetUpCase{"sourceDetectorDistanceSpinBox", 3, "m", std::nextafter(0.3, 1.0), kHighest, 5, true},
-                      SetUpCase{"startAngleSpinBox", 0, kDegree, 0, 360, 5, false},
-                      SetUpCase{"angleRangeSpinBox", 0, kDegree, 0, kHighest, 5, false},
-                      SetUpCase{"numberProjectionsSpinBox", 5, "", 2, kInt32Max, 5, false},
-                      SetUpCase{"numberReferencesSpinBox", 0, "", 2, kInt32Max, 3, false},
-                      SetUpCase{"numberDarksSpinBox", 5, "", 2, kInt32Max, 5, false},
-                      SetUpCase{"exposureSpinBox", 4, "s", 2.2250738585072014e-308, kHighest, 5, true},
-                      SetUpCase{"frameRateSpinBox", 4, "Hz", 2.2250738585072014e-308, kHighest, 5, true},
-                      SetUpCase{"accumulationSpinBox", 5, "", 1, kInt32Max, 5, false}),
+                      SetUpCase{"sourceSampleDistanceSpinBox", {3, "m", 1e-20, kHighest, 5, true}},
+                      SetUpCase{"sampleDetectorDistanceSpinBox", {3, "m", 1e-20, kHighest, 5, true}},
+                      SetUpCase{"sourceDetectorDistanceSpinBox", {3, "m", std::nextafter(0.3, 1.0), kHighest, 5, true}},
+                      SetUpCase{"startAngleSpinBox", {0, kDegree, 0, 360, 5, false}},
+                      SetUpCase{"angleRangeSpinBox", {0, kDegree, 0, kHighest, 5, false}},
+                      SetUpCase{"numberProjectionsSpinBox", {5, "", 2, kInt32Max, 5, false}},
+                      SetUpCase{"numberReferencesSpinBox", {0, "", 2, kInt32Max, 3, false}},
+                      SetUpCase{"numberDarksSpinBox", {5, "", 2, kInt32Max, 5, false}},
+                      SetUpCase{"exposureSpinBox", {4, "s", 2.2250738585072014e-308, kHighest, 5, true}},
+                      SetUpCase{"frameRateSpinBox", {4, "Hz", 2.2250738585072014e-308, kHighest, 5, true}},
+                      SetUpCase{"accumulationSpinBox", {5, "", 1, kInt32Max, 5, false}}),
     [](const auto& info) { return std::string(info.param.field); });
 
 TEST_F(AcquisitionPage, AccumulationFieldStepsByOneAndAlignsLeft) {

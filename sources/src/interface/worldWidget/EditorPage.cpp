@@ -8,6 +8,26 @@
 
 namespace editor {
 
+namespace {
+
+// The most decimals the toolkit takes.
+constexpr int kMostDecimals = 323;
+
+}  // namespace
+
+void setUp(SpinBox& field, const FieldSetUp& s) {
+  // The toolkit rounds its range to the field's decimals: at the spin box's
+  // usual 100, the smallest normal double would become a minimum of 0, and an
+  // exposure time or frame rate of 0 divides by zero.
+  if (s.minimum > 0 && s.minimum < 1e-100) field.setDecimals(kMostDecimals);
+  field.setDisplayMode(s.mode);
+  field.setUnit(s.unit);
+  field.setMinimum(s.minimum);
+  field.setMaximum(s.maximum);
+  if (s.precision >= 0) field.setPrecision(s.precision);
+  if (s.adaptiveStep) field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+}
+
 void setSilently(SpinBox& field, double value) { field.setValue(value, false); }
 
 void setSilently(QCheckBox& box, bool checked) {

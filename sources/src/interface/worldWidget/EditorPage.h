@@ -25,11 +25,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
 #include "world/World.h"
 
 namespace editor {
@@ -43,6 +45,17 @@ inline constexpr Guard kProjectionsGuard = &WorldAccessor::confirmProjectionsDel
 // Largest value of a field whose World value is a 32-bit integer: a larger
 // one would not survive the conversion.
 inline constexpr double kInt32FieldMaximum = 2147483647.0;
+
+// How a numeric field shows its value and what it accepts.
+struct FieldSetUp {
+  int mode = spinbox::kFixed;
+  QString unit;
+  double minimum = std::numeric_limits<double>::lowest();
+  double maximum = std::numeric_limits<double>::max();
+  int precision = -1;  // -1: the field's own
+  bool adaptiveStep = false;
+};
+void setUp(SpinBox& field, const FieldSetUp& s);
 
 // Fill or restore a field without emitting its signals.
 void setSilently(SpinBox& field, double value);
@@ -61,16 +74,16 @@ T storedValue(double value) {
 
 // Connects the field's user edits to handler(double).
 template <class Page, class Handler>
-void onEdited(SpinBox* field, Page* page, Handler handler) {
-  QObject::connect(field, QOverload<double>::of(&QDoubleSpinBox::valueChanged), page, handler);
+QMetaObject::Connection onEdited(SpinBox* field, Page* page, Handler handler) {
+  return QObject::connect(field, QOverload<double>::of(&QDoubleSpinBox::valueChanged), page, handler);
 }
 
 // The whole handler of a field that edits one value of the World: the guard,
 // then that value (reached by access(World&)), then the notification.
 template <class Page, class Access>
-void bindField(Page* page, SpinBox* field, World* world, Access access, Notification notify,
-               Guard guard = kProjectionsGuard) {
-  onEdited(field, page, [field, world, access, notify, guard](double value) {
+QMetaObject::Connection bindField(Page* page, SpinBox* field, World* world, Access access, Notification notify,
+                                  Guard guard = kProjectionsGuard) {
+  return onEdited(field, page, [field, world, access, notify, guard](double value) {
     auto& target = access(*world);
     const bool accepted = guard(*world);
     if (accepted) target = storedValue<std::decay_t<decltype(target)>>(value);

@@ -52,6 +52,19 @@ void EditorPageTest::writeStoredRadiographs() {
   ASSERT_TRUE(world.hasProjectionFiles());
 }
 
+void expectFieldLook(const SpinBox& field, const FieldLook& look) {
+  EXPECT_EQ(field.displayMode(), look.mode) << field.objectName().toStdString();
+  EXPECT_EQ(field.unit(), look.unit) << field.objectName().toStdString();
+  // The toolkit keeps its range through a decimal text: tiny bounds come back
+  // within a few units in the last place.
+  EXPECT_DOUBLE_EQ(field.minimum(), look.minimum) << field.objectName().toStdString();
+  EXPECT_DOUBLE_EQ(field.maximum(), look.maximum) << field.objectName().toStdString();
+  EXPECT_EQ(field.digitBudget(), look.digitBudget) << field.objectName().toStdString();
+  EXPECT_EQ(field.stepType(),
+            look.adaptive ? QAbstractSpinBox::AdaptiveDecimalStepType : QAbstractSpinBox::DefaultStepType)
+      << field.objectName().toStdString();
+}
+
 void typeInto(SpinBox& field, const QString& text) {
   QLineEdit* edit = field.findChild<QLineEdit*>();
   edit->selectAll();

@@ -81,6 +81,18 @@ T& field(QWidget& page, const char* name) {
   return *child;
 }
 
+// How a numeric field shows its value: display mode, unit, range, digit
+// budget and whether it steps by decades.
+struct FieldLook {
+  int mode;
+  QString unit;
+  double minimum;
+  double maximum;
+  int digitBudget;
+  bool adaptive;
+};
+void expectFieldLook(const SpinBox& field, const FieldLook& look);
+
 // Types the text into the field and presses Return.
 void typeInto(SpinBox& field, const QString& text);
 
@@ -101,12 +113,13 @@ private:
   QByteArray context_;
 };
 
-// Builds a page on the World and destroys it: "<name> created" and, as the
-// last line, "<name> destroyed", both at info severity.
-template <class Page>
-void expectPageLog(World& world, const std::string& name) {
+// Builds a page on the World (and the further arguments of its constructor)
+// and destroys it: "<name> created" and, as the last line, "<name> destroyed",
+// both at info severity.
+template <class Page, class... Args>
+void expectPageLog(World& world, const std::string& name, Args... args) {
   kvr::log::CaptureSink log;
-  auto page = std::make_unique<Page>(&world);
+  auto page = std::make_unique<Page>(&world, args...);
   EXPECT_TRUE(log.contains(name + " created"));
   page.reset();
   const auto records = log.records();

@@ -1,0 +1,137 @@
+#include "interface/worldWidget/CameraWidget.h"
+
+#include <QEvent>
+
+#include <limits>
+#include <vector>
+
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
+#include "ui_CameraForm.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kHighest = std::numeric_limits<double>::max();
+constexpr double kMicrometresPerMetre = 1e6;
+constexpr double kPercent = 100;
+constexpr double kSmallestSurface = 0.1;  // %
+
+const QString kMicrometre = QString(QChar(0x00B5)) + "m";
+
+// A positive figure: a zero pitch, gain or efficiency means nothing.
+editor::FieldSetUp positive(const QString& unit) { return {spinbox::kShorter, unit, kSmallestNormal, kHighest, 2, true}; }
+// Noise figures: the default sensor has none.
+editor::FieldSetUp noise(const QString& unit) { return {spinbox::kShorter, unit, 0, kHighest, 2, true}; }
+
+}  // namespace
+
+// A field of the form and the Screen value it shows, times `factor`.
+struct CameraWidget::Field {
+  SpinBox* Ui::CameraForm::*box;
+  double Screen::*value;
+  double factor;
+  editor::FieldSetUp setUp;
+  // The pitches move the detector's picture in the scene.
+  bool geometry;
+};
+
+const std::vector<CameraWidget::Field>& CameraWidget::fields() {
+  static const std::vector<Field> table = {
+      {&Ui::CameraForm::pixelSizeXSpinBox, &Screen::pixelSize_X, kMicrometresPerMetre, positive(kMicrometre), true},
+      {&Ui::CameraForm::pixelSizeYSpinBox, &Screen::pixelSize_Y, kMicrometresPerMetre, positive(kMicrometre), true},
+      {&Ui::CameraForm::pixelEffectiveSurfaceSpinBox, &Screen::effectivePixelSurface, kPercent,
+       {spinbox::kFixed, "%", kSmallestSurface, kPercent, 1, false}, false},
+      {&Ui::CameraForm::saturationSpinBox, &Screen::maxCount, 1, {spinbox::kPositiveInteger, "ADU", 0}, false},
+      {&Ui::CameraForm::conversionSpinBox, &Screen::countsPerElectron, 1, positive("ADU/e-"), false},
+      {&Ui::CameraForm::quantumEfficiencySpinBox, &Screen::quantumEfficiency, 1, positive("e-/optical photon"), false},
+      {&Ui::CameraForm::readoutNoiseLineEdit, &Screen::readoutDeviation, 1, noise("e-"), false},
+      {&Ui::CameraForm::darkOffsetSpinBox, &Screen::darkCountOffset, 1, noise("ADU"), false},
+      {&Ui::CameraForm::darkCurrentSpinBox, &Screen::darkElectronPerSeconds, 1, noise("e-/s"), false},
+  };
+  return table;
+}
+
+CameraWidget::CameraWidget(World* world, Screen* customRecord, QWidget* parent)
+    : QWidget(parent),
+      ui_(editor::builtForm<Ui::CameraForm>(this)),
+      world_(world),
+      custom_(customRecord),
+      choice_({this, ui_->typeComboBox, world, customRecord, [](World& w) -> Screen& { return w.detector.screen; },
+               &CameraWidget::texts, [](const Screen&) { return true; }, [this] { updateUI(*world_); }}) {
+  choice_.fill();
+  // The initial entry is no choice of the user's: connected only now.
+  connect(ui_->typeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CameraWidget::selectScreen);
+  connect(ui_->saveButton, &QPushButton::clicked, this, &CameraWidget::saveScreenAs);
+  connect(ui_->removeButton, &QPushButton::clicked, this, &CameraWidget::deleteScreen);
+  setUpFields();
+  updateUI(*world_);
+}
+
+CameraWidget::~CameraWidget() = default;
+
+editor::CatalogueChoice<Screen>::Texts CameraWidget::texts() {
+  return {tr("<custom>"),
+          tr("Error"),
+          tr("Cannot find the screen named %1 in the database."),
+          {tr("Choose name"), tr("Screen name:"), tr("Name used"),
+           tr("The name %1 is already used. Please choose something else.")},
+          tr("Saving failed"),
+          tr("Failed to save the new screen: "),
+          tr("Warning"),
+          tr("Do you really want to delete the screen: "),
+          tr("Couldn't remove screen: ")};
+}
+
+void CameraWidget::setUpFields() {
+  ui_->pixelEffectiveSurfaceSpinBox->setSingleStep(1);
+  for (const Field& field : fields()) {
+    SpinBox& box = *(ui_.get()->*field.box);
+    editor::setUp(box, field.setUp);
+    editor::setSilently(box, world_->detector.screen.*field.value * field.factor);
+    editor::onEdited(&box, this, [this, &field](double shown) { editField(field, shown); });
+  }
+}
+
+void CameraWidget::editField(const Field& field, double shown) {
+  Screen& screen = world_->detector.screen;
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*(ui_.get()->*field.box), screen.*field.value * field.factor);
+    return;
+  }
+  screen.*field.value = shown / field.factor;
+  switchToCustom(*world_, *custom_);
+  updateUI(*world_);
+  if (field.geometry)
+    WorldAccessor::notifySceneGeometryParamsModified();
+  else
+    WorldAccessor::notifyProjectionParamsModified();
+}
+
+void CameraWidget::showFields(const Screen& screen) {
+  for (const Field& field : fields()) editor::setSilently(*(ui_.get()->*field.box), screen.*field.value * field.factor);
+}
+
+void CameraWidget::switchToCustom(World&, Screen&) { choice_.switchToCustom(); }
+
+void CameraWidget::updateUI(World& world) {
+  choice_.followWorld();
+  const Screen& screen = world.detector.screen;
+  ui_->typeComboBox->setToolTip(tr("Select a screen") + "\n" + tr("Current screen: ") +
+                                QString::fromStdString(screen.name));
+  choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
+  showFields(screen);
+}
+
+void CameraWidget::selectScreen(int index) { choice_.select(index); }
+
+void CameraWidget::saveScreenAs() { choice_.saveAs(); }
+
+void CameraWidget::deleteScreen() { choice_.remove(); }
+
+void CameraWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  QWidget::changeEvent(event);
+}

@@ -1,0 +1,222 @@
+#include "interface/worldWidget/CatalogueChoice.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/DialogSeam.h"
+#include "world/CatalogueFiles.h"
+#include "world/DataBase.h"
+#include "world/World.h"
+
+namespace editor {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QIcon customEntryIcon() { return QIcon(":/commonDark/custom.svg"); }
+QIcon builtInEntryIcon() { return QIcon(":/commonDark/lock.svg"); }
+QIcon userEntryIcon() { return QIcon(":/commonDark/user.svg"); }
+
+void usePlainRows(QComboBox& list) { list.setItemDelegate(new QStyledItemDelegate(&list)); }
+
+int findEntry(const QComboBox& list, const std::string& name, int first) {
+  const QString text = qt(name);
+  for (int i = std::max(first, 0); i < list.count(); ++i)
+    if (list.itemText(i) == text) return i;
+  return -1;
+}
+
+void addCatalogueEntry(QComboBox& list, const std::string& name, bool user, bool withToolTip) {
+  list.addItem(user ? userEntryIcon() : builtInEntryIcon(), qt(name));
+  if (withToolTip) list.setItemData(list.count() - 1, qt(name), Qt::ToolTipRole);
+}
+
+bool acceptFileName(QWidget* parent, const QString& name) {
+  if (catalogue::isSafeFileName(name.toStdString())) return true;
+  dialogs::warning(parent, QCoreApplication::translate("CatalogueChoice", "Invalid name"),
+                   QCoreApplication::translate("CatalogueChoice",
+                                               "The name %1 cannot be used as a file name: it must not contain "
+                                               "\"/\", \"\\\", \"..\" or control characters. Please choose "
+                                               "something else.")
+                       .arg(name));
+  return false;
+}
+
+std::optional<std::string> askNewName(QWidget* parent, const NameQuestion& question,
+                                      const std::function<bool(const std::string&)>& used) {
+  for (;;) {
+    bool ok = false;
+    const QString text = dialogs::getText(parent, question.title, question.label, QLineEdit::Normal, QString(), &ok);
+    if (!ok) return std::nullopt;
+    if (text.isEmpty()) continue;
+    const std::string name = text.toStdString();
+    if (used(name)) {
+      dialogs::warning(parent, question.usedTitle, question.usedText.arg(text));
+      continue;
+    }
+    if (acceptFileName(parent, text)) return name;
+  }
+}
+
+bool confirmDeletion(QWidget* parent, const QString& title, const QString& text) {
+  return dialogs::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+template <class T>
+QString CatalogueChoice<T>::customText(const T& record) const {
+  // A custom record that bears a catalogue name would show that name twice.
+  const bool named = !record.name.empty() && page_.listable(record) &&
+                     !DataBase<T>::getInstance().hasElement(record.name);
+  return named ? qt(record.name) : page_.texts().custom;
+}
+
+template <class T>
+bool CatalogueChoice<T>::isUserEntry(const std::string& name) const {
+  // isUserElement throws for a name that the catalogue does not hold, such as
+  // a custom "X*" or a project's own sensor.
+  const DataBase<T>& catalogue = DataBase<T>::getInstance();
+  return catalogue.hasElement(name) && catalogue.isUserElement(name);
+}
+
+template <class T>
+void CatalogueChoice<T>::fill() {
+  QComboBox& list = *page_.list;
+  usePlainRows(list);
+  {
+    const QSignalBlocker blocker(list);
+    list.clear();
+    list.addItem(customEntryIcon(), customText(*page_.custom));
+    const DataBase<T>& catalogue = DataBase<T>::getInstance();
+    for (bool user : {false, true})
+      for (const std::string& name : catalogue.getElementNames(user))
+        if (page_.listable(catalogue.getElement(name))) addCatalogueEntry(list, name, user, true);
+  }
+  followWorld();
+}
+
+template <class T>
+void CatalogueChoice<T>::followWorld() {
+  const T& record = worldRecord();
+  if (!page_.listable(record)) return;
+  QComboBox& list = *page_.list;
+  const QSignalBlocker blocker(list);
+  const int entry = findEntry(list, record.name, 1);
+  if (entry >= 1) {
+    list.setCurrentIndex(entry);
+    return;
+  }
+  list.setCurrentIndex(0);
+  list.setItemText(0, record.name.empty() ? page_.texts().custom : qt(record.name));
+}
+
+template <class T>
+void CatalogueChoice<T>::switchToCustom() {
+  T& record = worldRecord();
+  if (!page_.listable(record)) return;
+  if (!isCustom()) {
+    const QSignalBlocker blocker(page_.list);
+    page_.list->setCurrentIndex(0);
+    record.name += "*";
+    page_.list->setItemText(0, qt(record.name));
+  }
+  *page_.custom = record;
+}
+
+template <class T>
+void CatalogueChoice<T>::select(int index) {
+  if (index < 0) return;
+  if (!WorldAccessor::confirmProjectionsDeletion(*page_.world)) {
+    followWorld();
+    return;
+  }
+  if (index == 0) {
+    worldRecord() = *page_.custom;
+  } else {
+    const QString name = page_.list->itemText(index);
+    const DataBase<T>& catalogue = DataBase<T>::getInstance();
+    if (!catalogue.hasElement(name.toStdString())) {
+      const Texts texts = page_.texts();
+      dialogs::warning(page_.widget, texts.errorTitle, texts.notFound.arg(name));
+      followWorld();
+      return;
+    }
+    worldRecord() = catalogue.getElement(name.toStdString());
+  }
+  page_.refresh();
+  WorldAccessor::notifySceneGeometryParamsModified();
+}
+
+template <class T>
+void CatalogueChoice<T>::saveAs() {
+  DataBase<T>& catalogue = DataBase<T>::getInstance();
+  const Texts texts = page_.texts();
+  const auto name =
+      askNewName(page_.widget, texts.name, [&catalogue](const std::string& n) { return catalogue.hasElement(n); });
+  if (!name) return;
+  T saved = worldRecord();
+  saved.name = *name;
+  if (!catalogue.addElement(saved)) {
+    dialogs::warning(page_.widget, texts.savingFailedTitle, texts.savingFailed + qt(*name));
+    return;
+  }
+  worldRecord() = saved;
+  QComboBox& list = *page_.list;
+  addCatalogueEntry(list, *name, true, true);
+  // Counts as the user's choice of the new entry: the page's selection runs.
+  list.setCurrentIndex(list.count() - 1);
+  list.setItemText(0, texts.custom);
+  page_.refresh();
+}
+
+template <class T>
+void CatalogueChoice<T>::remove() {
+  if (!WorldAccessor::confirmProjectionsDeletion(*page_.world)) return;
+  const Texts texts = page_.texts();
+  const std::string name = worldRecord().name;
+  if (!confirmDeletion(page_.widget, texts.warningTitle, texts.deleteQuestion + qt(name))) return;
+  DataBase<T>& catalogue = DataBase<T>::getInstance();
+  if (!catalogue.removeElement(name)) {
+    dialogs::warning(page_.widget, texts.warningTitle, texts.removeFailed + qt(name));
+    return;
+  }
+  QComboBox& list = *page_.list;
+  {
+    // The neighbour that takes the entry's place is no choice of the user's.
+    const QSignalBlocker blocker(list);
+    const int entry = findEntry(list, name, 1);
+    if (entry >= 1) {
+      list.removeItem(entry);
+      list.setCurrentIndex(std::min(entry, list.count() - 1));
+    }
+  }
+  const int shown = list.currentIndex();
+  if (shown >= 1) {
+    worldRecord() = catalogue.getElement(list.itemText(shown).toStdString());
+    // The detector no longer is the catalogue assembly it was chosen as.
+    page_.world->detector.name.clear();
+  } else {
+    worldRecord() = *page_.custom;
+  }
+  page_.refresh();
+  WorldAccessor::notifySceneGeometryParamsModified();
+}
+
+template <class T>
+void CatalogueChoice<T>::showButtons(QPushButton& save, QPushButton& remove) const {
+  const bool custom = isCustom();
+  save.setEnabled(custom);
+  remove.setEnabled(!custom && isUserEntry(worldRecord().name));
+}
+
+template class CatalogueChoice<Screen>;
+template class CatalogueChoice<Lens>;
+
+}  // namespace editor

@@ -1,0 +1,71 @@
+#pragma once
+// What the tests of the detector-chain pages share: the sensor, lens and
+// detector catalogues loaded from the build's resources folder, with user
+// folders of their own in the test's temporary folder, and the reading of a
+// catalogue list as the user sees it.
+
+#include <QComboBox>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+#include "TempDir.h"
+#include "interface/testing/DisplayTest.h"
+#include "interface/worldWidget/EditorTestSupport.h"
+#include "world/DataBase.h"
+
+namespace kvr::test {
+
+// Loads the sensor, lens and detector catalogues from the build's resources
+// folder, with their user folders below userRoot.
+void loadTestCatalogues(const boost::filesystem::path& userRoot);
+
+class CataloguePageTest : public EditorPageTest {
+protected:
+  CataloguePageTest();
+
+  // The user folder of a catalogue: "cameras", "lenses" or "detectors".
+  boost::filesystem::path userFolder(const char* kind) const;
+  // Adds a user entry as the program does (its file is written).
+  template <class T>
+  void addUserEntry(const T& record) {
+    ASSERT_TRUE(DataBase<T>::getInstance().addElement(record)) << record.name;
+  }
+  // The files of the user folder, by file name.
+  QStringList userFiles(const char* kind) const;
+  // Every file below the test's temporary folder, by path relative to it.
+  QStringList filesBelowTestFolder() const;
+
+  TempDir users;
+};
+
+// Screenshots of the catalogue pages: in the program's style, with the
+// catalogues loaded and a World to show.
+class CatalogueScreenshotTest : public DisplayTest {
+protected:
+  void SetUp() override;
+
+  TempDir users;
+  World world;
+};
+
+// "name" for a built-in entry, "name (user)" for a user entry and
+// "name (custom)" for the custom entry, told apart by their icons.
+QStringList entriesAsShown(const QComboBox& list);
+
+// Entries whose icon is that one.
+bool hasIcon(const QComboBox& list, int index, const QString& iconPath);
+
+// The title of the name question of the sensor and lens pages.
+inline const QString kChooseName = "Choose name";
+
+// What the bus tells after a change of the scene's geometry, and of the
+// projections only.
+inline const QStringList kGeometrySignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
+inline const QStringList kProjectionSignal{"onProjectionParamsModified"};
+
+}  // namespace kvr::test

@@ -1,0 +1,222 @@
+#include "interface/worldWidget/LensWidget.h"
+
+#include <QEvent>
+
+#include <functional>
+#include <limits>
+
+#include "NumericUtils.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/widgets/SpinBoxText.h"
+#include "ui_LensForm.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr double kSmallestNormal = std::numeric_limits<double>::min();
+constexpr double kHighest = std::numeric_limits<double>::max();
+constexpr double kPercent = 100;
+
+// Rows of the aperture list.
+constexpr int kNumericalApertureRow = 0;
+constexpr int kFnumberRow = 1;
+
+// What the World's lens becomes when it is ticked as a flat panel.
+const char* const kFlatPanelName = "DC";
+constexpr double kFlatPanelAperture = 1.0;
+constexpr double kFlatPanelTransmission = 0.4;
+
+int apertureMode(const Lens& lens) { return lens.Fnumber != 0 ? kFnumberRow : kNumericalApertureRow; }
+double shownAperture(const Lens& lens) { return lens.Fnumber != 0 ? lens.Fnumber : lens.numericalAperture; }
+double shownTransmission(const Lens& lens) { return lens.transmission * kPercent; }
+QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
+
+}  // namespace
+
+LensWidget::LensWidget(World* world, Lens* customRecord, QWidget* parent)
+    : QWidget(parent),
+      ui_(editor::builtForm<Ui::LensForm>(this)),
+      world_(world),
+      custom_(customRecord),
+      choice_({this, ui_->typeComboBox, world, customRecord, [](World& w) -> Lens& { return w.detector.lens; },
+               &LensWidget::texts, [](const Lens& lens) { return !lens.directCoupling; },
+               [this] { updateUI(*world_); }}) {
+  choice_.fill();
+  // The initial entry is no choice of the user's: connected only now.
+  connect(ui_->typeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &LensWidget::selectLens);
+  connect(ui_->saveButton, &QPushButton::clicked, this, &LensWidget::saveLensAs);
+  connect(ui_->removeButton, &QPushButton::clicked, this, &LensWidget::deleteLens);
+  editor::setSilently(*ui_->apertureComboBox, apertureMode(world_->detector.lens));
+  connect(ui_->apertureComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+          &LensWidget::switchApertureMode);
+  connect(ui_->DirectCouplingCheckBox, &QCheckBox::toggled, this, &LensWidget::switchFlatPanel);
+  setUpFields();
+  updateUI(*world_);
+}
+
+LensWidget::~LensWidget() {
+  // A flat panel keeps the name row out of the page's layouts, so nothing
+  // else deletes it.
+  if (ui_->lensGroupLayout->indexOf(ui_->nameLayout) < 0) delete ui_->nameLayout;
+}
+
+editor::CatalogueChoice<Lens>::Texts LensWidget::texts() {
+  return {tr("<custom>"),
+          tr("Error"),
+          tr("Cannot find the lens named %1 in the database."),
+          {tr("Choose name"), tr("Lens name:"), tr("Name used"),
+           tr("The name %1 is already used. Please choose something else.")},
+          tr("Saving failed"),
+          tr("Failed to save the new lens: "),
+          tr("Warning"),
+          tr("Do you really want to delete the lens: "),
+          tr("Couldn't remove lens: ")};
+}
+
+void LensWidget::setUpFields() {
+  const editor::FieldSetUp positive{spinbox::kShorter, {}, kSmallestNormal, kHighest, 2, true};
+  editor::setUp(*ui_->apertureSpinBox, positive);
+  editor::setUp(*ui_->magnificationSpinBox, positive);
+  editor::setUp(*ui_->transmissionSpinBox, {spinbox::kShorter, "%", kSmallestNormal, kPercent, 1, true});
+  const Lens& lens = world_->detector.lens;
+  editor::setSilently(*ui_->apertureSpinBox, shownAperture(lens));
+  editor::setSilently(*ui_->magnificationSpinBox, lens.magnification);
+  editor::setSilently(*ui_->transmissionSpinBox, shownTransmission(lens));
+  editor::onEdited(ui_->apertureSpinBox, this, [this](double value) {
+    const bool fnumber = ui_->apertureComboBox->currentIndex() == kFnumberRow;
+    editField(*ui_->apertureSpinBox, shownAperture,
+              [fnumber, value](Lens& lens) { fnumber ? lens.setFnumber(value) : lens.setNumericalAperture(value); },
+              &WorldAccessor::notifyProjectionParamsModified);
+  });
+  editor::onEdited(ui_->magnificationSpinBox, this, [this](double value) {
+    editField(*ui_->magnificationSpinBox, [](const Lens& lens) { return lens.magnification; },
+              [value](Lens& lens) { lens.magnification = value; }, &WorldAccessor::notifySceneGeometryParamsModified);
+  });
+  editor::onEdited(ui_->transmissionSpinBox, this, [this](double percent) {
+    editField(*ui_->transmissionSpinBox, shownTransmission,
+              [percent](Lens& lens) { lens.transmission = percent / kPercent; },
+              &WorldAccessor::notifyProjectionParamsModified);
+  });
+}
+
+void LensWidget::editField(SpinBox& field, double (*shown)(const Lens&), const std::function<void(Lens&)>& write,
+                           editor::Notification notify) {
+  Lens& lens = world_->detector.lens;
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(field, shown(lens));
+    return;
+  }
+  write(lens);
+  switchToCustom(*world_, *custom_);
+  updateUI(*world_);
+  notify();
+}
+
+void LensWidget::switchFlatPanel(bool ticked) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->DirectCouplingCheckBox, !ticked);
+    return;
+  }
+  Lens& lens = world_->detector.lens;
+  if (ticked) {
+    // The lens waits in the custom record until the box is unticked.
+    *custom_ = lens;
+    lens.directCoupling = true;
+    lens.name = kFlatPanelName;
+    lens.numericalAperture = kFlatPanelAperture;
+    // A stale F-number would show the flat panel's aperture as another lens's.
+    lens.Fnumber = 0;
+    lens.magnification = 1.0;
+    lens.transmission = kFlatPanelTransmission;
+  } else {
+    lens = *custom_;
+  }
+  updateUI(*world_);
+  WorldAccessor::notifySceneGeometryParamsModified();
+}
+
+// Fnumber only says how the aperture is entered, yet it is part of the saved
+// lens and may make it custom: the switch is an edit like the others.
+void LensWidget::switchApertureMode(int row) {
+  Lens& lens = world_->detector.lens;
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->apertureComboBox, apertureMode(lens));
+    return;
+  }
+  lens.Fnumber = row == kFnumberRow ? lens.getFnumber() : 0.0;
+  switchToCustom(*world_, *custom_);
+  updateUI(*world_);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void LensWidget::switchToCustom(World&, Lens&) { choice_.switchToCustom(); }
+
+void LensWidget::updateUI(World& world) {
+  const Lens& lens = world.detector.lens;
+  if (!lens.directCoupling) {
+    choice_.followWorld();
+    ui_->typeComboBox->setToolTip(tr("Select a lens") + "\n" + tr("Current lens: ") +
+                                  QString::fromStdString(lens.name));
+    choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
+    editor::setSilently(*ui_->apertureComboBox, apertureMode(lens));
+    editor::setSilently(*ui_->apertureSpinBox, shownAperture(lens));
+    editor::setSilently(*ui_->magnificationSpinBox, lens.magnification);
+  }
+  editor::setSilently(*ui_->DirectCouplingCheckBox, lens.directCoupling);
+  editor::setSilently(*ui_->transmissionSpinBox, shownTransmission(lens));
+  showTransmissionLabel(lens);
+  placeLensRows(lens.directCoupling);
+  showPixelSizes(world);
+}
+
+void LensWidget::showTransmissionLabel(const Lens& lens) {
+  ui_->transmissionLabel->setText(lens.directCoupling ? tr("Scintillator/Sensor coupling efficiency")
+                                                      : tr("Optical transmission"));
+}
+
+// Hidden rows of a form still take their spacing: the rows a flat panel has
+// no use for leave the layouts, and come back in their places for a lens.
+void LensWidget::placeLensRows(bool flatPanel) {
+  Ui::LensForm& ui = *ui_;
+  const bool placed = ui.lensGroupLayout->indexOf(ui.nameLayout) >= 0;
+  if (flatPanel == !placed) return;
+  QWidget* const rowWidgets[] = {ui.typeLabel,        ui.typeComboBox,    ui.saveButton,         ui.removeButton,
+                                 ui.apertureComboBox, ui.apertureSpinBox, ui.magnificationLabel, ui.magnificationSpinBox};
+  if (flatPanel) {
+    ui.lensGroupLayout->removeItem(ui.nameLayout);
+    for (int row = 0; row < 2; ++row) {
+      const QFormLayout::TakeRowResult taken = ui.lensFormLayout->takeRow(0);
+      // The items only; the widgets stay the page's.
+      delete taken.labelItem;
+      delete taken.fieldItem;
+    }
+    for (QWidget* widget : rowWidgets) widget->hide();
+    return;
+  }
+  ui.lensGroupLayout->insertLayout(1, ui.nameLayout);
+  ui.lensFormLayout->insertRow(0, ui.apertureComboBox, ui.apertureSpinBox);
+  ui.lensFormLayout->insertRow(1, ui.magnificationLabel, ui.magnificationSpinBox);
+  for (QWidget* widget : rowWidgets) widget->show();
+}
+
+void LensWidget::showPixelSizes(const World& world) {
+  const double scintillatorPlane = world.getPixelSizeX();
+  ui_->pixelSizeScintillatorLineEdit->setText(lengthText(scintillatorPlane));
+  ui_->pixelSizeObjectLineEdit->setText(lengthText(scintillatorPlane * world.d0 / (world.d0 + world.d1)));
+}
+
+void LensWidget::selectLens(int index) { choice_.select(index); }
+
+void LensWidget::saveLensAs() { choice_.saveAs(); }
+
+void LensWidget::deleteLens() { choice_.remove(); }
+
+void LensWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    // The form's own text of this label is a placeholder.
+    showTransmissionLabel(world_->detector.lens);
+  }
+  QWidget::changeEvent(event);
+}

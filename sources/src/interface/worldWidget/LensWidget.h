@@ -1,0 +1,68 @@
+#pragma once
+// The page of the scene tree's lens item: the optics between scintillator and
+// camera sensor, the World's Lens record tied to the lens catalogue
+// DataBase<Lens> as on the sensor page (CatalogueChoice.h). The aperture is
+// edited as a numerical aperture or as an F-number, whichever the record
+// holds. "Flat panel" couples the scintillator straight to the sensor: the
+// World then holds the lens "DC", the catalogue rows leave the page, and the
+// custom lens waits for the box to be unticked. Flat-panel records of the
+// catalogue are not listed. The resulting pixel sizes, in the scintillator
+// plane and at the rotation axis, are shown below.
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "interface/worldWidget/CatalogueChoice.h"
+#include "interface/worldWidget/EditorPage.h"
+
+class QEvent;
+class SpinBox;
+class World;
+struct Lens;
+
+namespace Ui {
+class LensForm;
+}
+
+class LensWidget : public QWidget {
+  Q_OBJECT
+
+public:
+  // Neither pointer is owned; customRecord is the properties pane's custom lens.
+  LensWidget(World* world, Lens* customRecord, QWidget* parent = nullptr);
+  ~LensWidget() override;
+
+  // Shows the World's lens; for a flat panel only its box, the transmission
+  // and the pixel sizes. Filling writes nothing back.
+  void updateUI(World& world);
+  void selectLens(int index);
+  void saveLensAs();
+  void deleteLens();
+  // See CatalogueChoice::switchToCustom; nothing for a flat panel.
+  void switchToCustom(World& world, Lens& customRecord);
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  void setUpFields();
+  // The handler of the three fields: the guard (on a refusal the field shows
+  // the World's value again), the change, the switch to custom, the refresh
+  // and the notification.
+  void editField(SpinBox& field, double (*shown)(const Lens&), const std::function<void(Lens&)>& write,
+                 editor::Notification notify);
+  void switchFlatPanel(bool ticked);
+  void switchApertureMode(int row);
+  void showTransmissionLabel(const Lens& lens);
+  void placeLensRows(bool flatPanel);
+  void showPixelSizes(const World& world);
+  static editor::CatalogueChoice<Lens>::Texts texts();
+
+  editor::PageLog log_{"Lens widget"};
+  std::unique_ptr<Ui::LensForm> ui_;
+  World* world_;
+  Lens* custom_;
+  editor::CatalogueChoice<Lens> choice_;
+};
