@@ -33,4 +33,20 @@ int cudaDeviceCount() {
 #endif
 }
 
+std::vector<CudaDeviceInfo> cudaDevices() {
+  std::vector<CudaDeviceInfo> devices;
+#ifdef KVR_HAVE_CUDA
+  const int count = cudaDeviceCount();
+  for (int i = 0; i < count; ++i) {
+    cudaDeviceProp properties{};
+    if (cudaGetDeviceProperties(&properties, i) != cudaSuccess) {
+      cudaGetLastError();
+      continue;
+    }
+    devices.push_back({i, properties.name, properties.totalGlobalMem});
+  }
+#endif
+  return devices;
+}
+
 }  // namespace kvr

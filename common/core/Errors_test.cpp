@@ -86,4 +86,20 @@ TEST(CudaError, NoDeviceCountsZero) {
   EXPECT_GE(kvr::cudaDeviceCount(), 0);
 }
 
+// Every listed device is one the runtime counts, named, in device order.
+TEST(CudaError, DeviceListAgreesWithTheCount) {
+  const std::vector<kvr::CudaDeviceInfo> devices = kvr::cudaDevices();
+  const int count = kvr::cudaDeviceCount();
+  EXPECT_LE(static_cast<int>(devices.size()), count);
+  if (!kvr::cudaCompiledIn()) EXPECT_TRUE(devices.empty());
+  int previous = -1;
+  for (const kvr::CudaDeviceInfo& device : devices) {
+    EXPECT_GT(device.index, previous);
+    EXPECT_LT(device.index, count);
+    EXPECT_FALSE(device.name.empty());
+    EXPECT_GT(device.totalMemoryBytes, 0u);
+    previous = device.index;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -112,4 +113,8 @@ std::vector<float> buildSourceBlurFilter(const World& world) {
     }
   }
   return filter;
+}
+
+bool isUnitFilter(const std::vector<float>& filter) {
+  return !filter.empty() && std::all_of(filter.begin(), filter.end(), [](float v) { return v == 1.0f; });
 }

@@ -30,3 +30,8 @@ std::vector<float> buildPsfFilter(const World& world);
 // Transfer function of the source spot (FWHM dim_x, dim_y magnified by d1/d0)
 // in FFT order; empty when the source has no size.
 std::vector<float> buildSourceBlurFilter(const World& world);
+
+// True for a filter that is exactly 1 at every frequency (false for none):
+// multiplying a spectrum by it changes nothing, so the renderer skips it
+// together with the transforms it would cost.
+bool isUnitFilter(const std::vector<float>& filter);

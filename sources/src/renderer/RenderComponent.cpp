@@ -90,6 +90,8 @@ void Renderer::simulateComponent(Series& s, int i, int k, RenderThreadState& st)
   if (st.blur) {
     st.images->filterBand(st.blur);
     clock.record(s.runTime, "9. Convolve by source blur");
+  } else if (st.blurSkipped) {
+    clock.record(s.runTime, blurSkippedStep);
   }
   st.images->noisyBand(st.noise, k);
   st.images->addBandToProjection();

@@ -3,6 +3,7 @@
 #include "Renderer.h"
 
 #include "ImageFileUtils.h"
+#include "BeamMap.h"
 #include "Log.h"
 #include "MemoryImage.h"
 #include "MeshProjection.h"
@@ -30,17 +31,21 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   clock.record(s.runTime, "1. Init noise");
 
   if (s.usesBeam()) {
+    const bool psfApplied = !psfFilter.empty() && !isUnitFilter(psfFilter);
+    const bool blurApplied = !sourceBlurFilter.empty() && !isUnitFilter(sourceBlurFilter);
+    st.psfSkipped = !psfFilter.empty() && !psfApplied;
+    st.blurSkipped = !sourceBlurFilter.empty() && !blurApplied;
     if (useGpu) {
       st.deviceBeam = DeviceFloats(beamMap);
-      if (!psfFilter.empty()) st.devicePsf = DeviceFloats(psfFilter);
-      if (!sourceBlurFilter.empty()) st.deviceBlur = DeviceFloats(sourceBlurFilter);
+      if (psfApplied) st.devicePsf = DeviceFloats(psfFilter);
+      if (blurApplied) st.deviceBlur = DeviceFloats(sourceBlurFilter);
       st.beam = st.deviceBeam.get();
       st.psf = st.devicePsf.get();
       st.blur = st.deviceBlur.get();
     } else {
       st.beam = beamMap.data();
-      st.psf = psfFilter.empty() ? nullptr : psfFilter.data();
-      st.blur = sourceBlurFilter.empty() ? nullptr : sourceBlurFilter.data();
+      st.psf = psfApplied ? psfFilter.data() : nullptr;
+      st.blur = blurApplied ? sourceBlurFilter.data() : nullptr;
     }
     clock.record(s.runTime, "2. Init images");
   }
@@ -103,6 +108,8 @@ bool Renderer::renderImage(Series& s, int i, RenderThreadState& st) {
   if (s.usesBeam() && st.psf) {
     st.images->filterProjection(st.psf);
     clock.record(s.runTime, "11. Convolve by optical PSF");
+  } else if (s.usesBeam() && st.psfSkipped) {
+    clock.record(s.runTime, psfSkippedStep);
   }
   if (s.usesBeam() || s.mode == World::dark) {
     st.images->projectionSensorImage(st.noise);
@@ -123,21 +130,18 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
   image->pixelSizeY = world->getPixelSizeY();
   std::string error;
   bool saved = true;
-  double ms = 0.0;
-  // One file at a time across all threads; exceptions must not leave the section.
-#pragma omp critical
-  {
-    const StepClock clock;
-    try {
-      writeToTiffFile(boost::filesystem::path(fileName), *image);
-    } catch (const std::exception& e) {
-      saved = false;
-      error = e.what();
-    } catch (...) {
-      saved = false;
-    }
-    ms = clock.elapsedMs();
+  // Each call has its own libtiff handle and temporary file, so threads
+  // compress and write their images side by side; nothing here is shared.
+  const StepClock clock;
+  try {
+    writeToTiffFile(boost::filesystem::path(fileName), *image);
+  } catch (const std::exception& e) {
+    saved = false;
+    error = e.what();
+  } catch (...) {
+    saved = false;
   }
+  const double ms = clock.elapsedMs();
   if (!saveStep.empty()) addStepTime(s.runTime, saveStep, ms);
   if (saved) return true;
   if (error.empty()) {

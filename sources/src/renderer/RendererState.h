@@ -46,6 +46,10 @@ struct Renderer::Series {
   }
 };
 
+// Summary lines of a filter left out because it is 1 at every frequency.
+inline constexpr const char* psfSkippedStep = "11. Convolve by optical PSF (skipped: 1 at every frequency)";
+inline constexpr const char* blurSkippedStep = "9. Convolve by source blur (skipped: 1 at every frequency)";
+
 // Linear attenuation (1/m) and phase per metre (rad/m) of an object at a
 // band's wavelength, as the wave conversion takes them.
 struct ObjectOptics {
@@ -61,6 +65,10 @@ struct RenderThreadState {
   const float* beam = nullptr;
   const float* psf = nullptr;
   const float* blur = nullptr;
+  // A filter equal to 1 at every frequency is left out (pointer null); its
+  // step still shows in the summary, marked as skipped.
+  bool psfSkipped = false;
+  bool blurSkipped = false;
   std::unique_ptr<RenderImages> images;
   std::vector<ProjectionScreen> screens;
   std::vector<std::vector<float>> accumulators;  // per band, attenuation and phaseShift only

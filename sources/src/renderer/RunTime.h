@@ -13,8 +13,7 @@
 using RunTimeTable = std::map<std::string, double, std::less<>>;
 
 // Adds whole milliseconds to a step inside the process-wide unnamed OpenMP
-// critical section, which also serialises the image writes; never call it
-// while holding that section.
+// critical section; never call it while holding that section.
 void addRunTime(RunTimeTable& table, std::string step, double milliseconds);
 void addStepTime(RunTimeTable& table, std::string_view step, double milliseconds);
 

@@ -52,7 +52,7 @@ function(pelorix_define_renderer)
     pelorix_noise pelorix_spectrum pelorix_world kvr_image kvr_fft OpenMP::OpenMP_CXX)
 
   pelorix_add_tests(pelorix_renderer_tests
-    SOURCES Renderer_test.cpp ThinFoil_test.cpp ExampleProjects_test.cpp
+    SOURCES Renderer_test.cpp RendererFilters_test.cpp ThinFoil_test.cpp ExampleProjects_test.cpp
     LIBS pelorix_renderer PkgConfig::XRL)
   if(TARGET pelorix_renderer_tests AND TARGET resources)
     # The renders read the generated element tables; one test reads an example.

@@ -1,7 +1,5 @@
 #include "interface/shell/GpuCheck.h"
 
-#include "common/core/CudaError.h"
-
 #include <algorithm>
 
 namespace gpucheck {
@@ -16,6 +14,18 @@ ScopedDeviceCounter::ScopedDeviceCounter(DeviceCounter counter) : saved_(deviceC
 }
 
 ScopedDeviceCounter::~ScopedDeviceCounter() { deviceCounter() = std::move(saved_); }
+
+DeviceLister& deviceLister() {
+  static DeviceLister lister = [] { return kvr::cudaDevices(); };
+  return lister;
+}
+
+ScopedDevices::ScopedDevices(std::vector<kvr::CudaDeviceInfo> devices)
+    : counter_([count = static_cast<int>(devices.size())] { return count; }), saved_(deviceLister()) {
+  deviceLister() = [devices = std::move(devices)] { return devices; };
+}
+
+ScopedDevices::~ScopedDevices() { deviceLister() = std::move(saved_); }
 
 Advice advise(int deviceCount, const std::vector<std::int32_t>& selected, bool selectionStored) {
   if (selected.empty()) return !selectionStored && deviceCount != 0 ? Advice::CompatibleGpuDetected : Advice::None;

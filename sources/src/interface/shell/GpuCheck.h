@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "common/core/CudaError.h"
+
 namespace gpucheck {
 
 // The number of CUDA devices of this machine: kvr::cudaDeviceCount unless a
@@ -24,6 +26,25 @@ public:
 
 private:
   DeviceCounter saved_;
+};
+
+// The CUDA devices of this machine with their names and memory:
+// kvr::cudaDevices unless a test put another list in its place. GUI thread only.
+using DeviceLister = std::function<std::vector<kvr::CudaDeviceInfo>()>;
+DeviceLister& deviceLister();
+
+// Puts a fixed device list in place for its lifetime, and its length as the
+// device count, then the previous ones back.
+class ScopedDevices {
+public:
+  explicit ScopedDevices(std::vector<kvr::CudaDeviceInfo> devices);
+  ~ScopedDevices();
+  ScopedDevices(const ScopedDevices&) = delete;
+  ScopedDevices& operator=(const ScopedDevices&) = delete;
+
+private:
+  ScopedDeviceCounter counter_;
+  DeviceLister saved_;
 };
 
 enum class Advice {

@@ -47,4 +47,17 @@ TEST(GpuCheck, CounterIsTheRuntimesUntilATestReplacesIt) {
   EXPECT_EQ(gpucheck::deviceCounter()(), kvr::cudaDeviceCount());
 }
 
+TEST(GpuCheck, FixedDeviceListAlsoGivesTheCount) {
+  const std::size_t runtimeDevices = kvr::cudaDevices().size();
+  {
+    gpucheck::ScopedDevices two({{0, "A", 1}, {1, "B", 2}});
+    const std::vector<kvr::CudaDeviceInfo> listed = gpucheck::deviceLister()();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1].name, "B");
+    EXPECT_EQ(gpucheck::deviceCounter()(), 2);
+  }
+  EXPECT_EQ(gpucheck::deviceLister()().size(), runtimeDevices);
+  EXPECT_EQ(gpucheck::deviceCounter()(), kvr::cudaDeviceCount());
+}
+
 }  // namespace

@@ -3,9 +3,13 @@
 
 #include "interface/shell/MainWindow.h"
 
+#include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/shell/AboutWidget.h"
+#include "interface/shell/AdvancedSettingsDialog.h"
 #include "interface/shell/ShellSettings.h"
+#include "interface/widgets/DialogSeam.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +50,16 @@ void MainWindow::loadTranslations() {
 
 void MainWindow::createLanguageMenu() {
   connect(ui.actionSplashScreen, &QAction::triggered, &splashScreen, &QWidget::show);
+  connect(ui.actionAbout, &QAction::triggered, this, [] {
+    AboutWidget about(APPLICATION_VERSION_MAJOR, APPLICATION_VERSION_MINOR, APPLICATION_VERSION_PATCH);
+    dialogs::exec(about);
+  });
+  connect(ui.actionAdvancedSettings, &QAction::triggered, this, [this] {
+    AdvancedSettingsDialog settings(&world, nullptr);
+    connect(&settings, &AdvancedSettingsDialog::onHighlightSaturationChanged, ui.projectionTab,
+            &ProjectionWidget::setHighlightSaturation);
+    dialogs::exec(settings);
+  });
   // The close handling decides whether the window really closes.
   connect(ui.actionQuit, &QAction::triggered, this, &QWidget::close);
   // The manuals open through the bus, whose handlers know the language.

@@ -13,6 +13,7 @@
 #include "world/PeriodicTable.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
@@ -37,12 +38,14 @@ MainWindow* windowUnderConstruction() {
 }
 
 // Answers the boxes of the GPU check with Ok and counts the triggers of
-// "Advanced Settings" that follow, from inside the window's constructor.
+// "Advanced Settings" that follow, from inside the window's constructor; the
+// dialogs run are recorded by class and closed at once.
 class GpuCheckWatch {
 public:
   GpuCheckWatch() : handlers_(watchingHandlers()) {}
 
   std::vector<dialogs::MessageBoxRequest> boxes;
+  QStringList dialogsRun;
   int triggersBeforeFirstBox = -1;
   int triggers() const { return spy_ ? spy_->count() : 0; }
 
@@ -58,6 +61,10 @@ private:
         triggersBeforeFirstBox = triggers();
       }
       return dialogs::MessageBoxAnswer{QMessageBox::Ok, -1};
+    };
+    handlers.exec = [this](QDialog& dialog) {
+      dialogsRun << dialog.metaObject()->className();
+      return static_cast<int>(QDialog::Rejected);
     };
     return handlers;
   }
@@ -204,6 +211,7 @@ TEST_F(MainWindowTest, GpuCheckOffersOrAsksAgainForTheDevices) {
     if (c.expectedBox.isEmpty()) {
       EXPECT_TRUE(watch.boxes.empty());
       EXPECT_EQ(watch.triggers(), 0);
+      EXPECT_TRUE(watch.dialogsRun.isEmpty());
       continue;
     }
     ASSERT_EQ(watch.boxes.size(), 1u);
@@ -222,6 +230,7 @@ TEST_F(MainWindowTest, GpuCheckOffersOrAsksAgainForTheDevices) {
     }
     EXPECT_EQ(watch.triggersBeforeFirstBox, 0);
     EXPECT_EQ(watch.triggers(), 1) << "Advanced Settings once, after the box";
+    EXPECT_EQ(watch.dialogsRun, QStringList{"AdvancedSettingsDialog"});
   }
 }
 

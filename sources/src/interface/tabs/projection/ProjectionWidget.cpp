@@ -12,3 +12,8 @@ void ProjectionWidget::setWorld(World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
 }
+
+void ProjectionWidget::setHighlightSaturation(bool highlight) {
+  if (!world_) return;
+  highlightSaturation_ = highlight;
+}

@@ -23,6 +23,12 @@ public:
   // The main window's World, which outlives the tab. Throws std::runtime_error on a second call.
   void setWorld(World* world);
 
+  // Whether the radiograph viewer marks saturated pixels; without a World nothing changes.
+  bool highlightSaturation() const { return highlightSaturation_; }
+
+public slots:
+  void setHighlightSaturation(bool highlight);
+
 signals:
   void ADUChanged(double mean, QColor meanColor, double noise, QColor noiseColor);
   void meanEnergyChanged(double value);
@@ -36,4 +42,5 @@ signals:
 
 private:
   World* world_ = nullptr;
+  bool highlightSaturation_ = false;
 };

@@ -1,0 +1,328 @@
+// The source page's parameter fields: the tube's power or current, anode,
+// voltage and anode angle or thickness, the spectra file's gap and ring
+// current, the monochromatic line, and the spectrum sampling.
+
+#include <QSignalBlocker>
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "Errors.h"
+#include "Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SourceKinds.h"
+#include "interface/worldWidget/SourceWidget.h"
+#include "renderer/Spectrum.h"
+#include "ui_SourceForm.h"
+#include "world/World.h"
+
+using namespace sourcepage;
+
+namespace {
+
+const char* const kPowerMode = "power";
+const char* const kCurrentMode = "current";
+
+// A range the spectrum tabulates; a spectrum that failed before its source
+// was read has none, and the fields keep the ranges they had.
+bool isRange(double minimum, double maximum) { return minimum < maximum; }
+
+void setRange(SpinBox& field, double minimum, double maximum) {
+  const QSignalBlocker blocker(field);
+  field.setRange(minimum, maximum);
+}
+
+void setSilently(QSlider& slider, double value) {
+  const QSignalBlocker blocker(slider);
+  slider.setValue(sliderPosition(value));
+}
+
+}  // namespace
+
+// --- Tube -------------------------------------------------------------------
+
+void SourceWidget::updateVoltageRange(const Spectrum& spectrum) {
+  if (!isTube(world_->source.type)) return;
+  if (isRange(spectrum.minVoltage, spectrum.maxVoltage)) {
+    setRange(*ui_->voltageSpinBox, spectrum.minVoltage, spectrum.maxVoltage);
+    const QSignalBlocker blocker(ui_->voltageSlider);
+    ui_->voltageSlider->setRange(sliderPosition(spectrum.minVoltage), sliderPosition(spectrum.maxVoltage));
+  }
+  showVoltageFields();
+}
+
+void SourceWidget::showVoltageFields() {
+  const double volts = std::trunc(world_->source.voltage);
+  setSilently(*ui_->voltageSlider, volts);
+  editor::setSilently(*ui_->voltageSpinBox, volts);
+}
+
+void SourceWidget::updateTubeParameters(bool fromWorld, const Spectrum& spectrum) {
+  showAnodeRow(spectrum);
+  if (isTube(world_->source.type)) fillAnodeList(fromWorld);
+  showPowerModeList();
+}
+
+// Each kind of tube has its own second parameter and handler.
+void SourceWidget::showAnodeRow(const Spectrum& spectrum) {
+  disconnect(anodeDataHandler_);
+  const Source& source = world_->source;
+  SpinBox& field = *ui_->anodeDataSpinBox;
+  if (isReflexion(source.type)) {
+    ui_->anodeDataLabel->setText(tr("Anode angle:"));
+    field.setUnit(QString(QChar(0x00B0)));
+    field.setDisplayMode(spinbox::kFixed);
+    field.setStepType(QAbstractSpinBox::DefaultStepType);
+    field.setSingleStep(1);
+    if (isRange(spectrum.minAnodeAngle, spectrum.maxAnodeAngle))
+      setRange(field, spectrum.minAnodeAngle, spectrum.maxAnodeAngle);
+    editor::setSilently(field, source.anodeAngle);
+    anodeDataHandler_ = editor::bindField(this, &field, world_, [](World& w) -> double& { return w.source.anodeAngle; },
+                                          &WorldAccessor::notifySceneGeometryParamsModified);
+  } else if (source.type == 3) {
+    ui_->anodeDataLabel->setText(tr("Anode thickness:"));
+    field.setUnit("m");
+    field.setDisplayMode(spinbox::kPrefixWithCenti);
+    field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+    if (isRange(spectrum.minAnodeThickness, spectrum.maxAnodeThickness))
+      setRange(field, spectrum.minAnodeThickness * 1e-6, spectrum.maxAnodeThickness * 1e-6);
+    editor::setSilently(field, source.anodeThickness * 1e-6);
+    anodeDataHandler_ = editor::onEdited(&field, this, &SourceWidget::editAnodeThickness);
+  }
+}
+
+// From the World the list shows the stored anode, as missing when the tube
+// folder lacks it. Otherwise it keeps its own choice where it can and writes
+// what it chose.
+void SourceWidget::fillAnodeList(bool fromWorld) {
+  QComboBox& list = *ui_->anodeCompoundComboBox;
+  disconnect(anodeListHandler_);
+  Source& source = world_->source;
+  const QString stored = QString::fromStdString(source.anodeCompound);
+  const QStringList entries = folderEntries(*world_, tubeFolderOf(source.type));
+  const QString wanted = fromWorld ? stored : anodeWanted(entries, list.currentData().toString());
+  {
+    const QSignalBlocker blocker(list);
+    list.clear();
+    for (const QString& entry : entries) list.addItem(tr(qPrintable(entry)), entry);
+    int index = list.findData(wanted);
+    if (index < 0 && !wanted.isEmpty()) index = addMissingEntry(list, list.count(), wanted);
+    list.setCurrentIndex(index);
+  }
+  if (entries.isEmpty()) {
+    KVR_LOG(warning) << "Anode compound was not found in database. Compound : " << source.anodeCompound;
+    dialogs::warning(nullptr, tr("Missing database"),
+                     tr("Cannot find the anode compound in the database. Compound: ") + stored);
+  }
+  if (!fromWorld) source.anodeCompound = wanted.toStdString();
+  anodeListHandler_ =
+      connect(&list, QOverload<int>::of(&QComboBox::activated), this, &SourceWidget::selectAnodeCompound);
+}
+
+void SourceWidget::showPowerModeList() {
+  QComboBox& list = *ui_->sourcePowerModeComboBox;
+  disconnect(powerModeHandler_);
+  const bool power = world_->source.power > 0;
+  {
+    const QSignalBlocker blocker(list);
+    list.clear();
+    list.addItem(tr("Power"), kPowerMode);
+    list.addItem(tr("Current"), kCurrentMode);
+    list.setCurrentIndex(power ? 0 : 1);
+  }
+  powerModeHandler_ =
+      connect(&list, QOverload<int>::of(&QComboBox::activated), this, &SourceWidget::selectPowerMode);
+  setPowerMode(power);
+}
+
+void SourceWidget::setPowerMode(bool power) {
+  disconnect(powerCurrentHandler_);
+  SpinBox& field = *ui_->tubePowerCurrentSpinBox;
+  field.setUnit(power ? "W" : "A");
+  editor::setSilently(field, power ? world_->source.power : world_->source.multiplier * 1e-6);
+  powerCurrentHandler_ =
+      editor::onEdited(&field, this, power ? &SourceWidget::editPower : &SourceWidget::editCurrent);
+}
+
+void SourceWidget::selectPowerMode(int index) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    updateUI();
+    return;
+  }
+  Source& source = world_->source;
+  const bool power = ui_->sourcePowerModeComboBox->itemData(index).toString() == kPowerMode;
+  if (power) {
+    source.power = source.multiplier * 1e-6 * source.voltage;
+  } else if (source.power > 0) {
+    source.multiplier = source.power * 1e6 / source.voltage;
+    source.power = -1;
+  }
+  setPowerMode(power);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editPower(double watts) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    setPowerMode(true);
+    return;
+  }
+  Source& source = world_->source;
+  source.power = watts;
+  source.multiplier = source.power * 1e6 / source.voltage;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editCurrent(double amperes) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    setPowerMode(false);
+    return;
+  }
+  ui_->tubePowerCurrentSpinBox->setStyleSheet(QString());
+  world_->source.multiplier = amperes * 1e6;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::selectAnodeCompound(int index) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    updateUI();
+    return;
+  }
+  world_->source.anodeCompound = ui_->anodeCompoundComboBox->itemData(index).toString().toStdString();
+  // A stored anode the folder lacked leaves the list once another is chosen.
+  fillAnodeList(true);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editVoltage(double volts) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
+    return;
+  }
+  setVoltage(world_->source, volts);
+  setSilently(*ui_->voltageSlider, world_->source.voltage);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editVoltageSlider(int volts) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    setSilently(*ui_->voltageSlider, world_->source.voltage);
+    return;
+  }
+  setVoltage(world_->source, volts);
+  editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editAnodeThickness(double metres) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->anodeDataSpinBox, world_->source.anodeThickness * 1e-6);
+    return;
+  }
+  world_->source.anodeThickness = metres * 1e6;
+  WorldAccessor::notifySceneGeometryParamsModified();
+}
+
+// --- Spectra file -------------------------------------------------------------
+
+// The range of the file's gap columns; a file with a single column has no
+// gap to choose.
+void SourceWidget::updateGapRange() {
+  Source& source = world_->source;
+  if (source.type != 0) return;
+  try {
+    const double minimum = Spectrum::getMinGap(*world_);
+    const double maximum = Spectrum::getMaxGap(*world_);
+    ui_->gapSlider->setEnabled(minimum != maximum);
+    ui_->gapSpinBox->setEnabled(minimum != maximum);
+    {
+      const QSignalBlocker blocker(ui_->gapSlider);
+      ui_->gapSlider->setRange(sliderPosition(minimum), sliderPosition(maximum));
+    }
+    setRange(*ui_->gapSpinBox, minimum * 0.001, maximum * 0.001);
+    source.minGap = minimum;
+    source.maxGap = maximum;
+  } catch (const std::exception&) {
+    // The fields keep their ranges; the status line tells why.
+  }
+  setSilently(*ui_->gapSlider, std::trunc(source.gap));
+  editor::setSilently(*ui_->gapSpinBox, source.gap * 0.001);
+}
+
+void SourceWidget::editGapSlider(int millimetres) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    updateUI();
+    return;
+  }
+  editor::setSilently(*ui_->gapSpinBox, millimetres * 0.001);
+  world_->source.gap = millimetres;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editGapField(double metres) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->gapSpinBox, world_->source.gap * 0.001);
+    return;
+  }
+  world_->source.gap = metres * 1000;
+  setSilently(*ui_->gapSlider, std::trunc(world_->source.gap));
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editRingCurrent(double amperes) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    updateUI();
+    return;
+  }
+  world_->source.multiplier = amperes * 1000;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+// --- Monochromatic line ---------------------------------------------------------
+
+// The line keeps its relative width.
+void SourceWidget::editEnergy(double electronVolts) {
+  Source& source = world_->source;
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->energySpinBox, source.energy);
+    return;
+  }
+  source.sigmaEnergy = source.sigmaEnergy / source.energy * electronVolts;
+  source.energy = electronVolts;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::editEnergyWidth(double percent) {
+  Source& source = world_->source;
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    editor::setSilently(*ui_->sigmaEnergySpinBox, shownEnergyWidth(source));
+    return;
+  }
+  source.sigmaEnergy = percent * source.energy / 235.5;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+// --- Spectrum sampling -----------------------------------------------------------
+
+void SourceWidget::editSampleCount(int count) {
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    const QSignalBlocker blocker(ui_->spectrumSamplesSpinBox);
+    ui_->spectrumSamplesSpinBox->setValue(world_->components);
+    return;
+  }
+  world_->components = count;
+  WorldAccessor::notifyProjectionParamsModified();
+}
+
+void SourceWidget::selectSamplingStrategy(int index) {
+  if (index != 0 && index != 1) KVR_THROW(std::invalid_argument, "Invalid sampling type.");
+  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    const int stored = ui_->spectrumSamplesComboBox->findData(QString::fromStdString(world_->componentsStrategy));
+    if (stored >= 0) editor::setSilently(*ui_->spectrumSamplesComboBox, stored);
+    return;
+  }
+  world_->componentsStrategy = index == 0 ? "Optimized" : "Linear";
+  WorldAccessor::notifyProjectionParamsModified();
+}

@@ -1,0 +1,70 @@
+#include "interface/worldWidget/SourceKinds.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cmath>
+#include <limits>
+
+#include "renderer/SourceSpectrum.h"
+#include "world/World.h"
+
+namespace sourcepage {
+
+namespace {
+
+// Item data role of the entries added by addMissingEntry.
+constexpr int kMissingRole = Qt::UserRole + 1;
+
+}  // namespace
+
+bool isReflexion(int type) { return type == 1 || type == 2; }
+
+bool isTube(int type) { return tubeKindOf(type).has_value(); }
+
+int typeOfName(const std::string& name) {
+  if (name == kOldReflexionName || name == kReflexionName) return 2;
+  if (name == kTransmissionName) return 3;
+  if (name == kMonochromaticName) return 4;
+  return 0;
+}
+
+QString tubeFolderOf(int type) { return QString("/%1/").arg(tubeFolder(*tubeKindOf(type))); }
+
+QStringList folderEntries(const World& world, const QString& folder) {
+  return QDir(QString::fromStdString(world.resourcesDirectory) + folder)
+      .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString anodeWanted(const QStringList& entries, const QString& wanted) {
+  if (entries.contains(wanted)) return wanted;
+  if (entries.contains(kDefaultAnode)) return kDefaultAnode;
+  return entries.isEmpty() ? QString() : entries.first();
+}
+
+void setVoltage(Source& source, double volts) {
+  source.voltage = volts;
+  if (source.power > 0) source.multiplier = source.power * 1e6 / source.voltage;
+}
+
+double shownEnergyWidth(const Source& source) { return source.sigmaEnergy * 100 * 2.355 / source.energy; }
+
+int addMissingEntry(QComboBox& list, int index, const QString& name) {
+  list.insertItem(index, QCoreApplication::translate("SourceWidget", "%1 (missing)").arg(name), name);
+  list.setItemData(index, true, kMissingRole);
+  return index;
+}
+
+void removeMissingEntries(QComboBox& list) {
+  for (int i = list.count() - 1; i >= 0; --i)
+    if (list.itemData(i, kMissingRole).toBool()) list.removeItem(i);
+}
+
+int sliderPosition(double value) {
+  constexpr double lowest = std::numeric_limits<int>::min();
+  constexpr double highest = std::numeric_limits<int>::max();
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::trunc(std::fmin(std::fmax(value, lowest), highest)));
+}
+
+}  // namespace sourcepage

@@ -1,0 +1,50 @@
+#pragma once
+// What the source page's files share about source kinds: the names and types
+// of the fixed kinds, the resource folders the lists come from and the tube's
+// power/current rule.
+
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+struct Source;
+class World;
+
+namespace sourcepage {
+
+inline const char* const kReflexionName = "X-ray tube - Extended";
+inline const char* const kOldReflexionName = "X-ray tube";
+inline const char* const kTransmissionName = "X-ray tube - transmission";
+inline const char* const kMonochromaticName = "Monochromatic";
+inline const char* const kDefaultAnode = "Tungsten";
+inline const char* const kSpectraFolder = "/spectrums/";
+
+bool isReflexion(int type);
+// Types 1 to 3.
+bool isTube(int type);
+// The type a name of the type list stands for; spectra files are type 0.
+int typeOfName(const std::string& name);
+// "/reflexionTube/" or "/transmissionTube/"; only for tubes.
+QString tubeFolderOf(int type);
+// The folder's entries in name order; an absent folder has none.
+QStringList folderEntries(const World& world, const QString& folder);
+// The wanted anode when the folder has it, else "Tungsten", else the first; empty without tables.
+QString anodeWanted(const QStringList& entries, const QString& wanted);
+
+// In power mode (power > 0) the power is held: the current follows the voltage.
+void setVoltage(Source& source, double volts);
+
+// The energy width shown: full width at half maximum in percent of the energy.
+double shownEnergyWidth(const Source& source);
+
+// An entry for a stored name the folder lacks, marked so that the next
+// refresh can take it away again.
+int addMissingEntry(QComboBox& list, int index, const QString& name);
+void removeMissingEntries(QComboBox& list);
+
+// A slider position for a value; values beyond the slider's integers stop at its ends.
+int sliderPosition(double value);
+
+}  // namespace sourcepage

@@ -1,0 +1,589 @@
+// The source page: its fields, what each edit writes to the World and tells
+// the bus, the guard, the tube's power and current, the ranges of the tube
+// tables and spectra files, the type switch, and a World the page must not
+// change by being shown.
+
+#include "interface/worldWidget/SourceWidget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <functional>
+#include <limits>
+#include <stdexcept>
+
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SourceTestSupport.h"
+#include "renderer/Spectrum.h"
+
+namespace {
+
+using kvr::test::choose;
+using kvr::test::field;
+using kvr::test::typeInto;
+using SourcePage = kvr::test::SourcePageTest;
+
+const QStringList kGeometrySignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
+const QStringList kProjectionSignal{"onProjectionParamsModified"};
+const QString kReflexion = "X-ray tube - Extended";
+const QString kTransmission = "X-ray tube - transmission";
+const QString kMonochromatic = "Monochromatic";
+constexpr double kHighest = std::numeric_limits<double>::max();
+
+void useTransmission(World& w) {
+  w.source.type = 3;
+  w.source.name = kTransmission.toStdString();
+}
+
+void useSpectraFile(World& w, const char* file, double gap) {
+  w.source.type = 0;
+  w.source.name = file;
+  w.source.gap = gap;
+}
+
+void useMonochromatic(World& w) {
+  w.source.type = 4;
+  w.source.name = kMonochromatic.toStdString();
+}
+
+// --- Field set-up ---------------------------------------------------------
+
+struct SetUpCase {
+  const char* name;
+  const char* field;
+  std::function<void(World&)> arrange;
+  kvr::test::FieldLook look;
+};
+
+void PrintTo(const SetUpCase& c, std::ostream* out) { *out << c.name; }
+
+class FieldSetUp : public SourcePage, public ::testing::WithParamInterface<SetUpCase> {};
+
+TEST_P(FieldSetUp, ModeUnitRangePrecisionAndStep) {
+  const SetUpCase& c = GetParam();
+  if (c.arrange) c.arrange(world);
+  build();
+  kvr::test::expectFieldLook(spin(c.field), c.look);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, FieldSetUp,
+    ::testing::Values(
+        SetUpCase{"Current", "tubePowerCurrentSpinBox", nullptr, {4, "A", std::numeric_limits<double>::min(), kHighest,
+                  5, true}},
+        SetUpCase{"Voltage", "voltageSpinBox", nullptr, {4, "V", 20000, 1000000, 4, false}},
+        SetUpCase{"AnodeAngle", "anodeDataSpinBox", nullptr, {0, QString(QChar(0x00B0)), 5, 30, 4, false}},
+        SetUpCase{"AnodeThickness", "anodeDataSpinBox", useTransmission, {3, "m", 1e-6, 100e-6, 4, true}},
+        SetUpCase{"TransmissionVoltage", "voltageSpinBox", useTransmission, {4, "V", 2000, 278000, 4, false}},
+        SetUpCase{"Gap", "gapSpinBox", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, {4, "m", 0.01, 0.02, 4,
+                  false}},
+        SetUpCase{"RingCurrent", "ringCurrentSpinBox", nullptr, {4, "A", std::numeric_limits<double>::min(), kHighest,
+                  5, true}},
+        SetUpCase{"Flux", "monochromaticFluxSpinBox", nullptr, {2, "", std::numeric_limits<float>::min(),
+                  std::numeric_limits<float>::max(), 5, true}},
+        SetUpCase{"Energy", "energySpinBox", nullptr, {4, "eV", 1000, 1000000, 4, false}},
+        SetUpCase{"EnergyWidth", "sigmaEnergySpinBox", nullptr, {0, "%", 0.1, 300, 4, false}},
+        SetUpCase{"SpotWidth", "spotWidthSpinBox", nullptr, {3, "m", 0, kHighest, 5, true}},
+        SetUpCase{"SpotHeight", "spotHeightSpinBox", nullptr, {3, "m", 0, kHighest, 5, true}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SourcePage, TypeListHoldsTheSpectraFilesThenTheThreeKinds) {
+  build();
+  const QComboBox& types = list("typeComboBox");
+  QStringList texts, names;
+  for (int i = 0; i < types.count(); ++i) {
+    texts << types.itemText(i);
+    names << types.itemData(i).toString();
+  }
+  EXPECT_EQ(texts, (QStringList{"OneGap", "TwoGaps", "X-ray tube - reflexion", "X-ray tube - transmission",
+                                "Monochromatic"}));
+  EXPECT_EQ(names, (QStringList{"OneGap", "TwoGaps", kReflexion, kTransmission, kMonochromatic}));
+}
+
+TEST_F(SourcePage, FillsTheFixedListsAndTheSampling) {
+  world.components = 12;
+  world.componentsStrategy = "Optimized";
+  build();
+  EXPECT_EQ(list("spectrumSamplesComboBox").currentText(), "Optimized sampling");
+  EXPECT_EQ(list("spectrumSamplesComboBox").itemData(1).toString(), "Linear");
+  EXPECT_EQ(field<QSpinBox>(*page, "spectrumSamplesSpinBox").value(), 12);
+  EXPECT_EQ(field<QSpinBox>(*page, "spectrumSamplesSpinBox").maximum(), 100);
+  const QComboBox& modes = list("sourcePowerModeComboBox");
+  ASSERT_EQ(modes.count(), 2);
+  EXPECT_EQ(modes.itemData(0).toString(), "power");
+  EXPECT_EQ(modes.itemData(1).toString(), "current");
+  EXPECT_EQ(list("anodeCompoundComboBox").count(), 2) << "the tube folder's tables";
+}
+
+TEST_F(SourcePage, LogsItsCreationAndDestruction) { kvr::test::expectPageLog<SourceWidget>(world, "Source widget"); }
+
+// --- A World the page only shows ----------------------------------------------
+
+TEST_F(SourcePage, ANewWorldIsShownAsItIs) {
+  const QJsonObject before = stored();
+  build();
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(world.source.name, "X-ray tube");
+  EXPECT_EQ(world.source.type, 1);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+  EXPECT_EQ(list("typeComboBox").currentData().toString(), kReflexion);
+  EXPECT_EQ(field<QStackedWidget>(*page, "sourceStackedWidget").currentWidget()->objectName(), "pageTube");
+  EXPECT_EQ(list("sourcePowerModeComboBox").currentText(), "Current");
+  EXPECT_EQ(spin("tubePowerCurrentSpinBox").text(), "10 µA");
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Tungsten");
+  EXPECT_EQ(spin("voltageSpinBox").text(), "100 kV");
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+}
+
+TEST_F(SourcePage, AMissingSpectraFileIsShownMissingAndKept) {
+  useSpectraFile(world, "Undulator", 12);
+  world.source.multiplier = 200;
+  const QJsonObject before = stored();
+  build();
+  EXPECT_EQ(stored(), before);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+  EXPECT_EQ(list("typeComboBox").currentText(), "Undulator (missing)");
+  EXPECT_EQ(list("typeComboBox").currentData().toString(), "Undulator");
+  EXPECT_EQ(field<QStackedWidget>(*page, "sourceStackedWidget").currentWidget()->objectName(), "pageSynchrotron");
+  EXPECT_EQ(spin("ringCurrentSpinBox").text(), "200 mA");
+  const QLabel& status = field<QLabel>(*page, "sourceStatusLabel");
+  EXPECT_FALSE(status.isHidden());
+  EXPECT_EQ(status.text(), "The spectra file \"Undulator\" is missing from the resources folder.");
+}
+
+TEST_F(SourcePage, AMissingAnodeTableIsShownMissingAndKept) {
+  useTransmission(world);
+  world.source.anodeCompound = "Molybdenum";
+  const QJsonObject before = stored();
+  build();
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum (missing)");
+  EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(),
+            "The anode table \"Molybdenum\" is missing from the tube folder.");
+}
+
+TEST_F(SourcePage, ASpectrumThatFailsStillOpensThePageWithItsReason) {
+  world.source.anodeAngle = 40;  // beyond the tables' 30 degrees
+  const QJsonObject before = stored();
+  build();
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(spin("anodeDataSpinBox").text(), "30 °");
+  EXPECT_EQ(spin("voltageSpinBox").maximum(), 1000000) << "the tables' range";
+  const QString status = field<QLabel>(*page, "sourceStatusLabel").text();
+  EXPECT_TRUE(status.startsWith("The spectrum cannot be computed: ")) << status.toStdString();
+  EXPECT_TRUE(status.contains("anode angle 40")) << status.toStdString();
+  // The repair clears the line.
+  typeInto(spin("anodeDataSpinBox"), "20");
+  EXPECT_EQ(world.source.anodeAngle, 20);
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+}
+
+TEST_F(SourcePage, AnEmptyTubeFolderIsReportedAndTheAnodeKept) {
+  resources.remove("transmissionTube/Tungsten");
+  useTransmission(world);
+  dialogs.answerMessageBox(QMessageBox::Ok, "Missing database");
+  build();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_EQ(dialogs.asked()[0].text, "Cannot find the anode compound in the database. Compound: Tungsten");
+  EXPECT_EQ(dialogs.asked()[0].messageBox.icon, QMessageBox::Warning);
+  EXPECT_EQ(world.source.anodeCompound, "Tungsten");
+}
+
+// --- One edit of each field -------------------------------------------------
+
+struct EditCase {
+  const char* name;
+  std::function<void(World&)> arrange;
+  std::function<void(SourcePage&)> act;
+  std::function<void(const World&, SourcePage&)> check;
+  QStringList signalsSent;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+std::function<void(SourcePage&)> typing(const char* fieldName, const char* text) {
+  return [fieldName, text](SourcePage& p) { typeInto(p.spin(fieldName), text); };
+}
+
+std::function<void(SourcePage&)> sliding(const char* fieldName, int value) {
+  return [fieldName, value](SourcePage& p) { field<QSlider>(*p.page, fieldName).setValue(value); };
+}
+
+std::function<void(SourcePage&)> choosing(const char* listName, const char* entry) {
+  return [listName, entry](SourcePage& p) { choose(p.list(listName), p.list(listName).findText(entry)); };
+}
+
+void inPowerMode(World& w) {
+  w.source.power = 10;
+  w.source.multiplier = 100;
+}
+
+const std::vector<EditCase> kEdits{
+    {"Power", inPowerMode, typing("tubePowerCurrentSpinBox", "20"),
+     [](const World& w, SourcePage&) {
+       EXPECT_EQ(w.source.power, 20);
+       EXPECT_EQ(w.source.multiplier, 200);
+     },
+     kProjectionSignal},
+    {"Current", nullptr, typing("tubePowerCurrentSpinBox", "50 µA"),
+     [](const World& w, SourcePage& p) {
+       EXPECT_DOUBLE_EQ(w.source.multiplier, 50);
+       EXPECT_EQ(w.source.power, 0);
+       EXPECT_EQ(p.spin("tubePowerCurrentSpinBox").styleSheet(), "");
+     },
+     kProjectionSignal},
+    {"AnodeCompound", nullptr, choosing("anodeCompoundComboBox", "Molybdenum"),
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeCompound, "Molybdenum"); }, kProjectionSignal},
+    {"Voltage", nullptr, typing("voltageSpinBox", "50 kV"),
+     [](const World& w, SourcePage& p) {
+       EXPECT_EQ(w.source.voltage, 50000);
+       EXPECT_EQ(field<QSlider>(*p.page, "voltageSlider").value(), 50000);
+     },
+     kProjectionSignal},
+    {"VoltageSlider", nullptr, sliding("voltageSlider", 60000),
+     [](const World& w, SourcePage& p) {
+       EXPECT_EQ(w.source.voltage, 60000);
+       EXPECT_EQ(p.spin("voltageSpinBox").text(), "60 kV");
+     },
+     kProjectionSignal},
+    {"AnodeAngle", nullptr, typing("anodeDataSpinBox", "20"),
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeAngle, 20); }, kGeometrySignals},
+    {"AnodeThickness", useTransmission, typing("anodeDataSpinBox", "5 µm"),
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.anodeThickness, 5); }, kGeometrySignals},
+    {"Gap", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, typing("gapSpinBox", "15 mm"),
+     [](const World& w, SourcePage& p) {
+       EXPECT_DOUBLE_EQ(w.source.gap, 15);
+       EXPECT_EQ(field<QSlider>(*p.page, "gapSlider").value(), 15);
+     },
+     kProjectionSignal},
+    {"GapSlider", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, sliding("gapSlider", 12),
+     [](const World& w, SourcePage& p) {
+       EXPECT_EQ(w.source.gap, 12);
+       EXPECT_EQ(p.spin("gapSpinBox").text(), "12 mm");
+     },
+     kProjectionSignal},
+    {"RingCurrent", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, typing("ringCurrentSpinBox", "200 mA"),
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.multiplier, 200); }, kProjectionSignal},
+    {"Flux", useMonochromatic, typing("monochromaticFluxSpinBox", "3"),
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.multiplier, 3); }, kProjectionSignal},
+    {"EnergyWidth", useMonochromatic, typing("sigmaEnergySpinBox", "10"),
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.sigmaEnergy, 10 * 100000 / 235.5); },
+     kProjectionSignal},
+    {"SpotWidth", nullptr, typing("spotWidthSpinBox", "5 µm"),
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_x, 5e-6); }, kGeometrySignals},
+    {"SpotHeight", nullptr, typing("spotHeightSpinBox", "2 µm"),
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_y, 2e-6); }, kGeometrySignals},
+    {"Samples", nullptr, [](SourcePage& p) { field<QSpinBox>(*p.page, "spectrumSamplesSpinBox").setValue(12); },
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.components, 12); }, kProjectionSignal},
+    {"SamplingStrategy", nullptr, choosing("spectrumSamplesComboBox", "Optimized sampling"),
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.componentsStrategy, "Optimized"); }, kProjectionSignal},
+    {"TypeMonochromatic", nullptr, choosing("typeComboBox", "Monochromatic"),
+     [](const World& w, SourcePage& p) {
+       EXPECT_EQ(w.source.name, "Monochromatic");
+       EXPECT_EQ(w.source.type, 4);
+       EXPECT_EQ(field<QStackedWidget>(*p.page, "sourceStackedWidget").currentWidget()->objectName(),
+                 "pageMonochromatic");
+     },
+     kProjectionSignal},
+};
+
+class FieldEdit : public SourcePage, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(FieldEdit, WritesTheWorldAndNotifiesOnce) {
+  const EditCase& c = GetParam();
+  if (c.arrange) c.arrange(world);
+  build();
+  c.act(*this);
+  c.check(world, *this);
+  EXPECT_EQ(bus.emitted(), c.signalsSent);
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, FieldEdit, ::testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stored radiographs and a refused guard: the World as it was, every field as it was.
+class RefusedEdit : public SourcePage, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(RefusedEdit, LeavesTheWorldAndPutsTheFieldBack) {
+  const EditCase& c = GetParam();
+  if (c.arrange) c.arrange(world);
+  writeStoredRadiographs();
+  build();
+  const QJsonObject before = stored();
+  const QStringList shown = shownFields();
+  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
+  c.act(*this);
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(shownFields(), shown);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, RefusedEdit, ::testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SourcePage, AnUnknownSamplingEntryIsAnError) {
+  build();
+  try {
+    emit list("spectrumSamplesComboBox").activated(2);
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "Invalid sampling type.");
+  }
+  EXPECT_EQ(world.componentsStrategy, "Linear");
+}
+
+// --- Power and current ----------------------------------------------------------
+
+TEST_F(SourcePage, PowerModeHoldsThePowerWhileTheVoltageChanges) {
+  inPowerMode(world);
+  build();
+  EXPECT_EQ(list("sourcePowerModeComboBox").currentText(), "Power");
+  EXPECT_EQ(spin("tubePowerCurrentSpinBox").text(), "10 W");
+  typeInto(spin("voltageSpinBox"), "50 kV");
+  EXPECT_EQ(world.source.power, 10);
+  EXPECT_EQ(world.source.multiplier, 200);
+  EXPECT_EQ(spin("tubePowerCurrentSpinBox").text(), "10 W");
+}
+
+TEST_F(SourcePage, CurrentModeHoldsTheCurrentWhileTheVoltageChanges) {
+  world.source.multiplier = 100;
+  build();
+  typeInto(spin("voltageSpinBox"), "50 kV");
+  EXPECT_EQ(world.source.multiplier, 100);
+  EXPECT_EQ(world.source.power, 0);
+}
+
+TEST_F(SourcePage, SwitchingBetweenPowerAndCurrentKeepsTheTube) {
+  inPowerMode(world);
+  build();
+  choose(list("sourcePowerModeComboBox"), 1);
+  EXPECT_EQ(world.source.multiplier, 100);
+  EXPECT_EQ(world.source.power, -1);
+  EXPECT_EQ(spin("tubePowerCurrentSpinBox").text(), "100 µA");
+  EXPECT_EQ(spin("tubePowerCurrentSpinBox").unit(), "A");
+  choose(list("sourcePowerModeComboBox"), 0);
+  EXPECT_DOUBLE_EQ(world.source.power, 10);
+  EXPECT_EQ(spin("tubePowerCurrentSpinBox").text(), "10 W");
+  EXPECT_EQ(bus.emitted(), (QStringList{"onProjectionParamsModified", "onProjectionParamsModified"}));
+}
+
+TEST_F(SourcePage, ANewEnergyKeepsTheRelativeWidth) {
+  useMonochromatic(world);
+  build();
+  EXPECT_EQ(spin("sigmaEnergySpinBox").text(), "2.355 %");
+  typeInto(spin("energySpinBox"), "50 keV");
+  EXPECT_EQ(world.source.energy, 50000);
+  EXPECT_DOUBLE_EQ(world.source.sigmaEnergy, 500);
+  EXPECT_EQ(spin("sigmaEnergySpinBox").text(), "2.355 %");
+}
+
+// --- Ranges of the tables and spectra files -----------------------------------------
+
+TEST_F(SourcePage, ASingleGapColumnLeavesNoGapToChoose) {
+  useSpectraFile(world, "OneGap", 5);
+  build();
+  EXPECT_FALSE(spin("gapSpinBox").isEnabled());
+  EXPECT_FALSE(field<QSlider>(*page, "gapSlider").isEnabled());
+  EXPECT_EQ(world.source.minGap, 5);
+  EXPECT_EQ(world.source.maxGap, 5);
+}
+
+TEST_F(SourcePage, TwoGapColumnsGiveTheGapRange) {
+  useSpectraFile(world, "TwoGaps", 30);
+  build();
+  EXPECT_TRUE(spin("gapSpinBox").isEnabled());
+  const QSlider& slider = field<QSlider>(*page, "gapSlider");
+  EXPECT_EQ(slider.minimum(), 10);
+  EXPECT_EQ(slider.maximum(), 20);
+  EXPECT_EQ(slider.value(), 20);
+  EXPECT_EQ(spin("gapSpinBox").text(), "20 mm");
+  EXPECT_EQ(world.source.gap, 30) << "a stored gap beyond the file is kept";
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+TEST_F(SourcePage, AVoltageBeyondTheTablesIsShownClampedAndKept) {
+  world.source.voltage = 1500000;
+  build();
+  EXPECT_EQ(spin("voltageSpinBox").text(), "1 MV");
+  EXPECT_EQ(field<QSlider>(*page, "voltageSlider").value(), 1000000);
+  page->updateUI();
+  EXPECT_EQ(world.source.voltage, 1500000);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// The switch's guard covers the clamped voltage: one question, one notification.
+TEST_F(SourcePage, ATypeSwitchWritesTheClampedVoltageThroughTheGuard) {
+  world.source.voltage = 1500000;
+  writeStoredRadiographs();
+  build();
+  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
+  choose(list("typeComboBox"), typeEntry(kTransmission));
+  EXPECT_EQ(world.source.voltage, 1500000);
+  EXPECT_EQ(world.source.type, 1);
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  choose(list("typeComboBox"), typeEntry(kTransmission));
+  EXPECT_EQ(world.source.voltage, 278000);
+  EXPECT_EQ(world.source.type, 3);
+  EXPECT_EQ(spin("voltageSpinBox").text(), "278 kV");
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+TEST_F(SourcePage, ASwitchToASpectraFileClampsTheGapIntoTheFile) {
+  build();
+  choose(list("typeComboBox"), typeEntry("TwoGaps"));
+  EXPECT_EQ(world.source.type, 0);
+  EXPECT_EQ(world.source.name, "TwoGaps");
+  EXPECT_EQ(world.source.gap, 10);
+  EXPECT_EQ(world.source.minGap, 10);
+  EXPECT_EQ(world.source.maxGap, 20);
+  EXPECT_EQ(spin("gapSpinBox").text(), "10 mm");
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+// --- Type switch ----------------------------------------------------------------------
+
+TEST_F(SourcePage, ARefusedTypeSwitchPutsOnlyTheListBack) {
+  writeStoredRadiographs();
+  build();
+  const QJsonObject before = stored();
+  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
+  choose(list("typeComboBox"), typeEntry(kMonochromatic));
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(world.source.name, "X-ray tube");
+  EXPECT_EQ(list("typeComboBox").currentData().toString(), kReflexion);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+TEST_F(SourcePage, ATransmissionTubeWithoutTheAnodeTableRestoresTheSource) {
+  world.source.anodeCompound = "Molybdenum";
+  build();
+  const QJsonObject before = stored();
+  dialogs.answerMessageBox(QMessageBox::Ok, "Source not changed");
+  choose(list("typeComboBox"), typeEntry(kTransmission));
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(list("typeComboBox").currentData().toString(), kReflexion);
+  EXPECT_EQ(field<QStackedWidget>(*page, "sourceStackedWidget").currentWidget()->objectName(), "pageTube");
+  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked()[0].text.contains("transmissionTube/Molybdenum")) << dialogs.asked()[0].text.toStdString();
+}
+
+TEST_F(SourcePage, AReflexionTubeTakesBackTheAnodeItShowed) {
+  world.source.type = 2;
+  world.source.name = kReflexion.toStdString();
+  world.source.anodeCompound = "Molybdenum";
+  build();
+  choose(list("typeComboBox"), typeEntry(kMonochromatic));
+  choose(list("typeComboBox"), typeEntry(kReflexion));
+  EXPECT_EQ(world.source.type, 2);
+  EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
+  EXPECT_EQ(bus.emitted(), (QStringList{"onProjectionParamsModified", "onProjectionParamsModified"}));
+}
+
+TEST_F(SourcePage, AReflexionTubeOfAnotherFolderStartsFromTungsten) {
+  useTransmission(world);
+  build();
+  choose(list("typeComboBox"), typeEntry(kReflexion));
+  EXPECT_EQ(world.source.type, 2);
+  EXPECT_EQ(world.source.name, kReflexion.toStdString());
+  EXPECT_EQ(world.source.anodeCompound, "Tungsten");
+  EXPECT_EQ(spin("anodeDataSpinBox").unit(), QString(QChar(0x00B0)));
+  EXPECT_EQ(field<QLabel>(*page, "anodeDataLabel").text(), "Anode angle:");
+}
+
+TEST_F(SourcePage, ChoosingAnotherFileReplacesTheMissingOne) {
+  useSpectraFile(world, "Undulator", 12);
+  build();
+  choose(list("typeComboBox"), typeEntry("OneGap"));
+  EXPECT_EQ(world.source.name, "OneGap");
+  EXPECT_EQ(typeEntry("Undulator"), -1) << "the missing entry is gone";
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+}
+
+// --- Refreshing -------------------------------------------------------------------------
+
+TEST_F(SourcePage, UpdateShowsTheWorldAfterAnUndo) {
+  build();
+  World previous = world;
+  useMonochromatic(previous);
+  previous.source.energy = 50000;
+  previous.source.dim_x = 3e-6;
+  world = previous;  // as an undo does
+  page->updateUI();
+  EXPECT_EQ(list("typeComboBox").currentData().toString(), kMonochromatic);
+  EXPECT_EQ(field<QStackedWidget>(*page, "sourceStackedWidget").currentWidget()->objectName(), "pageMonochromatic");
+  EXPECT_EQ(spin("energySpinBox").text(), "50 keV");
+  EXPECT_EQ(spin("spotWidthSpinBox").text(), "3 µm");
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// Each refresh replaces the handlers it connects: one edit, one question, one notification.
+TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
+  inPowerMode(world);
+  writeStoredRadiographs();
+  build();
+  page->updateUI();
+  page->updateUI();
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  typeInto(spin("tubePowerCurrentSpinBox"), "20");
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  typeInto(spin("anodeDataSpinBox"), "20");
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  choose(list("anodeCompoundComboBox"), list("anodeCompoundComboBox").findText("Molybdenum"));
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  choose(list("sourcePowerModeComboBox"), 1);
+  EXPECT_EQ(dialogs.asked().size(), 4u);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal + kGeometrySignals + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(world.source.anodeAngle, 20);
+  EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
+}
+
+// Without the World's anode the list keeps its own choice and writes it.
+TEST_F(SourcePage, TubeParametersNotFromTheWorldKeepTheListsChoice) {
+  world.source.anodeCompound = "Molybdenum";
+  build();
+  world.source.anodeCompound = "Osmium";
+  Spectrum spectrum;
+  page->updateTubeParameters(false, spectrum);
+  EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
+  page->updateTubeParameters(true, spectrum);
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
+  world.source.anodeCompound = "Osmium";
+  page->updateTubeParameters(true, spectrum);
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Osmium (missing)");
+  EXPECT_EQ(world.source.anodeCompound, "Osmium");
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// --- Language -----------------------------------------------------------------------------
+
+TEST_F(SourcePage, ALanguageChangeRetranslatesTheFormAndTheLists) {
+  inPowerMode(world);
+  build();
+  page->show();
+  kvr::test::BracketTranslator form("SourceForm");
+  kvr::test::BracketTranslator lists("SourceWidget");
+  QCoreApplication::installTranslator(&form);
+  QCoreApplication::installTranslator(&lists);
+  const QLabel& type = field<QLabel>(*page, "typeLabel");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return type.text() == "[Source type:]"; })) << type.text().toStdString();
+  EXPECT_EQ(list("typeComboBox").itemText(typeEntry(kMonochromatic)), "[Monochromatic]");
+  EXPECT_EQ(list("sourcePowerModeComboBox").currentText(), "[Power]");
+  EXPECT_EQ(list("spectrumSamplesComboBox").itemText(0), "[Optimized sampling]");
+  EXPECT_EQ(field<QLabel>(*page, "anodeDataLabel").text(), "[Anode angle:]");
+  QCoreApplication::removeTranslator(&lists);
+  QCoreApplication::removeTranslator(&form);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return type.text() == "Source type:"; }));
+  EXPECT_EQ(list("sourcePowerModeComboBox").currentText(), "Power");
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+}  // namespace
