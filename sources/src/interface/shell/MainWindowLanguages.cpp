@@ -69,8 +69,8 @@ void MainWindow::createLanguageMenu() {
   connect(ui.actionSend_logs, &QAction::triggered, this, &MainWindow::showLogSendingDialog);
   connect(ui.actionView_log, &QAction::triggered, this, &MainWindow::showLogViewer);
   connect(ui.actionVersion_history, &QAction::triggered, this, [this] { showVersionHistory(); });
-  // New, Open, Save, Save as, About and Advanced Settings are wired with their
-  // handlers; Edit style has none.
+  // New, Open, Save and Save as are wired with the project lifecycle; Edit
+  // style has none.
 
   for (std::size_t i = 0; i <= translators.size(); ++i) {
     const QString language = i == 0 ? QStringLiteral("english") : translators[i - 1]->objectName();
