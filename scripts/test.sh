@@ -17,5 +17,7 @@ fi
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cd "$BUILD_DIR"
-# Tests that draw with VTK need an X server; the others run headless.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" --timeout 600
+# Tests that draw with VTK need an X server; the others run headless. The
+# server must not reset when its last client leaves: a test connecting during
+# the reset is refused ("could not connect to display").
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$(nproc)" --timeout 600

@@ -104,6 +104,10 @@ public:
   bool autoScatterBlur = true;
   double scaling = 1.0;
   bool autoScaling = true;
+  // The noise model's filtered photons per pixel as the projection tab last
+  // computed them for this set-up; -1 until then. Not in the project file: a
+  // change of the set-up puts it back to -1.
+  double cachedFilteredFlux = -1.0;
   std::int32_t maxScatter = -1;  // -1: no limit
   std::int32_t angularSubsampling = 10;
   std::string resourcesDirectory;
@@ -162,8 +166,9 @@ public:
   // Factor that turns the counts of a Monte Carlo run of N photons (-1:
   // Nparticles) into image counts: `scaling`, or with autoScaling the beam's
   // filtered photons per pixel over the photons per pixel of N spread over the
-  // cone that covers the detector. Defined with the spectrum and noise model
-  // (library pelorix_noise).
+  // cone that covers the detector; the beam's photons are cachedFilteredFlux
+  // when it is set. Defined with the spectrum and noise model (library
+  // pelorix_noise).
   double getMonteCarloScaling(std::int64_t N = -1) const;
 
   // Render modes.

@@ -9,6 +9,7 @@
 #include "world/elements/PeriodicTable.h"
 
 #include <QDir>
+#include <QOpenGLContext>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -175,8 +176,3 @@ void MainWindow::checkSelectedGpus() {
   }
   ui.actionAdvancedSettings->trigger();
 }
-
-// The wiring to the event bus, the scene editor, the start page, the tabs and
-// the 3-D view joins here in its order as those parts land; until a project
-// is open the scene editor and the tabs but the start page stay disabled.
-void MainWindow::connectSignals() { setProjectWidgetsEnabled(false); }

@@ -6,19 +6,25 @@
 // shown while the element data load. main builds it once, after the
 // application object, then shows it.
 
+#include <QColor>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QString>
 
+#include <glm/mat4x4.hpp>
+
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/image/MemoryImage.h"
 #include "interface/widgets/SplashScreenWidget.h"
 #include "ui_MainWindow.h"
 #include "world/World.h"
 
+class QOpenGLContext;
 class QThread;
 class QTimer;
 class QTranslator;
@@ -54,8 +60,42 @@ signals:
   void doStateChange();
 
 public slots:
-  // The project lifecycle, the 3-D view refresh and the undo history add
-  // their slots here, before and after these, in the meta-object's order.
+  // The project lifecycle and the undo history add their slots here, before
+  // and after these, in the meta-object's order.
+
+  // The 3-D view follows the World. Without OpenGL all of them but
+  // setBackgroundColors return at once. The colour, display-mode and
+  // transformation updates address the actors that updateViewer3D_objects
+  // built from the same sample: one actor per drawn mesh, components in
+  // order, each followed by its sub-components.
+  void updateViewer3D_sceneGeometry();
+  void updateViewer3D_objects();
+  void updateViewer3D_objectsColors();
+  void updateViewer3D_objectsDisplayMode();
+  void updateViewer3D_objectsTransformations();
+  // After a project was created or opened: geometry, objects, screen and
+  // field of view shown, isometric view.
+  void resetViewer3D();
+  // Applies the gradient and stores both colours ("backgroundColorTop",
+  // "backgroundColorBottom") as QColor::rgba.
+  void setBackgroundColors(QColor top, QColor bottom);
+  // A drag of the selected objects in the 3-D view: each selected object's
+  // transform becomes mat x transform, unless the user keeps the stored
+  // radiographs that this would make stale.
+  void transformSelectedObjects(glm::dmat4 mat);
+
+  // The PDF manuals of the resources' "doc" folder in the current language,
+  // English when there is none for it.
+  void openUserManual();
+  void openQuickStartGuide();
+  // prefix + "_fullSpectrums.dat" and prefix + "_spectrumComponents.dat".
+  void saveSpectrums(QString prefix);
+  void checkForUpdates();
+  // One log viewer at a time, titled after the window, closed with it.
+  void showLogViewer();
+  // "history.txt" of the resources as read-only Markdown, msg in front.
+  void showVersionHistory(QString msg);
+  void showVersionHistory();
 
   // Writes the World with its "hash" through a temporary file renamed over
   // the file, after the sweep of unused meshes in the project's "data"
@@ -67,8 +107,37 @@ public slots:
   void saveRecentlyOpened();
   void showErrorMessage(QString message);
 
+protected:
+  // After the base class: the notes of a first installation or an upgrade,
+  // once per installed version (setting "version").
+  void showEvent(QShowEvent* event) override;
+
 private:
   friend struct MainWindowProbe;  // tests read the members through it
+
+  // The reactions of connectSignals that are not slots of their own.
+  void onSceneGeometryParamsModified();
+  void onClearMonteCarloPreview();
+  void onPreviewAngleChanged(double angle);
+  void onFilteredFluxChanged(double value);
+  void onNewProjection(MemoryImagePtr image);
+  void onDisplayRange(double low, double high);
+  void onSceneSelectionChanged(std::vector<std::uint64_t> selection);
+  void onViewerSelectionChanged(std::vector<std::uint64_t> selection);
+  void onTabChanged(int index);
+  void showViewer3dSettings();
+  void showTutorialVideo();
+  void openExamplesFolder();
+  void showLogSendingDialog();
+  void connectViewer3D();
+  void applyStoredBackgroundColors();
+  // The sample stage turned by the World's preview angle, and the tool bar's angle.
+  void turnSampleStage();
+  // Whether the projection tab shows the results of a full simulation rather than the preview.
+  bool projectionTabShowsSimulation() const;
+  // Shared by the two manuals.
+  struct ManualTexts;
+  void openManual(const ManualTexts& texts);
 
   // Project files. selectProjectFile adopts a project file (the open-file
   // dialog for an empty path; a missing file is created empty): the World's
@@ -122,4 +191,6 @@ private:
   SplashScreenWidget splashScreen;
   Ui::MainWindow ui;
   Viewer3dHeaderWidget* viewer3dHeader = nullptr;
+  // Made by the OpenGL check; it serves nothing else and lives with the window.
+  std::unique_ptr<QOpenGLContext> openGlCheckContext;
 };

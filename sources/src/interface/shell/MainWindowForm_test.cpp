@@ -189,6 +189,9 @@ TEST_F(MainWindowForm, QuitAndTheCloseSignalCloseTheWindow) {
 }
 
 TEST_F(MainWindowForm, ManualsAreAskedForThroughTheBus) {
+  // The test's resources have no manual: each request ends in two boxes.
+  kvr::test::FakeDialogs dialogs;
+  for (int box = 0; box < 4; ++box) dialogs.answerMessageBox(QMessageBox::Ok, "Opening help");
   QSignalSpy quickStart(WorldAccessor::instance(), &WorldAccessor::onOpenQuickStartup);
   QSignalSpy manual(WorldAccessor::instance(), &WorldAccessor::onOpenDocumentation);
   ui().actionQuick_Start_Guide->trigger();

@@ -65,9 +65,12 @@ void MainWindow::createLanguageMenu() {
   // The manuals open through the bus, whose handlers know the language.
   connect(ui.actionQuick_Start_Guide, &QAction::triggered, this, [] { WorldAccessor::notifyOpenQuickStartup(); });
   connect(ui.actionUser_Manual, &QAction::triggered, this, [] { WorldAccessor::notifyOpenDocumentation(); });
-  // New, Open, Save, Save as, About, Advanced Settings, Check for updates,
-  // Send logs, View log and Version history are wired with their handlers;
-  // Edit style has none.
+  connect(ui.actionCheckForUpdates, &QAction::triggered, this, &MainWindow::checkForUpdates);
+  connect(ui.actionSend_logs, &QAction::triggered, this, &MainWindow::showLogSendingDialog);
+  connect(ui.actionView_log, &QAction::triggered, this, &MainWindow::showLogViewer);
+  connect(ui.actionVersion_history, &QAction::triggered, this, [this] { showVersionHistory(); });
+  // New, Open, Save and Save as are wired with the project lifecycle; Edit
+  // style has none.
 
   for (std::size_t i = 0; i <= translators.size(); ++i) {
     const QString language = i == 0 ? QStringLiteral("english") : translators[i - 1]->objectName();

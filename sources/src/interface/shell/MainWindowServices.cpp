@@ -1,10 +1,17 @@
 // Small services of the main window: title, enabling of the project widgets,
-// the error box and the 3-D view's help text.
+// the error box, the 3-D view's help text, the spectrum export, the update
+// check and the logs.
 
 #include "interface/shell/MainWindow.h"
 
 #include "common/core/ApplicationConstants.h"
+#include "common/core/Log.h"
+#include "interface/app/UpdateCheck.h"
+#include "interface/app/UpdateDialog.h"
+#include "interface/logs/LogSendingDialog.h"
+#include "interface/logs/LogViewerDialog.h"
 #include "interface/widgets/DialogSeam.h"
+#include "renderer/spectrum/Spectrum.h"
 
 QString MainWindow::buildWindowTitle() const {
   QString title;
@@ -35,4 +42,62 @@ QString MainWindow::viewerToolTip() {
             "when holding the Shift key:<ul><li>Left button for rotations</li><li>Middle button for "
             "translations</li><li>Scroll or left button to zoom or rescale the selected objects</li></ul></p>"
             "</body></html>");
+}
+
+void MainWindow::saveSpectrums(QString prefix) {
+  Spectrum spectrum;
+  spectrum.init(world);
+  const std::string file = prefix.toUtf8().toStdString();
+  spectrum.saveSpectrums(file + "_fullSpectrums.dat");
+  spectrum.saveComponents(file + "_spectrumComponents.dat");
+}
+
+void MainWindow::checkForUpdates() {
+  std::uint64_t major = 0, minor = 0, patch = 0;
+  QString reason;
+  const int result = checkForProductUpdates(major, minor, patch, &reason);
+  if (result == kNewerVersionAvailable) {
+    UpdateDialog dialog(major, minor, patch);
+    if (dialogs::exec(dialog) != QDialog::Accepted) return;
+    if (launchProductUpgrade()) {
+      close();
+      return;
+    }
+    dialogs::warning(nullptr, QObject::tr("Product upgrade failed"),
+                     QObject::tr("Failed to launch product upgrade process, please check logs"));
+  } else if (result == kProductUpToDate) {
+    dialogs::information(this, tr("No new version available"),
+                         tr("There is no new version available, Pelorix version %1.%2.%3 is up to date")
+                             .arg(APPLICATION_VERSION_MAJOR)
+                             .arg(APPLICATION_VERSION_MINOR)
+                             .arg(APPLICATION_VERSION_PATCH));
+  } else {
+    QString text = tr("Failed to check for new version of Pelorix software, please check logs");
+    if (!reason.isEmpty()) text += "\n\n" + reason;
+    dialogs::warning(this, tr("Failed to check for new version"), text);
+  }
+}
+
+void MainWindow::showLogViewer() {
+  if (logViewerOpen) return;
+  logViewerOpen = true;
+  auto* viewer = new LogViewerDialog();
+  viewer->setAttribute(Qt::WA_DeleteOnClose);
+  viewer->setWindowTitle(buildWindowTitle() + " - " + tr("Log viewer"));
+  const QMetaObject::Connection title = connect(
+      this, &MainWindow::titleChanged, viewer,
+      [this, viewer] { viewer->setWindowTitle(tr("Log viewer") + " - " + buildWindowTitle()); },
+      Qt::DirectConnection);
+  connect(viewer, &QDialog::finished, this, [this, title] {
+    disconnect(title);
+    logViewerOpen = false;
+  }, Qt::DirectConnection);
+  connect(this, &MainWindow::closeWindow, viewer, &QDialog::accept);
+  viewer->show();
+}
+
+void MainWindow::showLogSendingDialog() {
+  KVR_LOG(info) << "Opening log sending dialog";
+  LogSendingDialog dialog(this);
+  dialogs::exec(dialog);
 }

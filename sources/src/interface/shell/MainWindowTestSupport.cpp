@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 
+#include <map>
 #include <stdexcept>
 
 namespace kvr::test {
@@ -80,9 +81,22 @@ void resetUserState() {
   QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Pelorix").removeRecursively();
 }
 
+std::shared_ptr<Mesh> builtInMesh(const std::string& name) {
+  static std::map<std::string, std::shared_ptr<Mesh>> meshes;
+  std::shared_ptr<Mesh>& mesh = meshes[name];
+  if (!mesh) {
+    mesh = std::make_shared<Mesh>();
+    const std::string error = mesh->read(std::string(PELORIX_RESOURCES_DIR) + "/meshes/" + name);
+    if (!error.empty()) throw std::runtime_error("Cannot read the built-in mesh " + name + ": " + error);
+  }
+  return mesh;
+}
+
 void MainWindowTest::SetUp() {
   DisplayTest::SetUp();
-  if (!IsSkipped()) resetUserState();
+  if (IsSkipped()) return;
+  resetUserState();
+  shellSettings().setValue("version", "1.4.12");
 }
 
 }  // namespace kvr::test

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "common/mesh/Mesh.h"
 #include "interface/shell/GpuCheck.h"
 #include "interface/shell/MainWindow.h"
 #include "interface/testing/DisplayTest.h"
@@ -38,6 +39,10 @@ struct MainWindowProbe {
   static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
   static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }
   static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }
+  static bool viewer3dAvailable(const MainWindow& window) { return window.viewer3dAvailable; }
+  static Viewer3dHeaderWidget* viewer3dHeader(const MainWindow& window) { return window.viewer3dHeader; }
+  static std::vector<std::uint64_t>& selectedObjects(MainWindow& window) { return window.selectedObjects; }
+  static bool logViewerOpen(const MainWindow& window) { return window.logViewerOpen; }
 };
 
 namespace kvr::test {
@@ -70,7 +75,12 @@ QString userDocumentsResources();
 // A first start: no settings, no per-user documents folders.
 void resetUserState();
 
-// Every window test starts as a first start on a machine without GPU.
+// A built-in mesh of the build's resources folder ("cube_1mm.stl",
+// "sphere_d1mm.stl"), read once per test program.
+std::shared_ptr<Mesh> builtInMesh(const std::string& name);
+
+// Every window test starts as a first start on a machine without GPU, with
+// this version's notes already seen (the setting "version").
 // Windows are built on the test's resources folder, on the X server (the 3-D
 // viewer of the form draws with OpenGL): without one the tests skip.
 class MainWindowTest : public DisplayTest {

@@ -3,14 +3,19 @@ target_sources(pelorix_shell PRIVATE
   GpuCheck.cpp
   MainWindow.cpp
   MainWindow.ui
+  MainWindowHelp.cpp
   MainWindowLanguages.cpp
   MainWindowServices.cpp
+  MainWindowViewer3D.cpp
+  MainWindowWiring.cpp
+  OpenGlCheck.cpp
   ProjectSelectionForm.ui
   ProjectSelectionWidget.cpp
   ShellSettings.cpp)
 # MainWindow.h holds the generated form by value: its users need the form's header too.
 target_include_directories(pelorix_shell PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/pelorix_shell_autogen/include)
-target_link_libraries(pelorix_shell PUBLIC pelorix_editors pelorix_tabs pelorix_scene3d pelorix_bus pelorix_world kvr_core)
+target_link_libraries(pelorix_shell PUBLIC pelorix_editors pelorix_tabs pelorix_scene3d pelorix_bus pelorix_world kvr_core
+  pelorix_logs pelorix_app_update pelorix_spectrum)
 
 if(PELORIX_BUILD_TESTS)
   # A test catalogue that translates every text of the form, compiled as the
@@ -35,6 +40,23 @@ if(PELORIX_BUILD_TESTS)
     LIBS pelorix_shell_testing
     MAIN pelorix_scene3d_testmain
     DISPLAY)
+
+  # The window's 3-D view and its wiring; the window's services (manuals,
+  # spectrum export, update check, logs, version notes), whose URLs a
+  # recording handler catches.
+  pelorix_add_gui_tests(pelorix_main_window_view_tests
+    SOURCES MainWindowViewer3D_test.cpp
+    LIBS pelorix_shell_testing
+    MAIN pelorix_scene3d_testmain
+    DISPLAY)
+  pelorix_add_gui_tests(pelorix_main_window_services_tests
+    SOURCES MainWindowServices_test.cpp
+    LIBS pelorix_shell_testing pelorix_app_update_testing pelorix_logs_testing
+    MAIN pelorix_scene3d_testmain
+    DISPLAY)
+  if(TARGET pelorix_main_window_services_tests)
+    set_target_properties(pelorix_main_window_services_tests PROPERTIES AUTOMOC ON)
+  endif()
 
   # Qt reads the system's locale once, from the environment: a program of its own.
   add_library(pelorix_french_system_testmain STATIC FrenchSystemTestMain.cpp)

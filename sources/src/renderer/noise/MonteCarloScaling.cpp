@@ -25,6 +25,17 @@ double photonsPerPixel(const World& world, std::int64_t n) {
   return px * py * double(n) / (2.0 * pi * distance * distance * (1.0 - distance / corner));
 }
 
+// The cached value when the projection tab has computed it for this set-up,
+// else the noise model's, computed afresh.
+double filteredFluxPerPixel(const World& world) {
+  if (world.cachedFilteredFlux >= 0.0) return world.cachedFilteredFlux;
+  Spectrum spectrum;
+  spectrum.init(world);
+  Noise noise;
+  noise.init(world, false, spectrum.components);
+  return double(noise.filteredFlux);
+}
+
 }  // namespace
 
 double World::getMonteCarloScaling(std::int64_t n) const {
@@ -34,9 +45,5 @@ double World::getMonteCarloScaling(std::int64_t n) const {
     KVR_THROW(std::invalid_argument,
               "World::getMonteCarloScaling: the number of Monte Carlo photons must be positive, got " +
                   std::to_string(n));
-  Spectrum spectrum;
-  spectrum.init(*this);
-  Noise noise;
-  noise.init(*this, false, spectrum.components);
-  return double(noise.filteredFlux) / photonsPerPixel(*this, n);
+  return filteredFluxPerPixel(*this) / photonsPerPixel(*this, n);
 }

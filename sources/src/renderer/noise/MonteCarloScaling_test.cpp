@@ -23,12 +23,18 @@ protected:
     world.Nparticles = 1000000;
   }
 
+  // Filtered photons per pixel of the beam, from the spectrum and the filter.
+  double beamPhotonsPerPixel(double accumulatedFrames) const {
+    const double pixel = 1e-4 * 1e-4;
+    const double filtered = (3e8 + 1e8) * transmission(spectrum::test::kMuH, 1000.0, 0.0005);
+    return pixel * 2.0 * accumulatedFrames * filtered;
+  }
+
   // Worked out from the geometry: the pixel's share of N photons spread over
   // the cone through the detector corners.
   double expected(double n, double accumulatedFrames) const {
     const double pixel = 1e-4 * 1e-4;
-    const double filtered = (3e8 + 1e8) * transmission(spectrum::test::kMuH, 1000.0, 0.0005);
-    const double beam = pixel * 2.0 * accumulatedFrames * filtered;
+    const double beam = beamPhotonsPerPixel(accumulatedFrames);
     const double corner = std::sqrt(0.005 * 0.005 + 1.0 + 0.0025 * 0.0025);
     const double cone = 2.0 * std::acos(-1.0) * (1.0 - 1.0 / corner);
     return beam / (pixel * n / cone);
@@ -50,6 +56,21 @@ TEST_F(MonteCarloScaling, AccumulationCountsUnlessAveraged) {
   world.averageAccumulation = true;
   const double averaged = world.getMonteCarloScaling(1000);
   EXPECT_TRUE(std::fabs(averaged / expected(1000.0, 1.0) - 1.0) < 1e-5) << averaged;
+}
+
+// The figure the projection tab computed stands for the spectrum and noise
+// model: a source that cannot be read is not opened while it is set.
+TEST_F(MonteCarloScaling, CachedFilteredFluxIsUsedUntilPutBack) {
+  World cached = world;
+  cached.source.name = "no-such-spectra-file";
+  cached.cachedFilteredFlux = 2.0 * beamPhotonsPerPixel(1.0);
+  const World copy = cached;
+  const double value = copy.getMonteCarloScaling(1000);
+  EXPECT_TRUE(std::fabs(value / expected(1000.0, 1.0) - 2.0) < 1e-5) << value;
+
+  cached.cachedFilteredFlux = -1.0;
+  EXPECT_THROW(cached.getMonteCarloScaling(1000), std::invalid_argument);
+  EXPECT_EQ(World().cachedFilteredFlux, -1.0);
 }
 
 TEST_F(MonteCarloScaling, FixedScalingIgnoresThePhotonCount) {

@@ -145,11 +145,13 @@ void Viewer3D_V2::connectEventBus() {
   connect(bus, &WorldAccessor::onRefresh3D, this, &Viewer3D_V2::refresh);
 }
 
+bool Viewer3D_V2::drawsMesh(const std::shared_ptr<Mesh>& mesh) { return mesh && mesh->loaded && mesh->polyData; }
+
 void Viewer3D_V2::addObjectSample(const ObjectSample& sample) {
   const glm::mat4 pose(sample.getTransform());
   for (const auto& entry : sample.meshes) {
     const std::shared_ptr<Mesh>& mesh = entry.second;
-    if (mesh && mesh->loaded && mesh->polyData)
+    if (drawsMesh(mesh))
       addMesh(mesh->polyData, pose, sample.uuid, sample, sample.visible, sample.displayMode);
   }
 }

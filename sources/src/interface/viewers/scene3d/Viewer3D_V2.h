@@ -40,6 +40,7 @@
 #include "interface/viewers/scene3d/PredefinedView.h"
 #include "interface/viewers/scene3d/ScreenGeometry.h"
 
+class Mesh;
 class ObjectSample;
 
 class Viewer3D_V2 : public QVTKOpenGLNativeWidget {
@@ -57,6 +58,9 @@ public:
   // to float); meshes not loaded are skipped. addMesh draws the poly data
   // itself (shared, not copied) in the sample's colour.
   void addObjectSample(const ObjectSample& sample);
+  // Whether addObjectSample makes an object of this mesh: hosts that address
+  // objects by index count the meshes with it.
+  static bool drawsMesh(const std::shared_ptr<Mesh>& mesh);
   void addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t uuid, const ObjectSample& sample,
                bool visible, int displayMode);
   // Removes every object and the glow of the selected ones; the interaction

@@ -1,0 +1,379 @@
+// The main window and its 3-D view: the wiring, the refresh of the view from
+// the World, drags of selected objects, the colours, and a machine without
+// OpenGL. The view's state is read from its VTK objects.
+
+#include "interface/shell/MainWindowTestSupport.h"
+
+#include "common/image/ImageFileUtils.h"
+#include "common/testsupport/TempDir.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/shell/OpenGlCheck.h"
+#include "interface/shell/ShellSettings.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
+#include "interface/viewers/scene3d/Viewer3dSettingsWidget.h"
+#include "interface/viewers/scene3d/Viewer3DReadout_test.h"
+
+#include <QDoubleSpinBox>
+#include <boost/filesystem/operations.hpp>
+#include <QLayout>
+#include <QVector4D>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+#include <vtkMatrix4x4.h>
+#include <vtkPolyData.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using kvr::test::builtInMesh;
+
+ObjectSample objectOf(std::initializer_list<std::string> meshNames, const glm::vec4& color) {
+  ObjectSample object;
+  for (const std::string& name : meshNames) object.addMesh(name, builtInMesh(name));
+  object.color = color;
+  return object;
+}
+
+// A component of two meshes with a sub-component of one, then a component of one.
+void buildSample(World& world) {
+  SampleComponent first;
+  first.name = "first";
+  first.objectSample = objectOf({"cube_1mm.stl", "sphere_d1mm.stl"}, {1.0f, 0.0f, 0.0f, 1.0f});
+  first.objectSample.uuid = 11;
+  SampleSubComponent hole;
+  hole.name = "first#1";
+  hole.objectSample = objectOf({"sphere_d1mm.stl"}, {0.0f, 1.0f, 0.0f, 0.5f});
+  hole.objectSample.uuid = 12;
+  first.sampleSubComponents.push_back(hole);
+  SampleComponent second;
+  second.name = "second";
+  second.objectSample = objectOf({"cube_1mm.stl"}, {0.0f, 0.0f, 1.0f, 0.25f});
+  second.objectSample.uuid = 21;
+  world.sampleComponents = {first, second};
+}
+
+glm::dmat4 matrixOf(vtkMatrix4x4* m) {
+  glm::dmat4 out;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) out[column][row] = m->GetElement(row, column);
+  return out;
+}
+
+bool near(const glm::dmat4& a, const glm::dmat4& b, double tolerance) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!(std::fabs(a[c][r] - b[c][r]) <= tolerance * (1.0 + std::fabs(b[c][r])))) return false;
+  return true;
+}
+
+glm::dvec3 pointOf(vtkActor* actor, vtkIdType id) {
+  auto* data = vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput());
+  return glm::make_vec3(data->GetPoint(id));
+}
+
+class WindowViewer : public kvr::test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped()) return;
+    window = makeWindow();
+    ASSERT_TRUE(MainWindowProbe::viewer3dAvailable(*window)) << "the X server gives no OpenGL context";
+  }
+  Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
+  World& world() { return MainWindowProbe::world(*window); }
+  Viewer3D_V2& viewer() { return *ui().viewer3dWidget; }
+  glm::dvec4 actorColor(std::size_t i) {
+    vtkActor* actor = viewer().objects()[i]->actor;
+    const double* rgb = actor->GetProperty()->GetColor();
+    return {rgb[0], rgb[1], rgb[2], actor->GetProperty()->GetOpacity()};
+  }
+  glm::dmat4 actorMatrix(std::size_t i) { return matrixOf(viewer().objects()[i]->transform->GetMatrix()); }
+
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(WindowViewer, ActorsFollowComponentThenItsSubComponentsOneIndexPerMesh) {
+  buildSample(world());
+  emit ui().sceneWidget->objectsChange();
+  ASSERT_EQ(viewer().objects().size(), 4u);
+  const std::uint64_t uuids[] = {11, 11, 12, 21};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(viewer().objects()[i]->uuid, uuids[i]) << i;
+
+  SampleComponent& first = world().sampleComponents[0];
+  SampleSubComponent& hole = first.sampleSubComponents[0];
+  ObjectSample& second = world().sampleComponents[1].objectSample;
+  first.objectSample.color = {0.1f, 0.2f, 0.3f, 0.4f};
+  hole.objectSample.color = {0.5f, 0.6f, 0.7f, 0.8f};
+  second.color = {0.9f, 0.8f, 0.7f, 0.6f};
+  emit ui().sceneWidget->colorChange();
+  const glm::dvec4 colours[] = {glm::vec4(0.1f, 0.2f, 0.3f, 0.4f), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f),
+                                glm::vec4(0.5f, 0.6f, 0.7f, 0.8f), glm::vec4(0.9f, 0.8f, 0.7f, 0.6f)};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(actorColor(i), colours[i]) << i;
+
+  hole.objectSample.displayMode = 1;
+  second.displayMode = 2;
+  second.visible = false;
+  emit ui().sceneWidget->displayModeChange();
+  const int representations[] = {VTK_SURFACE, VTK_SURFACE, VTK_WIREFRAME, VTK_POINTS};
+  const bool visible[] = {true, true, true, false};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(viewer().objects()[i]->actor->GetProperty()->GetRepresentation(), representations[i]) << i;
+    EXPECT_EQ(viewer().sceneRenderer()->HasViewProp(viewer().objects()[i]->actor), visible[i]) << i;
+  }
+
+  first.objectSample.translation = {0.001, 0.0, 0.0};
+  hole.objectSample.rotation = {0.0, 0.0, 0.5};
+  second.translation = {0.0, 0.0, -0.002};
+  emit ui().sceneWidget->transformationChange();
+  const glm::dmat4 poses[] = {first.objectSample.getTransform(), first.objectSample.getTransform(),
+                              hole.objectSample.getTransform(), second.getTransform()};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(near(actorMatrix(i), poses[i], 1e-6)) << i;
+}
+
+TEST_F(WindowViewer, SceneGeometryTurnsTheStageAndSizesTheScreenFromThePixels) {
+  world().previewAngle = 90.0f;
+  world().width = 1023;
+  world().height = 511;
+  world().detector.screen.pixelSize_X = 10e-6;
+  world().detector.screen.pixelSize_Y = 10e-6;
+  world().detector.lens.directCoupling = true;
+  world().d0 = 0.25;
+  world().d1 = 0.125;
+  world().source.pos_x = 0.001;
+  world().source.pos_y = -0.002;
+  window->updateViewer3D_sceneGeometry();
+
+  // A quarter turn about y takes x to -z.
+  const glm::dvec4 x = glm::dmat4(viewer().sampleStageTransformation()) * glm::dvec4(1.0, 0.0, 0.0, 0.0);
+  EXPECT_TRUE(glm::length(x - glm::dvec4(0.0, 0.0, -1.0, 0.0)) < 1e-6) << x.x << " " << x.z;
+  auto* angle = MainWindowProbe::viewer3dHeader(*window)->findChild<QDoubleSpinBox*>("previewAngleSpinBox");
+  ASSERT_NE(angle, nullptr);
+  EXPECT_DOUBLE_EQ(angle->value(), 90.0);
+
+  // Corner P1 is (+width / 2, +height / 2) at z = d1.
+  const glm::dvec3 corner = pointOf(viewer().screenActor(), 1);
+  EXPECT_NEAR(corner.x, 0.01023 / 2, 1e-8);
+  EXPECT_NEAR(corner.y, 0.00511 / 2, 1e-8);
+  EXPECT_NEAR(corner.z, 0.125, 1e-8);
+  const double* screen = viewer().screenActor()->GetProperty()->GetColor();
+  EXPECT_EQ(glm::make_vec3(screen), glm::dvec3(0.5, 0.5, 1.0)) << "the default screen colour";
+  EXPECT_NEAR(viewer().fieldOfViewFacesActor()->GetProperty()->GetOpacity(), 0.05, 1e-7);
+}
+
+TEST_F(WindowViewer, StoredScreenAndFieldOfViewColoursApply) {
+  shellSettings().setValue("screenColor", QVariant::fromValue(QVector4D(0.25f, 0.5f, 0.75f, 1.0f)));
+  shellSettings().setValue("FOVcolor", QString("not a colour"));
+  window->updateViewer3D_sceneGeometry();
+  EXPECT_EQ(glm::make_vec3(viewer().screenActor()->GetProperty()->GetColor()), glm::dvec3(0.25, 0.5, 0.75));
+  EXPECT_EQ(viewer().fieldOfViewFacesActor()->GetProperty()->GetOpacity(), 0.0) << "no 4-vector: (0, 0, 0, 0)";
+}
+
+TEST_F(WindowViewer, PreviewAngleTurnsTheStageAndBecomesAState) {
+  QSignalSpy state(window.get(), &MainWindow::doStateChange);
+  QSignalSpy clear(WorldAccessor::instance(), &WorldAccessor::onClearMonteCarloPreview);
+  viewer().drawPoint({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+  WorldAccessor::notifyPreviewAngleChanged(90.0);
+  EXPECT_EQ(world().previewAngle, 90.0f);
+  const glm::dvec4 x = glm::dmat4(viewer().sampleStageTransformation()) * glm::dvec4(1.0, 0.0, 0.0, 0.0);
+  EXPECT_TRUE(glm::length(x - glm::dvec4(0.0, 0.0, -1.0, 0.0)) < 1e-6);
+  EXPECT_EQ(MainWindowProbe::viewer3dHeader(*window)->findChild<QDoubleSpinBox*>("previewAngleSpinBox")->value(), 90.0);
+  EXPECT_EQ(clear.count(), 1);
+  EXPECT_EQ(viewer().photonTracks().pointCount(), 0u) << "the Monte Carlo preview is cleared";
+  EXPECT_EQ(state.count(), 1);
+}
+
+TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
+  buildSample(world());
+  emit ui().sceneWidget->objectsChange();
+  emit ui().sceneWidget->objectSelectionChanged({11, 12});
+  EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{11, 12}));
+  EXPECT_TRUE(viewer().interactionStyle()->isSelected(viewer().objects()[2]->actor)) << "selected in the view too";
+  EXPECT_FALSE(viewer().interactionStyle()->isSelected(viewer().objects()[3]->actor));
+
+  const glm::dmat4 before[] = {world().sampleComponents[0].objectSample.getTransform(),
+                               world().sampleComponents[0].sampleSubComponents[0].objectSample.getTransform(),
+                               world().sampleComponents[1].objectSample.getTransform()};
+  const glm::dmat4 drag = glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.002, 0.0));
+  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  emit viewer().selectedObjectsTransformation(drag);
+
+  EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), drag * before[0], 1e-9));
+  EXPECT_TRUE(near(world().sampleComponents[0].sampleSubComponents[0].objectSample.getTransform(), drag * before[1],
+                   1e-9));
+  EXPECT_TRUE(near(world().sampleComponents[1].objectSample.getTransform(), before[2], 1e-12)) << "not selected";
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_TRUE(near(actorMatrix(2), drag * before[1], 1e-6)) << "the view follows";
+}
+
+TEST_F(WindowViewer, RefusedDeletionOfRadiographsLeavesTheWorldAndSendsNothing) {
+  kvr::test::TempDir project;
+  buildSample(world());
+  world().projectionsDirectory = project.file("projections");
+  world().width = world().height = 4;
+  world().n = world().Nrefs = world().Ndarks = 1;
+  boost::filesystem::create_directories(world().projectionsDirectory);
+  for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"})
+    writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+  emit ui().sceneWidget->objectsChange();
+  emit ui().sceneWidget->objectSelectionChanged({11});
+  const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
+
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 0.0, 0.0)));
+  EXPECT_EQ(world().sampleComponents[0].objectSample.getTransform(), before);
+  EXPECT_EQ(changes.count(), 0);
+}
+
+TEST_F(WindowViewer, SelectionInTheViewReachesTheWindow) {
+  emit viewer().objectSelectionChanged({21, 12});
+  EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{21, 12}));
+}
+
+TEST_F(WindowViewer, RunsDisableTheSceneEditorUntilTheyFinish) {
+  ui().sceneWidget->setEnabled(true);
+  emit ui().projectionTab->processing();
+  EXPECT_FALSE(ui().sceneWidget->isEnabled());
+  emit ui().projectionTab->finished();
+  EXPECT_TRUE(ui().sceneWidget->isEnabled());
+  emit ui().reconstructionTab->processing();
+  EXPECT_FALSE(ui().sceneWidget->isEnabled());
+  emit ui().reconstructionTab->finished();
+  EXPECT_TRUE(ui().sceneWidget->isEnabled());
+}
+
+TEST_F(WindowViewer, FilteredFluxIsCachedAndReachesTheSpectrumTab) {
+  emit ui().projectionTab->filteredFluxChanged(1234.5);
+  EXPECT_EQ(world().cachedFilteredFlux, 1234.5);
+  // The connection by signature is there (disconnecting finds it).
+  EXPECT_TRUE(QObject::disconnect(ui().projectionTab, SIGNAL(filteredFluxChanged(double)), ui().spectrumTab,
+                                  SLOT(setFilteredFlux(double))));
+}
+
+TEST_F(WindowViewer, RadiographsReachTheScreenOnlyInTheModesThatShowThere) {
+  MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, 4, 2, 1);
+  world().renderMode = World::flat;
+  emit ui().projectionTab->newProjection(image);
+  EXPECT_EQ(viewer().screenActor()->GetTexture(), nullptr);
+
+  world().renderMode = World::attenuation;
+  emit ui().projectionTab->newProjection(image);
+  vtkTexture* texture = viewer().screenActor()->GetTexture();
+  ASSERT_NE(texture, nullptr);
+  world().renderMode = World::MCS_total;
+  emit ui().projectionTab->displayRange(0.0, 2.0);
+  EXPECT_EQ(viewer().screenActor()->GetTexture(), texture) << "contrast of another mode";
+  world().renderMode = World::proj;
+  emit ui().projectionTab->displayRange(0.0, 2.0);
+  EXPECT_NE(viewer().screenActor()->GetTexture(), texture) << "a new contrast, a new texture";
+}
+
+TEST_F(WindowViewer, ReconstructionTabSelectsTheTreesReconstructionItem) {
+  QTreeWidget* tree = ui().sceneWidget->sceneTreeWidget;
+  tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  for (const char* name : {"Source", "Detector", "Reconstruction", "Sample"}) new QTreeWidgetItem(tree, {name});
+  tree->topLevelItem(0)->setSelected(true);
+  ui().tabWidget->setTabEnabled(4, true);
+  ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
+  ASSERT_EQ(tree->selectedItems().size(), 1);
+  EXPECT_EQ(tree->selectedItems()[0]->text(0), "Reconstruction");
+}
+
+TEST_F(WindowViewer, ToolBarAboveTheViewSetsViewsAndTheViewHasItsHelp) {
+  Viewer3dHeaderWidget* header = MainWindowProbe::viewer3dHeader(*window);
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(ui().viewer3dTab->layout()->menuBar(), header);
+  EXPECT_TRUE(viewer().toolTip().contains("Mouse allows to handle movements of the view"));
+  emit header->onSetPredefinedView(PredefinedView::XY);
+  const double* direction = viewer().sceneRenderer()->GetActiveCamera()->GetDirectionOfProjection();
+  EXPECT_EQ(glm::make_vec3(direction), glm::dvec3(0.0, 0.0, -1.0));
+}
+
+TEST_F(WindowViewer, SettingsDialogAppliesColoursLiveAndSizesOnOk) {
+  Viewer3dHeaderWidget* header = MainWindowProbe::viewer3dHeader(*window);
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerDialog([](QDialog& dialog) {
+    emit static_cast<Viewer3dSettingsWidget&>(dialog).backgroundColorModified(Qt::red, Qt::blue);
+    dialog.findChild<QLineEdit*>("lineWidthLineEdit")->setText("3");
+    dialog.findChild<QLineEdit*>("pointSizeLineEdit")->setText("5");
+    dialog.findChild<QPushButton*>("okButton")->click();
+  });
+  emit header->onViewer3dSettings();
+  EXPECT_EQ(viewer().backgroundColorTop(), QColor(Qt::red));
+  EXPECT_EQ(viewer().backgroundColorBottom(), QColor(Qt::blue));
+  EXPECT_EQ(shellSettings().value("backgroundColorTop").toUInt(), QColor(Qt::red).rgba());
+  EXPECT_EQ(viewer().lineWidth(), 3.0f);
+  EXPECT_EQ(viewer().pointSize(), 5.0f);
+
+  dialogs.answerDialog([](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>("lineWidthLineEdit")->setText("7");
+    dialog.findChild<QPushButton*>("cancelButton")->click();
+  });
+  emit header->onViewer3dSettings();
+  EXPECT_EQ(viewer().lineWidth(), 3.0f) << "cancelled";
+}
+
+using WindowBackground = kvr::test::MainWindowTest;
+
+TEST_F(WindowBackground, DefaultsStoredColoursAndATopAlone) {
+  {
+    const auto window = makeWindow();
+    EXPECT_EQ(MainWindowProbe::ui(*window).viewer3dWidget->backgroundColorTop(), QColor(186, 186, 232, 255));
+    EXPECT_EQ(MainWindowProbe::ui(*window).viewer3dWidget->backgroundColorBottom(), QColor(69, 69, 86, 255));
+    window->setBackgroundColors(QColor(10, 20, 30, 40), QColor(50, 60, 70, 80));
+  }
+  {
+    const auto window = makeWindow();
+    EXPECT_EQ(MainWindowProbe::ui(*window).viewer3dWidget->backgroundColorTop(), QColor(10, 20, 30, 40));
+    EXPECT_EQ(MainWindowProbe::ui(*window).viewer3dWidget->backgroundColorBottom(), QColor(50, 60, 70, 80));
+  }
+  shellSettings().remove("backgroundColorBottom");
+  const auto window = makeWindow();
+  EXPECT_EQ(MainWindowProbe::ui(*window).viewer3dWidget->backgroundColorTop(), QColor(10, 20, 30, 40));
+  EXPECT_EQ(MainWindowProbe::ui(*window).viewer3dWidget->backgroundColorBottom(), QColor(69, 69, 86, 255));
+}
+
+TEST_F(WindowBackground, WithoutOpenGlTheViewGetsNothingAndEditingGoesOn) {
+  const openglcheck::ScopedContextCheck noOpenGl([](QOpenGLContext&) { return false; });
+  const auto window = makeWindow();
+  Ui::MainWindow& ui = MainWindowProbe::ui(*window);
+  EXPECT_FALSE(MainWindowProbe::viewer3dAvailable(*window));
+  EXPECT_EQ(MainWindowProbe::viewer3dHeader(*window), nullptr);
+  EXPECT_EQ(ui.viewer3dTab->layout()->menuBar(), nullptr);
+  EXPECT_EQ(ui.viewer3dWidget->toolTip(), "");
+
+  World& world = MainWindowProbe::world(*window);
+  buildSample(world);
+  world.previewAngle = 90.0f;
+  emit ui.sceneWidget->objectsChange();
+  emit ui.sceneWidget->colorChange();
+  emit ui.sceneWidget->objectSelectionChanged({11});
+  window->updateViewer3D_sceneGeometry();
+  window->resetViewer3D();
+  EXPECT_TRUE(ui.viewer3dWidget->objects().empty());
+  EXPECT_EQ(ui.viewer3dWidget->sampleStageTransformation(), glm::mat4(1.0f));
+  EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{11}));
+
+  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  const glm::dmat4 before = world.sampleComponents[0].objectSample.getTransform();
+  window->transformSelectedObjects(glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 0.0, 0.0)));
+  EXPECT_EQ(world.sampleComponents[0].objectSample.getTransform(), before);
+  EXPECT_EQ(changes.count(), 0);
+
+  window->setBackgroundColors(Qt::white, Qt::black);
+  EXPECT_EQ(ui.viewer3dWidget->backgroundColorTop(), QColor(Qt::white)) << "the one operation that still works";
+}
+
+}  // namespace
