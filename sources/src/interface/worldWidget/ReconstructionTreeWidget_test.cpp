@@ -404,6 +404,7 @@ TEST_F(ReconstructionPage, ALanguageChangeRetranslatesTheForm) {
       << geometry.title().toStdString();
   EXPECT_EQ(table().verticalHeaderItem(1)->text(), "[ROI (voxels)]");
   EXPECT_EQ(field<QLabel>(*page, "deltaOverBetaLabel").text(), "[Delta / beta:]");
+  EXPECT_EQ(row(1), QStringList({"200", "200", "100"})) << "the values are not texts of the form";
   QCoreApplication::removeTranslator(&translator);
   EXPECT_TRUE(QTest::qWaitFor([&] { return geometry.title() == "Manual geometry setup"; }));
 }
