@@ -1,5 +1,7 @@
 #include "runs/ScatterBlur.h"
 
+#include "world/records/MTF.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,6 +38,30 @@ TEST(ScatterBlur, CircularConvolutionThatKeepsTheSum) {
   EXPECT_TRUE(std::abs(spread[w - 1] - spread[1]) < 1e-6f);                 // left and right neighbours
   EXPECT_TRUE(std::abs(spread[size_t(h - 1) * w] - spread[w]) < 1e-6f);     // above and below
   EXPECT_TRUE(spread[1] > 0.01f) << spread[1];
+}
+
+// The blur of the Monte Carlo scatter: the Gaussian MTF of a FWHM in pixels
+// spreads a point into a Gaussian of that FWHM, wrapped around the edges.
+TEST(ScatterBlur, PointBecomesAGaussianOfTheRequestedWidth) {
+  const int w = 32, h = 32;
+  const double fwhm = 4.0, sigma = fwhm / (2.0 * std::sqrt(2.0 * std::log(2.0)));
+  MTF gaussian;
+  gaussian.setModel(MTF::Gaussian, {fwhm});
+  runs::ScatterBlur blur(gaussian.getFilter(w, h, 1.0, 1.0), w, h, false);
+  std::vector<float> point(size_t(w) * h, 0.0f);
+  point[0] = 1.0f;
+  const std::vector<float> spread = blur.apply(point);
+  const double peak = spread[0];
+  ASSERT_TRUE(peak > 0.0) << peak;
+  // Along both axes and across the edge: the profile of the Gaussian.
+  for (int d = 1; d <= 5; ++d) {
+    const double expected = std::exp(-double(d * d) / (2.0 * sigma * sigma));
+    for (size_t k : {size_t(d), size_t(w - d), size_t(d) * w, size_t(h - d) * w}) {
+      const double ratio = spread[k] / peak;
+      EXPECT_TRUE(std::abs(ratio - expected) < 0.01) << "distance " << d << ", pixel " << k << ": " << ratio
+                                                       << " vs " << expected;
+    }
+  }
 }
 
 }  // namespace

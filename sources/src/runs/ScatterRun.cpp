@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 
 namespace runs {
@@ -29,16 +30,6 @@ mcs::PanelGeometry panelGeometry(const World& w) {
   g.pixelSizeX = float(w.getPixelSizeX());
   g.pixelSizeY = float(w.getPixelSizeY());
   return g;
-}
-
-// The spectrum's energies, evenly spaced from its first to its last, in eV.
-std::vector<float> sourceEnergies(const Spectrum& spectrum) {
-  const std::vector<float>& e = spectrum.energies;
-  std::vector<float> out(e.size());
-  const float first = e.empty() ? 0.0f : e.front(), last = e.empty() ? 0.0f : e.back();
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = out.size() == 1 ? first : first + (last - first) * float(i) / float(out.size() - 1);
-  return out;
 }
 
 // The detector's sensitivity, one response bin per energy sample and centred
@@ -76,6 +67,13 @@ std::string indexed(const std::string& prefix, const char* part, int projection)
   char number[16];
   std::snprintf(number, sizeof number, "%04d", projection);
   return prefix + part + number + ".tif";
+}
+
+// The engine appends the detected photons of every batch: the file starts
+// empty, or it would mix every run ever made in the project.
+void startPhaseSpaceFile(const std::string& path) {
+  std::ofstream file(path, std::ios::out | std::ios::trunc);
+  if (!file) KVR_THROW(std::runtime_error, "Monte Carlo run: cannot write the phase-space file " + path);
 }
 
 }  // namespace
@@ -179,7 +177,7 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   progress.phase("Creating particle manager");
   engine_.setParticleBuilder(std::make_shared<mcs::ParticleBuilder>(uint32_t(plan.batchSize), int32_t(world_.seed), gpu));
   progress.phase("Creating the source");
-  engine_.source = mcs::makePanelSource(g, sourceEnergies(spectrum_), spectrum_.getFilteredSourceSpectrum());
+  engine_.source = mcs::makePanelSource(g, spectrum_.energies, spectrum_.getFilteredSourceSpectrum());
   progress.phase("Creating the detector");
   if (request_ != ScatterRequest::photonTracks)
     panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), world_.projectDirectory, gpu);
@@ -190,6 +188,7 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   engine_.parameters.maxScatterOrder = engineScatterOrder(world_.maxScatter);
   engine_.phaseSpacePath = world_.projectDirectory + "/phasespace.csv";
   engine_.phaseSpaceEnabled = world_.savePhaseSpace;
+  if (engine_.phaseSpaceEnabled) startPhaseSpaceFile(engine_.phaseSpacePath);
 
   const double blur = world_.getScatterBlur();
   KVR_LOG(info) << "MCS scatter blur used (FWHM in meters): " << blur;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -156,6 +157,40 @@ TEST_F(ScatterRunTest, CancelFromAnotherThreadEndsTheRunWithinOneBatch) {
   EXPECT_FALSE(fs::exists(prefix + "0008.tif"));
   EXPECT_EQ(canceller.unitsDone("Monte Carlo Simulation (CPU)"), 1);
   expectReleased(run);
+}
+
+// The source draws the spectrum's own energies, paired with their weights.
+TEST_F(ScatterRunTest, SourceDrawsTheSpectrumsOwnEnergies) {
+  world.source.type = 4;
+  world.source.energy = 20000.0;
+  world.source.sigmaEnergy = 1000.0;
+  world.Nparticles = 2000;
+  ScatterRun run(world, ScatterRequest::preview, control);
+  run.run();
+  Spectrum spectrum;
+  spectrum.init(world);
+  const mcs::ConeBeamSource& source = *run.engine().source;
+  ASSERT_GT(spectrum.energies.size(), 1u);
+  ASSERT_EQ(size_t(source.size), spectrum.energies.size());
+  for (size_t k = 0; k < spectrum.energies.size(); ++k)
+    EXPECT_TRUE(std::abs(source.energies[k] * 1e6f - spectrum.energies[k]) <= 1e-4f * spectrum.energies[k])
+        << k << ": " << source.energies[k] << " MeV vs " << spectrum.energies[k] << " eV";
+}
+
+// The engine appends to the phase-space file: each run starts it afresh.
+TEST_F(ScatterRunTest, PhaseSpaceFileHoldsThisRunOnly) {
+  const std::string path = project.file("phasespace.csv");
+  {
+    std::ofstream old(path);
+    old << "left over from an earlier run\n";
+  }
+  world.savePhaseSpace = true;
+  ScatterRun run(world, ScatterRequest::preview, control);
+  run.run();
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  EXPECT_EQ(first.find("left over"), std::string::npos) << first;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "interface/workers/RendererWorker.h"
 
 #include "common/core/Log.h"
+#include "interface/workers/WorkerThread.h"
 #include "runs/RenderRun.h"
 
-#include <exception>
 #include <utility>
 
 RendererWorker::RendererWorker(World world, QObject* parent) : QObject(parent), world_(std::move(world)) {
@@ -22,18 +22,12 @@ void RendererWorker::setOutputDirectory(const std::string& prefix) { outputPrefi
 void RendererWorker::setImageFormat(const std::string& format) { imageFormat_ = format; }
 
 void RendererWorker::start() {
-  try {
+  const bool ran = workers::runReportingErrors(this, [this] {
     runs::RenderRun run(world_, control_);
     run.setImageFormat(imageFormat_);
     run.render(outputPrefix_);
-  } catch (const std::exception& e) {
-    emit error(QString::fromStdString(e.what()));
-    return;
-  } catch (...) {
-    emit error(tr("Unknwown error encountered"));
-    return;
-  }
-  emit finished(control_.isCancelled());
+  });
+  if (ran) emit finished(control_.isCancelled());
 }
 
 void RendererWorker::cancel() {

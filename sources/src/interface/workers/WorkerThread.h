@@ -15,8 +15,10 @@
 //   });
 
 #include <QObject>
+#include <QString>
 #include <QThread>
 
+#include <exception>
 #include <utility>
 
 namespace workers {
@@ -51,6 +53,22 @@ QThread* startOnThread(Worker* worker, ConnectHandlers&& connectHandlers) {
       thread, &QThread::finished, worker, [worker, home] { worker->moveToThread(home); }, Qt::DirectConnection);
   thread->start(QThread::InheritPriority);
   return thread;
+}
+
+// Runs `job` for a worker whose failure ends with its error signal: a
+// standard exception becomes error(its message), any other the worker's
+// translated "Unknwown error encountered". True when the job returned.
+template <class Worker, class Job>
+bool runReportingErrors(Worker* worker, Job&& job) {
+  try {
+    std::forward<Job>(job)();
+    return true;
+  } catch (const std::exception& e) {
+    emit worker->error(QString::fromStdString(e.what()));
+  } catch (...) {
+    emit worker->error(Worker::tr("Unknwown error encountered"));
+  }
+  return false;
 }
 
 }  // namespace workers

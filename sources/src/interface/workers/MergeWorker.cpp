@@ -1,0 +1,39 @@
+#include "interface/workers/MergeWorker.h"
+
+#include "common/core/Log.h"
+#include "runs/ScatterMerge.h"
+
+#include <exception>
+#include <utility>
+
+MergeWorker::MergeWorker(World world, QObject* parent)
+    : QObject(parent), world_(std::move(world)), control_(mutex_, canceled_) {
+  // Reported after every projection merged; the merge's opening report (none
+  // done yet) is not one.
+  control_.setProgressCallback([this](const RunProgress& p) {
+    if (p.current < 0) return;
+    emit progress(float(p.fraction * 100.0), float(p.remainingSeconds));
+  });
+}
+
+MergeWorker::~MergeWorker() = default;
+
+void MergeWorker::cancel() { control_.cancel(); }
+
+bool MergeWorker::isCanceled() { return control_.isCancelled(); }
+
+void MergeWorker::start() {
+  QString message;
+  try {
+    runs::ScatterMerge(world_, control_).run();
+  } catch (const std::exception& e) {
+    message = tr("Error encountered in merge of analytical and scatter.\nException: \n") + QString::fromStdString(e.what());
+  } catch (...) {
+    message = tr("Error encountered in merge of analytical and scatter.\nException: Unknown");
+  }
+  if (!message.isEmpty()) {
+    KVR_LOG(warning) << message.toStdString();
+    emit error(message);
+  }
+  emit finished(isCanceled());
+}

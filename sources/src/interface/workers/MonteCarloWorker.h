@@ -1,0 +1,54 @@
+#pragma once
+// The photon Monte Carlo engine on a worker thread, for the projection tab:
+// a scatter preview at the preview angle, the scatter of every n-th angle of
+// a tomography, or photon tracks for the 3-D view. The worker simulates its
+// own copy of the World; the engine is made inside start(), on the worker's
+// thread.
+//
+// Ends with finished(cancelled), or with error(message) alone when it failed.
+// cancel() is called directly from the GUI thread while start() is busy.
+
+#include <QObject>
+#include <QString>
+
+#include <mutex>
+
+#include "common/core/RunControl.h"
+#include "world/World.h"
+
+class MonteCarloWorker : public QObject {
+  Q_OBJECT
+
+public:
+  static constexpr bool endsWithError = true;
+  static constexpr bool deletesItself = false;
+
+  explicit MonteCarloWorker(World world, QObject* parent = nullptr);
+  ~MonteCarloWorker() override;
+
+  // Set by the owner before the thread starts: photon tracks instead of
+  // images (never together with fullTomography), and the scatter of the
+  // whole tomography instead of a preview.
+  bool drawPhotons = false;
+  bool fullTomography = false;
+
+signals:
+  void finished(bool bCancelled);
+  void error(QString errorMessage);
+  // A percentage of the current step and its remaining seconds, or -1 and -1
+  // for a phase without a count.
+  void progress(float currentProgress, float remainingTime, QString stepName);
+
+public slots:
+  void start();
+  void cancel();
+  bool canceled();
+
+private:
+  void run();
+
+  std::mutex mutex_;
+  bool cancelFlag_ = false;
+  World world_;
+  RunControl control_;
+};
