@@ -3,25 +3,12 @@
 #include <QEvent>
 
 #include "common/core/NumericUtils.h"
+#include "interface/widgets/StatusFields.h"
 #include "interface/tabs/projection/PixelReadout.h"
 #include "ui_ProjectionStatusBarForm.h"
 
-namespace {
-
-// Only read-only fields take the background, which is why the fields are.
-QString readOnlyBackground(const QColor& color) {
-  return QStringLiteral("QLineEdit:read-only {background: rgb(%1, %2, %3);}")
-      .arg(color.red())
-      .arg(color.green())
-      .arg(color.blue());
-}
-
-void showFromStart(QLineEdit* field, const QString& text) {
-  field->setText(text);
-  field->setCursorPosition(0);
-}
-
-}  // namespace
+using statusfields::readOnlyBackground;
+using statusfields::showFromStart;
 
 ProjectionStatusBarWidget::ProjectionStatusBarWidget(QWidget* parent)
     : QWidget(parent), unit(tr("counts")), ui_(std::make_unique<Ui::ProjectionStatusBarForm>()) {

@@ -1,12 +1,26 @@
 #pragma once
-// The spectrum tab: source, filtered and detected spectra of the set-up, with
-// the detector's mean signal, noise and fluxes in its status bar.
-//
-// So far the frame only: the slots the projection tab's figures reach. The
-// plot and the status bar come with the tab.
+// The spectrum tab: the spectra of the set-up as curves over energy (source,
+// filter transmission, scintillator efficiency, detected and sampled), each
+// with a coloured check box that hides or shows it, and under the plot the
+// figures of a flat-field radiograph. The context menu saves the spectra.
 
 #include <QColor>
+#include <QPoint>
+#include <QString>
 #include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QCPGraph;
+class QCPRange;
+class Spectrum;
+
+namespace Ui {
+class SpectrumForm;
+}
 
 class SpectrumWidget : public QWidget {
   Q_OBJECT
@@ -16,9 +30,44 @@ public:
   explicit SpectrumWidget(QWidget* parent = nullptr);
   ~SpectrumWidget() override;
 
+  // Shows the spectrum's plot curves; the check boxes keep their state and
+  // the view stays where the user left it unless `rescale`.
+  void setSpectrum(const Spectrum& spectrum, bool rescale);
+
+  // The prefix the spectrum files are written under: the chosen name without
+  // its file name's last extension; the folder is kept whole.
+  static QString savePrefix(const QString& fileName);
+
 public slots:
+  // Noise in percent of the mean.
   void setMeanADU(double mean, QColor meanColor, double noise, QColor noiseColor);
+  // eV.
   void setMeanEnergy(double value);
   void setFlux(double value);
   void setFilteredFlux(double value);
+  // Keep the view inside the data: [0, maxEnergy] in x, [0, 1] in y.
+  void onXRangeChanged(const QCPRange& range);
+  void onYRangeChanged(const QCPRange& range);
+  // `pos` in this widget's coordinates.
+  void showContextMenu(const QPoint& pos);
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  struct CurveInfo {
+    std::string name;  // displayed, translated
+    QColor color;
+    QCheckBox* checkBox = nullptr;
+    QCPGraph* graph = nullptr;
+  };
+
+  void resetView();
+  void saveSpectrums();
+
+  std::unique_ptr<Ui::SpectrumForm> ui;
+  // Keyed by the curve's name in the Spectrum.
+  std::map<std::string, CurveInfo> curves;
+  // keV; the right end of the reset view.
+  double maxEnergy = 0.0;
 };
