@@ -23,12 +23,12 @@ namespace {
 
 using kvr::test::choose;
 using kvr::test::field;
+using kvr::test::kRadiansPerDegree;
+using kvr::test::kScaleOfTwo;
+using kvr::test::LinkCase;
 using kvr::test::typeInto;
 
 const QStringList kProjectionSignal{"onProjectionParamsModified"};
-constexpr double kRadiansPerDegree = 3.141592653589793 / 180;
-// 2 x the single-precision 0.001 of a shown scale of 2.
-constexpr double kScaleOfTwo = 0.0020000000949949026;
 
 PeriodicTable& table() { return PeriodicTable::getInstance(true); }
 
@@ -82,13 +82,6 @@ TEST_F(SubComponentPage, HidesTheAddRowAndShowsTheParentLink) {
   EXPECT_EQ(subButton("linkTransfo2Parent").text(), "Link to parent");
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
-
-struct LinkCase {
-  glm::dvec3 scale;
-  bool linked;
-};
-
-void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.scale.x << ", " << c.scale.y << ", " << c.scale.z; }
 
 class SubScaleLink : public SubComponentPage, public ::testing::WithParamInterface<LinkCase> {};
 
@@ -279,13 +272,7 @@ TEST_F(SubComponentPage, EditedEntryBecomesTheSubcomponentsMaterial) {
   body().setMaterial(table().getCompositeMaterial("My resin"));
   buildSub();
   EXPECT_TRUE(subShows("editMaterialButton"));
-  dialogs.answerDialog(
-      [](QDialog& dialog) {
-        typeText(field<QLineEdit>(dialog, "compositionEdit"), "H2O");
-        typeInto(field<SpinBox>(dialog, "densitySpinBox"), "2");
-        dialog.accept();
-      },
-      "Composite Material");
+  answerEntryEdit("H2O", "2");
   subButton("editMaterialButton").click();
   const auto entry = table().getCompositeMaterial("My resin");
   EXPECT_EQ(body().getMaterial(), entry);
