@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 
 #include <utility>
 #include <vector>
@@ -324,6 +325,21 @@ TEST_F(SubComponentPage, ASubcomponentGoneDisablesThePage) {
   EXPECT_TRUE(bus.emitted().isEmpty());
   subButton("linkTransfo2Parent").click();
   EXPECT_TRUE(part(0).bin2parent);
+}
+
+// --- Language --------------------------------------------------------------------------------
+
+TEST_F(SubComponentPage, ALanguageChangeTranslatesTheFormAndKeepsTheToggleStates) {
+  buildSub();
+  sub->show();
+  kvr::test::BracketTranslator translator("ComponentForm");
+  const QLabel& label = field<QLabel>(*sub, "meshesLabel");
+  QCoreApplication::installTranslator(&translator);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return label.text() == "[Meshes]"; })) << label.text().toStdString();
+  EXPECT_EQ(subButton("linkTransfo2Parent").text(), "Unlink to parent") << "still bound to the parent";
+  EXPECT_EQ(subButton("lockScaleButton").text(), "Unlink scales");
+  QCoreApplication::removeTranslator(&translator);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return label.text() == "Meshes"; }));
 }
 
 }  // namespace
