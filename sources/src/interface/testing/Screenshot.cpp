@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QWidget>
@@ -24,6 +25,18 @@ namespace kvr::test {
 namespace {
 
 constexpr int kExposeTimeoutMs = 5000;
+
+// Headers and cells of a table: its texts are items, not child widgets.
+void appendTableTexts(const QTableWidget& table, QStringList& texts) {
+  const auto add = [&texts](const QTableWidgetItem* item) {
+    if (item) texts << item->text();
+  };
+  for (int c = 0; c < table.columnCount(); ++c) add(table.horizontalHeaderItem(c));
+  for (int r = 0; r < table.rowCount(); ++r) {
+    add(table.verticalHeaderItem(r));
+    for (int c = 0; c < table.columnCount(); ++c) add(table.item(r, c));
+  }
+}
 
 void appendTexts(const QWidget& w, QStringList& texts) {
   if (auto* label = qobject_cast<const QLabel*>(&w))
@@ -40,6 +53,8 @@ void appendTexts(const QWidget& w, QStringList& texts) {
     texts << textEdit->toPlainText();
   else if (auto* plain = qobject_cast<const QPlainTextEdit*>(&w))
     texts << plain->toPlainText();
+  else if (auto* table = qobject_cast<const QTableWidget*>(&w))
+    appendTableTexts(*table, texts);
   else if (auto* tabs = qobject_cast<const QTabBar*>(&w))
     for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
   else if (const QVariant text = w.property("text"); text.userType() == QMetaType::QString)

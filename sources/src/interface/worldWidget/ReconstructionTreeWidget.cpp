@@ -1,0 +1,212 @@
+#include "interface/worldWidget/ReconstructionTreeWidget.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QTableWidgetItem>
+
+#include <array>
+#include <cstdint>
+#include <cmath>
+
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/widgets/WidgetHelpers.h"
+#include "ui_ReconstructionTreeForm.h"
+#include "world/World.h"
+
+namespace {
+
+enum Row { kVoxelSizeRow = 0, kVolumeSizeRow = 1, kOffsetRow = 2 };
+
+constexpr double kPercent = 100.0;
+constexpr double kMicrometre = 1e-6;
+constexpr double kAxisLimit = 1e10;
+constexpr double kAxisStep = 0.1;
+constexpr double kApodizationStep = 10.0;
+constexpr double kSmallestMinTransmission = 1e-10;  // percent
+
+constexpr editor::Guard kGuard = &WorldAccessor::confirmReconstructionsDeletion;
+
+float& voxelSize(World& w, int axis) {
+  const std::array<float*, 3> v{&w.voxelSize_x, &w.voxelSize_y, &w.voxelSize_z};
+  return *v[axis];
+}
+
+std::int32_t& volumeSize(World& w, int axis) {
+  const std::array<std::int32_t*, 3> v{&w.volumeSize_x, &w.volumeSize_y, &w.volumeSize_z};
+  return *v[axis];
+}
+
+float& volumePos(World& w, int axis) {
+  const std::array<float*, 3> v{&w.volumePos_x, &w.volumePos_y, &w.volumePos_z};
+  return *v[axis];
+}
+
+// English numbers, text on the left: the same on every system.
+void useEnglishLeft(SpinBox& field) {
+  field.setLocale(QLocale(QLocale::English));
+  field.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+// A field that edits one float of the World shown times `scale`: the guard,
+// then the value, then the notification.
+void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, World* world, float World::*member, double scale,
+                editor::Notification notify) {
+  editor::onEdited(field, page, [field, world, member, scale, notify](double value) {
+    if (!kGuard(*world)) {
+      editor::setSilently(*field, static_cast<double>(world->*member) * scale);
+      return;
+    }
+    world->*member = static_cast<float>(value / scale);
+    notify();
+  });
+}
+
+}  // namespace
+
+ReconstructionTreeWidget::ReconstructionTreeWidget(World* world, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::ReconstructionTreeForm>()), world(world) {
+  ui->setupUi(this);
+  connect(ui->geometryGroupBox, &QGroupBox::clicked, this, &ReconstructionTreeWidget::editGeometryMode);
+  ui->sizeTableWidget->horizontalHeader()->setSectionsClickable(false);
+  ui->sizeTableWidget->verticalHeader()->setSectionsClickable(false);
+  connect(ui->sizeTableWidget, &QTableWidget::cellChanged, this, &ReconstructionTreeWidget::editCell);
+  setUpFields();
+  bindScaled(this, ui->axisSpinBox, world, &World::rotationAxis, 1.0,
+             &WorldAccessor::notifyReconstructionGeometryModified);
+  bindScaled(this, ui->minTransmissionSpinBox, world, &World::minTransmission, kPercent,
+             &WorldAccessor::notifyReconstructionParamsModified);
+  bindScaled(this, ui->apodizationSpinBox, world, &World::apodizationStart, kPercent,
+             &WorldAccessor::notifyReconstructionParamsModified);
+  connect(ui->phaseRetrievalGroupBox, &QGroupBox::clicked, this, [this](bool checked) {
+    if (!kGuard(*this->world)) {
+      const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
+      ui->phaseRetrievalGroupBox->setChecked(this->world->doPaganin);
+      return;
+    }
+    this->world->doPaganin = checked;
+    WorldAccessor::notifyReconstructionParamsModified();
+  });
+  bindScaled(this, ui->deltaBetaSpinBox, world, &World::deltaOverBeta, 1.0,
+             &WorldAccessor::notifyReconstructionParamsModified);
+  updateUI(world);
+}
+
+ReconstructionTreeWidget::~ReconstructionTreeWidget() = default;
+
+void ReconstructionTreeWidget::setUpFields() {
+  editor::setUp(*ui->axisSpinBox, {spinbox::kFixed, {}, -kAxisLimit, kAxisLimit, 2});
+  ui->axisSpinBox->setSingleStep(kAxisStep);
+  editor::setUp(*ui->minTransmissionSpinBox,
+                {spinbox::kShorter, "%", kSmallestMinTransmission, kPercent, 1, true});
+  editor::setUp(*ui->apodizationSpinBox, {spinbox::kFixed, "%", 0, kPercent, 1});
+  ui->apodizationSpinBox->setSingleStep(kApodizationStep);
+  SpinBox& deltaBeta = *ui->deltaBetaSpinBox;
+  editor::setUp(deltaBeta, {spinbox::kShorter, {}, 0, deltaBeta.maximum(), 2, true});
+  for (SpinBox* field : {ui->axisSpinBox, ui->minTransmissionSpinBox, ui->apodizationSpinBox, &deltaBeta})
+    useEnglishLeft(*field);
+}
+
+void ReconstructionTreeWidget::updateUI(World* source) {
+  updateGeometry();
+  editor::setSilently(*ui->minTransmissionSpinBox, source->minTransmission * kPercent);
+  editor::setSilently(*ui->apodizationSpinBox, source->apodizationStart * kPercent);
+  {
+    const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
+    ui->phaseRetrievalGroupBox->setChecked(source->doPaganin);
+  }
+  editor::setSilently(*ui->deltaBetaSpinBox, source->deltaOverBeta);
+}
+
+void ReconstructionTreeWidget::updateGeometry() {
+  {
+    const QSignalBlocker blocker(ui->geometryGroupBox);
+    ui->geometryGroupBox->setChecked(!world->autoGeomConfig);
+  }
+  world->updateAutoGeomConfig();
+  QTableWidget& table = *ui->sizeTableWidget;
+  {
+    const QSignalBlocker blocker(table);
+    for (int axis = 0; axis < 3; ++axis) {
+      table.item(kVoxelSizeRow, axis)->setText(QString::number(voxelSize(*world, axis) / kMicrometre, 'g', 4));
+      table.item(kVolumeSizeRow, axis)->setText(QString::number(volumeSize(*world, axis)));
+      table.item(kOffsetRow, axis)->setText(QString::number(volumePos(*world, axis), 'g', 6));
+    }
+  }
+  editor::setSilently(*ui->axisSpinBox, world->rotationAxis);
+}
+
+void ReconstructionTreeWidget::editGeometryMode(bool manual) {
+  if (!kGuard(*world)) {
+    const QSignalBlocker blocker(ui->geometryGroupBox);
+    ui->geometryGroupBox->setChecked(!manual);
+    return;
+  }
+  world->autoGeomConfig = !manual;
+  updateGeometry();
+  WorldAccessor::notifyReconstructionGeometryModified();
+}
+
+std::optional<double> ReconstructionTreeWidget::cellValue(int row, const QString& text) {
+  bool number = false;
+  const double value = text.toDouble(&number);
+  // "nan" and "inf" parse, but no volume has such a size or place.
+  if (!number || !std::isfinite(value)) return std::nullopt;
+  switch (row) {
+    case kVoxelSizeRow: {
+      const double metres = value * kMicrometre;
+      // Stored as float: a size that rounds to 0 there is no size either.
+      if (!(static_cast<float>(metres) > 0.0f) || !std::isfinite(static_cast<float>(metres))) return std::nullopt;
+      return metres;
+    }
+    case kVolumeSizeRow: {
+      // The engine takes the count as an unsigned size: 0 or less would wrap.
+      const double voxels = std::trunc(value);
+      if (voxels < 1 || voxels > editor::kInt32FieldMaximum) return std::nullopt;
+      return voxels;
+    }
+    default: {
+      if (!std::isfinite(static_cast<float>(value))) return std::nullopt;
+      return value;
+    }
+  }
+}
+
+void ReconstructionTreeWidget::editCell(int row, int column) {
+  QTableWidget& table = *ui->sizeTableWidget;
+  if (!table.currentItem()) return;
+  // A value the reconstruction cannot use is refused before the guard asks
+  // the user to give up the stored reconstructions for it.
+  const std::optional<double> value = cellValue(row, table.item(row, column)->text());
+  if (!value || !kGuard(*world)) {
+    updateGeometry();
+    return;
+  }
+  switch (row) {
+    case kVoxelSizeRow:
+      voxelSize(*world, column) = static_cast<float>(*value);
+      break;
+    case kVolumeSizeRow:
+      volumeSize(*world, column) = static_cast<std::int32_t>(*value);
+      break;
+    default:
+      volumePos(*world, column) = static_cast<float>(*value);
+  }
+  WorldAccessor::notifyReconstructionGeometryModified();
+  updateGeometry();
+}
+
+void ReconstructionTreeWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ui->retranslateUi(this);
+  QWidget::changeEvent(event);
+}
+
+void ReconstructionTreeWidget::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  // The table shows exactly its nine cells, whatever the font and style.
+  const QSize full = getTableWidgetFullSize(ui->sizeTableWidget);
+  ui->sizeTableWidget->setMinimumSize(full);
+  ui->sizeTableWidget->setMaximumSize(full);
+}
