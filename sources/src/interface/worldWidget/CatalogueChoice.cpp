@@ -218,5 +218,6 @@ void CatalogueChoice<T>::showButtons(QPushButton& save, QPushButton& remove) con
 
 template class CatalogueChoice<Screen>;
 template class CatalogueChoice<Lens>;
+template class CatalogueChoice<Scintillator>;
 
 }  // namespace editor

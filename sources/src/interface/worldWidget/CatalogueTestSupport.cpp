@@ -21,11 +21,12 @@ QImage drawn(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
 
 void loadTestCatalogues(const fs::path& userRoot) {
   using namespace catalogue;
-  for (const char* kind : {kCamerasFolder, kLensesFolder, kDetectorsFolder})
+  for (const char* kind : {kCamerasFolder, kLensesFolder, kDetectorsFolder, kScintillatorsFolder})
     if (!fs::is_directory(kBuiltIn / kind)) ADD_FAILURE() << "no built-in catalogue " << (kBuiltIn / kind);
   DataBase<Screen>::getInstance().load(kBuiltIn / kCamerasFolder, userRoot / kCamerasFolder);
   DataBase<Lens>::getInstance().load(kBuiltIn / kLensesFolder, userRoot / kLensesFolder);
   DataBase<Detector>::getInstance().load(kBuiltIn / kDetectorsFolder, userRoot / kDetectorsFolder);
+  DataBase<Scintillator>::getInstance().load(kBuiltIn / kScintillatorsFolder, userRoot / kScintillatorsFolder);
 }
 
 CataloguePageTest::CataloguePageTest() { loadTestCatalogues(users.path()); }

@@ -1,6 +1,6 @@
 #pragma once
-// What the tests of the detector-chain pages share: the sensor, lens and
-// detector catalogues loaded from the build's resources folder, with user
+// What the tests of the detector-chain pages share: the sensor, lens,
+// detector and scintillator catalogues loaded from the build's resources folder, with user
 // folders of their own in the test's temporary folder, and the reading of a
 // catalogue list as the user sees it.
 
@@ -20,7 +20,7 @@
 
 namespace kvr::test {
 
-// Loads the sensor, lens and detector catalogues from the build's resources
+// Loads the sensor, lens, detector and scintillator catalogues from the build's resources
 // folder, with their user folders below userRoot.
 void loadTestCatalogues(const boost::filesystem::path& userRoot);
 
@@ -28,7 +28,7 @@ class CataloguePageTest : public EditorPageTest {
 protected:
   CataloguePageTest();
 
-  // The user folder of a catalogue: "cameras", "lenses" or "detectors".
+  // The user folder of a catalogue: "cameras", "lenses", "detectors" or "scintillators".
   boost::filesystem::path userFolder(const char* kind) const;
   // Adds a user entry as the program does (its file is written).
   template <class T>

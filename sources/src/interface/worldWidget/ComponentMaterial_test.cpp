@@ -266,13 +266,7 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
   table().addCompositeMaterial("My resin", "H8C5O2", 1190);
   giveEntry("My resin");
   build();
-  dialogs.answerDialog(
-      [](QDialog& dialog) {
-        typeText(field<QLineEdit>(dialog, "compositionEdit"), "H2O");
-        typeInto(field<SpinBox>(dialog, "densitySpinBox"), "2");
-        dialog.accept();
-      },
-      "Composite Material");
+  answerEntryEdit("H2O", "2");
   button("editMaterialButton").click();
   const auto entry = table().getCompositeMaterial("My resin");
   EXPECT_EQ(entry->name, "H2O");

@@ -19,12 +19,12 @@
 namespace {
 
 using kvr::test::field;
+using kvr::test::kRadiansPerDegree;
+using kvr::test::kScaleOfTwo;
+using kvr::test::LinkCase;
 using kvr::test::typeInto;
 
 const QStringList kProjectionSignal{"onProjectionParamsModified"};
-constexpr double kRadiansPerDegree = 3.141592653589793 / 180;
-// 2 x the single-precision 0.001 of a shown scale of 2.
-constexpr double kScaleOfTwo = 0.0020000000949949026;
 
 class ComponentTables : public kvr::test::ComponentPageTest {
 protected:
@@ -44,13 +44,6 @@ protected:
 };
 
 // --- Link state -----------------------------------------------------------------
-
-struct LinkCase {
-  glm::dvec3 scale;
-  bool linked;
-};
-
-void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.scale.x << ", " << c.scale.y << ", " << c.scale.z; }
 
 class ScaleLink : public ComponentTables, public ::testing::WithParamInterface<LinkCase> {};
 

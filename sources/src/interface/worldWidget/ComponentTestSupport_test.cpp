@@ -3,6 +3,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "common/mesh/Mesh.h"
+#include "interface/widgets/SpinBox.h"
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
 
@@ -62,6 +63,18 @@ std::shared_ptr<Mesh> ComponentPageTest::triangleMesh(const glm::vec3& a, const 
   mesh->loaded = true;
   return mesh;
 }
+
+void ComponentPageTest::answerEntryEdit(const QString& formula, const QString& density) {
+  dialogs.answerDialog(
+      [formula, density](QDialog& dialog) {
+        typeText(field<QLineEdit>(dialog, "compositionEdit"), formula);
+        typeInto(field<SpinBox>(dialog, "densitySpinBox"), density);
+        dialog.accept();
+      },
+      "Composite Material");
+}
+
+void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.scale.x << ", " << c.scale.y << ", " << c.scale.z; }
 
 void ComponentPageTest::typeText(QLineEdit& edit, const QString& text) {
   edit.setText(text);

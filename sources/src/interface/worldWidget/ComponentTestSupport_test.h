@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,25 @@ protected:
   QPushButton& button(const char* name) { return field<QPushButton>(*page, name); }
   bool shows(const char* name) { return !field<QWidget>(*page, name).isHidden(); }
   void answerGuard(QMessageBox::StandardButton button) { dialogs.answerMessageBox(button, kProjectionsGuardTitle); }
+  // The composite-material dialog's next answer: the formula and the density
+  // (text of the g/cm3 field) typed, then Ok.
+  void answerEntryEdit(const QString& formula, const QString& density);
   // Removes every user entry of the catalogue.
   static void clearUserEntries();
 
   std::unique_ptr<ComponentWidget> page;
 };
+
+// Scale factors and whether the page opens with them linked.
+struct LinkCase {
+  glm::dvec3 scale;
+  bool linked;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out);
+
+inline constexpr double kRadiansPerDegree = 3.141592653589793 / 180;
+// 2 x the single-precision 0.001 of a shown scale of 2.
+inline constexpr double kScaleOfTwo = 0.0020000000949949026;
 
 }  // namespace kvr::test

@@ -16,8 +16,9 @@ int channel(float fraction) { return static_cast<int>(fraction * kChannelMaximum
 
 }  // namespace
 
-RenderSection::RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page)
-    : QObject(page), ui_(ui), body_(std::move(body)), page_(page) {
+RenderSection::RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page, const char* colorTitle)
+    : QObject(page), ui_(ui), body_(std::move(body)), page_(page),
+      colorTitle_(colorTitle ? colorTitle : QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")) {
   const ObjectSample* object = body_.object();
   const glm::vec4 color = object ? object->color : glm::vec4(1.0f);
   ui_.colorButton->setStyleSheet(colorStyle(color));
@@ -50,9 +51,8 @@ void RenderSection::selectColor() {
   if (!object) return;
   const glm::vec4& c = object->color;
   const QColor start(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
-  const QColor chosen = dialogs::getColor(start, page_,
-                                          componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")),
-                                          QColorDialog::ShowAlphaChannel);
+  const QColor chosen =
+      dialogs::getColor(start, page_, componentText(colorTitle_), QColorDialog::ShowAlphaChannel);
   if (!chosen.isValid() || chosen == start) return;
   object->color = glm::vec4(chosen.red(), chosen.green(), chosen.blue(), chosen.alpha()) / kChannelMaximum;
   ui_.colorButton->setStyleSheet(colorStyle(object->color));

@@ -21,7 +21,9 @@ class RenderSection : public QObject {
   Q_OBJECT
 
 public:
-  RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page);
+  // colorTitle: the colour dialog's title, a source text of the context
+  // "ComponentWidget" (the component's by default).
+  RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page, const char* colorTitle = nullptr);
 
   // "QPushButton { background-color: rgba(r,g,b,a); }", each 0..1 value x 255
   // with 6 significant digits.
@@ -39,4 +41,5 @@ private:
   Ui::ComponentForm& ui_;
   SampleBody body_;
   QWidget* page_;
+  const char* colorTitle_;
 };

@@ -45,6 +45,39 @@ SampleBody componentBody(World* world, std::size_t index) {
   return body;
 }
 
+namespace {
+
+SampleSubComponent* subComponentAt(World* world, std::size_t component, std::size_t sub) {
+  SampleComponent* parent = componentAt(world, component);
+  return parent && sub < parent->sampleSubComponents.size() ? &parent->sampleSubComponents[sub] : nullptr;
+}
+
+}  // namespace
+
+SampleBody subComponentBody(World* world, std::size_t component, std::size_t sub) {
+  SampleBody body;
+  body.object = [=]() -> ObjectSample* {
+    SampleSubComponent* part = subComponentAt(world, component, sub);
+    return part ? &part->objectSample : nullptr;
+  };
+  body.type = [=] {
+    const SampleSubComponent* part = subComponentAt(world, component, sub);
+    return part ? part->sampleSubComponentType : int32_t(SampleComponentType::userMeshes);
+  };
+  const auto axisMember = [body](glm::dvec3 ObjectSample::*member) {
+    return [body, member](int axis, double value) {
+      if (ObjectSample* object = body.object()) (object->*member)[axis] = value;
+    };
+  };
+  body.setTranslation = axisMember(&ObjectSample::translation);
+  body.setRotation = axisMember(&ObjectSample::rotation);
+  body.setScaleAxis = axisMember(&ObjectSample::scale);
+  body.setScale = [body](double factor) {
+    if (ObjectSample* object = body.object()) object->scale = glm::dvec3(factor);
+  };
+  return body;
+}
+
 ObjectSample* reachOrDisable(const SampleBody& body, QWidget* page) {
   ObjectSample* object = body.object();
   if (!object) page->setEnabled(false);

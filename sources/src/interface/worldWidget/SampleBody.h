@@ -29,6 +29,10 @@ struct SampleBody {
 // Component `index` of the World, through the SampleComponent setters.
 SampleBody componentBody(World* world, std::size_t index);
 
+// Subcomponent `sub` of component `component`, posed directly: a subcomponent
+// carries nothing along.
+SampleBody subComponentBody(World* world, std::size_t component, std::size_t sub);
+
 // The body's object; when it is gone the page is disabled and null returned.
 ObjectSample* reachOrDisable(const SampleBody& body, QWidget* page);
 

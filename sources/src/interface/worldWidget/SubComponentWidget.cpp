@@ -1,0 +1,112 @@
+#include "interface/worldWidget/SubComponentWidget.h"
+
+#include <QEvent>
+#include <QSignalBlocker>
+
+#include "common/core/Log.h"
+#include "interface/worldWidget/MaterialSection.h"
+#include "interface/worldWidget/MeshTable.h"
+#include "interface/worldWidget/RenderSection.h"
+#include "interface/worldWidget/SampleBody.h"
+#include "interface/worldWidget/TransformationTable.h"
+#include "ui_ComponentForm.h"
+#include "world/World.h"
+
+namespace {
+
+SampleSubComponent* subComponentIn(World* world, std::size_t component, std::size_t sub) {
+  if (component >= world->sampleComponents.size()) return nullptr;
+  std::vector<SampleSubComponent>& parts = world->sampleComponents[component].sampleSubComponents;
+  return sub < parts.size() ? &parts[sub] : nullptr;
+}
+
+QString subComponentText(const char* source) { return QCoreApplication::translate("SubComponentWidget", source); }
+
+}  // namespace
+
+SubComponentWidget::SubComponentWidget(World* world, std::size_t component, std::size_t subComponent,
+                                       QWidget* parent)
+    : QWidget(parent), world_(world), component_(component), subComponent_(subComponent),
+      ui_(std::make_unique<Ui::ComponentForm>()) {
+  if (const SampleSubComponent* part = this->subComponent()) name_ = part->name;
+  KVR_LOG(info) << "Create new object widget id : " << name_;
+  ui_->setupUi(this);
+  ui_->addSubcomponentWidget->hide();
+  const SampleBody body = subComponentBody(world_, component, subComponent);
+  material_ = new MaterialSection(*ui_, world_, body, name_, this);
+  transformation_ = new TransformationTable(*ui_, world_, body, this);
+  showParentLink();
+  connect(ui_->linkTransfo2Parent, &QPushButton::clicked, this, &SubComponentWidget::setLinkedToParent);
+  render_ = new RenderSection(*ui_, body, this, QT_TRANSLATE_NOOP("ComponentWidget", "Select subcomponent color"));
+  meshes_ = new MeshTable(*ui_, world_, body, name_, this);
+  connect(ui_->addMeshButton, &QPushButton::clicked, this, [this] {
+    emit onAddMeshesToSubComponent(component_, subComponent_);
+    meshes_->updateMeshTable();
+  });
+  meshes_->updateMeshTable();
+
+  connect(transformation_, &TransformationTable::transformationChange, this,
+          &SubComponentWidget::transformationChange);
+  connect(render_, &RenderSection::colorChange, this, &SubComponentWidget::colorChange);
+  connect(render_, &RenderSection::displayModeChange, this, &SubComponentWidget::displayModeChange);
+  connect(meshes_, &MeshTable::objectsChange, this, &SubComponentWidget::objectsChange);
+  connect(ui_->centerButton, &QPushButton::clicked, this, &SubComponentWidget::centerSubComponent);
+  if (!body.object()) setEnabled(false);
+}
+
+SubComponentWidget::~SubComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }
+
+SampleSubComponent* SubComponentWidget::subComponent() const {
+  return subComponentIn(world_, component_, subComponent_);
+}
+
+void SubComponentWidget::showParentLink() {
+  const SampleSubComponent* part = subComponent();
+  const bool bound = part && part->bin2parent;
+  QPushButton& button = *ui_->linkTransfo2Parent;
+  // The same lock as the scale link: bound or free.
+  button.setIcon(QIcon(bound ? ":/commonDark/lock.svg" : ":/commonDark/unlock.svg"));
+  const QSignalBlocker blocker(button);
+  button.setChecked(bound);
+  button.setText(bound ? subComponentText(QT_TRANSLATE_NOOP("SubComponentWidget", "Unlink to parent"))
+                       : subComponentText(QT_TRANSLATE_NOOP("SubComponentWidget", "Link to parent")));
+}
+
+void SubComponentWidget::setLinkedToParent(bool checked) {
+  SampleSubComponent* part = subComponent();
+  if (!part) {
+    setEnabled(false);
+    return;
+  }
+  part->bin2parent = checked;
+  showParentLink();
+}
+
+void SubComponentWidget::updateUI() {
+  transformation_->updateTransformation();
+  material_->updateUI();
+  meshes_->updateMeshTable();
+  showParentLink();
+}
+
+void SubComponentWidget::updateTransformation() { transformation_->updateTransformation(); }
+void SubComponentWidget::updateMaterial() { material_->updateMaterial(); }
+void SubComponentWidget::updateMeshTable() { meshes_->updateMeshTable(); }
+void SubComponentWidget::updateSize() { transformation_->updateSize(); }
+void SubComponentWidget::fillMaterialComboBox() { material_->fillMaterialComboBox(); }
+int SubComponentWidget::currentMaterialIndex() const { return material_->materialIndex(); }
+
+void SubComponentWidget::resizeEvent(QResizeEvent* event) {
+  if (transformation_) transformation_->fitToContents();
+  QWidget::resizeEvent(event);
+}
+
+void SubComponentWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    transformation_->showLinkState();
+    showParentLink();
+    material_->updateMaterial();
+  }
+  QWidget::changeEvent(event);
+}
