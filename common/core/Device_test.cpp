@@ -88,6 +88,24 @@ TEST(DeviceBuffer, ExceptionInBuildWithoutCudaNamesTheReason) {
   }
 }
 
+// Every listed device is one the runtime counts, named, in device order.
+TEST(DeviceList, AgreesWithTheCount) {
+  const std::vector<kvr::DeviceProperties> devices = kvr::listDevices();
+  const int count = kvr::cudaDeviceCount();
+  EXPECT_LE(static_cast<int>(devices.size()), count);
+  if (!kvr::cudaCompiledIn()) {
+    EXPECT_TRUE(devices.empty());
+  }
+  int previous = -1;
+  for (const kvr::DeviceProperties& device : devices) {
+    EXPECT_GT(device.id, previous);
+    EXPECT_LT(device.id, count);
+    EXPECT_FALSE(device.name.empty());
+    EXPECT_GT(device.totalMemory, 0u);
+    previous = device.id;
+  }
+}
+
 TEST_F(WithDevice, EveryDeviceHasAPropertyRecord) {
   const std::vector<kvr::DeviceProperties> devices = kvr::listDevices();
   ASSERT_EQ(devices.size(), static_cast<size_t>(kvr::cudaDeviceCount()));

@@ -87,22 +87,4 @@ TEST(CudaError, NoDeviceCountsZero) {
   EXPECT_GE(kvr::cudaDeviceCount(), 0);
 }
 
-// Every listed device is one the runtime counts, named, in device order.
-TEST(CudaError, DeviceListAgreesWithTheCount) {
-  const std::vector<kvr::DeviceProperties> devices = kvr::listDevices();
-  const int count = kvr::cudaDeviceCount();
-  EXPECT_LE(static_cast<int>(devices.size()), count);
-  if (!kvr::cudaCompiledIn()) {
-    EXPECT_TRUE(devices.empty());
-  }
-  int previous = -1;
-  for (const kvr::DeviceProperties& device : devices) {
-    EXPECT_GT(device.id, previous);
-    EXPECT_LT(device.id, count);
-    EXPECT_FALSE(device.name.empty());
-    EXPECT_GT(device.totalMemory, 0u);
-    previous = device.id;
-  }
-}
-
 }  // namespace
