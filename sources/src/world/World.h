@@ -46,6 +46,20 @@ private:
   std::shared_ptr<bool> value_;
 };
 
+// A removal of stale results whose folder, mutex and running flag are taken
+// from a World when the removal is asked for; run later, on any thread, it
+// reads nothing of that World, which may be replaced or gone by then.
+struct ResultRemoval {
+  enum class Kind { Projections, Reconstructions, Temporary };
+  Kind kind = Kind::Projections;
+  std::string folder;
+  std::shared_ptr<std::mutex> mutex;
+  std::shared_ptr<bool> running;
+  // Waits while a run or another removal marks the World busy, marks it busy
+  // itself and deletes the files this system writes of that kind in the folder.
+  void run() const;
+};
+
 // Result of reading a project.
 enum ReadStatus { HashValid = 0, NoHash = 1, HashDiffers = 2, FileNotOpened = 3 };
 
@@ -220,6 +234,8 @@ public:
   void removeProjectionFiles();
   void removeReconstructionFiles();
   void removeTemporaryFiles();
+  // The removal of that kind for this World's folder as it is now.
+  ResultRemoval resultRemoval(ResultRemoval::Kind kind) const;
   std::string temporaryDirectory() const;
 
 private:

@@ -141,16 +141,43 @@ void removeResultFiles(const std::string folder, const std::regex& names, const 
   }
 }
 
+const std::regex& resultNames(ResultRemoval::Kind kind) {
+  switch (kind) {
+    case ResultRemoval::Kind::Projections:
+      return kProjectionFiles;
+    case ResultRemoval::Kind::Reconstructions:
+      return kReconstructionFiles;
+    case ResultRemoval::Kind::Temporary:
+      break;
+  }
+  return kTemporaryFiles;
+}
+
 }  // namespace
 
-void World::removeProjectionFiles() {
-  removeResultFiles(projectionsDirectory, kProjectionFiles, mutex, simulationRunning.shared());
+void ResultRemoval::run() const { removeResultFiles(folder, resultNames(kind), mutex, running); }
+
+ResultRemoval World::resultRemoval(ResultRemoval::Kind kind) const {
+  ResultRemoval removal;
+  removal.kind = kind;
+  switch (kind) {
+    case ResultRemoval::Kind::Projections:
+      removal.folder = projectionsDirectory;
+      break;
+    case ResultRemoval::Kind::Reconstructions:
+      removal.folder = reconstructionDirectory;
+      break;
+    case ResultRemoval::Kind::Temporary:
+      removal.folder = temporaryDirectory();
+      break;
+  }
+  removal.mutex = mutex;
+  removal.running = simulationRunning.shared();
+  return removal;
 }
 
-void World::removeReconstructionFiles() {
-  removeResultFiles(reconstructionDirectory, kReconstructionFiles, mutex, simulationRunning.shared());
-}
+void World::removeProjectionFiles() { resultRemoval(ResultRemoval::Kind::Projections).run(); }
 
-void World::removeTemporaryFiles() {
-  removeResultFiles(temporaryDirectory(), kTemporaryFiles, mutex, simulationRunning.shared());
-}
+void World::removeReconstructionFiles() { resultRemoval(ResultRemoval::Kind::Reconstructions).run(); }
+
+void World::removeTemporaryFiles() { resultRemoval(ResultRemoval::Kind::Temporary).run(); }

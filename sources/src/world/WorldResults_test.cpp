@@ -177,4 +177,39 @@ TEST_F(ResultFiles, AWaitingRemovalOutlivesItsWorld) {
   EXPECT_FALSE(has("proj_0000.tif"));
 }
 
+// A removal asked for before the World moved to another project deletes the
+// files of the folder it was asked for, waits on the run state it was asked
+// with, and leaves the new folder alone.
+TEST_F(ResultFiles, ACapturedRemovalKeepsItsFolderAndRunState) {
+  fs::create_directories(w.reconstructionDirectory);
+  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
+  touch(fs::path(w.reconstructionDirectory) / "rec_4x3x2.raw");
+  const ResultRemoval projections = w.resultRemoval(ResultRemoval::Kind::Projections);
+  const ResultRemoval reconstructions = w.resultRemoval(ResultRemoval::Kind::Reconstructions);
+  const std::string oldProjections = w.projectionsDirectory;
+  w.projectionsDirectory = dir.file("other/projections");
+  w.reconstructionDirectory = dir.file("other/rec");
+  fs::create_directories(w.projectionsDirectory);
+  fs::create_directories(w.reconstructionDirectory);
+  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
+  touch(fs::path(w.reconstructionDirectory) / "rec_4x3x2.raw");
+
+  w.setSimulationRunning(true);
+  std::atomic<bool> done{false};
+  std::thread remover([&] {
+    projections.run();
+    reconstructions.run();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done) << "a removal must wait for the run of the World it was asked on";
+  w.setSimulationRunning(false);
+  remover.join();
+
+  EXPECT_FALSE(fs::exists(fs::path(oldProjections) / "proj_0000.tif"));
+  EXPECT_FALSE(fs::exists(dir.file("rec") + "/rec_4x3x2.raw"));
+  EXPECT_TRUE(has("proj_0000.tif"));
+  EXPECT_TRUE(fs::exists(fs::path(w.reconstructionDirectory) / "rec_4x3x2.raw"));
+}
+
 }  // namespace
