@@ -1,7 +1,8 @@
 // Pelorix: the desktop program. Start-up in this order: Qt's attributes and
 // the locale, the command line, logging, the application object and its
 // style, plug-in paths and names, the resources folder, icon and style sheet,
-// the update offer, then the main window and the event loop.
+// the update offer, then the main window with the project of the command
+// line, the event loop, and the wait for work that was still running.
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<MainWindow> window = createMainWindow(resources);
   if (!window) return kStartupFailedExitCode;
-  // The project named on the command line opens here, before the window shows.
+  if (!options.projectFilePath.empty())
+    window->openProjectFile(QString::fromUtf8(options.projectFilePath.c_str()));
   window->show();
-  return runGuardedEventLoop([&app] { return app.exec(); });
+  const int status = runGuardedEventLoop([&app] { return app.exec(); });
+  return finishAfterEventLoop(status, [&window] { return window->isWorkRunning(); });
 }

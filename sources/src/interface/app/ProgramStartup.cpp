@@ -4,11 +4,13 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "interface/app/CrashDump.h"
 #include "interface/app/UpdateCheck.h"
 #include "interface/app/UpdateDialog.h"
 #include "interface/widgets/DialogSeam.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QIcon>
 #include <QSurfaceFormat>
@@ -17,7 +19,9 @@
 
 #include <boost/filesystem/path.hpp>
 #include <boost/locale/generator.hpp>
+#include <boost/log/core/core.hpp>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <locale>
@@ -90,4 +94,25 @@ int runGuardedEventLoop(const std::function<int()>& eventLoop) {
     KVR_LOG(fatal) << "Unhandle exception, closing application";
   }
   return kEventLoopExceptionExitCode;
+}
+
+int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, int timeoutMs) {
+  if (!workRunning()) return status;
+  KVR_LOG(info) << "Waiting up to " << timeoutMs << " ms for the running work to stop";
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!workRunning()) {
+      KVR_LOG(info) << "The running work stopped after " << waited.elapsed() << " ms";
+      return status;
+    }
+  }
+  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now";
+  boost::log::core::get()->flush();
+  std::cout.flush();
+  std::cerr.flush();
+  // Not a crash: the exit-time clean-up that would remove the dump does not run.
+  crashDumpCleanup();
+  std::_Exit(status);
 }

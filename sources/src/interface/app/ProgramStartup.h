@@ -11,6 +11,7 @@
 //   offerProductUpdate
 //   createMainWindow                                 MainWindowStart.h
 //   (the window shown) runGuardedEventLoop
+//   finishAfterEventLoop
 
 #include <QString>
 
@@ -60,3 +61,12 @@ UpdateOffer offerProductUpdate();
 // Runs the event loop; an exception that leaves it is logged at fatal severity
 // and gives kEventLoopExceptionExitCode.
 int runGuardedEventLoop(const std::function<int()>& eventLoop);
+
+// After the event loop: work that was still running when the user closed the
+// window anyway (its stop has been requested) gets up to timeoutMs, with the
+// events processed so that it can report its end. Returns status when nothing
+// runs any more. Otherwise logs a warning, removes the run's crash dump and
+// ends the process at once with status: the workers still use the window and
+// the program's static objects, which an ordinary return would destroy under
+// them.
+int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, int timeoutMs = 5000);

@@ -38,4 +38,14 @@ if(PELORIX_BUILD_TESTS)
     DISPLAY)
   target_compile_definitions(pelorix_app_startup_tests PRIVATE PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>")
   add_dependencies(pelorix_app_startup_tests Pelorix)
+
+  # A program whose work outlives its event loop; the test of the program's end runs it.
+  add_executable(pelorix_running_work_program RunningWorkProgram_test.cpp)
+  target_link_libraries(pelorix_running_work_program PRIVATE pelorix_app_startup)
+  pelorix_add_tests(pelorix_program_end_tests
+    SOURCES ProgramEnd_test.cpp
+    LIBS pelorix_testing Qt5::Core
+    LABELS gui
+    DEFINITIONS PELORIX_RUNNING_WORK_PROGRAM="$<TARGET_FILE:pelorix_running_work_program>"
+    DEPENDS pelorix_running_work_program)
 endif()

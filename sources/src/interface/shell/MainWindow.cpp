@@ -100,6 +100,7 @@ void MainWindow::buildWindow() {
   stateTimer->setObjectName("stateTimer");
   stateTimer->setSingleShot(true);
   stateTimer->setInterval(kStateTimerIntervalMs);
+  connect(stateTimer, &QTimer::timeout, this, [this] { onStateTimeout(); }, Qt::DirectConnection);
 
   createLanguageMenu();
   connectSignals();
@@ -147,7 +148,7 @@ void MainWindow::restoreLayout() {
   splashScreen.hide();
 
   connect(this, &MainWindow::closeWindow, this, &QWidget::close);
-  // doChange() reaches change() once the change reactions exist.
+  connect(this, &MainWindow::doChange, this, &MainWindow::change);
 
   ui.splitter->setStretchFactor(0, 0);
   ui.splitter->setStretchFactor(1, 1);

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <boost/filesystem/path.hpp>
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
@@ -53,6 +54,18 @@ public:
   // entry's new check state.
   void changeLanguage(const QString& language, bool checked);
 
+  // Opens the project file (the question first for an autosave file); called
+  // by the start page, Open and the program's start. A file that cannot be
+  // used leaves no project open.
+  void openProjectFile(QString path);
+  // False when the user kept the project open (Cancel at the question, or a
+  // save that failed). Otherwise asks to save a modified project, writes the
+  // window settings, waits for running work behind the waiting box and closes
+  // the project.
+  bool closeProject();
+  // Whether a run of the World or of a tab is in progress.
+  bool isWorkRunning() const;
+
 signals:
   void closeWindow();
   void titleChanged();
@@ -60,8 +73,15 @@ signals:
   void doStateChange();
 
 public slots:
-  // The project lifecycle and the undo history add their slots here, before
-  // and after these, in the meta-object's order.
+  // A change of the set-up: the project becomes modified and the spectrum and
+  // the tabs' data are computed again.
+  void change();
+  void open();
+  // Writes the project file; only a write that succeeded marks the project saved.
+  void save();
+  // Writes the project into a new folder with its meshes; the editing goes on there.
+  void saveAs();
+  void newProject();
 
   // The 3-D view follows the World. Without OpenGL all of them but
   // setBackgroundColors return at once. The colour, display-mode and
@@ -107,7 +127,18 @@ public slots:
   void saveRecentlyOpened();
   void showErrorMessage(QString message);
 
+  // The undo history: a change restarts the 500 ms state timer; its timeout
+  // records the World. Undo and redo step through the recorded states.
+  void stateChange();
+  void saveStateInHistory();
+  void undo();
+  void redo();
+
 protected:
+  // Ctrl+L, Ctrl+S, Ctrl+Y and Ctrl+Z; every event goes on to its target.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The window closes only when the project does.
+  void closeEvent(QCloseEvent* event) override;
   // After the base class: the notes of a first installation or an upgrade,
   // once per installed version (setting "version").
   void showEvent(QShowEvent* event) override;
@@ -116,6 +147,38 @@ private:
   friend struct MainWindowProbe;  // tests read the members through it
 
   // The reactions of connectSignals that are not slots of their own.
+  void onProjectionParamsModified();
+  void onOtherParamsModified();
+  void onReconstructionParamsModified(bool deletePreprocessing);
+  void onMCSParamsModified();
+  // Deletes, on a thread of its own, the stale results of the folder the
+  // World names now.
+  void deleteResults(ResultRemoval::Kind kind);
+  void markModified();
+  void onStateTimeout();
+  // Undo (-1) or redo (+1).
+  void stepHistory(int step);
+  // The stored results a restored state would leave stale: the user may keep
+  // them (false), else they are deleted.
+  bool dropResultsOfOtherState();
+  // The window's World becomes `other`, except the live run state (running
+  // flag and mutex), which stays; made under that mutex. With keepLocation
+  // the project's folders and open state stay too.
+  void assignWorld(const World& other, bool keepLocation);
+  // The spectrum tab shows the World's spectrum, rescaled.
+  void showSpectrum();
+  // Shows the waiting box until the running work has ended or the user closes anyway.
+  void waitForRunningWork();
+  // The project as it is after an open or a new project: tree, tabs, 3-D view.
+  void showOpenedProject();
+  // Copies the project's meshes into the new project's "data" folder; the
+  // meshes that could not be copied, relative to the data folder.
+  QStringList copyMeshes(const std::vector<boost::filesystem::path>& meshes,
+                         const boost::filesystem::path& oldData) const;
+  // save(): false when nothing was written (no project, or the write failed).
+  bool saveProject();
+  // NewProjectWindow titled "New project": the chosen project file, empty when cancelled.
+  QString askNewProjectFile();
   void onSceneGeometryParamsModified();
   void onClearMonteCarloPreview();
   void onPreviewAngleChanged(double angle);

@@ -69,8 +69,11 @@ void MainWindow::createLanguageMenu() {
   connect(ui.actionSend_logs, &QAction::triggered, this, &MainWindow::showLogSendingDialog);
   connect(ui.actionView_log, &QAction::triggered, this, &MainWindow::showLogViewer);
   connect(ui.actionVersion_history, &QAction::triggered, this, [this] { showVersionHistory(); });
-  // New, Open, Save and Save as are wired with the project lifecycle; Edit
-  // style has none.
+  connect(ui.actionNew, &QAction::triggered, this, &MainWindow::newProject);
+  connect(ui.actionOpen, &QAction::triggered, this, &MainWindow::open);
+  connect(ui.actionSave, &QAction::triggered, this, &MainWindow::save);
+  connect(ui.actionSaveAs, &QAction::triggered, this, &MainWindow::saveAs);
+  // Edit style has no reaction.
 
   for (std::size_t i = 0; i <= translators.size(); ++i) {
     const QString language = i == 0 ? QStringLiteral("english") : translators[i - 1]->objectName();

@@ -2,7 +2,7 @@
 // loading dialog: the World changes only when the load succeeds; errors are
 // shown, a cancel is silent, and thread and dialog never outlive the call.
 
-#include "interface/shell/MainWindowTestSupport.h"
+#include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
@@ -53,24 +53,9 @@ protected:
     MainWindowTest::TearDown();
   }
 
-  // A set-up whose spectrum the window's 20 elements can compute: a line
-  // source and a sodium chloride scintillator.
+  // A set-up whose spectrum the window's 20 elements can compute.
   QJsonObject projectObject(const char* meshKey = nullptr) const {
-    World project;
-    if (meshKey) {
-      SampleComponent component;
-      component.objectSample.meshes.emplace(meshKey, std::make_shared<Mesh>());
-      project.sampleComponents.push_back(component);
-    }
-    project.setPaths(resources.path().toStdString(), folder.toStdString());
-    project.source.type = 4;
-    project.source.energy = 20000.0;
-    project.detector.scintillator.formula = "NaCl";
-    project.detector.scintillator.density = 2160.0;
-    project.d0 = kFileD0;
-    QJsonObject object;
-    project.write(object);
-    return object;
+    return kvr::test::computableProject(resources.path(), folder, kFileD0, meshKey ? meshKey : "");
   }
   void writeProject(const QByteArray& bytes) const {
     QFile out(file);

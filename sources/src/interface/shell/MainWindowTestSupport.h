@@ -36,6 +36,7 @@ struct MainWindowProbe {
   static bool saved(const MainWindow& window) { return window.saved; }
   static const std::string& autoSavePath(const MainWindow& window) { return window.autoSavePath; }
   static std::deque<World>& history(MainWindow& window) { return window.history; }
+  static std::int64_t historyIndex(const MainWindow& window) { return window.historyIndex; }
   static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
   static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }
   static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }

@@ -32,21 +32,35 @@ bool showsOnDetectorScreen(World::RenderMode mode) {
 
 }  // namespace
 
-// The connections in their fixed order; the project lifecycle and the change
-// reactions join at the places marked below.
+// The connections in their fixed order.
 void MainWindow::connectSignals() {
   setProjectWidgetsEnabled(false);
   registerMetaTypes();
   qRegisterMetaType<MemoryImagePtr>("MemoryImagePtr");
 
-  // 1 to 4 (state change, deletion of stale results) come with the change reactions.
+  connect(this, &MainWindow::doStateChange, this, &MainWindow::stateChange);
+
   WorldAccessor* bus = WorldAccessor::instance();
+  connect(bus, &WorldAccessor::onDeleteProjections, this,
+          [this] { deleteResults(ResultRemoval::Kind::Projections); }, Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onDeleteReconstruction, this,
+          [this] { deleteResults(ResultRemoval::Kind::Reconstructions); }, Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onDeleteReconstructionPreprocessing, this,
+          [this] { deleteResults(ResultRemoval::Kind::Temporary); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSceneGeometryParamsModified, this, [this] { onSceneGeometryParamsModified(); },
           Qt::DirectConnection);
-  // 6 to 10 (change reactions, save) join here.
+  connect(bus, &WorldAccessor::onProjectionParamsModified, this, [this] { onProjectionParamsModified(); },
+          Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onOtherParamsModified, this, [this] { onOtherParamsModified(); },
+          Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onReconstructionParamsModified, this,
+          [this] { onReconstructionParamsModified(true); }, Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onReconstructionGeometryModified, this,
+          [this] { onReconstructionParamsModified(false); }, Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onSaveProject, this, [this] { save(); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSaveSpectrum, this, [this](QString prefix) { saveSpectrums(prefix); },
           Qt::DirectConnection);
-  // 12 (Monte Carlo parameters) joins here.
+  connect(bus, &WorldAccessor::onMCSParamsModified, this, [this] { onMCSParamsModified(); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onClearMonteCarloPreview, this, [this] { onClearMonteCarloPreview(); },
           Qt::DirectConnection);
   connect(bus, &WorldAccessor::onPreviewAngleChanged, this, [this](double angle) { onPreviewAngleChanged(angle); },
@@ -64,7 +78,13 @@ void MainWindow::connectSignals() {
           [this](std::vector<std::uint64_t> selection) { onSceneSelectionChanged(std::move(selection)); },
           Qt::DirectConnection);
   connect(scene, &SceneWidget::objectsChange, this, &MainWindow::updateViewer3D_objects);
-  // 24 (renaming), the start page's list and 25 to 27 come with the project lifecycle.
+  connect(scene, &SceneWidget::objectRenamed, this, &MainWindow::change);
+
+  ProjectSelectionWidget* start = ui.projectSelectionTab;
+  start->updateRecentProjects("");
+  connect(start, &ProjectSelectionWidget::newProject, this, &MainWindow::newProject);
+  connect(start, &ProjectSelectionWidget::open, this, &MainWindow::open);
+  connect(start, &ProjectSelectionWidget::openProject, this, &MainWindow::openProjectFile);
 
   connect(ui.projectionTab, SIGNAL(ADUChanged(double, QColor, double, QColor)), ui.spectrumTab,
           SLOT(setMeanADU(double, QColor, double, QColor)));
@@ -75,8 +95,8 @@ void MainWindow::connectSignals() {
   ProjectionWidget* projection = ui.projectionTab;
   connect(projection, &ProjectionWidget::filteredFluxChanged, this,
           [this](double value) { onFilteredFluxChanged(value); }, Qt::DirectConnection);
-  // projectionsComputed() refreshes the reconstruction tab once that tab can
-  // refresh its result list (ReconstructionWidget::refresh).
+  connect(projection, &ProjectionWidget::projectionsComputed, this, [this] { ui.reconstructionTab->refresh(); },
+          Qt::DirectConnection);
   connect(projection, &ProjectionWidget::processing, this, [this] { ui.sceneWidget->setEnabled(false); },
           Qt::DirectConnection);
   connect(projection, &ProjectionWidget::finished, this, [this] { ui.sceneWidget->setEnabled(true); },
@@ -136,14 +156,15 @@ void MainWindow::onPreviewAngleChanged(double angle) {
     if (!projectionTabShowsSimulation()) ui.viewer3dWidget->clearScreenImage();
     WorldAccessor::notifyClearMonteCarloPreview();
   }
-  // The projection tab's preview angle (ProjectionWidget::setPreviewAngle), or
-  // the computed projection nearest the angle (setSimulationAngle), is set here
-  // once the tab has them.
-  if (!projectionTabShowsSimulation()) emit doStateChange();
+  if (projectionTabShowsSimulation()) {
+    ui.projectionTab->setSimulationAngle(angle);
+  } else {
+    ui.projectionTab->setPreviewAngle(angle);
+    emit doStateChange();
+  }
 }
 
-// The projection tab's results page plugs in here (ProjectionWidget::isShowingSimulation).
-bool MainWindow::projectionTabShowsSimulation() const { return false; }
+bool MainWindow::projectionTabShowsSimulation() const { return ui.projectionTab->isShowingSimulation(); }
 
 void MainWindow::onFilteredFluxChanged(double value) {
   world.cachedFilteredFlux = value;

@@ -23,3 +23,9 @@ void SceneWidget::setWorld(World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
 }
+
+void SceneWidget::updateTree() {
+  sceneTreeWidget->clear();
+  for (const QString& name : {tr("Source"), tr("Detector"), tr("Reconstruction"), tr("Sample")})
+    new QTreeWidgetItem(sceneTreeWidget, QStringList{name});
+}

@@ -27,6 +27,10 @@ public:
   // The World this editor works on, owned by the main window, which outlives
   // the editor. Throws std::runtime_error on a second call.
   void setWorld(World* world);
+  // The tree built anew: its fixed items (the third is "Reconstruction").
+  void updateTree();
+  // The page of the selected item shown again from the World.
+  void updateProperties() {}
 
   QTreeWidget* sceneTreeWidget = nullptr;
 

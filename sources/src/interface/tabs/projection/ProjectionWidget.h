@@ -26,6 +26,17 @@ public:
   // Whether the radiograph viewer marks saturated pixels; without a World nothing changes.
   bool highlightSaturation() const { return highlightSaturation_; }
 
+  // The run state and the refreshes the main window asks for. Until the
+  // tab's pages and workers are here it runs nothing and shows no results.
+  bool _isActive() const { return false; }
+  bool isShowingSimulation() const { return false; }
+  void computeSimulationInfo() {}
+  void makePreview() {}
+  void loadWorld() {}
+  void showPreviewPage() {}
+  void setPreviewAngle(double) {}
+  void setSimulationAngle(double) {}
+
 public slots:
   void setHighlightSaturation(bool highlight);
 

@@ -20,9 +20,17 @@ public:
   // The main window's World, which outlives the tab. Throws std::runtime_error on a second call.
   void setWorld(World* world);
 
+  // The run state and the refreshes the main window asks for. Until the
+  // tab's pages and worker are here it runs nothing.
+  bool isRunning() const { return false; }
+  void refresh() {}
+  void stopReconstruction() {}
+
 signals:
   void processing();
   void finished();
+  // Emitted by the main window after a change of the reconstruction settings.
+  void doChange();
 
 private:
   World* world_ = nullptr;

@@ -1,0 +1,71 @@
+// The end of the desktop program when work still runs after its window has
+// closed ("Close anyway"): a bounded wait, then an end without the static
+// destructors the running work still needs: status as given, no abort, no
+// crash dump left behind.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "interface/testing/QtPrinters.h"
+
+namespace {
+
+struct EndCase {
+  const char* mode;
+  const char* logged;  // a record the run's log holds
+};
+
+// Every file below the folder whose name ends so.
+QStringList filesEndingWith(const QString& folder, const QString& suffix) {
+  QStringList files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(suffix)) files << path;
+  }
+  return files;
+}
+
+QString logText(const QString& folder) {
+  QString text;
+  for (const QString& path : filesEndingWith(folder, ".log")) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
+  }
+  return text;
+}
+
+TEST(ProgramEnd, WorkStillRunningEndsTheProgramCleanlyAfterABoundedWait) {
+  const EndCase cases[] = {
+      {"stops", "The running work stopped after"},
+      {"hangs", "ending the program now"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(PELORIX_RUNNING_WORK_PROGRAM, {c.mode});
+    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(program.exitCode(), 0) << errors;
+    EXPECT_EQ(errors.find("Destroyed while thread is still running"), std::string::npos) << errors;
+    const QString log = logText(home.path());
+    EXPECT_TRUE(log.contains(c.logged)) << log.toStdString();
+    EXPECT_EQ(filesEndingWith(home.path(), ".dump"), QStringList{});
+  }
+}
+
+}  // namespace

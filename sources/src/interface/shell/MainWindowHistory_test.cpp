@@ -1,0 +1,297 @@
+// The undo history of the main window, the reactions to changes of the set-up
+// (modified mark, deletion of stale results) and the keyboard shortcuts.
+
+#include "interface/shell/ProjectWindowTestSupport_test.h"
+
+#include "common/core/Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/testing/QtPrinters.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvr::test::FakeDialogs;
+
+class History : public kvr::test::ProjectWindowTest {
+protected:
+  void SetUp() override {
+    ProjectWindowTest::SetUp();
+    if (IsSkipped()) return;
+    openProject(file);
+    ASSERT_TRUE(world().projectLoaded);
+    ASSERT_EQ(history().size(), 1u);
+  }
+
+  Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
+  std::int64_t historyIndex() const { return MainWindowProbe::historyIndex(*window); }
+  // An edit of the scene editor that only marks the project modified.
+  void edit(double d0) {
+    world().d0 = d0;
+    WorldAccessor::notifyMCSParamsModified();
+  }
+  // Edits and records at once, as the state timer would.
+  void recordState(double d0) {
+    world().d0 = d0;
+    window->saveStateInHistory();
+  }
+  bool snapshotTaken(std::size_t states) {
+    return waitFor([&] { return history().size() == states; }, 3000);
+  }
+  void addCube() {
+    SampleComponent component;
+    component.objectSample.meshes.emplace("cube_1mm.stl", kvr::test::builtInMesh("cube_1mm.stl"));
+    world().sampleComponents.push_back(component);
+  }
+
+  // Result files in the project's three folders.
+  QString projection() const { return folder + "/projections/proj_0000.tif"; }
+  QString reconstruction() const { return folder + "/reconstructions/rec_4x3x2.raw"; }
+  QString temporary() const { return folder + "/tmp/processedProjs_4x3x2.raw"; }
+  void makeResults() {
+    for (const QString& path : {projection(), reconstruction(), temporary()}) touch(path);
+  }
+  // A complete series of stored radiographs of the project's detector size.
+  void makeRadiographs() {
+    world().n = 1;
+    world().Nrefs = 0;
+    world().Ndarks = 0;
+    world().width = 4;
+    world().height = 3;
+    auto image = allocateMemoryImage(ImageDataType::Float32, 4, 3, 1);
+    QDir().mkpath(folder + "/projections");
+    writeToTiffFile(projection().toStdString(), *image);
+    ASSERT_TRUE(world().hasProjectionFiles());
+  }
+};
+
+TEST_F(History, QuickEditsMakeOneStateAndAPauseMakesAnother) {
+  edit(0.5);
+  edit(0.6);
+  edit(0.7);
+  ASSERT_TRUE(snapshotTaken(2));
+  QTest::qWait(700);
+  EXPECT_EQ(history().size(), 2u);
+  EXPECT_DOUBLE_EQ(history().back().d0, 0.7);
+  edit(0.8);
+  ASSERT_TRUE(snapshotTaken(3));
+  EXPECT_DOUBLE_EQ(history().back().d0, 0.8);
+  EXPECT_EQ(historyIndex(), 2);
+}
+
+TEST_F(History, KeepsTheHundredNewestStatesAndUndoStopsAtTheOldest) {
+  for (int i = 1; i <= 100; ++i) recordState(1.0 + i);
+  ASSERT_EQ(history().size(), 100u);
+  EXPECT_DOUBLE_EQ(history().front().d0, 2.0);  // the opened state and state 1 went
+  EXPECT_EQ(historyIndex(), 99);
+  for (int i = 0; i < 105; ++i) window->undo();
+  EXPECT_EQ(historyIndex(), 0);
+  EXPECT_DOUBLE_EQ(world().d0, 2.0);
+}
+
+TEST_F(History, UndoRedoAndANewEditDropsTheRedoStates) {
+  recordState(0.5);
+  recordState(0.6);
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.42);
+  window->undo();  // the oldest: nothing more
+  EXPECT_DOUBLE_EQ(world().d0, 0.42);
+  window->redo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  recordState(0.9);
+  window->redo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.9);
+  EXPECT_EQ(history().size(), 3u);
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  window->redo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.9);
+}
+
+// An undone state differs from the project file: it is offered for saving.
+TEST_F(History, UndoMarksTheProjectModified) {
+  recordState(0.5);
+  window->save();
+  ASSERT_TRUE(saved());
+  window->undo();
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+}
+
+TEST_F(History, TheTreeIsRebuiltOnlyWhenTheObjectCountChanges) {
+  QTreeWidget* tree = ui().sceneWidget->sceneTreeWidget;
+  // A mark on the first item goes with the item: a rebuilt tree has none.
+  const auto mark = [tree] { tree->topLevelItem(0)->setData(0, Qt::UserRole, "mark"); };
+  const auto rebuilt = [tree] { return tree->topLevelItem(0)->data(0, Qt::UserRole).toString() != "mark"; };
+  ASSERT_GT(tree->topLevelItemCount(), 0);
+  addCube();
+  window->saveStateInHistory();
+  recordState(0.5);
+  mark();
+  window->undo();  // same objects, another d0
+  EXPECT_FALSE(rebuilt());
+  window->undo();  // the cube goes
+  EXPECT_TRUE(rebuilt());
+  EXPECT_TRUE(world().sampleComponents.empty());
+  mark();
+  window->redo();  // and comes back
+  EXPECT_TRUE(rebuilt());
+  EXPECT_EQ(world().sampleComponents.size(), 1u);
+}
+
+TEST_F(History, UndoWithStoredRadiographsAsksFirst) {
+  recordState(0.5);
+  makeRadiographs();
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+    window->undo();
+  }
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  EXPECT_EQ(historyIndex(), 1);
+  EXPECT_TRUE(QFileInfo::exists(projection()));
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
+    window->undo();
+  }
+  EXPECT_DOUBLE_EQ(world().d0, 0.42);
+  EXPECT_TRUE(waitFor([this] { return !QFileInfo::exists(projection()); }));
+}
+
+TEST_F(History, UndoAndRedoDoNothingWhileARunIsInProgress) {
+  recordState(0.5);
+  world().setSimulationRunning(true);
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  world().setSimulationRunning(false);
+
+  emit ui().projectionTab->processing();  // a run of the tab disables the scene editor
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  emit ui().projectionTab->finished();
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.42);
+}
+
+// The running flag is the run's, not the set-up's.
+TEST_F(History, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
+  world().setSimulationRunning(true);
+  recordState(0.5);
+  world().setSimulationRunning(false);
+  recordState(0.6);
+  window->undo();
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+  EXPECT_FALSE(world().isSimulationRunning());
+}
+
+using Reactions = History;
+
+TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
+  const struct {
+    const char* name;
+    void (*notify)();
+    bool projections, reconstructions, temporary;
+  } cases[] = {
+      {"radiograph parameters", &WorldAccessor::notifyProjectionParamsModified, true, true, true},
+      {"other parameters", &WorldAccessor::notifyOtherParamsModified, true, true, true},
+      {"reconstruction parameters", &WorldAccessor::notifyReconstructionParamsModified, false, true, true},
+      {"reconstruction geometry", &WorldAccessor::notifyReconstructionGeometryModified, false, true, false},
+      {"Monte Carlo parameters", &WorldAccessor::notifyMCSParamsModified, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeResults();
+    window->save();
+    c.notify();
+    EXPECT_FALSE(saved());
+    // Deletions run on threads of their own: wait for those expected, then
+    // give the others the time to act if they wrongly were asked for.
+    EXPECT_TRUE(waitFor([&] {
+      return QFileInfo::exists(projection()) != c.projections &&
+             QFileInfo::exists(reconstruction()) != c.reconstructions &&
+             QFileInfo::exists(temporary()) != c.temporary;
+    }));
+    QTest::qWait(100);
+    EXPECT_NE(QFileInfo::exists(projection()), c.projections);
+    EXPECT_NE(QFileInfo::exists(reconstruction()), c.reconstructions);
+    EXPECT_NE(QFileInfo::exists(temporary()), c.temporary);
+  }
+}
+
+TEST_F(Reactions, RenamingAnObjectMarksTheProjectModified) {
+  ASSERT_TRUE(saved());
+  emit ui().sceneWidget->objectRenamed();
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+}
+
+TEST_F(Reactions, AChangeResetsTheCachedFilteredFlux) {
+  world().cachedFilteredFlux = 1234.0;
+  WorldAccessor::notifyOtherParamsModified();
+  EXPECT_DOUBLE_EQ(world().cachedFilteredFlux, -1.0);
+}
+
+// A removal waiting for a run deletes the files of the project it was asked
+// for, not those of the project opened meanwhile.
+TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
+  const QString otherFolder = projects.path() + "/other";
+  const QString otherProjection = otherFolder + "/projections/proj_0000.tif";
+  writeProject(otherFolder + "/other.vexa", 0.11);
+  touch(otherProjection);
+  touch(projection());
+  world().setSimulationRunning(true);
+  WorldAccessor::notifyDeleteProjections();
+
+  FakeDialogs fake;
+  fake.answerDialog(
+      [](QDialog& box) {
+        for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons()) button->click();
+      },
+      "closingWaitBox");
+  answerLoading(fake);
+  window->openProjectFile(otherFolder + "/other.vexa");
+  ASSERT_DOUBLE_EQ(world().d0, 0.11);
+  EXPECT_TRUE(world().isSimulationRunning());  // the run goes on whatever project is open
+
+  world().setSimulationRunning(false);
+  EXPECT_TRUE(waitFor([this] { return !QFileInfo::exists(projection()); }));
+  QTest::qWait(100);
+  EXPECT_TRUE(QFileInfo::exists(otherProjection));
+}
+
+using Shortcuts = History;
+
+TEST_F(Shortcuts, ControlKeysFromAChildWidgetReachTheWindow) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  recordState(0.5);
+  QWidget* child = ui().viewer3dTab;
+  kvr::log::CaptureSink log;
+
+  QTest::keyClick(child, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(world().d0, 0.42);
+  EXPECT_TRUE(log.contains("Key pressed: 90   in class: MainWindow")) << "the window's filter sees the key";
+  QTest::keyClick(child, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_DOUBLE_EQ(world().d0, 0.5);
+
+  const QByteArray before = contentOf(file);
+  QTest::keyClick(child, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(contentOf(file), before);
+  QTest::keyClick(child, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(saved());
+  EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(contentOf(file)).object().value("d0").toDouble(), 0.5);
+}
+
+}  // namespace

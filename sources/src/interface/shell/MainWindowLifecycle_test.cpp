@@ -1,0 +1,360 @@
+// The project lifecycle of the main window: new, open (autosave files and
+// refused files included), save, save as, close with its questions and the
+// wait for running work, and quitting.
+
+#include "interface/shell/ProjectWindowTestSupport_test.h"
+
+#include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/shell/NewProjectWindow.h"
+#include "interface/shell/ProjectFiles.h"
+#include "interface/shell/ShellSettings.h"
+#include "interface/testing/QtPrinters.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMovie>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using dialogs::Kind;
+using kvr::test::FakeDialogs;
+
+// Plays the user of the new-project dialog: the name typed, Ok, the location chosen.
+void answerNewProject(FakeDialogs& fake, const QString& location, const QString& name) {
+  fake.answerDialog(
+      [name](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>()->setText(name);
+        static_cast<NewProjectWindow&>(dialog).validate();
+      },
+      "New project");
+  fake.answerExistingFolder(location);
+}
+
+double savedD0(const QString& projectFile) {
+  QFile in(projectFile);
+  if (!in.open(QIODevice::ReadOnly)) return -1.0;
+  return QJsonDocument::fromJson(in.readAll()).object().value("d0").toDouble(-1.0);
+}
+
+class Lifecycle : public kvr::test::ProjectWindowTest {
+protected:
+  Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
+  QString projectFile() const { return MainWindowProbe::projectFile(*window).absoluteFilePath(); }
+  // An edit that only marks the project modified.
+  void edit(double d0) {
+    world().d0 = d0;
+    WorldAccessor::notifyMCSParamsModified();
+  }
+};
+
+TEST_F(Lifecycle, QuittingWithoutAProjectAsksNothingAndWritesNoSettings) {
+  FakeDialogs fake;  // no answer: any question fails the test
+  window->show();
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  for (const char* key : {"geometry_v2", "windowState", "language"}) EXPECT_FALSE(shellSettings().contains(key)) << key;
+}
+
+TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
+  const struct {
+    QMessageBox::StandardButton answer;
+    bool closes;
+    bool writes;
+  } cases[] = {
+      {QMessageBox::Cancel, false, false},
+      {QMessageBox::Discard, true, false},
+      {QMessageBox::Save, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    for (const char* key : {"geometry_v2", "windowState", "language"}) shellSettings().remove(key);
+    MainWindowProbe::setProject(*window, file, true);  // the previous case's project closes without a question
+    openProject(file);
+    ASSERT_TRUE(world().projectLoaded);
+    edit(0.9);
+    window->show();
+    const QByteArray before = contentOf(file);
+    FakeDialogs fake;
+    fake.answerMessageBox(c.answer);
+
+    EXPECT_EQ(window->close(), c.closes);
+
+    EXPECT_EQ(window->isVisible(), !c.closes);
+    EXPECT_EQ(world().projectLoaded, !c.closes);
+    EXPECT_EQ(contentOf(file) != before, c.writes);
+    if (c.writes) {
+      EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
+    }
+    EXPECT_EQ(shellSettings().contains("geometry_v2"), c.closes);
+    EXPECT_EQ(shellSettings().value("language").toString(), c.closes ? "english" : "");
+    ASSERT_EQ(fake.asked().size(), 1u);
+    const dialogs::MessageBoxRequest& question = fake.asked()[0].messageBox;
+    EXPECT_EQ(question.text, "The simulation was modified.");
+    EXPECT_EQ(question.informativeText, "Do you want to save your changes?");
+    EXPECT_EQ(question.icon, QMessageBox::Warning);
+    EXPECT_EQ(question.buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    EXPECT_EQ(question.defaultButton, QMessageBox::Save);
+    EXPECT_EQ(question.parent, nullptr);
+  }
+}
+
+// The user must not believe a project saved that is not on disk.
+TEST_F(Lifecycle, AFailedSaveLeavesTheProjectModifiedAndOpen) {
+  openProject(file);
+  edit(0.9);
+  // A folder in place of the project file: nothing can be written there.
+  ASSERT_TRUE(QFile::remove(file));
+  ASSERT_TRUE(QDir().mkdir(file));
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok);
+  window->save();
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+  EXPECT_TRUE(fake.asked()[0].messageBox.text.startsWith("Error: ")) << fake.asked()[0].messageBox.text.toStdString();
+
+  // Save at the question fails the same way: the project stays open.
+  fake.answerMessageBox(QMessageBox::Save).answerMessageBox(QMessageBox::Ok);
+  EXPECT_FALSE(window->closeProject());
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_FALSE(saved());
+}
+
+TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
+  FakeDialogs fake;
+  answerNewProject(fake, projects.path(), "fresh");
+  // The test elements cannot compute the spectrum of the catalogue's default detector.
+  fake.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
+  window->newProject();
+
+  const QString fresh = projects.path() + "/fresh";
+  EXPECT_GT(QFileInfo(fresh + "/fresh.vexa").size(), 0);
+  EXPECT_TRUE(QFileInfo(fresh + "/data").isDir());
+  EXPECT_FALSE(QFileInfo::exists(fresh + "/projections"));
+  EXPECT_EQ(projectFile(), fresh + "/fresh.vexa");
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_EQ(world().detector.name, "Default");
+  EXPECT_EQ(world().projectionsDirectory, (fresh + "/projections/").toStdString());
+  EXPECT_EQ(world().reconstructionDirectory, (fresh + "/reconstructions/").toStdString());
+  EXPECT_EQ(history().size(), 1u);
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(window->windowTitle(), "fresh.vexa* - Pelorix 1.4.12");
+  EXPECT_TRUE(ui().sceneWidget->isEnabled());
+  EXPECT_EQ(ui().tabWidget->currentWidget(), ui().viewer3dTab);
+  EXPECT_EQ(shellSettings().value("previousProject").toString(), fresh);
+}
+
+TEST_F(Lifecycle, ANewProjectWhileModifiedAsksFirstAndCancelKeepsTheOldOne) {
+  openProject(file);
+  edit(0.9);
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Cancel);
+  window->newProject();
+  EXPECT_EQ(fake.askedTitles(), QStringList{""});  // the question only, no new-project dialog
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_EQ(projectFile(), file);
+  EXPECT_DOUBLE_EQ(world().d0, 0.9);
+}
+
+TEST_F(Lifecycle, AnOpenedProjectIsSavedWithOneStateAndTheViewerShown) {
+  openProject(file);
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_DOUBLE_EQ(world().d0, 0.42);
+  EXPECT_TRUE(saved());
+  EXPECT_EQ(window->windowTitle(), "scan.vexa - Pelorix 1.4.12");
+  EXPECT_EQ(history().size(), 1u);
+  EXPECT_EQ(ui().tabWidget->currentWidget(), ui().viewer3dTab);
+  EXPECT_EQ(projectfiles::recentProjects().value(0), file);
+  EXPECT_EQ(shellSettings().value("previousProject").toString(), folder);
+}
+
+TEST_F(Lifecycle, AnAutosaveFileAsksFirstAndOpensAsItsFoldersProjectModified) {
+  const QString autosave = folder + "/" + projectfiles::autosaveFileName(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
+  writeProject(autosave, 0.66);
+  const QString other = projects.path() + "/other/other.vexa";
+  writeProject(other, 0.11);
+  openProject(other);
+  ASSERT_TRUE(world().projectLoaded);
+
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::No, "Opening backup file");
+    window->openProjectFile(autosave);
+    const dialogs::MessageBoxRequest& question = fake.asked()[0].messageBox;
+    EXPECT_EQ(question.text, autosave + " is a back up file. Do you want to load this auto save ?");
+    EXPECT_EQ(question.icon, QMessageBox::Warning);
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.defaultButton, QMessageBox::No);
+    EXPECT_TRUE(world().projectLoaded);
+    EXPECT_DOUBLE_EQ(world().d0, 0.11);
+    EXPECT_EQ(projectFile(), other);
+  }
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Yes, "Opening backup file");
+    answerLoading(fake);
+    window->openProjectFile(autosave);
+  }
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_DOUBLE_EQ(world().d0, 0.66);
+  EXPECT_EQ(projectFile(), file);
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+  window->save();
+  EXPECT_DOUBLE_EQ(savedD0(file), 0.66);
+}
+
+TEST_F(Lifecycle, AFileOfAnotherKindIsRefusedAndThePreviousProjectStaysClosed) {
+  openProject(file);
+  const QString notes = folder + "/notes.txt";
+  touch(notes);
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "File error");
+  window->openProjectFile(notes);
+  EXPECT_EQ(fake.askedTitles(), QStringList{"File error"});
+  EXPECT_FALSE(world().projectLoaded);
+  EXPECT_EQ(projectFile(), file);  // selected again
+  EXPECT_TRUE(MainWindowProbe::autoSavePath(*window).find(folder.toStdString()) == 0);
+}
+
+TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
+  FakeDialogs fake;
+  fake.answerOpenFile("", "Open a simulation ...");  // cancelled
+  fake.answerDialog(QDialog::Rejected, "New project");
+  answerLoading(fake);
+  emit ui().projectSelectionTab->open();
+  emit ui().projectSelectionTab->newProject();
+  emit ui().projectSelectionTab->openProject(file);
+  EXPECT_TRUE(world().projectLoaded);
+
+  fake.answerOpenFile("", "Open a simulation ...");
+  ui().actionOpen->trigger();
+  fake.answerDialog(QDialog::Rejected, "New project");
+  ui().actionSaveAs->trigger();
+  EXPECT_EQ(projectFile(), file);
+  edit(0.9);
+  ui().actionSave->trigger();
+  EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
+  // New closes the project before it asks for the new one.
+  fake.answerDialog(QDialog::Rejected, "New project");
+  ui().actionNew->trigger();
+  EXPECT_FALSE(world().projectLoaded);
+  EXPECT_EQ(fake.unusedAnswers(), 0);
+}
+
+class SaveAs : public Lifecycle {
+protected:
+  void SetUp() override {
+    Lifecycle::SetUp();
+    if (IsSkipped()) return;
+    copyCube(folder + "/data/parts/cube.stl");
+    writeProject(file, 0.42, "parts/cube.stl");
+    openProject(file);
+    ASSERT_TRUE(world().projectLoaded);
+    ASSERT_EQ(world().sampleComponents.size(), 1u);
+  }
+};
+
+TEST_F(SaveAs, ElsewhereCopiesTheMeshesWithTheirFoldersAndGoesOnThere) {
+  const QByteArray mesh = contentOf(folder + "/data/parts/cube.stl");
+  const QByteArray oldProject = contentOf(file);
+  world().d0 = 0.5;
+  FakeDialogs fake;
+  answerNewProject(fake, projects.path(), "copy");
+  window->saveAs();
+
+  const QString copy = projects.path() + "/copy";
+  EXPECT_EQ(contentOf(copy + "/data/parts/cube.stl"), mesh);
+  EXPECT_DOUBLE_EQ(savedD0(copy + "/copy.vexa"), 0.5);
+  EXPECT_EQ(contentOf(file), oldProject);
+  EXPECT_EQ(projectFile(), copy + "/copy.vexa");
+  EXPECT_TRUE(saved());
+  EXPECT_EQ(world().projectionsDirectory, (copy + "/projections/").toStdString());
+  EXPECT_EQ(world().reconstructionDirectory, (copy + "/reconstructions/").toStdString());
+  EXPECT_EQ(history().size(), 1u);  // the same set-up goes on
+
+  world().d0 = 0.6;
+  window->save();
+  EXPECT_DOUBLE_EQ(savedD0(copy + "/copy.vexa"), 0.6);
+  EXPECT_EQ(contentOf(file), oldProject);
+
+  // The copy opens on its own: its mesh key finds the copied file.
+  openProject(copy + "/copy.vexa");
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_EQ(world().sampleComponents.size(), 1u);
+}
+
+TEST_F(SaveAs, IntoTheProjectsOwnFolderKeepsTheMeshes) {
+  const QByteArray mesh = contentOf(folder + "/data/parts/cube.stl");
+  ASSERT_FALSE(mesh.isEmpty());
+  FakeDialogs fake;
+  answerNewProject(fake, projects.path(), "scan");
+  fake.answerMessageBox(QMessageBox::Yes, "Project path exists");
+  window->saveAs();
+  EXPECT_EQ(contentOf(folder + "/data/parts/cube.stl"), mesh);
+  EXPECT_EQ(projectFile(), file);
+  EXPECT_TRUE(saved());
+}
+
+TEST_F(SaveAs, AMeshThatCannotBeCopiedIsNamedAfterTheSave) {
+  const QString copy = projects.path() + "/copy";
+  ASSERT_TRUE(QDir().mkpath(copy + "/data"));
+  touch(copy + "/data/parts");  // a file where the mesh's folder must go
+  FakeDialogs fake;
+  answerNewProject(fake, projects.path(), "copy");
+  fake.answerMessageBox(QMessageBox::Yes, "Project path exists");
+  fake.answerMessageBox(QMessageBox::Ok, "Meshes not copied");
+  window->saveAs();
+  ASSERT_EQ(fake.asked(Kind::MessageBox).size(), 2u);
+  EXPECT_TRUE(fake.asked(Kind::MessageBox)[1].messageBox.text.contains("parts/cube.stl"));
+  EXPECT_TRUE(QFileInfo::exists(copy + "/copy.vexa"));
+}
+
+// The box polls on the GUI thread; the run ends, or the user closes anyway.
+TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
+  for (const bool closeAnyway : {false, true}) {
+    SCOPED_TRACE(closeAnyway ? "close anyway" : "the run ends");
+    openProject(file);
+    world().setSimulationRunning(true);
+    kvr::log::CaptureSink log;
+    FakeDialogs fake;
+    fake.answerDialog(
+        [&](QDialog& box) {
+          auto& message = static_cast<QMessageBox&>(box);
+          EXPECT_EQ(message.text(), "Closing project, please wait.");
+          EXPECT_FALSE(box.windowFlags() & Qt::WindowCloseButtonHint);
+          EXPECT_TRUE(box.windowFlags() & Qt::WindowTitleHint);
+          const auto* loader = box.findChild<QLabel*>("closingLoader");
+          ASSERT_NE(loader, nullptr);
+          EXPECT_EQ(loader->size(), QSize(30, 30));
+          ASSERT_NE(loader->movie(), nullptr);
+          EXPECT_EQ(loader->movie()->scaledSize(), QSize(25, 25));
+          if (closeAnyway) {
+            for (QAbstractButton* button : message.buttons())
+              if (button->text() == "Close anyway") button->click();
+            return;
+          }
+          bool ended = false;
+          QObject::connect(&box, &QDialog::finished, [&ended] { ended = true; });
+          QTimer::singleShot(150, [this] { world().setSimulationRunning(false); });
+          EXPECT_TRUE(waitFor([&ended] { return ended; }));
+        },
+        "closingWaitBox");
+
+    EXPECT_TRUE(window->closeProject());
+
+    EXPECT_FALSE(world().projectLoaded);
+    EXPECT_TRUE(log.contains("A simulation is still running"));
+    EXPECT_FALSE(log.contains("Projection tab is still running a worker thread"));
+    // Closing anyway does not wait for the run.
+    EXPECT_EQ(world().isSimulationRunning(), closeAnyway);
+    world().setSimulationRunning(false);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The project lifecycle of the main window: new, open, save, save as, close,
+// and the window's own close, which passes through the project's.
+
+#include "interface/shell/MainWindow.h"
+
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/shell/NewProjectWindow.h"
+#include "interface/shell/ShellSettings.h"
+#include "interface/widgets/DialogSeam.h"
+#include "world/records/DataBase.h"
+#include "world/records/Detector.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMovie>
+#include <QTimer>
+
+#include <boost/filesystem/operations.hpp>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+constexpr int kWorkPollIntervalMs = 100;
+constexpr int kLoaderLabelSize = 30;
+constexpr int kLoaderImageSize = 25;
+
+bool isAutosaveFile(const QString& path) { return path.contains(".autosave_"); }
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+QString MainWindow::askNewProjectFile() {
+  NewProjectWindow dialog(this, QObject::tr("New project"));
+  QString chosen;
+  connect(&dialog, &NewProjectWindow::newProjectName, this,
+          [&chosen](const QString&, const QString& projectFilePath) { chosen = projectFilePath; });
+  if (dialogs::exec(dialog) != QDialog::Accepted) return {};
+  return chosen;
+}
+
+void MainWindow::newProject() {
+  if (!closeProject()) return;
+  assignWorld(World(), false);
+  const QString path = askNewProjectFile();
+  if (path.isEmpty()) return;
+  if (!selectProjectFile(path)) {
+    selectProjectFile(projectFile.absoluteFilePath());
+    return;
+  }
+
+  const std::string folder = world.projectDirectory;
+  MeshManager::getInstance().reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
+  world.setPaths(utf8(resourcesDirectory), folder);
+  world.reconstructionDirectory = folder + "/reconstructions/";
+  world.projectionsDirectory = folder + "/projections/";
+  world.detector = DataBase<Detector>::getInstance().getElement("Default");
+  world.projectLoaded = true;
+  save();
+
+  ui.sceneWidget->updateTree();
+  setProjectWidgetsEnabled(true);
+  shellSettings().setValue("previousProject", QString::fromStdString(folder));
+  ui.projectionTab->loadWorld();
+  change();
+  resetViewer3D();
+  updateWindowTitle();
+  history.clear();
+  historyIndex = 0;
+  saveStateInHistory();
+  ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+}
+
+void MainWindow::open() {
+  const QString start = shellSettings().value("previousProject", "").toString();
+  const QString path = dialogs::getOpenFileName(this, tr("Open a simulation ..."), start, "*.vexa");
+  if (!path.isEmpty()) openProjectFile(path);
+}
+
+void MainWindow::openProjectFile(QString path) {
+  if (isAutosaveFile(path)) {
+    const auto answer =
+        dialogs::warning(this, tr("Opening backup file"),
+                         path + tr(" is a back up file. Do you want to load this auto save ?"),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+  }
+  if (!closeProject()) return;
+  if (!selectProjectFile(path) || !createProjectDataDirectory()) {
+    selectProjectFile(projectFile.absoluteFilePath());
+    return;
+  }
+  MeshManager::getInstance().reset(fs::path(world.projectDirectory) / "data",
+                                   fs::path(utf8(resourcesDirectory)) / "meshes");
+  if (!loadProjectFile()) {
+    setProjectWidgetsEnabled(false);
+    ui.projectSelectionTab->updateRecentProjects("");
+    return;
+  }
+
+  saveRecentlyOpened();
+  ui.sceneWidget->updateTree();
+  ui.projectionTab->loadWorld();
+  ui.reconstructionTab->refresh();
+  showSpectrum();
+  setProjectWidgetsEnabled(true);
+  shellSettings().setValue("previousProject", QString::fromStdString(world.projectDirectory));
+  resetViewer3D();
+
+  if (isAutosaveFile(path)) {
+    // The project file carries its folder's name; the next save puts the
+    // autosaved state there.
+    const QString folder = QString::fromStdString(world.projectDirectory);
+    projectFile = QFileInfo(folder + "/" + QFileInfo(path).absoluteDir().dirName() + ".vexa");
+    saved = false;
+  } else {
+    saved = true;
+  }
+  updateWindowTitle();
+  history.clear();
+  historyIndex = 0;
+  saveStateInHistory();
+  ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+}
+
+void MainWindow::save() { saveProject(); }
+
+bool MainWindow::saveProject() {
+  // Without a project there is no file to write (Ctrl+S on the start page).
+  if (!world.projectLoaded) return false;
+  saveRecentlyOpened();
+  // A write that failed keeps the mark: the autosave goes on and closing still asks.
+  const bool written = saveToFile(projectFile.absoluteFilePath());
+  if (written) saved = true;
+  updateWindowTitle();
+  return written;
+}
+
+void MainWindow::saveAs() {
+  const QString path = askNewProjectFile();
+  if (path.isEmpty()) return;
+  MeshManager& meshes = MeshManager::getInstance();
+  const std::vector<fs::path> meshPaths = meshes.getMeshPaths();
+  const fs::path oldData = meshes.getDataDirectory();
+  if (!selectProjectFile(path)) return;
+  createProjectDataDirectory();
+
+  const QStringList notCopied = copyMeshes(meshPaths, oldData);
+  const std::string folder = world.projectDirectory;
+  meshes.reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
+  world.reconstructionDirectory = folder + "/reconstructions/";
+  world.projectionsDirectory = folder + "/projections/";
+  save();
+  if (!notCopied.isEmpty())
+    dialogs::warning(this, tr("Meshes not copied"),
+                     tr("These meshes could not be copied into the data folder of the new project:") + "\n" +
+                         notCopied.join("\n"));
+}
+
+// A mesh keeps its path below the data folder, so the project's keys find it
+// in the new folder. Files missing from the old data folder are built-in
+// meshes or files outside the project, which the new project finds as the old
+// one did.
+QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs::path& oldData) const {
+  const fs::path newData = fs::path(world.projectDirectory) / "data";
+  QStringList notCopied;
+  for (const fs::path& source : meshes) {
+    boost::system::error_code error;
+    if (!fs::exists(source, error)) continue;
+    fs::path relative = source.lexically_relative(oldData);
+    if (relative.empty() || *relative.begin() == "..") relative = source.filename();
+    const fs::path target = newData / relative;
+    // Save as into the project's own folder: the file is its own copy.
+    if (fs::exists(target, error) && fs::equivalent(source, target, error)) continue;
+    fs::create_directories(target.parent_path(), error);
+    if (!error) fs::copy_file(source, target, fs::copy_option::overwrite_if_exists, error);
+    if (error) {
+      KVR_LOG(error) << "Cannot copy the mesh " << source << " to " << target << ": " << error.message();
+      notCopied << QString::fromStdString(relative.generic_string());
+    }
+  }
+  return notCopied;
+}
+
+bool MainWindow::isWorkRunning() const {
+  return world.isSimulationRunning() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning();
+}
+
+bool MainWindow::closeProject() {
+  if (!world.projectLoaded) return true;
+  if (!saved) {
+    dialogs::MessageBoxRequest question;
+    question.icon = QMessageBox::Warning;
+    question.text = tr("The simulation was modified.");
+    question.informativeText = "Do you want to save your changes?";
+    question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+    question.defaultButton = QMessageBox::Save;
+    const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;
+    if (answer == QMessageBox::Save) {
+      // The write failed (its box was shown): the project stays open rather than lose the changes.
+      if (!saveProject()) return false;
+    } else if (answer != QMessageBox::Discard) {
+      return false;
+    }
+  }
+  KVR_LOG(info) << "Closing current project";
+
+  QSettings settings = shellSettings();
+  settings.setValue("geometry_v2", saveGeometry());
+  settings.setValue("windowState", saveState(0));
+  KVR_LOG(info) << "Saving current language, which is: " << currentLanguage.toStdString();
+  settings.setValue("language", currentLanguage.isEmpty() ? QStringLiteral("english") : currentLanguage);
+
+  if (isWorkRunning()) waitForRunningWork();
+  WorldAccessor::notifyClearMonteCarloPreview();
+  world.projectLoaded = false;
+  // No state of a closed project is recorded later.
+  stateTimer->stop();
+  history.clear();
+  historyIndex = 0;
+  return true;
+}
+
+// The box's own timer polls the run state on the GUI thread, which the box's
+// modal loop keeps running: worker results still arrive and end the wait.
+void MainWindow::waitForRunningWork() {
+  const bool simulation = world.isSimulationRunning();
+  const bool projection = ui.projectionTab->_isActive();
+  const bool reconstruction = ui.reconstructionTab->isRunning();
+  if (simulation) KVR_LOG(info) << "A simulation is still running";
+  if (projection) KVR_LOG(info) << "Projection tab is still running a worker thread";
+  if (reconstruction) KVR_LOG(info) << "Reconstruction tab is still running a worker thread";
+  if (projection) WorldAccessor::notifyStopSimulation();
+  if (reconstruction) ui.reconstructionTab->stopReconstruction();
+
+  QMessageBox box;
+  box.setObjectName("closingWaitBox");
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  box.setText(tr("Closing project, please wait."));
+  box.addButton(tr("Close anyway"), QMessageBox::YesRole);
+
+  auto* loader = new QLabel(&box);
+  loader->setObjectName("closingLoader");
+  loader->setFixedSize(kLoaderLabelSize, kLoaderLabelSize);
+  auto* movie = new QMovie(":/commonDark/loader.gif", QByteArray(), loader);
+  movie->setScaledSize(QSize(kLoaderImageSize, kLoaderImageSize));
+  loader->setMovie(movie);
+  // A loader that plays a fixed number of times starts again.
+  connect(movie, &QMovie::finished, movie, &QMovie::start);
+  movie->start();
+  // In the place of the box's icon, left of the text.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(loader, 0, 0, Qt::AlignTop);
+
+  auto* poll = new QTimer(&box);
+  poll->setInterval(kWorkPollIntervalMs);
+  connect(poll, &QTimer::timeout, &box, [this, &box] {
+    if (!isWorkRunning()) box.done(QDialog::Accepted);
+  });
+  poll->start();
+  dialogs::exec(box);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!closeProject()) {
+    event->ignore();
+    return;
+  }
+  emit closeWindow();
+  event->accept();
+  QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,120 @@
+#pragma once
+// A window with a project folder beside it, for the tests of the project
+// lifecycle, the undo history and the change reactions: a set-up the test
+// elements can compute a spectrum for (a line source and a sodium chloride
+// scintillator), written as "<projects>/scan/scan.vexa".
+
+#include "interface/shell/MainWindowTestSupport.h"
+
+#include "common/mesh/MeshManager.h"
+#include "interface/testing/FakeDialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
+
+namespace kvr::test {
+
+// A set-up the test elements can compute a spectrum for (a line source and a
+// sodium chloride scintillator) in the project folder, with d0 as given; with
+// a mesh key, one component made of that mesh.
+inline QJsonObject computableProject(const QString& resources, const QString& projectFolder, double d0,
+                                     const std::string& meshKey = {}) {
+  World project;
+  project.setPaths(resources.toStdString(), projectFolder.toStdString());
+  project.projectionsDirectory = projectFolder.toStdString() + "/projections/";
+  project.reconstructionDirectory = projectFolder.toStdString() + "/reconstructions/";
+  project.source.type = 4;
+  project.source.energy = 20000.0;
+  project.detector.scintillator.formula = "NaCl";
+  project.detector.scintillator.density = 2160.0;
+  project.d0 = d0;
+  if (!meshKey.empty()) {
+    SampleComponent component;
+    component.objectSample.meshes.emplace(meshKey, std::make_shared<Mesh>());
+    project.sampleComponents.push_back(component);
+  }
+  QJsonObject object;
+  project.write(object);
+  return object;
+}
+
+class ProjectWindowTest : public MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped()) return;
+    window = makeWindow();
+    folder = projects.path() + "/scan";
+    file = folder + "/scan.vexa";
+    writeProject(file);
+  }
+  void TearDown() override {
+    window.reset();
+    MeshManager::getInstance().reset({}, {});
+    MainWindowTest::TearDown();
+  }
+
+  // A computable project file in its own folder (made when missing), with d0
+  // as given; with a mesh key, one component made of that mesh.
+  void writeProject(const QString& path, double d0 = 0.42, const std::string& meshKey = {}) const {
+    const QString projectFolder = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(projectFolder + "/data"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QJsonDocument(computableProject(resources.path(), projectFolder, d0, meshKey)).toJson());
+  }
+
+  // Opens a project file as the start page does; the loading dialog is answered.
+  void openProject(const QString& path) {
+    FakeDialogs loading;
+    answerLoading(loading);
+    window->openProjectFile(path);
+  }
+  static void answerLoading(FakeDialogs& fake) { fake.answerDialog(QDialog::Accepted, "LoadingDialog"); }
+  // A copy of the built-in 1 mm cube as a mesh file of a project.
+  void copyCube(const QString& target) const {
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(resources.path() + "/meshes/cube_1mm.stl", target)) << target.toStdString();
+  }
+
+  World& world() { return MainWindowProbe::world(*window); }
+  std::deque<World>& history() { return MainWindowProbe::history(*window); }
+  bool saved() const { return MainWindowProbe::saved(*window); }
+
+  static QByteArray contentOf(const QString& path) {
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<unreadable>");
+  }
+  static void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile out(path);
+    out.open(QIODevice::WriteOnly);
+    out.write("x");
+  }
+  // Processes events until the condition holds or the time is up; returns the condition.
+  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < timeoutMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return condition();
+  }
+
+  QTemporaryDir projects;
+  QString folder;
+  QString file;
+  std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace kvr::test
