@@ -206,6 +206,10 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
                                world().sampleComponents[1].objectSample.getTransform()};
   const glm::dmat4 drag = glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.002, 0.0));
   QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  // The change reaches the window's reactions; this World has no resources
+  // folder, so its spectrum cannot be computed.
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
   emit viewer().selectedObjectsTransformation(drag);
 
   EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), drag * before[0], 1e-9));
