@@ -224,6 +224,10 @@ TEST_F(Lifecycle, AFileOfAnotherKindIsRefusedAndThePreviousProjectStaysClosed) {
 
 TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
   FakeDialogs fake;
+  // Without a project, Save and Save as have nothing to write.
+  ui().actionSave->trigger();
+  ui().actionSaveAs->trigger();
+  EXPECT_TRUE(fake.asked().empty());
   fake.answerOpenFile("", "Open a simulation ...");  // cancelled
   fake.answerDialog(QDialog::Rejected, "New project");
   answerLoading(fake);

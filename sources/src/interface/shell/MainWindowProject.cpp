@@ -141,6 +141,8 @@ bool MainWindow::saveProject() {
 }
 
 void MainWindow::saveAs() {
+  // Without a project there is nothing to write elsewhere.
+  if (!world.projectLoaded) return;
   const QString path = askNewProjectFile();
   if (path.isEmpty()) return;
   MeshManager& meshes = MeshManager::getInstance();
