@@ -62,10 +62,13 @@ PaneSignals::PaneSignals(SceneElementPropertiesWidget& pane) {
   notePair(&Pane::onAddMeshesToSubComponent, "onAddMeshesToSubComponent");
 }
 
-PropertiesPaneTest::PropertiesPaneTest() {
+SceneWorldTest::SceneWorldTest() {
   loadTestCatalogues(users.path());
   world.resourcesDirectory = PELORIX_RESOURCES_DIR;
   addSixComponents(world);
+}
+
+PropertiesPaneTest::PropertiesPaneTest() {
   pane = std::make_unique<SceneElementPropertiesWidget>();
   pane->setWorld(&world);
   heard = std::make_unique<PaneSignals>(*pane);

@@ -34,18 +34,26 @@ public:
   }
 };
 
-class PropertiesPaneTest : public ComponentPageTest {
+// The World of six components with everything its pages read.
+class SceneWorldTest : public ComponentPageTest {
 protected:
-  PropertiesPaneTest();
-  ~PropertiesPaneTest() override;
+  SceneWorldTest();
 
   uint64_t uuid(size_t component) { return world.getObjectSample(component).uuid; }
   uint64_t uuid(size_t component, size_t subComponent) {
     return world.getSubObjectSample(component, subComponent).uuid;
   }
-  QStringList actionTexts() const;
 
   TempDir users;
+};
+
+class PropertiesPaneTest : public SceneWorldTest {
+protected:
+  PropertiesPaneTest();
+  ~PropertiesPaneTest() override;
+
+  QStringList actionTexts() const;
+
   std::unique_ptr<SceneElementPropertiesWidget> pane;
   std::unique_ptr<PaneSignals> heard;
 };
