@@ -261,6 +261,8 @@ TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag)
   auto* x = qobject_cast<QDoubleSpinBox*>(table->cellWidget(0, 0));
   ASSERT_NE(x, nullptr);
   const double before = x->value();
+  kvr::test::FakeDialogs dialogs;  // the refresh of the change: see the drag test above
+  dialogs.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
   emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(0.002, 0.0, 0.0)));
   EXPECT_NE(x->value(), before);
 }
