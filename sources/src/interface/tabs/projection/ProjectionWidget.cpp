@@ -5,6 +5,8 @@
 
 #include <boost/filesystem.hpp>
 
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -17,6 +19,8 @@
 #include "interface/widgets/DialogSeam.h"
 #include "interface/workers/DataWorker.h"
 #include "interface/workers/ImReadWorker.h"
+#include "interface/workers/MergeWorker.h"
+#include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
 
@@ -86,7 +90,40 @@ ProjectionWidget::ProjectionWidget(QWidget* parent) : QFrame(parent) {
   connectViewer();
 }
 
-ProjectionWidget::~ProjectionWidget() = default;
+namespace {
+
+// A worker still running when the tab goes away is cancelled and deleted once
+// its thread has ended; `afterEnd` runs then too. Its ending handlers went
+// with the tab.
+template <class Worker>
+void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function<void()> afterEnd = {}) {
+  if (!worker) return;
+  worker->cancel();
+  auto end = [worker, afterEnd] {
+    worker->deleteLater();
+    if (afterEnd) afterEnd();
+  };
+  if (thread) QObject::connect(thread, &QThread::finished, worker, end, Qt::DirectConnection);
+  // A thread that ended before the connection was made: nothing else will.
+  if (!thread || thread->isFinished()) end();
+}
+
+}  // namespace
+
+ProjectionWidget::~ProjectionWidget() {
+  // The running flag of a full run goes with its renderer; the World's own
+  // storage of it outlives the World.
+  std::function<void()> releaseFlag;
+  if (rendererWorker_ && runWorld_ && world_) {
+    releaseFlag = [mutex = world_->mutex, flag = world_->simulationRunning.shared()] {
+      std::lock_guard<std::mutex> lock(*mutex);
+      *flag = false;
+    };
+  }
+  releaseOnEnd(rendererWorker_, rendererThread_, releaseFlag);
+  releaseOnEnd(monteCarloWorker_, monteCarloThread_);
+  releaseOnEnd(mergeWorker_, mergeThread_);
+}
 
 void ProjectionWidget::connectPanel() {
   ProjectionInfoWidget* panel = projectionInfoWidget_;
@@ -177,13 +214,16 @@ void ProjectionWidget::onDataError(std::uint64_t request, const QString& message
   dialogs::warning(this, QString(), tr("Error: ") + message);
 }
 
+bool ProjectionWidget::reportMissingWorld(const QString& title) {
+  if (world_) return false;
+  const char* text = "Couldn't process simulation, no simulation setup found.";
+  KVR_LOG(warning) << text;
+  dialogs::warning(nullptr, title, tr(text));
+  return true;
+}
+
 void ProjectionWidget::makePreview() {
-  if (!world_) {
-    const char* text = "Couldn't process simulation, no simulation setup found.";
-    KVR_LOG(warning) << text;
-    dialogs::warning(nullptr, tr("Preview error"), tr(text));
-    return;
-  }
+  if (reportMissingWorld(tr("Preview error"))) return;
   if (isMonteCarloImage(world_->renderMode)) {
     showImage(previewStem(*world_));
     return;
@@ -218,7 +258,7 @@ void ProjectionWidget::makePreview() {
   ++renderersStarted_;
   rendererWorker_->setOutputDirectory(world_->projectDirectory + "/preview_");
   rendererWorker_->setImageFormat("tif");
-  workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
+  rendererThread_ = workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
     connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
     connect(worker, &RendererWorker::error, this, &ProjectionWidget::onPreviewError);
   });
@@ -243,8 +283,7 @@ void ProjectionWidget::onPreviewError(const QString& message) {
 
 void ProjectionWidget::endRenderer() {
   projectionInfoWidget_->setPreviewRunning(false);
-  rendererWorker_->deleteLater();
-  rendererWorker_ = nullptr;
+  finishWorker(rendererWorker_);
 }
 
 void ProjectionWidget::showImage(const std::string& path) {
@@ -286,7 +325,7 @@ void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->
 
 void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
 
-bool ProjectionWidget::_isActive() { return rendererWorker_ != nullptr; }
+bool ProjectionWidget::_isActive() { return rendererWorker_ || monteCarloWorker_ || mergeWorker_; }
 
 void ProjectionWidget::setHighlightSaturation(bool highlight) {
   if (!world_) return;
@@ -294,13 +333,4 @@ void ProjectionWidget::setHighlightSaturation(bool highlight) {
   radioViewer_->highlightSaturation = highlight;
   radioViewer_->saturationLevel = deliveredSaturation(*world_);
   radioViewer_->replot();
-}
-
-void ProjectionWidget::cancelAll() {
-  if (rendererWorker_) rendererWorker_->cancel();
-}
-
-void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
-  Q_UNUSED(drawPhotons);
-  Q_UNUSED(fullTomography);
 }

@@ -26,6 +26,8 @@
 
 class ImageViewer;
 class ImReadWorker;
+class MergeWorker;
+class MonteCarloWorker;
 class ProjectionInfoWidget;
 class ProjectionStatusBarWidget;
 class RendererWorker;
@@ -48,6 +50,17 @@ std::string firstUnloadedObject(const World& world);
 // The project folder's preview image of the World's render mode, without extension.
 std::string previewStem(const World& world);
 bool isMonteCarloImage(World::RenderMode mode);
+
+// Progress of a full run after a renderer report: images done of all (earlier
+// series counted whole), their percentage (integer division) and the seconds
+// left at the pace so far, truncated (-1 before the first image).
+struct AcquisitionProgress {
+  int all = 0;
+  int done = 0;
+  int percent = 0;
+  double remainingSeconds = -1.0;
+};
+AcquisitionProgress runProgress(int sum, int step, int n, int nRefs, int nDarks, double elapsedSeconds);
 
 }  // namespace projection
 
@@ -72,6 +85,15 @@ public:
   // a read runs are coalesced, only the newest one is read.
   void showImage(const std::string& path);
 
+  // The set-up's errors in a "Parameter error" box; false when there are any.
+  bool checkParameters();
+  // A full acquisition of the World: the projections, reference and dark
+  // images, then, with scatter on, the Monte Carlo scatter and its merge.
+  void runSimulation();
+  // A renderer report of a full run of n projections, nRefs reference and
+  // nDarks dark images.
+  void onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs, int nDarks);
+
   void showPreviewPage();
   bool isShowingSimulation() const;
   void setPreviewAngle(double degrees);
@@ -86,6 +108,13 @@ public:
   bool highlightSaturation() const { return highlightSaturation_; }
   // Renderer workers this tab has started (previews and full runs).
   int renderersStarted() const { return renderersStarted_; }
+  int monteCarloRunsStarted() const { return monteCarloRunsStarted_; }
+  // The running workers and their threads; null when none.
+  RendererWorker* rendererWorker() const { return rendererWorker_; }
+  MonteCarloWorker* monteCarloWorker() const { return monteCarloWorker_; }
+  MergeWorker* mergeWorker() const { return mergeWorker_; }
+  QThread* rendererThread() const { return rendererThread_; }
+  QThread* monteCarloThread() const { return monteCarloThread_; }
   // Image reads this tab has started, and whether one runs.
   int imageReadsStarted() const { return imageReadsStarted_; }
   bool imageReadRunning() const { return imReadWorker_ != nullptr; }
@@ -94,7 +123,7 @@ public:
   ProjectionStatusBarWidget* statusBar() const { return projectionStatusBarWidget_; }
 
 public slots:
-  // True while a renderer worker exists.
+  // True while a renderer, a Monte Carlo worker or a merge runs.
   bool _isActive();
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
@@ -122,11 +151,50 @@ private:
   void onImageLoaded(MemoryImagePtr image);
   void endRenderer();
 
+  // The box of an operation asked without a World; true when there is none.
+  bool reportMissingWorld(const QString& title);
+  bool checkParameters(const World& world);
+  bool refuseWhileLoading(const World& world);
+  void retryLater();
+  bool prepareProjectionsFolder();
+  void holdRunningFlag();
+  void releaseRunningFlag();
+  void onSimulationFinished(bool cancelled);
+  void onSimulationError(const QString& message);
+  void completeRun();
+  void endChain();
+  void endChainAfterMonteCarloRefusal();
+  void onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography);
+  void onMonteCarloError(const QString& message);
+  void startMerge();
+  void onMergeFinished(bool cancelled);
+  void onMergeError(const QString& message);
+
+  // The handler of a worker's end deletes it; the tab forgets it at once.
+  template <class Worker>
+  static void finishWorker(Worker*& worker) {
+    worker->deleteLater();
+    worker = nullptr;
+  }
+
   World* world_ = nullptr;
   ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
   ImageViewer* radioViewer_ = nullptr;
   ProjectionStatusBarWidget* projectionStatusBarWidget_ = nullptr;
   RendererWorker* rendererWorker_ = nullptr;
+  MonteCarloWorker* monteCarloWorker_ = nullptr;
+  MergeWorker* mergeWorker_ = nullptr;
+  QPointer<QThread> rendererThread_;
+  QPointer<QThread> monteCarloThread_;
+  QPointer<QThread> mergeThread_;
+  // The World of the full run under way, from its start to the end of its chain.
+  std::unique_ptr<World> runWorld_;
+  // Whether the running Monte Carlo worker is the scatter stage of a full run.
+  bool monteCarloChained_ = false;
+  bool mergeFailed_ = false;
+  int lastShownProjection_ = -1;
+  double elapsedRunTime_ = 0.0;
+  int monteCarloRunsStarted_ = 0;
   // Set once the running renderer's end is to bring a new preview.
   bool previewRerunPending_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
