@@ -102,8 +102,9 @@ void MainWindow::undo() { stepHistory(-1); }
 void MainWindow::redo() { stepHistory(+1); }
 
 void MainWindow::stepHistory(int step) {
-  // A run works on the World as it is; the scene editor is disabled meanwhile.
-  if (isWorkRunning() || !ui.sceneWidget->isEnabled()) return;
+  // A run works on the World as it is: the scene editor is disabled and the
+  // World marked running meanwhile. A preview is no run: it starts again.
+  if (!ui.sceneWidget->isEnabled() || world.isSimulationRunning()) return;
   const std::int64_t target = historyIndex + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history.size())) return;
   if (!dropResultsOfOtherState()) return;

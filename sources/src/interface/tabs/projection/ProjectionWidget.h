@@ -122,17 +122,6 @@ public:
   ProjectionInfoWidget* panel() const { return projectionInfoWidget_; }
   ProjectionStatusBarWidget* statusBar() const { return projectionStatusBarWidget_; }
 
-  // The run state and the refreshes the main window asks for. Until the
-  // tab's pages and workers are here it runs nothing and shows no results.
-  bool _isActive() const { return false; }
-  bool isShowingSimulation() const { return false; }
-  void computeSimulationInfo() {}
-  void makePreview() {}
-  void loadWorld() {}
-  void showPreviewPage() {}
-  void setPreviewAngle(double) {}
-  void setSimulationAngle(double) {}
-
 public slots:
   // True while a renderer, a Monte Carlo worker or a merge runs.
   bool _isActive();
