@@ -156,10 +156,12 @@ inline void prefetchLines(const kiss_fft_cpx* p, int groups) {
   for (int g = 0; g < groups; g += 2) prefetchForRead(p + g * kLanes);
 }
 
-// Columns 0 .. columns - 1 of src into the same columns of dst (may be src),
-// four at a time, shared among the threads of the region.
-void columnPass(const KissLanePlan& plan, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height,
-                int columns, Scratch& s) {
+// Columns 0 .. columns - 1 of src through line(in, out), which leaves the
+// column's result in out, into the same columns of dst (may be src), four at a
+// time, shared among the threads of the region.
+template <class Line>
+void columnPass(Line line, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height, int columns,
+                Scratch& s) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   const int span = kLanes * kGroupsPerPass;
 #pragma omp for schedule(static)
@@ -173,10 +175,42 @@ void columnPass(const KissLanePlan& plan, const kiss_fft_cpx* src, kiss_fft_cpx*
       if (y + kPrefetchRows < h) prefetchLines(src + (y + kPrefetchRows) * w + x0, groups);
       for (int g = 0; g < groups; ++g) s.in[g * h + y] = loadColumns(src + y * w + x0 + g * kLanes, count[g]);
     }
-    for (int g = 0; g < groups; ++g) plan.run(s.in.data() + g * h, s.out.data() + g * h);
+    for (int g = 0; g < groups; ++g) line(s.in.data() + g * h, s.out.data() + g * h);
     for (size_t y = 0; y < h; ++y)
       for (int g = 0; g < groups; ++g) storeColumns(s.out[g * h + y], dst + y * w + x0 + g * kLanes, count[g]);
   }
+}
+
+// The plain transform of a line, for columnPass.
+auto transformOf(const KissLanePlan& plan) {
+  return [&plan](const LaneSample* in, LaneSample* out) { plan.run(in, out); };
+}
+
+// One line of filterSeparably: forward, times the factors, inverse over n,
+// optionally the intensity; in is overwritten, the result left in out.
+struct LineFilter {
+  const KissLanePlan& forward;
+  const KissLanePlan& inverse;
+  const kiss_fft_cpx* factors;
+  bool intensity;
+
+  void operator()(LaneSample* in, LaneSample* out) const {
+    const int n = forward.size();
+    forward.run(in, out);
+    for (int k = 0; k < n; ++k) out[k] = out[k] * broadcast(factors[k]);
+    inverse.run(out, in);
+    const Lanes divisor = Lanes::all(static_cast<float>(n)), zero = Lanes::all(0.0f);
+    for (int k = 0; k < n; ++k) {
+      const LaneSample v = {in[k].r / divisor, in[k].i / divisor};
+      out[k] = intensity ? LaneSample{v.r * v.r + v.i * v.i, zero} : v;
+    }
+  }
+};
+
+bool samplesAreEqual(const kiss_fft_cpx* line, int n) {
+  for (int k = 1; k < n; ++k)
+    if (!(line[k].r == line[0].r && line[k].i == line[0].i)) return false;
+  return true;
 }
 
 // kiss_fftr on four real rows (imaginary parts zero): even samples as real
@@ -319,7 +353,7 @@ void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
         rows.putAll(s.out.data(), w);
       }
     }
-    detail::columnPass(*lines.column, out, out, w, h, real ? w / 2 + 1 : w, s);
+    detail::columnPass(detail::transformOf(*lines.column), out, out, w, h, real ? w / 2 + 1 : w, s);
     if (real) detail::fillHermitian(out, w, h);
   });
 }
@@ -333,7 +367,7 @@ void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
   const bool real = detail::isHermitian(in, w, h);
   const float f = fftNormalisation(w, h);
   detail::inParallel(w, h, [&](detail::Scratch& s) {
-    detail::columnPass(*lines.column, in, out, w, h, real ? w / 2 + 1 : w, s);
+    detail::columnPass(detail::transformOf(*lines.column), in, out, w, h, real ? w / 2 + 1 : w, s);
 #pragma omp for schedule(static)
     for (int g = 0; g < detail::groupsOf(h); ++g) {
       const detail::RowGroup rows(out, out, w, h, g);
@@ -352,6 +386,29 @@ void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
       }
       rows.putAll(s.out.data(), w);
     }
+  });
+}
+
+void filterSeparably(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
+                     const kiss_fft_cpx* columnFactors, FilteredSamples output) {
+  const int w = width, h = height;
+  const detail::LineFilter rowFilter{*detail::linePlan(w, false), *detail::linePlan(w, true), rowFactors, false};
+  const detail::LineFilter columnFilter{*detail::linePlan(h, false), *detail::linePlan(h, true), columnFactors,
+                                        output == FilteredSamples::intensity};
+  // A row of equal samples has only the zero frequency, which a factor of 1 keeps.
+  const bool keepFlatRows = rowFactors[0].r == 1.0f && rowFactors[0].i == 0.0f;
+  detail::inParallel(w, h, [&](detail::Scratch& s) {
+#pragma omp for schedule(static)
+    for (int g = 0; g < detail::groupsOf(h); ++g) {
+      const detail::RowGroup rows(samples, samples, w, h, g);
+      bool flat = keepFlatRows;
+      for (int l = 0; flat && l < rows.count; ++l) flat = detail::samplesAreEqual(rows.from[l], w);
+      if (flat) continue;
+      rows.getAll(s.in.data(), w);
+      rowFilter(s.in.data(), s.out.data());
+      rows.putAll(s.out.data(), w);
+    }
+    detail::columnPass(columnFilter, samples, samples, w, h, w, s);
   });
 }
 
