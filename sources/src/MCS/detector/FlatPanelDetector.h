@@ -53,10 +53,16 @@ public:
   float* deviceResponse = nullptr;
 
 private:
+  // A tally per thread pays off only with photons to spare for each.
+  static constexpr int kPhotonsPerTally = 4096;
+
   FlatPanelGeometry geometry(const float* responseTable) const;
   void requireImages(const char* operation) const;
   void copyImagesToHost();
   void releaseDevice();
+
+  // Host binning: per thread a direct and a scatter image, zero between batches.
+  std::vector<float> tallies_;
 };
 
 }  // namespace mcs
