@@ -121,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, TiffRoundTrip,
                                            ImageDataType::UInt32, ImageDataType::UInt64, ImageDataType::Float32,
                                            ImageDataType::Float64));
 
+// The fast level writes the same Deflate files, as every reader takes them.
+TEST(TiffFastDeflate, SameVoxelsAndCompressionTag) {
+  kvr::test::TempDir dir;
+  const MemoryImagePtr image = patternImage(ImageDataType::Float32, 64, 48, 2);
+  const std::string fast = dir.file("fast.tif");
+  writeToTiffFile(fast, *image, TiffDeflate::fast);
+  const MemoryImagePtr back = readFromTiffFile(fast, -1, -1);
+  EXPECT_EQ(back->buffer, image->buffer);
+  const auto tags = readTags(fast);
+  ASSERT_EQ(tags.size(), 2u);
+  for (const DirectoryTags& t : tags) EXPECT_EQ(t.compression, 32946);
+}
+
 class TiffFiles : public ::testing::Test {
 protected:
   kvr::test::TempDir dir;
