@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(KVR_LANES_SSE) && defined(__GNUC__)
+#if defined(KVR_LANES_SSE) && defined(__GNUC__) && !defined(__clang__)  // GCC's target pragma
 
 #include <immintrin.h>
 
