@@ -67,7 +67,7 @@ std::uint32_t setDirectoryTags(TIFF* tif, const MemoryImage& image, std::size_t 
   setTag(tif, TIFFTAG_PAGENUMBER, "TIFFTAG_PAGENUMBER", path, int{static_cast<std::uint16_t>(z)},
          int{static_cast<std::uint16_t>(image.sizeZ)});
   setTag(tif, TIFFTAG_COMPRESSION, "TIFFTAG_COMPRESSION", path, int{COMPRESSION_DEFLATE});
-  if (deflate == TiffDeflate::fast) setTag(tif, TIFFTAG_ZIPQUALITY, "TIFFTAG_ZIPQUALITY", path, 1);
+  if (deflate == TiffDeflate::stored) setTag(tif, TIFFTAG_ZIPQUALITY, "TIFFTAG_ZIPQUALITY", path, 0);
   return rowsPerStrip;
 }
 

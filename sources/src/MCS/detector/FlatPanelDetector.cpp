@@ -148,8 +148,9 @@ void FlatPanelDetector::save() {
   for (std::size_t i = 0; i < pixels; ++i) total[i] = directImage[i] + scatterImage[i];
   const std::pair<float*, const char*> files[3] = {
       {directImage, "/MCS_direct.tif"}, {scatterImage, "/MCS_scatter.tif"}, {total.data(), "/MCS_total.tif"}};
-  // Rewritten after every batch, so the compression is most of a small batch's
-  // cost: the fastest Deflate level, the three files side by side.
+  // Rewritten after every batch, so compressing them was most of a small
+  // batch's cost and saved little on noisy floats: Deflate's stored blocks,
+  // the three files side by side.
   std::exception_ptr errors[3];
 #pragma omp parallel for num_threads(std::min(3, omp_get_max_threads())) schedule(static, 1)
   for (int f = 0; f < 3; ++f) {
@@ -157,7 +158,7 @@ void FlatPanelDetector::save() {
       MemoryImagePtr image = wrapMemoryImage<float>(files[f].first, nx, ny, 1);
       image->pixelSizeX = pixelSizeX;
       image->pixelSizeY = pixelSizeY;
-      writeToTiffFile(outputFolder + files[f].second, *image, TiffDeflate::fast);
+      writeToTiffFile(outputFolder + files[f].second, *image, TiffDeflate::stored);
     } catch (...) {
       errors[f] = std::current_exception();
     }

@@ -31,7 +31,8 @@ public:
   std::vector<float> get_directImage();
   std::vector<float> get_scatterImage();
   // Writes outputFolder + "/MCS_direct.tif", "/MCS_scatter.tif" and
-  // "/MCS_total.tif" (direct + scatter), float32 with the pixel sizes.
+  // "/MCS_total.tif" (direct + scatter), float32 with the pixel sizes, in
+  // Deflate's stored blocks (rewritten after every batch: no compression).
   void save();
 
   bool useGPU = false;
