@@ -156,12 +156,14 @@ void MainWindow::onPreviewAngleChanged(double angle) {
     if (!projectionTabShowsSimulation()) ui.viewer3dWidget->clearScreenImage();
     WorldAccessor::notifyClearMonteCarloPreview();
   }
+  // Computed projections: show the one nearest the angle. Otherwise the angle is
+  // an edit of the set-up and becomes an undo snapshot.
   if (projectionTabShowsSimulation()) {
     ui.projectionTab->setSimulationAngle(angle);
-  } else {
-    ui.projectionTab->setPreviewAngle(angle);
-    emit doStateChange();
+    return;
   }
+  ui.projectionTab->setPreviewAngle(angle);
+  emit doStateChange();
 }
 
 bool MainWindow::projectionTabShowsSimulation() const { return ui.projectionTab->isShowingSimulation(); }
