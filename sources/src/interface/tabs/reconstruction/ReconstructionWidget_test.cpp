@@ -139,6 +139,22 @@ TEST_F(ReconstructionTab, CancelEndsTheRunAsCancelledWithoutResultOrError) {
   EXPECT_TRUE(fake.asked().empty());
 }
 
+// The main window stops a run before it lets the tab go; a tab destroyed
+// anyway leaves the run to finish on its own copy and its worker to go with
+// its thread.
+TEST_F(ReconstructionTab, TabDestroyedDuringARunLeavesTheRunToFinish) {
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(tab->isRunning);
+  processing.reset();
+  finished.reset();
+  tab.reset();
+  const std::string volume = result("rec_16x16x16.raw");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, 30000));
+  // The ends of the run reach no tab.
+  QTest::qWait(100);
+}
+
 // A refresh during a run enables the slice button again; a click on it
 // cancels the run and starts nothing.
 TEST_F(ReconstructionTab, SliceButtonDuringARunOnlyCancelsIt) {
