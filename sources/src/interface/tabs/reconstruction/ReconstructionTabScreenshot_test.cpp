@@ -1,6 +1,7 @@
 // The reconstruction tab after a volume run of a water sphere, its middle
 // slice in the viewer, drawn on the X server in the program's style.
 
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -35,6 +36,26 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   QTest::qWait(500);
   EXPECT_FALSE(kvr::test::isUniform(viewer->grab().toImage()));
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab", {"Volume", "Slice id:", "Single slice reconstruction"}));
+}
+
+// The progress page, held on screen by a start that waits for a running
+// projection, with a progress report of the back-projection put on it.
+TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  kvr::test::TempDir project;
+  World world = recontab::test::renderedWorld(project);
+  ReconstructionWidget tab;
+  tab.setWorld(&world);
+  tab.setWindowTitle("Reconstruction tab running");
+  tab.resize(1018, 594);
+  tab.refresh();
+  world.setSimulationRunning(true);
+  tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
+  tab.onReconstructionProgress(0.625f, 3725.5f, "Backprojection CPU - 2 threads");
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_progress",
+                                        {"Backprojection CPU - 2 threads", "Time remaining:", "62%"}));
+  tab.findChild<QPushButton*>("stopReconstructionButton")->click();
+  EXPECT_FALSE(tab.isRunning);
 }
 
 }  // namespace
