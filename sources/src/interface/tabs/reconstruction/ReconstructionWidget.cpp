@@ -246,6 +246,7 @@ void ReconstructionWidget::launch(int sliceId) {
   // the sizes it was started with.
   const int sizeX = world->volumeSize_x, sizeY = world->volumeSize_y, sizeZ = world->volumeSize_z;
   worker = new ReconstructionWorker(*world, sliceId);
+  emit workerCreated(worker);
   ui->reconstructionProgressLabel->setText(sliceId < 0 ? tr("Volume reconstruction")
                                                        : tr("Single slice reconstruction for slice %1").arg(sliceId));
   ui->reconstructionProgressBar->setValue(0);

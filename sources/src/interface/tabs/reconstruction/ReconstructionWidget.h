@@ -74,6 +74,9 @@ signals:
   void processing();
   void finished();
   void doChange();
+  // A run's worker, made and not yet started: what a test needs to hold the
+  // run at a chosen point (connect to it directly).
+  void workerCreated(ReconstructionWorker* worker);
 
 protected:
   void changeEvent(QEvent* event) override;

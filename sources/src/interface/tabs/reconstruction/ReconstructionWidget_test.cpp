@@ -4,11 +4,13 @@
 // projection, the progress page, and the listing and loading of results.
 
 #include <QComboBox>
+#include <QSemaphore>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStackedWidget>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -22,6 +24,7 @@
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/image/SaturationColorMap.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/workers/ReconstructionWorker.h"
 
 namespace {
 
@@ -62,6 +65,38 @@ protected:
     std::ofstream out(result(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(float)));
   }
+  // Holds the next run's engine at its first processed radiograph until
+  // release(): what the GUI thread does meanwhile happens during the
+  // preprocessing.
+  void holdInThePreprocessing() {
+    QObject::connect(tab.get(), &ReconstructionWidget::workerCreated, [this](ReconstructionWorker* w) {
+      QObject::connect(
+          w, &ReconstructionWorker::progress, w,
+          [this](float value, float, const QString& step) {
+            if (!step.startsWith("Preprocessing radiographs") || value <= 0.0f || held) return;
+            held = true;
+            reached.release();
+            released.acquire();
+          },
+          Qt::DirectConnection);
+    });
+  }
+  ::testing::AssertionResult heldInThePreprocessing() {
+    if (reached.tryAcquire(1, 30000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the run never reached its preprocessing";
+  }
+  void release() { released.release(); }
+  // A test that stopped early still lets a held run go, and waits for its end.
+  void TearDown() override {
+    if (!held) return;
+    release();
+    if (tab) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, 30000));
+    }
+  }
+
+  std::atomic<bool> held{false};
+  QSemaphore reached, released;
 };
 
 TEST_F(ReconstructionTab, ProgressBarTakesTheWholePercentAndTheLabelTheStep) {
@@ -126,12 +161,15 @@ TEST_F(ReconstructionTab, RelativeReconstructionFolderIsCreatedAndReadBelowThePr
   EXPECT_TRUE(viewer()->message().isEmpty()) << viewer()->message().toStdString();
 }
 
-TEST_F(ReconstructionTab, CancelEndsTheRunAsCancelledWithoutResultOrError) {
+TEST_F(ReconstructionTab, CancelDuringThePreprocessingEndsTheRunWithoutResultOrError) {
   kvr::log::CaptureSink log;
   kvr::test::FakeDialogs fake;  // no box expected
+  holdInThePreprocessing();
   button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
   button("stopReconstructionButton")->click();
   EXPECT_EQ(page(), 0);
+  release();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(finished->count(), 2);
   EXPECT_TRUE(log.contains("Reconstruction has been cancelled by user"));
@@ -143,11 +181,13 @@ TEST_F(ReconstructionTab, CancelEndsTheRunAsCancelledWithoutResultOrError) {
 // anyway leaves the run to finish on its own copy and its worker to go with
 // its thread.
 TEST_F(ReconstructionTab, TabDestroyedDuringARunLeavesTheRunToFinish) {
+  holdInThePreprocessing();
   button("startVolumeReconstructionButton")->click();
-  ASSERT_TRUE(tab->isRunning);
+  ASSERT_TRUE(heldInThePreprocessing());
   processing.reset();
   finished.reset();
   tab.reset();
+  release();
   const std::string volume = result("rec_16x16x16.raw");
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, 30000));
@@ -159,11 +199,14 @@ TEST_F(ReconstructionTab, TabDestroyedDuringARunLeavesTheRunToFinish) {
 // cancels the run and starts nothing.
 TEST_F(ReconstructionTab, SliceButtonDuringARunOnlyCancelsIt) {
   kvr::log::CaptureSink log;
+  holdInThePreprocessing();
   button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
   tab->refresh();
   ASSERT_TRUE(button("startSliceReconstructionButton")->isEnabled());
   EXPECT_EQ(page(), 1);
   button("startSliceReconstructionButton")->click();
+  release();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(finished->count(), 2);
