@@ -154,6 +154,6 @@ void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
   }
   WorldAccessor::notifyProjectionParamsModified();
   updateViewer3D_objectsTransformations();
-  // The scene editor's page shows the new pose (SceneWidget::updateTransformation)
-  // once the editor has its component pages.
+  // The scene editor's page shows the new pose.
+  ui.sceneWidget->updateTransformation();
 }

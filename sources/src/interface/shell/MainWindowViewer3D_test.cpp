@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <vtkMatrix4x4.h>
@@ -240,6 +241,24 @@ TEST_F(WindowViewer, RefusedDeletionOfRadiographsLeavesTheWorldAndSendsNothing) 
 TEST_F(WindowViewer, SelectionInTheViewReachesTheWindow) {
   emit viewer().objectSelectionChanged({21, 12});
   EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{21, 12}));
+}
+
+TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag) {
+  buildSample(world());
+  ui().sceneWidget->updateTree();
+  emit viewer().objectSelectionChanged({12});
+  const QList<QTreeWidgetItem*> selected = ui().sceneWidget->sceneTreeWidget->selectedItems();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(selected[0]->text(0), "first#1");
+  EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{12}));
+
+  auto* table = ui().sceneWidget->findChild<QTableWidget*>("transformationTable");
+  ASSERT_NE(table, nullptr) << "the subcomponent's page is shown";
+  auto* x = qobject_cast<QDoubleSpinBox*>(table->cellWidget(0, 0));
+  ASSERT_NE(x, nullptr);
+  const double before = x->value();
+  emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(0.002, 0.0, 0.0)));
+  EXPECT_NE(x->value(), before);
 }
 
 TEST_F(WindowViewer, RunsDisableTheSceneEditorUntilTheyFinish) {

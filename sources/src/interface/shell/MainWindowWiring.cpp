@@ -169,10 +169,10 @@ void MainWindow::onSceneSelectionChanged(std::vector<std::uint64_t> selection) {
   ui.viewer3dWidget->refresh();
 }
 
-// The scene editor selects the same objects (SceneWidget::selectObjects) once
-// its tree lists the components.
+// The scene editor selects the same objects in its tree.
 void MainWindow::onViewerSelectionChanged(std::vector<std::uint64_t> selection) {
   selectedObjects = std::move(selection);
+  ui.sceneWidget->selectObjects(selectedObjects);
 }
 
 // The reconstruction tab shows the settings of the tree's third top-level item.

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,6 +40,12 @@ void appendTableTexts(const QTableWidget& table, QStringList& texts) {
   }
 }
 
+// Items of a tree, every column.
+void appendTreeTexts(const QTreeWidget& tree, QStringList& texts) {
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it)
+    for (int c = 0; c < (*it)->columnCount(); ++c) texts << (*it)->text(c);
+}
+
 void appendTexts(const QWidget& w, QStringList& texts) {
   if (auto* label = qobject_cast<const QLabel*>(&w))
     texts << label->text();
@@ -55,6 +63,8 @@ void appendTexts(const QWidget& w, QStringList& texts) {
     texts << plain->toPlainText();
   else if (auto* table = qobject_cast<const QTableWidget*>(&w))
     appendTableTexts(*table, texts);
+  else if (auto* tree = qobject_cast<const QTreeWidget*>(&w))
+    appendTreeTexts(*tree, texts);
   else if (auto* tabs = qobject_cast<const QTabBar*>(&w))
     for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
   else if (const QVariant text = w.property("text"); text.userType() == QMetaType::QString)

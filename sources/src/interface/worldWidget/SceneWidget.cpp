@@ -1,25 +1,255 @@
 #include "interface/worldWidget/SceneWidget.h"
 
-#include "common/core/Errors.h"
+#include <QEvent>
+#include <QSettings>
 
-#include <QHeaderView>
-#include <QTreeWidget>
-#include <QVBoxLayout>
-
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+
+#include "common/core/ApplicationConstants.h"
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "interface/worldWidget/SceneElementPropertiesWidget.h"
+#include "ui_SceneForm.h"
+#include "world/World.h"
+
+namespace {
+
+const char* const kSplitterKey = "sceneSplitter";
+
+QSettings programSettings() {
+  return QSettings(QString::fromStdString(ORGANIZATION_NAME), QString::fromStdString(APPLICATION_NAME));
+}
+
+}  // namespace
 
 SceneWidget::SceneWidget(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  sceneTreeWidget = new QTreeWidget(this);
-  sceneTreeWidget->setObjectName("sceneTreeWidget");
-  sceneTreeWidget->header()->hide();
-  layout->addWidget(sceneTreeWidget);
+  KVR_LOG(info) << "Scene widget created";
+  ui = std::make_unique<Ui::SceneForm>();
+  ui->setupUi(this);
+  sceneTreeWidget = ui->sceneTreeWidget;
+  connectTree();
+  connectPane();
+  restoreSplitter();
 }
 
-SceneWidget::~SceneWidget() = default;
+SceneWidget::~SceneWidget() { programSettings().setValue(kSplitterKey, ui->splitter->saveState()); }
 
-void SceneWidget::setWorld(World* world) {
-  if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
-  world_ = world;
+void SceneWidget::restoreSplitter() {
+  const QSettings settings = programSettings();
+  if (settings.contains(kSplitterKey)) {
+    ui->splitter->restoreState(settings.value(kSplitterKey).toByteArray());
+  } else {
+    const int h = height();
+    ui->splitter->setSizes({h / 2, h / 2});
+  }
 }
+
+// Renames and deletions rebuild the tree, which deletes the item being edited
+// or clicked; they run once the view has finished with that item.
+void SceneWidget::connectTree() {
+  SceneTreeWidget* tree = ui->sceneTreeWidget;
+  connect(tree, &QTreeWidget::itemSelectionChanged, this, &SceneWidget::onTreeSelectionChanged);
+  connect(tree, &SceneTreeWidget::onDelete, this, &SceneWidget::deleteObjects, Qt::QueuedConnection);
+  connect(tree, &SceneTreeWidget::centerComponent, this, &SceneWidget::centerComponent);
+  connect(tree, &SceneTreeWidget::onAddMeshComponent, this, &SceneWidget::addMeshComponent);
+  connect(tree, &SceneTreeWidget::onAddSphereComponent, this, &SceneWidget::addSphereComponent);
+  connect(tree, &SceneTreeWidget::onAddCylinderComponent, this, &SceneWidget::addCylinderComponent);
+  connect(tree, &SceneTreeWidget::onAddCubeComponent, this, &SceneWidget::addCubeComponent);
+  connect(tree, &SceneTreeWidget::onAddCrackComponent, this, &SceneWidget::addCrackComponent);
+  connect(tree, &SceneTreeWidget::onAddMeshSubComponent, this, &SceneWidget::addMeshSubComponent);
+  connect(tree, &SceneTreeWidget::onAddSphereSubComponent, this, &SceneWidget::addSphereSubComponent);
+  connect(tree, &SceneTreeWidget::onAddCylinderSubComponent, this, &SceneWidget::addCylinderSubComponent);
+  connect(tree, &SceneTreeWidget::onAddCubeSubComponent, this, &SceneWidget::addCubeSubComponent);
+  connect(tree, &SceneTreeWidget::onAddCrackSubComponent, this, &SceneWidget::addCrackSubComponent);
+  connect(tree, &SceneTreeWidget::visibleModeChange, this, &SceneWidget::toggleVisibility);
+  connect(tree, &SceneTreeWidget::hideAllButThis, this, &SceneWidget::hideAllButThis);
+  connect(tree, &SceneTreeWidget::reNameObject, this, &SceneWidget::renameObject, Qt::QueuedConnection);
+}
+
+void SceneWidget::connectPane() {
+  SceneElementPropertiesWidget* pane = ui->sceneElementPropertiesWidget;
+  using Pane = SceneElementPropertiesWidget;
+  connect(pane, &Pane::transformationChange, this, &SceneWidget::transformationChange);
+  connect(pane, &Pane::centerComponent, this, &SceneWidget::centerComponent);
+  connect(pane, &Pane::centerSubComponent, this, &SceneWidget::centerSubComponent);
+  connect(pane, &Pane::colorChange, this, &SceneWidget::colorChange);
+  connect(pane, &Pane::displayModeChange, this, &SceneWidget::displayModeChange);
+  connect(pane, &Pane::objectSelectionChanged, this, &SceneWidget::objectSelectionChanged);
+  connect(pane, &Pane::onDelete, this, &SceneWidget::deleteObjects);
+  connect(pane, &Pane::onAddMeshComponent, this, &SceneWidget::addMeshComponent);
+  connect(pane, &Pane::onAddSphereComponent, this, &SceneWidget::addSphereComponent);
+  connect(pane, &Pane::onAddCylinderComponent, this, &SceneWidget::addCylinderComponent);
+  connect(pane, &Pane::onAddCubeComponent, this, &SceneWidget::addCubeComponent);
+  connect(pane, &Pane::onAddCrackComponent, this, &SceneWidget::addCrackComponent);
+  connect(pane, &Pane::onAddSphereSubComponent, this, &SceneWidget::addSphereSubComponent);
+  connect(pane, &Pane::onAddCylinderSubComponent, this, &SceneWidget::addCylinderSubComponent);
+  connect(pane, &Pane::onAddCubeSubComponent, this, &SceneWidget::addCubeSubComponent);
+  connect(pane, &Pane::onAddCrackSubComponent, this, &SceneWidget::addCrackSubComponent);
+  connect(pane, &Pane::onAddMeshSubComponent, this, &SceneWidget::addMeshSubComponent);
+  connect(pane, &Pane::objectsChange, this, &SceneWidget::objectsChange);
+  connect(pane, &Pane::onAddMeshesToComponent, this, &SceneWidget::addMeshesToExistingComponent);
+  connect(pane, &Pane::onAddMeshesToSubComponent, this, &SceneWidget::addMeshesToExistingSubComponent);
+}
+
+void SceneWidget::setWorld(World* newWorld) {
+  if (world) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
+  world = newWorld;
+  ui->sceneElementPropertiesWidget->setWorld(newWorld);
+}
+
+void SceneWidget::updateTree() { ui->sceneTreeWidget->updateTree(world); }
+
+void SceneWidget::updateProperties() { ui->sceneElementPropertiesWidget->updateUI(); }
+
+void SceneWidget::setPropertiesEnabled(bool enabled) { ui->sceneElementPropertiesWidget->setEnabled(enabled); }
+
+void SceneWidget::updateTransformation() { ui->sceneElementPropertiesWidget->updateTransformation(); }
+
+void SceneWidget::selectObjects(std::vector<uint64_t> selection) {
+  auto chosen = [&selection](const ObjectSample& object) {
+    return std::find(selection.begin(), selection.end(), object.uuid) != selection.end();
+  };
+  SelectionPairs pairs;
+  for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
+    const SampleComponent& component = world->sampleComponents[i];
+    if (chosen(component.objectSample)) pairs.emplace_back(i, -1);
+    for (size_t j = 0; j < component.sampleSubComponents.size(); ++j)
+      if (chosen(component.sampleSubComponents[j].objectSample)) pairs.emplace_back(i, static_cast<int>(j));
+  }
+  ui->sceneTreeWidget->selectObjects(pairs);
+}
+
+void SceneWidget::onTreeSelectionChanged() {
+  std::vector<uint64_t> uuids;
+  selectionToPage(uuids);
+  emit objectSelectionChanged(uuids);
+}
+
+// The page of a single item, a deletion page for several components or
+// several subcomponents of one component, else no page.
+void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
+  SceneElementPropertiesWidget& pane = *ui->sceneElementPropertiesWidget;
+  const QList<QTreeWidgetItem*> selected = ui->sceneTreeWidget->selectedItems();
+  if (selected.isEmpty()) {
+    pane.clearPage();
+    return;
+  }
+  std::vector<SceneTreeWidgetItem*> items;
+  for (QTreeWidgetItem* item : selected) items.push_back(dynamic_cast<SceneTreeWidgetItem*>(item));
+  const SceneTreeWidgetItem* first = items.front();
+  if (!first) {
+    pane.clearPage();
+    return;
+  }
+  using K = SceneTreeWidgetItem;
+  if (items.size() == 1) {
+    switch (first->kind) {
+      case K::AcquisitionSetup:
+        return pane.showAcquisitionChainPage();
+      case K::Source:
+        return pane.showSourcePage();
+      case K::Detector:
+        return pane.showDetectorPage();
+      case K::Scintillator:
+        return pane.showScintillatorPage();
+      case K::Sensor:
+        return pane.showSensorPage();
+      case K::Lens:
+        return pane.showLensPage();
+      case K::PSF:
+        return pane.showPsfPage();
+      case K::Sample:
+        return pane.showSamplePage();
+      case K::Component: {
+        const ObjectSample& object = world->getObjectSample(first->componentId);
+        pane.showComponentPage(first->componentId, object.isLoaded());
+        uuids.push_back(object.uuid);
+        return;
+      }
+      case K::SubComponent: {
+        const ObjectSample& object = world->getSubObjectSample(first->componentId, first->subComponentId);
+        pane.showSubComponentPage(first->componentId, first->subComponentId, object.isLoaded());
+        uuids.push_back(object.uuid);
+        return;
+      }
+      case K::Reconstruction:
+        return pane.showReconstructionPage();
+      case K::ScatterSimulation:
+        // The scatter simulation settings page is not part of the pane yet.
+        KVR_LOG(debug) << "SceneWidget: no scatter simulation settings page to show";
+        return pane.clearPage();
+    }
+    return pane.clearPage();
+  }
+  if (first->kind == K::Component) {
+    std::vector<size_t> ids;
+    for (const SceneTreeWidgetItem* item : items) {
+      if (!item || item->kind != K::Component) {
+        ids.clear();
+        uuids.clear();
+        break;
+      }
+      ids.push_back(item->componentId);
+      uuids.push_back(world->getObjectSample(item->componentId).uuid);
+    }
+    if (ids.empty()) return pane.clearPage();
+    return pane.showComponentsDeletionPage(ids);
+  }
+  if (first->kind == K::SubComponent) {
+    const size_t c = first->componentId;
+    std::vector<size_t> ids;
+    for (const SceneTreeWidgetItem* item : items) {
+      if (!item || item->kind != K::SubComponent || item->componentId != c) {
+        uuids.clear();
+        return pane.clearPage();
+      }
+      ids.push_back(item->subComponentId);
+      uuids.push_back(world->getSubObjectSample(c, item->subComponentId).uuid);
+    }
+    return pane.showSubComponentsDeletionPage(c, ids);
+  }
+  pane.clearPage();
+}
+
+void SceneWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    ui->retranslateUi(this);
+    if (world) updateTree();
+    return;
+  }
+  QWidget::changeEvent(event);
+}
+
+// --- Component operations ------------------------------------------------------------
+// Adding, deleting, renaming, hiding and centring sample objects, and reading
+// their mesh files, are not part of the editor yet: each request is logged
+// and changes nothing.
+
+namespace {
+
+void notYetAvailable(const char* operation) { KVR_LOG(debug) << "SceneWidget: " << operation << " is not available yet"; }
+
+}  // namespace
+
+void SceneWidget::addSphereComponent() { notYetAvailable("addSphereComponent"); }
+void SceneWidget::addCrackComponent() { notYetAvailable("addCrackComponent"); }
+void SceneWidget::addCylinderComponent() { notYetAvailable("addCylinderComponent"); }
+void SceneWidget::addCubeComponent() { notYetAvailable("addCubeComponent"); }
+void SceneWidget::addMeshComponent() { notYetAvailable("addMeshComponent"); }
+void SceneWidget::addSphereSubComponent(size_t) { notYetAvailable("addSphereSubComponent"); }
+void SceneWidget::addCrackSubComponent(size_t) { notYetAvailable("addCrackSubComponent"); }
+void SceneWidget::addCylinderSubComponent(size_t) { notYetAvailable("addCylinderSubComponent"); }
+void SceneWidget::addCubeSubComponent(size_t) { notYetAvailable("addCubeSubComponent"); }
+void SceneWidget::addMeshSubComponent(size_t) { notYetAvailable("addMeshSubComponent"); }
+void SceneWidget::addMeshesToExistingComponent(size_t) { notYetAvailable("addMeshesToExistingComponent"); }
+void SceneWidget::addMeshesToExistingSubComponent(size_t, size_t) {
+  notYetAvailable("addMeshesToExistingSubComponent");
+}
+void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> >) { notYetAvailable("deleteObjects"); }
+void SceneWidget::renameObject(size_t, int, QString) { notYetAvailable("renameObject"); }
+void SceneWidget::hideAllButThis(size_t, int) { notYetAvailable("hideAllButThis"); }
+void SceneWidget::toggleVisibility(size_t, int) { notYetAvailable("toggleVisibility"); }
+void SceneWidget::centerComponent(size_t) { notYetAvailable("centerComponent"); }
+void SceneWidget::centerSubComponent(size_t, size_t) { notYetAvailable("centerSubComponent"); }

@@ -1,2 +1,13 @@
-# The scene editor: tree of the set-up beside the properties of its selection.
-target_sources(pelorix_editors PRIVATE SceneWidget.cpp)
+# The scene editor: the tree of the set-up above the properties pane of its
+# selection.
+target_sources(pelorix_editors PRIVATE SceneWidget.cpp SceneForm.ui SceneTreeWidget.cpp)
+
+pelorix_add_gui_tests(pelorix_scene_editor_tests
+  SOURCES ComponentTestSupport_test.cpp PropertiesPaneTestSupport_test.cpp SceneTreeWidget_test.cpp
+    SceneWidget_test.cpp
+  LIBS pelorix_editors_testing)
+
+pelorix_add_gui_tests(pelorix_scene_editor_display_tests
+  SOURCES ComponentTestSupport_test.cpp PropertiesPaneTestSupport_test.cpp SceneEditorScreenshot_test.cpp
+  LIBS pelorix_editors_testing
+  DISPLAY)

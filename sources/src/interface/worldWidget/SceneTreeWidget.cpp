@@ -1,0 +1,317 @@
+#include "interface/worldWidget/SceneTreeWidget.h"
+
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "common/core/Log.h"
+#include "interface/widgets/WidgetHelpers.h"
+#include "world/World.h"
+
+namespace {
+
+const char* const kEyeIcon = ":/commonDark/eye.svg";
+const char* const kNoEyeIcon = ":/commonDark/no_eye.svg";
+const char* const kDeleteIcon = ":/commonDark/delete.svg";
+
+QString typeIcon(int type) {
+  switch (type) {
+    case 0:
+      return ":/commonDark/sphere.svg";
+    case 1:
+      return ":/commonDark/wedge.svg";
+    case 3:
+      return ":/commonDark/cylinder.svg";
+    case 4:
+      return ":/commonDark/cube.svg";
+    default:
+      return ":/commonDark/mesh.svg";
+  }
+}
+
+SceneTreeWidgetItem* sceneItem(QTreeWidgetItem* item) { return dynamic_cast<SceneTreeWidgetItem*>(item); }
+
+QString itemPath(const QTreeWidgetItem* item) {
+  return item->parent() ? itemPath(item->parent()) + "->" + item->text(0) : item->text(0);
+}
+
+void walk(QTreeWidget& tree, const std::function<void(QTreeWidgetItem*)>& visit) {
+  std::function<void(QTreeWidgetItem*)> down = [&](QTreeWidgetItem* item) {
+    visit(item);
+    for (int i = 0; i < item->childCount(); ++i) down(item->child(i));
+  };
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) down(tree.topLevelItem(i));
+}
+
+int subIndex(const SceneTreeWidgetItem& item) {
+  return item.kind == SceneTreeWidgetItem::SubComponent ? static_cast<int>(item.subComponentId) : -1;
+}
+
+}  // namespace
+
+// --- Items and delegates -------------------------------------------------------------
+
+SceneTreeWidgetItem::SceneTreeWidgetItem(Kind kind, size_t componentId, size_t subComponentId)
+    : kind(kind), componentId(componentId), subComponentId(subComponentId) {}
+
+SceneTreeWidgetItem::~SceneTreeWidgetItem() = default;
+
+void SceneTreeWidgetItem::setData(int column, int role, const QVariant& value) {
+  if (column == 0 && role == Qt::EditRole && renameCallback) {
+    renameCallback(data(0, Qt::EditRole).toString(), value.toString());
+    return;
+  }
+  QTreeWidgetItem::setData(column, role, value);
+}
+
+LineEditDelegate::~LineEditDelegate() = default;
+
+QWidget* LineEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
+  return new QLineEdit(parent);
+}
+
+NoEditDelegate::~NoEditDelegate() = default;
+
+QWidget* NoEditDelegate::createEditor(QWidget*, const QStyleOptionViewItem&, const QModelIndex&) const {
+  return nullptr;
+}
+
+// --- Tree ----------------------------------------------------------------------------
+
+SceneTreeWidget::SceneTreeWidget(QWidget* parent) : QTreeWidget(parent) {
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, &SceneTreeWidget::showContextMenu);
+  connect(this, &QTreeWidget::itemClicked, this, &SceneTreeWidget::onItemClicked);
+  setItemDelegateForColumn(0, new LineEditDelegate(this));
+  setItemDelegateForColumn(1, new NoEditDelegate(this));
+  setItemDelegateForColumn(2, new NoEditDelegate(this));
+}
+
+SceneTreeWidget::~SceneTreeWidget() = default;
+
+SceneTreeWidgetItem* SceneTreeWidget::addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind,
+                                                   const QString& text, const char* icon) {
+  auto* item = new SceneTreeWidgetItem(kind);
+  item->setText(0, text);
+  item->setIcon(0, createIconFromPixmap(icon));
+  if (parent)
+    parent->addChild(item);
+  else
+    addTopLevelItem(item);
+  return item;
+}
+
+SceneTreeWidgetItem* SceneTreeWidget::addObjectItem(QTreeWidgetItem* parent, const QString& name, int type,
+                                                    size_t componentId, size_t subComponentId, bool visible) {
+  const bool isSub = subComponentId != SceneTreeWidgetItem::kNoIndex;
+  auto* item = new SceneTreeWidgetItem(isSub ? SceneTreeWidgetItem::SubComponent : SceneTreeWidgetItem::Component,
+                                       componentId, subComponentId);
+  // Set before the callback: these are the names as the World has them.
+  item->setText(0, name);
+  item->setIcon(0, createIconFromPixmap(typeIcon(type)));
+  item->setIcon(1, createIconFromPixmap(visible ? kEyeIcon : kNoEyeIcon));
+  item->setToolTip(1, tr("Show/Hide the object in the 3D view"));
+  item->setIcon(2, createIconFromPixmap(kDeleteIcon));
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  const int signalledSub = isSub ? static_cast<int>(subComponentId) : -1;
+  item->renameCallback = [this, componentId, signalledSub](const QString& oldName, const QString& newName) {
+    if (newName != oldName) emit reNameObject(componentId, signalledSub, newName);
+  };
+  parent->addChild(item);
+  return item;
+}
+
+void SceneTreeWidget::updateTree(World* world) {
+  std::set<QString> collapsed;
+  walk(*this, [&collapsed](QTreeWidgetItem* item) {
+    if (!item->isExpanded()) collapsed.insert(itemPath(item));
+  });
+  clear();
+  setIconSize(QSize(24, 24));
+  header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int column = 1; column < header()->count(); ++column)
+    header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+
+  using K = SceneTreeWidgetItem;
+  SceneTreeWidgetItem* acquisition =
+      addFixedItem(nullptr, K::AcquisitionSetup, tr("Acquisition Setup"), ":/commonDark/acquisition_chain.svg");
+  addFixedItem(acquisition, K::Source, tr("Source"), ":/commonDark/XRay_source.svg");
+  SceneTreeWidgetItem* detector = addFixedItem(acquisition, K::Detector, tr("Detector"), ":/commonDark/camera.svg");
+  addFixedItem(detector, K::Scintillator, tr("Scintillator"), ":/commonDark/scintillator.svg");
+  addFixedItem(detector, K::Sensor, tr("Sensor"), ":/commonDark/sensor.svg");
+  addFixedItem(detector, K::Lens, tr("Lens"), ":/commonDark/lens.svg");
+  addFixedItem(detector, K::PSF, tr("PSF"), ":/commonDark/PSF.svg");
+  SceneTreeWidgetItem* sample = addFixedItem(nullptr, K::Sample, tr("Sample"), ":/commonDark/samples.svg");
+  for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
+    const SampleComponent& component = world->sampleComponents[i];
+    SceneTreeWidgetItem* item =
+        addObjectItem(sample, QString::fromStdString(component.name), component.sampleComponentType, i,
+                      K::kNoIndex, component.objectSample.visible);
+    for (size_t j = 0; j < component.sampleSubComponents.size(); ++j) {
+      const SampleSubComponent& part = component.sampleSubComponents[j];
+      addObjectItem(item, QString::fromStdString(part.name), part.sampleSubComponentType, i, j,
+                    part.objectSample.visible);
+    }
+  }
+  addFixedItem(nullptr, K::Reconstruction, tr("Reconstruction"), ":/commonDark/reconstruction.svg");
+  addFixedItem(nullptr, K::ScatterSimulation, tr("Scatter Simulation (beta)"), ":/commonDark/MonteCarlo.svg");
+
+  walk(*this, [&collapsed](QTreeWidgetItem* item) { item->setExpanded(!collapsed.count(itemPath(item))); });
+}
+
+SceneTreeWidgetItem* SceneTreeWidget::findComponentItem(size_t componentId) const {
+  QTreeWidgetItem* sample = topLevelItem(1);
+  if (!sample) return nullptr;
+  for (int i = 0; i < sample->childCount(); ++i) {
+    SceneTreeWidgetItem* item = sceneItem(sample->child(i));
+    if (item && item->componentId == componentId) return item;
+  }
+  return nullptr;
+}
+
+SceneTreeWidgetItem* SceneTreeWidget::findSubComponentItem(size_t componentId, size_t subComponentId) const {
+  QTreeWidgetItem* component = findComponentItem(componentId);
+  if (!component) return nullptr;
+  for (int i = 0; i < component->childCount(); ++i) {
+    SceneTreeWidgetItem* item = sceneItem(component->child(i));
+    if (item && item->subComponentId == subComponentId) return item;
+  }
+  return nullptr;
+}
+
+void SceneTreeWidget::selectComponent(size_t componentId) {
+  SceneTreeWidgetItem* item = findComponentItem(componentId);
+  if (!item) return;
+  clearSelection();
+  item->setSelected(true);
+  topLevelItem(1)->setExpanded(true);
+}
+
+void SceneTreeWidget::selectSubComponent(size_t componentId, size_t subComponentId) {
+  SceneTreeWidgetItem* item = findSubComponentItem(componentId, subComponentId);
+  if (!item) return;
+  clearSelection();
+  item->setSelected(true);
+  topLevelItem(1)->setExpanded(true);
+  item->parent()->setExpanded(true);
+}
+
+void SceneTreeWidget::selectObjects(std::vector<std::pair<size_t, int> > selection) {
+  if (selection.empty()) return;
+  clearSelection();
+  if (QTreeWidgetItem* sample = topLevelItem(1)) sample->setExpanded(true);
+  for (const auto& [c, s] : selection) {
+    SceneTreeWidgetItem* item = nullptr;
+    if (s == -1) {
+      item = findComponentItem(c);
+    } else {
+      if (SceneTreeWidgetItem* component = findComponentItem(c)) component->setExpanded(true);
+      if (s >= 0) item = findSubComponentItem(c, static_cast<size_t>(s));
+    }
+    if (item)
+      item->setSelected(true);
+    else
+      KVR_LOG(warning) << "SceneTreeWidget: item not found. Component id is " << c << " and subcomponent id is " << s;
+  }
+}
+
+void SceneTreeWidget::setVisibleIcon(size_t componentId, int subComponentId, bool visible) {
+  SceneTreeWidgetItem* item = subComponentId < 0 ? findComponentItem(componentId)
+                                                 : findSubComponentItem(componentId, size_t(subComponentId));
+  if (item) item->setIcon(1, createIconFromPixmap(visible ? kEyeIcon : kNoEyeIcon));
+}
+
+std::vector<SceneTreeWidgetItem*> SceneTreeWidget::selectedSceneItems() const {
+  std::vector<SceneTreeWidgetItem*> items;
+  for (QTreeWidgetItem* item : selectedItems())
+    if (SceneTreeWidgetItem* scene = sceneItem(item)) items.push_back(scene);
+  return items;
+}
+
+SelectionPairs SceneTreeWidget::deletablePairs() const {
+  const std::vector<SceneTreeWidgetItem*> items = selectedSceneItems();
+  if (items.empty() || int(items.size()) != selectedItems().size()) return {};
+  const SceneTreeWidgetItem& first = *items.front();
+  SelectionPairs pairs;
+  for (const SceneTreeWidgetItem* item : items) {
+    if (first.kind == SceneTreeWidgetItem::Component && item->kind == SceneTreeWidgetItem::Component)
+      pairs.emplace_back(item->componentId, -1);
+    else if (first.kind == SceneTreeWidgetItem::SubComponent && item->kind == SceneTreeWidgetItem::SubComponent &&
+             item->componentId == first.componentId)
+      pairs.emplace_back(item->componentId, subIndex(*item));
+    else
+      return {};
+  }
+  return pairs;
+}
+
+void SceneTreeWidget::showContextMenu(const QPoint& point) {
+  const std::vector<SceneTreeWidgetItem*> items = selectedSceneItems();
+  if (items.empty()) return;
+  QMenu menu(this);
+  auto add = [&menu](QMenu& into, const char* icon, const QString& text, std::function<void()> effect) {
+    QAction* action = into.addAction(QIcon(icon), text);
+    connect(action, &QAction::triggered, &menu, std::move(effect));
+  };
+  if (items.size() == 1) {
+    const SceneTreeWidgetItem& item = *items.front();
+    const size_t c = item.componentId;
+    switch (item.kind) {
+      case SceneTreeWidgetItem::Sample:
+        add(menu, ":/commonDark/sphere.svg", tr("Add a sphere"), [this] { emit onAddSphereComponent(); });
+        add(menu, ":/commonDark/cylinder.svg", tr("Add a cylinder"), [this] { emit onAddCylinderComponent(); });
+        add(menu, ":/commonDark/cube.svg", tr("Add a cube"), [this] { emit onAddCubeComponent(); });
+        add(menu, ":/commonDark/wedge.svg", tr("Add a wedge"), [this] { emit onAddCrackComponent(); });
+        add(menu, ":/commonDark/mesh.svg", tr("Add a mesh"), [this] { emit onAddMeshComponent(); });
+        break;
+      case SceneTreeWidgetItem::Component: {
+        add(menu, ":/commonDark/hideAllButThis.svg", tr("Hide all but this"), [this, c] { emit hideAllButThis(c, -1); });
+        add(menu, ":/commonDark/center.svg", tr("Center component"), [this, c] { emit centerComponent(c); });
+        add(menu, kDeleteIcon, tr("Delete component"), [this, c] { emit onDelete({{c, -1}}); });
+        QMenu* sub = menu.addMenu(QIcon(":/commonDark/add.svg"), tr("Add a subcomponent"));
+        add(*sub, ":/commonDark/mesh.svg", tr("Mesh"), [this, c] { emit onAddMeshSubComponent(c); });
+        add(*sub, ":/commonDark/sphere.svg", tr("Sphere"), [this, c] { emit onAddSphereSubComponent(c); });
+        add(*sub, ":/commonDark/cylinder.svg", tr("Cylinder"), [this, c] { emit onAddCylinderSubComponent(c); });
+        add(*sub, ":/commonDark/cube.svg", tr("Cube"), [this, c] { emit onAddCubeSubComponent(c); });
+        add(*sub, ":/commonDark/wedge.svg", tr("Wedge"), [this, c] { emit onAddCrackSubComponent(c); });
+        break;
+      }
+      case SceneTreeWidgetItem::SubComponent: {
+        const int s = subIndex(item);
+        add(menu, ":/commonDark/hideAllButThis.svg", tr("Hide all but this"), [this, c, s] { emit hideAllButThis(c, s); });
+        add(menu, kDeleteIcon, tr("Delete subcomponent"), [this, c, s] { emit onDelete({{c, s}}); });
+        break;
+      }
+      default:
+        return;
+    }
+  } else {
+    const SelectionPairs pairs = deletablePairs();
+    if (pairs.empty()) return;
+    const QString text =
+        items.front()->kind == SceneTreeWidgetItem::Component ? tr("Delete components") : tr("Delete subcomponents");
+    add(menu, kDeleteIcon, text, [this, pairs] { emit onDelete(pairs); });
+  }
+  menu.exec(mapToGlobal(point));
+}
+
+void SceneTreeWidget::onItemClicked(QTreeWidgetItem* clicked, int column) {
+  SceneTreeWidgetItem* item = sceneItem(clicked);
+  if (!item || (item->kind != SceneTreeWidgetItem::Component && item->kind != SceneTreeWidgetItem::SubComponent))
+    return;
+  if (column == 1) emit visibleModeChange(item->componentId, subIndex(*item));
+  if (column == 2) emit onDelete({{item->componentId, subIndex(*item)}});
+}
+
+void SceneTreeWidget::keyPressEvent(QKeyEvent* event) {
+  QTreeWidget::keyPressEvent(event);
+  if (event->key() != Qt::Key_Delete) return;
+  const SelectionPairs pairs = deletablePairs();
+  if (!pairs.empty()) emit onDelete(pairs);
+}
