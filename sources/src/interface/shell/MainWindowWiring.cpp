@@ -75,8 +75,8 @@ void MainWindow::connectSignals() {
   ProjectionWidget* projection = ui.projectionTab;
   connect(projection, &ProjectionWidget::filteredFluxChanged, this,
           [this](double value) { onFilteredFluxChanged(value); }, Qt::DirectConnection);
-  // projectionsComputed() refreshes the reconstruction tab once that tab can
-  // refresh its result list (ReconstructionWidget::refresh).
+  connect(projection, &ProjectionWidget::projectionsComputed, this, [this] { ui.reconstructionTab->refresh(); },
+          Qt::DirectConnection);
   connect(projection, &ProjectionWidget::processing, this, [this] { ui.sceneWidget->setEnabled(false); },
           Qt::DirectConnection);
   connect(projection, &ProjectionWidget::finished, this, [this] { ui.sceneWidget->setEnabled(true); },
