@@ -189,7 +189,7 @@ QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs
 }
 
 bool MainWindow::isWorkRunning() const {
-  return world.isSimulationRunning() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning();
+  return world.isSimulationRunning() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning;
 }
 
 bool MainWindow::closeProject() {
@@ -232,7 +232,7 @@ bool MainWindow::closeProject() {
 void MainWindow::waitForRunningWork() {
   const bool simulation = world.isSimulationRunning();
   const bool projection = ui.projectionTab->_isActive();
-  const bool reconstruction = ui.reconstructionTab->isRunning();
+  const bool reconstruction = ui.reconstructionTab->isRunning;
   if (simulation) KVR_LOG(info) << "A simulation is still running";
   if (projection) KVR_LOG(info) << "Projection tab is still running a worker thread";
   if (reconstruction) KVR_LOG(info) << "Reconstruction tab is still running a worker thread";

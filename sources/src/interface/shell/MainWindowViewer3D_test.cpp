@@ -10,6 +10,7 @@
 #include "interface/shell/OpenGlCheck.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/tabs/reconstruction/ReconstructionWidget.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -281,6 +283,14 @@ TEST_F(WindowViewer, RunsDisableTheSceneEditorUntilTheyFinish) {
   EXPECT_FALSE(ui().sceneWidget->isEnabled());
   emit ui().reconstructionTab->finished();
   EXPECT_TRUE(ui().sceneWidget->isEnabled());
+}
+
+TEST_F(WindowViewer, ComputedProjectionsRefreshTheReconstructionTab) {
+  world().volumeSize_z = 37;
+  emit ui().projectionTab->projectionsComputed();
+  auto* slider = ui().reconstructionTab->findChild<QSlider*>("volumeSliceIdSlider");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->maximum(), 36) << "the tab read the set-up again";
 }
 
 TEST_F(WindowViewer, FilteredFluxIsCachedAndReachesTheSpectrumTab) {
