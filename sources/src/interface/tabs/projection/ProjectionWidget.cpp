@@ -1,19 +1,336 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
-#include "common/core/Errors.h"
+#include <QTimer>
+#include <QVBoxLayout>
 
+#include <boost/filesystem.hpp>
+
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
-ProjectionWidget::ProjectionWidget(QWidget* parent) : QWidget(parent) {}
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
+#include "interface/tabs/projection/ProjectionStatusBarWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/workers/DataWorker.h"
+#include "interface/workers/ImReadWorker.h"
+#include "interface/workers/MergeWorker.h"
+#include "interface/workers/MonteCarloWorker.h"
+#include "interface/workers/RendererWorker.h"
+#include "interface/workers/WorkerThread.h"
 
-ProjectionWidget::~ProjectionWidget() = default;
+namespace projection {
+
+double deliveredSaturation(const World& world) {
+  const double maxCount = world.detector.screen.maxCount;
+  return world.averageAccumulation ? maxCount : world.accumulation * maxCount;
+}
+
+double meanCountsHue(double saturation, double mean, double deviation) {
+  const double margin = (saturation - mean - 2.0 * deviation) / saturation;
+  // A margin that is not a number (no saturation level) reads as saturating.
+  if (!(margin >= 0.0)) return 0.0;
+  if (margin < 0.1) return margin / 0.1 * 0.35;
+  return 0.35;
+}
+
+double noiseHue(double percent) {
+  if (percent < 2.0) return 0.35;
+  if (percent < 6.0) return 0.35 * (1.0 - (percent - 2.0) * 0.25);
+  return 0.0;
+}
+
+QColor figureColour(double hue) { return QColor::fromHsvF(hue, 0.4, 1.0, 1.0); }
+
+std::string firstUnloadedObject(const World& world) {
+  for (const SampleComponent& component : world.sampleComponents) {
+    if (!component.objectSample.isLoaded()) return component.name;
+    for (const SampleSubComponent& sub : component.sampleSubComponents)
+      if (!sub.objectSample.isLoaded()) return sub.name;
+  }
+  return {};
+}
+
+std::string previewStem(const World& world) {
+  return world.projectDirectory + "/preview_" + World::getStrFromRender(world.renderMode) + "_0000";
+}
+
+bool isMonteCarloImage(World::RenderMode mode) { return mode >= World::MCS_total && mode <= World::MCS_scatter_filtered; }
+
+}  // namespace projection
+
+using namespace projection;
+
+ProjectionWidget::ProjectionWidget(QWidget* parent) : QFrame(parent) {
+  registerSpectrumMetaType();
+  registerNoiseMetaType();
+  qRegisterMetaType<MemoryImagePtr>("MemoryImagePtr");
+
+  projectionInfoWidget_ = new ProjectionInfoWidget(this);
+  radioViewer_ = new ImageViewer(this);
+  radioViewer_->setViewerName("radioViewer");
+  projectionStatusBarWidget_ = new ProjectionStatusBarWidget(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setSpacing(4);
+  layout->addWidget(projectionInfoWidget_, 0);
+  layout->addWidget(radioViewer_, 1);
+  layout->addWidget(projectionStatusBarWidget_, 0);
+
+  WorldAccessor* bus = WorldAccessor::instance();
+  connect(bus, &WorldAccessor::onStopSimulation, this, &ProjectionWidget::cancelAll);
+  connect(bus, &WorldAccessor::onRunMonteCarlo, this, &ProjectionWidget::runMonteCarlo);
+  connect(this, &ProjectionWidget::doReload, this, &ProjectionWidget::loadWorld);
+  connectPanel();
+  connectViewer();
+}
+
+namespace {
+
+// A worker still running when the tab goes away is cancelled and deleted once
+// its thread has ended; `afterEnd` runs then too. Its ending handlers went
+// with the tab.
+template <class Worker>
+void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function<void()> afterEnd = {}) {
+  if (!worker) return;
+  worker->cancel();
+  auto end = [worker, afterEnd] {
+    worker->deleteLater();
+    if (afterEnd) afterEnd();
+  };
+  if (thread) QObject::connect(thread, &QThread::finished, worker, end, Qt::DirectConnection);
+  // A thread that ended before the connection was made: nothing else will.
+  if (!thread || thread->isFinished()) end();
+}
+
+}  // namespace
+
+ProjectionWidget::~ProjectionWidget() {
+  // The running flag of a full run goes with its renderer; the World's own
+  // storage of it outlives the World.
+  std::function<void()> releaseFlag;
+  if (rendererWorker_ && runWorld_ && world_) {
+    releaseFlag = [mutex = world_->mutex, flag = world_->simulationRunning.shared()] {
+      std::lock_guard<std::mutex> lock(*mutex);
+      *flag = false;
+    };
+  }
+  releaseOnEnd(rendererWorker_, rendererThread_, releaseFlag);
+  releaseOnEnd(monteCarloWorker_, monteCarloThread_);
+  releaseOnEnd(mergeWorker_, mergeThread_);
+}
+
+void ProjectionWidget::connectPanel() {
+  ProjectionInfoWidget* panel = projectionInfoWidget_;
+  connect(panel, &ProjectionInfoWidget::onAutoPreviewChanged, this, [this](bool on) {
+    world_->autoPreview = on;
+    emit onAutoPreviewChanged();
+  });
+  connect(panel, &ProjectionInfoWidget::renderModeChanged, this, [this](int mode) {
+    world_->renderMode = static_cast<World::RenderMode>(mode);
+    makePreview();
+  });
+  connect(panel, &ProjectionInfoWidget::onRefreshPreview, this, [this] {
+    if (rendererWorker_)
+      cancelAll();
+    else
+      makePreview();
+  });
+  connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
+  connect(panel, &ProjectionInfoWidget::onContrastChanged, this, [this](double low, double high) {
+    radioViewer_->colorScale->setDataRange(QCPRange(low, high));
+    radioViewer_->replot();
+    emit displayRange(low, high);
+  });
+  connect(panel, &ProjectionInfoWidget::generateHistogram, radioViewer_, &ImageViewer::generateHistogram);
+}
+
+void ProjectionWidget::connectViewer() {
+  connect(radioViewer_, &ImageViewer::valueRangeChanged, projectionInfoWidget_,
+          &ProjectionInfoWidget::setContrastLines);
+  connect(radioViewer_, &ImageViewer::histogramChanged, projectionInfoWidget_, &ProjectionInfoWidget::setHistogram);
+  connect(radioViewer_, &ImageViewer::pixelData, this,
+          [this](int available, int xid, int yid, float value, float posX, float posY) {
+            if (available == 1)
+              projectionStatusBarWidget_->setPixelValue(xid, yid, value);
+            else if (available == 2)
+              projectionStatusBarWidget_->setPixelPosition(xid, yid, posX, posY, value);
+            else
+              projectionStatusBarWidget_->clearPixelData();
+          });
+}
 
 void ProjectionWidget::setWorld(World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
+  projectionInfoWidget_->setWorld(world);
 }
+
+void ProjectionWidget::loadWorld() {
+  if (!world_) {
+    KVR_LOG(warning) << "Couldn't load world, pointer is empty.";
+    return;
+  }
+  projectionInfoWidget_->updateFromFiles();
+  computeSimulationInfo();
+}
+
+void ProjectionWidget::computeSimulationInfo() {
+  if (!world_) return;
+  projectionInfoWidget_->updateFromWorld();
+  const std::uint64_t request = ++dataRequests_;
+  workers::startOnThread(new DataWorker(world_), [this, request](DataWorker* worker) {
+    connect(worker, &DataWorker::dataLoaded, this,
+            [this, request](Spectrum spectrum, NoisePtr noise) { onDataLoaded(request, spectrum, noise); });
+    connect(worker, &DataWorker::error, this, [this, request](QString message) { onDataError(request, message); });
+  });
+}
+
+void ProjectionWidget::onDataLoaded(std::uint64_t request, const Spectrum& spectrum, const NoisePtr& noise) {
+  if (request < newestShownData_ || !noise || !world_) return;
+  newestShownData_ = request;
+  const double saturation = deliveredSaturation(*world_);
+  const double mean = noise->counts;
+  const double deviation = noise->countsNoise;
+  const QColor meanColour = figureColour(meanCountsHue(saturation, mean, deviation));
+  const double noisePercent = deviation * 100.0 / mean;
+  const QColor noiseColour = figureColour(noiseHue(noisePercent));
+  const double meanEnergy = spectrum.getMeanDetectedEnergy();
+  projectionStatusBarWidget_->setMeanADU(mean, meanColour, noisePercent, noiseColour, meanEnergy);
+  emit ADUChanged(mean, meanColour, noisePercent, noiseColour);
+  emit meanEnergyChanged(meanEnergy);
+  emit fluxChanged(noise->rawFlux);
+  emit filteredFluxChanged(noise->filteredFlux);
+}
+
+void ProjectionWidget::onDataError(std::uint64_t request, const QString& message) {
+  if (request < newestShownData_) return;
+  newestShownData_ = request;
+  dialogs::warning(this, QString(), tr("Error: ") + message);
+}
+
+bool ProjectionWidget::reportMissingWorld(const QString& title) {
+  if (world_) return false;
+  const char* text = "Couldn't process simulation, no simulation setup found.";
+  KVR_LOG(warning) << text;
+  dialogs::warning(nullptr, title, tr(text));
+  return true;
+}
+
+void ProjectionWidget::makePreview() {
+  if (reportMissingWorld(tr("Preview error"))) return;
+  if (isMonteCarloImage(world_->renderMode)) {
+    showImage(previewStem(*world_));
+    return;
+  }
+  if (!world_->getErrors().empty()) return;
+  // A copy of an object whose meshes are still being read would share them
+  // with the reader; the end of the reading brings the preview.
+  if (!firstUnloadedObject(*world_).empty()) return;
+  if (rendererWorker_) {
+    KVR_LOG(info) << "Simulation already running. Cancel it and will re-run the makePreview when finished.";
+    // However many requests come while it runs, its end brings one preview,
+    // of the set-up as it is by then.
+    if (!previewRerunPending_) {
+      previewRerunPending_ = true;
+      connect(rendererWorker_, &QObject::destroyed, this, [this] {
+        previewRerunPending_ = false;
+        makePreview();
+      });
+    }
+    rendererWorker_->cancel();
+    return;
+  }
+  projectionInfoWidget_->setPreviewRunning(true);
+  World job = *world_;
+  job.n = 1;
+  job.Nrefs = 0;
+  job.Ndarks = 0;
+  job.startingAngle = static_cast<double>(world_->previewAngle);
+  radioViewer_->setMessage(tr("Loading..."));
+  radioViewer_->saturationLevel = deliveredSaturation(job);
+  rendererWorker_ = new RendererWorker(std::move(job));
+  ++renderersStarted_;
+  rendererWorker_->setOutputDirectory(world_->projectDirectory + "/preview_");
+  rendererWorker_->setImageFormat("tif");
+  rendererThread_ = workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
+    connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
+    connect(worker, &RendererWorker::error, this, &ProjectionWidget::onPreviewError);
+  });
+}
+
+void ProjectionWidget::onPreviewFinished(bool cancelled) {
+  if (cancelled) {
+    KVR_LOG(info) << "Simulation cancelled.";
+  } else {
+    showImage(previewStem(*world_));
+    KVR_LOG(info) << "Preview computation finished";
+  }
+  endRenderer();
+}
+
+void ProjectionWidget::onPreviewError(const QString& message) {
+  radioViewer_->setMessage(tr("Error while computing preview image, please check the log file."));
+  KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
+  dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview :\n") + message);
+  endRenderer();
+}
+
+void ProjectionWidget::endRenderer() {
+  projectionInfoWidget_->setPreviewRunning(false);
+  finishWorker(rendererWorker_);
+}
+
+void ProjectionWidget::showImage(const std::string& path) {
+  const QString requested = QString::fromStdString(path);
+  imagePath_ = requested;
+  if (imReadWorker_) {
+    QTimer::singleShot(50, this, [this, requested] {
+      if (imagePath_ == requested) showImage(requested.toStdString());
+    });
+    return;
+  }
+  namespace fs = boost::filesystem;
+  if (!fs::exists(path + ".tif") && !fs::exists(path + ".edf")) {
+    radioViewer_->setMessage(tr("File doesn't exists: ") + requested + ".tif");
+    return;
+  }
+  imReadWorker_ = new ImReadWorker(requested);
+  ++imageReadsStarted_;
+  workers::startOnThread(imReadWorker_, [this](ImReadWorker* worker) {
+    connect(worker, &ImReadWorker::imLoaded, this, &ProjectionWidget::onImageLoaded);
+    connect(worker, &ImReadWorker::error, radioViewer_, &ImageViewer::setMessage);
+    connect(worker, &ImReadWorker::finished, this, [this] { imReadWorker_ = nullptr; });
+  });
+}
+
+void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
+  radioViewer_->setImage(image);
+  projectionStatusBarWidget_->unit = World::getRenderUnit(world_->renderMode);
+  radioViewer_->colorScale->axis()->setLabel(World::getRenderUnitLabel(world_->renderMode));
+  radioViewer_->replot();
+  emit newProjection(image);
+}
+
+void ProjectionWidget::showPreviewPage() { projectionInfoWidget_->showPreviewPage(); }
+
+bool ProjectionWidget::isShowingSimulation() const { return projectionInfoWidget_->isShowingSimulation(); }
+
+void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->setPreviewAngle(degrees); }
+
+void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
+
+bool ProjectionWidget::_isActive() { return rendererWorker_ || monteCarloWorker_ || mergeWorker_; }
 
 void ProjectionWidget::setHighlightSaturation(bool highlight) {
   if (!world_) return;
   highlightSaturation_ = highlight;
+  radioViewer_->highlightSaturation = highlight;
+  radioViewer_->saturationLevel = deliveredSaturation(*world_);
+  radioViewer_->replot();
 }

@@ -1,46 +1,207 @@
 #pragma once
-// The projection tab: preview and full simulation of the radiographs, the
-// Monte Carlo scatter run and the statistics of the set-up.
+// The projection tab: the radiograph of the current set-up (a single-angle
+// preview computed on demand, the stored image of a Monte Carlo preview, or a
+// projection of a completed run), the expected counts and noise of a
+// flat-field pixel, and the full acquisition with its scatter chain.
 //
-// So far the frame only: the World it will work on and the signals the main
-// window listens to. The tab's pages and workers come with the tab.
+// Long work runs on worker threads (interface/workers); the tab starts them,
+// keeps a pointer to each running one and reacts to their ending signals on
+// the GUI thread. The worker pointers do not own: each worker is deleted by
+// the handler of its ending.
 
 #include <QColor>
-#include <QWidget>
+#include <QFrame>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 #include "common/image/MemoryImage.h"
+#include "renderer/noise/Noise.h"
+#include "renderer/spectrum/Spectrum.h"
+#include "world/World.h"
 
-class World;
+class ImageViewer;
+class ImReadWorker;
+class MergeWorker;
+class MonteCarloWorker;
+class ProjectionInfoWidget;
+class ProjectionStatusBarWidget;
+class RendererWorker;
 
-class ProjectionWidget : public QWidget {
+namespace projection {
+
+// Saturation level of the images the set-up delivers: the camera's maxCount
+// for each summed frame, or maxCount alone when the frames are averaged.
+double deliveredSaturation(const World& world);
+// Hue (0 red .. 0.35 green) of the mean counts: red once the mean plus two
+// deviations reaches the saturation level, green from a margin of a tenth.
+double meanCountsHue(double saturation, double mean, double deviation);
+// Hue of the noise in percent of the mean: green below 2 %, red from 6 %.
+double noiseHue(double percent);
+// The colour of a figure with that hue, as the displays show it.
+QColor figureColour(double hue);
+// Name of the first sample object whose meshes are still being read; empty
+// when every object is loaded.
+std::string firstUnloadedObject(const World& world);
+// The project folder's preview image of the World's render mode, without extension.
+std::string previewStem(const World& world);
+bool isMonteCarloImage(World::RenderMode mode);
+
+// Progress of a full run after a renderer report: images done of all (earlier
+// series counted whole), their percentage (integer division) and the seconds
+// left at the pace so far, truncated (-1 before the first image).
+struct AcquisitionProgress {
+  int all = 0;
+  int done = 0;
+  int percent = 0;
+  double remainingSeconds = -1.0;
+};
+AcquisitionProgress runProgress(int sum, int step, int n, int nRefs, int nDarks, double elapsedSeconds);
+
+}  // namespace projection
+
+class ProjectionWidget : public QFrame {
   Q_OBJECT
 
 public:
-  // The tab widget adopts the page.
   explicit ProjectionWidget(QWidget* parent = nullptr);
   ~ProjectionWidget() override;
 
-  // The main window's World, which outlives the tab. Throws std::runtime_error on a second call.
+  // The main window's World, which outlives the tab. Throws std::runtime_error
+  // on a second call and keeps the first.
   void setWorld(World* world);
+  // After a project is created, opened, undone or redone: the panel's page
+  // from the files on disk, then the set-up figures.
+  void loadWorld();
+  // The panel from the World, and the set-up figures computed on a worker.
+  void computeSimulationInfo();
+  // The radiograph of the current set-up at the preview angle.
+  void makePreview();
+  // Shows the image at `path` (without extension); requests that come while
+  // a read runs are coalesced, only the newest one is read.
+  void showImage(const std::string& path);
+
+  // The set-up's errors in a "Parameter error" box; false when there are any.
+  bool checkParameters();
+  // A full acquisition of the World: the projections, reference and dark
+  // images, then, with scatter on, the Monte Carlo scatter and its merge.
+  void runSimulation();
+  // A renderer report of a full run of n projections, nRefs reference and
+  // nDarks dark images.
+  void onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs, int nDarks);
+
+  void showPreviewPage();
+  bool isShowingSimulation() const;
+  void setPreviewAngle(double degrees);
+  void setSimulationAngle(double degrees);
+
+  // Figures of set-up job `request` (numbered by computeSimulationInfo, from
+  // 1). A job older than the newest one shown, result or error, is dropped.
+  void onDataLoaded(std::uint64_t request, const Spectrum& spectrum, const NoisePtr& noise);
+  void onDataError(std::uint64_t request, const QString& message);
 
   // Whether the radiograph viewer marks saturated pixels; without a World nothing changes.
   bool highlightSaturation() const { return highlightSaturation_; }
+  // Renderer workers this tab has started (previews and full runs).
+  int renderersStarted() const { return renderersStarted_; }
+  int monteCarloRunsStarted() const { return monteCarloRunsStarted_; }
+  // The running workers and their threads; null when none.
+  RendererWorker* rendererWorker() const { return rendererWorker_; }
+  MonteCarloWorker* monteCarloWorker() const { return monteCarloWorker_; }
+  MergeWorker* mergeWorker() const { return mergeWorker_; }
+  QThread* rendererThread() const { return rendererThread_; }
+  QThread* monteCarloThread() const { return monteCarloThread_; }
+  // Image reads this tab has started, and whether one runs.
+  int imageReadsStarted() const { return imageReadsStarted_; }
+  bool imageReadRunning() const { return imReadWorker_ != nullptr; }
+  ImageViewer* viewer() const { return radioViewer_; }
+  ProjectionInfoWidget* panel() const { return projectionInfoWidget_; }
+  ProjectionStatusBarWidget* statusBar() const { return projectionStatusBarWidget_; }
 
 public slots:
+  // True while a renderer, a Monte Carlo worker or a merge runs.
+  bool _isActive();
   void setHighlightSaturation(bool highlight);
+  // Cancels every running worker of the tab; each ends through its handler.
+  void cancelAll();
+  void runMonteCarlo(bool drawPhotons, bool fullTomography);
 
 signals:
+  void onAutoPreviewChanged();
+  void projectionsComputed();
   void ADUChanged(double mean, QColor meanColor, double noise, QColor noiseColor);
   void meanEnergyChanged(double value);
   void fluxChanged(double value);
   void filteredFluxChanged(double value);
-  void projectionsComputed();
   void processing();
   void finished();
+  void doReload();
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
 
 private:
+  void connectPanel();
+  void connectViewer();
+  void onPreviewFinished(bool cancelled);
+  void onPreviewError(const QString& message);
+  void onImageLoaded(MemoryImagePtr image);
+  void endRenderer();
+
+  // The box of an operation asked without a World; true when there is none.
+  bool reportMissingWorld(const QString& title);
+  bool checkParameters(const World& world);
+  bool refuseWhileLoading(const World& world);
+  void retryLater();
+  bool prepareProjectionsFolder();
+  void holdRunningFlag();
+  void releaseRunningFlag();
+  void onSimulationFinished(bool cancelled);
+  void onSimulationError(const QString& message);
+  void completeRun();
+  void endChain();
+  void endChainAfterMonteCarloRefusal();
+  void onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography);
+  void onMonteCarloError(const QString& message);
+  void startMerge();
+  void onMergeFinished(bool cancelled);
+  void onMergeError(const QString& message);
+
+  // The handler of a worker's end deletes it; the tab forgets it at once.
+  template <class Worker>
+  static void finishWorker(Worker*& worker) {
+    worker->deleteLater();
+    worker = nullptr;
+  }
+
   World* world_ = nullptr;
+  ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
+  ImageViewer* radioViewer_ = nullptr;
+  ProjectionStatusBarWidget* projectionStatusBarWidget_ = nullptr;
+  RendererWorker* rendererWorker_ = nullptr;
+  MonteCarloWorker* monteCarloWorker_ = nullptr;
+  MergeWorker* mergeWorker_ = nullptr;
+  QPointer<QThread> rendererThread_;
+  QPointer<QThread> monteCarloThread_;
+  QPointer<QThread> mergeThread_;
+  // The World of the full run under way, from its start to the end of its chain.
+  std::unique_ptr<World> runWorld_;
+  // Whether the running Monte Carlo worker is the scatter stage of a full run.
+  bool monteCarloChained_ = false;
+  bool mergeFailed_ = false;
+  int lastShownProjection_ = -1;
+  double elapsedRunTime_ = 0.0;
+  int monteCarloRunsStarted_ = 0;
+  // Set once the running renderer's end is to bring a new preview.
+  bool previewRerunPending_ = false;
+  ImReadWorker* imReadWorker_ = nullptr;
+  QString imagePath_;
+  std::uint64_t dataRequests_ = 0;
+  std::uint64_t newestShownData_ = 0;
   bool highlightSaturation_ = false;
+  int renderersStarted_ = 0;
+  int imageReadsStarted_ = 0;
 };

@@ -1,0 +1,367 @@
+// The projection tab's full acquisition and its scatter chain: the checks and
+// the projections folder, the renderer run with its progress, the Monte Carlo
+// scatter of the sampled angles, then its merge into the projections; and the
+// Monte Carlo runs asked on their own (scatter preview, photon tracks).
+//
+// The World copied when a full run starts drives the whole chain: the user may
+// edit, undo or move objects meanwhile, and the scatter and the merge must
+// still be those of the rendered projections.
+
+#include "interface/tabs/projection/ProjectionWidget.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/workers/MergeWorker.h"
+#include "interface/workers/MonteCarloWorker.h"
+#include "interface/workers/RendererWorker.h"
+#include "interface/workers/WorkerThread.h"
+
+namespace projection {
+
+AcquisitionProgress runProgress(int sum, int step, int n, int nRefs, int nDarks, double elapsedSeconds) {
+  AcquisitionProgress p;
+  p.all = n + nRefs + nDarks;
+  p.done = sum + (step >= 1 ? n : 0) + (step >= 2 ? nRefs : 0);
+  p.percent = p.all > 0 ? p.done * 100 / p.all : 0;
+  // Nothing done yet gives no estimate.
+  p.remainingSeconds = p.done > 0 ? std::trunc((p.all - p.done) * elapsedSeconds / p.done) : -1.0;
+  return p;
+}
+
+}  // namespace projection
+
+namespace {
+
+QString stepText(int step) {
+  switch (step) {
+    case 0:
+      return ProjectionWidget::tr("Computing projections");
+    case 1:
+      return ProjectionWidget::tr("Computing reference images");
+    case 2:
+      return ProjectionWidget::tr("Computing dark images");
+    default:
+      return {};
+  }
+}
+
+// What a folder holds besides "." and "..", hidden and system entries.
+bool holdsEntries(const std::string& folder) {
+  const QDir dir(QString::fromStdString(folder));
+  if (!dir.exists()) return false;
+  return !dir.entryList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot).isEmpty();
+}
+
+}  // namespace
+
+bool ProjectionWidget::checkParameters() { return world_ && checkParameters(*world_); }
+
+bool ProjectionWidget::checkParameters(const World& world) {
+  const std::map<std::string, std::string> errors = world.getErrors();
+  if (errors.empty()) return true;
+  QString text;
+  for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
+  dialogs::warning(nullptr, tr("Parameter error"), text);
+  return false;
+}
+
+bool ProjectionWidget::refuseWhileLoading(const World& world) {
+  const std::string loading = projection::firstUnloadedObject(world);
+  if (loading.empty()) return false;
+  KVR_LOG(warning) << "The meshes of " << loading << " are still being read.";
+  dialogs::warning(this, tr("Simulation error"),
+                   tr("The meshes of %1 are still being read. Start again once they are loaded.")
+                       .arg(QString::fromStdString(loading)));
+  return true;
+}
+
+void ProjectionWidget::runSimulation() {
+  if (reportMissingWorld(tr("Simulation error"))) return;
+  if (!checkParameters() || refuseWhileLoading(*world_)) return;
+  if (rendererWorker_) {
+    KVR_LOG(warning) << "Simulation already running.";
+    if (dialogs::question(this, tr("Simulation already running"),
+                          tr("A simulation is already running. Do you want to stop it?")) != QMessageBox::Yes)
+      return;
+    rendererWorker_->cancel();
+    retryLater();
+    return;
+  }
+  if (world_->isSimulationRunning()) {
+    retryLater();
+    return;
+  }
+  if (!prepareProjectionsFolder()) return;
+
+  runWorld_ = std::make_unique<World>(*world_);
+  emit processing();
+  WorldAccessor::notifySimulationProgress("Initializing", 0, -1);
+  radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
+  rendererWorker_ = new RendererWorker(*runWorld_);
+  ++renderersStarted_;
+  rendererWorker_->setOutputDirectory(runWorld_->projectionsDirectory + "/");
+  rendererWorker_->setImageFormat("tif");
+  KVR_LOG(info) << "Starting simulation process";
+  elapsedRunTime_ = 0.0;
+  lastShownProjection_ = -1;
+  holdRunningFlag();
+  const int n = runWorld_->n, nRefs = runWorld_->Nrefs, nDarks = runWorld_->Ndarks;
+  rendererThread_ = workers::startOnThread(rendererWorker_, [this, n, nRefs, nDarks](RendererWorker* worker) {
+    connect(worker, &RendererWorker::progress, this,
+            [this, n, nRefs, nDarks](int current, int sum, int total, double runTime, int step) {
+              onRendererProgress(current, sum, total, runTime, step, n, nRefs, nDarks);
+            });
+    connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onSimulationFinished);
+    connect(worker, &RendererWorker::error, this, &ProjectionWidget::onSimulationError);
+  });
+}
+
+void ProjectionWidget::retryLater() {
+  if (world_->isSimulationRunning()) KVR_LOG(warning) << "Waiting for the projections to be deleted before starting.";
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setInterval(100);
+  connect(timer, &QTimer::timeout, this, [this, timer] {
+    runSimulation();
+    timer->deleteLater();
+  });
+  timer->start();
+}
+
+// The folder is chosen first, so that the question about the files in it is
+// asked about the folder the run will write into.
+bool ProjectionWidget::prepareProjectionsFolder() {
+  if (world_->projectionsDirectory.empty()) {
+    const QString chosen = dialogs::getExistingDirectory(this, tr("Select projections directory"),
+                                                         QString::fromStdString(world_->projectDirectory));
+    if (chosen.isEmpty()) {
+      KVR_LOG(warning) << "User didn't select an output directory for the simulation.";
+      return false;
+    }
+    world_->projectionsDirectory = chosen.toStdString();
+  }
+  const std::string& folder = world_->projectionsDirectory;
+  if (holdsEntries(folder)) {
+    const QString question =
+        tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
+           "wrote in this directory and the reconstruction results will be deleted.")
+            .arg(QString::fromStdString(folder));
+    if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+      return false;
+    world_->removeProjectionFiles();
+    world_->removeReconstructionFiles();
+    world_->removeTemporaryFiles();
+  }
+  namespace fs = boost::filesystem;
+  boost::system::error_code status;
+  boost::system::error_code failure;
+  if (!fs::exists(folder, status) || status)
+    fs::create_directories(folder, failure);
+  else if (!fs::is_directory(folder, status))
+    // A file in its place: the run could write nothing, and the clean-up of
+    // its partial files nothing either.
+    failure = boost::system::errc::make_error_code(boost::system::errc::not_a_directory);
+  if (!failure) return true;
+  dialogs::critical(this, tr("Error"),
+                    tr("Error while creating projections directory:\n") + QString::fromStdString(failure.message()));
+  return false;
+}
+
+// A removal of stale files that began since the check holds the flag for a
+// moment: wait for it, then hold the flag for the run.
+void ProjectionWidget::holdRunningFlag() {
+  std::unique_lock<std::mutex> lock(*world_->mutex);
+  while (world_->simulationRunning.value()) {
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lock.lock();
+  }
+  world_->simulationRunning.value() = true;
+}
+
+void ProjectionWidget::releaseRunningFlag() { world_->setSimulationRunning(false); }
+
+void ProjectionWidget::onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs,
+                                          int nDarks) {
+  Q_UNUSED(total);
+  elapsedRunTime_ += runTime;
+  const projection::AcquisitionProgress p = projection::runProgress(sum, step, n, nRefs, nDarks, elapsedRunTime_);
+  WorldAccessor::notifySimulationProgress(stepText(step), p.percent, p.remainingSeconds);
+  // Images end out of order on several threads: only a newer one replaces the shown one.
+  if (step != 0 || current <= lastShownProjection_) return;
+  lastShownProjection_ = current;
+  const World& run = runWorld_ ? *runWorld_ : *world_;
+  showImage(run.projectionsDirectory + "/proj_" + QString("%1").arg(current, 4, 10, QChar('0')).toStdString());
+}
+
+void ProjectionWidget::onSimulationFinished(bool cancelled) {
+  releaseRunningFlag();
+  finishWorker(rendererWorker_);
+  if (cancelled) {
+    WorldAccessor::notifyDeleteProjections();
+    projectionInfoWidget_->showPreviewPage();
+    KVR_LOG(info) << "Simulation has been cancelled by the user";
+    endChain();
+  } else if (!runWorld_->scatterSimulationEnabled) {
+    completeRun();
+  } else {
+    WorldAccessor::notifyRunMonteCarlo(false, true);
+  }
+}
+
+void ProjectionWidget::onSimulationError(const QString& message) {
+  releaseRunningFlag();
+  finishWorker(rendererWorker_);
+  WorldAccessor::notifyDeleteProjections();
+  radioViewer_->setMessage(tr("Error while running the simulation, please check the log file."));
+  KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
+  dialogs::warning(this, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
+  projectionInfoWidget_->showPreviewPage();
+  endChain();
+}
+
+void ProjectionWidget::completeRun() {
+  KVR_LOG(info) << "Simulation done";
+  projectionInfoWidget_->showSimulationPage();
+  emit projectionsComputed();
+  endChain();
+}
+
+void ProjectionWidget::endChain() {
+  runWorld_.reset();
+  emit finished();
+}
+
+void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
+  if (!world_) return;
+  // The scatter of a full run is that of its own copy of the set-up.
+  const bool chained = fullTomography && runWorld_;
+  const World& source = chained ? *runWorld_ : *world_;
+  if (!checkParameters(source) || refuseWhileLoading(source)) {
+    if (chained) endChainAfterMonteCarloRefusal();
+    return;
+  }
+  if (drawPhotons && fullTomography) {
+    dialogs::warning(
+        nullptr, tr("MCS error"),
+        tr("Drawing photons trajectories in 3D view can't be done while running a full tomography simulation."));
+    return;
+  }
+  if (monteCarloWorker_ || mergeWorker_) {
+    KVR_LOG(warning) << "MCS already running";
+    if (chained) {
+      dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + tr("MCS already running"));
+      endChainAfterMonteCarloRefusal();
+    }
+    return;
+  }
+  if (!drawPhotons) {
+    if (!fullTomography && !projection::isMonteCarloImage(projectionInfoWidget_->renderMode()))
+      projectionInfoWidget_->setRenderMode(World::MCS_total);
+    emit processing();
+  }
+  monteCarloChained_ = chained;
+  monteCarloWorker_ = new MonteCarloWorker(source);
+  ++monteCarloRunsStarted_;
+  monteCarloWorker_->drawPhotons = drawPhotons;
+  monteCarloWorker_->fullTomography = fullTomography;
+  monteCarloThread_ = workers::startOnThread(monteCarloWorker_, [this, drawPhotons,
+                                                                 fullTomography](MonteCarloWorker* worker) {
+    connect(worker, &MonteCarloWorker::finished, this, [this, drawPhotons, fullTomography](bool cancelled) {
+      onMonteCarloFinished(cancelled, drawPhotons, fullTomography);
+    });
+    connect(worker, &MonteCarloWorker::error, this, &ProjectionWidget::onMonteCarloError);
+    connect(worker, &MonteCarloWorker::progress, this, [](float progress, float remaining, const QString& step) {
+      WorldAccessor::notifySimulationProgress(step, progress, remaining);
+    });
+  });
+}
+
+// A full run whose scatter stage cannot start ends as a failed Monte Carlo
+// run: its analytical projections stay.
+void ProjectionWidget::endChainAfterMonteCarloRefusal() {
+  projectionInfoWidget_->showPreviewPage();
+  endChain();
+}
+
+void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
+  finishWorker(monteCarloWorker_);
+  if (drawPhotons) WorldAccessor::notifyRefresh3D();
+  if (!fullTomography) {
+    projectionInfoWidget_->showPreviewPage();
+    emit finished();
+  } else if (cancelled) {
+    WorldAccessor::notifyDeleteProjections();
+    projectionInfoWidget_->showPreviewPage();
+    KVR_LOG(info) << "Simulation has been cancelled by the user during MCS";
+    endChain();
+  } else {
+    startMerge();
+  }
+}
+
+void ProjectionWidget::startMerge() {
+  mergeFailed_ = false;
+  mergeWorker_ = new MergeWorker(runWorld_ ? *runWorld_ : *world_);
+  mergeThread_ = workers::startOnThread(mergeWorker_, [this](MergeWorker* worker) {
+    connect(worker, &MergeWorker::finished, this, &ProjectionWidget::onMergeFinished);
+    connect(worker, &MergeWorker::error, this, &ProjectionWidget::onMergeError);
+    connect(worker, &MergeWorker::progress, this, [](float progress, float remaining) {
+      WorldAccessor::notifySimulationProgress(tr("Adding scatter component to projections"), progress, remaining);
+    });
+  });
+}
+
+void ProjectionWidget::onMonteCarloError(const QString& message) {
+  KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
+  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
+  finishWorker(monteCarloWorker_);
+  projectionInfoWidget_->showPreviewPage();
+  // A preview asked while a full run renders leaves that run going.
+  if (monteCarloChained_)
+    endChain();
+  else
+    emit finished();
+}
+
+void ProjectionWidget::onMergeError(const QString& message) {
+  KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
+  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
+  mergeFailed_ = true;
+}
+
+// A merge that failed leaves projections partly without their scatter: the
+// run has failed, though the analytical projections stay.
+void ProjectionWidget::onMergeFinished(bool cancelled) {
+  finishWorker(mergeWorker_);
+  if (cancelled) {
+    WorldAccessor::notifyDeleteProjections();
+    projectionInfoWidget_->showPreviewPage();
+    KVR_LOG(info) << "Simulation has been cancelled by the user";
+  } else if (mergeFailed_) {
+    projectionInfoWidget_->showPreviewPage();
+  } else {
+    completeRun();
+    return;
+  }
+  endChain();
+}
+
+void ProjectionWidget::cancelAll() {
+  if (rendererWorker_) rendererWorker_->cancel();
+  if (monteCarloWorker_) monteCarloWorker_->cancel();
+  if (mergeWorker_) mergeWorker_->cancel();
+}

@@ -1,0 +1,449 @@
+// The projection tab's full acquisition and scatter chain on the real
+// renderer and Monte Carlo engine (CPU, 16 x 16 detector, 12 projections, 2
+// reference and 2 dark images, 10^3 photons): the signals that frame a run,
+// the files left on disk after a done, cancelled or failed run in each stage,
+// the progress display, the Monte Carlo requests of the settings page, and
+// the run copy that drives the whole chain.
+
+#include <QDir>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/core/Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
+#include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/workers/MergeWorker.h"
+#include "interface/workers/MonteCarloWorker.h"
+#include "interface/workers/RendererWorker.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+// Runs `act` on the GUI thread as soon as `when` holds, checking at every
+// turn of the event loop.
+class Watcher {
+public:
+  Watcher(std::function<bool()> when, std::function<void()> act) : when_(std::move(when)), act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (done_ || !when_()) return;
+      done_ = true;
+      act_();
+    });
+    timer_.start(0);
+  }
+  bool done() const { return done_; }
+
+private:
+  QTimer timer_;
+  std::function<bool()> when_;
+  std::function<void()> act_;
+  bool done_ = false;
+};
+
+class ProjectionRunTest : public projectiontab::test::ProjectionTabTest {
+protected:
+  void SetUp() override {
+    ProjectionTabTest::SetUp();
+    // A cone beam onto 1 mm pixels, as the Monte Carlo engine's tests use it.
+    world.d0 = world.d1 = 0.05;
+    world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 1e-3;
+    world.sampleComponents[0] = runs::test::sphereOf("H2O", 1000.0, 3.0f, 8, 16);
+    world.sampleComponents[0].name = "Sphere";
+    world.n = 12;
+    world.Nrefs = 2;
+    world.Ndarks = 2;
+    world.Nparticles = 1000;
+    world.angularSubsampling = 10;
+    processing = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::processing);
+    finished = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::finished);
+    computed = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::projectionsComputed);
+    // The main window deletes stale projections when asked on the bus.
+    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections, &listener, [this] {
+      ++deletionsAsked;
+      world.removeProjectionFiles();
+    });
+  }
+
+  // Starts a full run and waits for its end.
+  ::testing::AssertionResult runToEnd() {
+    tab->runSimulation();
+    return ended();
+  }
+  ::testing::AssertionResult ended(int finishedCount = 1) {
+    if (!QTest::qWaitFor([&] { return finished->count() == finishedCount; }, 60000))
+      return ::testing::AssertionFailure() << "the run has not finished";
+    QTest::qWait(30);
+    return idle();
+  }
+
+  // The projections folder's file names, sorted.
+  QStringList files() const {
+    return QDir(QString::fromStdString(world.projectionsDirectory)).entryList(QDir::Files, QDir::Name);
+  }
+  QStringList filesMatching(const QString& pattern) const {
+    return QDir(QString::fromStdString(world.projectionsDirectory)).entryList({pattern}, QDir::Files, QDir::Name);
+  }
+  int linesContaining(const kvr::log::CaptureSink& log, const std::string& text) const {
+    int count = 0;
+    for (const auto& record : log.records()) count += record.message == text ? 1 : 0;
+    return count;
+  }
+  // A directory with a file in it under the name a stage writes: that stage fails.
+  void blockOutput(const std::string& name) {
+    fs::create_directories(world.projectionsDirectory + "/" + name);
+    std::ofstream(world.projectionsDirectory + "/" + name + "/keep") << "x";
+    dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  }
+  // The run's Monte Carlo error box, answered.
+  void expectMcsErrorBox() { dialogs.answerMessageBox(QMessageBox::Ok, "MCS error"); }
+
+  QObject listener;
+  int deletionsAsked = 0;
+  std::unique_ptr<QSignalSpy> processing, finished, computed;
+};
+
+const QStringList kRenderedSeries = [] {
+  QStringList names;
+  for (int i = 0; i < 2; ++i) names << QString("dark_%1.tif").arg(i, 4, 10, QChar('0'));
+  for (int i = 0; i < 12; ++i) names << QString("proj_%1.tif").arg(i, 4, 10, QChar('0'));
+  for (int i = 0; i < 2; ++i) names << QString("ref_%1.tif").arg(i, 4, 10, QChar('0'));
+  return names;
+}();
+
+TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults) {
+  kvr::log::CaptureSink log;
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(files(), kRenderedSeries);
+  EXPECT_EQ(linesContaining(log, "Simulation done"), 1);
+  EXPECT_TRUE(tab->isShowingSimulation());
+  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(tab->_isActive());
+}
+
+TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProjection) {
+  world.scatterSimulationEnabled = true;
+  kvr::log::CaptureSink log;
+  std::vector<QString> activeStages;
+  Watcher renderer([&] { return tab->rendererWorker() != nullptr; }, [&] { activeStages.push_back("render"); });
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr && tab->_isActive(); },
+                     [&] { activeStages.push_back("scatter"); });
+  ASSERT_TRUE(runToEnd());
+  // One for the run, one for its scatter stage.
+  EXPECT_EQ(processing->count(), 2);
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(linesContaining(log, "Simulation done"), 1);
+  // Every tenth angle and the last one.
+  EXPECT_EQ(filesMatching("MCS_*"), (QStringList{"MCS_scatter_filtered_0000.tif", "MCS_scatter_filtered_0010.tif",
+                                                 "MCS_scatter_filtered_0011.tif"}));
+  EXPECT_EQ(filesMatching("*.raw").size(), 12);
+  EXPECT_EQ(filesMatching("*.raw").first(), "proj_000016x16x1.raw");
+  EXPECT_EQ(activeStages, (std::vector<QString>{"render", "scatter"}));
+  EXPECT_TRUE(tab->isShowingSimulation());
+}
+
+TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun) {
+  kvr::log::CaptureSink log;
+  tab->runSimulation();
+  tab->cancelAll();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_EQ(deletionsAsked, 1);
+  EXPECT_TRUE(files().isEmpty()) << files().join(" ").toStdString();
+  EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
+  EXPECT_FALSE(tab->isShowingSimulation());
+  EXPECT_FALSE(world.isSimulationRunning());
+}
+
+TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEndsTheRun) {
+  struct Case {
+    const char* stage;
+    std::function<bool(ProjectionWidget&)> running;
+    std::string logLine;
+  };
+  const Case cases[] = {
+      {"scatter", [](ProjectionWidget& t) { return t.monteCarloWorker() != nullptr; },
+       "Simulation has been cancelled by the user during MCS"},
+      {"merge", [](ProjectionWidget& t) { return t.mergeWorker() != nullptr; },
+       "Simulation has been cancelled by the user"},
+  };
+  world.scatterSimulationEnabled = true;
+  int runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    kvr::log::CaptureSink log;
+    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    Watcher cancel([&] { return c.running(*tab); }, [&] { tab->cancelAll(); });
+    tab->runSimulation();
+    ASSERT_TRUE(ended(++runs));
+    EXPECT_TRUE(cancel.done());
+    EXPECT_EQ(computed->count(), 0);
+    EXPECT_EQ(deletionsAsked, runs);
+    EXPECT_TRUE(filesMatching("proj_*").isEmpty()) << files().join(" ").toStdString();
+    EXPECT_TRUE(log.contains(c.logLine));
+    EXPECT_FALSE(log.contains("Simulation done"));
+  }
+}
+
+TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
+  blockOutput("proj_0003.tif");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+  kvr::log::CaptureSink log;
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_EQ(deletionsAsked, 1);
+  EXPECT_EQ(tab->viewer()->message(), "Error while running the simulation, please check the log file.");
+  EXPECT_TRUE(log.contains("Error while running the simulation: "));
+  EXPECT_TRUE(dialogs.asked()[1].text.startsWith("Error while computing the simulation:\n"));
+  EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty()) << files().join(" ").toStdString();
+  EXPECT_FALSE(world.isSimulationRunning());
+}
+
+TEST_F(ProjectionRunTest, AFileInPlaceOfTheProjectionsFolderIsRefused) {
+  world.projectionsDirectory = inProject("not_a_folder");
+  std::ofstream(world.projectionsDirectory) << "x";
+  dialogs.answerMessageBox(QMessageBox::Ok, "Error");
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while creating projections directory:\n"));
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+}
+
+TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheRun) {
+  world.scatterSimulationEnabled = true;
+  blockOutput("MCS_scatter_filtered_0000.tif");
+  expectMcsErrorBox();
+  kvr::log::CaptureSink log;
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_EQ(deletionsAsked, 0);
+  EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+  EXPECT_TRUE(log.contains("Error while running MCS: "));
+  EXPECT_FALSE(tab->isShowingSimulation());
+
+  // A new Monte Carlo run works after the failure.
+  fs::remove_all(world.projectionsDirectory + "/MCS_scatter_filtered_0000.tif");
+  WorldAccessor::notifyRunMonteCarlo(false, false);
+  ASSERT_TRUE(ended(2));
+  EXPECT_TRUE(exists(inProject("preview_MCS_total_0000.tif")));
+  EXPECT_EQ(world.renderMode, World::MCS_total);
+}
+
+TEST_F(ProjectionRunTest, MergeFailureEndsTheRunAsFailed) {
+  world.scatterSimulationEnabled = true;
+  blockOutput("proj_000516x16x1.raw");
+  expectMcsErrorBox();
+  kvr::log::CaptureSink log;
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_TRUE(log.contains("Error while running MCS merge with analytical simulation: "));
+  EXPECT_FALSE(log.contains("Simulation done"));
+  EXPECT_FALSE(tab->isShowingSimulation());
+  EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+}
+
+TEST_F(ProjectionRunTest, FailedScatterPreviewDuringARunLeavesTheRunGoing) {
+  for (const char* image : {"direct", "scatter", "scatter_filtered", "total"}) {
+    const std::string blocked = inProject(std::string("preview_MCS_") + image + "_0000.tif");
+    fs::create_directories(blocked);
+    std::ofstream(blocked + "/keep") << "x";
+  }
+  expectMcsErrorBox();
+  tab->runSimulation();
+  WorldAccessor::notifyRunMonteCarlo(false, false);
+  ASSERT_TRUE(ended(2));
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+}
+
+TEST_F(ProjectionRunTest, ProgressCountsEarlierSeriesAndTheTimeLeft) {
+  std::vector<std::tuple<QString, double, double>> reports;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &listener,
+                   [&](const QString& step, double percent, double left) { reports.emplace_back(step, percent, left); });
+  // The 10th reference image of 300 projections, 30 reference and 30 dark
+  // images, 155 s summed: 310 of 360 done, 50 x 155 / 310 s left.
+  tab->onRendererProgress(9, 10, 30, 155.0, 1, 300, 30, 30);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(std::get<0>(reports[0]), "Computing reference images");
+  EXPECT_EQ(std::get<1>(reports[0]), 86.0);
+  EXPECT_EQ(std::get<2>(reports[0]), 25.0);
+
+  const auto p = projection::runProgress(0, 2, 300, 30, 30, 10.0);
+  EXPECT_EQ(p.done, 330);
+  EXPECT_EQ(projection::runProgress(0, 0, 300, 30, 30, 0.0).remainingSeconds, -1.0);
+}
+
+TEST_F(ProjectionRunTest, OnlyANewerProjectionReplacesTheShownOne) {
+  fs::create_directories(world.projectionsDirectory);
+  for (int i : {11, 12}) {
+    std::vector<float> voxels(16, float(i));
+    writeToTiffFile(world.projectionsDirectory + "/proj_00" + std::to_string(i) + ".tif",
+                    *wrapMemoryImage(voxels.data(), 4, 4, 1));
+  }
+  tab->onRendererProgress(12, 1, 300, 1.0, 0, 300, 30, 30);
+  tab->onRendererProgress(11, 2, 300, 1.0, 0, 300, 30, 30);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->viewer()->image() != nullptr; }, 5000));
+  ASSERT_TRUE(idle());
+  QTest::qWait(100);
+  EXPECT_EQ(static_cast<const float*>(tab->viewer()->image()->data)[0], 12.0f);
+  EXPECT_EQ(tab->imageReadsStarted(), 1);
+}
+
+TEST_F(ProjectionRunTest, MonteCarloRequestsThatAreRefused) {
+  dialogs.answerMessageBox(QMessageBox::Ok, "MCS error");
+  WorldAccessor::notifyRunMonteCarlo(true, true);
+  EXPECT_EQ(tab->monteCarloRunsStarted(), 0);
+  EXPECT_EQ(processing->count(), 0);
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_EQ(dialogs.asked()[0].text,
+            "Drawing photons trajectories in 3D view can't be done while running a full tomography simulation.");
+
+  // A request while the merge of a full run works only logs.
+  world.scatterSimulationEnabled = true;
+  kvr::log::CaptureSink log;
+  Watcher request([this] { return tab->mergeWorker() != nullptr; },
+                  [] { WorldAccessor::notifyRunMonteCarlo(false, false); });
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(request.done());
+  EXPECT_TRUE(log.contains("MCS already running"));
+  EXPECT_EQ(tab->monteCarloRunsStarted(), 1);
+  EXPECT_EQ(computed->count(), 1);
+}
+
+TEST_F(ProjectionRunTest, TheRunCopyDrivesTheChainWhateverTheUserEdits) {
+  world.scatterSimulationEnabled = true;
+  tab->runSimulation();
+  ASSERT_TRUE(tab->_isActive());
+  world.n = 20;
+  world.angularSubsampling = 3;
+  world.sampleComponents.push_back(runs::test::sphereOf("Fe", 7870.0, 1.0f, 8, 16));
+  world.scatterSimulationEnabled = false;
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+  EXPECT_EQ(filesMatching("*.raw").size(), 12);
+  EXPECT_EQ(filesMatching("MCS_*").size(), 3);
+}
+
+TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
+  struct Case {
+    const char* stage;
+    std::function<QObject*(ProjectionWidget&)> worker;
+    std::function<QThread*(ProjectionWidget&)> thread;
+  };
+  const Case cases[] = {
+      {"render", [](ProjectionWidget& t) { return static_cast<QObject*>(t.rendererWorker()); },
+       [](ProjectionWidget& t) { return t.rendererThread(); }},
+      {"scatter", [](ProjectionWidget& t) { return static_cast<QObject*>(t.monteCarloWorker()); },
+       [](ProjectionWidget& t) { return t.monteCarloThread(); }},
+  };
+  world.scatterSimulationEnabled = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stage);
+    tab = std::make_unique<ProjectionWidget>();
+    tab->setWorld(&world);
+    QPointer<QObject> worker;
+    QPointer<QThread> thread;
+    Watcher remove([&] { return c.worker(*tab) != nullptr; }, [&] {
+      worker = c.worker(*tab);
+      thread = c.thread(*tab);
+      tab.reset();
+    });
+    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    tab->runSimulation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return remove.done(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull() && thread.isNull(); }, 60000));
+    EXPECT_FALSE(world.isSimulationRunning());
+  }
+}
+
+TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
+  const std::string chosen = inProject("chosen");
+  fs::create_directories(chosen);
+  std::ofstream(chosen + "/notes.txt") << "mine";
+  std::ofstream(chosen + "/proj_0000.tif") << "old";
+  world.projectionsDirectory.clear();
+  dialogs.answerExistingFolder(QString::fromStdString(chosen), "Select projections directory");
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(dialogs.askedTitles(), (QStringList{"Select projections directory", "Warning!"}));
+  EXPECT_TRUE(dialogs.asked()[1].text.contains(QString::fromStdString(chosen)));
+  EXPECT_EQ(world.projectionsDirectory, chosen);
+  EXPECT_TRUE(exists(chosen + "/notes.txt"));
+  EXPECT_EQ(computed->count(), 1);
+}
+
+TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
+  fs::create_directories(world.projectionsDirectory);
+  std::ofstream(world.projectionsDirectory + "/proj_0000.tif") << "old";
+  dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+  tab->runSimulation();
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_TRUE(exists(world.projectionsDirectory + "/proj_0000.tif"));
+}
+
+TEST_F(ProjectionRunTest, MeshStillLoadingRefusesEveryRun) {
+  world.sampleComponents[0].objectSample.addMesh("still_reading.stl", std::make_shared<Mesh>());
+  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+  tab->runSimulation();
+  WorldAccessor::notifyRunMonteCarlo(false, false);
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(tab->renderersStarted() + tab->monteCarloRunsStarted(), 0);
+  ASSERT_EQ(dialogs.asked().size(), 2u);
+  EXPECT_TRUE(dialogs.asked()[0].text.contains("Sphere"));
+}
+
+TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
+  SampleComponent faulty;
+  faulty.name = "Faulty";
+  world.sampleComponents.push_back(faulty);
+  dialogs.answerMessageBox(QMessageBox::Ok, "Parameter error");
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  QString expected;
+  for (const auto& entry : world.getErrors()) expected += QString::fromStdString(entry.second) + "\n";
+  EXPECT_EQ(dialogs.asked()[0].text, expected);
+  EXPECT_EQ(processing->count(), 0);
+}
+
+TEST_F(ProjectionRunTest, RunWaitsWhileADeletionHoldsTheRunningFlag) {
+  world.setSimulationRunning(true);
+  kvr::log::CaptureSink log;
+  tab->runSimulation();
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_TRUE(log.contains("Waiting for the projections to be deleted before starting."));
+  QTest::qWait(250);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  world.setSimulationRunning(false);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(tab->renderersStarted(), 1);
+  EXPECT_EQ(computed->count(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The projection tab as its tests set it up: a project in a temporary folder
+// holding a 16 x 16 detector, a 20 keV line source and one water sphere,
+// rendered for real on the CPU, with every box answered by a fake.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <memory>
+#include <string>
+
+#include "common/testsupport/TempDir.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "runs/RunsTestSupport_test.h"
+#include "world/World.h"
+
+namespace projectiontab::test {
+
+inline World sphereProject(const kvr::test::TempDir& project) {
+  World world = runs::test::projectWorld(16, false, project);
+  world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 0.4f, 8, 16));
+  world.sampleComponents.back().name = "Sphere";
+  world.projectLoaded = true;
+  return world;
+}
+
+class ProjectionTabTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = sphereProject(project);
+    tab = std::make_unique<ProjectionWidget>();
+    tab->setWorld(&world);
+  }
+
+  // Waits until no renderer runs and the reads of images have ended.
+  ::testing::AssertionResult idle(int timeoutMs = 20000) {
+    if (!QTest::qWaitFor([this] { return !tab->_isActive(); }, timeoutMs))
+      return ::testing::AssertionFailure() << "a renderer still runs";
+    if (!QTest::qWaitFor([this] { return !tab->imageReadRunning(); }, timeoutMs))
+      return ::testing::AssertionFailure() << "an image is still being read";
+    QTest::qWait(20);
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string inProject(const std::string& name) const { return project.file(name); }
+  bool exists(const std::string& path) const { return boost::filesystem::exists(path); }
+
+  kvr::test::TempDir project;
+  World world;
+  kvr::test::FakeDialogs dialogs;
+  std::unique_ptr<ProjectionWidget> tab;
+};
+
+}  // namespace projectiontab::test

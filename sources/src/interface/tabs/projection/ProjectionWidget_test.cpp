@@ -1,0 +1,326 @@
+// The projection tab: the set-up figures and their colours, the preview of
+// the current set-up on the real renderer, and the display of stored images.
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "common/core/Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
+#include "interface/tabs/projection/ProjectionStatusBarWidget.h"
+#include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "interface/testing/QtPrinters.h"
+
+namespace {
+
+using projectiontab::test::ProjectionTabTest;
+namespace pj = projection;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// A float image of w x h voxels, all of `value`, as a TIFF file.
+void writeUniformTiff(const std::string& path, int w, int h, float value) {
+  std::vector<float> voxels(static_cast<size_t>(w * h), value);
+  writeToTiffFile(path, *wrapMemoryImage(voxels.data(), w, h, 1));
+}
+
+float firstVoxel(const MemoryImagePtr& image) { return static_cast<const float*>(image->data)[0]; }
+
+Spectrum spectrumOf(const World& world) {
+  Spectrum spectrum;
+  spectrum.init(world);
+  return spectrum;
+}
+
+TEST(ProjectionFigures, MeanCountsHueFollowsTheMarginBelowSaturation) {
+  struct Case {
+    double saturation, mean, deviation, hue;
+  };
+  const Case cases[] = {
+      {1000, 900, 30, 0.14},    // margin 0.04
+      {1000, 1000, 0, 0.0},     // margin 0: red
+      {1000, 1100, 0, 0.0},     // saturating
+      {1000, 500, 10, 0.35},    // wide margin
+      {1000, 890, 5, 0.35},     // margin exactly 0.1
+      {0, 0, 0, 0.0},           // no saturation level reads as saturating
+      {1000, nan, 10, 0.0},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(pj::meanCountsHue(c.saturation, c.mean, c.deviation), c.hue, 1e-12)
+        << c.saturation << " " << c.mean << " " << c.deviation;
+}
+
+TEST(ProjectionFigures, NoiseHueFromGreenAtTwoPercentToRedAtSix) {
+  const std::pair<double, double> cases[] = {{0.5, 0.35}, {2.0, 0.35}, {4.0, 0.175}, {5.0, 0.0875},
+                                             {6.0, 0.0},  {50.0, 0.0}, {nan, 0.0}};
+  for (const auto& [percent, hue] : cases) EXPECT_NEAR(pj::noiseHue(percent), hue, 1e-12) << percent;
+}
+
+TEST(ProjectionFigures, DeliveredSaturationOfSummedAndAveragedFrames) {
+  World world;
+  world.detector.screen.maxCount = 1000.0;
+  struct Case {
+    int accumulation;
+    bool averaged;
+    double level;
+  };
+  for (const Case& c : {Case{1, false, 1000.0}, Case{4, false, 4000.0}, Case{4, true, 1000.0}}) {
+    world.accumulation = c.accumulation;
+    world.averageAccumulation = c.averaged;
+    EXPECT_EQ(pj::deliveredSaturation(world), c.level) << c.accumulation << (c.averaged ? " averaged" : " summed");
+  }
+}
+
+TEST(ProjectionFigures, FirstUnloadedObjectNamesComponentOrSubComponent) {
+  World world;
+  SampleComponent component;
+  component.name = "Body";
+  auto loaded = std::make_shared<Mesh>();
+  loaded->loaded = true;
+  component.objectSample.addMesh("body.stl", loaded);
+  SampleSubComponent sub;
+  sub.name = "Body_Inclusion";
+  sub.objectSample.addMesh("inclusion.stl", std::make_shared<Mesh>());
+  component.sampleSubComponents.push_back(sub);
+  world.sampleComponents.push_back(component);
+  EXPECT_EQ(pj::firstUnloadedObject(world), "Body_Inclusion");
+  world.sampleComponents[0].sampleSubComponents[0].objectSample.meshes.begin()->second->loaded = true;
+  EXPECT_EQ(pj::firstUnloadedObject(world), "");
+}
+
+// The figures' colours through the tab: the margin is taken from the
+// saturation of the delivered image, maxCount alone for averaged frames.
+TEST_F(ProjectionTabTest, FiguresColourTheMeanAgainstTheDeliveredSaturation) {
+  world.detector.screen.maxCount = 1000.0;
+  world.accumulation = 4;
+  QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
+  QSignalSpy flux(tab.get(), &ProjectionWidget::fluxChanged);
+  QSignalSpy filtered(tab.get(), &ProjectionWidget::filteredFluxChanged);
+  auto noise = std::make_shared<Noise>();
+  noise->counts = 900.0f;
+  noise->countsNoise = 30.0f;
+  noise->rawFlux = 5000.0f;
+  noise->filteredFlux = 4000.0f;
+
+  world.averageAccumulation = false;  // 4000 counts: wide margin
+  tab->onDataLoaded(1, spectrumOf(world), noise);
+  world.averageAccumulation = true;  // 1000 counts: margin 0.04
+  tab->onDataLoaded(2, spectrumOf(world), noise);
+
+  ASSERT_EQ(adu.count(), 2);
+  EXPECT_NEAR(adu[0][1].value<QColor>().hsvHueF(), 0.35, 0.005);
+  EXPECT_NEAR(adu[1][1].value<QColor>().hsvHueF(), 0.14, 0.005);
+  EXPECT_DOUBLE_EQ(adu[1][0].toDouble(), 900.0);
+  EXPECT_NEAR(adu[1][2].toDouble(), 30.0 * 100.0 / 900.0, 1e-9);
+  // 3.3 % of noise: between green and red.
+  EXPECT_NEAR(adu[1][3].value<QColor>().hsvHueF(), 0.35 * (1.0 - (100.0 / 30.0 - 2.0) * 0.25), 0.005);
+  EXPECT_DOUBLE_EQ(flux[1][0].toDouble(), 5000.0);
+  EXPECT_DOUBLE_EQ(filtered[1][0].toDouble(), 4000.0);
+}
+
+TEST_F(ProjectionTabTest, FiguresOfAnOlderJobNeverReplaceNewerOnes) {
+  QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
+  auto newer = std::make_shared<Noise>();
+  newer->counts = 2000.0f;
+  auto older = std::make_shared<Noise>();
+  older->counts = 1000.0f;
+  tab->onDataLoaded(5, spectrumOf(world), newer);
+  tab->onDataLoaded(4, spectrumOf(world), older);
+  tab->onDataError(3, "stale failure");  // no box: the fake would fail the test
+  ASSERT_EQ(adu.count(), 1);
+  EXPECT_DOUBLE_EQ(adu[0][0].toDouble(), 2000.0);
+}
+
+TEST_F(ProjectionTabTest, LoadWorldDeliversTheFiguresOfTheSetUp) {
+  QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
+  QSignalSpy energy(tab.get(), &ProjectionWidget::meanEnergyChanged);
+  QSignalSpy filtered(tab.get(), &ProjectionWidget::filteredFluxChanged);
+  tab->loadWorld();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return filtered.count() == 1; }, 20000));
+  ASSERT_EQ(adu.count(), 1);
+  EXPECT_GT(adu[0][0].toDouble(), 0.0);
+  // A line source: every detected photon has the line's energy.
+  EXPECT_NEAR(energy[0][0].toDouble(), render::test::lineEnergy, 1.0);
+  EXPECT_GT(filtered[0][0].toDouble(), 0.0);
+}
+
+TEST_F(ProjectionTabTest, FailingSetUpShowsOneErrorBox) {
+  world.filters = {{"Qq2", 0.001, 1000.0}};
+  dialogs.answerMessageBox(QMessageBox::Ok);
+  QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
+  tab->computeSimulationInfo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.asked().size() == 1; }, 20000));
+  QTest::qWait(50);
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error: ")) << dialogs.asked()[0].text.toStdString();
+  EXPECT_TRUE(dialogs.asked()[0].text.contains("Qq2")) << dialogs.asked()[0].text.toStdString();
+  EXPECT_EQ(adu.count(), 0);
+}
+
+TEST_F(ProjectionTabTest, PreviewWritesTheImageOfTheModeAndShowsIt) {
+  QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+  tab->makePreview();
+  EXPECT_TRUE(tab->_isActive());
+  EXPECT_EQ(tab->viewer()->message(), "Loading...");
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(tab->renderersStarted(), 1);
+  EXPECT_TRUE(exists(inProject("preview_proj_0000.tif")));
+  ASSERT_EQ(shown.count(), 1);
+  const MemoryImagePtr image = tab->viewer()->image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->sizeX, 16u);
+  // The sphere stands in the middle of the beam: the centre gets fewer counts than a corner.
+  const float* voxels = static_cast<const float*>(image->data);
+  EXPECT_LT(voxels[8 * 16 + 8], voxels[0]);
+  EXPECT_EQ(tab->statusBar()->unit, World::getRenderUnit(World::proj));
+}
+
+TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
+  world.renderMode = World::MCS_total;
+  const std::string stem = inProject("preview_MCS_total_0000");
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("File doesn't exists: " + stem + ".tif"));
+
+  writeUniformTiff(stem + ".tif", 4, 4, 7.0f);
+  QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  ASSERT_EQ(shown.count(), 1);
+  EXPECT_EQ(firstVoxel(tab->viewer()->image()), 7.0f);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+}
+
+TEST_F(ProjectionTabTest, NothingStartsForAFaultySetUpOrAMeshStillLoading) {
+  World faulty = world;
+  SampleComponent noMaterial;
+  noMaterial.name = "Faulty";
+  faulty.sampleComponents.push_back(noMaterial);
+  World loading = world;
+  loading.sampleComponents[0].objectSample.addMesh("still_reading.stl", std::make_shared<Mesh>());
+  ASSERT_TRUE(loading.getErrors().empty());
+
+  for (const World* setUp : {&faulty, &loading}) {
+    world = *setUp;
+    tab->makePreview();
+    EXPECT_FALSE(tab->_isActive());
+  }
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST(ProjectionTab, PreviewWithoutWorldSaysSo) {
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Ok, "Preview error");
+  kvr::log::CaptureSink log;
+  ProjectionWidget tab;
+  tab.makePreview();
+  EXPECT_TRUE(log.contains("Couldn't process simulation, no simulation setup found."));
+  EXPECT_EQ(tab.renderersStarted(), 0);
+}
+
+TEST_F(ProjectionTabTest, RefreshDuringAPreviewCancelsItAndStartsNone) {
+  kvr::log::CaptureSink log;
+  tab->makePreview();
+  emit tab->panel()->onRefreshPreview();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(tab->renderersStarted(), 1);
+  EXPECT_TRUE(log.contains("Simulation cancelled."));
+  EXPECT_FALSE(exists(inProject("preview_proj_0000.tif")));
+}
+
+TEST_F(ProjectionTabTest, RenderModeChangeDuringAPreviewRunsOneNewPreview) {
+  kvr::log::CaptureSink log;
+  tab->makePreview();
+  emit tab->panel()->renderModeChanged(World::attenuation);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->renderersStarted() == 2; }, 20000));
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(world.renderMode, World::attenuation);
+  EXPECT_TRUE(log.contains("Simulation already running. Cancel it and will re-run the makePreview when finished."));
+  EXPECT_TRUE(exists(inProject("preview_attenuation_0000.tif")));
+  EXPECT_EQ(tab->statusBar()->unit, World::getRenderUnit(World::attenuation));
+}
+
+TEST_F(ProjectionTabTest, ABurstOfEditsDuringAPreviewGivesOneReRun) {
+  tab->makePreview();
+  for (int edit = 0; edit < 5; ++edit) {
+    world.previewAngle = 10.0f * static_cast<float>(edit);
+    tab->makePreview();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->renderersStarted() == 2; }, 20000));
+  ASSERT_TRUE(idle());
+  QTest::qWait(200);
+  EXPECT_EQ(tab->renderersStarted(), 2);
+  EXPECT_FALSE(tab->_isActive());
+  EXPECT_TRUE(exists(inProject("preview_proj_0000.tif")));
+}
+
+TEST_F(ProjectionTabTest, FailedPreviewSaysSoInTheViewerTheLogAndABox) {
+  world.projectDirectory = inProject("missing/folder");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Preview computation error");
+  kvr::log::CaptureSink log;
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(tab->viewer()->message(), "Error while computing preview image, please check the log file.");
+  EXPECT_TRUE(log.contains("Error while computing the preview : "));
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while computing the preview :\n"));
+}
+
+TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {
+  std::vector<std::string> stems;
+  for (int i = 0; i < 10; ++i) {
+    stems.push_back(inProject("image_" + std::to_string(i)));
+    writeUniformTiff(stems.back() + ".tif", 4, 4, static_cast<float>(i));
+  }
+  QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+  for (const std::string& stem : stems) tab->showImage(stem);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() && firstVoxel(tab->viewer()->image()) == 9.0f; },
+                              5000));
+  ASSERT_TRUE(idle());
+  QTest::qWait(150);
+  // The first request's read, then only the newest one.
+  EXPECT_EQ(tab->imageReadsStarted(), 2);
+  EXPECT_EQ(shown.count(), 2);
+  EXPECT_EQ(firstVoxel(tab->viewer()->image()), 9.0f);
+}
+
+TEST_F(ProjectionTabTest, UnreadableImageLeavesTheReadersMessage) {
+  const std::string stem = inProject("broken");
+  std::ofstream(stem + ".tif") << "not an image";
+  tab->showImage(stem);
+  ASSERT_TRUE(idle());
+  EXPECT_FALSE(tab->viewer()->message().isEmpty());
+  EXPECT_FALSE(tab->viewer()->image());
+}
+
+TEST_F(ProjectionTabTest, SecondSetWorldThrowsAndKeepsTheFirst) {
+  World other = world;
+  other.projectDirectory = inProject("other");
+  EXPECT_THROW(tab->setWorld(&other), std::runtime_error);
+  world.renderMode = World::MCS_total;
+  tab->makePreview();
+  EXPECT_EQ(tab->viewer()->message(),
+            QString::fromStdString("File doesn't exists: " + inProject("preview_MCS_total_0000") + ".tif"));
+}
+
+TEST_F(ProjectionTabTest, SaturationHighlightUsesTheDeliveredLevel) {
+  world.detector.screen.maxCount = 1000.0;
+  world.accumulation = 3;
+  tab->setHighlightSaturation(true);
+  EXPECT_TRUE(tab->viewer()->highlightSaturation);
+  EXPECT_EQ(tab->viewer()->saturationLevel, 3000.0);
+  world.averageAccumulation = true;
+  tab->setHighlightSaturation(false);
+  EXPECT_FALSE(tab->viewer()->highlightSaturation);
+  EXPECT_EQ(tab->viewer()->saturationLevel, 1000.0);
+}
+
+}  // namespace

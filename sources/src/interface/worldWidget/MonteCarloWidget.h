@@ -1,0 +1,47 @@
+#pragma once
+// The page of the scene tree's scatter simulation item: the Monte Carlo
+// settings of the World that the projection tab's scatter runs read, and three
+// buttons that ask the tab, through the event bus, for a scatter preview at
+// the preview angle, for photon tracks in the 3-D view, and for clearing them.
+//
+// Enabling scatter and the angular subsampling change what a full run writes,
+// so they ask the projections guard first; the other settings only tell the
+// bus that the Monte Carlo parameters changed.
+
+#include <QWidget>
+
+#include <memory>
+
+class QEvent;
+class World;
+
+namespace Ui {
+class MonteCarloForm;
+}
+
+class MonteCarloWidget : public QWidget {
+  Q_OBJECT
+
+public:
+  // The subsampling's maximum, a tenth of the World's projections, is fixed here.
+  MonteCarloWidget(World* world, QWidget* parent = nullptr);
+  ~MonteCarloWidget() override;
+
+  // Refills every control from the World without emitting any change.
+  void updateUI();
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  void setUpFields();
+  void connectControls();
+  void enableScatter(bool checked);
+  void editSubsampling(double value);
+  void tickAutoBlur(bool checked);
+  void editScaling(double value);
+  void tickAutoScaling(bool checked);
+
+  std::unique_ptr<Ui::MonteCarloForm> ui_;
+  World* world_;
+};

@@ -1,0 +1,207 @@
+// The scatter simulation settings page: each control against the World field
+// it edits and the notification it sends, the guard of the two controls that
+// make stored radiographs stale, the automatic blur and scaling, and the
+// three buttons' requests on the bus.
+
+#include "interface/worldWidget/MonteCarloWidget.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/EditorTestSupport.h"
+#include "world/elements/PeriodicTable.h"
+
+namespace {
+
+using kvr::test::field;
+using kvr::test::typeInto;
+
+const QStringList kMcs{"onMCSParamsModified"};
+const QStringList kOther{"onOtherParamsModified"};
+
+class MonteCarloPage : public kvr::test::EditorPageTest {
+protected:
+  std::unique_ptr<MonteCarloWidget> page;
+
+  MonteCarloWidget& build() {
+    page = std::make_unique<MonteCarloWidget>(&world);
+    bus.clear();
+    return *page;
+  }
+  SpinBox& spin(const char* name) { return field<SpinBox>(*page, name); }
+  QCheckBox& box(const char* name) { return field<QCheckBox>(*page, name); }
+};
+
+TEST_F(MonteCarloPage, FieldsWriteTheirWorldValueAndTellTheBus) {
+  struct Case {
+    const char* field;
+    QString typed;
+    std::function<double(const World&)> stored;
+    double expected;
+  };
+  world.autoScaling = false;
+  const Case cases[] = {
+      {"NparticlesSpinBox", "25000000", [](const World& w) { return double(w.Nparticles); }, 25000000.0},
+      {"NpreviewParticlesSpinBox", "250", [](const World& w) { return double(w.NdrawnPhotons); }, 250.0},
+      {"seedSpinBox", "123456", [](const World& w) { return double(w.seed); }, 123456.0},
+      {"scatterBlurSpinBox", "5 mm", [](const World& w) { return w.scatterBlur; }, 0.005},
+      {"scatterScalingSpinBox", "2.5", [](const World& w) { return w.scaling; }, 2.5},
+      {"maxScattersSpinBox", "12", [](const World& w) { return double(w.maxScatter); }, 12.0},
+      {"maxScattersSpinBox", "-1", [](const World& w) { return double(w.maxScatter); }, -1.0},
+  };
+  world.autoScatterBlur = false;
+  build();
+  for (const Case& c : cases) {
+    bus.clear();
+    typeInto(spin(c.field), c.typed);
+    EXPECT_NEAR(c.stored(world), c.expected, std::abs(c.expected) * 1e-9) << c.field << " " << c.typed.toStdString();
+    EXPECT_EQ(bus.emitted(), kMcs) << c.field;
+  }
+  // 64-bit photon counts.
+  bus.clear();
+  typeInto(spin("NparticlesSpinBox"), "5e11");
+  EXPECT_EQ(world.Nparticles, 500000000000LL);
+}
+
+TEST_F(MonteCarloPage, SeedKeepsAllThirtyTwoBits) {
+  build();
+  typeInto(spin("seedSpinBox"), "4294967295");
+  EXPECT_EQ(world.seed, 4294967295u);
+  page->updateUI();
+  EXPECT_EQ(spin("seedSpinBox").value(), 4294967295.0);
+}
+
+TEST_F(MonteCarloPage, SubsamplingAllowsUpToATenthOfTheProjections) {
+  struct Case {
+    int n;
+    double maximum;
+  };
+  for (const Case& c : {Case{300, 30.0}, Case{9, 0.0}}) {
+    world.n = c.n;
+    world.angularSubsampling = 10;
+    build();
+    EXPECT_EQ(spin("angularSubsamplingSpinBox").maximum(), c.maximum) << c.n;
+  }
+  // Fewer than ten projections: the field cannot change the World.
+  typeInto(spin("angularSubsamplingSpinBox"), "5");
+  EXPECT_EQ(world.angularSubsampling, 10);
+
+  world.n = 300;
+  build();
+  typeInto(spin("angularSubsamplingSpinBox"), "3");
+  EXPECT_EQ(world.angularSubsampling, 3);
+  EXPECT_EQ(bus.emitted(), kOther);
+}
+
+TEST_F(MonteCarloPage, RefusedGuardLeavesTheControlAndTheWorld) {
+  world.n = 300;
+  writeStoredRadiographs();
+  build();
+  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
+  box("enableScatterSimulationCheckBox").click();
+  EXPECT_FALSE(box("enableScatterSimulationCheckBox").isChecked());
+  EXPECT_FALSE(world.scatterSimulationEnabled);
+
+  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
+  typeInto(spin("angularSubsamplingSpinBox"), "4");
+  EXPECT_EQ(spin("angularSubsamplingSpinBox").value(), 10.0);
+  EXPECT_EQ(world.angularSubsampling, 10);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+
+  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
+  box("enableScatterSimulationCheckBox").click();
+  EXPECT_TRUE(world.scatterSimulationEnabled);
+  EXPECT_EQ(bus.emitted(), kOther);
+}
+
+TEST_F(MonteCarloPage, AutoBlurFollowsTheDetectorDistanceAndStaysWhenUnticked) {
+  world.d1 = 0.3;
+  world.autoScatterBlur = false;
+  world.scatterBlur = 0.001;
+  build();
+  EXPECT_TRUE(spin("scatterBlurSpinBox").isEnabled());
+  box("autoScatterBlurCheckBox").click();
+  // The automatic FWHM: d1 x 1.533 / 2.355 x 0.5.
+  const double expected = 0.3 * 1.533 / 2.355 * 0.5;
+  EXPECT_NEAR(world.scatterBlur, 0.0976, 5e-5);
+  EXPECT_NEAR(world.scatterBlur, expected, 1e-12);
+  EXPECT_TRUE(world.autoScatterBlur);
+  EXPECT_FALSE(spin("scatterBlurSpinBox").isEnabled());
+  EXPECT_EQ(bus.emitted(), kMcs);
+
+  box("autoScatterBlurCheckBox").click();
+  EXPECT_FALSE(world.autoScatterBlur);
+  EXPECT_NEAR(world.scatterBlur, expected, 1e-12);
+  EXPECT_TRUE(spin("scatterBlurSpinBox").isEnabled());
+  // The field shows the value to its precision.
+  EXPECT_NEAR(spin("scatterBlurSpinBox").value(), expected, 1e-6);
+}
+
+TEST_F(MonteCarloPage, AutoScalingTakesTheComputedFactor) {
+  // The factor comes from the spectrum of the set-up's tube.
+  PeriodicTable& table = PeriodicTable::getInstance(false);
+  if (!table.isLoaded()) table.load(PELORIX_RESOURCES_DIR);
+  world.resourcesDirectory = PELORIX_RESOURCES_DIR;
+  world.autoScaling = false;
+  world.scaling = 1.0;
+  build();
+  box("autoScatterScalingCheckBox").click();
+  EXPECT_TRUE(world.autoScaling);
+  EXPECT_DOUBLE_EQ(world.scaling, world.getMonteCarloScaling(-1));
+  EXPECT_NE(world.scaling, 1.0);
+  EXPECT_FALSE(spin("scatterScalingSpinBox").isEnabled());
+}
+
+TEST_F(MonteCarloPage, UpdateUiShowsTheWorldWithoutSendingAnything) {
+  build();
+  world.scatterSimulationEnabled = true;
+  world.Nparticles = 4000;
+  world.maxScatter = 7;
+  world.autoScatterBlur = true;
+  world.savePhaseSpace = true;
+  page->updateUI();
+  EXPECT_TRUE(box("enableScatterSimulationCheckBox").isChecked());
+  EXPECT_EQ(spin("NparticlesSpinBox").value(), 4000.0);
+  EXPECT_EQ(spin("maxScattersSpinBox").value(), 7.0);
+  EXPECT_FALSE(spin("scatterBlurSpinBox").isEnabled());
+  EXPECT_TRUE(box("savePhaseSpaceCheckBox").isHidden());
+  EXPECT_TRUE(box("savePhaseSpaceCheckBox").isChecked());
+  EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+TEST_F(MonteCarloPage, ButtonsAskTheBusForRunsAndClearing) {
+  build();
+  std::vector<std::pair<bool, bool>> runs;
+  QObject listener;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onRunMonteCarlo, &listener,
+                   [&](bool draw, bool full) { runs.emplace_back(draw, full); });
+  field<QPushButton>(*page, "runPreviewButton").click();
+  EXPECT_EQ(bus.emitted(), (QStringList{"onClearMonteCarloPreview", "onRunMonteCarlo"}));
+  bus.clear();
+  field<QPushButton>(*page, "runSimulationButton").click();
+  EXPECT_EQ(bus.emitted(), QStringList{"onRunMonteCarlo"});
+  bus.clear();
+  field<QPushButton>(*page, "clearPhotonsButton").click();
+  EXPECT_EQ(bus.emitted(), QStringList{"onClearMonteCarloPreview"});
+  EXPECT_EQ(runs, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+}
+
+TEST_F(MonteCarloPage, LanguageChangeRetranslatesTheForm) {
+  build();
+  kvr::test::BracketTranslator translator("MonteCarloForm");
+  QCoreApplication::installTranslator(&translator);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box("enableScatterSimulationCheckBox").text(), "[Enable scatter simulation]");
+  QCoreApplication::removeTranslator(&translator);
+}
+
+}  // namespace
