@@ -6,7 +6,10 @@
 // FFTW_MEASURE outside the timing, unnormalised) run beside them.
 //
 // Arguments: side, threads (0 = all), real samples (0/1).
+//
+// The separable filter of the phase-contrast propagation is timed as well.
 
+#include "common/image/HostFft.h"
 #include "common/image/ImageFFT.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +66,37 @@ void sizesAndThreads(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_HostForwardInverseFFT)->Apply(sizesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What a phase-contrast band pays instead of the two transforms above: the
+// separable filter (rows, then columns, each forward, times unit-modulus
+// factors, and back) on complex samples, intensity taken on the way out.
+void BM_HostSeparableFilter(benchmark::State& state) {
+  const auto side = static_cast<int>(state.range(0));
+  const int threads = threadsOf(state);
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  const size_t n = static_cast<size_t>(side) * static_cast<size_t>(side);
+  std::vector<kiss_fft_cpx> factors(static_cast<size_t>(side));
+  for (int k = 0; k < side; ++k) factors[static_cast<size_t>(k)] = {std::cos(1e-3f * k * k), std::sin(1e-3f * k * k)};
+  const std::vector<kiss_fft_cpx> wave = samples(n, false);
+  std::vector<kiss_fft_cpx> image = wave;
+  for (auto _ : state) {
+    state.PauseTiming();
+    image = wave;
+    state.ResumeTiming();
+    kvr::filterSeparably(image.data(), side, side, factors.data(), factors.data(), kvr::FilteredSamples::intensity);
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+  omp_set_num_threads(saved);
+  report(state, n, threads);
+}
+
+BENCHMARK(BM_HostSeparableFilter)
+    ->ArgNames({"side", "threads"})
+    ->ArgsProduct({{1024, 2048}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef PELORIX_BENCH_FFTW
 void BM_FftwForwardInverse(benchmark::State& state) {

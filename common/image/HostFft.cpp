@@ -1,5 +1,7 @@
 #include "HostFft.h"
 
+#include "HostFftPasses.h"
+#include "HostFftWide.h"
 #include "KissLanes.h"
 
 #include <algorithm>
@@ -18,16 +20,7 @@ namespace detail {
 
 namespace {
 
-// One plan per length and direction for the whole process; run() only reads
-// its plan, so threads share it.
-const KissLanePlan* linePlan(int n, bool inverse) {
-  static std::mutex mutex;
-  static std::map<std::pair<int, bool>, std::unique_ptr<KissLanePlan>> plans;
-  const std::lock_guard<std::mutex> lock(mutex);
-  auto& plan = plans[{n, inverse}];
-  if (!plan) plan = std::make_unique<KissLanePlan>(n, inverse);
-  return plan.get();
-}
+const KissLanePlan* linePlan(int n, bool inverse) { return sharedLinePlan<LaneSample>(n, inverse); }
 
 }  // namespace
 
@@ -54,129 +47,13 @@ struct FftLines {
 
 namespace {
 
-// Column groups gathered per pass over the rows: 4 x 4 columns, 128 bytes of
-// each row, so a pass reads whole cache lines and its buffers stay in L2.
-constexpr int kGroupsPerPass = 4;
+using Scratch = LineScratch<LaneSample>;
 
-// The lines of one step in and out: four rows (one bin more for the real
-// split), or the column groups of one pass.
-struct Scratch {
-  std::vector<LaneSample> in, out;
-};
+using RowGroup = RowGroupOf<LaneSample>;
 
-// Kept per thread between transforms, so a transform allocates nothing once
-// its thread has seen an image of this size.
-Scratch& threadScratch(int width, int height) {
-  thread_local Scratch s;
-  const size_t n = std::max(static_cast<size_t>(width) + 1, static_cast<size_t>(height) * kGroupsPerPass);
-  if (s.in.size() < n) s.in.resize(n);
-  if (s.out.size() < n) s.out.resize(n);
-  return s;
-}
-
-// Runs body(scratch) on every thread of one parallel region with the caller's
-// thread count (small images stay on the calling thread). body holds the
-// worksharing loops. A failed scratch allocation stops every thread before any
-// work and is rethrown here, outside the region.
-template <class Body>
-void inParallel(int width, int height, Body body) {
-  const bool parallel = static_cast<size_t>(width) * static_cast<size_t>(height) >= (1u << 15);
-  std::atomic<bool> failed{false};
-#pragma omp parallel if (parallel)
-  {
-    Scratch* s = nullptr;
-    try {
-      s = &threadScratch(width, height);
-    } catch (...) {
-      failed = true;
-    }
-#pragma omp barrier
-    if (!failed) body(*s);
-  }
-  if (failed) throw std::bad_alloc();
-}
-
-// Four rows of an image as the lanes: rows past the last repeat it, so every
-// lane holds finite samples; only the first `count` are written back.
-struct RowGroup {
-  RowGroup(const kiss_fft_cpx* image, kiss_fft_cpx* target, int width, int height, int group) {
-    const int first = group * kLanes;
-    count = std::min(kLanes, height - first);
-    for (int l = 0; l < kLanes; ++l) {
-      const size_t y = static_cast<size_t>(first + std::min(l, count - 1));
-      from[l] = image + y * static_cast<size_t>(width);
-      to[l] = target + y * static_cast<size_t>(width);
-    }
-  }
-  // Samples 0 .. n - 1 of the four rows into v.
-  void getAll(LaneSample* v, int n) const {
-    int k = 0;
-    for (; k + kLanes <= n; k += kLanes) gatherLines4(from, k, v + k);
-    for (; k < n; ++k) v[k] = gatherLines(from, k);
-  }
-  // Samples 0 .. n - 1 of every row from v.
-  void putAll(const LaneSample* v, int n) const {
-    int k = 0;
-    for (; k + kLanes <= n; k += kLanes) scatterLines4(v + k, to, k, count);
-    for (; k < n; ++k) put(v[k], k);
-  }
-  // Sample k of every row.
-  void put(const LaneSample& v, int k) const {
-    float r[kLanes], i[kLanes];
-    v.r.store(r);
-    v.i.store(i);
-    for (int l = 0; l < count; ++l) to[l][k] = kiss_fft_cpx{r[l], i[l]};
-  }
-  const kiss_fft_cpx* from[kLanes];
-  kiss_fft_cpx* to[kLanes];
-  int count;
-};
-
-int groupsOf(int lines) { return (lines + kLanes - 1) / kLanes; }
-
-// Four adjacent columns of one row; lanes past `count` read zeros and are not written.
-LaneSample loadColumns(const kiss_fft_cpx* row, int count) {
-  if (count >= kLanes) return loadAdjacent(row);
-  kiss_fft_cpx s[kLanes] = {};
-  std::copy(row, row + count, s);
-  return loadAdjacent(s);
-}
-
-void storeColumns(const LaneSample& v, kiss_fft_cpx* row, int count) {
-  if (count >= kLanes) return storeAdjacent(v, row);
-  kiss_fft_cpx s[kLanes];
-  storeAdjacent(v, s);
-  std::copy(s, s + count, row);
-}
-
-constexpr size_t kPrefetchRows = 8;
-
-// Asks for the cache lines of `groups` column groups (32 bytes each) from p.
-inline void prefetchLines(const kiss_fft_cpx* p, int groups) {
-  for (int g = 0; g < groups; g += 2) prefetchForRead(p + g * kLanes);
-}
-
-// Columns 0 .. columns - 1 of src into the same columns of dst (may be src),
-// four at a time, shared among the threads of the region.
-void columnPass(const KissLanePlan& plan, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height,
-                int columns, Scratch& s) {
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  const int span = kLanes * kGroupsPerPass;
-#pragma omp for schedule(static)
-  for (int pass = 0; pass < (columns + span - 1) / span; ++pass) {
-    const int x0 = pass * span;
-    const int groups = std::min(kGroupsPerPass, groupsOf(columns - x0));
-    int count[kGroupsPerPass];
-    for (int g = 0; g < groups; ++g) count[g] = std::min(kLanes, columns - x0 - g * kLanes);
-    for (size_t y = 0; y < h; ++y) {
-      // Rows lie a whole image width apart, too far for the hardware to guess.
-      if (y + kPrefetchRows < h) prefetchLines(src + (y + kPrefetchRows) * w + x0, groups);
-      for (int g = 0; g < groups; ++g) s.in[g * h + y] = loadColumns(src + y * w + x0 + g * kLanes, count[g]);
-    }
-    for (int g = 0; g < groups; ++g) plan.run(s.in.data() + g * h, s.out.data() + g * h);
-    for (size_t y = 0; y < h; ++y)
-      for (int g = 0; g < groups; ++g) storeColumns(s.out[g * h + y], dst + y * w + x0 + g * kLanes, count[g]);
-  }
+// The plain transform of a line, for columnPass.
+auto transformOf(const KissLanePlan& plan) {
+  return [&plan](const LaneSample* in, LaneSample* out) { plan.run(in, out); };
 }
 
 // kiss_fftr on four real rows (imaginary parts zero): even samples as real
@@ -308,9 +185,9 @@ void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
   const detail::FftLines& lines = *lines_;
   const int w = width_, h = height_;
   const bool real = detail::imaginaryPartsAreZero(in, static_cast<size_t>(w) * h);
-  detail::inParallel(w, h, [&](detail::Scratch& s) {
+  detail::inParallel<detail::LaneSample>(w, h, [&](detail::Scratch& s) {
 #pragma omp for schedule(static)
-    for (int g = 0; g < detail::groupsOf(h); ++g) {
+    for (int g = 0; g < detail::groupsOf<detail::LaneSample>(h); ++g) {
       const detail::RowGroup rows(in, out, w, h, g);
       if (real && lines.evenRows()) {
         detail::realRowsForward(lines, rows, w, s);
@@ -319,7 +196,7 @@ void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
         rows.putAll(s.out.data(), w);
       }
     }
-    detail::columnPass(*lines.column, out, out, w, h, real ? w / 2 + 1 : w, s);
+    detail::columnPass<detail::LaneSample>(detail::transformOf(*lines.column), out, out, w, h, real ? w / 2 + 1 : w, s);
     if (real) detail::fillHermitian(out, w, h);
   });
 }
@@ -332,10 +209,10 @@ void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
   const int w = width_, h = height_;
   const bool real = detail::isHermitian(in, w, h);
   const float f = fftNormalisation(w, h);
-  detail::inParallel(w, h, [&](detail::Scratch& s) {
-    detail::columnPass(*lines.column, in, out, w, h, real ? w / 2 + 1 : w, s);
+  detail::inParallel<detail::LaneSample>(w, h, [&](detail::Scratch& s) {
+    detail::columnPass<detail::LaneSample>(detail::transformOf(*lines.column), in, out, w, h, real ? w / 2 + 1 : w, s);
 #pragma omp for schedule(static)
-    for (int g = 0; g < detail::groupsOf(h); ++g) {
+    for (int g = 0; g < detail::groupsOf<detail::LaneSample>(h); ++g) {
       const detail::RowGroup rows(out, out, w, h, g);
       if (real && lines.evenRows()) {
         detail::realRowsInverse(lines, rows, w, f, s);
@@ -353,6 +230,24 @@ void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
       rows.putAll(s.out.data(), w);
     }
   });
+}
+
+namespace detail {
+
+void filterSeparablyFourLanes(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
+                              const kiss_fft_cpx* columnFactors, bool intensity) {
+  filterSeparablyWith<LaneSample>(samples, width, height, rowFactors, columnFactors, intensity);
+}
+
+}  // namespace detail
+
+void filterSeparably(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
+                     const kiss_fft_cpx* columnFactors, FilteredSamples output) {
+  const bool intensity = output == FilteredSamples::intensity;
+  if (detail::wideLanesAvailable())
+    detail::filterSeparablyWide(samples, width, height, rowFactors, columnFactors, intensity);
+  else
+    detail::filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity);
 }
 
 }  // namespace kvr

@@ -20,6 +20,22 @@
 
 namespace kvr {
 
+// What filterSeparably leaves in each sample.
+enum class FilteredSamples { complex, intensity };
+
+// Multiplies the 2-D spectrum of width x height host samples (row-major, in
+// place) by rowFactors[x] * columnFactors[y], factors in FFT bin order, and
+// brings it back, normalised as the inverse transform is: the convolution with
+// a separable kernel. The 2-D transform factors into rows and columns, so each
+// row goes forward, through its factors and back while it is in cache, then
+// each column likewise: two passes over memory where spectrum, product and
+// inverse take six. Rows of equal samples are left as they are when
+// rowFactors[0] is exactly 1 (their spectrum is the zero frequency alone).
+// `intensity` replaces each result by (|s|^2, 0). Threads as HostFftPlan::run;
+// the result does not depend on their number.
+void filterSeparably(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
+                     const kiss_fft_cpx* columnFactors, FilteredSamples output);
+
 namespace detail {
 struct FftLines;  // the KISS plans of the rows and columns of one size
 }  // namespace detail

@@ -3,12 +3,14 @@
 
 #include "FftTestSupport_test.h"
 #include "HostFft.h"
+#include "HostFftWide.h"
 #include "ImageFFT.h"
 
 #include <gtest/gtest.h>
 #include <kiss_fftr.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -145,6 +147,67 @@ TEST(HostFftPlan, ConcurrentTransformsOfOneSizeAgree) {
     for (int round = 0; round < 20; ++round) spectra[t] = Image(samples, w, h, false, false).getFFT();
   }
   for (const auto& s : spectra) EXPECT_TRUE(bitwiseEqual(s, alone));
+}
+
+// A separable filter: rows times rowFactors, columns times columnFactors.
+struct FilterCase {
+  const char* name;
+  int width, height;
+  bool unitZeroFrequency;  // rowFactors[0] == 1: flat rows may be skipped
+};
+
+std::vector<kiss_fft_cpx> factorsOf(int n, unsigned seed, bool unitZeroFrequency) {
+  std::vector<kiss_fft_cpx> f = kvr::test::randomSamples(n, seed);
+  if (unitZeroFrequency) f[0] = {1.0f, 0.0f};
+  return f;
+}
+
+class SeparableFilter : public ::testing::TestWithParam<FilterCase> {};
+
+// Against the direct DFT of the image, times rowFactors[x] * columnFactors[y],
+// transformed back; the image has flat rows (all samples equal), its first
+// eight and its last, which only a unit zero-frequency factor may leave alone.
+TEST_P(SeparableFilter, IsTheSpectrumTimesTheFactorProduct) {
+  const FilterCase c = GetParam();
+  const int w = c.width, h = c.height;
+  std::vector<kiss_fft_cpx> samples = kvr::test::randomSamples(w * h, 51);
+  for (int y = 0; y < h; ++y)
+    if (y < 8 || y == h - 1) std::fill_n(samples.begin() + y * w, w, kiss_fft_cpx{0.5f, -0.25f});
+  const auto rows = factorsOf(w, 52, c.unitZeroFrequency), columns = factorsOf(h, 53, false);
+  std::vector<Complex> spectrum = kvr::test::referenceDft(kvr::test::toComplex(samples), w, h, -1);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) spectrum[x + y * w] *= kvr::test::toComplex(rows[x]) * kvr::test::toComplex(columns[y]);
+  const std::vector<Complex> expected = kvr::test::referenceDft(spectrum, w, h, +1);
+  std::vector<kiss_fft_cpx> filtered = samples;
+  kvr::filterSeparably(filtered.data(), w, h, rows.data(), columns.data(), kvr::FilteredSamples::complex);
+  EXPECT_TRUE(maxError(filtered, expected) < 2e-6 * w * h);
+  std::vector<kiss_fft_cpx> intensity = samples;
+  kvr::filterSeparably(intensity.data(), w, h, rows.data(), columns.data(), kvr::FilteredSamples::intensity);
+  std::vector<Complex> expectedIntensity;
+  for (const Complex& v : expected) expectedIntensity.emplace_back(std::norm(v), 0.0);
+  EXPECT_TRUE(maxError(intensity, expectedIntensity) < 4e-6 * w * h);
+}
+
+// Partial groups of four and eight lines, odd and prime lengths (generic
+// butterflies), one row, one column.
+INSTANTIATE_TEST_SUITE_P(Sizes, SeparableFilter,
+                         ::testing::Values(FilterCase{"square", 8, 8, true}, FilterCase{"oddPrimes", 7, 11, true},
+                                           FilterCase{"partialGroups", 20, 21, true},
+                                           FilterCase{"zeroFrequencyNotOne", 12, 18, false},
+                                           FilterCase{"oneRow", 9, 1, false}, FilterCase{"oneColumn", 1, 6, true}));
+
+// The eight-lane path, where the processor has it, gives the four-lane bits.
+TEST(SeparableFilterLanes, EightLanesGiveTheBitsOfFour) {
+  if (!kvr::detail::wideLanesAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+  for (const Size size : {Size{37, 29}, Size{64, 48}, Size{20, 9}, Size{256, 130}}) {
+    const int w = size.width, h = size.height;
+    const auto samples = kvr::test::randomSamples(w * h, 61);
+    const auto rows = factorsOf(w, 62, true), columns = factorsOf(h, 63, false);
+    std::vector<kiss_fft_cpx> four = samples, eight = samples;
+    kvr::detail::filterSeparablyFourLanes(four.data(), w, h, rows.data(), columns.data(), false);
+    kvr::detail::filterSeparablyWide(eight.data(), w, h, rows.data(), columns.data(), false);
+    EXPECT_TRUE(bitwiseEqual(four, eight)) << size;
+  }
 }
 
 TEST(HostFftPlan, OnePlanPerSizeAndDirection) {

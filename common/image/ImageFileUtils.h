@@ -28,9 +28,15 @@ extern const char* const TIFF_SOFTWARE_NAME;
 // take no part in reading (callers pass -1, -1).
 MemoryImagePtr readFromTiffFile(const boost::filesystem::path& path, int, int);
 
+// How hard Deflate works: libtiff's default level, or stored blocks only
+// (level 0: a valid Deflate file as large as its pixels, written at the speed
+// of a copy) for files rewritten often, whose noisy floats compress little.
+enum class TiffDeflate { standard, stored };
+
 // Writes one Deflate-compressed directory per z slice; BigTIFF when the voxel
 // bytes exceed 2147483647. Calibrated images record pixels per centimetre.
-void writeToTiffFile(const boost::filesystem::path& path, const MemoryImage& image);
+void writeToTiffFile(const boost::filesystem::path& path, const MemoryImage& image,
+                     TiffDeflate deflate = TiffDeflate::standard);
 
 // ---- EDF ----
 

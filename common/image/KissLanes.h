@@ -139,27 +139,37 @@ inline void prefetchForRead(const kiss_fft_cpx* p) {
 #endif
 }
 
-// The KISS plan of one length and direction, for four lines at a time.
-class KissLanePlan {
+// kf_factor: fours first, then twos, then odd numbers up to the square root;
+// (radix, remaining length) per stage.
+std::vector<int> kissFactors(int n);
+
+// The KISS plan of one length and direction for as many lines at a time as
+// the sample type S has lanes (LaneSample: four; the AVX unit adds eight).
+// Definitions in KissLanesImpl.h.
+template <class S>
+class KissLanePlanOf {
 public:
-  KissLanePlan(int n, bool inverse);
+  KissLanePlanOf(int n, bool inverse);
   // out[k] = sum_j in[j] exp(-+2 pi i j k / n), unnormalised, per lane; in and
   // out hold n samples each and do not overlap. Read-only: threads share it.
-  void run(const LaneSample* in, LaneSample* out) const;
+  void run(const S* in, S* out) const;
   int size() const { return n_; }
 
 private:
-  void work(LaneSample* out, const LaneSample* in, size_t fstride, const int* factors) const;
-  void butterfly2(LaneSample* out, size_t fstride, int m) const;
-  void butterfly3(LaneSample* out, size_t fstride, int m) const;
-  void butterfly4(LaneSample* out, size_t fstride, int m) const;
-  void butterfly5(LaneSample* out, size_t fstride, int m) const;
-  void butterflyGeneric(LaneSample* out, size_t fstride, int m, int p) const;
+  void work(S* out, const S* in, size_t fstride, const int* factors) const;
+  void butterfly2(S* out, size_t fstride, int m) const;
+  void butterfly3(S* out, size_t fstride, int m) const;
+  void butterfly4(S* out, size_t fstride, int m) const;
+  void butterfly5(S* out, size_t fstride, int m) const;
+  void butterflyGeneric(S* out, size_t fstride, int m, int p) const;
 
   int n_;
   bool inverse_;
-  std::vector<int> factors_;          // (radix, remaining length) per stage
-  std::vector<LaneSample> twiddles_;  // exp(-+2 pi i k / n), the same in every lane
+  std::vector<int> factors_;  // (radix, remaining length) per stage
+  std::vector<S> twiddles_;   // exp(-+2 pi i k / n), the same in every lane
 };
+
+using KissLanePlan = KissLanePlanOf<LaneSample>;
+extern template class KissLanePlanOf<LaneSample>;
 
 }  // namespace kvr::detail

@@ -1,6 +1,7 @@
 #pragma once
 // Internal pieces of the TIFF reader and writer shared with the size probe.
 
+#include "ImageFileUtils.h"
 #include "MemoryImage.h"
 
 #include <boost/filesystem/path.hpp>
@@ -43,6 +44,7 @@ void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directo
 ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat);
 
 // The writer with the file flavour chosen by the caller (classic or BigTIFF).
-void writeTiff(const boost::filesystem::path& path, const MemoryImage& image, bool bigTiff);
+void writeTiff(const boost::filesystem::path& path, const MemoryImage& image, bool bigTiff,
+               TiffDeflate deflate = TiffDeflate::standard);
 
 }  // namespace kvr::image

@@ -121,6 +121,25 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, TiffRoundTrip,
                                            ImageDataType::UInt32, ImageDataType::UInt64, ImageDataType::Float32,
                                            ImageDataType::Float64));
 
+// Stored blocks still make a Deflate file, as every reader takes it.
+TEST(TiffStoredDeflate, SameVoxelsAndCompressionTag) {
+  kvr::test::TempDir dir;
+  const MemoryImagePtr image = patternImage(ImageDataType::Float32, 64, 48, 2);
+  const std::string stored = dir.file("stored.tif");
+  writeToTiffFile(stored, *image, TiffDeflate::stored);
+  const MemoryImagePtr back = readFromTiffFile(stored, -1, -1);
+  EXPECT_EQ(back->buffer, image->buffer);
+  const auto tags = readTags(stored);
+  ASSERT_EQ(tags.size(), 2u);
+  for (const DirectoryTags& t : tags) EXPECT_EQ(t.compression, 32946);
+  // Stored, not compressed: the pattern that the default level shrinks keeps its size.
+  const std::string standard = dir.file("standard.tif");
+  writeToTiffFile(standard, *image);
+  const std::uintmax_t voxelBytes = 64 * 48 * 2 * sizeof(float);
+  EXPECT_GT(fs::file_size(stored), voxelBytes);
+  EXPECT_LT(fs::file_size(standard), voxelBytes);
+}
+
 class TiffFiles : public ::testing::Test {
 protected:
   kvr::test::TempDir dir;

@@ -51,7 +51,8 @@ std::uint16_t sampleFormatOf(ImageDataType type) {
 }
 
 // Returns the rows per strip chosen by libtiff for this directory.
-std::uint32_t setDirectoryTags(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path) {
+std::uint32_t setDirectoryTags(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path,
+                               TiffDeflate deflate) {
   setTag(tif, TIFFTAG_SUBFILETYPE, "TIFFTAG_SUBFILETYPE", path, std::uint32_t{FILETYPE_PAGE});
   setTag(tif, TIFFTAG_IMAGEWIDTH, "TIFFTAG_IMAGEWIDTH", path, static_cast<std::uint32_t>(image.sizeX));
   setTag(tif, TIFFTAG_IMAGELENGTH, "TIFFTAG_IMAGELENGTH", path, static_cast<std::uint32_t>(image.sizeY));
@@ -66,6 +67,7 @@ std::uint32_t setDirectoryTags(TIFF* tif, const MemoryImage& image, std::size_t 
   setTag(tif, TIFFTAG_PAGENUMBER, "TIFFTAG_PAGENUMBER", path, int{static_cast<std::uint16_t>(z)},
          int{static_cast<std::uint16_t>(image.sizeZ)});
   setTag(tif, TIFFTAG_COMPRESSION, "TIFFTAG_COMPRESSION", path, int{COMPRESSION_DEFLATE});
+  if (deflate == TiffDeflate::stored) setTag(tif, TIFFTAG_ZIPQUALITY, "TIFFTAG_ZIPQUALITY", path, 0);
   return rowsPerStrip;
 }
 
@@ -78,11 +80,11 @@ void setResolutionTags(TIFF* tif, const MemoryImage& image, const fs::path& path
   if (!written) KVR_LOG(warning) << "Failed to write image resolution to tiff image file " << path;
 }
 
-void writeSlice(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path) {
+void writeSlice(TIFF* tif, const MemoryImage& image, std::size_t z, const fs::path& path, TiffDeflate deflate) {
   // libtiff only alters the source of a strip when it byte-swaps, and new files
   // use the host's byte order, so the caller's voxels are encoded in place.
   auto* p = static_cast<std::uint8_t*>(const_cast<void*>(image.getRawDataPtr(z, 0)));
-  const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(setDirectoryTags(tif, image, z, path), 1);
+  const std::uint32_t rowsPerStrip = std::max<std::uint32_t>(setDirectoryTags(tif, image, z, path, deflate), 1);
   if (image.isCalibrated()) setResolutionTags(tif, image, path);
   const std::uint64_t bytesPerVoxel = image.getBytesPerVoxel();
   const std::uint64_t stripVoxels = image.sizeX * rowsPerStrip;
@@ -111,7 +113,7 @@ bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 
 // The file is built under a temporary name and renamed into place once
 // flushed and closed; messages name the file the caller asked for.
-void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff) {
+void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate) {
   checkTiffLimits(image, path);
   AtomicFile file(path);
   {
@@ -119,7 +121,7 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff) {
     if (!tif) KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
     if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
       KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
-    for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path);
+    for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path, deflate);
     if (!TIFFFlush(tif.get())) failWrite("Failed to flush data to", path);
   }
   file.commit("writeToTiffFile");
@@ -127,9 +129,9 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff) {
 
 }  // namespace kvr::image
 
-void writeToTiffFile(const fs::path& path, const MemoryImage& image) {
+void writeToTiffFile(const fs::path& path, const MemoryImage& image, TiffDeflate deflate) {
   using namespace kvr::image;
   installUserLocaleOnce();
   const std::uint64_t bytes = checkedByteSize("writeToTiffFile", image.type, image.sizeX, image.sizeY, image.sizeZ);
-  writeTiff(path, image, needsBigTiff(bytes));
+  writeTiff(path, image, needsBigTiff(bytes), deflate);
 }

@@ -7,7 +7,8 @@ add_library(kvr_fft STATIC
   ImageOperators.cpp
   ImageHostLoops.cpp
   HostFft.cpp
-  KissLanes.cpp)
+  KissLanes.cpp
+  HostFftWide.cpp)
 target_link_libraries(kvr_fft PUBLIC kvr_core kissfft::kissfft)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(kvr_fft ImageFFTGpu.cu ImageKernels.cu)

@@ -45,10 +45,11 @@ void SimulationBuilder::runOnDevice() {
 
 void SimulationBuilder::runOnHost(VRML* vrml) {
   ParticleBuilder& store = *particleBuilder;
+  // The thread count of the source and the detector as well as the navigator.
+  omp_set_num_threads(nbThreads);
   KVR_LOG(info) << "Primaries generator";
   source->cpu_generate_primaries(particleBuilder);
   KVR_LOG(info) << "Navigator";
-  omp_set_num_threads(nbThreads);
   NavigatorDrawing drawing;
   if (drawPointEnabled) drawing.point = &drawPoint;
   if (drawSegmentEnabled) drawing.segment = &drawSegment;

@@ -23,7 +23,11 @@ namespace {
 constexpr double kHc = 1.9864456832693028e-25;
 constexpr double kElectronCharge = 1.60217657e-19;
 
-[[noreturn]] void refuse(const std::string& text) { KVR_THROW_SILENT(ReconstructionSetupError, text); }
+using Reason = ReconstructionSetupError::Reason;
+
+[[noreturn]] void refuse(Reason reason, const std::string& text, const std::string& path) {
+  throw ReconstructionSetupError(reason, text, path);
+}
 
 // Voxel (x, y, z) to scene (x, z, y): the volume's slices lie across the
 // rotation axis, the scene's y.
@@ -98,26 +102,37 @@ double ReconstructionSetup::waveLength() const {
   return kHc / (double(spectrum.getMeanDetectedEnergy()) * kElectronCharge);
 }
 
-std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunControl& control) const {
-  const World& w = *world_;
-  if (w.projectDirectory.empty())
-    KVR_THROW(std::invalid_argument, "Reconstruction set-up: the project has no folder for the temporary files");
+ReconstructionImages ReconstructionSetup::prepare() const {
   const std::string output = outputFolder();
   try {
     createFolder(output, "Cannot create the folder");
   } catch (const std::runtime_error&) {
-    refuse("Failed to create reconstruction directory" + output);
+    refuse(Reason::OutputFolder, "Failed to create reconstruction directory" + output, output);
   }
   const std::string input = projectionsFolder();
   boost::system::error_code error;
-  if (!fs::is_directory(input, error)) refuse("Projections not found, please process projections before use");
+  if (!fs::is_directory(input, error))
+    refuse(Reason::NoProjectionsFolder, "Projections not found, please process projections before use", input);
   ReconstructionImages images = listReconstructionImages(input);
   if (images.references.size() == 0)
-    refuse("No reference images found. Please check in general settings that you simulated more than zero "
-           "reference images.");
+    refuse(Reason::NoReferences,
+           "No reference images found. Please check in general settings that you simulated more than zero "
+           "reference images.",
+           input);
   if (images.darks.size() == 0)
-    refuse("No dark images found. Please check in general settings that you simulated more than zero dark images.");
-  if (images.projections.size() == 0) refuse("No projection images found, please process projections before use");
+    refuse(Reason::NoDarks,
+           "No dark images found. Please check in general settings that you simulated more than zero dark images.",
+           input);
+  if (images.projections.size() == 0)
+    refuse(Reason::NoProjections, "No projection images found, please process projections before use", input);
+  return images;
+}
+
+std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunControl& control) const {
+  const World& w = *world_;
+  if (w.projectDirectory.empty())
+    KVR_THROW(std::invalid_argument, "Reconstruction set-up: the project has no folder for the temporary files");
+  ReconstructionImages images = prepare();
 
   auto engine = std::make_shared<Reconstruction>();
   // First: the inputs name the processed-projections file after it.

@@ -17,6 +17,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Reconstruction;
@@ -24,10 +25,20 @@ class World;
 
 namespace runs {
 
-// A set-up that cannot start: the text is meant for the user as it stands.
+// A set-up that cannot start: the text is meant for the user as it stands;
+// the reason lets a program word it in the user's language.
 class ReconstructionSetupError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  enum class Reason { OutputFolder, NoProjectionsFolder, NoReferences, NoDarks, NoProjections };
+  ReconstructionSetupError(Reason reason, const std::string& text, std::string path = {})
+      : std::runtime_error(text), reason_(reason), path_(std::move(path)) {}
+  Reason reason() const { return reason_; }
+  // The folder concerned.
+  const std::string& path() const { return path_; }
+
+private:
+  Reason reason_;
+  std::string path_;
 };
 
 struct ReconstructionImages {
@@ -68,7 +79,12 @@ public:
   // Wavelength of the mean detected energy, m.
   double waveLength() const;
 
-  // Creates the output folder, lists the images and configures the engine.
+  // Creates the output folder and lists the images of the projections
+  // folder. ReconstructionSetupError with the user's text when the output
+  // folder cannot be made, the projections folder is missing or a list is
+  // empty; other exceptions when the folder cannot be read.
+  ReconstructionImages prepare() const;
+  // prepare, then the engine configured for the run.
   // ReconstructionSetupError with the user's text when the output folder
   // cannot be made, the projections folder is missing or a list is empty;
   // other exceptions when the first projection or the spectrum fails.

@@ -179,6 +179,70 @@ TEST_F(ReconstructionSetupTest, MatricesPutTheVolumeOnTheAxisAndItsSlicesAcrossI
     EXPECT_TRUE(glm::length(pixelOf(slice[i], glm::vec3(3, 7, 0)) - pixelOf(volume[i], glm::vec3(3, 7, 6))) < 1e-4f);
 }
 
+// Each matrix against the product written out by hand: the World's
+// projection and scene matrices of that angle, the exchange of the volume's
+// second and third axes, the voxel size and the shift of the volume's centre
+// (with the slice's index added along the third axis), the rotation axis'
+// offset last, all in double.
+TEST_F(ReconstructionSetupTest, MatricesAreTheProductOfTheGeometryInDouble) {
+  world.rotationAxis = -2.25f;
+  world.volumeSize_x = 11;
+  world.volumeSize_y = 8;
+  world.volumeSize_z = 9;
+  world.voxelSize_x = 2e-5f;
+  world.voxelSize_y = 3e-5f;
+  world.voxelSize_z = 4e-5f;
+  world.volumePos_x = 1.5f;
+  world.volumePos_y = -2.0f;
+  world.volumePos_z = 0.5f;
+  const auto lists = world.getMatrices();
+  for (int sliceId : {-1, 5}) {
+    SCOPED_TRACE(sliceId);
+    const std::vector<glm::mat4> matrices = ReconstructionSetup(world).matrices(sliceId);
+    ASSERT_EQ(matrices.size(), size_t(world.n));
+    glm::dmat4 axis(1.0), exchange(0.0), scale(1.0), shift(1.0);
+    axis[3][0] = -2.25;
+    exchange[0][0] = exchange[1][2] = exchange[2][1] = exchange[3][3] = 1.0;
+    scale[0][0] = double(2e-5f);
+    scale[1][1] = double(3e-5f);
+    scale[2][2] = double(4e-5f);
+    shift[3][0] = (1.0 - 11) / 2.0 + 1.5;
+    shift[3][1] = (1.0 - 8) / 2.0 - 2.0;
+    shift[3][2] = (1.0 - 9) / 2.0 + 0.5 + (sliceId < 0 ? 0.0 : sliceId);
+    for (int i = 0; i < world.n; ++i) {
+      const glm::dmat4 expected = axis * std::get<0>(lists)[i] * std::get<1>(lists)[i] * exchange * scale * shift;
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+          EXPECT_EQ(matrices[i][c][r], float(expected[c][r])) << "projection " << i << " [" << c << "][" << r << "]";
+    }
+  }
+}
+
+// The refusals name their reason and the folder concerned, for a program
+// that words them in its user's language.
+TEST_F(ReconstructionSetupTest, RefusalsCarryTheirReasonAndFolder) {
+  using Reason = ReconstructionSetupError::Reason;
+  const auto reasonOf = [&]() -> std::pair<Reason, std::string> {
+    try {
+      ReconstructionSetup(world).prepare();
+    } catch (const ReconstructionSetupError& e) {
+      return {e.reason(), e.path()};
+    }
+    ADD_FAILURE() << "no refusal";
+    return {Reason::OutputFolder, ""};
+  };
+  writeImages(2, 0, 1);
+  EXPECT_EQ(reasonOf(), std::make_pair(Reason::NoReferences, world.projectionsDirectory));
+  writeImages(0, 1, 0);
+  fs::remove(world.projectionsDirectory + "/dark_0000.tif");
+  EXPECT_EQ(reasonOf(), std::make_pair(Reason::NoDarks, world.projectionsDirectory));
+  fs::remove_all(world.projectionsDirectory);
+  EXPECT_EQ(reasonOf(), std::make_pair(Reason::NoProjectionsFolder, world.projectionsDirectory));
+  kvr::test::writeFile(project.file("file"), "");
+  world.reconstructionDirectory = project.file("file/out");
+  EXPECT_EQ(reasonOf(), std::make_pair(Reason::OutputFolder, world.reconstructionDirectory));
+}
+
 // One thread: a cancel made after the first processed projection leaves the
 // rest undone, and neither a processed-projections file nor a volume.
 TEST_F(ReconstructionSetupTest, CancelFromAnotherThreadEndsThePreprocessingWithinOneProjection) {

@@ -15,8 +15,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,51 @@ double lineWavelength(const World& world) {
   return spectrum.components.at(0).wavelength;
 }
 
+// A cone-beam World at magnification 2 (d0 = d1 = 5 cm) on a square
+// detector of `pixel` pixels with phase contrast, holding a sphere of
+// `formula` (radius in metres) at the origin: two noise-free projections with
+// a flat and a dark, rendered.
+World renderedPhaseWorld(const kvr::test::TempDir& project, int size, double pixel, const std::string& formula,
+                         double density, double radius, int rings) {
+  World world = runs::test::projectWorld(size, true, project);
+  world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = pixel;
+  world.disablePhaseSim = false;
+  world.n = 2;
+  world.Nrefs = 1;
+  world.Ndarks = 1;
+  world.sampleComponents.push_back(runs::test::sphereOf(formula, density, float(radius * 1000.0), rings, 2 * rings));
+  RunControl control;
+  runs::RenderRun(world, control).acquire(world.projectionsDirectory);
+  return world;
+}
+
+// Sets the World to retrieve the thickness of its first component with
+// Paganin's filter and that material's delta/beta from the element tables,
+// without the ramp filter, so that the processed projections are mu times the
+// thickness. Returns mu, 1/m.
+double retrieveThicknessOfFirstComponent(World& world) {
+  const double lambda = lineWavelength(world);
+  const ObjectSample& material = world.sampleComponents.at(0).objectSample;
+  const double mu = material.getAttenuation(lambda);
+  world.doPaganin = true;
+  world.doRampFilter = false;
+  world.deltaOverBeta = float(4.0 * pi * material.getDelta(lambda) / (mu * lambda));
+  return mu;
+}
+
+// The processed projections of a fresh preprocessing, filtered over the
+// set-up's own distance (0) or over `distance`.
+std::vector<float> processedProjections(const World& world, double distance, size_t expectedValues) {
+  fs::remove_all(world.temporaryDirectory());
+  RunControl control;
+  const std::shared_ptr<Reconstruction> engine = runs::ReconstructionSetup(world).build(-1, control);
+  if (distance > 0.0) engine->sampleCameraDist = float(distance);
+  engine->preprocessing();
+  std::vector<float> processed = recon::test::readFloats(engine->processedProjectionsPath);
+  EXPECT_EQ(processed.size(), expectedValues);
+  return processed;
+}
+
 // A PMMA sphere of 80 um across at magnification 2 (d0 = d1 = 5 cm) on 4 um
 // pixels, so that its edges ring with phase contrast, and two projections.
 // Paganin's filter with the sphere's own delta/beta turns the radiograph back
@@ -38,33 +86,15 @@ double lineWavelength(const World& world) {
 // strong and the edges' phase contrast leaves the centre some 15 % off.
 TEST(RenderThenReconstruct, PaganinRetrievesTheSphereThicknessAtMagnificationTwo) {
   kvr::test::TempDir project;
-  World world = runs::test::projectWorld(128, true, project);
-  world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 4e-6;
-  world.disablePhaseSim = false;
-  world.n = 2;
-  world.Nrefs = 1;
-  world.Ndarks = 1;
   const double radius = 40e-6;
-  world.sampleComponents.push_back(runs::test::sphereOf("C5H8O2", 1180.0, float(radius * 1000.0), 64, 128));
-  RunControl control;
-  runs::RenderRun(world, control).acquire(world.projectionsDirectory);
+  World world = renderedPhaseWorld(project, 128, 4e-6, "C5H8O2", 1180.0, radius, 64);
 
-  const double lambda = lineWavelength(world);
-  const ObjectSample& pmma = world.sampleComponents[0].objectSample;
-  const double mu = pmma.getAttenuation(lambda);
-  world.doPaganin = true;
-  world.doRampFilter = false;  // the processed projections are then mu times the thickness
-  world.deltaOverBeta = float(4.0 * pi * pmma.getDelta(lambda) / (mu * lambda));
+  const double mu = retrieveThicknessOfFirstComponent(world);
 
   // Thickness at the centre of the first processed projection: the mean of
   // its four central pixels over mu.
   const auto centreThickness = [&](double distance) {
-    fs::remove_all(world.temporaryDirectory());
-    const std::shared_ptr<Reconstruction> engine = runs::ReconstructionSetup(world).build(-1, control);
-    if (distance > 0.0) engine->sampleCameraDist = float(distance);
-    engine->preprocessing();
-    const std::vector<float> processed = recon::test::readFloats(engine->processedProjectionsPath);
-    EXPECT_EQ(processed.size(), size_t(2 * 128 * 128));
+    const std::vector<float> processed = processedProjections(world, distance, size_t(2 * 128 * 128));
     double sum = 0.0;
     for (int y = 63; y <= 64; ++y)
       for (int x = 63; x <= 64; ++x) sum += processed.at(size_t(y) * 128 + x);
@@ -74,6 +104,48 @@ TEST(RenderThenReconstruct, PaganinRetrievesTheSphereThicknessAtMagnificationTwo
   EXPECT_TRUE(std::abs(retrieved / (2 * radius) - 1.0) < 0.03) << retrieved << " m vs " << 2 * radius;
   const double withD1 = centreThickness(world.d1);
   EXPECT_FALSE(std::abs(withD1 / (2 * radius) - 1.0) < 0.06) << withD1 << " m vs " << 2 * radius;
+}
+
+// A polyethylene sphere of 0.5 mm across at magnification 2 (d0 = d1 = 5 cm)
+// on 4 um pixels (fine enough for the renderer to propagate the wave),
+// noise-free 20 keV radiographs with a flat and a dark. Retrieved with
+// polyethylene's delta/beta from the element tables over the detector-plane
+// distance d1 (d0 + d1) / d0, the thickness profile through the centre is the
+// sphere's chord within 1 % at every column within the inner 80 % of its
+// radius; over d1 alone the filter is half as strong, the edges' phase
+// contrast is left in and the profile lies some 0.5 % (centre) to 3 % (edge)
+// above the chords.
+TEST(RenderThenReconstruct, PaganinProfileFollowsTheSpheresChordsAtMagnificationTwo) {
+  kvr::test::TempDir project;
+  constexpr int size = 320;
+  const double pixel = 4e-6, magnification = 2.0, radius = 0.25e-3;
+  World world = renderedPhaseWorld(project, size, pixel, "C2H4", 940.0, radius, 96);
+  ASSERT_EQ(world.d0, world.d1);
+
+  const double mu = retrieveThicknessOfFirstComponent(world);
+
+  // Largest relative difference between retrieved thickness and chord along
+  // the two central rows.
+  const auto worstProfileError = [&](double distance) {
+    const std::vector<float> processed = processedProjections(world, distance, size_t(2) * size * size);
+    double worst = 0.0;
+    for (int row = size / 2 - 1; row <= size / 2; ++row) {
+      const double y = (row - (size - 1) / 2.0) * pixel / magnification;
+      for (int column = 0; column < size; ++column) {
+        const double x = (column - (size - 1) / 2.0) * pixel / magnification;
+        const double r2 = x * x + y * y;
+        if (r2 > 0.64 * radius * radius) continue;
+        const double chord = 2.0 * std::sqrt(radius * radius - r2);
+        const double retrieved = processed.at(size_t(row) * size + column) / mu;
+        worst = std::max(worst, std::abs(retrieved / chord - 1.0));
+      }
+    }
+    return worst;
+  };
+  const double error = worstProfileError(0.0);
+  EXPECT_TRUE(error < 0.01) << error;
+  const double errorWithD1 = worstProfileError(world.d1);
+  EXPECT_FALSE(errorWithD1 < 0.01) << errorWithD1;
 }
 
 // A water sphere of 1.2 mm across in cone beam at magnification 2, 120

@@ -1,6 +1,10 @@
 #include "MCS/detector/FlatPanelDetector.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -86,8 +90,37 @@ void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
   }
   const FlatPanelGeometry g = geometry(response);
   const int count = static_cast<int>(n);
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < count; ++i) flatPanelParticleAdd(particles[i], directImage, scatterImage, g);
+  const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  // No shared adds: each thread bins its photons into a tally of its own, then
+  // the tallies are summed pixel by pixel, in thread order, and left zero for
+  // the next batch. With a fixed thread count the images are reproducible.
+  const int threads = std::max(1, std::min(omp_get_max_threads(), count / kPhotonsPerTally));
+  if (tallies_.size() < 2 * pixels * static_cast<std::size_t>(threads))
+    tallies_.resize(2 * pixels * static_cast<std::size_t>(threads), 0.0f);
+  const int talliesInUse = threads;
+  const std::ptrdiff_t pixelCount = static_cast<std::ptrdiff_t>(pixels);
+#pragma omp parallel num_threads(threads)
+  {
+    float* tally = tallies_.data() + 2 * pixels * static_cast<std::size_t>(omp_get_thread_num());
+#pragma omp for schedule(static)
+    for (int i = 0; i < count; ++i) {
+      PanelHit hit;
+      if (flatPanelHit(particles[i], g, hit))
+        tally[(hit.direct ? 0 : pixels) + static_cast<std::size_t>(hit.pixel)] += hit.value;
+    }
+#pragma omp for schedule(static) nowait
+    for (std::ptrdiff_t p = 0; p < pixelCount; ++p) {
+      float direct = 0.0f, scatter = 0.0f;
+      for (int t = 0; t < talliesInUse; ++t) {
+        float* own = tallies_.data() + 2 * pixels * static_cast<std::size_t>(t) + p;
+        direct += own[0];
+        scatter += own[pixels];
+        own[0] = own[pixels] = 0.0f;
+      }
+      directImage[p] += direct;
+      scatterImage[p] += scatter;
+    }
+  }
 }
 
 void FlatPanelDetector::copyImagesToHost() {
@@ -115,12 +148,23 @@ void FlatPanelDetector::save() {
   for (std::size_t i = 0; i < pixels; ++i) total[i] = directImage[i] + scatterImage[i];
   const std::pair<float*, const char*> files[3] = {
       {directImage, "/MCS_direct.tif"}, {scatterImage, "/MCS_scatter.tif"}, {total.data(), "/MCS_total.tif"}};
-  for (const auto& [data, name] : files) {
-    MemoryImagePtr image = wrapMemoryImage<float>(data, nx, ny, 1);
-    image->pixelSizeX = pixelSizeX;
-    image->pixelSizeY = pixelSizeY;
-    writeToTiffFile(outputFolder + name, *image);
+  // Rewritten after every batch, so compressing them was most of a small
+  // batch's cost and saved little on noisy floats: Deflate's stored blocks,
+  // the three files side by side.
+  std::exception_ptr errors[3];
+#pragma omp parallel for num_threads(std::min(3, omp_get_max_threads())) schedule(static, 1)
+  for (int f = 0; f < 3; ++f) {
+    try {
+      MemoryImagePtr image = wrapMemoryImage<float>(files[f].first, nx, ny, 1);
+      image->pixelSizeX = pixelSizeX;
+      image->pixelSizeY = pixelSizeY;
+      writeToTiffFile(outputFolder + files[f].second, *image, TiffDeflate::stored);
+    } catch (...) {
+      errors[f] = std::current_exception();
+    }
   }
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
 }
 
 void FlatPanelDetector::releaseDevice() {

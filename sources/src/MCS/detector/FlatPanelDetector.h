@@ -31,7 +31,8 @@ public:
   std::vector<float> get_directImage();
   std::vector<float> get_scatterImage();
   // Writes outputFolder + "/MCS_direct.tif", "/MCS_scatter.tif" and
-  // "/MCS_total.tif" (direct + scatter), float32 with the pixel sizes.
+  // "/MCS_total.tif" (direct + scatter), float32 with the pixel sizes, in
+  // Deflate's stored blocks (rewritten after every batch: no compression).
   void save();
 
   bool useGPU = false;
@@ -53,10 +54,16 @@ public:
   float* deviceResponse = nullptr;
 
 private:
+  // A tally per thread pays off only with photons to spare for each.
+  static constexpr int kPhotonsPerTally = 4096;
+
   FlatPanelGeometry geometry(const float* responseTable) const;
   void requireImages(const char* operation) const;
   void copyImagesToHost();
   void releaseDevice();
+
+  // Host binning: per thread a direct and a scatter image, zero between batches.
+  std::vector<float> tallies_;
 };
 
 }  // namespace mcs

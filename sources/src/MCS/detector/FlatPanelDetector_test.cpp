@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "common/core/Device.h"
 #include "common/image/ImageFileUtils.h"
@@ -99,6 +101,40 @@ TEST_F(FlatPanelTest, ImagesAccumulateUntilReset) {
   panel.reset();
   for (float v : panel.get_directImage()) EXPECT_EQ(v, 0.0f);
   for (float v : panel.get_scatterImage()) EXPECT_EQ(v, 0.0f);
+}
+
+// Batches large enough for one tally per thread: every photon counted once,
+// the tallies left empty for the next batch, and with a fixed thread count the
+// same images bit for bit. Expected sums counted photon by photon here.
+TEST_F(FlatPanelTest, LargeBatchesOnSeveralThreadsCountEveryPhotonOnce) {
+  constexpr int n = 60000;
+  std::vector<Particle> photons;
+  double expectedDirect[8] = {}, expectedScatter[8] = {};
+  for (int i = 0; i < n; ++i) {
+    const int pixel = (i * 7) % 8, bin = i % 10;
+    const bool scattered = i % 3 == 0;
+    const float energy = 0.015f + 0.01f * bin;  // inside response bin `bin`
+    photons.push_back(at(-0.015f + 0.01f * (pixel % 4), -0.005f + 0.01f * (pixel / 4), energy, scattered ? 1 : 0));
+    (scattered ? expectedScatter : expectedDirect)[pixel] += (bin + 1) * double(energy);
+  }
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(4);
+  std::vector<float> firstRun;
+  for (int run = 0; run < 2; ++run) {
+    panel.reset();
+    panel.addParticles(photons.data(), n);
+    panel.addParticles(photons.data(), n);  // a second batch onto the first
+    const std::vector<float> direct = panel.get_directImage(), scatter = panel.get_scatterImage();
+    for (int p = 0; p < 8; ++p) {
+      EXPECT_TRUE(std::abs(direct[p] - 2 * expectedDirect[p]) < 5e-4 * expectedDirect[p]) << "pixel " << p;
+      EXPECT_TRUE(std::abs(scatter[p] - 2 * expectedScatter[p]) < 5e-4 * expectedScatter[p]) << "pixel " << p;
+    }
+    std::vector<float> both = direct;
+    both.insert(both.end(), scatter.begin(), scatter.end());
+    if (run == 0) firstRun = both;
+    else EXPECT_EQ(both, firstRun);
+  }
+  omp_set_num_threads(saved);
 }
 
 TEST_F(FlatPanelTest, ThreeTiffFilesRoundTrip) {

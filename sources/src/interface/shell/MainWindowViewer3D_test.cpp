@@ -9,6 +9,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/OpenGlCheck.h"
 #include "interface/shell/ShellSettings.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
@@ -192,6 +193,9 @@ TEST_F(WindowViewer, PreviewAngleTurnsTheStageAndBecomesAState) {
   EXPECT_EQ(clear.count(), 1);
   EXPECT_EQ(viewer().photonTracks().pointCount(), 0u) << "the Monte Carlo preview is cleared";
   EXPECT_EQ(state.count(), 1);
+  auto* tabAngle = ui().projectionTab->findChild<QDoubleSpinBox*>("previewAngleSpinBox");
+  ASSERT_NE(tabAngle, nullptr);
+  EXPECT_DOUBLE_EQ(tabAngle->value(), 90.0) << "the projection tab previews at the new angle";
 }
 
 TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {

@@ -136,14 +136,17 @@ void MainWindow::onPreviewAngleChanged(double angle) {
     if (!projectionTabShowsSimulation()) ui.viewer3dWidget->clearScreenImage();
     WorldAccessor::notifyClearMonteCarloPreview();
   }
-  // The projection tab's preview angle (ProjectionWidget::setPreviewAngle), or
-  // the computed projection nearest the angle (setSimulationAngle), is set here
-  // once the tab has them.
-  if (!projectionTabShowsSimulation()) emit doStateChange();
+  // Computed projections: show the one nearest the angle. Otherwise the angle is
+  // an edit of the set-up and becomes an undo snapshot.
+  if (projectionTabShowsSimulation()) {
+    ui.projectionTab->setSimulationAngle(angle);
+    return;
+  }
+  ui.projectionTab->setPreviewAngle(angle);
+  emit doStateChange();
 }
 
-// The projection tab's results page plugs in here (ProjectionWidget::isShowingSimulation).
-bool MainWindow::projectionTabShowsSimulation() const { return false; }
+bool MainWindow::projectionTabShowsSimulation() const { return ui.projectionTab->isShowingSimulation(); }
 
 void MainWindow::onFilteredFluxChanged(double value) {
   world.cachedFilteredFlux = value;

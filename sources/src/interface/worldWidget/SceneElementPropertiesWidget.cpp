@@ -17,6 +17,7 @@
 #include "interface/worldWidget/DetectorWidget.h"
 #include "interface/worldWidget/LensWidget.h"
 #include "interface/worldWidget/PSFWidget.h"
+#include "interface/worldWidget/MonteCarloWidget.h"
 #include "interface/worldWidget/ReconstructionTreeWidget.h"
 #include "interface/worldWidget/ScintillatorWidget.h"
 #include "interface/worldWidget/SourceWidget.h"
@@ -122,6 +123,11 @@ void SceneElementPropertiesWidget::showPsfPage() {
 void SceneElementPropertiesWidget::showReconstructionPage() {
   beginPage({});
   placePage(new ReconstructionTreeWidget(world_, this), PageKind::Reconstruction);
+}
+
+void SceneElementPropertiesWidget::showScatterSimulationPage() {
+  beginPage({});
+  placePage(new MonteCarloWidget(world_, this), PageKind::ScatterSimulation);
 }
 
 void SceneElementPropertiesWidget::showSamplePage() {
@@ -263,9 +269,11 @@ void SceneElementPropertiesWidget::updateUI() {
     case PageKind::Reconstruction:
       static_cast<ReconstructionTreeWidget*>(shown)->updateUI(world_);
       break;
+    case PageKind::ScatterSimulation:
+      static_cast<MonteCarloWidget*>(shown)->updateUI();
+      break;
     case PageKind::None:
     case PageKind::Sample:
-    case PageKind::ScatterSimulation:
       break;
   }
 }

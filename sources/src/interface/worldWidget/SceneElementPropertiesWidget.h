@@ -70,6 +70,7 @@ public:
   void showComponentPage(size_t component, bool enabled);
   void showSubComponentPage(size_t component, size_t subComponent, bool enabled);
   void showReconstructionPage();
+  void showScatterSimulationPage();
   void showComponentsDeletionPage(const std::vector<size_t>& components);
   void showSubComponentsDeletionPage(size_t component, const std::vector<size_t>& subComponents);
 

@@ -79,6 +79,8 @@ TEST_F(PropertiesPane, EachOperationShowsItsPageAnnouncesItsObjectsAndSetsTheToo
       {"psf", [](auto& p) { p.showPsfPage(); }, Kind::PSF, "PSFWidget", none, {}},
       {"reconstruction", [](auto& p) { p.showReconstructionPage(); }, Kind::Reconstruction, "ReconstructionTreeWidget",
        none, {}},
+      {"scatter simulation", [](auto& p) { p.showScatterSimulationPage(); }, Kind::ScatterSimulation,
+       "MonteCarloWidget", none, {}},
       {"sample", [](auto& p) { p.showSamplePage(); }, Kind::Sample, "",
        [](World& w) {
          Uuids all;
@@ -205,6 +207,11 @@ TEST_F(PropertiesPane, UpdateRefreshesTheShownPageFromTheWorld) {
   world.minTransmission = 0.05f;
   pane->updateUI();
   EXPECT_FLOAT_EQ(field<SpinBox>(*pane->page(), "minTransmissionSpinBox").value(), 5.0);
+
+  pane->showScatterSimulationPage();
+  world.seed = 12345;
+  pane->updateUI();
+  EXPECT_DOUBLE_EQ(field<SpinBox>(*pane->page(), "seedSpinBox").value(), 12345);
   EXPECT_TRUE(heard->emitted.isEmpty());
 }
 

@@ -177,9 +177,7 @@ void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
       case K::Reconstruction:
         return pane.showReconstructionPage();
       case K::ScatterSimulation:
-        // The scatter simulation settings page is not part of the pane yet.
-        KVR_LOG(debug) << "SceneWidget: no scatter simulation settings page to show";
-        return pane.clearPage();
+        return pane.showScatterSimulationPage();
     }
     return pane.clearPage();
   }

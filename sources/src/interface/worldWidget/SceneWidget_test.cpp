@@ -195,11 +195,12 @@ TEST_F(SceneEditor, TheSampleItemAnnouncesEveryComponentThenNothing) {
   EXPECT_EQ(announced, (std::vector<Uuids>{{1000, 1001, 1002, 1003, 1004, 1005}, {}}));
 }
 
-TEST_F(SceneEditor, TheReconstructionItemShowsItsSettingsPage) {
+TEST_F(SceneEditor, TheReconstructionAndScatterItemsShowTheirSettingsPages) {
   select({fixed("Reconstruction")});
   EXPECT_EQ(pane().pageKind(), Kind::Reconstruction);
   select({fixed("Scatter Simulation (beta)")});
-  EXPECT_EQ(pane().pageKind(), Kind::None) << "that page is not part of the pane yet";
+  EXPECT_EQ(pane().pageKind(), Kind::ScatterSimulation);
+  EXPECT_STREQ(pane().page()->metaObject()->className(), "MonteCarloWidget");
 }
 
 TEST_F(SceneEditor, SelectionFromTheViewSelectsTheTreeItemsInWorldOrder) {

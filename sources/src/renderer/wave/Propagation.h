@@ -7,6 +7,7 @@
 #include "FresnelGeometry.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kvr {
 class Image;
@@ -36,9 +37,10 @@ KVR_HD_INLINE C coherentIntensity(const C& sample) {
 // its intensity (|psi|^2, 0) in the spatial domain. Runs where the image lives.
 void propagateWave(kvr::Image& wave, double d0, double d1, double lambda, double pixelX, double pixelY);
 
-// The propagator's step on host spectrum samples, bin by bin as
-// fresnelPropagated would do it.
-void propagateOnHost(kiss_fft_cpx* spectrum, const FresnelGrid& grid);
+// The propagator is exp(-i pi lambda z fx^2) exp(-i pi lambda z fy^2): its
+// factors along one axis of n bins with frequency step df (FFT bin order),
+// phases in double precision. Bin 0 gets exactly 1.
+std::vector<kiss_fft_cpx> fresnelAxisFactors(const FresnelGrid& grid, int n, float df);
 
 // Compute steps of propagateWave on the device (RenderKernels.cu, or a stub
 // that throws in a build without CUDA); both pointers are device addresses.

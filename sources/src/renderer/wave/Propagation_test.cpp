@@ -1,11 +1,15 @@
 #include "Propagation.h"
 
 #include "common/core/Device.h"
+#include "common/image/FftTestSupport_test.h"
 #include "common/image/ImageFFT.h"
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <random>
 #include <vector>
@@ -131,24 +135,65 @@ TEST_P(WeakPhaseGrating, FirstHarmonicMatchesTheAnalyticContrast) {
 INSTANTIATE_TEST_SUITE_P(Magnifications, WeakPhaseGrating,
                          ::testing::Values(GratingCase{0.5, 0.5}, GratingCase{2.0, 0.5}, GratingCase{0.25, 0.75}));
 
-// The host step takes each phase once for the four bins of opposite
-// frequencies; every bin must still get exactly its own factor.
-TEST(PropagationOnHost, EveryBinGetsExactlyItsOwnFactor) {
-  std::mt19937 engine(9);
-  std::uniform_real_distribution<float> draw(-1.0f, 1.0f);
-  for (const auto& [w, h] : {std::pair{8, 6}, std::pair{7, 5}, std::pair{1, 4}, std::pair{6, 1}, std::pair{2, 3}}) {
-    const FresnelGrid g = makeFresnelGrid(w, h, 0.3, 0.4, 4e-11, 1e-6, 2e-6);
-    std::vector<kiss_fft_cpx> spectrum(w * h);
-    for (auto& s : spectrum) s = {draw(engine), draw(engine)};
-    std::vector<kiss_fft_cpx> expected = spectrum;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) expected[y * w + x] = fresnelPropagated(expected[y * w + x], g, x, y);
-    propagateOnHost(spectrum.data(), g);
-    for (int i = 0; i < w * h; ++i) {
-      EXPECT_EQ(spectrum[i].r, expected[i].r) << w << "x" << h << " bin " << i;
-      EXPECT_EQ(spectrum[i].i, expected[i].i) << w << "x" << h << " bin " << i;
+// The host path propagates rows, then columns; it must give the intensity of
+// the 2-D spectrum times exp(-i pi lambda z (fx^2 + fy^2)), here from a direct
+// DFT in double precision. Waves that are flat over their first and last rows
+// take the shortcut for rows of equal samples.
+struct HostCase {
+  int width, height;
+  bool flatBorderRows;
+};
+
+std::ostream& operator<<(std::ostream& os, const HostCase& c) {
+  return os << c.width << "x" << c.height << (c.flatBorderRows ? " flat border rows" : "");
+}
+
+class PropagationOnHost : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(PropagationOnHost, MatchesTheTwoDimensionalSpectralProduct) {
+  const HostCase c = GetParam();
+  const int w = c.width, h = c.height;
+  const double d0 = 0.3, d1 = 0.4, lambda = 4e-11, pixelX = 1e-6, pixelY = 2e-6;
+  std::vector<kiss_fft_cpx> samples = kvr::test::randomSamples(w * h, 9, 0.2f, 1.0f);
+  if (c.flatBorderRows)
+    for (int x = 0; x < w; ++x) samples[x] = samples[x + (h - 1) * w] = {0.9f, -0.1f};
+  std::vector<kvr::test::Complex> spectrum = kvr::test::referenceDft(kvr::test::toComplex(samples), w, h, -1);
+  const double z = d1 * (d0 + d1) / d0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double fx = fftFrequencyIndex(x, w) / (w * pixelX), fy = fftFrequencyIndex(y, h) / (h * pixelY);
+      spectrum[x + y * w] *= std::polar(1.0, -pi * lambda * z * (fx * fx + fy * fy));
     }
+  std::vector<kvr::test::Complex> expected = kvr::test::referenceDft(spectrum, w, h, +1);
+  for (auto& v : expected) v = std::norm(v);
+
+  kvr::Image wave(samples, w, h, false, false);
+  propagateWave(wave, d0, d1, lambda, pixelX, pixelY);
+  const std::vector<kiss_fft_cpx> out = wave.getData();
+  EXPECT_TRUE(kvr::test::maxError(out, expected) < 2e-6 * std::sqrt(double(w * h)));
+  for (const kiss_fft_cpx& s : out) ASSERT_EQ(s.i, 0.0f);
+}
+
+// Odd and even sides, one row, one column, a side of 2, and sizes with a
+// partial group of four rows or columns.
+INSTANTIATE_TEST_SUITE_P(Grids, PropagationOnHost,
+                         ::testing::Values(HostCase{8, 6, false}, HostCase{7, 5, false}, HostCase{1, 4, false},
+                                           HostCase{6, 1, false}, HostCase{2, 3, false}, HostCase{18, 11, false},
+                                           HostCase{16, 9, true}, HostCase{7, 6, true}));
+
+// Large enough for the parallel passes: the thread count changes no bit.
+TEST(PropagationOnHostThreads, ResultDoesNotDependOnTheThreadCount) {
+  const int w = 256, h = 130, saved = omp_get_max_threads();
+  const std::vector<kiss_fft_cpx> samples = kvr::test::randomSamples(w * h, 21, 0.2f, 1.0f);
+  std::vector<kiss_fft_cpx> results[2];
+  for (int t = 0; t < 2; ++t) {
+    omp_set_num_threads(t == 0 ? 1 : 4);
+    kvr::Image wave(samples, w, h, false, false);
+    propagateWave(wave, 0.3, 0.4, 4e-11, 1e-6, 1e-6);
+    results[t] = wave.getData();
   }
+  omp_set_num_threads(saved);
+  EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(kiss_fft_cpx)), 0);
 }
 
 // The device twin runs the same per-sample functions; it is compared where a

@@ -1,14 +1,433 @@
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
 
-#include "common/core/Errors.h"
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSignalBlocker>
+#include <QThread>
 
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
-ReconstructionWidget::ReconstructionWidget(QWidget* parent) : QWidget(parent) {}
+#include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "common/image/ImageFileUtils.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
+#include "interface/tabs/reconstruction/ReconstructionStatusBarWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "interface/viewers/image/SaturationColorMap.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/workers/ReconstructionWorker.h"
+#include "interface/workers/WorkerThread.h"
+#include "ui_ReconstructionForm.h"
+#include "world/World.h"
 
-ReconstructionWidget::~ReconstructionWidget() = default;
+namespace fs = boost::filesystem;
 
-void ReconstructionWidget::setWorld(World* world) {
-  if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
-  world_ = world;
+namespace {
+
+constexpr int kBlankPage = 0;
+constexpr int kProgressPage = 1;
+constexpr int kViewerPage = 2;
+// How often a start held back by the World's running flag looks again.
+constexpr int kWaitRetryMs = 100;
+const char* const kVolume = "Volume";
+const char* const kSlicePrefix = "Slice ";
+
+std::string volumeStem(int x, int y, int z) {
+  return "rec_" + std::to_string(x) + "x" + std::to_string(y) + "x" + std::to_string(z);
 }
+
+std::string sliceSuffix(int x, int y) { return "_" + std::to_string(x) + "x" + std::to_string(y) + "x1"; }
+
+// Status other than file-not-found and status-error.
+bool present(const fs::path& path) {
+  boost::system::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  return status.type() != fs::file_not_found && status.type() != fs::status_error;
+}
+
+}  // namespace
+
+QString reconstructionProgressText(float remaining, const QString& step) {
+  QString text = step + "\n";
+  if (!(remaining >= 0.0f) || !std::isfinite(remaining)) return text;
+  double left = remaining;
+  text += ReconstructionWidget::tr("Time remaining: ");
+  const bool withHours = left > 3600.0;
+  if (withHours) {
+    const double hours = std::trunc(left / 3600.0);
+    text += QString::number(static_cast<long long>(hours)) + " " + ReconstructionWidget::tr("hours") + " ";
+    left -= hours * 3600.0;
+  }
+  if (left > 60.0 || withHours) {
+    const double minutes = std::trunc(left / 60.0);
+    text += QString("%1").arg(static_cast<int>(minutes), 2, 10, QChar(' ')) + " " + ReconstructionWidget::tr("minutes") +
+            " ";
+    left -= minutes * 60.0;
+  }
+  return text + QString("%1").arg(left, 4, 'f', 1, QChar(' ')) + " " + ReconstructionWidget::tr("seconds");
+}
+
+ReconstructionWidget::ReconstructionWidget(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::ReconstructionForm>()) {
+  if (objectName().isEmpty()) setObjectName("ReconstructionForm");
+  ui->setupUi(this);
+  sliceViewer = new ImageViewer();
+  sliceViewer->setViewerName("sliceViewerWidget");
+  sliceViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  ui->stackedWidget->addWidget(sliceViewer);
+  ui->stackedWidget->setCurrentIndex(kBlankPage);
+  waitTimer.setInterval(kWaitRetryMs);
+  connect(&waitTimer, &QTimer::timeout, this, &ReconstructionWidget::retryWaitingStart);
+  connectParts();
+}
+
+ReconstructionWidget::~ReconstructionWidget() {
+  // A run still under way goes on with its own share of the engine; its
+  // worker is deleted once its thread has ended.
+  if (!worker) return;
+  if (workerThread && !workerThread->isFinished()) {
+    connect(workerThread, &QThread::finished, worker, &QObject::deleteLater);
+  } else {
+    worker->deleteLater();
+  }
+}
+
+void ReconstructionWidget::connectParts() {
+  ReconstructionInfoWidget* panel = ui->reconstructionInfoWidget;
+  ReconstructionStatusBarWidget* bar = ui->reconstructionStatusBarWidget;
+  connect(panel, &ReconstructionInfoWidget::onStopReconstruction, this, &ReconstructionWidget::stopReconstruction);
+  connect(panel, &ReconstructionInfoWidget::onRunReconstruction, this, &ReconstructionWidget::onRunRequest);
+  connect(panel, &ReconstructionInfoWidget::onContrastChanged, [this](double low, double high) {
+    sliceViewer->colorMap->setDataRange(QCPRange(std::min(low, high), std::max(low, high)));
+    sliceViewer->replot();
+  });
+  connect(sliceViewer, &ImageViewer::pixelData,
+          [bar](int available, int xid, int yid, float value, float posX, float posY) {
+            if (available == 1) {
+              bar->setPixelValue(xid, yid, value);
+            } else if (available == 2) {
+              bar->setPixelPosition(xid, yid, posX, posY, value);
+            } else {
+              bar->clearPixelData();
+            }
+          });
+  connect(bar, &ReconstructionStatusBarWidget::imageSelectionChanged, this,
+          &ReconstructionWidget::onImageSelectionChanged);
+  connect(bar, &ReconstructionStatusBarWidget::volumeSliceIdChanged, this,
+          &ReconstructionWidget::onVolumeSliceIdChanged);
+  connect(this, &ReconstructionWidget::doChange, this, &ReconstructionWidget::refresh);
+  connect(sliceViewer, &ImageViewer::valueRangeChanged,
+          [panel](double min, double max) { panel->setContrastLines(min, max); });
+  connect(sliceViewer, &ImageViewer::histogramChanged,
+          [panel](std::pair<std::vector<float>, std::vector<long long>> histogram) {
+            panel->setHistogram(std::move(histogram));
+          });
+  connect(this, &ReconstructionWidget::finished, panel, &ReconstructionInfoWidget::showStartPage);
+  connect(panel, &ReconstructionInfoWidget::generateHistogram, sliceViewer, &ImageViewer::generateHistogram);
+}
+
+void ReconstructionWidget::setWorld(World* w) {
+  if (world) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
+  if (!w) KVR_THROW(std::invalid_argument, "ReconstructionWidget.setWorld: no World given");
+  world = w;
+  ui->reconstructionInfoWidget->setWorld(w);
+}
+
+void ReconstructionWidget::onRunRequest(int sliceId) {
+  if (worker) {
+    worker->cancel();
+    return;
+  }
+  if (waitTimer.isActive()) {
+    endWait();
+    return;
+  }
+  WorldAccessor::notifySaveProject();
+  startReconstruction(sliceId);
+}
+
+void ReconstructionWidget::startReconstruction(int sliceId) {
+  if (!world || worker || waitTimer.isActive()) return;
+  isRunning = true;
+  // A projection run may be rewriting the images, or a removal deleting a
+  // preprocessing file the engine would take for current.
+  if (world->isSimulationRunning()) {
+    waitingSliceId = sliceId;
+    ui->reconstructionProgressLabel->setText(tr("Waiting for the running simulation to end...") + "\n");
+    ui->reconstructionProgressBar->setValue(0);
+    ui->stackedWidget->setCurrentIndex(kProgressPage);
+    waitTimer.start();
+    return;
+  }
+  launch(sliceId);
+}
+
+void ReconstructionWidget::retryWaitingStart() {
+  if (world->isSimulationRunning()) return;
+  waitTimer.stop();
+  launch(waitingSliceId);
+}
+
+void ReconstructionWidget::endWait() {
+  waitTimer.stop();
+  isRunning = false;
+  ui->stackedWidget->setCurrentIndex(kBlankPage);
+  emit finished();
+}
+
+void ReconstructionWidget::refuseStart(const QString& text) {
+  dialogs::warning(this, tr("Warning"), text, QMessageBox::Ok);
+  isRunning = false;
+  showPage(displayedImage ? kViewerPage : kBlankPage);
+  emit finished();
+}
+
+// Empty when the run can start, else what the box says.
+QString ReconstructionWidget::checkInputs() {
+  const World& w = *world;
+  try {
+    const runs::ReconstructionImages images = ReconstructionWorker::prepare(w);
+    // One matrix per projection of the set-up: any other count would pair
+    // images with the wrong angles.
+    if (images.projections.size() != size_t(std::max(w.n, 0)))
+      return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
+                "Please run the simulation again in the Projection tab.")
+          .arg(images.projections.size())
+          .arg(w.n);
+  } catch (const runs::ReconstructionSetupError& e) {
+    const QString path = QString::fromStdString(e.path());
+    using Reason = runs::ReconstructionSetupError::Reason;
+    switch (e.reason()) {
+      case Reason::OutputFolder:
+        KVR_LOG(error) << "Failed to create reconstruction directory \"" << e.path() << "\"";
+        return tr("Failed to create reconstruction directory") + path;
+      case Reason::NoProjectionsFolder:
+        return tr("Projections not found, please process projections before use");
+      case Reason::NoReferences:
+        return tr("No reference images found. Please check in general settings that you simulated more than zero "
+                  "reference images.");
+      case Reason::NoDarks:
+        return tr("No dark images found. Please check in general settings that you simulated more than zero dark "
+                  "images.");
+      case Reason::NoProjections:
+        return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
+                  "Please run the simulation again in the Projection tab.")
+            .arg(0)
+            .arg(w.n);
+    }
+  } catch (const std::exception& e) {
+    KVR_LOG(error) << "Failed to set up the reconstruction: " << e.what();
+    return tr("Failed to set up the reconstruction:\n") + QString::fromStdString(e.what());
+  }
+  const auto positive = [](float v) { return v > 0.0f && std::isfinite(v); };
+  if (w.volumeSize_x < 1 || w.volumeSize_y < 1 || w.volumeSize_z < 1 || !positive(w.voxelSize_x) ||
+      !positive(w.voxelSize_y) || !positive(w.voxelSize_z))
+    return tr("The reconstructed volume needs at least one voxel in each direction and voxel sizes above zero. "
+              "Please check the reconstruction settings.");
+  return QString();
+}
+
+void ReconstructionWidget::launch(int sliceId) {
+  const QString refusal = checkInputs();
+  if (!refusal.isEmpty()) {
+    refuseStart(refusal);
+    return;
+  }
+  emit processing();
+  // The run works on its own copy of the World; its result is named after
+  // the sizes it was started with.
+  const int sizeX = world->volumeSize_x, sizeY = world->volumeSize_y, sizeZ = world->volumeSize_z;
+  worker = new ReconstructionWorker(*world, sliceId);
+  emit workerCreated(worker);
+  ui->reconstructionProgressLabel->setText(sliceId < 0 ? tr("Volume reconstruction")
+                                                       : tr("Single slice reconstruction for slice %1").arg(sliceId));
+  ui->reconstructionProgressBar->setValue(0);
+  ui->stackedWidget->setCurrentIndex(kProgressPage);
+  workerThread = workers::startOnThread(worker.data(), [&](ReconstructionWorker* w) {
+    // The tab's own handlers first, then the forwarding: each end of a run
+    // is handled (which emits finished()) and then forwarded once more.
+    connect(w, &ReconstructionWorker::finished, this, [this, sliceId, sizeX, sizeY, sizeZ](bool cancelled) {
+      onReconstructionFinished(cancelled, sliceId, sizeX, sizeY, sizeZ);
+    });
+    connect(w, &ReconstructionWorker::error, this, &ReconstructionWidget::onReconstructionError);
+    connect(w, &ReconstructionWorker::progress, this, &ReconstructionWidget::onReconstructionProgress);
+    connect(w, &ReconstructionWorker::finished, this, &ReconstructionWidget::finished);
+    connect(w, &ReconstructionWorker::error, this, &ReconstructionWidget::finished);
+  });
+}
+
+void ReconstructionWidget::stopReconstruction() {
+  if (waitTimer.isActive()) {
+    endWait();
+    return;
+  }
+  if (worker) worker->cancel();
+  ui->stackedWidget->setCurrentIndex(kBlankPage);
+}
+
+void ReconstructionWidget::onReconstructionProgress(float value, float remaining, const QString& step) {
+  const double percent = double(value) * 100.0;
+  ui->reconstructionProgressBar->setValue(std::isfinite(percent) ? static_cast<int>(std::trunc(percent)) : 0);
+  ui->reconstructionProgressLabel->setText(reconstructionProgressText(remaining, step));
+}
+
+void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ) {
+  // The run is over: the display may take the viewer's page again.
+  QPointer<ReconstructionWorker> ended = worker;
+  worker = nullptr;
+  try {
+    if (cancelled) {
+      KVR_LOG(info) << "Reconstruction has been cancelled by user";
+      updateResultList("");
+    } else {
+      // A slice run leaves the volume alone: its slice is shown once listed.
+      if (sliceId < 0) showImage(kVolume, sizeZ / 2);
+      updateResultList(sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ)
+                                   : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY));
+    }
+  } catch (const std::exception& e) {
+    KVR_LOG(error) << "Failed to show the reconstruction: " << e.what();
+  }
+  if (ended) ended->deleteLater();
+  endRun();
+}
+
+void ReconstructionWidget::onReconstructionError(const QString& message) {
+  QPointer<ReconstructionWorker> ended = worker;
+  worker = nullptr;
+  KVR_LOG(error) << "Error while computing reconstruction : " << message.toStdString();
+  dialogs::warning(this, tr("Reconstruction error"), tr("Error while computing reconstruction :\n") + message,
+                   QMessageBox::Ok);
+  try {
+    updateResultList("");
+  } catch (const std::exception& e) {
+    KVR_LOG(error) << "Failed to list the reconstructions: " << e.what();
+  }
+  if (ended) ended->deleteLater();
+  endRun();
+}
+
+void ReconstructionWidget::endRun() {
+  workerThread = nullptr;
+  isRunning = false;
+  if (ui->stackedWidget->currentIndex() == kProgressPage) showPage(displayedImage ? kViewerPage : kBlankPage);
+  emit finished();
+}
+
+void ReconstructionWidget::showPage(int index) {
+  if (worker || waitTimer.isActive()) return;
+  ui->stackedWidget->setCurrentIndex(index);
+  // The stack shows a page it switches to, not one it is on already.
+  if (index == kViewerPage) sliceViewer->show();
+}
+
+void ReconstructionWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) setWindowTitle(QCoreApplication::translate("ReconstructionForm", "Form"));
+  QWidget::changeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Results
+
+void ReconstructionWidget::updateResultList(const std::string& selected) {
+  if (!world) return;
+  const fs::path folder(ReconstructionWorker::outputFolder(*world));
+  const int x = world->volumeSize_x, y = world->volumeSize_y, z = world->volumeSize_z;
+  const std::string volume = volumeStem(x, y, z), suffix = sliceSuffix(x, y);
+  const std::string slicePrefix = "slice_";
+  std::set<std::string> names;
+  std::string current;
+  boost::system::error_code error;
+  if (present(folder) && fs::is_directory(folder, error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      const fs::path& path = it->path();
+      if (path.extension() != ".tif" && path.extension() != ".raw") continue;
+      const std::string stem = path.stem().string();
+      std::string display;
+      if (stem == volume) {
+        display = kVolume;
+      } else if (stem.size() >= slicePrefix.size() + suffix.size() && stem.compare(0, slicePrefix.size(), slicePrefix) == 0 &&
+                 stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        display = kSlicePrefix + stem.substr(slicePrefix.size(), stem.size() - slicePrefix.size() - suffix.size());
+      }
+      if (!display.empty()) names.insert(display);
+      if (stem == selected) current = display;
+    }
+  }
+  std::set<QString> list;
+  for (const std::string& name : names) list.insert(QString::fromStdString(name));
+  ui->reconstructionStatusBarWidget->setImageList(list, QString::fromStdString(current));
+}
+
+void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
+  // The previous image stays alive until the new one is shown.
+  const MemoryImagePtr previous = std::move(displayedImage);
+  displayedImage.reset();
+  if (fileId.isEmpty() || !world) {
+    sliceViewer->hide();
+    showPage(kBlankPage);
+    return;
+  }
+  showPage(kViewerPage);
+  const int x = world->volumeSize_x, y = world->volumeSize_y, z = world->volumeSize_z;
+  const fs::path folder(ReconstructionWorker::outputFolder(*world));
+  std::string stem;
+  try {
+    if (fileId == kVolume) {
+      stem = volumeStem(x, y, z);
+      const fs::path file = folder / (stem + ".raw");
+      if (present(file))
+        displayedImage = readFromRawFile(file, ImageDataType::Float32, x, y, z, std::uint64_t(std::max(sliceId, 0)), 1);
+    } else {
+      stem = "slice_" + fileId.mid(int(std::char_traits<char>::length(kSlicePrefix))).toStdString() + sliceSuffix(x, y);
+      const fs::path file = folder / (stem + ".raw");
+      if (present(file)) displayedImage = readFromRawFile(file, ImageDataType::Float32, x, y, 1, 0, -1);
+    }
+  } catch (const std::exception&) {
+    displayedImage.reset();
+    showLoadFailure(QString::fromStdString(stem), false);
+    return;
+  }
+  if (!displayedImage) {
+    showLoadFailure(QString::fromStdString(stem), true);
+    return;
+  }
+  displayedImage->pixelSizeX = world->voxelSize_x;
+  displayedImage->pixelSizeY = world->voxelSize_y;
+  sliceViewer->setImage(displayedImage, false);
+  sliceViewer->colorScale->axis()->setLabel(QString());
+  sliceViewer->plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
+  sliceViewer->setMessage(tr("Failed to load: ") + stem);
+  sliceViewer->showMessage();
+  if (!missing) return;
+  KVR_LOG(error) << "Failed to load " << stem.toStdString();
+  // Rebuilt without the status bar's signals: its reselection would load the
+  // same entry again, and fail again, for ever.
+  const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
+  updateResultList("");
+}
+
+void ReconstructionWidget::refresh() {
+  displayedImage.reset();
+  if (!world) return;
+  ui->reconstructionStatusBarWidget->setVolumeSliceCount(world->volumeSize_z);
+  sliceViewer->hide();
+  showPage(kBlankPage);
+  updateResultList("");
+  ui->reconstructionInfoWidget->updateButtons();
+}
+
+void ReconstructionWidget::onImageSelectionChanged(const QString& fileId) { showImage(fileId, 0); }
+
+void ReconstructionWidget::onVolumeSliceIdChanged(int sliceId) { showImage(kVolume, sliceId); }

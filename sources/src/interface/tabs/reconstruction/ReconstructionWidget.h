@@ -1,13 +1,37 @@
 #pragma once
-// The reconstruction tab: settings, run and result list of the reconstructions
-// of the stored radiographs.
+// The reconstruction tab: the control strip, the reconstruction of a volume
+// or of one slice from the stored radiographs on a worker thread with
+// progress and cancel, and the display of the results (the slice viewer with
+// the status bar's choice of result and slice).
 //
-// So far the frame only: the World it will work on and the signals the main
-// window listens to. The tab's pages and worker come with the tab.
+// Results live in the World's reconstruction folder (below the project
+// folder when relative): "rec_XxYxZ.raw" for the volume and
+// "slice_<id>_XxYx1.raw" for one slice, raw float32. Only those of the
+// current volume size are listed.
 
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+
+#include "common/image/MemoryImage.h"
+
+class ImageViewer;
+class QThread;
+class ReconstructionWorker;
 class World;
+
+namespace Ui {
+class ReconstructionForm;
+}
+
+// The progress page's text: the step, then the remaining time in hours,
+// minutes and seconds; the step alone while no estimate is known (remaining
+// below 0, or not a number).
+QString reconstructionProgressText(float remaining, const QString& step);
 
 class ReconstructionWidget : public QWidget {
   Q_OBJECT
@@ -20,10 +44,67 @@ public:
   // The main window's World, which outlives the tab. Throws std::runtime_error on a second call.
   void setWorld(World* world);
 
+  // sliceId -1: the whole volume. Checks the images and the output folder,
+  // then runs the reconstruction on a thread of its own. A start that is
+  // refused says why in a box and ends with finished(); while a projection
+  // run or a removal of results holds the World, it waits for it.
+  void startReconstruction(int sliceId);
+  // Cancels the running reconstruction (or the wait for one) and shows the blank page.
+  void stopReconstruction();
+
+  // The display brought in line with the current World: result list, slice
+  // selectors, run buttons.
+  void refresh();
+  // Rebuilds the status bar's list of the results of the current volume
+  // size and selects the result of that file stem, if any.
+  void updateResultList(const std::string& selected);
+  // "Volume" (its slice sliceId) or "Slice <id>" into the slice viewer; an
+  // empty id shows the blank page.
+  void showImage(const QString& fileId, int sliceId);
+  void onImageSelectionChanged(const QString& fileId);
+  void onVolumeSliceIdChanged(int sliceId);
+  // The worker's progress: the bar at the fraction's whole percent, the
+  // label from reconstructionProgressText.
+  void onReconstructionProgress(float value, float remaining, const QString& step);
+
+  // True from a start until the run's end has been handled or the start has failed.
+  bool isRunning = false;
+
 signals:
   void processing();
   void finished();
+  void doChange();
+  // A run's worker, made and not yet started: what a test needs to hold the
+  // run at a chosen point (connect to it directly).
+  void workerCreated(ReconstructionWorker* worker);
+
+protected:
+  void changeEvent(QEvent* event) override;
 
 private:
-  World* world_ = nullptr;
+  void connectParts();
+  void onRunRequest(int sliceId);
+  void retryWaitingStart();
+  void endWait();
+  void launch(int sliceId);
+  // A refused start: the box, then idle and finished().
+  void refuseStart(const QString& text);
+  QString checkInputs();
+  void onReconstructionFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ);
+  void onReconstructionError(const QString& message);
+  // Back to idle after a run: the worker deleted, finished() emitted.
+  void endRun();
+  // Page 2, or page 0 for nothing shown; page 1 stays while a run is under way.
+  void showPage(int index);
+  void showLoadFailure(const QString& stem, bool missing);
+
+  std::unique_ptr<Ui::ReconstructionForm> ui;
+  ImageViewer* sliceViewer = nullptr;
+  World* world = nullptr;
+  MemoryImagePtr displayedImage;
+  QPointer<ReconstructionWorker> worker;
+  QPointer<QThread> workerThread;
+  // A start waiting for the World's running flag to drop.
+  QTimer waitTimer;
+  int waitingSliceId = -1;
 };

@@ -1,0 +1,113 @@
+#include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QLocale>
+#include <QSignalBlocker>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "common/core/Errors.h"
+#include "interface/viewers/image/HistogramWidget.h"
+#include "ui_ReconstructionInfoForm.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr int kIntegerMode = 5;
+
+}  // namespace
+
+ReconstructionInfoWidget::ReconstructionInfoWidget(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::ReconstructionInfoForm>()) {
+  ui_->setupUi(this);
+  ui_->startVolumeReconstructionButton->setIcon(QIcon(":/commonDark/volumeRecon.svg"));
+  ui_->stopReconstructionButton->setIcon(QIcon(":/commonDark/stop.svg"));
+  ui_->startSliceReconstructionButton->setIcon(QIcon(":/commonDark/sliceRecon.svg"));
+  ui_->stackedReconstructionForm->setCurrentIndex(0);
+  ui_->startSliceReconstructionButton->setEnabled(true);
+  ui_->sliceIdSlider->setSingleStep(1);
+  SpinBox* spinBox = ui_->sliceIdSpinBox;
+  spinBox->setDisplayMode(kIntegerMode);
+  spinBox->setLocale(QLocale(QLocale::English, QLocale::AnyCountry));
+  spinBox->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  spinBox->setSingleStep(1);
+
+  connect(ui_->startSliceReconstructionButton, &QPushButton::clicked, [this] {
+    showStopPage();
+    emit onRunReconstruction(ui_->sliceIdSlider->value());
+  });
+  connect(ui_->startVolumeReconstructionButton, &QPushButton::clicked, [this] {
+    showStopPage();
+    emit onRunReconstruction(-1);
+  });
+  connect(ui_->stopReconstructionButton, &QPushButton::clicked, [this] { emit onStopReconstruction(); });
+  connect(spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), [this](double value) {
+    const QSignalBlocker blocker(ui_->sliceIdSlider);
+    ui_->sliceIdSlider->setValue(static_cast<int>(value));
+  });
+  connect(ui_->sliceIdSlider, &QSlider::valueChanged, [this](int value) { ui_->sliceIdSpinBox->setValue(value, false); });
+  connect(ui_->histogramWidget, &HistogramWidget::onContrastChanged, this, &ReconstructionInfoWidget::onContrastChanged);
+  connect(ui_->histogramWidget, &HistogramWidget::generateHistogram, this, &ReconstructionInfoWidget::generateHistogram);
+}
+
+ReconstructionInfoWidget::~ReconstructionInfoWidget() = default;
+
+void ReconstructionInfoWidget::setWorld(World* world) {
+  if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
+  if (!world) KVR_THROW(std::invalid_argument, "ReconstructionInfoWidget.setWorld: no World given");
+  world_ = world;
+}
+
+void ReconstructionInfoWidget::updateButtons() {
+  if (!world_) return;
+  const bool ready = world_->hasProjectionFiles();
+  ui_->startSliceReconstructionButton->setEnabled(ready);
+  ui_->startVolumeReconstructionButton->setEnabled(ready);
+  if (ready) {
+    ui_->startSliceReconstructionButton->setToolTip(tr("Single slice reconstruction."));
+    ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
+  } else {
+    ui_->startSliceReconstructionButton->setToolTip(
+        tr("You should run a simulation in the Projection tab to run a slice reconstruction."));
+    ui_->startVolumeReconstructionButton->setToolTip(
+        tr("You should run a simulation in the Projection tab to run a volume reconstruction."));
+  }
+  const int depth = world_->volumeSize_z;
+  const int last = depth - 1;
+  {
+    const QSignalBlocker blocker(ui_->sliceIdSpinBox);
+    ui_->sliceIdSpinBox->setMinimum(0, false);
+    ui_->sliceIdSpinBox->setMaximum(last, false);
+    ui_->sliceIdSpinBox->setValue(depth / 2, false);
+  }
+  const QSignalBlocker blocker(ui_->sliceIdSlider);
+  ui_->sliceIdSlider->setMinimum(0);
+  ui_->sliceIdSlider->setMaximum(last);
+  ui_->sliceIdSlider->setSingleStep(1);
+  ui_->sliceIdSlider->setValue(depth / 2);
+}
+
+void ReconstructionInfoWidget::showStartPage() {
+  ui_->stackedReconstructionForm->setCurrentIndex(0);
+  ui_->startSliceReconstructionButton->setEnabled(true);
+}
+
+void ReconstructionInfoWidget::showStopPage() {
+  ui_->stackedReconstructionForm->setCurrentIndex(1);
+  ui_->startSliceReconstructionButton->setEnabled(false);
+}
+
+void ReconstructionInfoWidget::setContrastLines(double low, double high) {
+  ui_->histogramWidget->setContrastLines(low, high);
+}
+
+void ReconstructionInfoWidget::setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram) {
+  ui_->histogramWidget->setHistogram(std::move(histogram));
+}
+
+void ReconstructionInfoWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  QWidget::changeEvent(event);
+}

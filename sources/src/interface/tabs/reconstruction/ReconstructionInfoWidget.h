@@ -1,0 +1,54 @@
+#pragma once
+// The strip at the top of the reconstruction tab: reconstruct the whole
+// volume, stop a running reconstruction, reconstruct one slice chosen with a
+// spin box and a slider; on its right the contrast histogram of the slice
+// viewer. The panel decides nothing about the run: it switches its own
+// buttons and emits what the tab handles.
+
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class World;
+
+namespace Ui {
+class ReconstructionInfoForm;
+}
+
+class ReconstructionInfoWidget : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit ReconstructionInfoWidget(QWidget* parent = nullptr);
+  ~ReconstructionInfoWidget() override;
+
+  // The tab's World, which outlives the panel. Throws std::runtime_error on a second call.
+  void setWorld(World* world);
+  // Run buttons enabled when projection files exist, the slice selector over
+  // the volume's depth and centred on it. The stacked page is left alone: a
+  // run in progress keeps its stop button.
+  void updateButtons();
+  // Back to the volume button, the slice button enabled.
+  void showStartPage();
+  void setContrastLines(double low, double high);
+  // (bin edges, counts)
+  void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
+
+signals:
+  // -1 for the whole volume.
+  void onRunReconstruction(int sliceId);
+  void onStopReconstruction();
+  void onContrastChanged(double lowEdge, double highEdge);
+  void generateHistogram(int Nbins, double lowEdge, double highEdge);
+
+protected:
+  void changeEvent(QEvent* event) override;
+
+private:
+  void showStopPage();
+
+  std::unique_ptr<Ui::ReconstructionInfoForm> ui_;
+  World* world_ = nullptr;
+};

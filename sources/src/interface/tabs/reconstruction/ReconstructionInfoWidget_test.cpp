@@ -1,0 +1,132 @@
+// The reconstruction tab's control strip: run buttons and their pages, the
+// slice selector's two controls in step, the state the World gives it.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStackedWidget>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "common/testsupport/TempDir.h"
+#include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/widgets/SpinBox.h"
+#include "world/World.h"
+
+namespace {
+
+class ReconstructionInfoWidgetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // No images in the projections folder.
+    world.projectionsDirectory = project.file("projections");
+    panel.setWorld(&world);
+  }
+  QPushButton* button(const char* name) { return panel.findChild<QPushButton*>(name); }
+  SpinBox* spinBox() { return panel.findChild<SpinBox*>("sliceIdSpinBox"); }
+  QSlider* slider() { return panel.findChild<QSlider*>("sliceIdSlider"); }
+  int page() { return panel.findChild<QStackedWidget*>("stackedReconstructionForm")->currentIndex(); }
+
+  kvr::test::TempDir project;
+  World world;
+  ReconstructionInfoWidget panel;
+};
+
+TEST_F(ReconstructionInfoWidgetTest, SliceSelectorSpansTheVolumeDepthAndStartsInTheMiddle) {
+  const struct {
+    int depth, last, middle;
+  } cases[] = {{100, 99, 50}, {1, 0, 0}, {7, 6, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    world.volumeSize_z = c.depth;
+    QSignalSpy spinSignals(spinBox(), QOverload<double>::of(&QDoubleSpinBox::valueChanged));
+    QSignalSpy sliderSignals(slider(), &QSlider::valueChanged);
+    panel.updateButtons();
+    EXPECT_EQ(spinBox()->minimum(), 0.0);
+    EXPECT_EQ(spinBox()->maximum(), double(c.last));
+    EXPECT_EQ(spinBox()->value(), double(c.middle));
+    EXPECT_EQ(slider()->minimum(), 0);
+    EXPECT_EQ(slider()->maximum(), c.last);
+    EXPECT_EQ(slider()->value(), c.middle);
+    EXPECT_EQ(spinSignals.count(), 0);
+    EXPECT_EQ(sliderSignals.count(), 0);
+  }
+}
+
+TEST_F(ReconstructionInfoWidgetTest, SpinBoxAndSliderFollowEachOtherWithoutReentry) {
+  world.volumeSize_z = 20;
+  panel.updateButtons();
+  QSignalSpy spinSignals(spinBox(), QOverload<double>::of(&QDoubleSpinBox::valueChanged));
+  QSignalSpy sliderSignals(slider(), &QSlider::valueChanged);
+  slider()->setValue(7);
+  EXPECT_EQ(spinBox()->value(), 7.0);
+  EXPECT_EQ(spinSignals.count(), 0);
+  EXPECT_EQ(sliderSignals.count(), 1);
+
+  spinBox()->setValue(9);
+  EXPECT_EQ(slider()->value(), 9);
+  EXPECT_EQ(spinSignals.count(), 1);
+  EXPECT_EQ(sliderSignals.count(), 1);
+}
+
+TEST_F(ReconstructionInfoWidgetTest, StartButtonsAskForTheirRunAndShowTheStopButton) {
+  world.volumeSize_z = 20;
+  panel.updateButtons();
+  slider()->setValue(12);
+  QSignalSpy runs(&panel, &ReconstructionInfoWidget::onRunReconstruction);
+  QSignalSpy stops(&panel, &ReconstructionInfoWidget::onStopReconstruction);
+
+  panel.showStartPage();
+  button("startSliceReconstructionButton")->click();
+  ASSERT_EQ(runs.count(), 1);
+  EXPECT_EQ(runs.at(0).at(0).toInt(), 12);
+  EXPECT_EQ(runs.at(0).at(0).toInt(), int(spinBox()->value()));
+  EXPECT_EQ(page(), 1);
+  EXPECT_FALSE(button("startSliceReconstructionButton")->isEnabled());
+
+  button("stopReconstructionButton")->click();
+  EXPECT_EQ(stops.count(), 1);
+  panel.showStartPage();
+  EXPECT_EQ(page(), 0);
+  EXPECT_TRUE(button("startSliceReconstructionButton")->isEnabled());
+
+  // Enabled as when projection files exist.
+  button("startVolumeReconstructionButton")->setEnabled(true);
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_EQ(runs.count(), 2);
+  EXPECT_EQ(runs.at(1).at(0).toInt(), -1);
+  EXPECT_EQ(page(), 1);
+  EXPECT_FALSE(button("startSliceReconstructionButton")->isEnabled());
+}
+
+TEST_F(ReconstructionInfoWidgetTest, WithoutProjectionFilesTheButtonsSayWhyTheyAreOff) {
+  panel.updateButtons();
+  EXPECT_FALSE(button("startSliceReconstructionButton")->isEnabled());
+  EXPECT_FALSE(button("startVolumeReconstructionButton")->isEnabled());
+  EXPECT_EQ(button("startSliceReconstructionButton")->toolTip(),
+            "You should run a simulation in the Projection tab to run a slice reconstruction.");
+  EXPECT_EQ(button("startVolumeReconstructionButton")->toolTip(),
+            "You should run a simulation in the Projection tab to run a volume reconstruction.");
+  // A run in progress keeps its stop page.
+  button("startVolumeReconstructionButton")->setEnabled(true);
+  button("startVolumeReconstructionButton")->click();
+  panel.updateButtons();
+  EXPECT_EQ(page(), 1);
+
+  // The form's tooltips come back with a change of language.
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&panel, &change);
+  EXPECT_EQ(button("startSliceReconstructionButton")->toolTip(), "Start single slice reconstruction");
+  EXPECT_EQ(button("startVolumeReconstructionButton")->toolTip(), "Start volume reconstruction");
+}
+
+TEST_F(ReconstructionInfoWidgetTest, SecondWorldIsRefused) {
+  World other;
+  EXPECT_THROW(panel.setWorld(&other), std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The reconstruction tab after a volume run of a water sphere, its middle
+// slice in the viewer, drawn on the X server in the program's style.
+
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
+#include "interface/testing/DisplayTest.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
+#include "interface/viewers/image/ImageViewer.h"
+
+namespace {
+
+using ReconstructionTabScreenshot = kvr::test::DisplayTest;
+
+TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  kvr::test::TempDir project;
+  World world = recontab::test::renderedWorld(project, 64, 90);
+  ReconstructionWidget tab;
+  tab.setWorld(&world);
+  tab.setWindowTitle("Reconstruction tab");
+  tab.resize(1018, 594);
+  tab.refresh();
+  tab.startReconstruction(-1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, 60000));
+
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  tab.findChild<QSlider*>("volumeSliceIdSlider")->setValue(world.volumeSize_z / 2);
+  ImageViewer* viewer = tab.findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_TRUE(viewer->image());
+  // Wait for the histogram of the shown slice to reach the panel.
+  QTest::qWait(500);
+  EXPECT_FALSE(kvr::test::isUniform(viewer->grab().toImage()));
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab", {"Volume", "Slice id:", "Single slice reconstruction"}));
+}
+
+// The progress page, held on screen by a start that waits for a running
+// projection, with a progress report of the back-projection put on it.
+TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  kvr::test::TempDir project;
+  World world = recontab::test::renderedWorld(project);
+  ReconstructionWidget tab;
+  tab.setWorld(&world);
+  tab.setWindowTitle("Reconstruction tab running");
+  tab.resize(1018, 594);
+  tab.refresh();
+  world.setSimulationRunning(true);
+  tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
+  tab.onReconstructionProgress(0.625f, 3725.5f, "Backprojection CPU - 2 threads");
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_progress",
+                                        {"Backprojection CPU - 2 threads", "Time remaining:", "62%"}));
+  tab.findChild<QPushButton*>("stopReconstructionButton")->click();
+  EXPECT_FALSE(tab.isRunning);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// What the reconstruction tab's tests share: a temporary project whose
+// projections folder holds the radiographs of a small water sphere (16 x 16
+// detector, 16 projections, 2 reference and 2 dark images, 20 keV line
+// source, parallel beam), the tab with that World, and the tab's parts
+// reached by their object names.
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "common/testsupport/TempDir.h"
+#include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
+#include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "runs/RenderRun.h"
+#include "runs/RunsTestSupport_test.h"
+#include "world/elements/PeriodicTable.h"
+#include "world/World.h"
+
+namespace recontab::test {
+
+// The sphere's World in `project`, folders below it, radiographs rendered.
+inline World renderedWorld(const kvr::test::TempDir& project, int size = 16, int projections = 16) {
+  // Once per test program: reading the tables takes longer than a run.
+  if (!PeriodicTable::getInstance(false).isLoaded()) render::test::loadElements();
+  World world = render::test::lineSourceWorld(size, false, project.path().string());
+  world.projectionsDirectory = project.file("projections");
+  world.reconstructionDirectory = project.file("reconstruction");
+  world.setNcpu(2, false);
+  world.setGPUids({}, false);
+  world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 0.4f, 16, 32));
+  world.n = projections;
+  world.Nrefs = 2;
+  world.Ndarks = 2;
+  world.angleRange = 180.0;
+  world.updateAutoGeomConfig();
+  world.projectLoaded = true;
+  RunControl control;
+  runs::RenderRun(world, control).acquire(world.projectionsDirectory);
+  return world;
+}
+
+// The tab on a rendered project, with a spy on its two run signals.
+class TabFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = renderedWorld(project);
+    tab = std::make_unique<ReconstructionWidget>();
+    tab->setWorld(&world);
+    processing = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::processing);
+    finished = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::finished);
+  }
+
+  template <class T>
+  T* part(const char* name) const {
+    T* found = tab->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QPushButton* button(const char* name) const { return part<QPushButton>(name); }
+
+  // Waits for the end of the run under way (its two finished()).
+  ::testing::AssertionResult runEnded(int finishedCount = 2) {
+    if (!QTest::qWaitFor([&] { return !tab->isRunning && finished->count() >= finishedCount; }, 30000))
+      return ::testing::AssertionFailure() << "the run has not ended; finished() " << finished->count() << " times";
+    QTest::qWait(20);  // a forwarded finished() still on its way
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string result(const std::string& name) const { return world.reconstructionDirectory + "/" + name; }
+
+  kvr::test::TempDir project;
+  World world;
+  std::unique_ptr<ReconstructionWidget> tab;
+  std::unique_ptr<QSignalSpy> processing, finished;
+};
+
+}  // namespace recontab::test

@@ -1,0 +1,439 @@
+// The reconstruction tab on radiographs rendered into a temporary project:
+// runs of a volume and of one slice with the real engine on its worker
+// thread, refused starts with their boxes, cancel, the wait for a running
+// projection, the progress page, and the listing and loading of results.
+
+#include <QComboBox>
+#include <QSemaphore>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QStackedWidget>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "common/core/Log.h"
+#include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
+#include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/viewers/image/HistogramWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "interface/viewers/image/SaturationColorMap.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/workers/ReconstructionWorker.h"
+
+namespace {
+
+namespace fs = boost::filesystem;
+using recontab::test::TabFixture;
+
+TEST(ReconstructionProgressText, RemainingTimeInHoursMinutesAndSeconds) {
+  const struct {
+    float remaining;
+    const char* expected;
+  } cases[] = {
+      {59.9f, "Step\nTime remaining: 59.9 seconds"},
+      {61.0f, "Step\nTime remaining:  1 minutes  1.0 seconds"},
+      {3600.0f, "Step\nTime remaining: 60 minutes  0.0 seconds"},
+      {3725.5f, "Step\nTime remaining: 1 hours  2 minutes  5.5 seconds"},
+      {0.0f, "Step\nTime remaining:  0.0 seconds"},
+      {-1.0f, "Step\n"},
+      {std::numeric_limits<float>::quiet_NaN(), "Step\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reconstructionProgressText(c.remaining, "Step"), c.expected) << c.remaining;
+}
+
+class ReconstructionTab : public TabFixture {
+protected:
+  QString progressLabel() { return part<QLabel>("reconstructionProgressLabel")->text(); }
+  int page() { return part<QStackedWidget>("stackedWidget")->currentIndex(); }
+  int panelPage() { return part<QStackedWidget>("stackedReconstructionForm")->currentIndex(); }
+  ImageViewer* viewer() { return part<ImageViewer>("sliceViewerWidget"); }
+  QStringList listed() {
+    QStringList names;
+    const QComboBox* box = part<QComboBox>("imageComboBox");
+    for (int i = 0; i < box->count(); ++i) names << box->itemText(i);
+    return names;
+  }
+  QString selected() { return part<QComboBox>("imageComboBox")->currentText(); }
+  void writeRaw(const std::string& name, const std::vector<float>& values) {
+    fs::create_directories(world.reconstructionDirectory);
+    std::ofstream out(result(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(float)));
+  }
+  // Holds the next run's engine at its first processed radiograph until
+  // release(): what the GUI thread does meanwhile happens during the
+  // preprocessing.
+  void holdInThePreprocessing() {
+    QObject::connect(tab.get(), &ReconstructionWidget::workerCreated, [this](ReconstructionWorker* w) {
+      QObject::connect(
+          w, &ReconstructionWorker::progress, w,
+          [this](float value, float, const QString& step) {
+            if (!step.startsWith("Preprocessing radiographs") || value <= 0.0f || held) return;
+            held = true;
+            reached.release();
+            released.acquire();
+          },
+          Qt::DirectConnection);
+    });
+  }
+  ::testing::AssertionResult heldInThePreprocessing() {
+    if (reached.tryAcquire(1, 30000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the run never reached its preprocessing";
+  }
+  void release() { released.release(); }
+  // A test that stopped early still lets a held run go, and waits for its end.
+  void TearDown() override {
+    if (!held) return;
+    release();
+    if (tab) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, 30000));
+    }
+  }
+
+  std::atomic<bool> held{false};
+  QSemaphore reached, released;
+};
+
+TEST_F(ReconstructionTab, ProgressBarTakesTheWholePercentAndTheLabelTheStep) {
+  tab->onReconstructionProgress(0.999f, 61.0f, "Backprojection CPU");
+  EXPECT_EQ(part<QProgressBar>("reconstructionProgressBar")->value(), 99);
+  EXPECT_EQ(progressLabel(), "Backprojection CPU\nTime remaining:  1 minutes  1.0 seconds");
+  tab->onReconstructionProgress(0.0f, -1.0f, "Preprocessing radiographs");
+  EXPECT_EQ(part<QProgressBar>("reconstructionProgressBar")->value(), 0);
+  EXPECT_EQ(progressLabel(), "Preprocessing radiographs\n");
+}
+
+TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
+  tab->refresh();
+  ASSERT_TRUE(button("startVolumeReconstructionButton")->isEnabled());
+  EXPECT_EQ(button("startVolumeReconstructionButton")->toolTip(), "Full volume reconstruction.");
+  button("startVolumeReconstructionButton")->click();
+  EXPECT_TRUE(tab->isRunning);
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(page(), 1);
+  EXPECT_EQ(progressLabel(), "Volume reconstruction");
+  ASSERT_TRUE(runEnded());
+
+  // The tab's own finished() and the forwarded one.
+  EXPECT_EQ(finished->count(), 2);
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
+  EXPECT_EQ(listed(), QStringList{"Volume"});
+  EXPECT_EQ(selected(), "Volume");
+  EXPECT_EQ(page(), 2);
+  EXPECT_EQ(panelPage(), 0);
+  ASSERT_TRUE(viewer()->image());
+  EXPECT_EQ(viewer()->image()->pixelSizeX, double(world.voxelSize_x));
+  EXPECT_TRUE(viewer()->message().isEmpty()) << viewer()->message().toStdString();
+}
+
+TEST_F(ReconstructionTab, SliceRunWritesOneSliceNamedAfterItsIndex) {
+  world.volumeSize_z = 40;
+  tab->refresh();
+  part<QSlider>("sliceIdSlider")->setValue(37);
+  button("startSliceReconstructionButton")->click();
+  EXPECT_EQ(progressLabel(), "Single slice reconstruction for slice 37");
+  ASSERT_TRUE(runEnded());
+
+  EXPECT_EQ(finished->count(), 2);
+  ASSERT_TRUE(fs::exists(result("slice_37_16x16x1.raw")));
+  EXPECT_EQ(fs::file_size(result("slice_37_16x16x1.raw")), 16u * 16u * 4u);
+  EXPECT_FALSE(fs::exists(result("rec_16x16x40.raw")));
+  EXPECT_EQ(listed(), QStringList{"Slice 37"});
+  EXPECT_EQ(selected(), "Slice 37");
+  ASSERT_TRUE(viewer()->image());
+  EXPECT_EQ(viewer()->image()->sizeZ, 1u);
+}
+
+// The folder is taken below the project folder for the run and for the display alike.
+TEST_F(ReconstructionTab, RelativeReconstructionFolderIsCreatedAndReadBelowTheProject) {
+  world.reconstructionDirectory = "results/rec";
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  EXPECT_TRUE(fs::exists(project.file("results/rec/rec_16x16x16.raw")));
+  EXPECT_EQ(listed(), QStringList{"Volume"});
+  ASSERT_TRUE(viewer()->image());
+  EXPECT_TRUE(viewer()->message().isEmpty()) << viewer()->message().toStdString();
+}
+
+TEST_F(ReconstructionTab, CancelDuringThePreprocessingEndsTheRunWithoutResultOrError) {
+  kvr::log::CaptureSink log;
+  kvr::test::FakeDialogs fake;  // no box expected
+  holdInThePreprocessing();
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
+  button("stopReconstructionButton")->click();
+  EXPECT_EQ(page(), 0);
+  release();
+  ASSERT_TRUE(runEnded());
+  EXPECT_EQ(finished->count(), 2);
+  EXPECT_TRUE(log.contains("Reconstruction has been cancelled by user"));
+  EXPECT_FALSE(fs::exists(result("rec_16x16x16.raw")));
+  EXPECT_TRUE(fake.asked().empty());
+}
+
+// The main window stops a run before it lets the tab go; a tab destroyed
+// anyway leaves the run to finish on its own copy and its worker to go with
+// its thread.
+TEST_F(ReconstructionTab, TabDestroyedDuringARunLeavesTheRunToFinish) {
+  holdInThePreprocessing();
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
+  processing.reset();
+  finished.reset();
+  tab.reset();
+  release();
+  const std::string volume = result("rec_16x16x16.raw");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, 30000));
+  // The ends of the run reach no tab.
+  QTest::qWait(100);
+}
+
+// A refresh during a run enables the slice button again; a click on it
+// cancels the run and starts nothing.
+TEST_F(ReconstructionTab, SliceButtonDuringARunOnlyCancelsIt) {
+  kvr::log::CaptureSink log;
+  holdInThePreprocessing();
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
+  tab->refresh();
+  ASSERT_TRUE(button("startSliceReconstructionButton")->isEnabled());
+  EXPECT_EQ(page(), 1);
+  button("startSliceReconstructionButton")->click();
+  release();
+  ASSERT_TRUE(runEnded());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(finished->count(), 2);
+  EXPECT_TRUE(log.contains("Reconstruction has been cancelled by user"));
+  EXPECT_TRUE(!fs::exists(world.reconstructionDirectory) || fs::is_empty(world.reconstructionDirectory));
+}
+
+// A projection run writing the images holds the World's running flag: the
+// start waits for it, and Stop ends the wait.
+TEST_F(ReconstructionTab, StartWaitsWhileTheWorldIsBusy) {
+  world.setSimulationRunning(true);
+  button("startVolumeReconstructionButton")->click();
+  QTest::qWait(300);
+  EXPECT_TRUE(tab->isRunning);
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(page(), 1);
+  EXPECT_TRUE(progressLabel().startsWith("Waiting")) << progressLabel().toStdString();
+  world.setSimulationRunning(false);
+  ASSERT_TRUE(runEnded());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
+
+  world.setSimulationRunning(true);
+  button("startVolumeReconstructionButton")->click();
+  QTest::qWait(150);
+  button("stopReconstructionButton")->click();
+  EXPECT_FALSE(tab->isRunning);
+  EXPECT_EQ(finished->count(), 3);
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(panelPage(), 0);
+  world.setSimulationRunning(false);
+  QTest::qWait(250);
+  EXPECT_EQ(processing->count(), 1);
+}
+
+// Starts that cannot run say why, start nothing and end with one finished().
+TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
+  const fs::path images(world.projectionsDirectory), backup(project.file("backup"));
+  fs::create_directories(backup);
+  for (const fs::directory_entry& e : fs::directory_iterator(images)) fs::copy_file(e.path(), backup / e.path().filename());
+  const auto restore = [&] {
+    fs::remove_all(images);
+    fs::create_directories(images);
+    for (const fs::directory_entry& e : fs::directory_iterator(backup)) fs::copy_file(e.path(), images / e.path().filename());
+  };
+  const QString noReference = "No reference images found. Please check in general settings that you simulated more "
+                              "than zero reference images.";
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    QString text;
+  } cases[] = {
+      {"only .edf images",
+       [&] {
+         fs::remove_all(images);
+         fs::create_directories(images);
+         for (const char* name : {"proj_0000.edf", "ref_0000.edf", "dark_0000.edf"})
+           kvr::test::writeFile((images / name).string(), "");
+       },
+       noReference},
+      {"no dark image",
+       [&] {
+         fs::remove(images / "dark_0000.tif");
+         fs::remove(images / "dark_0001.tif");
+       },
+       "No dark images found. Please check in general settings that you simulated more than zero dark images."},
+      {"a projection missing", [&] { fs::remove(images / "proj_0003.tif"); },
+       "15 projection images were found in the projections folder, but the set-up has 16 projections. Please run "
+       "the simulation again in the Projection tab."},
+      {"no projection",
+       [&] {
+         for (int i = 0; i < 16; ++i) fs::remove(images / QString("proj_%1.tif").arg(i, 4, 10, QChar('0')).toStdString());
+       },
+       "0 projection images were found in the projections folder, but the set-up has 16 projections. Please run "
+       "the simulation again in the Projection tab."},
+      {"no projections folder", [&] { fs::remove_all(images); },
+       "Projections not found, please process projections before use"},
+      {"voxel size zero", [&] { world.voxelSize_y = 0.0f; },
+       "The reconstructed volume needs at least one voxel in each direction and voxel sizes above zero. Please "
+       "check the reconstruction settings."},
+      {"no voxel across", [&] { world.volumeSize_x = 0; },
+       "The reconstructed volume needs at least one voxel in each direction and voxel sizes above zero. Please "
+       "check the reconstruction settings."},
+  };
+  const World original = world;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = original;
+    restore();
+    c.change();
+    finished->clear();
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Warning");
+    button("startVolumeReconstructionButton")->click();
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text, c.text);
+    EXPECT_EQ(fake.asked()[0].messageBox.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_FALSE(tab->isRunning);
+    EXPECT_EQ(processing->count(), 0);
+    EXPECT_EQ(finished->count(), 1);
+    EXPECT_EQ(panelPage(), 0);
+    EXPECT_NE(page(), 1);
+  }
+}
+
+TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
+  kvr::log::CaptureSink log;
+  kvr::test::writeFile(project.file("file"), "");
+  world.reconstructionDirectory = project.file("file/rec");
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "Warning");
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_EQ(fake.asked().size(), 1u);
+  EXPECT_EQ(fake.asked()[0].text, "Failed to create reconstruction directory" + QString::fromStdString(world.reconstructionDirectory));
+  EXPECT_TRUE(log.contains("Failed to create reconstruction directory \"" + world.reconstructionDirectory + "\""));
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_FALSE(tab->isRunning);
+}
+
+// An engine that fails during the run: its message in a box, the tab idle again.
+TEST_F(ReconstructionTab, FailedRunIsReportedAndEndsTheRun) {
+  kvr::log::CaptureSink log;
+  fs::remove(fs::path(world.projectionsDirectory) / "proj_0000.tif");
+  kvr::test::writeFile(world.projectionsDirectory + "/proj_0000.tif", "not an image");
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction error");
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  EXPECT_EQ(finished->count(), 2);
+  ASSERT_EQ(fake.asked().size(), 1u);
+  EXPECT_TRUE(fake.asked()[0].text.startsWith("Error while computing reconstruction :\n")) << fake.asked()[0].text.toStdString();
+  EXPECT_TRUE(fake.asked()[0].text.contains("proj_0000.tif")) << fake.asked()[0].text.toStdString();
+  EXPECT_TRUE(log.contains("Error while computing reconstruction : "));
+  EXPECT_EQ(panelPage(), 0);
+}
+
+TEST_F(ReconstructionTab, ResultsOfTheCurrentSizeAreListedInByteOrder) {
+  world.volumeSize_x = world.volumeSize_y = 64;
+  world.volumeSize_z = 32;
+  for (const char* name : {"rec_64x64x32.raw", "rec_64x64x32.tif", "slice_5_64x64x1.raw", "slice_12_64x64x1.raw",
+                           "slice_5_64x64x2.raw", "slice_1.raw", "notes.txt"})
+    writeRaw(name, {});
+  tab->refresh();
+  EXPECT_EQ(listed(), (QStringList{"Slice 12", "Slice 5", "Volume"}));
+  world.volumeSize_x = 128;
+  tab->refresh();
+  EXPECT_TRUE(listed().isEmpty());
+  fs::remove_all(world.reconstructionDirectory);
+  tab->refresh();
+  EXPECT_TRUE(listed().isEmpty());
+  EXPECT_EQ(page(), 0);
+}
+
+// Slice k of a volume whose voxels hold their slice index.
+TEST_F(ReconstructionTab, VolumeSliceIsReadWithTheVoxelSizeAsPixelSize) {
+  world.volumeSize_x = 4;
+  world.volumeSize_y = 3;
+  world.volumeSize_z = 5;
+  world.voxelSize_x = 2e-5f;
+  world.voxelSize_y = 3e-5f;
+  std::vector<float> volume;
+  for (int z = 0; z < 5; ++z) volume.insert(volume.end(), 12, float(z));
+  writeRaw("rec_4x3x5.raw", volume);
+  tab->refresh();
+  ASSERT_EQ(selected(), "Volume");
+  tab->onVolumeSliceIdChanged(3);
+  const MemoryImagePtr image = viewer()->image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->sizeX, 4u);
+  EXPECT_EQ(image->sizeY, 3u);
+  EXPECT_EQ(image->sizeZ, 1u);
+  EXPECT_EQ(image->pixelSizeX, double(2e-5f));
+  EXPECT_EQ(image->pixelSizeY, double(3e-5f));
+  const float* pixels = static_cast<const MemoryImage&>(*image).rowPtr<float>(0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(pixels[i], 3.0f) << i;
+  EXPECT_EQ(page(), 2);
+}
+
+// A result listed from its ".tif" alone cannot be read: one failure, one log
+// line, and the list is rebuilt without loading it again.
+TEST_F(ReconstructionTab, ResultWithoutRawFileFailsOnceWithoutLooping) {
+  kvr::log::CaptureSink log;
+  writeRaw("rec_16x16x16.tif", {});
+  tab->refresh();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(listed(), QStringList{"Volume"});
+  EXPECT_EQ(viewer()->message(), "Failed to load: rec_16x16x16");
+  int lines = 0;
+  for (const auto& r : log.records()) lines += r.message == "Failed to load rec_16x16x16";
+  EXPECT_EQ(lines, 1);
+}
+
+// A file of the wrong length fails to read: the message alone, no log line.
+TEST_F(ReconstructionTab, UnreadableResultLeavesTheMessageAndTheList) {
+  kvr::log::CaptureSink log;
+  writeRaw("slice_3_16x16x1.raw", std::vector<float>(10, 1.0f));
+  tab->refresh();
+  EXPECT_EQ(listed(), QStringList{"Slice 3"});
+  EXPECT_EQ(viewer()->message(), "Failed to load: slice_3_16x16x1");
+  EXPECT_FALSE(log.contains("Failed to load slice_3"));
+}
+
+TEST_F(ReconstructionTab, RefreshSpansTheSlicesOfTheCurrentDepth) {
+  world.volumeSize_z = 1;
+  tab->refresh();
+  EXPECT_EQ(part<SpinBox>("volumeSliceIdSpinBox")->maximum(), 0.0);
+  EXPECT_EQ(part<QSlider>("sliceIdSlider")->maximum(), 0);
+  EXPECT_EQ(part<QSlider>("sliceIdSlider")->value(), 0);
+  world.volumeSize_z = 9;
+  emit tab->doChange();
+  EXPECT_EQ(part<SpinBox>("volumeSliceIdSpinBox")->maximum(), 8.0);
+  EXPECT_EQ(part<QSlider>("sliceIdSlider")->value(), 4);
+}
+
+TEST_F(ReconstructionTab, ContrastTravelsBetweenHistogramAndViewer) {
+  HistogramWidget* histogram = part<HistogramWidget>("histogramWidget");
+  emit histogram->onContrastChanged(5.0, 2.0);
+  EXPECT_EQ(viewer()->colorMap->dataRange().lower, 2.0);
+  EXPECT_EQ(viewer()->colorMap->dataRange().upper, 5.0);
+  emit viewer()->valueRangeChanged(1.0, 4.0);
+  EXPECT_EQ(histogram->lowLine(), 1.0);
+  EXPECT_EQ(histogram->highLine(), 4.0);
+}
+
+TEST_F(ReconstructionTab, SecondWorldIsRefused) {
+  World other;
+  EXPECT_THROW(tab->setWorld(&other), std::runtime_error);
+}
+
+}  // namespace
