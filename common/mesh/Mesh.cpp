@@ -38,6 +38,17 @@ uint64_t hashableCoordinate(float v) {
 }  // namespace
 
 std::string Mesh::read(const boost::filesystem::path& path) {
+  const std::lock_guard<std::mutex> turn(readMutex_);
+  return readHeld(path);
+}
+
+std::string Mesh::readUnlessLoaded(const boost::filesystem::path& path) {
+  const std::lock_guard<std::mutex> turn(readMutex_);
+  if (loaded) return "";
+  return readHeld(path);
+}
+
+std::string Mesh::readHeld(const boost::filesystem::path& path) {
   loaded = false;
   abortRequested = false;
   triangles.clear();

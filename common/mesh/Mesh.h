@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,13 @@ public:
   std::atomic<bool> abortRequested{false};
 
   // Returns "" on success, else the text to show to the user (never throws).
+  // Reads of one mesh take turns: a read clears the mesh before it fills it,
+  // so two at once would interleave their triangles.
   std::string read(const boost::filesystem::path& path);
+  // read, unless the mesh is loaded once this caller's turn comes: "" at once
+  // then. Two workers handed one unloaded mesh read it once; the second waits
+  // for the first and reports success when the first one succeeded.
+  std::string readUnlessLoaded(const boost::filesystem::path& path);
   // Fills triangles and points from an STL file; true on failure.
   bool readStl(const boost::filesystem::path& path);
 
@@ -58,9 +65,13 @@ public:
   glm::vec4 getCentroid() const;
 
 private:
+  // With readMutex_ held.
+  std::string readHeld(const boost::filesystem::path& path);
   bool readAsciiStl(std::istream& in);
   bool readBinaryStl(const boost::filesystem::path& path);
   void buildPolyData();
+
+  std::mutex readMutex_;
 };
 
 // Transforms the three homogeneous points of one triangle (stored one after the

@@ -8,6 +8,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <thread>
+
 namespace {
 
 // A mesh filled in memory: one point per entry, consecutive triangles.
@@ -62,6 +64,55 @@ uint64_t referenceFold(const std::vector<uint64_t>& values) {
   uint64_t s = 0;
   for (uint64_t v : values) s ^= v + 0x9e3779b9ull + (s << 6) + (s >> 2);
   return s;
+}
+
+TEST_F(ReadMesh, ReadUnlessLoadedKeepsALoadedMeshAndRetriesAFailedOne) {
+  vtkPolyData* const first = mesh_.polyData;
+  kvr::test::writeMeshFile(dir_, "two.stl", kvr::test::binaryStl({kvr::test::twoFacets().front()}));
+  EXPECT_EQ(mesh_.readUnlessLoaded(path_), "");
+  EXPECT_EQ(mesh_.triangles.size(), 2u);
+  EXPECT_EQ(mesh_.polyData.Get(), first);
+
+  Mesh failed;
+  const std::string later = (dir_.path() / "later.stl").string();
+  EXPECT_NE(failed.readUnlessLoaded(later), "");
+  EXPECT_FALSE(failed.loaded);
+  kvr::test::writeMeshFile(dir_, "later.stl", kvr::test::binaryStl(kvr::test::twoFacets()));
+  EXPECT_EQ(failed.readUnlessLoaded(later), "");
+  EXPECT_EQ(failed.triangles.size(), 2u);
+}
+
+// Readers that meet one unloaded mesh at once take turns: the first reads,
+// the others find it loaded. Reading it twice would leave each caller its own
+// poly data; reading it twice at once would mix the triangles.
+TEST(MeshReadTurns, ConcurrentReadersReadOneMeshOnce) {
+  kvr::test::TempDir dir;
+  std::vector<kvr::test::Facet> facets;
+  for (int i = 0; i < 5000; ++i) {
+    const float x = float(i);
+    facets.push_back({glm::vec3(x, 0, 0), glm::vec3(x + 1, 0, 0), glm::vec3(x, 1, 0)});
+  }
+  const std::string path = kvr::test::writeMeshFile(dir, "many.stl", kvr::test::binaryStl(facets));
+  constexpr int readers = 6;
+  for (int round = 0; round < 5; ++round) {
+    Mesh mesh;
+    std::vector<std::string> messages(readers);
+    std::vector<vtkPolyData*> seen(readers);
+    std::vector<std::thread> threads;
+    for (int r = 0; r < readers; ++r)
+      threads.emplace_back([&, r] {
+        messages[r] = mesh.readUnlessLoaded(path);
+        seen[r] = mesh.polyData.Get();
+      });
+    for (std::thread& t : threads) t.join();
+    for (int r = 0; r < readers; ++r) {
+      EXPECT_EQ(messages[r], "") << "reader " << r;
+      EXPECT_EQ(seen[r], seen[0]) << "reader " << r << " read the mesh again";
+    }
+    ASSERT_TRUE(mesh.loaded);
+    EXPECT_EQ(mesh.triangles.size(), facets.size());
+    EXPECT_EQ(mesh.points.size(), 3 * facets.size());
+  }
 }
 
 TEST(MeshHash, EmptyIsZeroAndNegativeCoordinatesUseTwosComplement) {

@@ -3,6 +3,13 @@
 // item's tool bar below the tree.
 
 #include <QApplication>
+#include <QElapsedTimer>
+
+#include <boost/filesystem/operations.hpp>
+
+#include "common/mesh/MeshManager.h"
+#include "interface/testing/ModalAction.h"
+#include "interface/widgets/DialogSeam.h"
 
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"
@@ -37,6 +44,63 @@ TEST_F(SceneEditorScreenshot, TwoComponentsAndTheSampleToolBar) {
   EXPECT_TRUE(kvr::test::takeScreenshot(editor, "scene_editor",
                                         {"Acquisition Setup", "Detector", "Sample", "Sphere", "Sphere#0", "Wedge",
                                          "Reconstruction", "Scatter Simulation (beta)"}));
+}
+
+// Shapes added through the editor's own operations, read from the build's
+// built-in meshes: the new subcomponent's page below the tree.
+TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
+  boost::filesystem::create_directories(dir.path() / "data");
+  MeshManager::getInstance().reset(dir.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
+  SceneWidget editor;
+  editor.setWorld(&world);
+  editor.updateTree();
+  editor.resize(480, 900);
+  editor.addSphereComponent();
+  editor.addCylinderSubComponent(0);
+  QElapsedTimer clock;
+  clock.start();
+  while (!(world.getObjectSample(0).isLoaded() && world.getSubObjectSample(0, 0).isLoaded()) && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
+  editor.updateTree();
+  editor.sceneTreeWidget->selectSubComponent(0, 0);
+  EXPECT_TRUE(kvr::test::takeScreenshot(editor, "scene_editor_added_shapes",
+                                        {"Sample", "Component_0", "Component_0#0", "N", "1 mm"}));
+  // Let the reads' last queued calls run before the World goes.
+  QApplication::processEvents();
+  MeshManager::getInstance().reset({}, {});
+}
+
+// A file that is no mesh given to a component: the one box of its read.
+TEST_F(SceneEditorScreenshot, TheMeshReadErrorBox) {
+  boost::filesystem::create_directories(dir.path() / "data");
+  MeshManager::getInstance().reset(dir.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
+  const std::string bad = dir.file("bad.stl");
+  kvr::test::writeFile(bad, "solid nothing\n garbage");
+  addComponent(0).name = "Sphere";
+  SceneWidget editor;
+  editor.setWorld(&world);
+  editor.updateTree();
+  editor.resize(360, 600);
+  editor.show();
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  bool shot = false;
+  bool acted = false;
+  kvr::test::actOnNextModal(
+      [&](QWidget& box) {
+        acted = true;
+        shot = kvr::test::takeScreenshot(box, "mesh_read_error_box",
+                                         {"Error while reading mesh file:", "Failed to read data from mesh file"});
+        if (auto* message = qobject_cast<QMessageBox*>(&box)) message->button(QMessageBox::Ok)->click();
+      },
+      20000);
+  editor.addMeshesToComponent(0, {boost::filesystem::path(bad)});
+  QElapsedTimer clock;
+  clock.start();
+  while (!acted && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(shot);
+  EXPECT_EQ(world.sampleComponents.size(), 1u);
+  MeshManager::getInstance().reset({}, {});
 }
 
 }  // namespace

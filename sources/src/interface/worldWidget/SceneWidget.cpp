@@ -18,11 +18,11 @@ namespace {
 
 const char* const kSplitterKey = "sceneSplitter";
 
-QSettings programSettings() {
+}  // namespace
+
+QSettings SceneWidget::programSettings() {
   return QSettings(QString::fromStdString(ORGANIZATION_NAME), QString::fromStdString(APPLICATION_NAME));
 }
-
-}  // namespace
 
 SceneWidget::SceneWidget(QWidget* parent) : QWidget(parent) {
   KVR_LOG(info) << "Scene widget created";
@@ -219,35 +219,3 @@ void SceneWidget::changeEvent(QEvent* event) {
   }
   QWidget::changeEvent(event);
 }
-
-// --- Component operations ------------------------------------------------------------
-// Adding, deleting, renaming, hiding and centring sample objects, and reading
-// their mesh files, are not part of the editor yet: each request is logged
-// and changes nothing.
-
-namespace {
-
-void notYetAvailable(const char* operation) { KVR_LOG(debug) << "SceneWidget: " << operation << " is not available yet"; }
-
-}  // namespace
-
-void SceneWidget::addSphereComponent() { notYetAvailable("addSphereComponent"); }
-void SceneWidget::addCrackComponent() { notYetAvailable("addCrackComponent"); }
-void SceneWidget::addCylinderComponent() { notYetAvailable("addCylinderComponent"); }
-void SceneWidget::addCubeComponent() { notYetAvailable("addCubeComponent"); }
-void SceneWidget::addMeshComponent() { notYetAvailable("addMeshComponent"); }
-void SceneWidget::addSphereSubComponent(size_t) { notYetAvailable("addSphereSubComponent"); }
-void SceneWidget::addCrackSubComponent(size_t) { notYetAvailable("addCrackSubComponent"); }
-void SceneWidget::addCylinderSubComponent(size_t) { notYetAvailable("addCylinderSubComponent"); }
-void SceneWidget::addCubeSubComponent(size_t) { notYetAvailable("addCubeSubComponent"); }
-void SceneWidget::addMeshSubComponent(size_t) { notYetAvailable("addMeshSubComponent"); }
-void SceneWidget::addMeshesToExistingComponent(size_t) { notYetAvailable("addMeshesToExistingComponent"); }
-void SceneWidget::addMeshesToExistingSubComponent(size_t, size_t) {
-  notYetAvailable("addMeshesToExistingSubComponent");
-}
-void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> >) { notYetAvailable("deleteObjects"); }
-void SceneWidget::renameObject(size_t, int, QString) { notYetAvailable("renameObject"); }
-void SceneWidget::hideAllButThis(size_t, int) { notYetAvailable("hideAllButThis"); }
-void SceneWidget::toggleVisibility(size_t, int) { notYetAvailable("toggleVisibility"); }
-void SceneWidget::centerComponent(size_t) { notYetAvailable("centerComponent"); }
-void SceneWidget::centerSubComponent(size_t, size_t) { notYetAvailable("centerSubComponent"); }

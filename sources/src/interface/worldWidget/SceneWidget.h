@@ -7,7 +7,10 @@
 // tree and of the pane on the main window's World.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <boost/filesystem/path.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +22,8 @@
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 class QEvent;
+class QSettings;
+class ObjectSample;
 class World;
 class SceneElementPropertiesWidget;
 
@@ -47,6 +52,14 @@ public:
   void selectObjects(std::vector<uint64_t> selection);
   // The pose rows of a shown component page follow the 3-D view's moves.
   void updateTransformation();
+
+  // Give an existing component or subcomponent these mesh files: each gets
+  // its key in the project (copied into the data folder when the settings ask
+  // for it), is registered and attached, then one background read starts for
+  // the object, also when nothing was attached.
+  void addMeshesToComponent(size_t component, const std::vector<boost::filesystem::path>& paths);
+  void addMeshesToSubComponent(size_t component, size_t subComponent,
+                               const std::vector<boost::filesystem::path>& paths);
 
   // The tree, for the main window's tab switch.
   SceneTreeWidget* sceneTreeWidget = nullptr;
@@ -84,11 +97,44 @@ public slots:
 
 protected:
   void changeEvent(QEvent* event) override;
+  // Background mesh reads started and not yet ended.
+  int meshReadsRunning() const { return meshReadsRunning_; }
 
   World* world = nullptr;
   std::unique_ptr<Ui::SceneForm> ui;
 
 private:
+  struct MeshRead;
+
+  // New objects: a default name, the meshes handed over, and the page shown.
+  void addComponent(const std::vector<boost::filesystem::path>& paths, int type);
+  void addSubComponent(size_t component, const std::vector<boost::filesystem::path>& paths, int type);
+  void addBuiltInComponent(int type);
+  void addBuiltInSubComponent(size_t component, int type);
+  // The guard, then the file dialog; empty when refused or cancelled.
+  std::vector<boost::filesystem::path> chooseMeshFiles(const QString& title);
+  bool confirmGeometryChange() const;
+
+  // Attaches the files to the object and starts its read. Returns the keys
+  // the object already held, for warnMeshesAlreadyThere once the caller is
+  // done with the object (a box lets queued reads change the World).
+  QStringList handOverMeshes(ObjectSample& object, const std::vector<boost::filesystem::path>& paths,
+                             bool newObject);
+  void warnMeshesAlreadyThere(const QStringList& keys);
+  void startMeshRead(const ObjectSample& object, const std::shared_ptr<MeshRead>& read);
+  void endMeshRead(const std::shared_ptr<MeshRead>& read);
+  void removeObject(const SelectionPair& place);
+
+  // Where the object of this uuid is now, if it still exists.
+  bool findObject(uint64_t uuid, SelectionPair& place) const;
+  ObjectSample& objectAt(const SelectionPair& place);
+  void selectInTree(const SelectionPair& place);
+  bool validPlace(size_t component, int subComponent) const;
+
+  static QSettings programSettings();
+
+  int meshReadsRunning_ = 0;
+
   void connectTree();
   void connectPane();
   void restoreSplitter();

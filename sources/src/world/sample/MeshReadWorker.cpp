@@ -38,8 +38,10 @@ void MeshReadWorker::readAll() {
   for (const auto& [key, mesh] : meshes_) {
     if (mesh->loaded) continue;
     // The same resolution as the project loader, so a mesh shows the same
-    // file whichever of the two read it.
-    const std::string message = mesh->read(registry.resolveMeshPath(key));
+    // file whichever of the two read it. Another worker may be reading this
+    // very mesh (one file given to two objects in quick succession): this
+    // one then waits and reads nothing when that read succeeded.
+    const std::string message = mesh->readUnlessLoaded(registry.resolveMeshPath(key));
     if (!message.empty()) emit error(QString::fromStdString(message));
   }
 }

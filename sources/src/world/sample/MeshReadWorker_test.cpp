@@ -93,6 +93,40 @@ TEST_F(MeshReading, ProjectFileWinsOverBuiltInAndOtherKeysAreReadAsWritten) {
   EXPECT_TRUE(object.meshes.at(absolute)->loaded);
 }
 
+// One file given to two objects in quick succession: both workers meet the
+// one unloaded mesh; it is read once and both runs succeed.
+TEST_F(MeshReading, TwoWorkersOnOneUnloadedMeshBothSucceed) {
+  writeStl(data() / "shared.stl", sample::test::squareFacets());
+  const std::shared_ptr<Mesh> mesh = registry().addMesh("shared.stl");
+  ObjectSample first;
+  ObjectSample second;
+  first.addMesh("shared.stl", mesh);
+  second.addMesh("shared.stl", mesh);
+  QObject context;
+  Trace traces[2];
+  int finished = 0;
+  QEventLoop loop;
+  MeshReadWorker* workers[2] = {new MeshReadWorker(first), new MeshReadWorker(second)};
+  for (int i = 0; i < 2; ++i) {
+    record(workers[i], &context, traces[i]);
+    QObject::connect(workers[i], &MeshReadWorker::finished, &loop, [&] {
+      if (++finished == 2) loop.quit();
+    });
+  }
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  const QPointer<QThread> threads[2] = {startMeshReadWorker(workers[0]), startMeshReadWorker(workers[1])};
+  loop.exec();
+  for (const QPointer<QThread>& thread : threads) {
+    if (thread) {
+      EXPECT_TRUE(thread->wait(10000));
+    }
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  for (const Trace& trace : traces) EXPECT_EQ(trace, (Trace{"meshLoaded", "finished"}));
+  EXPECT_TRUE(mesh->loaded);
+  EXPECT_EQ(mesh->triangles.size(), 2u);
+}
+
 TEST_F(MeshReading, WorkerNeedsNothingOfTheObjectOnceMade) {
   writeStl(data() / "good.stl", sample::test::squareFacets());
   const std::shared_ptr<Mesh> mesh = registry().addMesh("good.stl");

@@ -1,0 +1,125 @@
+// Mesh files handed to sample objects: their keys in the project, their
+// registration, and one background read per hand-over whose end the editor
+// answers for the object as a whole.
+
+#include <QSettings>
+
+#include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/worldWidget/ProjectMeshFiles.h"
+#include "interface/worldWidget/SceneElementPropertiesWidget.h"
+#include "interface/worldWidget/SceneWidget.h"
+#include "ui_SceneForm.h"
+#include "world/World.h"
+#include "world/sample/MeshReadWorker.h"
+
+namespace fs = boost::filesystem;
+
+// One hand-over of mesh files to one object. The object is known by its uuid:
+// while the files are read the user may add, delete, rename or reorder
+// objects, so an index or a name taken at the start may name another object
+// by the end.
+struct SceneWidget::MeshRead {
+  uint64_t object = 0;
+  // The hand-over made the object: a failed read takes the object away again.
+  bool newObject = false;
+  // The keys this hand-over attached; a failed read detaches those that did
+  // not load and nothing the object had before.
+  std::vector<fs::path> addedKeys;
+  QStringList errors;
+  bool ended = false;
+};
+
+void SceneWidget::addMeshesToComponent(size_t component, const std::vector<fs::path>& paths) {
+  if (!validPlace(component, -1)) return;
+  warnMeshesAlreadyThere(handOverMeshes(world->sampleComponents[component].objectSample, paths, false));
+}
+
+void SceneWidget::addMeshesToSubComponent(size_t component, size_t subComponent, const std::vector<fs::path>& paths) {
+  if (!validPlace(component, static_cast<int>(subComponent))) return;
+  ObjectSample& object = world->sampleComponents[component].sampleSubComponents[subComponent].objectSample;
+  warnMeshesAlreadyThere(handOverMeshes(object, paths, false));
+}
+
+QStringList SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
+  // Read at every hand-over, so a change in the settings applies to the next
+  // files. Without a project's data folder there is nowhere to copy to, and a
+  // relative destination would land in the working folder.
+  MeshManager& registry = MeshManager::getInstance();
+  const bool copy = programSettings().value("copyMeshesWithProjectData", true).toBool() &&
+                    !registry.getDataDirectory().empty();
+  auto read = std::make_shared<MeshRead>();
+  read->object = object.uuid;
+  read->newObject = newObject;
+  QStringList alreadyThere;
+  for (const fs::path& path : paths) {
+    const fs::path key = projectMeshKey(path, registry.getDataDirectory(), copy);
+    // One Mesh per key in the whole program: a key met before is shared,
+    // loaded or not.
+    bool added = false;
+    const std::shared_ptr<Mesh> mesh = registry.getOrAddMesh(key, added);
+    if (object.hasMesh(key)) {
+      alreadyThere << QString::fromStdString(key.string());
+      continue;
+    }
+    object.addMesh(key, mesh);
+    read->addedKeys.push_back(key);
+  }
+  startMeshRead(object, read);
+  return alreadyThere;
+}
+
+void SceneWidget::warnMeshesAlreadyThere(const QStringList& keys) {
+  for (const QString& key : keys)
+    dialogs::warning(this, tr("Mesh already exists"),
+                     tr("Can't add mesh %1 to component, this mesh has already been added to this component").arg(key),
+                     QMessageBox::Ok);
+}
+
+void SceneWidget::startMeshRead(const ObjectSample& object, const std::shared_ptr<MeshRead>& read) {
+  ++meshReadsRunning_;
+  auto* worker = new MeshReadWorker(object);
+  connect(worker, &MeshReadWorker::error, this, [read](const QString& message) {
+    if (!read->ended) read->errors << message;
+  });
+  connect(worker, &MeshReadWorker::meshLoaded, this, [this, read] { endMeshRead(read); });
+  // A read that broke off sends its error alone. The worker is deleted on
+  // its own thread once the read has returned, after its last signal, so
+  // this arrives behind everything the read sent and closes it either way.
+  connect(worker, &QObject::destroyed, this, [this, read] { endMeshRead(read); });
+  startMeshReadWorker(worker);
+}
+
+// The end of a read as the user sees it: the object in the tree, selected, with
+// its page; one box naming every file that failed. The box comes last, as
+// queued reads may change the World while it is open.
+void SceneWidget::endMeshRead(const std::shared_ptr<MeshRead>& read) {
+  if (read->ended) return;
+  read->ended = true;
+  --meshReadsRunning_;
+  SelectionPair place;
+  // Deleted meanwhile: its deletion has told everyone already.
+  if (!findObject(read->object, place)) return;
+  const bool failed = !read->errors.isEmpty();
+  for (const QString& message : read->errors)
+    KVR_LOG(error) << "Mesh reader was unable to read mesh file(s) : " << message.toStdString();
+  if (failed && read->newObject) {
+    removeObject(place);
+    ui->sceneElementPropertiesWidget->clearPage();
+    updateTree();
+  } else {
+    ObjectSample& object = objectAt(place);
+    for (const fs::path& key : read->addedKeys)
+      if (object.hasMesh(key) && !object.meshes.at(key)->loaded) object.removeMesh(key);
+    updateTree();
+    selectInTree(place);
+  }
+  emit objectsChange();
+  // A new object that failed leaves the set-up as it was.
+  if (!(failed && read->newObject)) WorldAccessor::notifyProjectionParamsModified();
+  if (failed)
+    dialogs::warning(this, tr("Mesh read error"), tr("Error while reading mesh file:\n") + read->errors.join("\n"),
+                     QMessageBox::Ok);
+}
