@@ -1,0 +1,220 @@
+// The program in French with the build's own catalogue (i18n/fr.qm): the main
+// window with its menus, its start page and an editor page show no text that
+// the catalogue translates, and every text they look up in one of the
+// catalogue's contexts is there (a text translated in a context the catalogue
+// does not hold for it would stay English).
+
+#include "interface/shell/MainWindowTestSupport.h"
+
+#include "interface/shell/ShellSettings.h"
+#include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
+#include "interface/worldWidget/AcquisitionChainWidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QMenu>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTabWidget>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kFrench = QStringLiteral("français");
+const QRegularExpression kQtClass(QStringLiteral("^Q[A-Z]"));
+
+QString entryKey(const QString& context, const QString& source) { return context + QChar(0x1f) + source; }
+
+// What the test needs of the catalogue's source (.ts): its contexts, its
+// entries, its English texts, and those whose French is another text.
+struct Catalogue {
+  QSet<QString> contexts;
+  QSet<QString> entries;
+  QSet<QString> english;
+  QSet<QString> translatedEnglish;
+};
+
+Catalogue readCatalogue(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path.toStdString());
+  Catalogue catalogue;
+  QXmlStreamReader xml(&file);
+  QString context;
+  QString source;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("name")) {
+      context = xml.readElementText();
+      catalogue.contexts.insert(context);
+    } else if (xml.name() == QLatin1String("source")) {
+      source = xml.readElementText();
+      catalogue.entries.insert(entryKey(context, source));
+      catalogue.english.insert(source);
+    } else if (xml.name() == QLatin1String("translation")) {
+      if (xml.readElementText() != source) catalogue.translatedEnglish.insert(source);
+    }
+  }
+  if (xml.hasError()) throw std::runtime_error(path.toStdString() + ": " + xml.errorString().toStdString());
+  return catalogue;
+}
+
+const Catalogue& frenchCatalogue() {
+  static const Catalogue catalogue = readCatalogue(QStringLiteral(PELORIX_FRENCH_CATALOGUE));
+  return catalogue;
+}
+
+// Installed over the program's own translator, it answers nothing and notes
+// each text the catalogue lacks in the context it is looked up in: a text of
+// one of the catalogue's contexts, or one of its texts in a context of the
+// program (a class the catalogue does not know, as when lupdate filed the
+// text under another name). Qt's own classes look up their own texts.
+class LookupRecorder : public QTranslator {
+public:
+  LookupRecorder() { QCoreApplication::installTranslator(this); }
+  ~LookupRecorder() override { QCoreApplication::removeTranslator(this); }
+
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+    static_cast<void>(disambiguation);
+    static_cast<void>(n);
+    const QString where = QString::fromUtf8(context);
+    const QString text = QString::fromUtf8(source);
+    const Catalogue& catalogue = frenchCatalogue();
+    const bool ours = catalogue.contexts.contains(where) ||
+                      (catalogue.english.contains(text) && !kQtClass.match(where).hasMatch());
+    if (!text.isEmpty() && ours && !catalogue.entries.contains(entryKey(where, text))) {
+      QMutexLocker lock(&mutex_);
+      missing_.insert(where + " / " + text);
+    }
+    return QString();
+  }
+
+  QStringList missing() const {
+    QMutexLocker lock(&mutex_);
+    QStringList texts(missing_.begin(), missing_.end());
+    texts.sort();
+    return texts;
+  }
+
+private:
+  mutable QMutex mutex_;
+  mutable QSet<QString> missing_;
+};
+
+// Every text of a menu and of its sub-menus: titles, entries, tips.
+void appendMenuTexts(const QMenu& menu, QStringList& texts) {
+  texts << menu.title();
+  for (const QAction* action : menu.actions()) {
+    texts << action->text() << action->toolTip();
+    if (action->menu()) appendMenuTexts(*action->menu(), texts);
+  }
+}
+
+// What the user can read on the widget: its shown texts, the tips of its
+// visible widgets and tabs, every entry of its combo boxes, and its menus.
+QStringList readableTexts(const QWidget& root) {
+  QStringList texts = kvr::test::shownTexts(root);
+  texts << root.windowTitle() << root.toolTip();
+  for (const QWidget* child : root.findChildren<QWidget*>()) {
+    if (!child->isVisibleTo(&root)) continue;
+    texts << child->toolTip();
+    if (auto* combo = qobject_cast<const QComboBox*>(child))
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    if (auto* tabs = qobject_cast<const QTabWidget*>(child))
+      for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i) << tabs->tabToolTip(i);
+  }
+  for (const QMenu* menu : root.findChildren<QMenu*>()) appendMenuTexts(*menu, texts);
+  texts.removeAll(QString());
+  texts.removeDuplicates();
+  return texts;
+}
+
+// The readable texts that are English texts of the catalogue with another French text.
+QStringList englishTexts(const QWidget& root) {
+  QStringList english;
+  for (const QString& text : readableTexts(root))
+    if (frenchCatalogue().translatedEnglish.contains(text)) english << text;
+  return english;
+}
+
+// Push buttons narrower than their text needs: a longer French text cut off.
+QStringList clippedButtons(const QWidget& root) {
+  QStringList clipped;
+  for (const QPushButton* button : root.findChildren<QPushButton*>())
+    if (button->isVisibleTo(&root) && !button->text().isEmpty() && button->width() < button->sizeHint().width())
+      clipped << button->text();
+  return clipped;
+}
+
+class FrenchInterface : public kvr::test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped()) return;
+    QFile compiled(QStringLiteral(PELORIX_FRENCH_QM));
+    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly)) << "the build's catalogue " << PELORIX_FRENCH_QM;
+    resources.writeFile("i18n/fr.qm", compiled.readAll());
+    shellSettings().setValue("language", kFrench);
+    ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  }
+};
+
+TEST_F(FrenchInterface, TheTestReadsTheCatalogue) {
+  // Read wrong, the catalogue would let every check below pass.
+  const Catalogue& catalogue = frenchCatalogue();
+  EXPECT_TRUE(catalogue.contexts.contains("MainWindow"));
+  EXPECT_TRUE(catalogue.entries.contains(entryKey("MainWindow", "Open")));
+  EXPECT_TRUE(catalogue.translatedEnglish.contains("Open"));
+  EXPECT_FALSE(catalogue.translatedEnglish.contains("PSF")) << "a name the French keeps";
+}
+
+TEST_F(FrenchInterface, MainWindowAndStartPage) {
+  LookupRecorder lookups;
+  const auto window = makeWindow();
+  ASSERT_EQ(MainWindowProbe::currentLanguage(*window), kFrench);
+  Ui::MainWindow& ui = MainWindowProbe::ui(*window);
+  window->resize(1280, 800);
+  EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindow_fr",
+                                        {"Projet", "Spectre", "Vue 3D", "Nouveau projet", "Ouvrir un projet"}));
+  EXPECT_EQ(englishTexts(*window), QStringList());
+  EXPECT_TRUE(kvr::test::takeScreenshot(*ui.projectSelectionTab, "startPage_fr",
+                                        {"Nouveau projet", "Ouvrir un projet", "Projets récents"}));
+  EXPECT_EQ(englishTexts(*ui.projectSelectionTab), QStringList());
+  EXPECT_EQ(clippedButtons(*window), QStringList());
+  // The menus are not shown: their texts are read from the actions.
+  QStringList menus;
+  appendMenuTexts(*ui.fileMenu, menus);
+  appendMenuTexts(*ui.helpMenu, menus);
+  EXPECT_TRUE(menus.contains("Fichier")) << menus.join(", ").toStdString();
+  EXPECT_TRUE(menus.contains("Guide de démarrage rapide")) << menus.join(", ").toStdString();
+  EXPECT_EQ(lookups.missing(), QStringList());
+}
+
+TEST_F(FrenchInterface, AcquisitionPage) {
+  const auto window = makeWindow();
+  ASSERT_EQ(MainWindowProbe::currentLanguage(*window), kFrench);
+  LookupRecorder lookups;
+  World world;  // the set-up of a new project
+  AcquisitionChainWidget page(&world);
+  page.resize(600, 626);
+  EXPECT_TRUE(kvr::test::takeScreenshot(page, "acquisition_chain_page_fr",
+                                        {"Distances", "Échantillon", "Détecteur", "Temps d'exposition",
+                                         "Nbre d'images de référence", "Nbre d'images de noir"}));
+  EXPECT_EQ(englishTexts(page), QStringList());
+  EXPECT_EQ(clippedButtons(page), QStringList());
+  EXPECT_EQ(lookups.missing(), QStringList());
+}
+
+}  // namespace
