@@ -1,5 +1,5 @@
 // The program in French with the build's own catalogue (i18n/fr.qm): the main
-// window with its menus, its start page and an editor page show no text that
+// window with its menus, its start page and the editor pages show no text that
 // the catalogue translates, and every text they look up in one of the
 // catalogue's contexts is there (a text translated in a context the catalogue
 // does not hold for it would stay English).
@@ -9,7 +9,15 @@
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
+#include "interface/shell/AdvancedSettingsDialog.h"
 #include "interface/worldWidget/AcquisitionChainWidget.h"
+#include "interface/worldWidget/CameraWidget.h"
+#include "interface/worldWidget/DetectorWidget.h"
+#include "interface/worldWidget/LensWidget.h"
+#include "interface/worldWidget/MonteCarloWidget.h"
+#include "interface/worldWidget/PSFWidget.h"
+#include "interface/worldWidget/ReconstructionTreeWidget.h"
+#include "interface/worldWidget/ScintillatorWidget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -22,13 +30,18 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSize>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -202,19 +215,67 @@ TEST_F(FrenchInterface, MainWindowAndStartPage) {
   EXPECT_EQ(lookups.missing(), QStringList());
 }
 
-TEST_F(FrenchInterface, AcquisitionPage) {
+// The records a catalogue page edits beside the World's own: the user's
+// unsaved entry of the catalogue.
+struct CustomRecords {
+  Scintillator scintillator;
+  Screen screen;
+  Lens lens;
+};
+
+using MakePage = std::function<std::unique_ptr<QWidget>(World&, CustomRecords&)>;
+
+// A page of the program, built on the set-up of a new project.
+struct Page {
+  const char* name;
+  QSize size;
+  MakePage make;
+  QStringList frenchTexts;
+};
+
+void PrintTo(const Page& page, std::ostream* out) { *out << page.name; }
+
+template <class Widget>
+MakePage page() {
+  return [](World& world, CustomRecords&) { return std::make_unique<Widget>(&world); };
+}
+
+const Page kPages[] = {
+    {"acquisition_chain_page_fr", {600, 626}, page<AcquisitionChainWidget>(),
+     {"Distances", "Échantillon", "Détecteur", "Temps d'exposition", "Nbre d'images de référence",
+      "Nbre d'images de noir"}},
+    {"detector_page_fr", {450, 214}, page<DetectorWidget>(), {"Détecteur"}},
+    {"scintillator_page_fr", {504, 260}, [](World& w, CustomRecords& c) { return std::make_unique<ScintillatorWidget>(&w, &c.scintillator); },
+     {"Scintillateur", "Épaisseur", "Indice de réfraction"}},
+    {"camera_page_fr", {581, 351}, [](World& w, CustomRecords& c) { return std::make_unique<CameraWidget>(&w, &c.screen); },
+     {"Capteur", "Pas des pixels", "Rendement quantique", "Courant d'obscurité"}},
+    {"lens_page_fr", {446, 265}, [](World& w, CustomRecords& c) { return std::make_unique<LensWidget>(&w, &c.lens); },
+     {"Objectif", "Détecteur plan", "Rendement du couplage scintillateur/capteur"}},
+    {"psf_page_fr", {450, 200}, page<PSFWidget>(), {"Fonction d'étalement du point", "Modèle"}},
+    {"montecarlo_page_fr", {450, 500}, page<MonteCarloWidget>(), {"Activer la simulation de la diffusion"}},
+    {"reconstruction_settings_page_fr", {450, 500}, page<ReconstructionTreeWidget>(),
+     {"Récupération de phase", "Géométrie manuelle"}},
+    {"advanced_settings_fr", {300, 450}, page<AdvancedSettingsDialog>(),
+     {"Processeurs de calcul", "Nombre de threads"}},
+};
+
+class FrenchPage : public FrenchInterface, public ::testing::WithParamInterface<Page> {};
+
+TEST_P(FrenchPage, ShowsNoEnglishAndCutsNoText) {
   const auto window = makeWindow();
   ASSERT_EQ(MainWindowProbe::currentLanguage(*window), kFrench);
   LookupRecorder lookups;
-  World world;  // the set-up of a new project
-  AcquisitionChainWidget page(&world);
-  page.resize(600, 626);
-  EXPECT_TRUE(kvr::test::takeScreenshot(page, "acquisition_chain_page_fr",
-                                        {"Distances", "Échantillon", "Détecteur", "Temps d'exposition",
-                                         "Nbre d'images de référence", "Nbre d'images de noir"}));
-  EXPECT_EQ(englishTexts(page), QStringList());
-  EXPECT_EQ(clippedButtons(page), QStringList());
+  World world;
+  CustomRecords custom;
+  const std::unique_ptr<QWidget> shown = GetParam().make(world, custom);
+  shown->resize(GetParam().size);
+  EXPECT_TRUE(kvr::test::takeScreenshot(*shown, GetParam().name, GetParam().frenchTexts));
+  EXPECT_EQ(englishTexts(*shown), QStringList());
+  EXPECT_EQ(clippedButtons(*shown), QStringList());
   EXPECT_EQ(lookups.missing(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, FrenchPage, ::testing::ValuesIn(kPages),
+                         [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
 
 }  // namespace

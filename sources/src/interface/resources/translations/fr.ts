@@ -423,7 +423,7 @@ du spectre séparément&#xa0;:</translation>
     <message>
         <location filename="../../worldWidget/CameraWidget.cpp" line="+76"/>
         <source>&lt;custom&gt;</source>
-        <translation>&lt;personnalisé&gt;</translation>
+        <translation>&lt;perso&gt;</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -722,7 +722,7 @@ du spectre séparément&#xa0;:</translation>
     <message>
         <location filename="../../worldWidget/MaterialSection.cpp" line="+80"/>
         <source>&lt;custom&gt;</source>
-        <translation>&lt;personnalisé&gt;</translation>
+        <translation>&lt;perso&gt;</translation>
     </message>
     <message>
         <location line="+47"/>
@@ -1286,7 +1286,7 @@ Exception&#xa0;: inconnue</translation>
     <message>
         <location filename="../../worldWidget/LensWidget.cpp" line="+65"/>
         <source>&lt;custom&gt;</source>
-        <translation>&lt;personnalisé&gt;</translation>
+        <translation>&lt;perso&gt;</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -2894,6 +2894,99 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
 </context>
 <context>
+    <name>QPlatformTheme</name>
+    <message>
+        <location filename="../../widgets/QtButtonTexts.cpp" line="+13"/>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save All</source>
+        <translation>Tout enregistrer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;Yes</source>
+        <translation>&amp;Oui</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Yes to &amp;All</source>
+        <translation>Oui à &amp;tout</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>&amp;No</source>
+        <translation>&amp;Non</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>N&amp;o to All</source>
+        <translation>Non à to&amp;ut</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Abort</source>
+        <translation>Abandonner</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ignore</source>
+        <translation>Ignorer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Close</source>
+        <translation>Fermer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Discard</source>
+        <translation>Ne pas enregistrer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Help</source>
+        <translation>Aide</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Apply</source>
+        <translation>Appliquer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Reset</source>
+        <translation>Réinitialiser</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Restore Defaults</source>
+        <translation>Restaurer les valeurs par défaut</translation>
+    </message>
+</context>
+<context>
     <name>RecentProjectForm</name>
     <message>
         <location filename="../../widgets/RecentProjectForm.ui" line="+14"/>
@@ -3570,7 +3663,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location filename="../../worldWidget/ScintillatorWidget.cpp" line="+50"/>
         <source>&lt;custom&gt;</source>
-        <translation>&lt;personnalisé&gt;</translation>
+        <translation>&lt;perso&gt;</translation>
     </message>
     <message>
         <location line="+1"/>
