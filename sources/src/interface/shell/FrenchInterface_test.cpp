@@ -215,6 +215,26 @@ TEST_F(FrenchInterface, MainWindowAndStartPage) {
   EXPECT_EQ(lookups.missing(), QStringList());
 }
 
+// Each tab of the window as the user opens it (without a project: the tabs
+// show their empty state).
+TEST_F(FrenchInterface, EveryTabOfTheWindow) {
+  LookupRecorder lookups;
+  const auto window = makeWindow();
+  Ui::MainWindow& ui = MainWindowProbe::ui(*window);
+  window->resize(1280, 800);
+  const QStringList names = {"projectTab_fr", "spectrumTab_fr", "viewer3dTab_fr", "projectionsTab_fr",
+                             "reconstructionTab_fr"};
+  ASSERT_EQ(ui.tabWidget->count(), names.size());
+  for (int i = 0; i < ui.tabWidget->count(); ++i) {
+    SCOPED_TRACE(names[i].toStdString());
+    ui.tabWidget->setCurrentIndex(i);
+    EXPECT_TRUE(kvr::test::takeScreenshot(*window, names[i], {ui.tabWidget->tabText(i)}));
+    EXPECT_EQ(englishTexts(*window), QStringList());
+    EXPECT_EQ(clippedButtons(*window), QStringList());
+  }
+  EXPECT_EQ(lookups.missing(), QStringList());
+}
+
 // The records a catalogue page edits beside the World's own: the user's
 // unsaved entry of the catalogue.
 struct CustomRecords {
