@@ -18,6 +18,7 @@
 #include "interface/worldWidget/PSFWidget.h"
 #include "interface/worldWidget/ReconstructionTreeWidget.h"
 #include "interface/worldWidget/ScintillatorWidget.h"
+#include "interface/worldWidget/SourceWidget.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -264,6 +265,14 @@ const Page kPages[] = {
     {"acquisition_chain_page_fr", {600, 626}, page<AcquisitionChainWidget>(),
      {"Distances", "Échantillon", "Détecteur", "Temps d'exposition", "Nbre d'images de référence",
       "Nbre d'images de noir"}},
+    {"source_page_fr", {513, 450},
+     [](World& w, CustomRecords&) {
+       // A monochromatic beam: the tube kinds need element data the window's folder lacks.
+       w.source.type = 4;
+       w.source.name = "Monochromatic";
+       return std::make_unique<SourceWidget>(&w);
+     },
+     {"Type de source", "Monochromatique", "Dimensions du foyer (LMH)", "Filtres"}},
     {"detector_page_fr", {450, 214}, page<DetectorWidget>(), {"Détecteur"}},
     {"scintillator_page_fr", {504, 260}, [](World& w, CustomRecords& c) { return std::make_unique<ScintillatorWidget>(&w, &c.scintillator); },
      {"Scintillateur", "Épaisseur", "Indice de réfraction"}},
