@@ -144,7 +144,7 @@
     <message>
         <location line="+3"/>
         <source>Average</source>
-        <translation>Moyenne</translation>
+        <translation>Moyenner</translation>
     </message>
     <message>
         <location line="+14"/>
@@ -481,7 +481,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer la caméra&#xa0;: </translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+13"/>
+        <source>e-/optical photon</source>
+        <translation>e-/photon optique</translation>
+    </message>
+    <message>
+        <location line="+28"/>
         <source>Select a screen</source>
         <translation>Choisir une caméra</translation>
     </message>
