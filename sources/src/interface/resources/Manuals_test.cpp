@@ -51,13 +51,14 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments) {
 
 QString simplified(const QString& text) { return QString(text).replace(QChar(0x00A0), ' ').simplified(); }
 
-// The first "# " heading of a Markdown file, read as UTF-8.
+// The first heading of a Markdown file, read as UTF-8, as printed: without
+// the marks of emphasis and code.
 QString firstHeading(const QString& markdown) {
   QFile file(markdown);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   const QRegularExpressionMatch match =
       QRegularExpression("^#+\\s+(.+)$", QRegularExpression::MultilineOption).match(QString::fromUtf8(file.readAll()));
-  return match.hasMatch() ? simplified(match.captured(1)) : QString();
+  return match.hasMatch() ? simplified(match.captured(1).remove(QRegularExpression("[*`]"))) : QString();
 }
 
 QString infoField(const QString& info, const QString& field) {
