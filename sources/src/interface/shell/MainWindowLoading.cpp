@@ -11,7 +11,7 @@
 #include <QThread>
 
 bool MainWindow::loadProjectFile() {
-  LoadingDialog dialog(tr("Loading project"), this);
+  LoadingDialog dialog("Loading project", this);
   bool result = false;
   bool threadEnded = false;
 

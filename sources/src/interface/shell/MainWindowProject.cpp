@@ -198,7 +198,7 @@ bool MainWindow::closeProject() {
     dialogs::MessageBoxRequest question;
     question.icon = QMessageBox::Warning;
     question.text = tr("The simulation was modified.");
-    question.informativeText = tr("Do you want to save your changes?");
+    question.informativeText = "Do you want to save your changes?";
     question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
     question.defaultButton = QMessageBox::Save;
     const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;

@@ -256,7 +256,7 @@ void MaterialSection::removeMaterial() {
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Question;
   question.text = componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Operation confirmation requested"));
-  question.informativeText = componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Delete material definition ?"));
+  question.informativeText = "Delete material definition ?";
   question.buttons = QMessageBox::Ok | QMessageBox::Cancel;
   question.defaultButton = QMessageBox::Cancel;
   if (dialogs::messageBox(question).button != QMessageBox::Ok) return;

@@ -24,11 +24,11 @@ RenderSection::RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* pa
   ui_.colorButton->setStyleSheet(colorStyle(color));
   connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);
 
-  // The entries are found by their data, never by their (translated) text.
+  // The display modes are shown as they stand, untranslated.
   QComboBox& modes = *ui_.renderingComboBox;
-  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Solid")), 0);
-  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Wireframe")), 1);
-  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Point cloud")), 2);
+  modes.addItem("Solid", 0);
+  modes.addItem("Wireframe", 1);
+  modes.addItem("Point cloud", 2);
   const int mode = object ? object->displayMode : 0;
   modes.setCurrentIndex(mode >= 0 && mode <= 2 ? mode : 0);
   connect(&modes, QOverload<int>::of(&QComboBox::activated), this, &RenderSection::setDisplayMode);

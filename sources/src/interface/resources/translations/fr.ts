@@ -771,12 +771,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Confirmation de l&apos;opération demandée</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Delete material definition ?</source>
-        <translation>Supprimer la définition du matériau&#xa0;?</translation>
-    </message>
-    <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Failed to remove material, please check logs</source>
         <translation>Impossible de supprimer le matériau, veuillez consulter les journaux</translation>
     </message>
@@ -794,21 +789,6 @@ du spectre séparément&#xa0;:</translation>
         <location filename="../../worldWidget/RenderSection.cpp" line="+21"/>
         <source>Select component color</source>
         <translation>Choisir la couleur du composant</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>Solid</source>
-        <translation>Plein</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Wireframe</source>
-        <translation>Fil de fer</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Point cloud</source>
-        <translation>Nuage de points</translation>
     </message>
     <message>
         <location filename="../../worldWidget/SubComponentWidget.cpp" line="+40"/>
@@ -1079,12 +1059,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Fix histogram range</source>
-        <translation>Figer l&apos;étendue de l&apos;histogramme</translation>
-    </message>
-    <message>
-        <location line="+6"/>
+        <location line="+9"/>
         <source>Show uncumulated histogram</source>
         <translation>Afficher l&apos;histogramme non cumulé</translation>
     </message>
@@ -1693,12 +1668,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowLoading.cpp" line="+14"/>
-        <source>Loading project</source>
-        <translation>Chargement du projet</translation>
-    </message>
-    <message>
-        <location line="+39"/>
+        <location filename="../../shell/MainWindowLoading.cpp" line="+53"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
@@ -1734,12 +1704,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>La simulation a été modifiée.</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Do you want to save your changes?</source>
-        <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
-    </message>
-    <message>
-        <location line="+44"/>
+        <location line="+45"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -2178,35 +2143,6 @@ trajectoires</translation>
         <location line="+3"/>
         <source>Error</source>
         <translation>Erreur</translation>
-    </message>
-</context>
-<context>
-    <name>PixelReadout</name>
-    <message>
-        <location filename="../../tabs/projection/PixelReadout.cpp" line="+45"/>
-        <source>Nanometers</source>
-        <translation>Nanomètres</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <location line="+29"/>
-        <source>Micrometers</source>
-        <translation>Micromètres</translation>
-    </message>
-    <message>
-        <location line="-28"/>
-        <source>Millimeters</source>
-        <translation>Millimètres</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Centimeters</source>
-        <translation>Centimètres</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Meters</source>
-        <translation>Mètres</translation>
     </message>
 </context>
 <context>
@@ -4120,12 +4056,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Menu du spectre</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Save spectrums</source>
-        <translation>Enregistrer les spectres</translation>
-    </message>
-    <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Save prefix</source>
         <translation>Préfixe d&apos;enregistrement</translation>
     </message>

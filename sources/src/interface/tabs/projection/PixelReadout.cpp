@@ -1,6 +1,5 @@
 #include "interface/tabs/projection/PixelReadout.h"
 
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -42,11 +41,11 @@ void setRowHeader(QTableWidget* table, int row, const QString& text) {
 LengthUnit lengthUnitFor(float posX, float posY) {
   // Compared in double precision, as the thresholds are written.
   const float m = std::max(std::abs(posX), std::abs(posY));
-  if (m < 1e-6) return {QT_TRANSLATE_NOOP("PixelReadout", "Nanometers"), 1e9};
-  if (m < 1e-3) return {QT_TRANSLATE_NOOP("PixelReadout", "Micrometers"), 1e6};
-  if (m < 0.1) return {QT_TRANSLATE_NOOP("PixelReadout", "Millimeters"), 1e3};
-  if (m < 1.0) return {QT_TRANSLATE_NOOP("PixelReadout", "Centimeters"), 100.0};
-  return {QT_TRANSLATE_NOOP("PixelReadout", "Meters"), 1.0};
+  if (m < 1e-6) return {"Nanometers", 1e9};
+  if (m < 1e-3) return {"Micrometers", 1e6};
+  if (m < 0.1) return {"Millimeters", 1e3};
+  if (m < 1.0) return {"Centimeters", 100.0};
+  return {"Meters", 1.0};
 }
 
 void showPixel(QTableWidget* table, QLineEdit* valueField, int xid, int yid, const QString& valueText) {
@@ -58,7 +57,7 @@ void showPixel(QTableWidget* table, QLineEdit* valueField, int xid, int yid, con
 
 void showPosition(QTableWidget* table, float posX, float posY) {
   const LengthUnit unit = lengthUnitFor(posX, posY);
-  setRowHeader(table, 1, QCoreApplication::translate("PixelReadout", unit.header));
+  setRowHeader(table, 1, QString::fromLatin1(unit.header));
   setCells(table, 1, QString::number(posX * unit.factor, 'f', 2), QString::number(posY * unit.factor, 'f', 2));
 }
 
@@ -72,7 +71,7 @@ void fitTable(QTableWidget* table) {
   const QString widest = QStringLiteral("-000.00");
   setCells(table, 0, widest, widest);
   setCells(table, 1, widest, widest);
-  setRowHeader(table, 1, QCoreApplication::translate("PixelReadout", "Micrometers"));
+  setRowHeader(table, 1, QStringLiteral("Micrometers"));
 
   QHeaderView* columns = table->horizontalHeader();
   QHeaderView* rows = table->verticalHeader();

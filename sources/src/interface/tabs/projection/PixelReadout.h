@@ -11,7 +11,7 @@ class QTableWidget;
 namespace pixelreadout {
 
 struct LengthUnit {
-  const char* header;  // row-1 header in English, shown translated (context "PixelReadout")
+  const char* header;  // row-1 header, not translated
   double factor;       // metres to that unit
 };
 

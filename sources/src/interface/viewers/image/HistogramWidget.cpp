@@ -198,7 +198,7 @@ QMenu* HistogramWidget::createContextMenu() {
   auto* menu = new QMenu(tr("Histogram settings"), this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
 
-  QAction* fixRange = menu->addAction(tr("Fix histogram range"));
+  QAction* fixRange = menu->addAction(QStringLiteral("Fix histogram range"));
   fixRange->setCheckable(true);
   fixRange->setChecked(fixHistogramRange_);
   connect(fixRange, &QAction::triggered, this, [this](bool checked) { fixHistogramRange_ = checked; });
