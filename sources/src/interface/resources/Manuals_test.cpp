@@ -2,8 +2,9 @@
 // with poppler's tools (Debian package poppler-utils): each opens as an A4
 // PDF with pages, carries its first heading as its title and as text (so the
 // fonts hold the accented letters), and its first page, kept as a PNG under
-// the build's screenshots, is not blank. The printing tool itself refuses
-// what would make a wrong PDF.
+// the build's screenshots, is not blank. The printing tool lays out what
+// the manuals use, keeps headings with their text, and refuses what would
+// make a wrong PDF.
 
 #include "common/testsupport/TempDir.h"
 #include "interface/testing/QtPrinters.h"
@@ -50,13 +51,14 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments) {
 
 QString simplified(const QString& text) { return QString(text).replace(QChar(0x00A0), ' ').simplified(); }
 
-// The first "# " heading of a Markdown file, read as UTF-8.
+// The first heading of a Markdown file, read as UTF-8, as printed: without
+// the marks of emphasis and code.
 QString firstHeading(const QString& markdown) {
   QFile file(markdown);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   const QRegularExpressionMatch match =
       QRegularExpression("^#+\\s+(.+)$", QRegularExpression::MultilineOption).match(QString::fromUtf8(file.readAll()));
-  return match.hasMatch() ? simplified(match.captured(1)) : QString();
+  return match.hasMatch() ? simplified(match.captured(1).remove(QRegularExpression("[*`]"))) : QString();
 }
 
 QString infoField(const QString& info, const QString& field) {
@@ -135,6 +137,37 @@ TEST(Manuals, ToolLaysOutListsTablesAndCode) {
   for (const QString& row : rows)
     EXPECT_TRUE(text.contains(QRegularExpression("^\\s*" + row + "\\s*$", QRegularExpression::MultilineOption)))
         << qPrintable(row) << "\nin:\n" << qPrintable(text);
+}
+
+int pageCount(const QString& pdf) {
+  return infoField(runProgram("pdfinfo", {pdf}).output, "Pages").toInt();
+}
+
+// The page that shows a text, 0 for none.
+int pageShowing(const QString& pdf, const QString& text) {
+  for (int page = 1, pages = pageCount(pdf); page <= pages; ++page)
+    if (pageText(pdf, page).contains(text)) return page;
+  return 0;
+}
+
+// A heading never ends a page apart from its text. The preamble grows one
+// line at a time, so the page's end passes every line of the section once.
+TEST(Manuals, ToolKeepsEachHeadingOnThePageOfItsText) {
+  kvr::test::TempDir folder;
+  const QString markdown = QString::fromStdString(folder.file("Headings.md"));
+  const QString pdf = QString::fromStdString(folder.file("Headings.pdf"));
+  for (int lines = 30; lines <= 44; ++lines) {
+    SCOPED_TRACE("preamble of " + std::to_string(lines) + " lines");
+    std::string text = "# Headings\n\n";
+    for (int line = 0; line < lines; ++line) text += "Line " + std::to_string(line) + " of the preamble.\n\n";
+    text += "## The heading\n\nThe text under the heading.\n";
+    kvr::test::writeFile(markdown.toStdString(), text);
+    const ProgramRun run = runProgram(kRenderTool, {markdown, pdf, "--fonts", kFonts});
+    ASSERT_TRUE(run.finished && run.exitCode == 0) << qPrintable(run.errors);
+    const int heading = pageShowing(pdf, "The heading");
+    EXPECT_GT(heading, 0);
+    EXPECT_EQ(heading, pageShowing(pdf, "The text under the heading."));
+  }
 }
 
 // Each refusal names what is wrong and leaves no PDF behind, so that the

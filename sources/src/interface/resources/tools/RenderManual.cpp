@@ -14,10 +14,13 @@
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QStringList>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCodec>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -48,9 +51,11 @@ constexpr double kParagraphGap = 5.0;
 constexpr double kHeadingGapAbove[] = {0.0, 16.0, 12.0, 10.0, 8.0, 8.0};
 constexpr double kHeadingGapBelow = 6.0;
 
-// The text width of an A4 page within the 2 cm margins, in document units
-// (1/96 inch).
+// Page margins, 2 cm, and the text width of an A4 page within them, in
+// document units (1/96 inch).
+constexpr double kPageMargin = 2 / 2.54 * 96;
 constexpr double kPictureWidth = 630.0;
+constexpr double kPageNumberPoints = 9.0;
 
 const QColor kHeadingColour(0x1F, 0x3A, 0x5F);
 const QColor kCodeBackground(0xEE, 0xEF, 0xF1);
@@ -147,15 +152,10 @@ void styleBlocks(QTextDocument& document, const QString& readerCodeFamily) {
     if (heading > 0) {
       format.setTopMargin(kHeadingGapAbove[heading - 1]);
       format.setBottomMargin(kHeadingGapBelow);
-      // A heading stays with the text it introduces.
-      format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-      format.setNonBreakableLines(true);
-    } else if (codeBlock) {
-      format.setNonBreakableLines(true);
-    } else if (!block.textList()) {
-      format.setBottomMargin(kParagraphGap);
-    } else {
-      format.setBottomMargin(kParagraphGap / 2);
+    } else if (!codeBlock) {
+      // List items sit closer together than paragraphs. The lines of code
+      // keep no gap: their frame gives them room.
+      format.setBottomMargin(block.textList() ? kParagraphGap / 2 : kParagraphGap);
     }
     cursor.setPosition(block.position());
     cursor.setBlockFormat(format);
@@ -262,6 +262,74 @@ QString firstHeading(const QTextDocument& document) {
   return QString();
 }
 
+// The first line of text after a heading (and after any heading that
+// directly follows it), or an invalid block when there is none.
+QTextBlock textAfterHeading(const QTextBlock& heading) {
+  QTextBlock block = heading.next();
+  while (block.isValid() && (block.blockFormat().headingLevel() > 0 || block.text().trimmed().isEmpty()))
+    block = block.next();
+  return block;
+}
+
+int pageOf(double y, double pageHeight) { return static_cast<int>(y / pageHeight); }
+
+// Lays the document out on the printer's pages within 2 cm margins, then
+// moves to the next page each heading that would end a page apart from the
+// text it introduces. Each move only pushes text further down, so the loop
+// ends.
+void paginate(QTextDocument& document, QPrinter& printer) {
+  QAbstractTextDocumentLayout& layout = *document.documentLayout();
+  layout.setPaintDevice(&printer);
+  QTextFrameFormat frame = document.rootFrame()->frameFormat();
+  frame.setMargin(kPageMargin);
+  document.rootFrame()->setFrameFormat(frame);
+  document.setPageSize(QSizeF(printer.width(), printer.height()));
+  const double pageHeight = document.pageSize().height();
+
+  QTextCursor cursor(&document);
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (QTextBlock block = document.begin(); block.isValid() && !moved; block = block.next()) {
+      const QTextBlockFormat format = block.blockFormat();
+      if (format.headingLevel() == 0 || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) continue;
+      const QTextBlock text = textAfterHeading(block);
+      if (!text.isValid() || !text.layout() || text.layout()->lineCount() == 0) continue;
+      const QRectF line = text.layout()->lineAt(0).rect().translated(layout.blockBoundingRect(text).topLeft());
+      if (pageOf(layout.blockBoundingRect(block).top(), pageHeight) == pageOf(line.bottom(), pageHeight)) continue;
+      QTextBlockFormat breaking = format;
+      breaking.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      cursor.setPosition(block.position());
+      cursor.setBlockFormat(breaking);
+      moved = true;
+    }
+  }
+}
+
+// Each page as laid out, with its number at the right of the bottom margin.
+void print(QTextDocument& document, QPrinter& printer) {
+  QPainter painter;
+  if (!painter.begin(&printer)) fail("cannot write " + printer.outputFileName());
+  const QSizeF page = document.pageSize();
+  const double margin = kPageMargin * printer.logicalDpiY() / 96.0;
+  QFont numberFont(kBodyFamily);
+  numberFont.setPointSizeF(kPageNumberPoints);
+  for (int index = 0; index < document.pageCount(); ++index) {
+    if (index > 0) printer.newPage();
+    painter.save();
+    painter.translate(0, -index * page.height());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, index * page.height(), page.width(), page.height());
+    painter.setClipRect(context.clip);
+    document.documentLayout()->draw(&painter, context);
+    painter.restore();
+    painter.setFont(numberFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(0, page.height() - margin, page.width() - margin, margin / 2),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(index + 1));
+  }
+  painter.end();
+}
+
 void run(const Request& r) {
   loadFonts(r.fonts);
   const QString text = readManual(r.manual);
@@ -288,7 +356,8 @@ void run(const Request& r) {
   printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
   printer.setCreator("Pelorix");
   printer.setDocName(firstHeading(document));
-  document.print(&printer);
+  paginate(document, printer);
+  print(document, printer);
   const bool printed = printer.printerState() != QPrinter::Error && QFileInfo(partial).size() > 0;
   QFile::remove(r.output);
   if (!printed || !QFile::rename(partial, r.output)) {
@@ -297,14 +366,14 @@ void run(const Request& r) {
   }
 }
 
-}  // namespace
-
 // Build machines often run without a session: Qt's note that it made up a
 // runtime folder would be printed at every manual.
 void skipSessionNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (message.startsWith("QStandardPaths: XDG_RUNTIME_DIR")) return;
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A build step: no screen, but fonts and a paint engine.
