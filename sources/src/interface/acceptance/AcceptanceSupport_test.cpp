@@ -9,6 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -128,6 +132,7 @@ QString AcceptanceTest::copyExample(const QString& name) const {
   const QString path = acceptanceShotsFolder() + "/" + name + ".png";
   if (!QDir().mkpath(acceptanceShotsFolder()) || !image.save(path))
     return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+  lastShot_ = image;
   if (isUniform(image)) return ::testing::AssertionFailure() << path.toStdString() << " is one uniform colour";
 
   const QStringList shown = shownTexts(*window_);
@@ -145,6 +150,11 @@ QString AcceptanceTest::copyExample(const QString& name) const {
                                            << view->objectName().toStdString() << "\" shows one uniform colour";
   }
   return ::testing::AssertionSuccess();
+}
+
+QImage AcceptanceTest::lastShotArea(const QWidget* widget) const {
+  if (lastShot_.isNull() || !widget) return {};
+  return areaOf(lastShot_, *window_, *widget);
 }
 
 QAbstractButton* AcceptanceTest::button(const QString& textOrName) const {
@@ -188,6 +198,59 @@ void AcceptanceTest::selectTreeItem(const QString& text) {
   ASSERT_NE(item, nullptr) << "no tree item \"" << text.toStdString() << "\"";
   QTreeWidget* tree = item->treeWidget();
   tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+  settle();
+}
+
+void AcceptanceTest::chooseFromContextMenu(QWidget* widget, const QString& entry, QPoint pos) {
+  ASSERT_NE(widget, nullptr);
+  bool chosen = false;
+  QStringList offered;
+  QTimer poll;
+  QElapsedTimer waited;
+  waited.start();
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (waited.elapsed() > 5000) poll.stop();
+      return;
+    }
+    poll.stop();
+    for (QAction* a : menu->actions()) {
+      offered << withoutMnemonic(a->text());
+      if (!chosen && withoutMnemonic(a->text()) == entry) {
+        chosen = true;
+        menu->setActiveAction(a);
+      }
+    }
+    if (chosen)
+      QTest::keyClick(menu, Qt::Key_Return);
+    else
+      menu->close();
+  });
+  poll.start();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+  QApplication::sendEvent(widget, &event);
+  poll.stop();
+  settle();
+  EXPECT_TRUE(chosen) << "no context menu entry \"" << entry.toStdString() << "\"; the menu offered \""
+                      << offered.join("\", \"").toStdString() << "\"";
+}
+
+void AcceptanceTest::renameTreeItem(const QString& text, const QString& newText) {
+  QTreeWidgetItem* item = treeItem(text);
+  ASSERT_NE(item, nullptr) << "no tree item \"" << text.toStdString() << "\"";
+  QTreeWidget* tree = item->treeWidget();
+  tree->editItem(item, 0);
+  QLineEdit* editor = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (QLineEdit* e : tree->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    return editor != nullptr;
+  })) << "the item \"" << text.toStdString() << "\" opens no editor";
+  editor->selectAll();
+  QTest::keyClicks(editor, newText);
+  QTest::keyClick(editor, Qt::Key_Return);
   settle();
 }
 

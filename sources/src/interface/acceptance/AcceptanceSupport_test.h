@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -73,6 +74,10 @@ protected:
   ::testing::AssertionResult shot(const QString& name, const QStringList& expectedTexts = {},
                                   const std::vector<const QWidget*>& viewsThatMustNotBeUniform = {});
 
+  // What a widget covered in the last shot, to compare steps ("the sphere
+  // appeared in the view"); a null image before the first shot.
+  QImage lastShotArea(const QWidget* widget) const;
+
   // Visible widgets of the window and of its open dialogs, found as the user
   // finds them. Each returns nullptr when there is none.
   template <class T = QWidget>
@@ -97,6 +102,12 @@ protected:
   void clickButton(const QString& textOrName);
   // Selects a tree item (and only it), as a click on it does.
   void selectTreeItem(const QString& text);
+  // Opens the context menu of a widget as a right click at pos does and
+  // chooses the entry of that text; fails the test when no menu or no such
+  // entry comes (the menu is then closed).
+  void chooseFromContextMenu(QWidget* widget, const QString& entry, QPoint pos = {10, 10});
+  // Renames a tree item in its editor, as a double click and typing do.
+  void renameTreeItem(const QString& text, const QString& newText);
   // Shows a tab of the main window's tab widget.
   void showTab(QWidget* tab);
   // Types into a visible number field (SpinBox) and presses Return, as the user does.
@@ -113,6 +124,7 @@ private:
   gpucheck::ScopedDeviceCounter noGpu_{[] { return 0; }};
   QTemporaryDir work_;
   std::unique_ptr<MainWindow> window_;
+  QImage lastShot_;
 };
 
 }  // namespace kvr::test
