@@ -18,6 +18,7 @@
 #include "common/core/Log.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -13,6 +13,7 @@ pelorix_add_gui_tests(pelorix_acceptance_tests
     AcceptanceSupport_test.cpp
     ProjectAndSample_test.cpp
     SourceAndSpectrum_test.cpp
+    Preview_test.cpp
     ProgramProcess_test.cpp
   LIBS pelorix_shell_testing pelorix_editors_testing pelorix_logs
   LABELS acceptance
