@@ -43,6 +43,16 @@ protected:
     for (QLineEdit* field : ui().spectrumTab->findChildren<QLineEdit*>()) texts << field->text();
     return texts;
   }
+  // The figures once the worker computing them has delivered: unchanged for a while.
+  QStringList settledFigures() {
+    QStringList last = figures();
+    for (int i = 0; i < 30; ++i) {
+      kvr::test::settle(300);
+      if (figures() == last) break;
+      last = figures();
+    }
+    return last;
+  }
   // Every item of the scene tree, indented by depth.
   QStringList treeTexts() {
     QStringList texts;
@@ -96,22 +106,25 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   ASSERT_EQ(world().n, 36);
   selectTreeItem("Source");
   const QString voltageBefore = shownVoltage();
-  const QStringList figuresBefore = figures();
+  const QStringList figuresBefore = settledFigures();
   typeInto("voltageSpinBox", "80 kV");
   letTheEditSettle();
   ASSERT_DOUBLE_EQ(world().source.voltage, 80000.0);
   const QString voltageAfter = shownVoltage();
-  const QStringList figuresAfter = figures();
+  const QStringList figuresAfter = settledFigures();
   ASSERT_NE(figuresAfter, figuresBefore) << "the edit changed no figure";
 
   // Undo gives the page and the figures of the state before, redo those after.
   pressInTree(Qt::Key_Z);
   EXPECT_EQ(shownVoltage(), voltageBefore);
+  // The figures are computed on a worker.
+  kvr::test::waitFor([&] { return figures() == figuresBefore; });
   EXPECT_EQ(figures(), figuresBefore);
   EXPECT_EQ(world().width, 64) << "undo went back more than one state";
   EXPECT_TRUE(shot("G01_undone", {voltageBefore}));
   pressInTree(Qt::Key_Y);
   EXPECT_EQ(shownVoltage(), voltageAfter);
+  kvr::test::waitFor([&] { return figures() == figuresAfter; });
   EXPECT_EQ(figures(), figuresAfter);
   EXPECT_DOUBLE_EQ(world().source.voltage, 80000.0);
   EXPECT_TRUE(shot("G02_redone", {voltageAfter}));
@@ -133,10 +146,11 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   EXPECT_TRUE(MainWindowProbe::saved(window()));
   EXPECT_FALSE(window().windowTitle().contains('*')) << window().windowTitle().toStdString();
   const QStringList tree = treeTexts();
-  const QStringList savedFigures = figures();
+  const QStringList savedFigures = settledFigures();
   restartProgram();
   openProject(file);
   EXPECT_EQ(treeTexts(), tree);
+  kvr::test::waitFor([&] { return figures() == savedFigures; });
   EXPECT_EQ(figures(), savedFigures);
   EXPECT_DOUBLE_EQ(world().source.voltage, 80000.0);
   showTab(projectionTab());
