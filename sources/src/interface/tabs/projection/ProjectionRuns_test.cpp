@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,22 @@ TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults
   EXPECT_TRUE(tab->isShowingSimulation());
   EXPECT_FALSE(world.isSimulationRunning());
   EXPECT_FALSE(tab->_isActive());
+}
+
+// The panel's run button: the project is saved, then the projections are
+// rendered whatever image the preview showed.
+TEST_F(ProjectionRunTest, TheRunButtonSavesAndRunsTheProjections) {
+  int saves = 0;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSaveProject, &listener, [&saves] { ++saves; });
+  world.renderMode = World::attenuation;
+  auto* run = tab->findChild<QPushButton*>("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+  run->click();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(world.renderMode, World::RenderMode(0));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(files(), kRenderedSeries);
+  EXPECT_TRUE(tab->isShowingSimulation());
 }
 
 TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProjection) {

@@ -141,6 +141,13 @@ void ProjectionWidget::connectPanel() {
     else
       makePreview();
   });
+  // The run button: the project is saved first; a run already going is left alone.
+  connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
+    WorldAccessor::notifySaveProject();
+    if (rendererWorker_) return;
+    world_->renderMode = static_cast<World::RenderMode>(0);
+    runSimulation();
+  });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
   connect(panel, &ProjectionInfoWidget::onContrastChanged, this, [this](double low, double high) {
     radioViewer_->colorScale->setDataRange(QCPRange(low, high));
