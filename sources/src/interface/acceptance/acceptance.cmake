@@ -26,10 +26,13 @@ target_compile_definitions(pelorix_acceptance_tests PRIVATE
 add_dependencies(pelorix_acceptance_tests Pelorix resources resources_examples)
 
 # A time-out of its own: a scenario runs whole acquisitions, longer than a unit
-# test but bounded, so a hung run fails instead of holding the suite.
+# test but bounded, so a hung run fails instead of holding the suite. Each case
+# runs alone: its pictures are read from the X server's screen, where a window
+# of a test running beside it would cover the main window (and the process
+# check grabs the whole screen).
 set(_acceptance_timeout_script ${CMAKE_CURRENT_BINARY_DIR}/pelorix_acceptance_tests_timeout.cmake)
 file(WRITE ${_acceptance_timeout_script}
   "if(pelorix_acceptance_tests_TESTS)\n"
-  "  set_tests_properties(\${pelorix_acceptance_tests_TESTS} PROPERTIES TIMEOUT 300)\n"
+  "  set_tests_properties(\${pelorix_acceptance_tests_TESTS} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)\n"
   "endif()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_acceptance_timeout_script})
