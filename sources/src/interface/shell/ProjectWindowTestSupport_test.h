@@ -7,6 +7,7 @@
 #include "interface/shell/MainWindowTestSupport.h"
 
 #include "common/mesh/MeshManager.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 
 #include <QCoreApplication>
@@ -102,13 +103,7 @@ protected:
   }
   // Processes events until the condition holds or the time is up; returns the condition.
   static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
-    return condition();
+    return kvr::test::waitFor(condition, timeoutMs);
   }
 
   QTemporaryDir projects;

@@ -169,6 +169,8 @@ void ProjectionInfoWidget::updateButtons() {
     ui_->runSimulationButton->setEnabled(true);
     ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
     ui_->refreshPreviewButton->setEnabled(true);
+    // The pop-up of an earlier invalid state would list errors the user has just mended.
+    if (QToolTip::isVisible() && QToolTip::text().startsWith(tr("Incorrect parameters") + ":\n")) QToolTip::hideText();
     return;
   }
   QString text;
@@ -183,6 +185,8 @@ void ProjectionInfoWidget::updateButtons() {
 void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
   QTimer::singleShot(kErrorsDelayMs, this, [this, text] {
     QPushButton* button = ui_->refreshPreviewButton;
+    // Mended in the meantime: nothing to show.
+    if (button->isEnabled()) return;
     QToolTip::showText(button->mapToGlobal(button->rect().topRight()), tr("Incorrect parameters") + ":\n" + text,
                        button, QRect(), kErrorsShownMs);
   });

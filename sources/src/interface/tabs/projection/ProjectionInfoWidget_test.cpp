@@ -295,6 +295,19 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_TRUE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
   EXPECT_EQ(refresh->toolTip(), "Refresh preview");
+  // The pop-up listing the mended errors goes.
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << QToolTip::text().toStdString();
+}
+
+// Errors mended before their pop-up is due: it never comes.
+TEST_F(ProjectionInfoWidgetTest, ErrorsMendedAtOnceShowNoPopUp) {
+  world.sampleComponents.push_back(panel::test::faultyComponent("Ball"));
+  bind();
+  WorldAccessor::notifyProjectionParamsModified();
+  world.sampleComponents.clear();
+  WorldAccessor::notifyProjectionParamsModified();
+  QTest::qWait(300);
+  EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
 }
 
 TEST_F(ProjectionInfoWidgetTest, RunningPreviewAnimatesTheRefreshButtonUntilItEnds) {
