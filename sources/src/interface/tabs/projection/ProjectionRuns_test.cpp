@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +126,34 @@ const QStringList kRenderedSeries = [] {
   for (int i = 0; i < 2; ++i) names << QString("ref_%1.tif").arg(i, 4, 10, QChar('0'));
   return names;
 }();
+
+// The panel's run button: the project is saved first, then the series is
+// rendered as radiographs whatever the preview showed; while a renderer
+// works (a preview) the button starts nothing.
+TEST_F(ProjectionRunTest, TheRunButtonSavesThenRunsTheRadiographs) {
+  QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
+  QPushButton* run = tab->findChild<QPushButton*>("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+
+  world.renderMode = World::attenuation;
+  tab->makePreview();
+  ASSERT_NE(tab->rendererWorker(), nullptr);
+  const int started = tab->renderersStarted();
+  QTest::mousePress(run, Qt::LeftButton);
+  QTest::mouseRelease(run, Qt::LeftButton);
+  EXPECT_EQ(saves.count(), 1);
+  EXPECT_EQ(tab->renderersStarted(), started) << "a run started during the preview";
+  EXPECT_EQ(processing->count(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->_isActive(); }, 60000));
+
+  QTest::mousePress(run, Qt::LeftButton);
+  QTest::mouseRelease(run, Qt::LeftButton);
+  EXPECT_EQ(saves.count(), 2);
+  EXPECT_EQ(world.renderMode, World::proj);
+  EXPECT_EQ(processing->count(), 1);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(files(), kRenderedSeries);
+}
 
 TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults) {
   kvr::log::CaptureSink log;

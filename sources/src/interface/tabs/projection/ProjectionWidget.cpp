@@ -141,6 +141,12 @@ void ProjectionWidget::connectPanel() {
     else
       makePreview();
   });
+  connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
+    WorldAccessor::notifySaveProject();
+    if (rendererWorker_ || !world_) return;
+    world_->renderMode = World::proj;
+    runSimulation();
+  });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
   connect(panel, &ProjectionInfoWidget::onContrastChanged, this, [this](double low, double high) {
     radioViewer_->colorScale->setDataRange(QCPRange(low, high));
