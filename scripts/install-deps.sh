@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libvtk9-qt-dev libqcustomplot-dev libtiff-dev libkissfft-dev libglm-dev libxrl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth libgl1-mesa-dri fonts-dejavu-core poppler-utils
   libboost-log-dev libboost-filesystem-dev libboost-program-options-dev libboost-locale-dev
   libboost-thread-dev libboost-regex-dev libboost-stacktrace-dev libboost-date-time-dev
   libboost-system-dev

@@ -1,5 +1,6 @@
 # Tests of the bundle, the style sheet and the resources-folder entries
-# (offscreen), the gallery screenshots (X server), and the installed folder.
+# (offscreen), the printed manuals, the gallery screenshots (X server), and
+# the installed folder.
 if(PELORIX_BUILD_TESTS)
   add_library(pelorix_resources_testsupport STATIC ResourceNames.cpp ColourContrast.cpp)
   target_include_directories(pelorix_resources_testsupport PUBLIC ${PELORIX_SOURCES_DIR})
@@ -13,6 +14,15 @@ if(PELORIX_BUILD_TESTS)
     LIBS pelorix_resources_testsupport Qt5::Svg)
   # The folder's entries come from the resources targets, not from a library.
   add_dependencies(pelorix_resources_tests resources)
+
+  # The printed manuals, read back with poppler-utils, and the printing tool.
+  pelorix_add_gui_tests(pelorix_manuals_tests
+    SOURCES Manuals_test.cpp
+    LIBS Qt5::Gui)
+  target_compile_definitions(pelorix_manuals_tests PRIVATE
+    PELORIX_DEJAVU_FONTS="${PELORIX_DEJAVU_FONTS}"
+    PELORIX_RENDER_MANUAL="$<TARGET_FILE:pelorix_render_manual>")
+  add_dependencies(pelorix_manuals_tests resources_doc pelorix_render_manual)
 
   pelorix_add_gui_tests(pelorix_resources_display_tests
     SOURCES ResourceGallery_test.cpp

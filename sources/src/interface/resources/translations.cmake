@@ -34,3 +34,23 @@ add_custom_target(lupdate
     -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/update_translations.cmake
   COMMENT "Refreshing the translation catalogues from the sources"
   VERBATIM)
+
+if(PELORIX_BUILD_TESTS)
+  # Every catalogue is complete against the current sources: refreshed in a
+  # temporary copy, it holds no unfinished, obsolete or vanished entry and the
+  # same texts, and its translations keep placeholders, blanks and tags. A text
+  # added to the program without its translation fails here.
+  set(_check ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_catalogues.py)
+  add_test(NAME translation_catalogues
+    COMMAND ${PELORIX_PYTHON} -B ${_check}
+      --cmake ${CMAKE_COMMAND}
+      --lupdate $<TARGET_FILE:Qt5::lupdate>
+      --source-root ${CMAKE_SOURCE_DIR}
+      --catalogues ${_translations_dir}
+      --update-script ${CMAKE_CURRENT_SOURCE_DIR}/tools/update_translations.cmake)
+  add_test(NAME translation_catalogues_selftest
+    COMMAND ${PELORIX_PYTHON} -B ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_catalogues_test.py)
+  set_tests_properties(translation_catalogues_selftest PROPERTIES
+    ENVIRONMENT "PELORIX_LUPDATE=$<TARGET_FILE:Qt5::lupdate>;PELORIX_CMAKE=${CMAKE_COMMAND}")
+  set_tests_properties(translation_catalogues translation_catalogues_selftest PROPERTIES LABELS "unit;checks")
+endif()

@@ -56,17 +56,19 @@ QThread* startOnThread(Worker* worker, ConnectHandlers&& connectHandlers) {
 }
 
 // Runs `job` for a worker whose failure ends with its error signal: a
-// standard exception becomes error(its message), any other the worker's
-// translated "Unknwown error encountered". True when the job returned.
+// standard exception becomes error(its message), any other `unknownError`.
+// The caller translates that text in its own class, so that the catalogue
+// holds it in the context tr() uses at run time (a template parameter gives
+// the catalogue no class name). True when the job returned.
 template <class Worker, class Job>
-bool runReportingErrors(Worker* worker, Job&& job) {
+bool runReportingErrors(Worker* worker, const QString& unknownError, Job&& job) {
   try {
     std::forward<Job>(job)();
     return true;
   } catch (const std::exception& e) {
     emit worker->error(QString::fromStdString(e.what()));
   } catch (...) {
-    emit worker->error(Worker::tr("Unknwown error encountered"));
+    emit worker->error(unknownError);
   }
   return false;
 }

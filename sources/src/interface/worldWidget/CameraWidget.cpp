@@ -93,6 +93,10 @@ void CameraWidget::setUpFields() {
     editor::setSilently(box, world_->detector.screen.*field.value * field.factor);
     editor::onEdited(&box, this, [this, &field](double shown) { editField(field, shown); });
   }
+  // The one unit with a word in it, in the user's language (the table is built once).
+  SpinBox& efficiency = *ui_->quantumEfficiencySpinBox;
+  efficiency.setUnit(tr("e-/optical photon"));
+  editor::setSilently(efficiency, world_->detector.screen.quantumEfficiency);
 }
 
 void CameraWidget::editField(const Field& field, double shown) {

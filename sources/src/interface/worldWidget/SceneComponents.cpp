@@ -198,7 +198,7 @@ void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> > selection) 
   dialogs::MessageBoxRequest box;
   box.icon = QMessageBox::Warning;
   box.text = tr("Seleted items will be delete");
-  box.informativeText = "Do you want to proceed with deletion ?";
+  box.informativeText = tr("Do you want to proceed with deletion ?");
   box.buttons = QMessageBox::Ok | QMessageBox::Cancel;
   box.defaultButton = QMessageBox::Cancel;
   if (dialogs::messageBox(box).button != QMessageBox::Ok) return;

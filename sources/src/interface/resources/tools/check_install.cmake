@@ -25,7 +25,8 @@ foreach(_entry
     elements meshes cameras detectors lenses scintillators
     reflexionTube transmissionTube spectrums examples
     elements/Rayleigh/cs elements/Rayleigh/sf
-    history.txt doc i18n/fr.qm)
+    history.txt i18n/fr.qm
+    doc/Documentation_en.pdf doc/Documentation_fr.pdf doc/QuickStart_en.pdf doc/QuickStart_fr.pdf)
   if(NOT EXISTS ${_installed}/${_entry})
     list(APPEND _missing ${_entry})
   endif()
