@@ -10,20 +10,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QElapsedTimer>
-#include <QMenu>
-#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace kvr::test {
 
@@ -52,6 +53,19 @@ QStringList missingTexts(const QStringList& shown, const QStringList& expected) 
 
 QString buildResourcesFolder() { return QStringLiteral(PELORIX_RESOURCES_DIR); }
 
+AcceptanceResources::AcceptanceResources() {
+  if (!root_.isValid()) throw std::runtime_error("Cannot create a temporary resources folder");
+  const QDir build(buildResourcesFolder());
+  for (const QString& entry : build.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    if (entry == "i18n") continue;
+    if (!QFile::link(build.filePath(entry), path() + "/" + entry))
+      throw std::runtime_error("Cannot link the resources entry " + entry.toStdString());
+  }
+  if (!QDir(path()).mkpath("i18n") ||
+      !QFile::copy(QStringLiteral(PELORIX_ACCEPTANCE_CATALOGUE), path() + "/i18n/fr.qm"))
+    throw std::runtime_error("Cannot install the French catalogue");
+}
+
 QString acceptanceShotsFolder() { return QStringLiteral(PELORIX_ACCEPTANCE_SHOTS_DIR); }
 
 bool copyFolder(const QString& from, const QString& to) {
@@ -74,10 +88,21 @@ void AcceptanceTest::SetUp() {
   resetUserState();
   shellSettings().setValue("version", "1.4.12");
   useProgramStyleSheet();
-  window_ = std::make_unique<MainWindow>(buildResourcesFolder());
+  startProgram();
+}
+
+void AcceptanceTest::startProgram() {
+  window_ = std::make_unique<MainWindow>(resources_.path());
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get(), kExposeTimeoutMs)) << "the main window was never shown";
   settle(100);
+}
+
+void AcceptanceTest::restartProgram() {
+  ASSERT_TRUE(window_->close()) << "the window refused to close";
+  window_.reset();
+  MeshManager::getInstance().reset({}, {});
+  startProgram();
 }
 
 void AcceptanceTest::TearDown() {
@@ -120,22 +145,29 @@ QString AcceptanceTest::copyExample(const QString& name) const {
 
 ::testing::AssertionResult AcceptanceTest::shot(const QString& name, const QStringList& expectedTexts,
                                                 const std::vector<const QWidget*>& viewsThatMustNotBeUniform) {
-  if (!window_->isVisible()) window_->show();
-  if (!QTest::qWaitForWindowExposed(window_.get(), kExposeTimeoutMs))
+  return shotOf(*window_, name, expectedTexts, viewsThatMustNotBeUniform);
+}
+
+::testing::AssertionResult AcceptanceTest::shotOf(QWidget& topLevel, const QString& name,
+                                                  const QStringList& expectedTexts,
+                                                  const std::vector<const QWidget*>& viewsThatMustNotBeUniform) {
+  if (!topLevel.isVisible()) topLevel.show();
+  if (!QTest::qWaitForWindowExposed(&topLevel, kExposeTimeoutMs))
     return ::testing::AssertionFailure() << "the window of shot \"" << name.toStdString() << "\" is not shown";
   // Repaints and the 3-D view's render that the last step queued.
-  window_->update();
+  topLevel.update();
   settle(150);
 
-  QScreen* screen = window_->windowHandle() ? window_->windowHandle()->screen() : QGuiApplication::primaryScreen();
-  const QImage image = screen->grabWindow(window_->winId()).toImage();
+  QScreen* screen = topLevel.windowHandle() ? topLevel.windowHandle()->screen() : QGuiApplication::primaryScreen();
+  const QImage image = screen->grabWindow(topLevel.winId()).toImage();
   const QString path = acceptanceShotsFolder() + "/" + name + ".png";
   if (!QDir().mkpath(acceptanceShotsFolder()) || !image.save(path))
     return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
   lastShot_ = image;
+  lastShotWindow_ = &topLevel;
   if (isUniform(image)) return ::testing::AssertionFailure() << path.toStdString() << " is one uniform colour";
 
-  const QStringList shown = shownTexts(*window_);
+  const QStringList shown = shownTexts(topLevel);
   const QStringList missing = missingTexts(shown, expectedTexts);
   if (!missing.isEmpty())
     return ::testing::AssertionFailure() << path.toStdString() << ": the window does not show \""
@@ -145,7 +177,7 @@ QString AcceptanceTest::copyExample(const QString& name) const {
   for (const QWidget* view : viewsThatMustNotBeUniform) {
     if (!view || !view->isVisible())
       return ::testing::AssertionFailure() << path.toStdString() << ": a view that must show something is hidden";
-    if (isUniform(areaOf(image, *window_, *view)))
+    if (isUniform(areaOf(image, topLevel, *view)))
       return ::testing::AssertionFailure() << path.toStdString() << ": the view \""
                                            << view->objectName().toStdString() << "\" shows one uniform colour";
   }
@@ -153,8 +185,8 @@ QString AcceptanceTest::copyExample(const QString& name) const {
 }
 
 QImage AcceptanceTest::lastShotArea(const QWidget* widget) const {
-  if (lastShot_.isNull() || !widget) return {};
-  return areaOf(lastShot_, *window_, *widget);
+  if (lastShot_.isNull() || !widget || !lastShotWindow_) return {};
+  return areaOf(lastShot_, *lastShotWindow_, *widget);
 }
 
 QAbstractButton* AcceptanceTest::button(const QString& textOrName) const {

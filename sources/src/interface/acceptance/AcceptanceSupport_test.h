@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,6 +41,16 @@ namespace kvr::test {
 
 // The build's resources folder, as the program finds it beside itself.
 QString buildResourcesFolder();
+// The build's resources folder seen through links, with a French catalogue
+// of the tabs and the scene tree in "i18n" in place of the program's.
+class AcceptanceResources {
+public:
+  AcceptanceResources();
+  QString path() const { return root_.path(); }
+
+private:
+  QTemporaryDir root_;
+};
 // "<build>/acceptance": the screenshots stay there after the run.
 QString acceptanceShotsFolder();
 
@@ -59,6 +70,12 @@ protected:
   QString workFolder() const { return work_.path(); }
   QString projectFile() const { return MainWindowProbe::projectFile(*window_).absoluteFilePath(); }
 
+  // Closes the window as the user quits, then starts a new one on the same
+  // resources and settings, as starting the program again does. Questions the
+  // closing asks must be answered first.
+  void restartProgram();
+  QString resourcesFolder() const { return resources_.path(); }
+
   // A new project "<workFolder>/<name>/<name>.vexa" through the new-project
   // dialog and the folder chooser, as the user makes one.
   void newProject(const QString& name);
@@ -74,6 +91,11 @@ protected:
   // and the area of every given view not uniform either.
   ::testing::AssertionResult shot(const QString& name, const QStringList& expectedTexts = {},
                                   const std::vector<const QWidget*>& viewsThatMustNotBeUniform = {});
+
+  // The same for another top-level window of the program (a viewer opened
+  // beside the main window): what the X server shows of it, checked alike.
+  ::testing::AssertionResult shotOf(QWidget& topLevel, const QString& name, const QStringList& expectedTexts = {},
+                                    const std::vector<const QWidget*>& viewsThatMustNotBeUniform = {});
 
   // What a widget covered in the last shot, to compare steps ("the sphere
   // appeared in the view"); a null image before the first shot.
@@ -123,9 +145,13 @@ protected:
 
 private:
   gpucheck::ScopedDeviceCounter noGpu_{[] { return 0; }};
+  void startProgram();
+
+  AcceptanceResources resources_;
   QTemporaryDir work_;
   std::unique_ptr<MainWindow> window_;
   QImage lastShot_;
+  QPointer<QWidget> lastShotWindow_;
 };
 
 }  // namespace kvr::test

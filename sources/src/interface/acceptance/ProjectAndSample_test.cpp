@@ -146,7 +146,11 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
 
   // A name taken by the other component is refused and the old one comes back.
   answers.answerMessageBox(QMessageBox::Ok, "Can't rename sample component");
+  const size_t asked = answers.asked().size();
   renameTreeItem("Component_1", "Component_0");
+  // The scene editor takes the tree's requests in a later turn of the event loop.
+  EXPECT_TRUE(kvr::test::waitFor([&] { return answers.asked().size() > asked; })) << "no refusal";
+  kvr::test::settle();
   EXPECT_EQ(world().sampleComponents[1].name, "Component_1");
   EXPECT_NE(treeItem("Component_1"), nullptr);
   ASSERT_FALSE(answers.asked().empty());
@@ -158,6 +162,7 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   answers.answerMessageBox(QMessageBox::Ok);
   ASSERT_NE(treeItem("Component_1"), nullptr);
   QTest::keyClick(treeItem("Component_1")->treeWidget(), Qt::Key_Delete);
+  EXPECT_TRUE(kvr::test::waitFor([&] { return world().sampleComponents.size() == 1u; })) << "nothing deleted";
   kvr::test::settle();
   EXPECT_EQ(answers.asked().back().text, "Seleted items will be delete");
   EXPECT_EQ(world().sampleComponents.size(), 1u);

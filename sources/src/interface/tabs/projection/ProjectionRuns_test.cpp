@@ -127,32 +127,22 @@ const QStringList kRenderedSeries = [] {
   return names;
 }();
 
-// The panel's run button: the project is saved first, then the series is
-// rendered as radiographs whatever the preview showed; while a renderer
-// works (a preview) the button starts nothing.
-TEST_F(ProjectionRunTest, TheRunButtonSavesThenRunsTheRadiographs) {
+// While a renderer works (a preview) the run button saves the project and
+// starts nothing more.
+TEST_F(ProjectionRunTest, TheRunButtonStartsNothingWhileAPreviewRenders) {
   QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
   QPushButton* run = tab->findChild<QPushButton*>("runSimulationButton");
   ASSERT_NE(run, nullptr);
-
   world.renderMode = World::attenuation;
   tab->makePreview();
   ASSERT_NE(tab->rendererWorker(), nullptr);
   const int started = tab->renderersStarted();
-  QTest::mousePress(run, Qt::LeftButton);
-  QTest::mouseRelease(run, Qt::LeftButton);
+  run->click();
   EXPECT_EQ(saves.count(), 1);
   EXPECT_EQ(tab->renderersStarted(), started) << "a run started during the preview";
   EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(world.renderMode, World::attenuation);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->_isActive(); }, 60000));
-
-  QTest::mousePress(run, Qt::LeftButton);
-  QTest::mouseRelease(run, Qt::LeftButton);
-  EXPECT_EQ(saves.count(), 2);
-  EXPECT_EQ(world.renderMode, World::proj);
-  EXPECT_EQ(processing->count(), 1);
-  ASSERT_TRUE(ended());
-  EXPECT_EQ(files(), kRenderedSeries);
 }
 
 TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults) {
@@ -166,6 +156,22 @@ TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults
   EXPECT_TRUE(tab->isShowingSimulation());
   EXPECT_FALSE(world.isSimulationRunning());
   EXPECT_FALSE(tab->_isActive());
+}
+
+// The panel's run button: the project is saved, then the projections are
+// rendered whatever image the preview showed.
+TEST_F(ProjectionRunTest, TheRunButtonSavesAndRunsTheProjections) {
+  int saves = 0;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSaveProject, &listener, [&saves] { ++saves; });
+  world.renderMode = World::attenuation;
+  auto* run = tab->findChild<QPushButton*>("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+  run->click();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(world.renderMode, World::RenderMode(0));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(files(), kRenderedSeries);
+  EXPECT_TRUE(tab->isShowingSimulation());
 }
 
 TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProjection) {

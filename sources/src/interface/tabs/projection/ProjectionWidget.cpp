@@ -141,10 +141,11 @@ void ProjectionWidget::connectPanel() {
     else
       makePreview();
   });
+  // The run button: the project is saved first; a run already going is left alone.
   connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
     WorldAccessor::notifySaveProject();
-    if (rendererWorker_ || !world_) return;
-    world_->renderMode = World::proj;
+    if (rendererWorker_) return;
+    world_->renderMode = static_cast<World::RenderMode>(0);
     runSimulation();
   });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
@@ -222,7 +223,7 @@ void ProjectionWidget::onDataError(std::uint64_t request, const QString& message
 
 bool ProjectionWidget::reportMissingWorld(const QString& title) {
   if (world_) return false;
-  const char* text = QT_TR_NOOP("Couldn't process simulation, no simulation setup found.");
+  const char* text = "Couldn't process simulation, no simulation setup found.";
   KVR_LOG(warning) << text;
   dialogs::warning(nullptr, title, tr(text));
   return true;
