@@ -223,7 +223,7 @@ void ProjectionWidget::onDataError(std::uint64_t request, const QString& message
 
 bool ProjectionWidget::reportMissingWorld(const QString& title) {
   if (world_) return false;
-  const char* text = "Couldn't process simulation, no simulation setup found.";
+  const char* text = QT_TR_NOOP("Couldn't process simulation, no simulation setup found.");
   KVR_LOG(warning) << text;
   dialogs::warning(nullptr, title, tr(text));
   return true;
