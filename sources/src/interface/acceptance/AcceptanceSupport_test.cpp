@@ -24,7 +24,6 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace kvr::test {
 
@@ -53,19 +52,6 @@ QStringList missingTexts(const QStringList& shown, const QStringList& expected) 
 
 QString buildResourcesFolder() { return QStringLiteral(PELORIX_RESOURCES_DIR); }
 
-AcceptanceResources::AcceptanceResources() {
-  if (!root_.isValid()) throw std::runtime_error("Cannot create a temporary resources folder");
-  const QDir build(buildResourcesFolder());
-  for (const QString& entry : build.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-    if (entry == "i18n") continue;
-    if (!QFile::link(build.filePath(entry), path() + "/" + entry))
-      throw std::runtime_error("Cannot link the resources entry " + entry.toStdString());
-  }
-  if (!QDir(path()).mkpath("i18n") ||
-      !QFile::copy(QStringLiteral(PELORIX_ACCEPTANCE_CATALOGUE), path() + "/i18n/fr.qm"))
-    throw std::runtime_error("Cannot install the French catalogue");
-}
-
 QString acceptanceShotsFolder() { return QStringLiteral(PELORIX_ACCEPTANCE_SHOTS_DIR); }
 
 bool copyFolder(const QString& from, const QString& to) {
@@ -92,7 +78,7 @@ void AcceptanceTest::SetUp() {
 }
 
 void AcceptanceTest::startProgram() {
-  window_ = std::make_unique<MainWindow>(resources_.path());
+  window_ = std::make_unique<MainWindow>(buildResourcesFolder());
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get(), kExposeTimeoutMs)) << "the main window was never shown";
   settle(100);

@@ -41,16 +41,6 @@ namespace kvr::test {
 
 // The build's resources folder, as the program finds it beside itself.
 QString buildResourcesFolder();
-// The build's resources folder seen through links, with a French catalogue
-// of the tabs and the scene tree in "i18n" in place of the program's.
-class AcceptanceResources {
-public:
-  AcceptanceResources();
-  QString path() const { return root_.path(); }
-
-private:
-  QTemporaryDir root_;
-};
 // "<build>/acceptance": the screenshots stay there after the run.
 QString acceptanceShotsFolder();
 
@@ -74,7 +64,6 @@ protected:
   // resources and settings, as starting the program again does. Questions the
   // closing asks must be answered first.
   void restartProgram();
-  QString resourcesFolder() const { return resources_.path(); }
 
   // A new project "<workFolder>/<name>/<name>.vexa" through the new-project
   // dialog and the folder chooser, as the user makes one.
@@ -147,7 +136,6 @@ private:
   gpucheck::ScopedDeviceCounter noGpu_{[] { return 0; }};
   void startProgram();
 
-  AcceptanceResources resources_;
   QTemporaryDir work_;
   std::unique_ptr<MainWindow> window_;
   QImage lastShot_;

@@ -159,9 +159,12 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
 
   // French from the Languages menu: the tree and the tabs change language.
   QAction* french = nullptr;
-  for (QAction* entry : ui().menuLanguages->actions())
-    if (entry->text() != "english") french = entry;
-  ASSERT_NE(french, nullptr) << "no second language in the menu";
+  QStringList languages;
+  for (QAction* entry : ui().menuLanguages->actions()) {
+    languages << entry->text();
+    if (entry->text() == QString::fromUtf8("français")) french = entry;
+  }
+  ASSERT_NE(french, nullptr) << "no French in the menu: " << languages.join(", ").toStdString();
   french->trigger();
   kvr::test::settle(200);
   EXPECT_NE(treeItem("Détecteur"), nullptr);

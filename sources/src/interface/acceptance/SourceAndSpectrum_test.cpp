@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QJsonObject>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -93,9 +92,13 @@ TEST_F(SourceAndSpectrum, TheSourceChainAndTheSpectrumFollowTheUsersEdits) {
     ASSERT_NE(box, nullptr) << curve.toStdString();
     EXPECT_TRUE(box->isChecked()) << curve.toStdString();
   }
-  auto* mean = ui().spectrumTab->findChild<QLabel*>("radioMeanLabel");
-  ASSERT_NE(mean, nullptr);
-  EXPECT_FALSE(mean->text().isEmpty());
+  // The figures of a flat-field radiograph, coloured by how they fare.
+  for (const char* name : {"radioMeanLineEdit", "radioNoiseLineEdit"}) {
+    auto* field = ui().spectrumTab->findChild<QLineEdit*>(name);
+    ASSERT_NE(field, nullptr) << name;
+    EXPECT_FALSE(field->text().isEmpty()) << name;
+    EXPECT_TRUE(field->styleSheet().contains("background")) << name << ": " << field->styleSheet().toStdString();
+  }
   auto* plot = ui().spectrumTab->findChild<QWidget*>("plotWidget");
   EXPECT_TRUE(shot("B05_spectrum", curves, {plot}));
   const QImage allCurves = lastShotArea(plot);

@@ -20,16 +20,10 @@ pelorix_add_gui_tests(pelorix_acceptance_tests
   LABELS acceptance
   MAIN pelorix_scene3d_testmain
   DISPLAY)
-# The program's French catalogue is filled in later; the window gets one that
-# translates the tabs and the scene tree, to show that a language change reaches them.
-set(_acceptance_qm ${CMAKE_CURRENT_BINARY_DIR}/testdata/fr.qm)
-pelorix_compile_catalogue(${CMAKE_CURRENT_SOURCE_DIR}/testdata/Acceptance_fr.ts ${_acceptance_qm})
-add_custom_target(pelorix_acceptance_catalogue DEPENDS ${_acceptance_qm})
 target_compile_definitions(pelorix_acceptance_tests PRIVATE
   PELORIX_ACCEPTANCE_SHOTS_DIR="${CMAKE_BINARY_DIR}/acceptance"
-  PELORIX_ACCEPTANCE_CATALOGUE="${_acceptance_qm}"
   PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>")
-add_dependencies(pelorix_acceptance_tests Pelorix resources resources_examples pelorix_acceptance_catalogue)
+add_dependencies(pelorix_acceptance_tests Pelorix resources resources_examples)
 
 # A time-out of its own: a scenario runs whole acquisitions, longer than a unit
 # test but bounded, so a hung run fails instead of holding the suite.
