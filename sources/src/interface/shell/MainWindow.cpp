@@ -9,16 +9,12 @@
 #include "world/elements/PeriodicTable.h"
 
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTabBar>
 #include <QOpenGLContext>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -26,8 +22,6 @@ namespace {
 constexpr int kAutoSaveIntervalMs = 60000;
 constexpr int kStateTimerIntervalMs = 500;
 constexpr int kSceneEditorWidth = 400;
-// Room the tab widget keeps beside its tab bar (frame and scroll margin).
-constexpr int kTabBarSlack = 4;
 
 // "<documents>/Pelorix/resources" and its three sub-folders. Nothing in the
 // window reads them; a folder that cannot be made is left alone.
@@ -158,28 +152,10 @@ void MainWindow::restoreLayout() {
 
   ui.splitter->setStretchFactor(0, 0);
   ui.splitter->setStretchFactor(1, 1);
-  if (!settings.contains("geometry_v2")) widenToShowEveryTab();
   if (settings.contains("leftPanelSplitter"))
     ui.splitter->restoreState(settings.value("leftPanelSplitter").toByteArray());
   else
     ui.splitter->setSizes({kSceneEditorWidth, width() - kSceneEditorWidth});
-}
-
-// At the form's width the tabs' icons and texts, in the program's style, do
-// not fit beside the scene editor and the last tabs hide behind the scroll
-// arrows. A first start widens the window just enough to show every tab,
-// as far as the screen allows. (The window is not shown yet: its widths are
-// added up from the layout rather than read from laid-out widgets.)
-void MainWindow::widenToShowEveryTab() {
-  ensurePolished();
-  const QTabBar& tabs = *ui.tabWidget->tabBar();
-  const int tabsWidth = tabs.tabRect(tabs.count() - 1).right() + 1;
-  const QMargins margins = ui.horizontalLayout_3->contentsMargins();
-  const int wanted = margins.left() + kSceneEditorWidth + ui.splitter->handleWidth() + tabsWidth +
-                     kTabBarSlack + margins.right();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const int room = screen ? screen->availableGeometry().width() : wanted;
-  if (wanted > width()) resize(std::min(wanted, room), height());
 }
 
 void MainWindow::checkSelectedGpus() {

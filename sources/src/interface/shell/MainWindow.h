@@ -230,7 +230,6 @@ private:
   void connectSignals();
   void loadResources();
   void restoreLayout();
-  void widenToShowEveryTab();
   void checkSelectedGpus();
   // The 3-D view's help, in the current language.
   static QString viewerToolTip();

@@ -8,7 +8,6 @@
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
-#include "interface/testing/Screenshot.h"
 #include "interface/widgets/DialogSeam.h"
 #include "world/records/DataBase.h"
 #include "world/elements/PeriodicTable.h"
@@ -19,10 +18,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QSignalSpy>
-#include <QScreen>
 #include <QSplitter>
-#include <QTabBar>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -77,44 +73,19 @@ private:
   dialogs::ScopedHandlers handlers_;
 };
 
-// The form's size, widened as far as the tabs need (see below).
 TEST_F(MainWindowTest, FirstStartKeepsTheFormSizeAndSplitsItAt400) {
   kvr::log::CaptureSink log;
   const auto window = makeWindow();
   Ui::MainWindow& ui = MainWindowProbe::ui(*window);
 
-  EXPECT_EQ(window->height(), 646);
-  EXPECT_GE(window->width(), 994);
-  EXPECT_EQ(kvr::test::savedSizes(*ui.splitter), (QList<int>{400, window->width() - 400}));
+  EXPECT_EQ(window->size(), QSize(994, 646));
+  EXPECT_EQ(kvr::test::savedSizes(*ui.splitter), (QList<int>{400, 594}));
   EXPECT_EQ(ui.splitter->widget(0), ui.sceneWidget);
   bool languageLogged = false;
   for (const auto& record : log.records()) languageLogged |= record.message == "Current language is: ";
   EXPECT_TRUE(languageLogged) << "no record \"Current language is: \" with nothing after it";
   EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
   EXPECT_FALSE(window->isVisible()) << "the constructor does not show the window";
-}
-
-// In the program's style the tabs are wider than the form leaves them: a first
-// start on this 1280 x 1024 screen widens the window so that no tab hides
-// behind the scroll arrows, and keeps the scene editor's 400 pixels.
-TEST_F(MainWindowTest, FirstStartInTheProgramsStyleShowsEveryTab) {
-  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  const auto window = makeWindow();
-  Ui::MainWindow& ui = MainWindowProbe::ui(*window);
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  QCoreApplication::processEvents();
-  const QTabBar& tabs = *ui.tabWidget->tabBar();
-  for (int i = 0; i < tabs.count(); ++i) {
-    EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(i))) << tabs.tabText(i).toStdString() << " hides behind the arrows";
-  }
-  EXPECT_GT(window->width(), 994);
-  EXPECT_LE(window->frameGeometry().width(), QGuiApplication::primaryScreen()->availableGeometry().width());
-  EXPECT_EQ(window->height(), 646);
-  EXPECT_EQ(kvr::test::savedSizes(*ui.splitter).value(0), 400);
-  EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowFirstStart",
-                                        {"Project", "Spectrum", "Viewer 3d", "Projections", "Reconstruction"}));
-  qApp->setStyleSheet(QString());
 }
 
 TEST_F(MainWindowTest, HandsItsWorldToTheTwoTabsAndTheSceneEditor) {
