@@ -28,4 +28,11 @@ QColor over(const QColor& colour, const QColor& ground) {
                           a * colour.blueF() + (1 - a) * ground.blueF());
 }
 
+double strongestContrast(const QImage& image, const QColor& ground) {
+  double strongest = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), ground));
+  return strongest;
+}
+
 }  // namespace kvr::test

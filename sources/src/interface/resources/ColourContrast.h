@@ -3,6 +3,7 @@
 // luminance and contrast ratio).
 
 #include <QColor>
+#include <QImage>
 
 namespace kvr::test {
 
@@ -13,5 +14,9 @@ double contrastRatio(const QColor& a, const QColor& b);
 
 // The colour over an opaque ground, as the screen shows a translucent one.
 QColor over(const QColor& colour, const QColor& ground);
+
+// The largest contrast of any pixel of the image with the colour: how well
+// the text drawn on a ground of that colour stands out.
+double strongestContrast(const QImage& image, const QColor& ground);
 
 }  // namespace kvr::test

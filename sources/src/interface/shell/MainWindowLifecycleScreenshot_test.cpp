@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QMessageBox>
@@ -49,12 +50,25 @@ TEST_F(LifecycleScreenshot, WaitingBoxAtClose) {
   world().setSimulationRunning(true);
   FakeDialogs fake;
   fake.answerDialog(
-      [](QDialog& box) {
+      [this](QDialog& box) {
         EXPECT_TRUE(kvr::test::takeScreenshot(box, "closingWaitBox", {"Closing project, please wait.", "Close anyway"}));
-        // And as the user sees it, over the window.
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
-        EXPECT_FALSE(kvr::test::isUniform(screen.toImage()));
-        EXPECT_TRUE(screen.save(kvr::test::screenshotPath("closingWaitBoxOverWindow")));
+        // And as the user sees it, over the window. The window draws through
+        // OpenGL with an alpha channel (the 3-D view's format), and the test
+        // server without a compositing manager leaves such a window out of
+        // the root window's picture: a grab of the whole screen shows black
+        // where the window is, though the window shows (the program run on
+        // its own and grabbed whole shows it). The window and the box are
+        // grabbed by their own ids and laid one over the other instead.
+        QScreen& screen = *QGuiApplication::primaryScreen();
+        QPixmap picture = screen.grabWindow(window->winId());
+        const QPixmap boxPicture = screen.grabWindow(box.winId());
+        EXPECT_FALSE(kvr::test::isUniform(picture.toImage())) << "the window's own picture";
+        {
+          QPainter painter(&picture);
+          painter.drawPixmap(box.geometry().topLeft() - window->geometry().topLeft(), boxPicture);
+        }
+        EXPECT_FALSE(kvr::test::isUniform(picture.toImage()));
+        EXPECT_TRUE(picture.save(kvr::test::screenshotPath("closingWaitBoxOverWindow")));
         for (QAbstractButton* button : static_cast<QMessageBox&>(box).buttons()) button->click();
       },
       "closingWaitBox");

@@ -4,7 +4,10 @@
 // kept across starts, the World given once and the language change.
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QSettings>
 #include <QSplitter>
 #include <QTest>
@@ -17,6 +20,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "interface/testing/Screenshot.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
@@ -356,6 +360,38 @@ TEST_F(SceneEditor, ALanguageChangeRebuildsTheTreeInTheNewLanguage) {
   QCoreApplication::processEvents();
   EXPECT_EQ(tree().topLevelItem(0)->text(0), "Acquisition Setup");
   EXPECT_EQ(tree().topLevelItem(1)->childCount(), 6);
+}
+
+// The pose table takes the size of its cells when its page is placed, before
+// the page is shown: the page's layout must make room for it, in the
+// program's style too (taller header and rows), so that the buttons below do
+// not cover its last row and the pane scrolls instead of squeezing the page.
+TEST_F(SceneEditor, TheBodyPagesMakeRoomForTheWholePoseTable) {
+  const std::vector<std::pair<const char*, std::function<QTreeWidgetItem*()>>> bodies = {
+      {"component", [this] { return tree().findComponentItem(2); }},
+      {"subcomponent", [this] { return tree().findSubComponentItem(1, 2); }},
+  };
+  for (const bool programStyle : {false, true}) {
+    if (programStyle) {
+      ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+    }
+    for (const auto& [name, item] : bodies) {
+      SCOPED_TRACE(std::string(name) + (programStyle ? " in the program's style" : ""));
+      editor->resize(480, 700);
+      editor->show();
+      select({fixed("Reconstruction")});
+      select({item()});
+      QCoreApplication::processEvents();
+      QWidget& page = *pane().page();
+      auto& table = kvr::test::field<QTableWidget>(page, "transformationTable");
+      auto& center = kvr::test::field<QPushButton>(page, "centerButton");
+      EXPECT_GE(page.height(), page.minimumSizeHint().height());
+      EXPECT_EQ(table.height(), table.minimumHeight());
+      EXPECT_LT(table.geometry().bottom(), center.mapTo(&page, QPoint()).y()) << "the buttons cover the table";
+      editor->hide();
+    }
+  }
+  qApp->setStyleSheet(QString());
 }
 
 class SceneEditorSplitter : public SceneEditor {

@@ -1,6 +1,7 @@
 #include "interface/worldWidget/TransformationTable.h"
 
 #include <QHeaderView>
+#include <QLayout>
 #include <QIcon>
 
 #include <algorithm>
@@ -213,6 +214,13 @@ void TransformationTable::showLinkState() {
 void TransformationTable::fitToContents() {
   QTableWidget& table = *ui_.transformationTable;
   const QSize size = getTableWidgetFullSize(&table) + QSize(kExtraTableWidth, 0);
+  if (table.minimumSize() == size && table.maximumSize() == size) return;
   table.setMaximumSize(size);
   table.setMinimumSize(size);
+  // The page fits the table from its resize event, which also comes while
+  // the page is placed and not shown yet: its layout is then not active, so
+  // the table's new size posts no layout request and the rows below would
+  // keep the places computed for the table's smaller hint, covering its last
+  // row. The layout is brought up to date here instead.
+  if (QLayout* layout = page_->layout()) layout->activate();
 }

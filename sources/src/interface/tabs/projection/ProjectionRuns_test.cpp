@@ -127,6 +127,24 @@ const QStringList kRenderedSeries = [] {
   return names;
 }();
 
+// While a renderer works (a preview) the run button saves the project and
+// starts nothing more.
+TEST_F(ProjectionRunTest, TheRunButtonStartsNothingWhileAPreviewRenders) {
+  QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
+  QPushButton* run = tab->findChild<QPushButton*>("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+  world.renderMode = World::attenuation;
+  tab->makePreview();
+  ASSERT_NE(tab->rendererWorker(), nullptr);
+  const int started = tab->renderersStarted();
+  run->click();
+  EXPECT_EQ(saves.count(), 1);
+  EXPECT_EQ(tab->renderersStarted(), started) << "a run started during the preview";
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(world.renderMode, World::attenuation);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->_isActive(); }, 60000));
+}
+
 TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults) {
   kvr::log::CaptureSink log;
   ASSERT_TRUE(runToEnd());

@@ -7,7 +7,7 @@
 #include "interface/tabs/projection/PixelReadout.h"
 #include "ui_ProjectionStatusBarForm.h"
 
-using statusfields::readOnlyBackground;
+using statusfields::showColourCoded;
 using statusfields::showFromStart;
 
 ProjectionStatusBarWidget::ProjectionStatusBarWidget(QWidget* parent)
@@ -20,10 +20,8 @@ ProjectionStatusBarWidget::~ProjectionStatusBarWidget() = default;
 
 void ProjectionStatusBarWidget::setMeanADU(double meanCounts, QColor meanColor, double noisePercent,
                                            QColor noiseColor, double meanEnergy) {
-  showFromStart(ui_->radioMeanLineEdit, QString::number(meanCounts, 'g', 5) + tr(" counts"));
-  ui_->radioMeanLineEdit->setStyleSheet(readOnlyBackground(meanColor));
-  showFromStart(ui_->radioNoiseLineEdit, QString::number(noisePercent, 'g', 3) + " %");
-  ui_->radioNoiseLineEdit->setStyleSheet(readOnlyBackground(noiseColor));
+  showColourCoded(*this, ui_->radioMeanLineEdit, QString::number(meanCounts, 'g', 5) + tr(" counts"), meanColor);
+  showColourCoded(*this, ui_->radioNoiseLineEdit, QString::number(noisePercent, 'g', 3) + " %", noiseColor);
   showFromStart(ui_->meanEnergyLineEdit, QString::number(meanEnergy / 1000.0, 'g', 4) + tr(" keV"));
 }
 

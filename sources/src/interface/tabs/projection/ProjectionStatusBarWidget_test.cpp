@@ -1,7 +1,9 @@
 // The projection status bar: position in the unit that fits, value texts with
 // the image's unit, the set-up's count, noise and energy figures.
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -9,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "common/core/NumericUtils.h"
+#include "interface/resources/ColourContrast.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
 
 namespace {
 
@@ -93,6 +98,34 @@ TEST_F(ProjectionStatusBarTest, MeanCountsNoiseAndEnergyOfTheSetUp) {
     EXPECT_FALSE(field(name)->isEnabled()) << name;
     EXPECT_EQ(field(name)->cursorPosition(), 0) << name;
   }
+}
+
+// The figures are drawn as the program shows them (its style sheet greys the
+// text of disabled fields): the text must stand out from each background the
+// tab gives, and from any other colour a caller may give, by the 4.5 : 1 of
+// readable text. Measured on the drawn pixels: the most contrasting pixel of
+// each field's inside against its background.
+TEST_F(ProjectionStatusBarTest, FiguresReadOnTheirColouredBackgrounds) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  using projection::figureColour;
+  const QColor backgrounds[] = {figureColour(0.0),  figureColour(0.1),     figureColour(0.35),
+                                QColor(10, 200, 30), QColor(250, 20, 40), QColor(20, 20, 120)};
+  for (const QColor& background : backgrounds) {
+    SCOPED_TRACE(background.name().toStdString());
+    // A new bar each time, given its first figures before it is shown, as
+    // the tab gives them while the user looks at another tab.
+    ProjectionStatusBarWidget shown;
+    shown.setMeanADU(12345.6, background, 2.5, background, 45678);
+    shown.resize(900, 40);
+    shown.show();
+    for (const char* name : {"radioMeanLineEdit", "radioNoiseLineEdit"}) {
+      QLineEdit& f = *shown.findChild<QLineEdit*>(name);
+      // Inside the frame, whose dark border would stand out by itself.
+      const QImage drawn = f.grab(f.rect().adjusted(3, 3, -3, -3)).toImage();
+      EXPECT_GE(kvr::test::strongestContrast(drawn, background), 4.5) << name;
+    }
+  }
+  qApp->setStyleSheet(QString());
 }
 
 // At the first paint the table takes the size that shows its widest texts,

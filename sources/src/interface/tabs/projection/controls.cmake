@@ -18,7 +18,7 @@ pelorix_add_gui_tests(pelorix_projection_controls_tests
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionInfoWidget_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionStatusBarWidget_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionPanelTestSupport_test.h
-  LIBS pelorix_tabs
+  LIBS pelorix_tabs pelorix_resources pelorix_resources_testsupport
   # The set-up's validation reads the generated element tables.
   DEPENDS resources)
 pelorix_add_gui_tests(pelorix_projection_controls_display_tests

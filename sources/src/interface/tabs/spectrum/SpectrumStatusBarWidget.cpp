@@ -5,7 +5,7 @@
 #include "interface/widgets/StatusFields.h"
 #include "ui_SpectrumStatusBarForm.h"
 
-using statusfields::readOnlyBackground;
+using statusfields::showColourCoded;
 using statusfields::showFromStart;
 
 SpectrumStatusBarWidget::SpectrumStatusBarWidget(QWidget* parent)
@@ -16,10 +16,8 @@ SpectrumStatusBarWidget::SpectrumStatusBarWidget(QWidget* parent)
 SpectrumStatusBarWidget::~SpectrumStatusBarWidget() = default;
 
 void SpectrumStatusBarWidget::setMeanADU(double mean, QColor meanColor, double noise, QColor noiseColor) {
-  showFromStart(ui_->radioMeanLineEdit, QString::number(mean, 'g', 5) + tr(" counts"));
-  ui_->radioMeanLineEdit->setStyleSheet(readOnlyBackground(meanColor));
-  showFromStart(ui_->radioNoiseLineEdit, QString::number(noise, 'g', 3) + " %");
-  ui_->radioNoiseLineEdit->setStyleSheet(readOnlyBackground(noiseColor));
+  showColourCoded(*this, ui_->radioMeanLineEdit, QString::number(mean, 'g', 5) + tr(" counts"), meanColor);
+  showColourCoded(*this, ui_->radioNoiseLineEdit, QString::number(noise, 'g', 3) + " %", noiseColor);
 }
 
 void SpectrumStatusBarWidget::setMeanEnergy(double value) {

@@ -26,11 +26,13 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/resources/ColourContrast.h"
 #include "interface/tabs/spectrum/SpectrumStatusBarWidget.h"
 #include "interface/tabs/spectrum/SpectrumTabTestSupport_test.h"
 #include "interface/tabs/spectrum/SpectrumWidget.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
 
 namespace {
 
@@ -284,6 +286,24 @@ TEST_F(SpectrumTab, StatusFiguresInTheirFormats) {
   EXPECT_EQ(field("radioNoiseLineEdit")->styleSheet(), "QLineEdit:read-only {background: rgb(250, 20, 40);}");
   EXPECT_TRUE(field("radioMeanLineEdit")->isReadOnly());
   EXPECT_TRUE(field("radioNoiseLineEdit")->isReadOnly());
+}
+
+// In the program's style the disabled fields' text is grey: the colour-coded
+// figures take a text colour that reads on their backgrounds (4.5 : 1).
+TEST_F(SpectrumTab, StatusFiguresReadOnTheirColours) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  const std::pair<const char*, QColor> coded[] = {{"radioMeanLineEdit", QColor(255, 235, 153)},
+                                                  {"radioNoiseLineEdit", QColor(250, 20, 40)}};
+  tab.resize(900, 500);
+  tab.show();
+  tab.setMeanADU(12345.678, coded[0].second, 1.23456, coded[1].second);
+  for (const auto& [name, background] : coded) {
+    QLineEdit* f = field(name);
+    // Inside the frame, whose dark border would stand out by itself.
+    EXPECT_GE(kvr::test::strongestContrast(f->grab(f->rect().adjusted(3, 3, -3, -3)).toImage(), background), 4.5)
+        << name;
+  }
+  qApp->setStyleSheet(QString());
 }
 
 // Opens the spectrum menu by `open`, then `act`s on it while it is shown.

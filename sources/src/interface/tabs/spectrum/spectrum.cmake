@@ -8,7 +8,7 @@ target_link_libraries(pelorix_tabs PUBLIC QCustomPlot::QCustomPlot PRIVATE pelor
 
 pelorix_add_gui_tests(pelorix_spectrum_tab_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpectrumWidget_test.cpp
-  LIBS pelorix_tabs pelorix_spectrum pelorix_resources)
+  LIBS pelorix_tabs pelorix_spectrum pelorix_resources pelorix_resources_testsupport)
 pelorix_add_gui_tests(pelorix_spectrum_tab_display_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpectrumTabScreenshot_test.cpp
   LIBS pelorix_tabs pelorix_spectrum pelorix_resources

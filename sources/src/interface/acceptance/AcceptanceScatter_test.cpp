@@ -1,0 +1,152 @@
+// The scatter simulation as the user runs it: enabled over stored
+// radiographs (the guard's box), a Monte Carlo preview at the preview angle
+// and its four images, photon tracks drawn in the 3-D view and cleared, then
+// a full acquisition with scatter through its three stages.
+
+#include "interface/acceptance/RunsSupport_test.h"
+
+#include "common/image/ImageFileUtils.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "interface/viewers/scene3d/PhotonTracks.h"
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/MonteCarloWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+using kvr::test::waitFor;
+
+class Scatter : public kvr::test::RunScenario {
+protected:
+  QPushButton* pageButton(const char* name) {
+    auto* page = window().findChild<MonteCarloWidget*>();
+    return page ? page->findChild<QPushButton*>(name) : nullptr;
+  }
+  void clickPageButton(const char* name) {
+    QPushButton* b = pageButton(name);
+    ASSERT_NE(b, nullptr) << "no " << name << " on the scatter page";
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+    b->click();
+  }
+  void clickRun() {
+    auto* run = projectionTab().findChild<QPushButton*>("runSimulationButton");
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->isVisible() && run->isEnabled());
+    run->click();
+  }
+  // The viewer shows the stored image, byte for byte.
+  ::testing::AssertionResult showsFile(const QString& path) {
+    const MemoryImagePtr onDisk = readFromTiffFile(path.toStdString(), -1, -1);
+    const MemoryImagePtr shown = projectionTab().viewer()->image();
+    if (!onDisk || !shown) return ::testing::AssertionFailure() << "no image";
+    if (shown->getByteSize() != onDisk->getByteSize() ||
+        std::memcmp(shown->data, onDisk->data, onDisk->getByteSize()) != 0)
+      return ::testing::AssertionFailure() << "the viewer does not show " << path.toStdString();
+    return ::testing::AssertionSuccess();
+  }
+  const PhotonTracks& tracks() { return ui().viewer3dWidget->photonTracks(); }
+};
+
+TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
+  QElapsedTimer clock;
+  clock.start();
+  openRunProject("projections");
+  ProjectionWidget& tab = projectionTab();
+  showTab(&tab);
+  ASSERT_TRUE(waitForRunEnd());
+  clickRun();
+  ASSERT_TRUE(waitForRunEnd());
+  ASSERT_EQ(projectionsFiles("proj_*").size(), 36);
+
+  // Enabling scatter over stored radiographs: the guard asks, they go.
+  selectTreeItem("Scatter Simulation (beta)");
+  answers.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
+  auto* enable = named<QCheckBox>("enableScatterSimulationCheckBox");
+  ASSERT_NE(enable, nullptr);
+  enable->click();
+  EXPECT_TRUE(world().scatterSimulationEnabled);
+  EXPECT_TRUE(waitFor([&] { return projectionsFiles("*.tif").isEmpty(); })) << "the radiographs stayed";
+  auto* photons = named<SpinBox>("NparticlesSpinBox");
+  ASSERT_NE(photons, nullptr);
+  EXPECT_DOUBLE_EQ(photons->value(), 1e5);
+  EXPECT_EQ(world().angularSubsampling, 10);
+
+  // A Monte Carlo preview: shown as "MCS - All", its four images in the project folder.
+  steps.clear();
+  clickPageButton("runSimulationButton");
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_TRUE(steps.contains("Monte Carlo Simulation (CPU)")) << steps.join(", ").toStdString();
+  EXPECT_EQ(named<QComboBox>("renderModeComboBox")->currentText(), "MCS - All");
+  EXPECT_EQ(projectFiles("preview_MCS_*"),
+            (QStringList{"preview_MCS_direct_0000.tif", "preview_MCS_scatter_0000.tif",
+                         "preview_MCS_scatter_filtered_0000.tif", "preview_MCS_total_0000.tif"}));
+  EXPECT_TRUE(showsFile(projectFolder() + "/preview_MCS_total_0000.tif"));
+  EXPECT_TRUE(shot("E01_scatter_preview", {"Enable scatter simulation", "MCS - All"}, {tab.viewer()}));
+
+  // Each Monte Carlo mode shows its own image.
+  const std::pair<const char*, const char*> modes[] = {{"MCS - Direct", "direct"},
+                                                       {"MCS - Scatter", "scatter"},
+                                                       {"MCS - Scatter smoothed", "scatter_filtered"},
+                                                       {"MCS - All", "total"}};
+  for (const auto& [mode, part] : modes) {
+    SCOPED_TRACE(mode);
+    choose("renderModeComboBox", mode);
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_TRUE(showsFile(projectFolder() + "/preview_MCS_" + part + "_0000.tif"));
+  }
+  EXPECT_TRUE(shot("E02_scatter_smoothed_then_all", {"MCS - All"}, {tab.viewer()}));
+
+  // Photon tracks in the 3-D view, then cleared.
+  showTab(ui().viewer3dTab);
+  selectTreeItem("Scatter Simulation (beta)");
+  clickPageButton("runPreviewButton");
+  ASSERT_TRUE(waitForRunEnd());
+  EXPECT_TRUE(waitFor([&] { return tracks().segmentCount() > 0; })) << "no track drawn";
+  EXPECT_TRUE(shot("E03_photon_tracks", {"Draw photons"}, {viewer3d()}));
+  const QImage drawn = lastShotArea(viewer3d());
+  clickPageButton("clearPhotonsButton");
+  kvr::test::settle(200);
+  EXPECT_EQ(tracks().segmentCount(), 0u);
+  EXPECT_EQ(tracks().pointCount(), 0u);
+  EXPECT_TRUE(shot("E04_tracks_cleared", {"Clear"}, {viewer3d()}));
+  EXPECT_NE(lastShotArea(viewer3d()), drawn);
+
+  // A full run with scatter: rendering, Monte Carlo every 10th angle and the
+  // last, the merge, then the results.
+  showTab(&tab);
+  steps.clear();
+  const int doneBefore = logLines("Simulation done");
+  clickRun();
+  ASSERT_TRUE(waitForRunEnd(240000));
+  QStringList stages = steps;
+  stages.removeAll("Initializing");
+  for (const char* stage : {"Computing projections", "Monte Carlo Simulation (CPU)",
+                            "Adding scatter component to projections"})
+    EXPECT_TRUE(stages.contains(stage)) << stage << " missing from " << stages.join(", ").toStdString();
+  EXPECT_LT(stages.indexOf("Computing projections"), stages.indexOf("Monte Carlo Simulation (CPU)"));
+  EXPECT_LT(stages.indexOf("Monte Carlo Simulation (CPU)"), stages.indexOf("Adding scatter component to projections"));
+  EXPECT_TRUE(tab.isShowingSimulation());
+  EXPECT_EQ(projectionsFiles("MCS_scatter_filtered_*"),
+            (QStringList{"MCS_scatter_filtered_0000.tif", "MCS_scatter_filtered_0010.tif",
+                         "MCS_scatter_filtered_0020.tif", "MCS_scatter_filtered_0030.tif",
+                         "MCS_scatter_filtered_0035.tif"}));
+  EXPECT_EQ(projectionsFiles("proj_*x64x1.raw").size(), 36);
+  EXPECT_EQ(projectionsFiles("proj_*.raw").size(), 36);
+  EXPECT_EQ(logLines("Simulation done") - doneBefore, 1);
+  EXPECT_TRUE(shot("E05_results_with_scatter", {"Projections"}, {tab.viewer()}));
+  std::cout << "[ scenario ] scatter: " << clock.elapsed() / 1000.0 << " s" << std::endl;
+}
+
+}  // namespace

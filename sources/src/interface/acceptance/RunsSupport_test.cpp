@@ -1,0 +1,126 @@
+#include "interface/acceptance/RunsSupport_test.h"
+
+#include "interface/bus/WorldAccessor.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/workers/RendererWorker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+
+namespace kvr::test {
+
+namespace {
+
+constexpr int kHoldTimeoutMs = 30000;
+
+}  // namespace
+
+void RunScenario::SetUp() {
+  AcceptanceTest::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &window(),
+                   [this](QString step, double, double) {
+                     if (!step.isEmpty() && !steps.contains(step)) steps << step;
+                     // The panel has shown it by now: it listens first.
+                     if (auto* label = window().findChild<QLabel*>("simulationProgressionLabel"))
+                       if (!progressTexts.contains(label->text())) progressTexts << label->text();
+                   });
+}
+
+void RunScenario::openRunProject(const QString& projections) {
+  const QString path = copyExample("water_sphere_cone");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+  file.close();
+  o["width"] = 64;
+  o["height"] = 64;
+  QJsonObject screen = o["screen"].toObject();
+  for (const char* key : {"pixelSize", "pixelSize_X", "pixelSize_Y"}) screen[key] = 0.0006;
+  o["screen"] = screen;
+  // Sixteen times the pixel area: a sixteenth of the exposure keeps the counts below saturation.
+  o["exposureTime"] = o["exposureTime"].toDouble() / 16;
+  o["n"] = 36;
+  o["angleRange"] = 360;
+  o["startingAngle"] = 0;
+  o["Nrefs"] = 2;
+  o["Ndarks"] = 2;
+  o["monteCarlo.Nparticles"] = 100000;
+  o["projectionsDirectory"] = projections;
+  o["volumeSize_x"] = o["volumeSize_y"] = o["volumeSize_z"] = 64;
+  QJsonArray components = o["sampleComponents"].toArray();
+  QJsonObject sphere = components[0].toObject();
+  QJsonObject body = sphere["objectSample"].toObject();
+  body["translation"] = QJsonArray{0.002, 0, 0};
+  sphere["objectSample"] = body;
+  components[0] = sphere;
+  o["sampleComponents"] = components;
+  // An edited file: its hash no longer matches, which only the log notes.
+  o.remove("hash");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(QJsonDocument(o).toJson());
+  file.close();
+  openProject(path);
+}
+
+ProjectionWidget& RunScenario::projectionTab() const {
+  return *MainWindowProbe::ui(const_cast<RunScenario*>(this)->window()).projectionTab;
+}
+
+QString RunScenario::projectFolder() const { return QFileInfo(projectFile()).absolutePath(); }
+
+QString RunScenario::projectionsFolder() const {
+  const QString stored = QString::fromStdString(const_cast<RunScenario*>(this)->world().projectionsDirectory);
+  return QDir(projectFolder()).absoluteFilePath(stored);
+}
+
+QStringList RunScenario::projectionsFiles(const QString& pattern) const {
+  return QDir(projectionsFolder()).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+QStringList RunScenario::projectFiles(const QString& pattern) const {
+  return QDir(projectFolder()).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+int RunScenario::logLines(const std::string& message) const {
+  int count = 0;
+  for (const auto& record : log.records()) count += record.message == message ? 1 : 0;
+  return count;
+}
+
+::testing::AssertionResult RunScenario::waitForRunEnd(int timeoutMs) {
+  ProjectionWidget& tab = projectionTab();
+  if (!waitFor([&] { return !tab._isActive(); }, timeoutMs))
+    return ::testing::AssertionFailure() << "the run did not end within " << timeoutMs << " ms";
+  // The handlers' queued work and the images they show.
+  waitFor([&] { return !tab.imageReadRunning(); }, 10000);
+  settle(200);
+  return ::testing::AssertionSuccess();
+}
+
+void RunScenario::holdRenderer() {
+  RendererWorker* worker = projectionTab().rendererWorker();
+  ASSERT_NE(worker, nullptr) << "no renderer runs";
+  // Fastened right after the click that started it: the renderer is still
+  // preparing its first image (the spectrum, the meshes, the noise model).
+  QObject::connect(
+      worker, &RendererWorker::progress, worker,
+      [this](int, int, int, double, int) {
+        if (held_.available() > 0) return;
+        held_.release();
+        release_.tryAcquire(1, kHoldTimeoutMs);
+      },
+      Qt::DirectConnection);
+}
+
+bool RunScenario::rendererHeld(int timeoutMs) {
+  return waitFor([this] { return held_.available() > 0; }, timeoutMs);
+}
+
+void RunScenario::releaseRenderer() { release_.release(); }
+
+}  // namespace kvr::test
