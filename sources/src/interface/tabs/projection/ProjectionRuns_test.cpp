@@ -215,17 +215,24 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     const char* stage;
     std::function<bool(ProjectionWidget&)> running;
     std::string logLine;
+    // The merge of a dozen small images can end before the cancel reaches it
+    // on a loaded machine: that stage gets many projections (and few scatter
+    // images), so the cancel lands while it runs.
+    int projections;
+    int subsampling;
   };
   const Case cases[] = {
       {"scatter", [](ProjectionWidget& t) { return t.monteCarloWorker() != nullptr; },
-       "Simulation has been cancelled by the user during MCS"},
+       "Simulation has been cancelled by the user during MCS", 12, 10},
       {"merge", [](ProjectionWidget& t) { return t.mergeWorker() != nullptr; },
-       "Simulation has been cancelled by the user"},
+       "Simulation has been cancelled by the user", 240, 60},
   };
   world.scatterSimulationEnabled = true;
   int runs = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
+    world.n = c.projections;
+    world.angularSubsampling = c.subsampling;
     kvr::log::CaptureSink log;
     if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
     Watcher cancel([&] { return c.running(*tab); }, [&] { tab->cancelAll(); });
