@@ -128,12 +128,16 @@ void removeResultFiles(const std::string folder, const std::regex& names, const 
   BusyMark busy(mutex, running);
   KVR_LOG(info) << "Removing image files in " << folder;
   std::vector<fs::path> victims;
-  for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
+  // Removals run on threads of their own: a folder that goes away meanwhile
+  // ends the listing instead of throwing where nothing would catch it.
+  boost::system::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
     // The temporary file of a write that never finished goes with its result.
-    const std::string name = e.path().filename().string();
+    const std::string name = it->path().filename().string();
     const std::string unfinished = kvr::temporaryFileTarget(name);
-    if (std::regex_match(unfinished.empty() ? name : unfinished, names)) victims.push_back(e.path());
+    if (std::regex_match(unfinished.empty() ? name : unfinished, names)) victims.push_back(it->path());
   }
+  if (listing) KVR_LOG(error) << "Error while listing image files in " << folder << ": " << listing.message();
   for (const fs::path& p : victims) {
     boost::system::error_code ec;
     fs::remove(p, ec);

@@ -158,6 +158,18 @@ TEST_F(ResultFiles, MissingFolderLeavesTheFlagAlone) {
   EXPECT_FALSE(w.isSimulationRunning());
 }
 
+// Removals run on threads of their own, where a thrown error would end the
+// program: a folder that cannot be listed is logged and the flag released.
+TEST_F(ResultFiles, UnlistableFolderIsLoggedAndReleasesTheFlag) {
+  w.reconstructionDirectory = dir.file("a-file-not-a-folder");
+  touch(w.reconstructionDirectory);
+  kvr::log::CaptureSink log;
+  EXPECT_NO_THROW(w.removeReconstructionFiles());
+  EXPECT_TRUE(log.contains("Error while listing image files in"));
+  EXPECT_FALSE(w.isSimulationRunning());
+  EXPECT_TRUE(fs::exists(w.reconstructionDirectory));
+}
+
 // The removal keeps the flag and the mutex it waits on alive by itself: the
 // GUI may drop the World (a project closed) while a removal is still waiting.
 TEST_F(ResultFiles, AWaitingRemovalOutlivesItsWorld) {

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <boost/filesystem/path.hpp>
@@ -242,6 +243,9 @@ private:
   std::int64_t historyIndex = 0;
   std::int32_t historyLimit = 100;
   QTimer* stateTimer = nullptr;
+  // The removal threads of deleteResults not yet deleted; the window waits for
+  // them before it goes, so no removal outlives the program's end.
+  std::vector<QPointer<QThread>> removalThreads;
   // Owned by the window, installed in the application while their language is chosen.
   std::vector<QTranslator*> translators;
   // 0: the built-in English texts; k > 0: translators[k - 1] is installed.

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -152,6 +153,8 @@ void MainWindow::deleteResults(ResultRemoval::Kind kind) {
       },
       Qt::DirectConnection);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  removalThreads.erase(std::remove(removalThreads.begin(), removalThreads.end(), nullptr), removalThreads.end());
+  removalThreads.emplace_back(thread);
   thread->start(QThread::InheritPriority);
 }
 

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using kvr::test::FakeDialogs;
@@ -167,6 +171,24 @@ TEST_F(History, UndoWithStoredRadiographsAsksFirst) {
   }
   EXPECT_DOUBLE_EQ(world().d0, 0.42);
   EXPECT_TRUE(waitFor([this] { return !QFileInfo::exists(projection()); }));
+}
+
+// A removal waits while a run holds the World; the window it was asked of
+// waits for it in turn, so no removal thread outlives the window (at the
+// program's end it would delete files and log under torn-down statics).
+TEST_F(History, ClosingWaitsForARemovalStillRunning) {
+  makeResults();
+  world().setSimulationRunning(true);
+  WorldAccessor::notifyDeleteProjections();
+  std::thread runEnds([running = world().simulationRunning.shared(), mutex = world().mutex] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard<std::mutex> lock(*mutex);
+    *running = false;
+  });
+  window.reset();
+  const bool goneWhenClosed = !QFileInfo::exists(projection());
+  runEnds.join();
+  EXPECT_TRUE(goneWhenClosed);
 }
 
 TEST_F(History, UndoAndRedoDoNothingWhileARunIsInProgress) {
