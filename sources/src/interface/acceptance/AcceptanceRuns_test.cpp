@@ -11,6 +11,7 @@
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/widgets/SpinBox.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -87,7 +88,12 @@ TEST_F(FullRun, RunsIntoANewFolderShowsTheResultsAndStopsWhileRendering) {
 
   // Run again over the files: the question, then Stop while it renders.
   answers.answerMessageBox(QMessageBox::Yes, "Warning!");
-  clickButton("runSimulationButton");
+  // Fastened as soon as the click returns, before any event is processed: on
+  // a loaded machine a settle after the click can outlast the whole render.
+  QAbstractButton* run = button("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->isEnabled());
+  run->click();
   holdRenderer();
   ASSERT_TRUE(rendererHeld()) << "the renderer never reported";
   ASSERT_TRUE(waitFor([&] { return named("stopSimulationButton") != nullptr; }));
