@@ -65,6 +65,15 @@ UserFolderIsolation::~UserFolderIsolation() {
 
 QString UserFolderIsolation::home() const { return root_.filePath("home"); }
 
+QProcessEnvironment childEnvironment(const QString& home) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("HOME", home);
+  environment.insert("XDG_CONFIG_HOME", home + "/.config");
+  environment.insert("XDG_DATA_HOME", home + "/.local/share");
+  environment.insert("XDG_CACHE_HOME", home + "/.cache");
+  return environment;
+}
+
 void setApplicationNames() {
   QCoreApplication::setOrganizationName(QString::fromStdString(ORGANIZATION_NAME));
   QCoreApplication::setApplicationName(QString::fromStdString(APPLICATION_NAME));

@@ -4,6 +4,8 @@
 // a test never reads or changes the files of whoever runs it.
 
 #include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <map>
@@ -25,6 +27,11 @@ private:
   QTemporaryDir root_;
   std::map<QByteArray, QByteArray> saved_;  // variable -> value before; absent ones map to a null array
 };
+
+// The environment for a program a test starts: this one's, with HOME and the
+// per-user configuration, data and cache folders below `home`, so the child
+// writes its settings and logs there and nowhere else.
+QProcessEnvironment childEnvironment(const QString& home);
 
 // Organisation, application and version of the programs, as the programs set them.
 void setApplicationNames();

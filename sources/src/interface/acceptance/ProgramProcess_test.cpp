@@ -3,6 +3,7 @@
 
 #include "interface/acceptance/AcceptanceSupport_test.h"
 
+#include "common/testsupport/TestIsolation.h"
 #include "interface/testing/Screenshot.h"
 
 #include <QDir>
@@ -76,11 +77,7 @@ TEST_F(ProgramProcess, OpensTheExampleGivenOnTheCommandLineWithoutAnError) {
   const QString projectFile = example + "/water_sphere_cone.vexa";
   ASSERT_TRUE(QFileInfo::exists(projectFile));
 
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("HOME", home.path());
-  environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-  environment.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-  environment.insert("XDG_CACHE_HOME", home.path() + "/.cache");
+  QProcessEnvironment environment = kvr::test::childEnvironment(home.path());
   environment.insert("QT_QPA_PLATFORM", "xcb");
   environment.remove("QT_QPA_PLATFORM_PLUGIN_PATH");
   // A user who has started this version before: no notes cover the window.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testsupport/TestIsolation.h"
 #include "interface/testing/QtPrinters.h"
 
 namespace {
@@ -20,10 +21,7 @@ struct ProgramRun {
 };
 
 ProgramRun runPelorix(const QStringList& arguments, const QString& home) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("HOME", home);
-  environment.insert("XDG_DATA_HOME", home + "/.local/share");
-  environment.insert("XDG_CONFIG_HOME", home + "/.config");
+  QProcessEnvironment environment = kvr::test::childEnvironment(home);
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   QProcess program;
   program.setProcessEnvironment(environment);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testsupport/TestIsolation.h"
 #include "interface/testing/QtPrinters.h"
 
 namespace {
@@ -50,12 +51,8 @@ TEST(ProgramEnd, WorkStillRunningEndsTheProgramCleanlyAfterABoundedWait) {
     SCOPED_TRACE(c.mode);
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", home.path());
-    environment.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    environment.insert("XDG_CONFIG_HOME", home.path() + "/.config");
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(kvr::test::childEnvironment(home.path()));
     program.start(PELORIX_RUNNING_WORK_PROGRAM, {c.mode});
     ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
     const std::string errors = program.readAllStandardError().toStdString();

@@ -63,12 +63,7 @@ public:  // the failure table spoils the set-up through the fixture
     thread = workers::startOnThread(w, [&](MergeWorker* w) {
       QObject::connect(w, &MergeWorker::progress, &owner.context,
                        [this](float percent, float remaining) { progress.push_back({percent, remaining}); });
-      QObject::connect(w, &MergeWorker::error, &owner.context,
-                       [this](const QString& message) { owner.received << "error: " + message; });
-      QObject::connect(w, &MergeWorker::finished, &owner.context, [this, w](bool canceled) {
-        owner.received << QString("finished(%1)").arg(canceled ? "true" : "false");
-        w->deleteLater();
-      });
+      owner.recordEnds(w);
     });
     ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
   }

@@ -56,14 +56,7 @@ protected:
                        [this](float percent, float remaining, const QString& step) {
                          progress.push_back({percent, remaining, step});
                        });
-      QObject::connect(w, &MonteCarloWorker::finished, &owner.context, [this, w](bool cancelled) {
-        owner.received << QString("finished(%1)").arg(cancelled ? "true" : "false");
-        w->deleteLater();
-      });
-      QObject::connect(w, &MonteCarloWorker::error, &owner.context, [this, w](const QString& message) {
-        owner.received << "error: " + message;
-        w->deleteLater();
-      });
+      owner.recordEnds(w);
     });
     ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
   }

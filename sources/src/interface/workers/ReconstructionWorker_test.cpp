@@ -37,14 +37,7 @@ protected:
                        [this](float value, float remaining, const QString& step) {
                          progress.push_back({value, remaining, step});
                        });
-      QObject::connect(w, &ReconstructionWorker::finished, &owner.context, [this, w](bool cancelled) {
-        owner.received << QString("finished(%1)").arg(cancelled ? "true" : "false");
-        w->deleteLater();
-      });
-      QObject::connect(w, &ReconstructionWorker::error, &owner.context, [this, w](const QString& message) {
-        owner.received << "error: " + message;
-        w->deleteLater();
-      });
+      owner.recordEnds(w);
     });
   }
 

@@ -37,14 +37,7 @@ protected:
                        [this](int current, int sum, int total, double runTime, int step) {
                          progress.push_back({current, sum, total, runTime, step});
                        });
-      QObject::connect(w, &RendererWorker::finished, &owner.context, [this, w, deleteOnEnd](bool cancelled) {
-        owner.received << QString("finished(%1)").arg(cancelled ? "true" : "false");
-        if (deleteOnEnd) w->deleteLater();
-      });
-      QObject::connect(w, &RendererWorker::error, &owner.context, [this, w, deleteOnEnd](const QString& message) {
-        owner.received << "error: " + message;
-        if (deleteOnEnd) w->deleteLater();
-      });
+      owner.recordEnds(w, deleteOnEnd);
     });
   }
 

@@ -37,6 +37,22 @@ inline World smallWorld(const kvr::test::TempDir& project) {
 struct Owner {
   QObject context;
   QStringList received;
+
+  // Records the worker's ending signals as "finished(true|false)" and
+  // "error: <message>". With deleteOnEnd the signal that ends the job deletes
+  // the worker, as a tab's handlers do: finished, and error for a worker whose
+  // failure ends with error alone (after a merge's error, finished follows).
+  template <class Worker>
+  void recordEnds(Worker* w, bool deleteOnEnd = true) {
+    QObject::connect(w, &Worker::finished, &context, [this, w, deleteOnEnd](bool cancelled) {
+      received << QString("finished(%1)").arg(cancelled ? "true" : "false");
+      if (deleteOnEnd) w->deleteLater();
+    });
+    QObject::connect(w, &Worker::error, &context, [this, w, deleteOnEnd](const QString& message) {
+      received << "error: " + message;
+      if (deleteOnEnd && Worker::endsWithError) w->deleteLater();
+    });
+  }
 };
 
 // Waits until the worker's thread has ended and deleted itself, then until

@@ -145,7 +145,7 @@ void ProjectionWidget::connectPanel() {
   connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
     WorldAccessor::notifySaveProject();
     if (rendererWorker_) return;
-    world_->renderMode = static_cast<World::RenderMode>(0);
+    world_->renderMode = World::proj;
     runSimulation();
   });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
