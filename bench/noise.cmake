@@ -1,2 +1,2 @@
 pelorix_add_benchmark(noise_bench SOURCES noise_bench.cpp
-  LIBS pelorix_noise)
+  LIBS pelorix_noise OpenMP::OpenMP_CXX)

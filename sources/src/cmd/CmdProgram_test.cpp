@@ -121,19 +121,21 @@ TEST(CmdProgram, CorruptProjectIsAFailedRun) {
   EXPECT_NE(r.output.find("is not a valid project file"), std::string::npos) << r.output;
 }
 
-TEST(CmdProgram, ReportWritesSpectrumFilesOnlyWithoutInfo) {
+// The spectrum files are written whenever a prefix is given, with or without
+// --info, and no image is rendered either way.
+TEST(CmdProgram, ReportWritesSpectrumFilesWithOrWithoutInfo) {
   kvr::test::TempDir dir;
   const QString project = QString::fromStdString(kExamples + "/water_sphere_cone/water_sphere_cone.vexa");
-  const QString prefix = QString::fromStdString(dir.file("spectrum"));
-  CmdResult r = runCmd({project, "--spectrumPrefix", prefix, "--info"});
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("DetectedCount (ADU)= "), std::string::npos);
-  EXPECT_NE(r.output.find("\tComponent index = 5"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir.file("spectrum_full.dat")));
-  r = runCmd({project, "--spectrumPrefix", prefix});
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_TRUE(fs::exists(dir.file("spectrum_full.dat")));
-  EXPECT_TRUE(fs::exists(dir.file("spectrum_components.dat")));
+  const std::vector<std::pair<QStringList, std::string>> calls{{{"--info"}, "info"}, {{}, "alone"}};
+  for (const auto& [extra, name] : calls) {
+    const QString prefix = QString::fromStdString(dir.file(name));
+    const CmdResult r = runCmd(QStringList{project, "--spectrumPrefix", prefix} + extra);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("DetectedCount (ADU)= "), std::string::npos) << name;
+    EXPECT_NE(r.output.find("\tComponent index = 5"), std::string::npos) << name;
+    EXPECT_TRUE(fs::exists(dir.file(name + "_full.dat"))) << name;
+    EXPECT_TRUE(fs::exists(dir.file(name + "_components.dat"))) << name;
+  }
   EXPECT_FALSE(fs::exists(fs::path(kExamples) / "water_sphere_cone" / "projections" / "proj_0000.tif"));
 }
 

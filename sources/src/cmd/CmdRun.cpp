@@ -42,7 +42,7 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
     KVR_LOG(info) << "\t\t Detection efficiency = " << c.efficiency;
     KVR_LOG(info) << "\t\t Counts = " << c.counts;
   }
-  if (!options.info && options.spectrumPrefix) {
+  if (options.spectrumPrefix) {
     spectrum.saveSpectrums(*options.spectrumPrefix + "_full.dat");
     spectrum.saveComponents(*options.spectrumPrefix + "_components.dat");
   }

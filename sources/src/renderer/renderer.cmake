@@ -17,7 +17,7 @@ target_link_libraries(pelorix_renderer PUBLIC pelorix_wave pelorix_casting pelor
 pelorix_add_tests(pelorix_renderer_tests
   SOURCES BeamMap_test.cpp RenderNames_test.cpp RenderSeries_test.cpp RunTime_test.cpp Renderer_test.cpp
     RendererFilters_test.cpp
-    ThinFoil_test.cpp ExampleProjects_test.cpp
+    ThinFoil_test.cpp ExampleProjects_test.cpp NoisyTransmission_test.cpp
   LIBS pelorix_renderer PkgConfig::XRL
   # The renders read the generated element tables; one test reads an example.
   DEPENDS resources resources_examples)

@@ -86,7 +86,7 @@ TEST_F(NoiseGpuTwins, NoisyIntensityKernelMatchesTheHostFunction) {
     ASSERT_TRUE(closeTo(device[i], noise::noisyElectrons(input[i], 900.0f, 1.5f, states[i]))) << i;
 }
 
-TEST_F(NoiseGpuTwins, SensorKernelMatchesTheHostFunctionWithoutTruncation) {
+TEST_F(NoiseGpuTwins, SensorKernelMatchesTheHostFunctionWithoutRounding) {
   std::vector<float> input = intensities();
   for (float& v : input) v *= 1000.0f;
   std::vector<RandnKiss> states = noise::gpu::copyStates(noise.gpuStates, noise.gpuStateCount);

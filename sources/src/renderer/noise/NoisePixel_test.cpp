@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -44,9 +47,82 @@ TEST(NoisyElectrons, FollowThePoissonMeanAndVarianceScaledByTheEfficiency) {
   EXPECT_TRUE(std::abs(m.variance / expectedVariance - 1.0) < 0.025) << m.variance;
 }
 
-TEST(NoisyElectrons, SmallMeansAreRedrawnUntilPositive) {
-  RandnKiss rng = RandnKiss::fromSeed(5u);
-  for (int i = 0; i < 10000; ++i) ASSERT_GE(noise::noisyElectrons(2e-6f, 1.0f, 1.0f, rng), noise::acceptanceFloor);
+// Every count of the model, X-ray photons, electrons and dark electrons, is
+// a Poisson draw: the sample mean and variance of each, at means on both sides
+// of the exact-draw limit, match the mean within a few standard errors.
+enum class Count { Photons, Electrons, DarkElectrons };
+
+struct PoissonCase {
+  Count count;
+  float mean;
+};
+
+void PrintTo(const PoissonCase& c, std::ostream* os) {
+  const char* names[] = {"photons", "electrons", "dark electrons"};
+  *os << names[static_cast<int>(c.count)] << " of mean " << c.mean;
+}
+
+class PoissonCounts : public testing::TestWithParam<PoissonCase> {};
+
+TEST_P(PoissonCounts, HaveTheMeanAsMeanAndVariance) {
+  const double mu = GetParam().mean;
+  RandnKiss rng = RandnKiss::fromSeed(29u);
+  SensorModel camera;  // gain 1, no offset, no readout: the count itself
+  std::function<double()> draw;
+  switch (GetParam().count) {
+    case Count::Photons:
+      draw = [&] { return noise::noisyElectrons(1.0f, GetParam().mean, 1.0f, rng); };
+      break;
+    case Count::Electrons:
+      draw = [&] { return noise::sensorCounts(GetParam().mean, camera, rng); };
+      break;
+    case Count::DarkElectrons:
+      camera.darkCurrent = GetParam().mean;
+      draw = [&] { return noise::sensorCounts(0.0f, camera, rng); };
+      break;
+  }
+  const int n = 400000;
+  const auto m = noise::test::momentsOf(n, draw);
+  // Standard errors of a Poisson sample: sqrt(mu / n) for the mean and
+  // sqrt((mu + 2 mu^2) / n) for the variance (fourth central moment mu + 3 mu^2).
+  EXPECT_TRUE(std::abs(m.mean - mu) < 5.0 * std::sqrt(mu / n)) << m.mean;
+  EXPECT_TRUE(std::abs(m.variance - mu) < 5.0 * std::sqrt((mu + 2.0 * mu * mu) / n)) << m.variance;
+}
+
+std::vector<PoissonCase> poissonCases() {
+  std::vector<PoissonCase> cases;
+  for (Count c : {Count::Photons, Count::Electrons, Count::DarkElectrons})
+    for (float mean : {0.05f, 0.5f, 1.0f, 5.0f, 30.0f, 100.0f, 1e4f}) cases.push_back({c, mean});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Means, PoissonCounts, testing::ValuesIn(poissonCases()));
+
+// Below the limit the draw is the Poisson law itself, not only its moments:
+// whole counts whose frequencies are the law's probabilities.
+TEST(PoissonCount, SmallMeansFollowThePoissonProbabilities) {
+  RandnKiss rng = RandnKiss::fromSeed(31u);
+  const int n = 200000;
+  for (double mu : {0.3, 4.0, 25.0}) {
+    std::vector<int> histogram(64, 0);
+    for (int i = 0; i < n; ++i) {
+      const float k = noise::poissonCount(static_cast<float>(mu), rng);
+      ASSERT_EQ(k, std::floor(k));
+      ++histogram[std::min(63, static_cast<int>(k))];
+    }
+    double p = std::exp(-mu);
+    for (int k = 0; k < 40; ++k, p *= mu / k) {
+      const double expected = n * p;
+      EXPECT_TRUE(std::abs(histogram[k] - expected) < 5.0 * std::sqrt(expected) + 1.0)
+          << "mean " << mu << ", count " << k << ": " << histogram[k] << " vs " << expected;
+    }
+  }
+}
+
+TEST(PoissonCount, OneSeedGivesOneSequence) {
+  RandnKiss a = RandnKiss::fromSeed(37u), b = RandnKiss::fromSeed(37u);
+  for (float mean : {0.2f, 3.0f, 29.0f, 31.0f, 5000.0f})
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(noise::poissonCount(mean, a), noise::poissonCount(mean, b));
 }
 
 // Without dark current and readout noise a pixel of at most 1e-6 electrons
@@ -103,26 +179,27 @@ TEST(SensorPixel, DarkCurrentAddsPoissonElectrons) {
   EXPECT_TRUE(std::abs(counts.variance / 100.0 - 1.0) < 0.04) << counts.variance;  // 0.25 * 400
 }
 
-struct Truncation {
+struct Rounding {
   float value;
   float expected;
 };
 
-class WholeCounts : public testing::TestWithParam<Truncation> {};
+class WholeCounts : public testing::TestWithParam<Rounding> {};
 
-TEST_P(WholeCounts, TruncateTowardZeroAndKeepValuesBeyondTheIntegerRange) {
+TEST_P(WholeCounts, RoundToNearestAndKeepValuesBeyondTheIntegerRange) {
   const float v = noise::wholeCounts(GetParam().value);
   EXPECT_TRUE(v == GetParam().expected || (std::isnan(v) && std::isnan(GetParam().expected))) << v;
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, WholeCounts,
-                         testing::Values(Truncation{1234.9f, 1234.0f}, Truncation{-2.7f, -2.0f},
-                                         Truncation{0.99f, 0.0f}, Truncation{3e9f, 3e9f}, Truncation{-3e9f, -3e9f},
-                                         Truncation{2147483648.0f, 2147483648.0f},
-                                         Truncation{std::numeric_limits<float>::infinity(),
-                                                    std::numeric_limits<float>::infinity()},
-                                         Truncation{std::numeric_limits<float>::quiet_NaN(),
-                                                    std::numeric_limits<float>::quiet_NaN()}));
+                         testing::Values(Rounding{1234.9f, 1235.0f}, Rounding{1234.4f, 1234.0f},
+                                         Rounding{-2.7f, -3.0f}, Rounding{0.99f, 1.0f}, Rounding{2.5f, 2.0f},
+                                         Rounding{3.5f, 4.0f}, Rounding{3e9f, 3e9f}, Rounding{-3e9f, -3e9f},
+                                         Rounding{2147483648.0f, 2147483648.0f},
+                                         Rounding{std::numeric_limits<float>::infinity(),
+                                                  std::numeric_limits<float>::infinity()},
+                                         Rounding{std::numeric_limits<float>::quiet_NaN(),
+                                                  std::numeric_limits<float>::quiet_NaN()}));
 
 TEST(Saturation, ClipsOnlyFromAbove) {
   EXPECT_EQ(noise::saturated(4095.5f, 4095.0f), 4095.0f);

@@ -1,5 +1,6 @@
 // The two image operations on the host: statistics of a flat field against
-// the model's own figures, the noise-free scaling, truncation and saturation.
+// the model's own figures at doses from 0.01 to 1e6 X-rays per pixel, the
+// noise-free scaling, rounding and saturation.
 
 #include "common/image/ImageFFT.h"
 #include "Noise.h"
@@ -53,8 +54,7 @@ TEST_P(FlatField, MeanIsTheExpectedSignalPlusOffset) {
   Image image = sensorImageOfFlatField(noise);
   const Moments m = momentsOf(image);
   const double expectedDeviation = std::sqrt(expectedCountsVariance(twoBands(), settings));
-  // Truncation to whole counts lowers the mean by half a count on average.
-  const double expected = expectedMeanCounts(twoBands(), settings) - 0.5;
+  const double expected = expectedMeanCounts(twoBands(), settings);
   EXPECT_TRUE(std::abs(m.mean - expected) < 0.05 + 6.0 * expectedDeviation / side) << m.mean << " vs " << expected;
 }
 
@@ -67,6 +67,58 @@ TEST_P(FlatField, StandardDeviationIsTheReportedCountsNoise) {
 INSTANTIATE_TEST_SUITE_P(Frames, FlatField,
                          testing::Values(Acquisition{1, false}, Acquisition{4, false}, Acquisition{4, true}));
 
+// Unattenuated images at doses from 0.01 to 1e6 X-rays per pixel, spread over
+// 32 bands as a finely sampled spectrum gives them (well below one X-ray per
+// band at low doses). A scintillator-like camera, 500 electrons per X-ray and
+// no readout or dark noise, so that the X-rays' own statistics dominate: the
+// image mean is the model's counts and its variance the model's noise figure.
+class FlatFieldDose : public testing::TestWithParam<double> {};
+
+TEST_P(FlatFieldDose, MeanAndVarianceAreTheModelsFigures) {
+  const int bandCount = 32;
+  std::vector<SpectrumComponent> bands;
+  for (int i = 0; i < bandCount; ++i) {
+    SpectrumComponent b = band(static_cast<float>(GetParam() / bandCount), 500.0f);
+    b.counts = b.electronFlux * 0.1f;
+    bands.push_back(b);
+  }
+  NoiseSettings s = camera(1, false);
+  s.countsPerElectron = 0.1;
+  s.darkElectronPerSeconds = 0.0;
+  s.readoutDeviation = 0.0;
+  s.darkCountOffset = 0.0;
+  s.maxCount = 1e30;
+  Noise n;
+  n.init(s, false, bands);
+
+  const int images = 4;
+  double sum = 0.0, sum2 = 0.0, sum4 = 0.0;
+  std::vector<float> values;
+  for (int i = 0; i < images; ++i) {
+    const std::vector<float> v = sensorImageOfFlatField(n).getReal();
+    values.insert(values.end(), v.begin(), v.end());
+  }
+  for (float v : values) sum += v;
+  const double count = static_cast<double>(values.size()), mean = sum / count;
+  for (float v : values) {
+    const double d2 = (v - mean) * (v - mean);
+    sum2 += d2;
+    sum4 += d2 * d2;
+  }
+  const double variance = sum2 / count, fourth = sum4 / count;
+  // Rounding to whole counts adds the variance of a uniform error, 1/12.
+  const double modelVariance = double(n.countsNoise) * n.countsNoise + 1.0 / 12.0;
+  EXPECT_TRUE(std::abs(mean - n.counts) < 5.0 * std::sqrt(modelVariance / count) + 1e-6 * n.counts)
+      << mean << " vs " << n.counts;
+  EXPECT_TRUE(std::abs(variance - modelVariance) < 5.0 * std::sqrt((fourth - variance * variance) / count))
+      << variance << " vs " << modelVariance;
+  // The model's own figures are those of an independent count.
+  EXPECT_NEAR(n.counts / expectedMeanCounts(bands, s), 1.0, 1e-5);
+  EXPECT_NEAR(double(n.countsNoise) * n.countsNoise / expectedCountsVariance(bands, s), 1.0, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(XraysPerPixel, FlatFieldDose, testing::Values(0.01, 0.1, 1.0, 10.0, 100.0, 1e4, 1e6));
+
 TEST(SensorImage, TwoRunsOfOneModelDrawDifferentNoise) {
   Noise n;
   n.init(camera(1, false), false, twoBands());
@@ -77,7 +129,7 @@ TEST(SensorImage, TwoRunsOfOneModelDrawDifferentNoise) {
 }
 
 // Zero electrons, no dark current, no readout: the delivered value is the
-// offset over the divisor, truncated, then saturated.
+// offset over the divisor, rounded, then saturated.
 struct Delivered {
   double offsetPerFrame;
   int accumulation;
@@ -88,7 +140,7 @@ struct Delivered {
 
 class DeliveredCounts : public testing::TestWithParam<Delivered> {};
 
-TEST_P(DeliveredCounts, AreTruncatedThenSaturated) {
+TEST_P(DeliveredCounts, AreRoundedThenSaturated) {
   NoiseSettings s = camera(GetParam().accumulation, GetParam().average);
   s.darkElectronPerSeconds = 0.0;
   s.readoutDeviation = 0.0;
@@ -102,7 +154,7 @@ TEST_P(DeliveredCounts, AreTruncatedThenSaturated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeliveredCounts,
-                         testing::Values(Delivered{1234.9, 1, false, 4095.0, 1234.0},
+                         testing::Values(Delivered{1234.9, 1, false, 4095.0, 1235.0},
                                          Delivered{5000.0, 1, false, 4095.0, 4095.0},
                                          Delivered{3000.0, 2, false, 4095.0, 6000.0},  // the limit of a sum
                                          Delivered{5000.0, 2, false, 4095.0, 8190.0},
