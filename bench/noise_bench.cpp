@@ -69,7 +69,7 @@ void BM_HostSensorImage(benchmark::State& state) {
 
 void doses(benchmark::internal::Benchmark* b) {
   for (int threads : {1, 8})
-    for (int flux : {2000, 3}) b->Args({threads, flux});
+    for (int flux : {2000, 30, 3}) b->Args({threads, flux});
   b->ArgNames({"threads", "xrays"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 

@@ -14,13 +14,16 @@ namespace noise {
 
 // Below this mean a pixel receives no photon at all.
 constexpr float photonThreshold = 1e-6f;
-// Means below this are drawn from the Poisson law by inversion (about mean + 1
-// steps); above it the normal law is used, whose weight below zero,
-// Phi(-sqrt(30)) = 2e-8, is clipped at no measurable bias.
-constexpr float poissonInversionLimit = 30.0f;
+// Poisson counts are drawn exactly below normalCountLimit: by inversion below
+// inversionLimit (about mean + 1 steps), by transformed rejection above it
+// (about 1.2 tries whatever the mean). From normalCountLimit on, the normal
+// law of the same mean and variance is used: as fast as it gets, and its
+// weight below zero, Phi(-sqrt(30)) = 2e-8, is clipped at no measurable bias.
+constexpr float inversionLimit = 10.0f;
+constexpr float normalCountLimit = 30.0f;
 // Bound of the inversion's search: far beyond any count of a mean below the
-// limit (the cumulative law reaches 1 - 2^-33 before 80 at a mean of 30).
-constexpr int poissonSearchLimit = 200;
+// limit (the cumulative law reaches 1 - 2^-33 before 40 at a mean of 10).
+constexpr int inversionSearchLimit = 200;
 constexpr float largestFloat = 3.4028235e38f;
 // Readout deviations at or below 2^-23 electrons draw nothing.
 constexpr float readoutFloor = 1.1920929e-07f;
@@ -39,28 +42,55 @@ struct SensorModel {
 // both comparisons, so it never reaches the draw.
 KVR_HD_INLINE bool drawableMean(float mean, float threshold) { return mean >= threshold && mean <= largestFloat; }
 
-// A Poisson count of `mean` (finite, at least photonThreshold). The small-mean
-// branch searches the cumulative law upward from 0 for one uniform draw of 32
-// bits, in double precision so that the sum reaches 1 well within the draw's
-// resolution; the draw lies strictly inside (0, 1).
-KVR_HD_INLINE float poissonCount(float mean, RandnKiss& rng) {
-  if (mean >= poissonInversionLimit) {
-    const float n = rng.randn() * sqrtf(mean) + mean;
-    return n > 0.0f ? n : 0.0f;
-  }
-  const double u = (static_cast<double>(rng.next()) + 0.5) * 2.3283064365386963e-10;
-  // The single-precision exponential is accurate to 1e-7 relative, far below
-  // any statistics it feeds, and several times cheaper than the double one.
+// A uniform draw strictly inside (0, 1), from the generator's 32 bits.
+KVR_HD_INLINE double openUniform(RandnKiss& rng) {
+  return (static_cast<double>(rng.next()) + 0.5) * 2.3283064365386963e-10;
+}
+
+// Sequential search of the cumulative law upward from 0, in double precision
+// so that the sum reaches 1 well within the draw's resolution. The single
+// precision exponential is accurate to 1e-7 relative, far below any
+// statistics it feeds, and cheaper than the double one.
+KVR_HD_INLINE float poissonByInversion(float mean, RandnKiss& rng) {
+  const double u = openUniform(rng);
   const double m = static_cast<double>(mean);
   double p = static_cast<double>(expf(-mean));
   double cumulative = p;
   int k = 0;
-  while (u > cumulative && k < poissonSearchLimit) {
+  while (u > cumulative && k < inversionSearchLimit) {
     ++k;
     p *= m / k;
     cumulative += p;
   }
   return static_cast<float>(k);
+}
+
+// Transformed rejection with squeeze (Hormann, "The transformed rejection
+// method for generating Poisson random variables", 1993), exact for means of
+// 10 and more; the squeeze accepts most tries without a logarithm. Single
+// precision keeps the acceptance test within 1e-5 of the exact one.
+KVR_HD_INLINE float poissonByRejection(float mean, RandnKiss& rng) {
+  const float b = 0.931f + 2.53f * sqrtf(mean);
+  const float a = -0.059f + 0.02483f * b;
+  const float vr = 0.9277f - 3.6224f / (b - 2.0f);
+  for (;;) {
+    const float u = static_cast<float>(openUniform(rng)) - 0.5f;
+    const float v = static_cast<float>(openUniform(rng));
+    const float us = 0.5f - fabsf(u);
+    const float k = floorf((2.0f * a / us + b) * u + mean + 0.43f);
+    if (us >= 0.07f && v <= vr) return k;
+    if (k < 0.0f || (us < 0.013f && v > us)) continue;
+    const float inverseAlpha = 1.1239f + 1.1328f / (b - 3.4f);
+    if (logf(v * inverseAlpha / (a / (us * us) + b)) <= -mean + k * logf(mean) - lgammaf(k + 1.0f)) return k;
+  }
+}
+
+// A Poisson count of `mean` (finite, at least photonThreshold).
+KVR_HD_INLINE float poissonCount(float mean, RandnKiss& rng) {
+  if (mean < inversionLimit) return poissonByInversion(mean, rng);
+  if (mean < normalCountLimit) return poissonByRejection(mean, rng);
+  const float n = rng.randn() * sqrtf(mean) + mean;
+  return n > 0.0f ? n : 0.0f;
 }
 
 // Electrons of a pixel of normalised intensity in a band of `flux` detected

@@ -98,21 +98,22 @@ std::vector<PoissonCase> poissonCases() {
 
 INSTANTIATE_TEST_SUITE_P(Means, PoissonCounts, testing::ValuesIn(poissonCases()));
 
-// Below the limit the draw is the Poisson law itself, not only its moments:
-// whole counts whose frequencies are the law's probabilities.
-TEST(PoissonCount, SmallMeansFollowThePoissonProbabilities) {
+// Below the normal law's limit the draw is the Poisson law itself, not only its
+// moments: whole counts whose frequencies are the law's probabilities, by
+// inversion and by rejection alike.
+TEST(PoissonCount, ExactDrawsFollowThePoissonProbabilities) {
   RandnKiss rng = RandnKiss::fromSeed(31u);
   const int n = 200000;
-  for (double mu : {0.3, 4.0, 25.0}) {
-    std::vector<int> histogram(64, 0);
+  for (double mu : {0.3, 4.0, 9.9, 10.0, 17.0, 29.9}) {
+    std::vector<int> histogram(static_cast<size_t>(2 * mu + 64), 0);
     for (int i = 0; i < n; ++i) {
       const float k = noise::poissonCount(static_cast<float>(mu), rng);
       ASSERT_EQ(k, std::floor(k));
-      ++histogram[std::min(63, static_cast<int>(k))];
+      ASSERT_GE(k, 0.0f);
+      ++histogram[std::min(histogram.size() - 1, static_cast<size_t>(k))];
     }
-    double p = std::exp(-mu);
-    for (int k = 0; k < 40; ++k, p *= mu / k) {
-      const double expected = n * p;
+    for (int k = 0; k + 1 < static_cast<int>(histogram.size()); ++k) {
+      const double expected = n * std::exp(-mu + k * std::log(mu) - std::lgamma(k + 1.0));
       EXPECT_TRUE(std::abs(histogram[k] - expected) < 5.0 * std::sqrt(expected) + 1.0)
           << "mean " << mu << ", count " << k << ": " << histogram[k] << " vs " << expected;
     }
@@ -121,7 +122,7 @@ TEST(PoissonCount, SmallMeansFollowThePoissonProbabilities) {
 
 TEST(PoissonCount, OneSeedGivesOneSequence) {
   RandnKiss a = RandnKiss::fromSeed(37u), b = RandnKiss::fromSeed(37u);
-  for (float mean : {0.2f, 3.0f, 29.0f, 31.0f, 5000.0f})
+  for (float mean : {0.2f, 3.0f, 12.0f, 400.0f, 5000.0f})
     for (int i = 0; i < 100; ++i) ASSERT_EQ(noise::poissonCount(mean, a), noise::poissonCount(mean, b));
 }
 
