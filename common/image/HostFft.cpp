@@ -3,6 +3,7 @@
 #include "HostFftPasses.h"
 #include "HostFftWide.h"
 #include "KissLanes.h"
+#include "common/core/ThreadChooser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,38 +111,67 @@ void complexRows(const KissLanePlan& plan, const RowGroup& rows, int width, Scra
   plan.run(s.in.data(), s.out.data());
 }
 
+// Rows per chunk of the passes that visit whole rows.
+constexpr int kRowsPerBlock = 16;
+
+// body(first, last) for blocks of rows 0 .. rows - 1, shared among threads.
+template <class Body>
+void forEachRowBlock(int rows, int threads, Body body) {
+  shareChunks((rows + kRowsPerBlock - 1) / kRowsPerBlock, threads, [&](int block) {
+    body(block * kRowsPerBlock, std::min(rows, (block + 1) * kRowsPerBlock));
+  });
+}
+
+// Whether test(first, last) holds for every block of rows 0 .. rows - 1;
+// blocks after a failed one are skipped.
+template <class Test>
+bool everyRowBlock(int rows, int threads, Test test) {
+  std::atomic<bool> holds{true};
+  forEachRowBlock(rows, threads, [&](int first, int last) {
+    if (holds.load(std::memory_order_relaxed) && !test(first, last)) holds.store(false, std::memory_order_relaxed);
+  });
+  return holds.load();
+}
+
 // Columns past width / 2 from their mirror images, X(u, v) = conj X(-u, -v);
 // column 0 (and width / 2 of an even width) mirrors onto itself and gets the
 // same symmetry in v, so the whole spectrum is exactly Hermitian, which the
 // inverse tests for.
-void fillHermitian(kiss_fft_cpx* out, int width, int height) {
+void fillHermitian(kiss_fft_cpx* out, int width, int height, int threads) {
   const int half = width / 2;
   const int selfMirrored = width % 2 == 0 ? 2 : 1;
   const int columns[2] = {0, half};
-#pragma omp for schedule(static)
-  for (int y = 0; y < height; ++y) {
-    const int my = (height - y) % height;
-    kiss_fft_cpx* row = out + static_cast<size_t>(y) * width;
-    const kiss_fft_cpx* mirror = out + static_cast<size_t>(my) * width;
-    for (int x = half + 1; x < width; ++x) row[x] = conjugate(mirror[width - x]);
-    for (int c = 0; c < selfMirrored; ++c) {
-      const int x = columns[c];
-      if (y > my)
-        row[x] = conjugate(mirror[x]);
-      else if (y == my)
-        row[x].i = 0.0f;
+  forEachRowBlock(height, threads, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const int my = (height - y) % height;
+      kiss_fft_cpx* row = out + static_cast<size_t>(y) * width;
+      const kiss_fft_cpx* mirror = out + static_cast<size_t>(my) * width;
+      for (int x = half + 1; x < width; ++x) row[x] = conjugate(mirror[width - x]);
+      for (int c = 0; c < selfMirrored; ++c) {
+        const int x = columns[c];
+        if (y > my)
+          row[x] = conjugate(mirror[x]);
+        else if (y == my)
+          row[x].i = 0.0f;
+      }
     }
-  }
+  });
 }
 
-bool imaginaryPartsAreZero(const kiss_fft_cpx* samples, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (samples[i].i != 0.0f) return false;  // a NaN counts as non-zero
-  return true;
+bool imaginaryPartsAreZero(const kiss_fft_cpx* samples, int width, int height, int threads) {
+  // Complex samples mostly show it in the first row, with no threads woken.
+  for (int x = 0; x < width; ++x)
+    if (samples[x].i != 0.0f) return false;
+  return everyRowBlock(height, threads, [&](int first, int last) {
+    const size_t end = static_cast<size_t>(last) * width;
+    for (size_t i = static_cast<size_t>(first) * width; i < end; ++i)
+      if (samples[i].i != 0.0f) return false;  // a NaN counts as non-zero
+    return true;
+  });
 }
 
-bool isHermitian(const kiss_fft_cpx* s, int width, int height) {
-  for (int y = 0; y <= height / 2; ++y) {
+bool rowsAreHermitian(const kiss_fft_cpx* s, int width, int height, int first, int last) {
+  for (int y = first; y < last; ++y) {
     const kiss_fft_cpx* row = s + static_cast<size_t>(y) * width;
     const kiss_fft_cpx* mirror = s + static_cast<size_t>((height - y) % height) * width;
     for (int x = 0; x < width; ++x) {
@@ -150,6 +180,13 @@ bool isHermitian(const kiss_fft_cpx* s, int width, int height) {
     }
   }
   return true;
+}
+
+bool isHermitian(const kiss_fft_cpx* s, int width, int height, int threads) {
+  // The spectra of complex images mostly show it in the first row.
+  return rowsAreHermitian(s, width, height, 0, 1) &&
+         everyRowBlock(height / 2 + 1, threads,
+                       [&](int first, int last) { return rowsAreHermitian(s, width, height, first, last); });
 }
 
 using PlanKey = std::tuple<int, int, bool>;
@@ -173,81 +210,97 @@ HostFftPlan::HostFftPlan(int width, int height, bool inverse)
 HostFftPlan::~HostFftPlan() { delete lines_; }
 
 void HostFftPlan::run(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
+  threads_.run(detail::mostThreadsFor(width_, height_), [&](int threads) { runWith(in, out, threads); });
+}
+
+void HostFftPlan::runWith(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const {
   if (inverse_)
-    inverse(in, out);
+    inverse(in, out, threads);
   else
-    forward(in, out);
+    forward(in, out, threads);
 }
 
 // Real input: the rows' spectra are Hermitian, so only columns 0 .. width / 2
 // are transformed and the others filled in; even rows take KISS's real split.
-void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
+void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const {
   const detail::FftLines& lines = *lines_;
   const int w = width_, h = height_;
-  const bool real = detail::imaginaryPartsAreZero(in, static_cast<size_t>(w) * h);
-  detail::inParallel<detail::LaneSample>(w, h, [&](detail::Scratch& s) {
-#pragma omp for schedule(static)
-    for (int g = 0; g < detail::groupsOf<detail::LaneSample>(h); ++g) {
-      const detail::RowGroup rows(in, out, w, h, g);
-      if (real && lines.evenRows()) {
-        detail::realRowsForward(lines, rows, w, s);
-      } else {
-        detail::complexRows(*lines.row, rows, w, s);
-        rows.putAll(s.out.data(), w);
-      }
+  const bool real = detail::imaginaryPartsAreZero(in, w, h, threads);
+  detail::forEachChunk<detail::LaneSample>(detail::groupsOf<detail::LaneSample>(h), threads, w, h, [&](int g, detail::Scratch& s) {
+    const detail::RowGroup rows(in, out, w, h, g);
+    if (real && lines.evenRows()) {
+      detail::realRowsForward(lines, rows, w, s);
+    } else {
+      detail::complexRows(*lines.row, rows, w, s);
+      rows.putAll(s.out.data(), w);
     }
-    detail::columnPass<detail::LaneSample>(detail::transformOf(*lines.column), out, out, w, h, real ? w / 2 + 1 : w, s);
-    if (real) detail::fillHermitian(out, w, h);
   });
+  detail::columnPasses<detail::LaneSample>(detail::transformOf(*lines.column), out, out, w, h, real ? w / 2 + 1 : w,
+                                           threads);
+  if (real) detail::fillHermitian(out, w, h, threads);
 }
 
 // An exactly Hermitian spectrum has a real image: only columns 0 .. width / 2
 // are transformed, and the rows come back as real samples (imaginary parts 0).
 // Columns go first so that the contiguous rows finish with the normalisation.
-void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
+void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const {
   const detail::FftLines& lines = *lines_;
   const int w = width_, h = height_;
-  const bool real = detail::isHermitian(in, w, h);
+  const bool real = detail::isHermitian(in, w, h, threads);
   const float f = fftNormalisation(w, h);
-  detail::inParallel<detail::LaneSample>(w, h, [&](detail::Scratch& s) {
-    detail::columnPass<detail::LaneSample>(detail::transformOf(*lines.column), in, out, w, h, real ? w / 2 + 1 : w, s);
-#pragma omp for schedule(static)
-    for (int g = 0; g < detail::groupsOf<detail::LaneSample>(h); ++g) {
-      const detail::RowGroup rows(out, out, w, h, g);
-      if (real && lines.evenRows()) {
-        detail::realRowsInverse(lines, rows, w, f, s);
-        continue;
-      }
-      if (real)  // odd width: the rest of each row from its Hermitian half
-        for (int l = 0; l < rows.count; ++l)
-          for (int x = w / 2 + 1; x < w; ++x) rows.to[l][x] = detail::conjugate(rows.to[l][w - x]);
-      detail::complexRows(*lines.row, rows, w, s);
-      const detail::Lanes divisor = detail::Lanes::all(f), zero = detail::Lanes::all(0.0f);
-      for (int k = 0; k < w; ++k) {
-        detail::LaneSample& v = s.out[static_cast<size_t>(k)];
-        v = {v.r / divisor, real ? zero : v.i / divisor};
-      }
-      rows.putAll(s.out.data(), w);
+  detail::columnPasses<detail::LaneSample>(detail::transformOf(*lines.column), in, out, w, h, real ? w / 2 + 1 : w,
+                                           threads);
+  detail::forEachChunk<detail::LaneSample>(detail::groupsOf<detail::LaneSample>(h), threads, w, h, [&](int g, detail::Scratch& s) {
+    const detail::RowGroup rows(out, out, w, h, g);
+    if (real && lines.evenRows()) {
+      detail::realRowsInverse(lines, rows, w, f, s);
+      return;
     }
+    if (real)  // odd width: the rest of each row from its Hermitian half
+      for (int l = 0; l < rows.count; ++l)
+        for (int x = w / 2 + 1; x < w; ++x) rows.to[l][x] = detail::conjugate(rows.to[l][w - x]);
+    detail::complexRows(*lines.row, rows, w, s);
+    const detail::Lanes divisor = detail::Lanes::all(f), zero = detail::Lanes::all(0.0f);
+    for (int k = 0; k < w; ++k) {
+      detail::LaneSample& v = s.out[static_cast<size_t>(k)];
+      v = {v.r / divisor, real ? zero : v.i / divisor};
+    }
+    rows.putAll(s.out.data(), w);
   });
 }
 
 namespace detail {
 
 void filterSeparablyFourLanes(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
-                              const kiss_fft_cpx* columnFactors, bool intensity) {
-  filterSeparablyWith<LaneSample>(samples, width, height, rowFactors, columnFactors, intensity);
+                              const kiss_fft_cpx* columnFactors, bool intensity, int threads) {
+  filterSeparablyWith<LaneSample>(samples, width, height, rowFactors, columnFactors, intensity, threads);
 }
+
+namespace {
+
+// The thread counts of the separable filter, one chooser per image size.
+ThreadChooser& filterThreads(int width, int height) {
+  static std::mutex mutex;
+  static std::map<std::pair<int, int>, std::unique_ptr<ThreadChooser>> choosers;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto& chooser = choosers[{width, height}];
+  if (!chooser) chooser = std::make_unique<ThreadChooser>();
+  return *chooser;
+}
+
+}  // namespace
 
 }  // namespace detail
 
 void filterSeparably(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
                      const kiss_fft_cpx* columnFactors, FilteredSamples output) {
   const bool intensity = output == FilteredSamples::intensity;
-  if (detail::wideLanesAvailable())
-    detail::filterSeparablyWide(samples, width, height, rowFactors, columnFactors, intensity);
-  else
-    detail::filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity);
+  detail::filterThreads(width, height).run(detail::mostThreadsFor(width, height), [&](int threads) {
+    if (detail::wideLanesAvailable())
+      detail::filterSeparablyWide(samples, width, height, rowFactors, columnFactors, intensity, threads);
+    else
+      detail::filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity, threads);
+  });
 }
 
 }  // namespace kvr

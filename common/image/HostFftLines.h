@@ -1,14 +1,13 @@
 #pragma once
 // What the host transforms share for every lane width (KissLanes.h): the
-// parallel region, the line buffers each of its threads keeps, and the access
-// to four rows or four columns at a time.
+// sharing of a pass among threads, the line buffers each thread keeps, and
+// the access to four rows or four columns at a time.
 
 #include "KissLanes.h"
+#include "common/core/ChunkCrew.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <new>
 #include <vector>
 
 namespace kvr::detail {
@@ -35,26 +34,21 @@ LineScratch<S>& threadScratch(int width, int height) {
   return s;
 }
 
-// Runs body(scratch) on every thread of one parallel region with the caller's
-// thread count (small images stay on the calling thread). body holds the
-// worksharing loops. A failed scratch allocation stops every thread before any
-// work and is rethrown here, outside the region.
+// Images from this many samples up may share their passes among threads;
+// below it waking helpers costs more than the transform.
+constexpr size_t kParallelSamples = size_t(1) << 15;
+
+// The most threads a transform of this size may use.
+inline int mostThreadsFor(int width, int height) {
+  return static_cast<size_t>(width) * static_cast<size_t>(height) >= kParallelSamples ? threadsForNewTeam() : 1;
+}
+
+// Runs body(chunk, scratch) for chunks 0 .. count - 1 of one pass, shared in
+// chunks among `threads` threads (common/core/ChunkCrew.h). A failed scratch
+// allocation is rethrown here.
 template <class S, class Body>
-void inParallel(int width, int height, Body body) {
-  const bool parallel = static_cast<size_t>(width) * static_cast<size_t>(height) >= (1u << 15);
-  std::atomic<bool> failed{false};
-#pragma omp parallel if (parallel)
-  {
-    LineScratch<S>* s = nullptr;
-    try {
-      s = &threadScratch<S>(width, height);
-    } catch (...) {
-      failed = true;
-    }
-#pragma omp barrier
-    if (!failed) body(*s);
-  }
-  if (failed) throw std::bad_alloc();
+void forEachChunk(int count, int threads, int width, int height, Body body) {
+  shareChunks(count, threads, [&](int chunk) { body(chunk, threadScratch<S>(width, height)); });
 }
 
 constexpr size_t kPrefetchRows = 8;
