@@ -8,7 +8,9 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/SimulationBuilder.cpp
   ${_mcs}/SimulationRun.cpp
   ${_mcs}/VRML.cpp
+  ${_mcs}/detector/BackgroundSaver.cpp
   ${_mcs}/detector/FlatPanelDetector.cpp
+  ${_mcs}/detector/PanelTally.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
   ${_mcs}/geometry/MeshBvh.cpp

@@ -152,6 +152,7 @@ void ScatterRun::run() {
     if (control_.isCancelled()) break;
     runAngle(p, scenes.at(size_t(p)), plan, scaling, progress);
   }
+  engine_.waitForSavedImages();  // the detector's own files, written in the background
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
