@@ -68,7 +68,9 @@ void sizesAndOneFourEightThreads(benchmark::internal::Benchmark* b) {
       for (int real : {0, 1}) b->Args({side, threads, real});
 }
 
-BENCHMARK(BM_HostForwardInverseFFT)->Apply(sizesAndOneFourEightThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The thread count a size uses settles over its first transforms (HostFft.h),
+// as it does early in a renderer run: the warm-up lets it.
+BENCHMARK(BM_HostForwardInverseFFT)->Apply(sizesAndOneFourEightThreads)->MinWarmUpTime(0.5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // What a phase-contrast band pays instead of the two transforms above: the
 // separable filter (rows, then columns, each forward, times unit-modulus
@@ -97,7 +99,8 @@ void BM_HostSeparableFilter(benchmark::State& state) {
 
 BENCHMARK(BM_HostSeparableFilter)
     ->ArgNames({"side", "threads"})
-    ->ArgsProduct({{1024, 2048}, {1, 0}})
+    ->ArgsProduct({{1024, 2048}, {1, 4, 8}})
+    ->MinWarmUpTime(0.5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
