@@ -41,6 +41,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/SimulationBuilder_test.cpp
     ${_mcs}/SimulationTwins_test.cpp
     ${_mcs}/VRML_test.cpp
+    ${_mcs}/detector/BackgroundSaver_test.cpp
     ${_mcs}/detector/FlatPanelDetector_test.cpp
     ${_mcs}/geometry/MeshBvh_test.cpp
     ${_mcs}/geometry/Objects_test.cpp
