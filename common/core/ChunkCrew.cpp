@@ -46,7 +46,8 @@ struct Job {
       : count(count_), seats(seats_), body(body_), context(context_) {}
 
   const int count;
-  int seats;  // helpers that may still join; guarded by the crew's mutex
+  int seats;           // helpers that may still join; guarded by the crew's mutex
+  bool woken = false;  // the first helper has woken the others; the same
   void (*const body)(void*, int);  // called only while the caller waits
   void* const context;
   std::atomic<int> next{0};
@@ -96,7 +97,7 @@ public:
   }
 
   void post(const std::shared_ptr<Job>& job) {
-    const int seats = job->seats;  // before a helper takes one
+    const int seats = job->seats;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       while (helpers_ < seats) {
@@ -106,7 +107,10 @@ public:
       jobs_.push_back(job);
       open_.store(true, std::memory_order_release);
     }
-    for (int i = 0; i < seats; ++i) wake_.notify_one();
+    // One helper only, which wakes the others: woken threads tend to take
+    // the processor of the thread that woke them, and the caller, which has
+    // chunks to run, would lose it once per helper.
+    wake_.notify_one();
   }
 
   void withdraw(const std::shared_ptr<Job>& job) {
@@ -126,9 +130,12 @@ private:
       }
       wake_.wait(lock, [this] { return !jobs_.empty(); });
       std::shared_ptr<Job> job = jobs_.front();
+      const int othersToWake = job->woken ? 0 : job->seats - 1;
+      job->woken = true;
       if (--job->seats <= 0) jobs_.pop_front();
       open_.store(!jobs_.empty(), std::memory_order_relaxed);
       lock.unlock();
+      for (int i = 0; i < othersToWake; ++i) wake_.notify_one();
       job->work();
       job.reset();
       lock.lock();
