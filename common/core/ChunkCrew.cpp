@@ -8,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kvr {
 
@@ -25,8 +27,8 @@ inline void pause() {
 }
 
 // Polls `ready` for a few microseconds: the chunks still running are short,
-// and a job often follows another at once (the passes of a transform), so
-// this spares most waits the sleep and the wake-up. Not longer: on a busy
+// and a job often follows another at once, so this spares most waits the
+// sleep and the wake-up. Not longer: on a busy
 // machine a spinning thread takes the processor from the one it waits for.
 template <class Ready>
 bool pollFor(Ready ready) {
@@ -38,53 +40,88 @@ bool pollFor(Ready ready) {
   return true;
 }
 
-// One call of shareChunks. Helpers hold it by shared pointer: one that wakes
-// after the caller has returned still finds it, sees no chunk left and lets go
-// without touching the body.
+// One call of sharePhases. Helpers hold it by shared pointer: one that wakes
+// after the caller has returned still finds it, sees that every phase has
+// ended and lets go without touching the body.
 struct Job {
-  Job(int count_, int seats_, void (*body_)(void*, int), void* context_)
-      : count(count_), seats(seats_), body(body_), context(context_) {}
+  Job(const int* counts_, int phases_, int seats_, void (*body_)(void*, int, int), void* context_)
+      : counts(counts_, counts_ + phases_), phases(phases_), seats(seats_), body(body_), context(context_),
+        done(new std::atomic<int>[static_cast<size_t>(phases_)]) {
+    for (int p = 0; p < phases; ++p) done[p].store(0, std::memory_order_relaxed);
+    const int first = firstFrom(0);
+    phase.store(first, std::memory_order_relaxed);
+    cursor.store(at(first), std::memory_order_relaxed);
+  }
 
-  const int count;
+  const std::vector<int> counts;
+  const int phases;
   int seats;           // helpers that may still join; guarded by the crew's mutex
   bool woken = false;  // the first helper has woken the others; the same
-  void (*const body)(void*, int);  // called only while the caller waits
+  void (*const body)(void*, int, int);  // called only while the caller waits
   void* const context;
-  std::atomic<int> next{0};
-  std::atomic<int> done{0};
+  // The phase being taken (high half) and its next chunk (low half), in one
+  // word, so that a chunk is never taken under the wrong phase.
+  std::atomic<std::uint64_t> cursor{0};
+  std::unique_ptr<std::atomic<int>[]> done;  // chunks ended, per phase
+  std::atomic<int> phase{0};                 // phases once every phase has ended
   std::atomic<bool> failed{false};
   std::mutex errorMutex;
   std::exception_ptr error;  // the first one
 
-  std::mutex finishMutex;
-  std::condition_variable finished;
+  std::mutex phaseMutex;
+  std::condition_variable phaseChanged;
 
-  // Takes chunks until none is left. Every chunk taken counts as done, run
-  // or skipped after a failure, so the caller's wait always ends.
-  void work() {
-    for (int c = next.fetch_add(1, std::memory_order_relaxed); c < count;
-         c = next.fetch_add(1, std::memory_order_relaxed)) {
-      if (!failed.load(std::memory_order_relaxed)) {
-        try {
-          body(context, c);
-        } catch (...) {
-          const std::lock_guard<std::mutex> lock(errorMutex);
-          if (!failed.exchange(true)) error = std::current_exception();
-        }
-      }
-      if (done.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
-        const std::lock_guard<std::mutex> lock(finishMutex);
-        finished.notify_all();
-      }
+  static std::uint64_t at(int p) { return static_cast<std::uint64_t>(p) << 32; }
+  int firstFrom(int p) const {
+    while (p < phases && counts[static_cast<size_t>(p)] <= 0) ++p;
+    return p;
+  }
+
+  void run(int p, int c) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    try {
+      body(context, p, c);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(errorMutex);
+      if (!failed.exchange(true)) error = std::current_exception();
     }
   }
 
-  bool allDone() const { return done.load(std::memory_order_acquire) == count; }
+  // Run by whichever thread ended the last chunk of phase p: the next phase
+  // starts at once, without a trip through the caller.
+  void advance(int p) {
+    const int next = firstFrom(p + 1);
+    cursor.store(at(next), std::memory_order_release);
+    {
+      const std::lock_guard<std::mutex> lock(phaseMutex);
+      phase.store(next, std::memory_order_release);
+    }
+    phaseChanged.notify_all();
+  }
 
-  void waitUntilDone() {
-    pollFor([this] { return allDone(); });
-    std::unique_lock<std::mutex> lock(finishMutex);
-    finished.wait(lock, [this] { return allDone(); });
+  void waitPast(int p) {
+    const auto later = [this, p] { return phase.load(std::memory_order_acquire) > p; };
+    if (pollFor(later)) return;
+    std::unique_lock<std::mutex> lock(phaseMutex);
+    phaseChanged.wait(lock, later);
+  }
+
+  // Takes chunks, phase after phase, until every phase has ended. Every chunk
+  // taken counts as ended, run or skipped after a failure, so the phases
+  // always move on.
+  void work() {
+    for (;;) {
+      const std::uint64_t taken = cursor.fetch_add(1, std::memory_order_acq_rel);
+      const int p = static_cast<int>(taken >> 32);
+      const int c = static_cast<int>(taken & 0xffffffffu);
+      if (p >= phases) return;
+      if (c >= counts[static_cast<size_t>(p)]) {
+        waitPast(p);  // the chunks of p still running end, and p + 1 starts
+        continue;
+      }
+      run(p, c);
+      if (done[p].fetch_add(1, std::memory_order_acq_rel) + 1 == counts[static_cast<size_t>(p)]) advance(p);
+    }
   }
 };
 
@@ -151,19 +188,20 @@ private:
 
 }  // namespace
 
-void shareChunks(int count, int threads, void (*body)(void*, int), void* context) {
-  if (count <= 0) return;
-  const int helpers = std::min({threads, count, maxThreadCount()}) - 1;
+void sharePhases(const int* counts, int phases, int threads, void (*body)(void*, int, int), void* context) {
+  const int most = *std::max_element(counts, counts + phases);
+  if (most <= 0) return;
+  const int helpers = std::min({threads, most, maxThreadCount()}) - 1;
   if (helpers <= 0) {
-    for (int c = 0; c < count; ++c) body(context, c);
+    for (int p = 0; p < phases; ++p)
+      for (int c = 0; c < counts[p]; ++c) body(context, p, c);
     return;
   }
-  const auto job = std::make_shared<Job>(count, helpers, body, context);
+  const auto job = std::make_shared<Job>(counts, phases, helpers, body, context);
   Crew& crew = Crew::instance();
   crew.post(job);
-  job->work();
+  job->work();  // returns once every phase has ended
   crew.withdraw(job);
-  job->waitUntilDone();
   if (job->failed) std::rethrow_exception(job->error);
 }
 

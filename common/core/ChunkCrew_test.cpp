@@ -80,6 +80,37 @@ TEST(ChunkCrew, ConcurrentAndNestedCallsFinish) {
   EXPECT_EQ(total.load(), long(callers) * outer * inner);
 }
 
+// A phase starts only when every chunk of the one before has ended, whichever
+// thread ends it; empty phases are passed over.
+TEST(ChunkCrew, PhasesRunInOrder) {
+  constexpr int threads = 8;
+  for (int round = 0; round < 20; ++round) {
+    const int counts[5] = {37, 0, 64, 1, 200};
+    std::atomic<int> ended[5] = {};
+    std::atomic<int> early{0};
+    kvr::sharePhases(counts, 5, threads, [&](int phase, int) {
+      for (int before = 0; before < phase; ++before)
+        if (ended[before].load() != counts[before]) early.fetch_add(1);
+      ended[phase].fetch_add(1);
+    });
+    EXPECT_EQ(early.load(), 0);
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(ended[p].load(), counts[p]) << "phase " << p;
+  }
+}
+
+// A failure skips the chunks not yet taken, in its phase and the later ones.
+TEST(ChunkCrew, FailureInAPhaseSkipsTheRest) {
+  std::atomic<int> later{0};
+  const int counts[2] = {50, 50};
+  EXPECT_THROW(kvr::sharePhases(counts, 2, 4,
+                                [&](int phase, int chunk) {
+                                  if (phase == 0 && chunk == 0) throw std::runtime_error("first phase");
+                                  if (phase == 1) later.fetch_add(1);
+                                }),
+               std::runtime_error);
+  EXPECT_EQ(later.load(), 0);
+}
+
 TEST(ChunkCrew, NewTeamSizeFollowsOpenMpNesting) {
   const int saved = omp_get_max_threads();
   omp_set_num_threads(3);

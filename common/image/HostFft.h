@@ -13,9 +13,10 @@
 // output is real by construction. The intensity images that the renderer
 // blurs and filters take these paths.
 //
-// Both passes are shared in chunks among up to the caller's OpenMP thread
-// count (common/core/ChunkCrew.h); inside a parallel region whose nesting is
-// off they run on the calling thread alone. How many of those threads a size
+// The passes are the phases of one job shared in chunks among up to the
+// caller's OpenMP thread count (common/core/ChunkCrew.h): the thread that ends
+// a pass starts the next. Inside a parallel region whose nesting is off they
+// run on the calling thread alone. How many of those threads a size
 // uses follows the times of its earlier transforms (common/core/ThreadChooser.h):
 // on a busy machine fewer threads may be faster. The results do not depend on
 // the count: each row and each column is transformed alike on any thread.

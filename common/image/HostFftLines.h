@@ -1,7 +1,8 @@
 #pragma once
 // What the host transforms share for every lane width (KissLanes.h): the
-// sharing of a pass among threads, the line buffers each thread keeps, and
-// the access to four rows or four columns at a time.
+// thread count of a size, the line buffers each thread keeps, and the access
+// to four rows or four columns at a time. The passes are shared among threads
+// as the phases of one sharePhases call (common/core/ChunkCrew.h).
 
 #include "KissLanes.h"
 #include "common/core/ChunkCrew.h"
@@ -41,14 +42,6 @@ constexpr size_t kParallelSamples = size_t(1) << 15;
 // The most threads a transform of this size may use.
 inline int mostThreadsFor(int width, int height) {
   return static_cast<size_t>(width) * static_cast<size_t>(height) >= kParallelSamples ? threadsForNewTeam() : 1;
-}
-
-// Runs body(chunk, scratch) for chunks 0 .. count - 1 of one pass, shared in
-// chunks among `threads` threads (common/core/ChunkCrew.h). A failed scratch
-// allocation is rethrown here.
-template <class S, class Body>
-void forEachChunk(int count, int threads, int width, int height, Body body) {
-  shareChunks(count, threads, [&](int chunk) { body(chunk, threadScratch<S>(width, height)); });
 }
 
 constexpr size_t kPrefetchRows = 8;

@@ -102,15 +102,6 @@ void columnPass(Line line, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width
     for (int g = 0; g < groups; ++g) storeColumns(s.out[g * h + y], dst + y * w + x0 + g * lanes, count[g]);
 }
 
-// All column passes, shared among threads (forEachChunk).
-template <class S, class Line>
-void columnPasses(Line line, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height, int columns,
-                  int threads) {
-  forEachChunk<S>(columnPassCount<S>(columns), threads, width, height, [&](int pass, LineScratch<S>& s) {
-    columnPass<S>(line, src, dst, width, height, columns, pass, s);
-  });
-}
-
 // One line of filterSeparably: forward, times the factors, inverse over n,
 // optionally the intensity; in is overwritten, the result left in out.
 template <class S>
@@ -143,8 +134,12 @@ void filterSeparablyWith(kiss_fft_cpx* samples, int w, int h, const kiss_fft_cpx
                                    intensity};
   // A row of equal samples has only the zero frequency, which a factor of 1 keeps.
   const bool keepFlatRows = rowFactors[0].r == 1.0f && rowFactors[0].i == 0.0f;
-  forEachChunk<S>(groupsOf<S>(h), threads, w, h, [&](int g, LineScratch<S>& s) {
-    const RowGroupOf<S> rows(samples, samples, w, h, g);
+  // Two phases: rows, then columns.
+  const int chunks[2] = {groupsOf<S>(h), columnPassCount<S>(w)};
+  sharePhases(chunks, 2, threads, [&](int phase, int chunk) {
+    LineScratch<S>& s = threadScratch<S>(w, h);
+    if (phase == 1) return columnPass<S>(columnFilter, samples, samples, w, h, w, chunk, s);
+    const RowGroupOf<S> rows(samples, samples, w, h, chunk);
     bool flat = keepFlatRows;
     for (int l = 0; flat && l < rows.count; ++l) flat = samplesAreEqual(rows.from[l], w);
     if (flat) return;
@@ -152,7 +147,6 @@ void filterSeparablyWith(kiss_fft_cpx* samples, int w, int h, const kiss_fft_cpx
     rowFilter(s.in.data(), s.out.data());
     rows.putAll(s.out.data(), w);
   });
-  columnPasses<S>(columnFilter, samples, samples, w, h, w, threads);
 }
 
 }  // namespace kvr::detail
