@@ -68,7 +68,8 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
   // Source, transport and binning block by block on whichever thread is free:
   // no thread waits for the others between the three, and a block's photons
   // are still in cache when the next step takes them. Only the merge of the
-  // binned hits waits for every block.
+  // binned hits waits for every block; the thread that ends the last block
+  // starts it.
   KVR_LOG(info) << "Primaries generator";
   KVR_LOG(info) << "Navigator";
   if (detector) {
@@ -76,18 +77,18 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
     detector->prepareTally(store.nbParticles);
   }
   const uint32_t n = store.nbParticles;
-  kvr::shareChunks(static_cast<int>((n + kPhotonsPerBlock - 1) / kPhotonsPerBlock), nbThreads, [&](int block) {
-    const uint32_t begin = static_cast<uint32_t>(block) * kPhotonsPerBlock;
+  const int chunks[2] = {static_cast<int>((n + kPhotonsPerBlock - 1) / kPhotonsPerBlock),
+                         detector ? detector->tallyBands() : 0};
+  kvr::sharePhases(chunks, 2, nbThreads, [&](int phase, int chunk) {
+    if (phase == 1) return detector->mergeTallyBand(chunk);
+    const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerBlock;
     const uint32_t end = std::min(n, begin + kPhotonsPerBlock);
     source->cpu_generate_primaries(store.particles, store.states, begin, end);
     cpu_photon_navigator(store.particles, store.states, begin, end, hostObjects, materialOfObject.data(),
                          materialBuilder.cpuTable, crossSections.hostTable, parameters, drawing);
-    if (detector) detector->tallyBlock(block, store.particles);
+    if (detector) detector->tallyBlock(chunk, store.particles);
   });
-  if (detector) {
-    detector->mergeTally(nbThreads);
-    detector->saveInBackground();  // the running sums, rewritten after every batch
-  }
+  if (detector) detector->saveInBackground();  // the running sums, rewritten after every batch
 }
 
 void SimulationBuilder::waitForSavedImages() {

@@ -88,10 +88,14 @@ void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
 #endif
     return;
   }
-  const int threads = kvr::threadsForNewTeam();
   prepareTally(n);
-  kvr::shareChunks(tally_.blockCount(), threads, [&](int block) { tallyBlock(block, particles); });
-  mergeTally(threads);
+  const int chunks[2] = {tally_.blockCount(), tally_.bandCount()};
+  kvr::sharePhases(chunks, 2, kvr::threadsForNewTeam(), [&](int phase, int chunk) {
+    if (phase == 0)
+      tallyBlock(chunk, particles);
+    else
+      mergeTallyBand(chunk);
+  });
 }
 
 void FlatPanelDetector::prepareTally(uint32_t n) {
@@ -103,10 +107,7 @@ void FlatPanelDetector::tallyBlock(int block, const Particle* particles) {
   tally_.binBlock(block, particles, geometry(response));
 }
 
-void FlatPanelDetector::mergeTally(int threads) {
-  kvr::shareChunks(tally_.bandCount(), threads,
-                   [&](int band) { tally_.mergeBand(band, directImage, scatterImage); });
-}
+void FlatPanelDetector::mergeTallyBand(int band) { tally_.mergeBand(band, directImage, scatterImage); }
 
 void FlatPanelDetector::copyImagesToHost() {
   requireImages("get images");

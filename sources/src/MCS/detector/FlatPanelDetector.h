@@ -33,13 +33,16 @@ public:
   // its photons in photon order.
   void addParticles(const Particle* particles, uint32_t n);
 
-  // addParticles on the host in three steps, for a batch whose photons are
+  // addParticles on the host in steps, for a batch whose photons are
   // finished block by block (kPhotonsPerBlock): prepareTally once, tallyBlock
   // for every block (on any thread, in any order, once the block's photons are
-  // final), then mergeTally, which adds the batch to the images.
+  // final), then, once every block is tallied, mergeTallyBand for each of the
+  // tallyBands() bands (on any thread, in any order), which adds the batch to
+  // the images.
   void prepareTally(uint32_t n);
   void tallyBlock(int block, const Particle* particles);
-  void mergeTally(int threads);
+  int tallyBands() const { return tally_.bandCount(); }
+  void mergeTallyBand(int band);
   std::vector<float> get_directImage();
   std::vector<float> get_scatterImage();
   // Writes outputFolder + "/MCS_direct.tif", "/MCS_scatter.tif" and
