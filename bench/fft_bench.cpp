@@ -69,8 +69,15 @@ void sizesAndOneFourEightThreads(benchmark::internal::Benchmark* b) {
 }
 
 // The thread count a size uses settles over its first transforms (HostFft.h),
-// as it does early in a renderer run: the warm-up lets it.
-BENCHMARK(BM_HostForwardInverseFFT)->Apply(sizesAndOneFourEightThreads)->MinWarmUpTime(0.5)->UseRealTime()->Unit(benchmark::kMillisecond);
+// as it does early in a renderer run: the warm-up lets it. The CPU column is
+// the whole process's: where it grows with the threads much beyond the one-
+// thread figure, threads spin or repeat work instead of transforming.
+BENCHMARK(BM_HostForwardInverseFFT)
+    ->Apply(sizesAndOneFourEightThreads)
+    ->MinWarmUpTime(0.5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What a phase-contrast band pays instead of the two transforms above: the
 // separable filter (rows, then columns, each forward, times unit-modulus
