@@ -5,7 +5,10 @@
 // transforms through FFTW (out of place, single precision, planned with
 // FFTW_MEASURE outside the timing, unnormalised) run beside them.
 //
-// Arguments: side, threads (0 = all), real samples (0/1).
+// Arguments: side, threads (0 = all), real samples (0/1). The host transform
+// runs at 1, 4 and 8 threads from 256 x 256 up: to see that more threads never
+// make it slower, run it as well beside busy processes, e.g.
+//   for i in 1 2 3 4 5 6; do (while :; do :; done) & done   # and kill them after
 //
 // The separable filter of the phase-contrast propagation is timed as well.
 
@@ -58,14 +61,23 @@ void BM_HostForwardInverseFFT(benchmark::State& state) {
   report(state, side * side, threads);
 }
 
-void sizesAndThreads(benchmark::internal::Benchmark* b) {
+void sizesAndOneFourEightThreads(benchmark::internal::Benchmark* b) {
   b->ArgNames({"side", "threads", "real"});
-  for (int side : {1024, 2048})
-    for (int threads : {1, 0})
+  for (int side : {256, 512, 1024, 2048})
+    for (int threads : {1, 4, 8})
       for (int real : {0, 1}) b->Args({side, threads, real});
 }
 
-BENCHMARK(BM_HostForwardInverseFFT)->Apply(sizesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The thread count a size uses settles over its first transforms (HostFft.h),
+// as it does early in a renderer run: the warm-up lets it. The CPU column is
+// the whole process's: where it grows with the threads much beyond the one-
+// thread figure, threads spin or repeat work instead of transforming.
+BENCHMARK(BM_HostForwardInverseFFT)
+    ->Apply(sizesAndOneFourEightThreads)
+    ->MinWarmUpTime(0.5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What a phase-contrast band pays instead of the two transforms above: the
 // separable filter (rows, then columns, each forward, times unit-modulus
@@ -94,7 +106,8 @@ void BM_HostSeparableFilter(benchmark::State& state) {
 
 BENCHMARK(BM_HostSeparableFilter)
     ->ArgNames({"side", "threads"})
-    ->ArgsProduct({{1024, 2048}, {1, 0}})
+    ->ArgsProduct({{1024, 2048}, {1, 4, 8}})
+    ->MinWarmUpTime(0.5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -134,7 +147,7 @@ void BM_FftwForwardInverse(benchmark::State& state) {
   report(state, n, threads);
 }
 
-BENCHMARK(BM_FftwForwardInverse)->Apply(sizesAndThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftwForwardInverse)->Apply(sizesAndOneFourEightThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Speed of the Monte Carlo CPU path in photons per second per thread, for one
-// thread and for all threads (the per-thread figure stays flat when the OpenMP
-// loops scale): transport through a water cylinder (20 cm across) with a
+// Speed of the Monte Carlo CPU path in photons per second per thread, at 1, 4
+// and 8 threads (the per-thread figure stays flat when the batch scales; on a
+// busy machine, e.g. beside `for i in 1 2 3 4 5 6; do (while :; do :; done) & done`,
+// compare the wall times of 1 and 8 threads): transport through a water cylinder (20 cm across) with a
 // cortical-bone insert, and the worker's end-to-end batch on a water sphere.
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
@@ -103,9 +104,8 @@ void reportPhotons(benchmark::State& state, uint32_t batch, int threads) {
   state.counters["photons/s/thread"] = benchmark::Counter(photons / threads, benchmark::Counter::kIsRate);
 }
 
-void oneAndAllThreads(benchmark::internal::Benchmark* b) {
-  b->Arg(1);
-  if (omp_get_max_threads() > 1) b->Arg(omp_get_max_threads());
+void oneFourEightThreads(benchmark::internal::Benchmark* b) {
+  for (int threads : {1, 4, 8}) b->Arg(threads);
 }
 
 // Source and transport only: the navigator's speed.
@@ -121,7 +121,7 @@ void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
 // time of all threads says little, while CPU time per photon that stays flat
 // from one thread to all shows loops free of shared-state contention.
 BENCHMARK(BM_CpuNavigatorWaterCylinderWithBone)
-->Apply(oneAndAllThreads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+->Apply(oneFourEightThreads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 // The worker's end-to-end batch on a 10 cm water sphere: source, transport, a
 // 256 x 256 panel and its three TIFF files rewritten after the batch. Batches
@@ -155,10 +155,8 @@ void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
 
 void threadsAndBatches(benchmark::internal::Benchmark* b) {
   b->ArgNames({"threads", "batch"});
-  for (int batch : {50000, 1000000}) {
-    b->Args({1, batch});
-    if (omp_get_max_threads() > 1) b->Args({omp_get_max_threads(), batch});
-  }
+  for (int batch : {50000, 1000000})
+    for (int threads : {1, 4, 8}) b->Args({threads, batch});
 }
 
 BENCHMARK(BM_CpuEndToEndWaterSphere)

@@ -3,6 +3,7 @@
 #include "HostFftPasses.h"
 #include "HostFftWide.h"
 #include "KissLanes.h"
+#include "common/core/ThreadChooser.h"
 
 #include <algorithm>
 #include <atomic>
@@ -110,16 +111,27 @@ void complexRows(const KissLanePlan& plan, const RowGroup& rows, int width, Scra
   plan.run(s.in.data(), s.out.data());
 }
 
+// Rows per chunk of the passes that visit whole rows.
+constexpr int kRowsPerBlock = 16;
+
+int rowBlocks(int rows) { return (rows + kRowsPerBlock - 1) / kRowsPerBlock; }
+
+// Rows first .. last - 1 of block `block` of rows 0 .. rows - 1.
+struct RowBlock {
+  RowBlock(int block, int rows) : first(block * kRowsPerBlock), last(std::min(rows, first + kRowsPerBlock)) {}
+  int first, last;
+};
+
 // Columns past width / 2 from their mirror images, X(u, v) = conj X(-u, -v);
 // column 0 (and width / 2 of an even width) mirrors onto itself and gets the
 // same symmetry in v, so the whole spectrum is exactly Hermitian, which the
-// inverse tests for.
-void fillHermitian(kiss_fft_cpx* out, int width, int height) {
+// inverse tests for. Rows first .. last - 1; each row reads only samples that
+// no row writes.
+void fillHermitian(kiss_fft_cpx* out, int width, int height, RowBlock rows) {
   const int half = width / 2;
   const int selfMirrored = width % 2 == 0 ? 2 : 1;
   const int columns[2] = {0, half};
-#pragma omp for schedule(static)
-  for (int y = 0; y < height; ++y) {
+  for (int y = rows.first; y < rows.last; ++y) {
     const int my = (height - y) % height;
     kiss_fft_cpx* row = out + static_cast<size_t>(y) * width;
     const kiss_fft_cpx* mirror = out + static_cast<size_t>(my) * width;
@@ -134,14 +146,15 @@ void fillHermitian(kiss_fft_cpx* out, int width, int height) {
   }
 }
 
-bool imaginaryPartsAreZero(const kiss_fft_cpx* samples, size_t n) {
-  for (size_t i = 0; i < n; ++i)
+bool imaginaryPartsAreZero(const kiss_fft_cpx* samples, int width, RowBlock rows) {
+  const size_t end = static_cast<size_t>(rows.last) * width;
+  for (size_t i = static_cast<size_t>(rows.first) * width; i < end; ++i)
     if (samples[i].i != 0.0f) return false;  // a NaN counts as non-zero
   return true;
 }
 
-bool isHermitian(const kiss_fft_cpx* s, int width, int height) {
-  for (int y = 0; y <= height / 2; ++y) {
+bool rowsAreHermitian(const kiss_fft_cpx* s, int width, int height, RowBlock rows) {
+  for (int y = rows.first; y < rows.last; ++y) {
     const kiss_fft_cpx* row = s + static_cast<size_t>(y) * width;
     const kiss_fft_cpx* mirror = s + static_cast<size_t>((height - y) % height) * width;
     for (int x = 0; x < width; ++x) {
@@ -151,6 +164,30 @@ bool isHermitian(const kiss_fft_cpx* s, int width, int height) {
   }
   return true;
 }
+
+// Whether the samples are real, or a spectrum Hermitian: most complex data
+// shows that it is not in the first row, which is looked at here, before any
+// thread is woken; the other rows, in blocks, in the first phase of the
+// transform, which clears `holds` as soon as a block fails.
+class SymmetryScan {
+public:
+  template <class Test>
+  SymmetryScan(int rows, Test firstRowHolds) : holds_(firstRowHolds()), blocks_(holds_ ? rowBlocks(rows) : 0) {}
+  // The chunks of the scan phase; 0 when the first row already failed.
+  int blocks() const { return blocks_; }
+  template <class Test>
+  void scan(Test blockHolds) {
+    if (holds_.load(std::memory_order_relaxed) && !blockHolds()) holds_.store(false, std::memory_order_relaxed);
+  }
+  // After the scan phase.
+  bool holds() const { return holds_.load(std::memory_order_relaxed); }
+  // Whether it may hold: the phases that only then have work need chunks.
+  bool possible() const { return blocks_ > 0; }
+
+private:
+  std::atomic<bool> holds_;
+  int blocks_;
+};
 
 using PlanKey = std::tuple<int, int, bool>;
 
@@ -173,81 +210,120 @@ HostFftPlan::HostFftPlan(int width, int height, bool inverse)
 HostFftPlan::~HostFftPlan() { delete lines_; }
 
 void HostFftPlan::run(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
+  threads_.run(detail::mostThreadsFor(width_, height_), [&](int threads) { runWith(in, out, threads); });
+}
+
+void HostFftPlan::runWith(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const {
   if (inverse_)
-    inverse(in, out);
+    inverse(in, out, threads);
   else
-    forward(in, out);
+    forward(in, out, threads);
 }
 
 // Real input: the rows' spectra are Hermitian, so only columns 0 .. width / 2
 // are transformed and the others filled in; even rows take KISS's real split.
-void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
-  const detail::FftLines& lines = *lines_;
+// Four phases: the scan for real input, rows, columns, the Hermitian fill.
+void HostFftPlan::forward(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const {
+  using namespace detail;
+  const FftLines& lines = *lines_;
   const int w = width_, h = height_;
-  const bool real = detail::imaginaryPartsAreZero(in, static_cast<size_t>(w) * h);
-  detail::inParallel<detail::LaneSample>(w, h, [&](detail::Scratch& s) {
-#pragma omp for schedule(static)
-    for (int g = 0; g < detail::groupsOf<detail::LaneSample>(h); ++g) {
-      const detail::RowGroup rows(in, out, w, h, g);
-      if (real && lines.evenRows()) {
-        detail::realRowsForward(lines, rows, w, s);
-      } else {
-        detail::complexRows(*lines.row, rows, w, s);
-        rows.putAll(s.out.data(), w);
-      }
+  SymmetryScan real(h, [&] { return imaginaryPartsAreZero(in, w, RowBlock(0, 1)); });
+  const auto columns = [&] { return real.holds() ? w / 2 + 1 : w; };
+  const int chunks[4] = {real.blocks(), groupsOf<LaneSample>(h), columnPassCount<LaneSample>(w),
+                         real.possible() ? rowBlocks(h) : 0};
+  sharePhases(chunks, 4, threads, [&](int phase, int chunk) {
+    if (phase == 0) return real.scan([&] { return imaginaryPartsAreZero(in, w, RowBlock(chunk, h)); });
+    if (phase == 3) {
+      if (real.holds()) fillHermitian(out, w, h, RowBlock(chunk, h));
+      return;
     }
-    detail::columnPass<detail::LaneSample>(detail::transformOf(*lines.column), out, out, w, h, real ? w / 2 + 1 : w, s);
-    if (real) detail::fillHermitian(out, w, h);
+    Scratch& s = threadScratch<LaneSample>(w, h);
+    if (phase == 2) {
+      if (chunk < columnPassCount<LaneSample>(columns()))
+        columnPass<LaneSample>(transformOf(*lines.column), out, out, w, h, columns(), chunk, s);
+      return;
+    }
+    const RowGroup rows(in, out, w, h, chunk);
+    if (real.holds() && lines.evenRows()) {
+      realRowsForward(lines, rows, w, s);
+    } else {
+      complexRows(*lines.row, rows, w, s);
+      rows.putAll(s.out.data(), w);
+    }
   });
 }
 
 // An exactly Hermitian spectrum has a real image: only columns 0 .. width / 2
 // are transformed, and the rows come back as real samples (imaginary parts 0).
 // Columns go first so that the contiguous rows finish with the normalisation.
-void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const {
-  const detail::FftLines& lines = *lines_;
+// Three phases: the scan for a Hermitian spectrum, columns, rows.
+void HostFftPlan::inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const {
+  using namespace detail;
+  const FftLines& lines = *lines_;
   const int w = width_, h = height_;
-  const bool real = detail::isHermitian(in, w, h);
+  const int scanned = h / 2 + 1;  // the rows up to the middle and their mirrors
+  SymmetryScan real(scanned, [&] { return rowsAreHermitian(in, w, h, RowBlock(0, 1)); });
   const float f = fftNormalisation(w, h);
-  detail::inParallel<detail::LaneSample>(w, h, [&](detail::Scratch& s) {
-    detail::columnPass<detail::LaneSample>(detail::transformOf(*lines.column), in, out, w, h, real ? w / 2 + 1 : w, s);
-#pragma omp for schedule(static)
-    for (int g = 0; g < detail::groupsOf<detail::LaneSample>(h); ++g) {
-      const detail::RowGroup rows(out, out, w, h, g);
-      if (real && lines.evenRows()) {
-        detail::realRowsInverse(lines, rows, w, f, s);
-        continue;
-      }
-      if (real)  // odd width: the rest of each row from its Hermitian half
-        for (int l = 0; l < rows.count; ++l)
-          for (int x = w / 2 + 1; x < w; ++x) rows.to[l][x] = detail::conjugate(rows.to[l][w - x]);
-      detail::complexRows(*lines.row, rows, w, s);
-      const detail::Lanes divisor = detail::Lanes::all(f), zero = detail::Lanes::all(0.0f);
-      for (int k = 0; k < w; ++k) {
-        detail::LaneSample& v = s.out[static_cast<size_t>(k)];
-        v = {v.r / divisor, real ? zero : v.i / divisor};
-      }
-      rows.putAll(s.out.data(), w);
+  const auto columns = [&] { return real.holds() ? w / 2 + 1 : w; };
+  const int chunks[3] = {real.blocks(), columnPassCount<LaneSample>(w), groupsOf<LaneSample>(h)};
+  sharePhases(chunks, 3, threads, [&](int phase, int chunk) {
+    if (phase == 0) return real.scan([&] { return rowsAreHermitian(in, w, h, RowBlock(chunk, scanned)); });
+    Scratch& s = threadScratch<LaneSample>(w, h);
+    if (phase == 1) {
+      if (chunk < columnPassCount<LaneSample>(columns()))
+        columnPass<LaneSample>(transformOf(*lines.column), in, out, w, h, columns(), chunk, s);
+      return;
     }
+    const RowGroup rows(out, out, w, h, chunk);
+    if (real.holds() && lines.evenRows()) {
+      realRowsInverse(lines, rows, w, f, s);
+      return;
+    }
+    if (real.holds())  // odd width: the rest of each row from its Hermitian half
+      for (int l = 0; l < rows.count; ++l)
+        for (int x = w / 2 + 1; x < w; ++x) rows.to[l][x] = conjugate(rows.to[l][w - x]);
+    complexRows(*lines.row, rows, w, s);
+    const Lanes divisor = Lanes::all(f), zero = Lanes::all(0.0f);
+    for (int k = 0; k < w; ++k) {
+      LaneSample& v = s.out[static_cast<size_t>(k)];
+      v = {v.r / divisor, real.holds() ? zero : v.i / divisor};
+    }
+    rows.putAll(s.out.data(), w);
   });
 }
 
 namespace detail {
 
 void filterSeparablyFourLanes(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
-                              const kiss_fft_cpx* columnFactors, bool intensity) {
-  filterSeparablyWith<LaneSample>(samples, width, height, rowFactors, columnFactors, intensity);
+                              const kiss_fft_cpx* columnFactors, bool intensity, int threads) {
+  filterSeparablyWith<LaneSample>(samples, width, height, rowFactors, columnFactors, intensity, threads);
 }
+
+namespace {
+
+// The thread counts of the separable filter, one chooser per image size.
+ThreadChooser& filterThreads(int width, int height) {
+  static std::mutex mutex;
+  static std::map<std::pair<int, int>, std::unique_ptr<ThreadChooser>> choosers;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto& chooser = choosers[{width, height}];
+  if (!chooser) chooser = std::make_unique<ThreadChooser>();
+  return *chooser;
+}
+
+}  // namespace
 
 }  // namespace detail
 
 void filterSeparably(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
                      const kiss_fft_cpx* columnFactors, FilteredSamples output) {
   const bool intensity = output == FilteredSamples::intensity;
-  if (detail::wideLanesAvailable())
-    detail::filterSeparablyWide(samples, width, height, rowFactors, columnFactors, intensity);
-  else
-    detail::filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity);
+  detail::filterThreads(width, height).run(detail::mostThreadsFor(width, height), [&](int threads) {
+    if (detail::wideLanesAvailable())
+      detail::filterSeparablyWide(samples, width, height, rowFactors, columnFactors, intensity, threads);
+    else
+      detail::filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity, threads);
+  });
 }
 
 }  // namespace kvr

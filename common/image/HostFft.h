@@ -13,10 +13,16 @@
 // output is real by construction. The intensity images that the renderer
 // blurs and filters take these paths.
 //
-// Both passes run as OpenMP loops with the caller's thread count: inside a
-// parallel region whose nesting is off they run on the calling thread alone.
+// The passes are the phases of one job shared in chunks among up to the
+// caller's OpenMP thread count (common/core/ChunkCrew.h): the thread that ends
+// a pass starts the next. Inside a parallel region whose nesting is off they
+// run on the calling thread alone. How many of those threads a size
+// uses follows the times of its earlier transforms (common/core/ThreadChooser.h):
+// on a busy machine fewer threads may be faster. The results do not depend on
+// the count: each row and each column is transformed alike on any thread.
 
 #include "ComplexOps.h"
+#include "common/core/ThreadChooser.h"
 
 namespace kvr {
 
@@ -50,6 +56,8 @@ public:
   // fftNormalisation, as the GPU kernel does). `in` is only read; `out` holds
   // width * height samples and must not overlap it. Safe for concurrent calls.
   void run(const kiss_fft_cpx* in, kiss_fft_cpx* out) const;
+  // run() on exactly `threads` threads (tests compare the counts).
+  void runWith(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const;
 
   ~HostFftPlan();
   HostFftPlan(const HostFftPlan&) = delete;
@@ -57,13 +65,14 @@ public:
 
 private:
   HostFftPlan(int width, int height, bool inverse);
-  void forward(const kiss_fft_cpx* in, kiss_fft_cpx* out) const;
-  void inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out) const;
+  void forward(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const;
+  void inverse(const kiss_fft_cpx* in, kiss_fft_cpx* out, int threads) const;
 
   int width_;
   int height_;
   bool inverse_;
   const detail::FftLines* lines_;
+  mutable ThreadChooser threads_;
 };
 
 }  // namespace kvr

@@ -1,14 +1,14 @@
 #pragma once
 // What the host transforms share for every lane width (KissLanes.h): the
-// parallel region, the line buffers each of its threads keeps, and the access
-// to four rows or four columns at a time.
+// thread count of a size, the line buffers each thread keeps, and the access
+// to four rows or four columns at a time. The passes are shared among threads
+// as the phases of one sharePhases call (common/core/ChunkCrew.h).
 
 #include "KissLanes.h"
+#include "common/core/ChunkCrew.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <new>
 #include <vector>
 
 namespace kvr::detail {
@@ -35,26 +35,13 @@ LineScratch<S>& threadScratch(int width, int height) {
   return s;
 }
 
-// Runs body(scratch) on every thread of one parallel region with the caller's
-// thread count (small images stay on the calling thread). body holds the
-// worksharing loops. A failed scratch allocation stops every thread before any
-// work and is rethrown here, outside the region.
-template <class S, class Body>
-void inParallel(int width, int height, Body body) {
-  const bool parallel = static_cast<size_t>(width) * static_cast<size_t>(height) >= (1u << 15);
-  std::atomic<bool> failed{false};
-#pragma omp parallel if (parallel)
-  {
-    LineScratch<S>* s = nullptr;
-    try {
-      s = &threadScratch<S>(width, height);
-    } catch (...) {
-      failed = true;
-    }
-#pragma omp barrier
-    if (!failed) body(*s);
-  }
-  if (failed) throw std::bad_alloc();
+// Images from this many samples up may share their passes among threads;
+// below it waking helpers costs more than the transform.
+constexpr size_t kParallelSamples = size_t(1) << 15;
+
+// The most threads a transform of this size may use.
+inline int mostThreadsFor(int width, int height) {
+  return static_cast<size_t>(width) * static_cast<size_t>(height) >= kParallelSamples ? threadsForNewTeam() : 1;
 }
 
 constexpr size_t kPrefetchRows = 8;

@@ -72,31 +72,34 @@ struct RowGroupOf {
   int count;
 };
 
-// Columns 0 .. columns - 1 of src through line(in, out), which leaves the
-// column's result in out, into the same columns of dst (may be src), a lane
-// group at a time, shared among the threads of the region.
+// Column passes over columns 0 .. columns - 1: each gathers a lane group of
+// columns at a time, kGroupsPerPass groups side by side.
+template <class S>
+int columnPassCount(int columns) {
+  const int span = lanesOf<S> * kGroupsPerPass;
+  return (columns + span - 1) / span;
+}
+
+// Column pass `pass` of src through line(in, out), which leaves the column's
+// result in out, into the same columns of dst (may be src).
 template <class S, class Line>
-void columnPass(Line line, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height, int columns,
+void columnPass(Line line, const kiss_fft_cpx* src, kiss_fft_cpx* dst, int width, int height, int columns, int pass,
                 LineScratch<S>& s) {
   constexpr int lanes = lanesOf<S>;
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
-  const int span = lanes * kGroupsPerPass;
-#pragma omp for schedule(static)
-  for (int pass = 0; pass < (columns + span - 1) / span; ++pass) {
-    const int x0 = pass * span;
-    const int groups = std::min(kGroupsPerPass, groupsOf<S>(columns - x0));
-    int count[kGroupsPerPass];
-    for (int g = 0; g < groups; ++g) count[g] = std::min(lanes, columns - x0 - g * lanes);
-    for (size_t y = 0; y < h; ++y) {
-      // Rows lie a whole image width apart, too far for the hardware to guess.
-      if (y + kPrefetchRows < h)
-        for (int c = 0; c < groups * lanes; c += 2 * kLanes) prefetchForRead(src + (y + kPrefetchRows) * w + x0 + c);
-      for (int g = 0; g < groups; ++g) loadColumns(src + y * w + x0 + g * lanes, count[g], &s.in[g * h + y]);
-    }
-    for (int g = 0; g < groups; ++g) line(s.in.data() + g * h, s.out.data() + g * h);
-    for (size_t y = 0; y < h; ++y)
-      for (int g = 0; g < groups; ++g) storeColumns(s.out[g * h + y], dst + y * w + x0 + g * lanes, count[g]);
+  const int x0 = pass * lanes * kGroupsPerPass;
+  const int groups = std::min(kGroupsPerPass, groupsOf<S>(columns - x0));
+  int count[kGroupsPerPass];
+  for (int g = 0; g < groups; ++g) count[g] = std::min(lanes, columns - x0 - g * lanes);
+  for (size_t y = 0; y < h; ++y) {
+    // Rows lie a whole image width apart, too far for the hardware to guess.
+    if (y + kPrefetchRows < h)
+      for (int c = 0; c < groups * lanes; c += 2 * kLanes) prefetchForRead(src + (y + kPrefetchRows) * w + x0 + c);
+    for (int g = 0; g < groups; ++g) loadColumns(src + y * w + x0 + g * lanes, count[g], &s.in[g * h + y]);
   }
+  for (int g = 0; g < groups; ++g) line(s.in.data() + g * h, s.out.data() + g * h);
+  for (size_t y = 0; y < h; ++y)
+    for (int g = 0; g < groups; ++g) storeColumns(s.out[g * h + y], dst + y * w + x0 + g * lanes, count[g]);
 }
 
 // One line of filterSeparably: forward, times the factors, inverse over n,
@@ -122,27 +125,27 @@ struct LineFilter {
   }
 };
 
-// filterSeparably (HostFft.h) with lines S.
+// filterSeparably (HostFft.h) with lines S, on `threads` threads.
 template <class S>
 void filterSeparablyWith(kiss_fft_cpx* samples, int w, int h, const kiss_fft_cpx* rowFactors,
-                         const kiss_fft_cpx* columnFactors, bool intensity) {
+                         const kiss_fft_cpx* columnFactors, bool intensity, int threads) {
   const LineFilter<S> rowFilter{*sharedLinePlan<S>(w, false), *sharedLinePlan<S>(w, true), rowFactors, false};
   const LineFilter<S> columnFilter{*sharedLinePlan<S>(h, false), *sharedLinePlan<S>(h, true), columnFactors,
                                    intensity};
   // A row of equal samples has only the zero frequency, which a factor of 1 keeps.
   const bool keepFlatRows = rowFactors[0].r == 1.0f && rowFactors[0].i == 0.0f;
-  inParallel<S>(w, h, [&](LineScratch<S>& s) {
-#pragma omp for schedule(static)
-    for (int g = 0; g < groupsOf<S>(h); ++g) {
-      const RowGroupOf<S> rows(samples, samples, w, h, g);
-      bool flat = keepFlatRows;
-      for (int l = 0; flat && l < rows.count; ++l) flat = samplesAreEqual(rows.from[l], w);
-      if (flat) continue;
-      rows.getAll(s.in.data(), w);
-      rowFilter(s.in.data(), s.out.data());
-      rows.putAll(s.out.data(), w);
-    }
-    columnPass<S>(columnFilter, samples, samples, w, h, w, s);
+  // Two phases: rows, then columns.
+  const int chunks[2] = {groupsOf<S>(h), columnPassCount<S>(w)};
+  sharePhases(chunks, 2, threads, [&](int phase, int chunk) {
+    LineScratch<S>& s = threadScratch<S>(w, h);
+    if (phase == 1) return columnPass<S>(columnFilter, samples, samples, w, h, w, chunk, s);
+    const RowGroupOf<S> rows(samples, samples, w, h, chunk);
+    bool flat = keepFlatRows;
+    for (int l = 0; flat && l < rows.count; ++l) flat = samplesAreEqual(rows.from[l], w);
+    if (flat) return;
+    rows.getAll(s.in.data(), w);
+    rowFilter(s.in.data(), s.out.data());
+    rows.putAll(s.out.data(), w);
   });
 }
 

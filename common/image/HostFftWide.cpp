@@ -125,8 +125,8 @@ namespace kvr::detail {
 template class KissLanePlanOf<LaneSample8>;
 
 void filterSeparablyWide(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
-                         const kiss_fft_cpx* columnFactors, bool intensity) {
-  filterSeparablyWith<LaneSample8>(samples, width, height, rowFactors, columnFactors, intensity);
+                         const kiss_fft_cpx* columnFactors, bool intensity, int threads) {
+  filterSeparablyWith<LaneSample8>(samples, width, height, rowFactors, columnFactors, intensity, threads);
 }
 
 }  // namespace kvr::detail
@@ -140,8 +140,8 @@ namespace kvr::detail {
 bool wideLanesAvailable() { return false; }
 
 void filterSeparablyWide(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
-                         const kiss_fft_cpx* columnFactors, bool intensity) {
-  filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity);
+                         const kiss_fft_cpx* columnFactors, bool intensity, int threads) {
+  filterSeparablyFourLanes(samples, width, height, rowFactors, columnFactors, intensity, threads);
 }
 
 }  // namespace kvr::detail

@@ -11,10 +11,11 @@ namespace kvr::detail {
 // Whether this processor runs the eight-lane path.
 bool wideLanesAvailable();
 
-// filterSeparably with four lines, and with eight (wideLanesAvailable only).
+// filterSeparably with four lines, and with eight (wideLanesAvailable only),
+// on `threads` threads.
 void filterSeparablyFourLanes(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
-                              const kiss_fft_cpx* columnFactors, bool intensity);
+                              const kiss_fft_cpx* columnFactors, bool intensity, int threads);
 void filterSeparablyWide(kiss_fft_cpx* samples, int width, int height, const kiss_fft_cpx* rowFactors,
-                         const kiss_fft_cpx* columnFactors, bool intensity);
+                         const kiss_fft_cpx* columnFactors, bool intensity, int threads);
 
 }  // namespace kvr::detail

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 #include <kiss_fftr.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -118,35 +118,42 @@ TEST(HostFftPlan, RowSplitMatchesKissFftr) {
 // thread count changes no bit, for complex and real images, both ways.
 TEST(HostFftPlan, ResultsDoNotDependOnTheThreadCount) {
   constexpr int w = 256, h = 130;  // above the parallel threshold; h not a multiple of the thread count
-  const int saved = omp_get_max_threads();
+  const HostFftPlan* forward = HostFftPlan::get(w, h, false);
+  const HostFftPlan* inverse = HostFftPlan::get(w, h, true);
   for (bool real : {false, true}) {
     const auto samples = real ? realSamples(w * h, 31) : kvr::test::randomSamples(w * h, 31);
-    std::vector<kiss_fft_cpx> spectra[2], images[2];
-    for (int t = 0; t < 2; ++t) {
-      omp_set_num_threads(t == 0 ? 1 : 4);
-      Image image(samples, w, h, false, false);
-      spectra[t] = image.getFFT();
-      images[t] = image.getData();
+    std::vector<kiss_fft_cpx> spectrum1(samples.size()), image1(samples.size());
+    forward->runWith(samples.data(), spectrum1.data(), 1);
+    inverse->runWith(spectrum1.data(), image1.data(), 1);
+    EXPECT_TRUE(maxError(image1, samples) < 1e-5);
+    for (int threads : {2, 3, 8}) {
+      std::vector<kiss_fft_cpx> spectrum(samples.size()), image(samples.size());
+      forward->runWith(samples.data(), spectrum.data(), threads);
+      inverse->runWith(spectrum.data(), image.data(), threads);
+      EXPECT_TRUE(bitwiseEqual(spectrum, spectrum1)) << (real ? "real, " : "complex, ") << threads << " threads";
+      EXPECT_TRUE(bitwiseEqual(image, image1)) << (real ? "real, " : "complex, ") << threads << " threads";
     }
-    EXPECT_TRUE(bitwiseEqual(spectra[0], spectra[1])) << (real ? "real" : "complex");
-    EXPECT_TRUE(bitwiseEqual(images[0], images[1])) << (real ? "real" : "complex");
-    EXPECT_TRUE(maxError(images[1], samples) < 1e-5);
   }
-  omp_set_num_threads(saved);
 }
 
 // Renderer threads transform images of one size at once through the shared
-// plan; each must get what a lone transform gives.
+// plan; each must get what a lone transform gives. Below the parallel
+// threshold each runs alone; above it, several callers share the helpers.
 TEST(HostFftPlan, ConcurrentTransformsOfOneSizeAgree) {
-  constexpr int w = 64, h = 48, threads = 4;
-  const auto samples = kvr::test::randomSamples(w * h, 41);
-  std::vector<kiss_fft_cpx> alone = Image(samples, w, h, false, false).getFFT();
-  std::vector<std::vector<kiss_fft_cpx>> spectra(threads);
-#pragma omp parallel for num_threads(threads)
-  for (int t = 0; t < threads; ++t) {
-    for (int round = 0; round < 20; ++round) spectra[t] = Image(samples, w, h, false, false).getFFT();
+  for (const Size size : {Size{64, 48}, Size{256, 160}}) {
+    constexpr int callers = 4;
+    const auto samples = kvr::test::randomSamples(size.width * size.height, 41);
+    const std::vector<kiss_fft_cpx> alone = Image(samples, size.width, size.height, false, false).getFFT();
+    std::vector<std::vector<kiss_fft_cpx>> spectra(callers);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < callers; ++t)
+      threads.emplace_back([&, t] {
+        for (int round = 0; round < 10; ++round)
+          spectra[static_cast<size_t>(t)] = Image(samples, size.width, size.height, false, false).getFFT();
+      });
+    for (std::thread& t : threads) t.join();
+    for (const auto& s : spectra) EXPECT_TRUE(bitwiseEqual(s, alone)) << size;
   }
-  for (const auto& s : spectra) EXPECT_TRUE(bitwiseEqual(s, alone));
 }
 
 // A separable filter: rows times rowFactors, columns times columnFactors.
@@ -196,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SeparableFilter,
                                            FilterCase{"zeroFrequencyNotOne", 12, 18, false},
                                            FilterCase{"oneRow", 9, 1, false}, FilterCase{"oneColumn", 1, 6, true}));
 
-// The eight-lane path, where the processor has it, gives the four-lane bits.
+// The eight-lane path, where the processor has it, gives the four-lane bits,
+// on any number of threads.
 TEST(SeparableFilterLanes, EightLanesGiveTheBitsOfFour) {
   if (!kvr::detail::wideLanesAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
   for (const Size size : {Size{37, 29}, Size{64, 48}, Size{20, 9}, Size{256, 130}}) {
@@ -204,8 +212,8 @@ TEST(SeparableFilterLanes, EightLanesGiveTheBitsOfFour) {
     const auto samples = kvr::test::randomSamples(w * h, 61);
     const auto rows = factorsOf(w, 62, true), columns = factorsOf(h, 63, false);
     std::vector<kiss_fft_cpx> four = samples, eight = samples;
-    kvr::detail::filterSeparablyFourLanes(four.data(), w, h, rows.data(), columns.data(), false);
-    kvr::detail::filterSeparablyWide(eight.data(), w, h, rows.data(), columns.data(), false);
+    kvr::detail::filterSeparablyFourLanes(four.data(), w, h, rows.data(), columns.data(), false, 1);
+    kvr::detail::filterSeparablyWide(eight.data(), w, h, rows.data(), columns.data(), false, 4);
     EXPECT_TRUE(bitwiseEqual(four, eight)) << size;
   }
 }

@@ -55,8 +55,14 @@ public:
   void uploadParameters();
   // Throws std::invalid_argument for an object built for the other path.
   void uploadObjects();
-  // One batch: primaries, transport, detector (saved on the CPU path), phase space.
+  // One batch: primaries, transport, detector (saved on the CPU path, while
+  // the next batch runs: waitForSavedImages), phase space. On the CPU path
+  // the photons and the detector images are the same bits for a seed
+  // whatever the thread count.
   void run(VRML* vrml = nullptr);
+  // Returns once the detector files of every batch so far are written (the
+  // CPU path writes them in the background); rethrows a failed write.
+  void waitForSavedImages();
   // Appends the detected photons of the batch as "x,y,z,dx,dy,dz,E" lines to
   // phaseSpacePath; throws std::runtime_error when the file cannot be opened.
   void savePhaseSpace();

@@ -104,6 +104,7 @@ TEST_F(EngineRun, WaterSphereGivesDirectAndScatterImagesAndPhaseSpace) {
   EXPECT_GT(wholeDirect, direct);
   // Behind 10 cm of water a pixel gets far fewer direct photons than beside it.
   EXPECT_TRUE(direct / 16 < 0.3 * (wholeDirect - direct) / (g.pixels * g.pixels - 16));
+  scene.engine.waitForSavedImages();
   for (const char* name : {"MCS_direct.tif", "MCS_scatter.tif", "MCS_total.tif"})
     EXPECT_TRUE(boost::filesystem::exists(folder.file(name))) << name;
 
@@ -135,6 +136,40 @@ TEST_F(EngineRun, PhaseSpaceFileOnlyWhenEnabledAndOpenFailuresAreErrors) {
   scene.engine.phaseSpaceEnabled = true;
   scene.engine.phaseSpacePath = folder.file("missing/folder/phasespace.csv");
   EXPECT_THROW(scene.engine.run(), std::runtime_error);
+}
+
+// The CPU batch runs in blocks that any thread may take: the photons (each
+// with its own random state) and the panel images (each pixel summed in
+// photon order) are the same bits for a seed on one thread and on several.
+TEST_F(EngineRun, CpuBatchesGiveTheSameBitsOnAnyThreadCount) {
+  std::vector<float> images[2];
+  std::vector<Particle> photons[2];
+  const int counts[2] = {1, 6};
+  for (int k = 0; k < 2; ++k) {
+    EngineGeometry g;
+    g.batch = 30000;
+    EngineScene scene(g, folder.path().string());
+    scene.addWater(sphereTriangles(0.05f, 8, 12), glm::vec3(0), glm::vec3(1));
+    scene.engine.nbThreads = counts[k];
+    scene.prepare();
+    scene.engine.run();
+    scene.engine.run();
+    images[k] = scene.panel->get_directImage();
+    const std::vector<float> scatter = scene.panel->get_scatterImage();
+    images[k].insert(images[k].end(), scatter.begin(), scatter.end());
+    const ParticleBuilder& store = *scene.engine.particleBuilder;
+    photons[k].assign(store.particles, store.particles + store.nbParticles);
+  }
+  EXPECT_EQ(images[0], images[1]);
+  ASSERT_EQ(photons[0].size(), photons[1].size());
+  const auto same = [](const Particle& a, const Particle& b) {
+    return a.energy == b.energy && a.direction == b.direction && a.position == b.position &&
+           a.scatterCount == b.scatterCount && a.currentObject == b.currentObject && a.status == b.status &&
+           a.lastObject == b.lastObject && a.lastSurface == b.lastSurface;
+  };
+  size_t differing = 0;
+  for (size_t i = 0; i < photons[0].size(); ++i) differing += same(photons[0][i], photons[1][i]) ? 0 : 1;
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST_F(EngineRun, BatchThatMissesTheDetectorAddsNothing) {

@@ -1,9 +1,11 @@
 // One batch of the engine and the phase-space output.
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "MCS/SimulationBuilder.h"
@@ -45,11 +47,8 @@ void SimulationBuilder::runOnDevice() {
 
 void SimulationBuilder::runOnHost(VRML* vrml) {
   ParticleBuilder& store = *particleBuilder;
-  // The thread count of the source and the detector as well as the navigator.
+  // The OpenMP thread count too, for callers that read it.
   omp_set_num_threads(nbThreads);
-  KVR_LOG(info) << "Primaries generator";
-  source->cpu_generate_primaries(particleBuilder);
-  KVR_LOG(info) << "Navigator";
   NavigatorDrawing drawing;
   if (drawPointEnabled) drawing.point = &drawPoint;
   if (drawSegmentEnabled) drawing.segment = &drawSegment;
@@ -66,13 +65,34 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
     drawing.point = &pointWithVrml;
     drawing.segment = &segmentWithVrml;
   }
-  cpu_photon_navigator(store, hostObjects, materialOfObject.data(), materialBuilder.cpuTable, crossSections.hostTable,
-                       parameters, nbThreads, drawing);
+  // Source, transport and binning block by block on whichever thread is free:
+  // no thread waits for the others between the three, and a block's photons
+  // are still in cache when the next step takes them. Only the merge of the
+  // binned hits waits for every block; the thread that ends the last block
+  // starts it.
+  KVR_LOG(info) << "Primaries generator";
+  KVR_LOG(info) << "Navigator";
   if (detector) {
     KVR_LOG(info) << "Adding particles to detector";
-    detector->addParticles(store.particles, store.nbParticles);
-    detector->save();  // the running sums, rewritten after every batch
+    detector->prepareTally(store.nbParticles);
   }
+  const uint32_t n = store.nbParticles;
+  const int chunks[2] = {static_cast<int>((n + kPhotonsPerBlock - 1) / kPhotonsPerBlock),
+                         detector ? detector->tallyBands() : 0};
+  kvr::sharePhases(chunks, 2, nbThreads, [&](int phase, int chunk) {
+    if (phase == 1) return detector->mergeTallyBand(chunk);
+    const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerBlock;
+    const uint32_t end = std::min(n, begin + kPhotonsPerBlock);
+    source->cpu_generate_primaries(store.particles, store.states, begin, end);
+    cpu_photon_navigator(store.particles, store.states, begin, end, hostObjects, materialOfObject.data(),
+                         materialBuilder.cpuTable, crossSections.hostTable, parameters, drawing);
+    if (detector) detector->tallyBlock(chunk, store.particles);
+  });
+  if (detector) detector->saveInBackground();  // the running sums, rewritten after every batch
+}
+
+void SimulationBuilder::waitForSavedImages() {
+  if (detector) detector->waitForSave();
 }
 
 void SimulationBuilder::savePhaseSpace() {

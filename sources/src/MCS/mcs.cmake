@@ -8,7 +8,9 @@ add_library(pelorix_mcs STATIC
   ${_mcs}/SimulationBuilder.cpp
   ${_mcs}/SimulationRun.cpp
   ${_mcs}/VRML.cpp
+  ${_mcs}/detector/BackgroundSaver.cpp
   ${_mcs}/detector/FlatPanelDetector.cpp
+  ${_mcs}/detector/PanelTally.cpp
   ${_mcs}/geometry/BaseObject.cpp
   ${_mcs}/geometry/Meshed.cpp
   ${_mcs}/geometry/MeshBvh.cpp
@@ -39,6 +41,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/SimulationBuilder_test.cpp
     ${_mcs}/SimulationTwins_test.cpp
     ${_mcs}/VRML_test.cpp
+    ${_mcs}/detector/BackgroundSaver_test.cpp
     ${_mcs}/detector/FlatPanelDetector_test.cpp
     ${_mcs}/geometry/MeshBvh_test.cpp
     ${_mcs}/geometry/Objects_test.cpp

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <limits>
 
 namespace runs {
@@ -152,6 +153,8 @@ void ScatterRun::run() {
     if (control_.isCancelled()) break;
     runAngle(p, scenes.at(size_t(p)), plan, scaling, progress);
   }
+  imageSaver_.wait();
+  engine_.waitForSavedImages();  // the detector's own files, written in the background
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
@@ -219,6 +222,8 @@ void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPl
   placeObjects(scene);
   engine_.uploadObjects();
   if (panel_) panel_->reset();
+  // The last images of the previous angle must not give way to this one's.
+  imageSaver_.wait();
   for (std::int64_t i = 0; i < plan.batches; ++i) {
     if (control_.isCancelled()) return;
     KVR_LOG(info) << "MCS projection id:" << projection << " - Iteration " << i << "/" << plan.batches;
@@ -237,19 +242,36 @@ void ScatterRun::writeImages(int projection, float factor) {
   std::vector<float> total(filtered.size());
   for (size_t k = 0; k < total.size(); ++k) total[k] = filtered[k] + direct[k];
 
-  const std::string prefix = outputPrefix();
-  const auto save = [&](const char* part, std::vector<float>& pixels) {
-    const MemoryImagePtr image = wrapMemoryImage<float>(pixels.data(), size_t(world_.width), size_t(world_.height), 1);
-    image->pixelSizeX = world_.getPixelSizeX();
-    image->pixelSizeY = world_.getPixelSizeY();
-    writeToTiffFile(indexed(prefix, part, projection), *image);
+  // The blur above runs here, on the device of this thread where there is
+  // one; only the files go to the saver's thread.
+  struct Images {
+    std::string prefix;
+    int projection;
+    bool preview;
+    int width, height;
+    double pixelSizeX, pixelSizeY;
+    std::vector<float> direct, scatter, filtered, total;
   };
-  if (request_ == ScatterRequest::preview) {
-    save("direct_", direct);
-    save("scatter_", scatter);
-  }
-  save("scatter_filtered_", filtered);
-  if (request_ == ScatterRequest::preview) save("total_", total);
+  auto images = std::make_shared<Images>(Images{outputPrefix(), projection, request_ == ScatterRequest::preview,
+                                                world_.width, world_.height, world_.getPixelSizeX(),
+                                                world_.getPixelSizeY(), std::move(direct), std::move(scatter),
+                                                std::move(filtered), std::move(total)});
+  imageSaver_.post([images] {
+    const Images& i = *images;
+    const auto save = [&i](const char* part, const std::vector<float>& pixels) {
+      const MemoryImagePtr image =
+          wrapMemoryImage<float>(const_cast<float*>(pixels.data()), size_t(i.width), size_t(i.height), 1);
+      image->pixelSizeX = i.pixelSizeX;
+      image->pixelSizeY = i.pixelSizeY;
+      writeToTiffFile(indexed(i.prefix, part, i.projection), *image);
+    };
+    if (i.preview) {
+      save("direct_", i.direct);
+      save("scatter_", i.scatter);
+    }
+    save("scatter_filtered_", i.filtered);
+    if (i.preview) save("total_", i.total);
+  });
 }
 
 }  // namespace runs

@@ -11,9 +11,11 @@
 //   photonTracks  a few photons at the preview angle on the CPU, every point
 //                 and segment of their tracks handed to the draw functions;
 //                 no detector, no image.
-// Each image is rewritten after every batch with the estimate so far. A
-// cancel lets the running batch finish and write its images, then skips the
-// rest. On every way out the engine's objects, material tables and
+// Each image is rewritten after every batch with the estimate so far, on a
+// thread of its own while the next batch runs (a write not yet started when
+// the next batch ends gives way to that batch's); every image is whole on
+// disk when run() returns. A cancel lets the running batch finish and write
+// its images, then skips the rest. On every way out the engine's objects, material tables and
 // parameters are released, in that order.
 
 #include "common/core/RunControl.h"
@@ -22,6 +24,7 @@
 #include "runs/StepProgress.h"
 
 #include "MCS/SimulationBuilder.h"
+#include "MCS/detector/BackgroundSaver.h"
 
 #include <cstdint>
 #include <memory>
@@ -90,6 +93,8 @@ private:
   std::vector<SceneObject> objects_;
   std::shared_ptr<mcs::FlatPanelDetector> panel_;
   std::unique_ptr<ScatterBlur> blur_;
+  // The images of the angle being run, written while its next batch runs.
+  mcs::BackgroundSaver imageSaver_;
   bool ran_ = false;
 };
 

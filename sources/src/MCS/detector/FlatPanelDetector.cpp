@@ -1,13 +1,13 @@
 #include "MCS/detector/FlatPanelDetector.h"
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
 #include "MCS/global/DeviceMemory.h"
@@ -88,40 +88,26 @@ void FlatPanelDetector::addParticles(const Particle* particles, uint32_t n) {
 #endif
     return;
   }
-  const FlatPanelGeometry g = geometry(response);
-  const int count = static_cast<int>(n);
-  const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
-  // No shared adds: each thread bins its photons into a tally of its own, then
-  // the tallies are summed pixel by pixel, in thread order, and left zero for
-  // the next batch. With a fixed thread count the images are reproducible.
-  const int threads = std::max(1, std::min(omp_get_max_threads(), count / kPhotonsPerTally));
-  if (tallies_.size() < 2 * pixels * static_cast<std::size_t>(threads))
-    tallies_.resize(2 * pixels * static_cast<std::size_t>(threads), 0.0f);
-  const int talliesInUse = threads;
-  const std::ptrdiff_t pixelCount = static_cast<std::ptrdiff_t>(pixels);
-#pragma omp parallel num_threads(threads)
-  {
-    float* tally = tallies_.data() + 2 * pixels * static_cast<std::size_t>(omp_get_thread_num());
-#pragma omp for schedule(static)
-    for (int i = 0; i < count; ++i) {
-      PanelHit hit;
-      if (flatPanelHit(particles[i], g, hit))
-        tally[(hit.direct ? 0 : pixels) + static_cast<std::size_t>(hit.pixel)] += hit.value;
-    }
-#pragma omp for schedule(static) nowait
-    for (std::ptrdiff_t p = 0; p < pixelCount; ++p) {
-      float direct = 0.0f, scatter = 0.0f;
-      for (int t = 0; t < talliesInUse; ++t) {
-        float* own = tallies_.data() + 2 * pixels * static_cast<std::size_t>(t) + p;
-        direct += own[0];
-        scatter += own[pixels];
-        own[0] = own[pixels] = 0.0f;
-      }
-      directImage[p] += direct;
-      scatterImage[p] += scatter;
-    }
-  }
+  prepareTally(n);
+  const int chunks[2] = {tally_.blockCount(), tally_.bandCount()};
+  kvr::sharePhases(chunks, 2, kvr::threadsForNewTeam(), [&](int phase, int chunk) {
+    if (phase == 0)
+      tallyBlock(chunk, particles);
+    else
+      mergeTallyBand(chunk);
+  });
 }
+
+void FlatPanelDetector::prepareTally(uint32_t n) {
+  requireImages("addParticles");
+  tally_.prepare(n, nx, ny);
+}
+
+void FlatPanelDetector::tallyBlock(int block, const Particle* particles) {
+  tally_.binBlock(block, particles, geometry(response));
+}
+
+void FlatPanelDetector::mergeTallyBand(int band) { tally_.mergeBand(band, directImage, scatterImage); }
 
 void FlatPanelDetector::copyImagesToHost() {
   requireImages("get images");
@@ -141,31 +127,44 @@ std::vector<float> FlatPanelDetector::get_scatterImage() {
   return std::vector<float>(scatterImage, scatterImage + static_cast<std::size_t>(nx) * ny);
 }
 
-void FlatPanelDetector::save() {
-  copyImagesToHost();
+namespace {
+
+// The three files of save(), one after the other.
+void writePanelFiles(const std::string& folder, const float* direct, const float* scatter, int nx, int ny,
+                     float pixelSizeX, float pixelSizeY) {
   const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   std::vector<float> total(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) total[i] = directImage[i] + scatterImage[i];
-  const std::pair<float*, const char*> files[3] = {
-      {directImage, "/MCS_direct.tif"}, {scatterImage, "/MCS_scatter.tif"}, {total.data(), "/MCS_total.tif"}};
+  for (std::size_t i = 0; i < pixels; ++i) total[i] = direct[i] + scatter[i];
+  const std::pair<const float*, const char*> files[3] = {
+      {direct, "/MCS_direct.tif"}, {scatter, "/MCS_scatter.tif"}, {total.data(), "/MCS_total.tif"}};
   // Rewritten after every batch, so compressing them was most of a small
-  // batch's cost and saved little on noisy floats: Deflate's stored blocks,
-  // the three files side by side.
-  std::exception_ptr errors[3];
-#pragma omp parallel for num_threads(std::min(3, omp_get_max_threads())) schedule(static, 1)
-  for (int f = 0; f < 3; ++f) {
-    try {
-      MemoryImagePtr image = wrapMemoryImage<float>(files[f].first, nx, ny, 1);
-      image->pixelSizeX = pixelSizeX;
-      image->pixelSizeY = pixelSizeY;
-      writeToTiffFile(outputFolder + files[f].second, *image, TiffDeflate::stored);
-    } catch (...) {
-      errors[f] = std::current_exception();
-    }
+  // batch's cost and saved little on noisy floats: Deflate's stored blocks.
+  for (const auto& [pixelsOfFile, name] : files) {
+    MemoryImagePtr image = wrapMemoryImage<float>(const_cast<float*>(pixelsOfFile), nx, ny, 1);
+    image->pixelSizeX = pixelSizeX;
+    image->pixelSizeY = pixelSizeY;
+    writeToTiffFile(folder + name, *image, TiffDeflate::stored);
   }
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
 }
+
+}  // namespace
+
+void FlatPanelDetector::save() {
+  copyImagesToHost();
+  writePanelFiles(outputFolder, directImage, scatterImage, nx, ny, pixelSizeX, pixelSizeY);
+}
+
+void FlatPanelDetector::saveInBackground() {
+  copyImagesToHost();
+  const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+  auto direct = std::make_shared<std::vector<float>>(directImage, directImage + pixels);
+  auto scatter = std::make_shared<std::vector<float>>(scatterImage, scatterImage + pixels);
+  saver_.post([direct, scatter, folder = outputFolder, nx = nx, ny = ny, sx = pixelSizeX, sy = pixelSizeY] {
+    writePanelFiles(folder, direct->data(), scatter->data(), nx, ny, sx, sy);
+  });
+}
+
+void FlatPanelDetector::waitForSave() { saver_.wait(); }
 
 void FlatPanelDetector::releaseDevice() {
   MCS_DEVICE_FREE(deviceDirectImage);

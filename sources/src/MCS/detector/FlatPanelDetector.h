@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "MCS/detector/BackgroundSaver.h"
 #include "MCS/detector/FlatPanelBinning.h"
+#include "MCS/detector/PanelTally.h"
 
 namespace mcs {
 
@@ -26,14 +28,33 @@ public:
   void init();
   // This and the calls below throw std::runtime_error before init.
   void reset();
-  // Bins the photons with status 4 (device pointer when useGPU).
+  // Bins the photons with status 4 (device pointer when useGPU). On the host
+  // the images are the same bits whatever the thread count: each pixel adds
+  // its photons in photon order.
   void addParticles(const Particle* particles, uint32_t n);
+
+  // addParticles on the host in steps, for a batch whose photons are
+  // finished block by block (kPhotonsPerBlock): prepareTally once, tallyBlock
+  // for every block (on any thread, in any order, once the block's photons are
+  // final), then, once every block is tallied, mergeTallyBand for each of the
+  // tallyBands() bands (on any thread, in any order), which adds the batch to
+  // the images.
+  void prepareTally(uint32_t n);
+  void tallyBlock(int block, const Particle* particles);
+  int tallyBands() const { return tally_.bandCount(); }
+  void mergeTallyBand(int band);
   std::vector<float> get_directImage();
   std::vector<float> get_scatterImage();
   // Writes outputFolder + "/MCS_direct.tif", "/MCS_scatter.tif" and
   // "/MCS_total.tif" (direct + scatter), float32 with the pixel sizes, in
   // Deflate's stored blocks (rewritten after every batch: no compression).
   void save();
+  // save() of the images as they are now, written on a thread of its own
+  // while the caller goes on; a newer one replaces one not yet started. The
+  // failure of an earlier save is rethrown here or by waitForSave.
+  void saveInBackground();
+  // Returns once the files of every save so far are written.
+  void waitForSave();
 
   bool useGPU = false;
   std::string outputFolder = "./";
@@ -54,16 +75,13 @@ public:
   float* deviceResponse = nullptr;
 
 private:
-  // A tally per thread pays off only with photons to spare for each.
-  static constexpr int kPhotonsPerTally = 4096;
-
   FlatPanelGeometry geometry(const float* responseTable) const;
   void requireImages(const char* operation) const;
   void copyImagesToHost();
   void releaseDevice();
 
-  // Host binning: per thread a direct and a scatter image, zero between batches.
-  std::vector<float> tallies_;
+  PanelTally tally_;
+  BackgroundSaver saver_;  // its destructor waits for the files
 };
 
 }  // namespace mcs

@@ -1,3 +1,4 @@
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -103,24 +104,26 @@ TEST_F(FlatPanelTest, ImagesAccumulateUntilReset) {
   for (float v : panel.get_scatterImage()) EXPECT_EQ(v, 0.0f);
 }
 
-// Batches large enough for one tally per thread: every photon counted once,
-// the tallies left empty for the next batch, and with a fixed thread count the
-// same images bit for bit. Expected sums counted photon by photon here.
-TEST_F(FlatPanelTest, LargeBatchesOnSeveralThreadsCountEveryPhotonOnce) {
+// Large batches on several threads: every photon counted once, and each
+// pixel the sum of its photons in photon order, as one thread adds them, so
+// the images are the same bits at any thread count. Expected sums counted
+// photon by photon here.
+TEST_F(FlatPanelTest, LargeBatchesGiveThePhotonOrderSumsOnAnyThreadCount) {
   constexpr int n = 60000;
   std::vector<Particle> photons;
   double expectedDirect[8] = {}, expectedScatter[8] = {};
+  float inOrder[2][8] = {};  // direct, scatter as float sums in photon order
   for (int i = 0; i < n; ++i) {
     const int pixel = (i * 7) % 8, bin = i % 10;
     const bool scattered = i % 3 == 0;
     const float energy = 0.015f + 0.01f * bin;  // inside response bin `bin`
     photons.push_back(at(-0.015f + 0.01f * (pixel % 4), -0.005f + 0.01f * (pixel / 4), energy, scattered ? 1 : 0));
     (scattered ? expectedScatter : expectedDirect)[pixel] += (bin + 1) * double(energy);
+    inOrder[scattered ? 1 : 0][pixel] += static_cast<float>(bin + 1) * energy;
   }
   const int saved = omp_get_max_threads();
-  omp_set_num_threads(4);
-  std::vector<float> firstRun;
-  for (int run = 0; run < 2; ++run) {
+  for (int threads : {1, 3, 8}) {
+    omp_set_num_threads(threads);
     panel.reset();
     panel.addParticles(photons.data(), n);
     panel.addParticles(photons.data(), n);  // a second batch onto the first
@@ -128,13 +131,41 @@ TEST_F(FlatPanelTest, LargeBatchesOnSeveralThreadsCountEveryPhotonOnce) {
     for (int p = 0; p < 8; ++p) {
       EXPECT_TRUE(std::abs(direct[p] - 2 * expectedDirect[p]) < 5e-4 * expectedDirect[p]) << "pixel " << p;
       EXPECT_TRUE(std::abs(scatter[p] - 2 * expectedScatter[p]) < 5e-4 * expectedScatter[p]) << "pixel " << p;
+      EXPECT_EQ(direct[p], inOrder[0][p] + inOrder[0][p]) << threads << " threads, pixel " << p;
+      EXPECT_EQ(scatter[p], inOrder[1][p] + inOrder[1][p]) << threads << " threads, pixel " << p;
     }
-    std::vector<float> both = direct;
-    both.insert(both.end(), scatter.begin(), scatter.end());
-    if (run == 0) firstRun = both;
-    else EXPECT_EQ(both, firstRun);
   }
   omp_set_num_threads(saved);
+}
+
+// The background save writes the images as they were when it was asked for,
+// whatever the caller adds afterwards; the files are there after waitForSave.
+TEST_F(FlatPanelTest, BackgroundSaveWritesTheImagesOfItsTime) {
+  kvr::test::TempDir folder;
+  panel.outputFolder = folder.path().string();
+  const Particle first = detected(0.085f, -0.205f, 0.05f);
+  panel.addParticles(&first, 1);
+  panel.saveInBackground();
+  const std::vector<float> saved = panel.get_directImage();
+  panel.addParticles(&first, 1);  // after the save was asked for
+  panel.waitForSave();
+  const MemoryImagePtr direct = readFromTiffFile(folder.file("MCS_direct.tif"), -1, -1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(direct->rowPtr<float>(0, i / 4)[i % 4], saved[static_cast<size_t>(i)]) << i;
+  EXPECT_FLOAT_EQ(panel.get_directImage()[0], 2 * 5 * 0.05f);
+}
+
+// A save that fails (its folder does not exist) is reported by the next call,
+// once; later saves work again.
+TEST_F(FlatPanelTest, FailedBackgroundSaveIsReportedOnce) {
+  kvr::test::TempDir folder;
+  panel.outputFolder = folder.file("missing/folder");
+  panel.saveInBackground();
+  EXPECT_ANY_THROW(panel.waitForSave());
+  EXPECT_NO_THROW(panel.waitForSave());
+  panel.outputFolder = folder.path().string();
+  panel.saveInBackground();
+  EXPECT_NO_THROW(panel.waitForSave());
+  EXPECT_TRUE(boost::filesystem::exists(folder.file("MCS_total.tif")));
 }
 
 TEST_F(FlatPanelTest, ThreeTiffFilesRoundTrip) {

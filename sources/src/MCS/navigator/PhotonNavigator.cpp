@@ -2,6 +2,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
+
+#include "common/core/ChunkCrew.h"
 #include "common/core/Device.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
@@ -51,16 +54,25 @@ void photon_navigator_step(Particle& photon, KissState& state, BaseObject** obje
 void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const int* materialOfObject,
                           const MaterialsTable& materials, const PhotonCrossSectionTable& table,
                           const GlobalSimulationParameters& params, int nbThreads, const NavigatorDrawing& drawing) {
-  Particle* particles = store.particles;
-  KissState* states = store.states;
-  const int n = static_cast<int>(store.nbParticles);
-  const int threads = nbThreads > 0 ? nbThreads : omp_get_max_threads();
   // Photons differ widely in cost (one that misses the sample takes two steps,
   // one through it dozens) and the source emits them in order across the
-  // field, so equal static shares leave threads idle. Each photon has its own
-  // generator state, so the order they run in changes no result.
-#pragma omp parallel for schedule(dynamic, 64) num_threads(threads)
-  for (int i = 0; i < n; ++i) {
+  // field, so equal static shares leave threads idle: small chunks instead,
+  // taken by whichever thread is free.
+  constexpr uint32_t kPhotonsPerChunk = 64;
+  const uint32_t n = store.nbParticles;
+  const int threads = nbThreads > 0 ? nbThreads : omp_get_max_threads();
+  kvr::shareChunks(static_cast<int>((n + kPhotonsPerChunk - 1) / kPhotonsPerChunk), threads, [&](int chunk) {
+    const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerChunk;
+    cpu_photon_navigator(store.particles, store.states, begin, std::min(n, begin + kPhotonsPerChunk), objects,
+                         materialOfObject, materials, table, params, drawing);
+  });
+}
+
+void cpu_photon_navigator(Particle* particles, KissState* states, uint32_t begin, uint32_t end, BaseObject** objects,
+                          const int* materialOfObject, const MaterialsTable& materials,
+                          const PhotonCrossSectionTable& table, const GlobalSimulationParameters& params,
+                          const NavigatorDrawing& drawing) {
+  for (uint32_t i = begin; i < end; ++i) {
     uint32_t steps = 0;
     while (particles[i].status == PHOTON_IN_FLIGHT) {
       photon_navigator_step(particles[i], states[i], objects, materialOfObject, materials, table, params, drawing);

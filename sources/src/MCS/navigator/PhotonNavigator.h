@@ -41,6 +41,14 @@ void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const in
                           const MaterialsTable& materials, const PhotonCrossSectionTable& table,
                           const GlobalSimulationParameters& params, int nbThreads, const NavigatorDrawing& drawing);
 
+// The same for host photons begin .. end - 1, on the calling thread: a batch
+// transported in blocks that any thread may take (each photon has its own
+// random state, so the blocks' order changes no photon).
+void cpu_photon_navigator(Particle* particles, KissState* states, uint32_t begin, uint32_t end, BaseObject** objects,
+                          const int* materialOfObject, const MaterialsTable& materials,
+                          const PhotonCrossSectionTable& table, const GlobalSimulationParameters& params,
+                          const NavigatorDrawing& drawing);
+
 // The GPU batch on device arrays (at most maxSteps steps per photon). Throws
 // std::runtime_error in a build without CUDA.
 void gpu_photon_navigator(Particle* particles, KissState* states, uint32_t n, BaseObject** deviceObjects,

@@ -1,10 +1,12 @@
 #include "MCS/sources/ConeBeamSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/global/ParticleBuilder.h"
@@ -81,14 +83,23 @@ void ConeBeamSource::gpu_generate_primaries(std::shared_ptr<ParticleBuilder> sto
 
 void ConeBeamSource::cpu_generate_primaries(std::shared_ptr<ParticleBuilder> store) {
   if (size == 0) throw std::runtime_error("ERROR in gpu_generate_primaries. No spectrum set.");
+  constexpr uint32_t kPhotonsPerChunk = 4096;
+  const uint32_t n = store->nbParticles;
+  kvr::shareChunks(static_cast<int>((n + kPhotonsPerChunk - 1) / kPhotonsPerChunk), kvr::threadsForNewTeam(),
+                   [&](int chunk) {
+                     const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerChunk;
+                     cpu_generate_primaries(store->particles, store->states, begin,
+                                            std::min(n, begin + kPhotonsPerChunk));
+                   });
+}
+
+void ConeBeamSource::cpu_generate_primaries(Particle* particles, KissState* states, uint32_t begin,
+                                            uint32_t end) const {
+  if (size == 0) throw std::runtime_error("ERROR in gpu_generate_primaries. No spectrum set.");
   const glm::mat3 rotation = get_rotation();
   const float cone = oneMinusCosAperture();
   const Spectrum spectrum{energies, cdf, size};
-  Particle* particles = store->particles;
-  KissState* states = store->states;
-  const int n = static_cast<int>(store->nbParticles);
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < n; ++i)
+  for (uint32_t i = begin; i < end; ++i)
     cone_beam_source_primary_generator(particles[i], states[i], position, rotation, cone, spectrum, 0);
 }
 

@@ -44,6 +44,10 @@ public:
   // Overwrite every photon (start object 0, the world box) with a primary.
   void gpu_generate_primaries(std::shared_ptr<ParticleBuilder> store, unsigned threadsPerBlock);
   void cpu_generate_primaries(std::shared_ptr<ParticleBuilder> store);
+  // The same for host photons begin .. end - 1 only, so that a batch can be
+  // generated in blocks on any thread; each photon draws from its own state,
+  // so the blocks' order changes no photon.
+  void cpu_generate_primaries(Particle* particles, KissState* states, uint32_t begin, uint32_t end) const;
 
   glm::vec3 position{0.0f};
   glm::vec3 orientation{0.0f};

@@ -99,9 +99,6 @@ private:
                                                               bool userDefinition, double density);
 
   void readAbbr(const std::string& resourcesDir);
-  // Returns the last row read (its f1 and f2 carry on above the form-factor range).
-  std::optional<Data> readFfast(const std::string& path, int atomicNumber, double& maxEnergyKeV);
-  void readXcom(const std::string& path, int atomicNumber, double maxEnergyKeV, const std::optional<Data>& lastFfastRow);
 
   bool loaded_ = false;
   ProgressCallback progress_;

@@ -2,6 +2,7 @@
 // tools/resources/generate_elements.py).
 
 #include "ElementConstants.h"
+#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "PeriodicTable.h"
@@ -9,11 +10,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
-#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -58,20 +62,122 @@ PeriodicTable::Data xcomRecord(const std::array<float, 8>& record, double wavele
           total * wavelength / (2.0 * elements::kTwoPi), k * lastFfastRow.f1};
 }
 
-bool blankLine(const std::string& line) {
-  return std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); });
+// What reading one element's two files gives: its table, or the failure that
+// load reports when it reaches that element.
+struct ElementRead {
+  std::map<double, PeriodicTable::Data> table;
+  bool failed = false;
+  bool badContent = false;  // std::invalid_argument, else std::runtime_error
+  std::string message;
+};
+
+struct ReadFailure {
+  bool badContent;
+  std::string message;
+};
+
+// The whole file, or nullopt when it does not open.
+std::optional<std::string> fileText(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[1 << 16];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return std::nullopt;
+  return text;
+}
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The next number of [p, end) after white space, as a stream reads it (in
+// any locale: the files are written with a decimal point); false when none.
+bool nextNumber(const char*& p, const char* end, double& value) {
+  while (p < end && isSpace(*p)) ++p;
+  const char* start = p < end && *p == '+' ? p + 1 : p;
+  const std::from_chars_result r = std::from_chars(start, end, value);
+  if (r.ec != std::errc() || r.ptr == start) return false;
+  p = r.ptr;
+  return true;
+}
+
+// The FFAST rows of one element into its table; returns the last row (its f1
+// and f2 carry on above the form-factor range).
+std::optional<PeriodicTable::Data> readFfast(const std::string& path, double atomicWeight,
+                                             std::map<double, PeriodicTable::Data>& table, double& maxEnergyKeV) {
+  const std::optional<std::string> text = fileText(path);
+  if (!text) throw ReadFailure{false, "Can't find " + path};
+  std::optional<PeriodicTable::Data> lastRow;
+  const char* p = text->data();
+  const char* const end = p + text->size();
+  const auto lineEnd = [end](const char* from) { return std::find(from, end, '\n'); };
+  p = lineEnd(p);  // the header
+  for (int lineNumber = 2; p < end; ++lineNumber) {
+    const char* line = p + 1;
+    p = lineEnd(line);
+    if (std::all_of(line, p, isSpace)) continue;
+    std::array<double, 6> row{};
+    const char* field = line;
+    for (double& v : row)
+      if (!nextNumber(field, p, v))
+        throw ReadFailure{true, "PeriodicTable::load: " + path + " line " + std::to_string(lineNumber) +
+                                    " holds fewer than six numbers"};
+    maxEnergyKeV = std::max(maxEnergyKeV, row[0]);
+    lastRow = ffastRecord(row, atomicWeight);
+    table[elements::wavelengthFromKeV(row[0])] = *lastRow;
+  }
+  return lastRow;
 }
 
 // The XCOM files are little-endian whatever the machine.
 template <class T>
-T readLittleEndian(std::istream& in) {
-  unsigned char bytes[sizeof(T)];
-  in.read(reinterpret_cast<char*>(bytes), sizeof(T));
+T littleEndianAt(const std::string& bytes, size_t offset) {
   std::uint32_t bits = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) bits |= std::uint32_t(bytes[i]) << (8 * i);
+  for (size_t i = 0; i < sizeof(T); ++i) bits |= std::uint32_t(static_cast<unsigned char>(bytes[offset + i])) << (8 * i);
   T value;
   std::memcpy(&value, &bits, sizeof(T));
   return value;
+}
+
+// The XCOM rows of one element above its FFAST range, up to 10 MeV.
+void readXcom(const std::string& path, int atomicNumber, double atomicWeight, double maxEnergyKeV,
+              const std::optional<PeriodicTable::Data>& lastFfastRow, std::map<double, PeriodicTable::Data>& table) {
+  const std::optional<std::string> bytes = fileText(path);
+  if (!bytes) throw ReadFailure{false, "Can't find " + path};
+  const ReadFailure cut{true, "PeriodicTable::load: " + path + " ends before its records do"};
+  if (bytes->size() < 4) throw cut;
+  const PeriodicTable::Data last = lastFfastRow.value_or(PeriodicTable::Data{double(atomicNumber), 0, 0, 0, 0, 0, 0});
+  const std::int32_t count = littleEndianAt<std::int32_t>(*bytes, 0);
+  constexpr size_t kRecordBytes = 8 * sizeof(float);
+  for (std::int32_t index = 0; index < count; ++index) {
+    const size_t offset = 4 + static_cast<size_t>(index) * kRecordBytes;
+    if (offset + kRecordBytes > bytes->size()) throw cut;
+    std::array<float, 8> record;
+    for (size_t k = 0; k < record.size(); ++k) record[k] = littleEndianAt<float>(*bytes, offset + k * sizeof(float));
+    const float energyKeV = static_cast<float>(record[0] * 1000.0);
+    if (energyKeV < maxEnergyKeV) continue;
+    if (energyKeV > kXcomMaxKeV) return;
+    const double wavelength = elements::wavelengthFromKeV(energyKeV);
+    table[wavelength] = xcomRecord(record, wavelength, last, atomicWeight);
+  }
+}
+
+ElementRead readElement(const std::string& resourcesDir, int atomicNumber, double atomicWeight) {
+  ElementRead read;
+  const std::string number = std::to_string(atomicNumber);
+  try {
+    double maxEnergyKeV = 0;
+    const auto lastRow =
+        readFfast(resourcesDir + "/elements/FFASTCrossSections/" + number, atomicWeight, read.table, maxEnergyKeV);
+    readXcom(resourcesDir + "/elements/XCOMCrossSections/" + number + ".bin", atomicNumber, atomicWeight,
+             maxEnergyKeV, lastRow, read.table);
+  } catch (const ReadFailure& failure) {
+    read.failed = true;
+    read.badContent = failure.badContent;
+    read.message = failure.message;
+  }
+  return read;
 }
 
 }  // namespace
@@ -90,15 +196,25 @@ void PeriodicTable::load(const std::string& resourcesDir) {
   requireOnePerElement(weights_, names_.size(), weightPath);
   requireOnePerElement(densities_, names_.size(), densityPath);
 
-  tables_.emplace_back();
+  // The elements' files are independent of each other: they are read at
+  // once, in chunks that idle threads take; then, element by element and in
+  // order, progress is reported and the first failure, if any, thrown.
   const size_t n1 = names_.size();
+  std::vector<ElementRead> reads(n1);
+  kvr::shareChunks(static_cast<int>(n1) - 1, kvr::threadsForNewTeam(), [&](int chunk) {
+    const int z = chunk + 1;
+    reads[static_cast<size_t>(z)] = readElement(resourcesDir, z, weights_[static_cast<size_t>(z)]);
+  });
+  tables_.emplace_back();
   for (size_t z = 1; z < n1; ++z) {
     tables_.emplace_back();
     if (progress_) progress_(static_cast<double>(z) * 100.0 / static_cast<double>(n1), symbols_[z]);
-    const std::string number = std::to_string(z);
-    double maxEnergyKeV = 0;
-    const auto lastRow = readFfast(resourcesDir + "/elements/FFASTCrossSections/" + number, int(z), maxEnergyKeV);
-    readXcom(resourcesDir + "/elements/XCOMCrossSections/" + number + ".bin", int(z), maxEnergyKeV, lastRow);
+    ElementRead& read = reads[z];
+    if (read.failed) {
+      if (read.badContent) KVR_THROW(std::invalid_argument, read.message);
+      KVR_THROW(std::runtime_error, read.message);
+    }
+    tables_.back() = std::move(read.table);
   }
   loaded_ = true;
 }
@@ -114,47 +230,4 @@ void PeriodicTable::readAbbr(const std::string& resourcesDir) {
     atomicNumbers_[symbol] = z;
     atomicNumbers_[name] = z;
   }
-}
-
-std::optional<PeriodicTable::Data> PeriodicTable::readFfast(const std::string& path, int atomicNumber,
-                                                            double& maxEnergyKeV) {
-  std::ifstream in = openOrFail(path);
-  std::optional<Data> lastRow;
-  std::string line;
-  std::getline(in, line);  // header
-  const double atomicWeight = weights_[atomicNumber];
-  auto& table = tables_[atomicNumber];
-  for (int lineNumber = 2; std::getline(in, line); ++lineNumber) {
-    if (blankLine(line)) continue;
-    std::istringstream fields(line);
-    std::array<double, 6> row{};
-    for (double& v : row) fields >> v;
-    if (fields.fail())
-      KVR_THROW(std::invalid_argument, "PeriodicTable::load: " + path + " line " + std::to_string(lineNumber) +
-                                           " holds fewer than six numbers");
-    maxEnergyKeV = std::max(maxEnergyKeV, row[0]);
-    lastRow = ffastRecord(row, atomicWeight);
-    table[elements::wavelengthFromKeV(row[0])] = *lastRow;
-  }
-  return lastRow;
-}
-
-void PeriodicTable::readXcom(const std::string& path, int atomicNumber, double maxEnergyKeV,
-                             const std::optional<Data>& lastFfastRow) {
-  std::ifstream in = openOrFail(path, std::ios::in | std::ios::binary);
-  auto& table = tables_[atomicNumber];
-  const Data last = lastFfastRow.value_or(Data{double(atomicNumber), 0, 0, 0, 0, 0, 0});
-  const double atomicWeight = weights_[atomicNumber];
-  const std::int32_t count = readLittleEndian<std::int32_t>(in);
-  for (std::int32_t index = 0; in && index < count; ++index) {
-    std::array<float, 8> record;
-    for (float& v : record) v = readLittleEndian<float>(in);
-    if (!in) break;
-    const float energyKeV = static_cast<float>(record[0] * 1000.0);
-    if (energyKeV < maxEnergyKeV) continue;
-    if (energyKeV > kXcomMaxKeV) return;
-    const double wavelength = elements::wavelengthFromKeV(energyKeV);
-    table[wavelength] = xcomRecord(record, wavelength, last, atomicWeight);
-  }
-  if (!in) KVR_THROW(std::invalid_argument, "PeriodicTable::load: " + path + " ends before its records do");
 }

@@ -200,6 +200,45 @@ INSTANTIATE_TEST_SUITE_P(EachFileKind, MissingFile,
                          ::testing::Values(Missing::abbr, Missing::weight, Missing::density, Missing::ffast,
                                            Missing::xcom));
 
+// The elements' files are read on several threads at once; the failure
+// reported is still that of the first element in order, as a reading one
+// element after another would meet it, and the elements before it are kept.
+TEST(PeriodicTableLoad, FirstFailingElementInOrderIsReported) {
+  ElementFolder folder;
+  writeManyElements(folder, 40);
+  boost::filesystem::remove(folder.ffastPath(37));
+  boost::filesystem::remove(folder.xcomPath(12));
+  kvr::test::writeFile(folder.ffastPath(25), "header\n10 1 1\n");
+  std::vector<std::string> reported;
+  auto& table = PeriodicTable::getInstance(false);
+  table.setProgressCallback([&reported](double, std::string symbol) { reported.push_back(symbol); });
+  try {
+    table.load(folder.dir());
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Can't find " + folder.xcomPath(12));
+  }
+  table.setProgressCallback(nullptr);
+  ASSERT_EQ(reported.size(), 12u);
+  EXPECT_EQ(reported.back(), "S12");
+  EXPECT_NO_THROW(table.spectrum(11, 1e-10));
+}
+
+// Numbers as a C++ stream reads them: signs, exponents, CRLF line ends, extra columns.
+TEST(PeriodicTableLoad, FfastNumbersInAnyWrittenForm) {
+  ElementFolder folder;
+  writeManyElements(folder, 2);
+  kvr::test::writeFile(folder.ffastPath(2), "E f1 f2 photo coh total\r\n+1.0e1 2 0.5 10 1 11 99\r\n\t \r\n20.0 3.0 1 5E0 1 6\r\n");
+  auto& table = PeriodicTable::getInstance(false);
+  table.load(folder.dir());
+  const auto at10 = table.spectrum(2, elements::wavelengthFromKeV(10.0));
+  EXPECT_EQ(at10.f1, 2.0);
+  EXPECT_EQ(at10.total, 0.1 * 11);
+  const auto at20 = table.spectrum(2, elements::wavelengthFromKeV(20.0));
+  EXPECT_EQ(at20.f1, 3.0);
+  EXPECT_EQ(at20.photoelectric, 0.1 * 5);
+}
+
 TEST(PeriodicTableLoad, ShortInputIsReportedNotReadPastItsEnd) {
   auto& table = PeriodicTable::getInstance(false);
   {
