@@ -160,6 +160,23 @@ TEST_F(Catalogue, AddRemoveAndModifyRewriteTheUserFile) {
   EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\n");
 }
 
+// An entry read from the user file is cached under its formula too; once the
+// entry is edited, that formula no longer answers with a material that carries
+// the entry's name and its old composition.
+TEST_F(Catalogue, AnEditedEntrysOldFormulaNoLongerCarriesTheEntrysName) {
+  boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
+  kvr::test::writeFile(user(), "h\ncsvResin;H8C5O2Hf;1.19\n");
+  catalogue.loadCompositeMaterials(builtin(), user());
+  const auto loaded = catalogue.getCompositeMaterial("csvResin");
+  ASSERT_EQ(catalogue.getMaterialFromFormula("H8C5O2Hf"), loaded);
+  ASSERT_TRUE(catalogue.modifyCompositeMaterial("csvResin", "H2O", 2000));
+  const auto byFormula = catalogue.getMaterialFromFormula("H8C5O2Hf");
+  EXPECT_NE(byFormula, loaded);
+  EXPECT_EQ(byFormula->friendlyName, "H8C5O2Hf");
+  EXPECT_EQ(byFormula->name, "H8C5O2Hf");
+  EXPECT_EQ(catalogue.getMaterialFromFormula("", "csvResin"), catalogue.getCompositeMaterial("csvResin"));
+}
+
 // A full disk while the user file is written: the file keeps the entries of
 // earlier runs whole, nothing is left beside it, and the failure is told
 // until a later write succeeds.
