@@ -27,3 +27,9 @@ std::string darkSeriesPrefix(const std::string& prefix) { return prefix + "dark_
 std::string previewSeriesPrefix(const std::string& prefix, World::RenderMode mode) {
   return prefix + World::getStrFromRender(mode) + "_";
 }
+
+std::string previewPrefix(const std::string& projectDirectory) { return projectDirectory + "/preview_"; }
+
+std::string previewImageStem(const std::string& projectDirectory, World::RenderMode mode) {
+  return previewSeriesPrefix(previewPrefix(projectDirectory), mode) + zeroFilled(0, 4);
+}

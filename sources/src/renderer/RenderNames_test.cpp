@@ -35,4 +35,14 @@ TEST(SeriesPrefixes, FullRunAndPreviewPrefixes) {
   EXPECT_EQ(seriesImageName(previewSeriesPrefix("o/", World::proj), 0, "tif"), "o/proj_0000.tif");
 }
 
+// The tabs look for the preview under the name the renderer writes it.
+TEST(SeriesPrefixes, PreviewStemIsTheRenderersFirstImageOfThePreviewPrefix) {
+  EXPECT_EQ(previewPrefix("/p"), "/p/preview_");
+  EXPECT_EQ(previewImageStem("/p", World::MCS_total), "/p/preview_MCS_total_0000");
+  for (int mode = 0; mode < World::renderModeCount; ++mode) {
+    const auto m = static_cast<World::RenderMode>(mode);
+    EXPECT_EQ(previewImageStem("/p", m) + ".tif", seriesImageName(previewSeriesPrefix(previewPrefix("/p"), m), 0, "tif"));
+  }
+}
+
 }  // namespace

@@ -11,23 +11,14 @@ DeviceCounter& deviceCounter() {
   return counter;
 }
 
-ScopedDeviceCounter::ScopedDeviceCounter(DeviceCounter counter) : saved_(deviceCounter()) {
-  deviceCounter() = std::move(counter);
-}
-
-ScopedDeviceCounter::~ScopedDeviceCounter() { deviceCounter() = std::move(saved_); }
-
 DeviceLister& deviceLister() {
   static DeviceLister lister = [] { return kvr::listDevices(); };
   return lister;
 }
 
 ScopedDevices::ScopedDevices(std::vector<kvr::DeviceProperties> devices)
-    : counter_([count = static_cast<int>(devices.size())] { return count; }), saved_(deviceLister()) {
-  deviceLister() = [devices = std::move(devices)] { return devices; };
-}
-
-ScopedDevices::~ScopedDevices() { deviceLister() = std::move(saved_); }
+    : counter_([count = static_cast<int>(devices.size())] { return count; }),
+      lister_([devices = std::move(devices)] { return devices; }) {}
 
 Advice advise(int deviceCount, const std::vector<std::int32_t>& selected, bool selectionStored) {
   if (selected.empty()) return !selectionStored && deviceCount != 0 ? Advice::CompatibleGpuDetected : Advice::None;

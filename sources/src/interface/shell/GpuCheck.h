@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/core/Device.h"
+#include "common/core/ScopedReplacement.h"
 
 namespace gpucheck {
 
@@ -17,16 +18,7 @@ using DeviceCounter = std::function<int()>;
 DeviceCounter& deviceCounter();
 
 // Puts a counter in place for its lifetime, then the previous one back.
-class ScopedDeviceCounter {
-public:
-  explicit ScopedDeviceCounter(DeviceCounter counter);
-  ~ScopedDeviceCounter();
-  ScopedDeviceCounter(const ScopedDeviceCounter&) = delete;
-  ScopedDeviceCounter& operator=(const ScopedDeviceCounter&) = delete;
-
-private:
-  DeviceCounter saved_;
-};
+using ScopedDeviceCounter = kvr::ScopedReplacement<DeviceCounter, deviceCounter>;
 
 // The CUDA devices of this machine with their names and memory:
 // kvr::listDevices unless a test put another list in its place. GUI thread only.
@@ -38,13 +30,10 @@ DeviceLister& deviceLister();
 class ScopedDevices {
 public:
   explicit ScopedDevices(std::vector<kvr::DeviceProperties> devices);
-  ~ScopedDevices();
-  ScopedDevices(const ScopedDevices&) = delete;
-  ScopedDevices& operator=(const ScopedDevices&) = delete;
 
 private:
   ScopedDeviceCounter counter_;
-  DeviceLister saved_;
+  kvr::ScopedReplacement<DeviceLister, deviceLister> lister_;
 };
 
 enum class Advice {

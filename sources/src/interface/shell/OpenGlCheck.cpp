@@ -2,8 +2,6 @@
 
 #include <QOpenGLContext>
 
-#include <utility>
-
 namespace openglcheck {
 
 // Built on the default format rather than a bare one, so that a 3-D view made
@@ -24,11 +22,5 @@ ContextCheck& contextCheck() {
   };
   return check;
 }
-
-ScopedContextCheck::ScopedContextCheck(ContextCheck check) : saved_(contextCheck()) {
-  contextCheck() = std::move(check);
-}
-
-ScopedContextCheck::~ScopedContextCheck() { contextCheck() = std::move(saved_); }
 
 }  // namespace openglcheck

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include "common/core/ScopedReplacement.h"
+
 class QOpenGLContext;
 
 namespace openglcheck {
@@ -23,15 +25,6 @@ using ContextCheck = std::function<bool(QOpenGLContext&)>;
 ContextCheck& contextCheck();
 
 // Puts a check in place for its lifetime, then the previous one back.
-class ScopedContextCheck {
-public:
-  explicit ScopedContextCheck(ContextCheck check);
-  ~ScopedContextCheck();
-  ScopedContextCheck(const ScopedContextCheck&) = delete;
-  ScopedContextCheck& operator=(const ScopedContextCheck&) = delete;
-
-private:
-  ContextCheck saved_;
-};
+using ScopedContextCheck = kvr::ScopedReplacement<ContextCheck, contextCheck>;
 
 }  // namespace openglcheck

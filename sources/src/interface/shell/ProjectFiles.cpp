@@ -20,10 +20,6 @@ Clock& clock() {
   return current;
 }
 
-ScopedClock::ScopedClock(Clock replacement) : saved_(std::move(clock())) { clock() = std::move(replacement); }
-
-ScopedClock::~ScopedClock() { clock() = std::move(saved_); }
-
 QString autosaveFileName(const QDateTime& localTime) {
   const QDate date = localTime.date();
   const QTime time = localTime.time();

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "common/core/ScopedReplacement.h"
+
 namespace projectfiles {
 
 // The local time an autosave name is taken from: the current time unless a
@@ -18,16 +20,7 @@ using Clock = std::function<QDateTime()>;
 Clock& clock();
 
 // Puts a clock in place for its lifetime, then the previous one back.
-class ScopedClock {
-public:
-  explicit ScopedClock(Clock clock);
-  ~ScopedClock();
-  ScopedClock(const ScopedClock&) = delete;
-  ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-  Clock saved_;
-};
+using ScopedClock = kvr::ScopedReplacement<Clock, clock>;
 
 // ".autosave_2024_3_7_9_5_0.vexa" for 7 March 2024 09:05:00: the numbers
 // without leading zeros.

@@ -78,10 +78,9 @@ dialogs::Handlers refusingDialogHandlers() {
   return h;
 }
 
-FakeDialogs::FakeDialogs() : saved_(std::exchange(dialogs::handlers(), handlers())) {}
+FakeDialogs::FakeDialogs() : installed_(handlers()) {}
 
 FakeDialogs::~FakeDialogs() {
-  dialogs::handlers() = std::move(saved_);
   for (const Answer& a : answers_)
     ADD_FAILURE() << "an answer for the " << describe(a.kind, a.title.isEmpty() ? "(any title)" : a.title, {})
                   << " was never used: that dialog never came";

@@ -117,7 +117,7 @@ private:
 
   std::deque<Answer> answers_;
   std::vector<AskedDialog> asked_;
-  dialogs::Handlers saved_;
+  dialogs::ScopedHandlers installed_;
 };
 
 // Handlers that fail the running test at any dialog and cancel it; the test

@@ -150,10 +150,6 @@ Handlers& handlers() {
   return installed;
 }
 
-ScopedHandlers::ScopedHandlers(Handlers replacement) : saved_(std::exchange(handlers(), std::move(replacement))) {}
-
-ScopedHandlers::~ScopedHandlers() { handlers() = std::move(saved_); }
-
 MessageBoxAnswer messageBox(const MessageBoxRequest& request) {
   return handlerOf(&Handlers::messageBox)(request);
 }

@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/core/ScopedReplacement.h"
+
 class QDialog;
 class QWidget;
 
@@ -120,16 +122,7 @@ Handlers qtHandlers();
 Handlers& handlers();
 
 // Replaces the handlers for its lifetime, then puts the previous ones back.
-class ScopedHandlers {
-public:
-  explicit ScopedHandlers(Handlers replacement);
-  ~ScopedHandlers();
-  ScopedHandlers(const ScopedHandlers&) = delete;
-  ScopedHandlers& operator=(const ScopedHandlers&) = delete;
-
-private:
-  Handlers saved_;
-};
+using ScopedHandlers = kvr::ScopedReplacement<Handlers, handlers>;
 
 // Message boxes.
 MessageBoxAnswer messageBox(const MessageBoxRequest& request);

@@ -12,20 +12,11 @@
 #include <utility>
 
 namespace loadworld {
-namespace {
 
 CheckpointHook& checkpointHook() {
   static CheckpointHook hook;
   return hook;
 }
-
-}  // namespace
-
-ScopedCheckpointHook::ScopedCheckpointHook(CheckpointHook hook) : saved_(std::move(checkpointHook())) {
-  checkpointHook() = std::move(hook);
-}
-
-ScopedCheckpointHook::~ScopedCheckpointHook() { checkpointHook() = std::move(saved_); }
 
 }  // namespace loadworld
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/core/ScopedReplacement.h"
 #include "world/World.h"
 
 namespace loadworld {
@@ -28,17 +29,10 @@ enum Checkpoint { FileRead = 1, SpectrumComputed = 2 };
 // Called on the worker's thread just before each cancel check: tests hold the
 // worker there to cancel at a known point. Install it before the thread starts.
 using CheckpointHook = std::function<void(Checkpoint)>;
+// The hook in use; empty unless a test installed one.
+CheckpointHook& checkpointHook();
 
-class ScopedCheckpointHook {
-public:
-  explicit ScopedCheckpointHook(CheckpointHook hook);
-  ~ScopedCheckpointHook();
-  ScopedCheckpointHook(const ScopedCheckpointHook&) = delete;
-  ScopedCheckpointHook& operator=(const ScopedCheckpointHook&) = delete;
-
-private:
-  CheckpointHook saved_;
-};
+using ScopedCheckpointHook = kvr::ScopedReplacement<CheckpointHook, checkpointHook>;
 
 }  // namespace loadworld
 

@@ -11,6 +11,11 @@
 #include <QSlider>
 #include <QTest>
 
+#include <functional>
+#include <string>
+
+#include "common/testsupport/FileSizeLimit.h"
+#include "common/testsupport/TempDir.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
@@ -278,6 +283,81 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
   EXPECT_EQ(combo().currentText(), "My resin");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
   EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+// The page edits the entry, not only its own body: every body showing the
+// entry's name takes the new formula; a density of the body's own stays.
+TEST_F(ComponentMaterial, EditedEntryCarriesEveryComponentAndSubcomponentOfItAlong) {
+  table().addCompositeMaterial("My resin", "H8C5O2", 1190);
+  addComponent();
+  addComponent();
+  world.sampleComponents[1].sampleSubComponents.resize(1);
+  ObjectSample& sub = world.sampleComponents[1].sampleSubComponents[0].objectSample;
+  for (ObjectSample* body : {&object(0), &object(1), &sub, &object(2)})
+    body->setMaterial(table().getCompositeMaterial("My resin"));
+  object(2).setDensity(1500);
+  build();
+  answerEntryEdit("H2O", "2");
+  button("editMaterialButton").click();
+  const auto entry = table().getCompositeMaterial("My resin");
+  for (const ObjectSample* body : {&object(1), &sub, &object(2)}) {
+    EXPECT_EQ(body->getMaterial(), entry);
+    EXPECT_EQ(body->getMaterialName(), "H2O");
+  }
+  EXPECT_EQ(object(1).getDensity(), 2000);
+  EXPECT_EQ(sub.getDensity(), 2000);
+  EXPECT_EQ(object(2).getDensity(), 1500);
+  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+}
+
+// A catalogue change the user file cannot take (a full disk here) is said, and
+// the file keeps the entries it had rather than being cut.
+TEST_F(ComponentMaterial, ACatalogueChangeTheUserFileCannotTakeIsSaidAndTheFileKeepsItsEntries) {
+  struct Case {
+    const char* button;
+    std::function<void()> prepare;  // the body and the dialog's answer
+  };
+  const Case cases[] = {
+      {"addMaterialButton",
+       [this] {
+         giveFormula(kCompound, 1500);
+         dialogs.answerDialog(
+             [](QDialog& dialog) {
+               typeText(field<QLineEdit>(dialog, "friendlyNameEdit"), "Heavy water");
+               dialog.accept();
+             },
+             "Composite Material");
+       }},
+      {"editMaterialButton",
+       [this] {
+         giveEntry("My resin");
+         answerEntryEdit("H2O", "2");
+       }},
+      {"removeMaterialButton",
+       [this] {
+         giveEntry("My resin");
+         dialogs.answerMessageBox(QMessageBox::Ok);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    clearUserEntries();
+    table().addCompositeMaterial("My resin", "H8C5O2", 1190);
+    const std::string before = kvr::test::readFile(userCatalogueFile());
+    ASSERT_NE(before.find("My resin"), std::string::npos);
+    c.prepare();
+    build();
+    dialogs.answerMessageBox(QMessageBox::Ok, "Operation failed");
+    const std::size_t asked = dialogs.asked().size();
+    {
+      kvr::test::FileSizeLimit fullDisk(16);
+      button(c.button).click();
+    }
+    ASSERT_GT(dialogs.asked().size(), asked);
+    EXPECT_TRUE(dialogs.asked().back().text.startsWith("The material list could not be saved"))
+        << dialogs.asked().back().text.toStdString();
+    EXPECT_EQ(kvr::test::readFile(userCatalogueFile()), before);
+  }
 }
 
 TEST_F(ComponentMaterial, EditOfAnEntryGoneMeanwhileSaysItFailed) {

@@ -24,7 +24,7 @@ void ComponentPageTest::SetUpTestSuite() {
   if (table.isLoaded()) return;
   table.load(PELORIX_RESOURCES_DIR);
   table.loadCompositeMaterials(boost::filesystem::path(PELORIX_RESOURCES_DIR) / "elements" / "predefined_composite.csv",
-                               userCatalogueFolder().file("predefined_composite.csv"));
+                               userCatalogueFile());
 }
 
 ComponentPageTest::ComponentPageTest() {
@@ -36,6 +36,8 @@ ComponentPageTest::~ComponentPageTest() {
   page.reset();
   clearUserEntries();
 }
+
+std::string ComponentPageTest::userCatalogueFile() { return userCatalogueFolder().file("predefined_composite.csv"); }
 
 void ComponentPageTest::clearUserEntries() {
   PeriodicTable& table = PeriodicTable::getInstance(true);

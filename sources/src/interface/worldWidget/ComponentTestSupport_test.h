@@ -48,6 +48,8 @@ protected:
   void answerEntryEdit(const QString& formula, const QString& density);
   // Removes every user entry of the catalogue.
   static void clearUserEntries();
+  // The user catalogue's file, where the catalogue's saves go.
+  static std::string userCatalogueFile();
 
   std::unique_ptr<ComponentWidget> page;
 };

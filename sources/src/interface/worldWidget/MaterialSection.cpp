@@ -229,6 +229,7 @@ void MaterialSection::addMaterial() {
   fillMaterialComboBox();
   updateMaterial();
   WorldAccessor::notifyProjectionParamsModified();
+  warnIfCatalogueUnsaved();
 }
 
 void MaterialSection::editMaterial() {
@@ -238,16 +239,21 @@ void MaterialSection::editMaterial() {
                              ui_.compositionEdit->text().toStdString(),
                              ui_.densitySpinBox->value() * material::kModelPerField);
   if (dialogs::exec(form) != QDialog::Accepted) return;
+  const auto previous = catalogue().getCompositeMaterial(form.name());
   if (!catalogue().modifyCompositeMaterial(form.name(), form.formula(), form.density())) {
     warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Failed to modify material, please check logs")));
     return;
   }
-  // The catalogue holds a new material object for the entry now: the body
-  // takes it, or it would keep the old formula and density.
-  body->setMaterial(catalogue().getCompositeMaterial(form.name()));
+  // The catalogue holds a new material object for the entry now: the body and
+  // every other body of the entry take it, or they would keep the old formula
+  // and density under the entry's name.
+  const auto entry = catalogue().getCompositeMaterial(form.name());
+  body->setMaterial(entry);
+  followCatalogueEntry(world_->sampleComponents, entry, previous->getDensity());
   showFromBody(*body);
   updateMaterial();
   WorldAccessor::notifyProjectionParamsModified();
+  warnIfCatalogueUnsaved();
 }
 
 void MaterialSection::removeMaterial() {
@@ -268,6 +274,16 @@ void MaterialSection::removeMaterial() {
   fillMaterialComboBox();
   updateMaterial();
   WorldAccessor::notifyProjectionParamsModified();
+  warnIfCatalogueUnsaved();
+}
+
+void MaterialSection::warnIfCatalogueUnsaved() {
+  const std::string& failure = catalogue().userFileFailure();
+  if (failure.empty()) return;
+  warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget",
+                                       "The material list could not be saved; the change lasts only until the "
+                                       "program closes.\n%1"))
+           .arg(fromStd(failure)));
 }
 
 void MaterialSection::warn(const QString& text, const QString& title) {

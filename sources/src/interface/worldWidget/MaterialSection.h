@@ -53,6 +53,8 @@ private:
   void showFromBody(const ObjectSample& body);
   void showDensity(double kilogramsPerCubicMetre);
   void warn(const QString& text, const QString& title = {});
+  // A catalogue change whose user file could not be written holds for this run only.
+  void warnIfCatalogueUnsaved();
 
   Ui::ComponentForm& ui_;
   World* world_;

@@ -152,7 +152,7 @@ TEST_F(SceneOperations, ANewSubComponentIsNitrogenInMillimetresBoundAndSelected)
   EXPECT_EQ(part.objectSample.getDensity(), table.density(7));
   EXPECT_EQ(part.objectSample.scale, glm::dvec3(0.001));
   ASSERT_NE(selectedItem(), nullptr);
-  EXPECT_EQ(selectedItem()->kind, SceneTreeWidgetItem::SubComponent);
+  EXPECT_EQ(selectedItem()->kind, SceneItemKind::SubComponent);
   EXPECT_EQ(selectedItem()->subComponentId, 4u);
   waitForReads();
   EXPECT_TRUE(part.objectSample.isLoaded());

@@ -20,6 +20,7 @@
 
 #include "interface/bus/MetaTypes.h"
 #include "interface/worldWidget/EditorPage.h"
+#include "interface/worldWidget/SceneItemKind.h"
 #include "interface/worldWidget/SelectionPairs.h"
 #include "world/records/Lens.h"
 #include "world/records/Scintillator.h"
@@ -33,22 +34,9 @@ class SceneElementPropertiesWidget : public QWidget {
   Q_OBJECT
 
 public:
-  // The scene tree's item kind plus one; names the class of the page held.
-  enum class PageKind {
-    None = 0,
-    AcquisitionSetup,
-    Source,
-    Detector,
-    Scintillator,
-    Sensor,
-    Lens,
-    PSF,
-    Sample,
-    Component,
-    SubComponent,
-    Reconstruction,
-    ScatterSimulation,
-  };
+  // The kind of the scene tree item whose page is held (None without one);
+  // names the class of the page.
+  using PageKind = SceneItemKind;
 
   explicit SceneElementPropertiesWidget(QWidget* parent = nullptr);
   ~SceneElementPropertiesWidget() override;

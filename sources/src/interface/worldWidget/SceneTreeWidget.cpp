@@ -50,7 +50,7 @@ void walk(QTreeWidget& tree, const std::function<void(QTreeWidgetItem*)>& visit)
 }
 
 int subIndex(const SceneTreeWidgetItem& item) {
-  return item.kind == SceneTreeWidgetItem::SubComponent ? static_cast<int>(item.subComponentId) : -1;
+  return item.kind == SceneItemKind::SubComponent ? static_cast<int>(item.subComponentId) : -1;
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ SceneTreeWidgetItem* SceneTreeWidget::addFixedItem(QTreeWidgetItem* parent, Scen
 SceneTreeWidgetItem* SceneTreeWidget::addObjectItem(QTreeWidgetItem* parent, const QString& name, int type,
                                                     size_t componentId, size_t subComponentId, bool visible) {
   const bool isSub = subComponentId != SceneTreeWidgetItem::kNoIndex;
-  auto* item = new SceneTreeWidgetItem(isSub ? SceneTreeWidgetItem::SubComponent : SceneTreeWidgetItem::Component,
+  auto* item = new SceneTreeWidgetItem(isSub ? SceneItemKind::SubComponent : SceneItemKind::Component,
                                        componentId, subComponentId);
   // Set before the callback: these are the names as the World has them.
   item->setText(0, name);
@@ -138,7 +138,7 @@ void SceneTreeWidget::updateTree(World* world) {
   for (int column = 1; column < header()->count(); ++column)
     header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 
-  using K = SceneTreeWidgetItem;
+  using K = SceneItemKind;
   SceneTreeWidgetItem* acquisition =
       addFixedItem(nullptr, K::AcquisitionSetup, tr("Acquisition Setup"), ":/commonDark/acquisition_chain.svg");
   addFixedItem(acquisition, K::Source, tr("Source"), ":/commonDark/XRay_source.svg");
@@ -152,7 +152,7 @@ void SceneTreeWidget::updateTree(World* world) {
     const SampleComponent& component = world->sampleComponents[i];
     SceneTreeWidgetItem* item =
         addObjectItem(sample, QString::fromStdString(component.name), component.sampleComponentType, i,
-                      K::kNoIndex, component.objectSample.visible);
+                      SceneTreeWidgetItem::kNoIndex, component.objectSample.visible);
     for (size_t j = 0; j < component.sampleSubComponents.size(); ++j) {
       const SampleSubComponent& part = component.sampleSubComponents[j];
       addObjectItem(item, QString::fromStdString(part.name), part.sampleSubComponentType, i, j,
@@ -240,9 +240,9 @@ SelectionPairs SceneTreeWidget::deletablePairs() const {
   const SceneTreeWidgetItem& first = *items.front();
   SelectionPairs pairs;
   for (const SceneTreeWidgetItem* item : items) {
-    if (first.kind == SceneTreeWidgetItem::Component && item->kind == SceneTreeWidgetItem::Component)
+    if (first.kind == SceneItemKind::Component && item->kind == SceneItemKind::Component)
       pairs.emplace_back(item->componentId, -1);
-    else if (first.kind == SceneTreeWidgetItem::SubComponent && item->kind == SceneTreeWidgetItem::SubComponent &&
+    else if (first.kind == SceneItemKind::SubComponent && item->kind == SceneItemKind::SubComponent &&
              item->componentId == first.componentId)
       pairs.emplace_back(item->componentId, subIndex(*item));
     else
@@ -263,14 +263,14 @@ void SceneTreeWidget::showContextMenu(const QPoint& point) {
     const SceneTreeWidgetItem& item = *items.front();
     const size_t c = item.componentId;
     switch (item.kind) {
-      case SceneTreeWidgetItem::Sample:
+      case SceneItemKind::Sample:
         add(menu, ":/commonDark/sphere.svg", tr("Add a sphere"), [this] { emit onAddSphereComponent(); });
         add(menu, ":/commonDark/cylinder.svg", tr("Add a cylinder"), [this] { emit onAddCylinderComponent(); });
         add(menu, ":/commonDark/cube.svg", tr("Add a cube"), [this] { emit onAddCubeComponent(); });
         add(menu, ":/commonDark/wedge.svg", tr("Add a wedge"), [this] { emit onAddCrackComponent(); });
         add(menu, ":/commonDark/mesh.svg", tr("Add a mesh"), [this] { emit onAddMeshComponent(); });
         break;
-      case SceneTreeWidgetItem::Component: {
+      case SceneItemKind::Component: {
         add(menu, ":/commonDark/hideAllButThis.svg", tr("Hide all but this"), [this, c] { emit hideAllButThis(c, -1); });
         add(menu, ":/commonDark/center.svg", tr("Center component"), [this, c] { emit centerComponent(c); });
         add(menu, kDeleteIcon, tr("Delete component"), [this, c] { emit onDelete({{c, -1}}); });
@@ -282,7 +282,7 @@ void SceneTreeWidget::showContextMenu(const QPoint& point) {
         add(*sub, ":/commonDark/wedge.svg", tr("Wedge"), [this, c] { emit onAddCrackSubComponent(c); });
         break;
       }
-      case SceneTreeWidgetItem::SubComponent: {
+      case SceneItemKind::SubComponent: {
         const int s = subIndex(item);
         add(menu, ":/commonDark/hideAllButThis.svg", tr("Hide all but this"), [this, c, s] { emit hideAllButThis(c, s); });
         add(menu, kDeleteIcon, tr("Delete subcomponent"), [this, c, s] { emit onDelete({{c, s}}); });
@@ -295,7 +295,7 @@ void SceneTreeWidget::showContextMenu(const QPoint& point) {
     const SelectionPairs pairs = deletablePairs();
     if (pairs.empty()) return;
     const QString text =
-        items.front()->kind == SceneTreeWidgetItem::Component ? tr("Delete components") : tr("Delete subcomponents");
+        items.front()->kind == SceneItemKind::Component ? tr("Delete components") : tr("Delete subcomponents");
     add(menu, kDeleteIcon, text, [this, pairs] { emit onDelete(pairs); });
   }
   menu.exec(mapToGlobal(point));
@@ -303,7 +303,7 @@ void SceneTreeWidget::showContextMenu(const QPoint& point) {
 
 void SceneTreeWidget::onItemClicked(QTreeWidgetItem* clicked, int column) {
   SceneTreeWidgetItem* item = sceneItem(clicked);
-  if (!item || (item->kind != SceneTreeWidgetItem::Component && item->kind != SceneTreeWidgetItem::SubComponent))
+  if (!item || (item->kind != SceneItemKind::Component && item->kind != SceneItemKind::SubComponent))
     return;
   if (column == 1) emit visibleModeChange(item->componentId, subIndex(*item));
   if (column == 2) emit onDelete({{item->componentId, subIndex(*item)}});

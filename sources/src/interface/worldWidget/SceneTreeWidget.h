@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "interface/worldWidget/EditorPage.h"
+#include "interface/worldWidget/SceneItemKind.h"
 #include "interface/worldWidget/SelectionPairs.h"
 
 class QKeyEvent;
@@ -25,20 +26,8 @@ class World;
 
 class SceneTreeWidgetItem : public QTreeWidgetItem {
 public:
-  enum Kind {
-    AcquisitionSetup = 0,
-    Source,
-    Detector,
-    Scintillator,
-    Sensor,
-    Lens,
-    PSF,
-    Sample,
-    Component,
-    SubComponent,
-    Reconstruction,
-    ScatterSimulation,
-  };
+  // Never None.
+  using Kind = SceneItemKind;
   static constexpr size_t kNoIndex = std::numeric_limits<size_t>::max();
 
   SceneTreeWidgetItem(Kind kind, size_t componentId = kNoIndex, size_t subComponentId = kNoIndex);

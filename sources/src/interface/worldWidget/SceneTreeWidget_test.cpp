@@ -24,6 +24,7 @@
 namespace {
 
 using Item = SceneTreeWidgetItem;
+using K = SceneItemKind;
 
 QImage drawn(const QIcon& icon) { return icon.pixmap(24, 24).toImage(); }
 bool showsIcon(const QTreeWidgetItem& item, int column, const char* path) {
@@ -162,17 +163,17 @@ TEST_F(SceneTree, FirstBuildShowsTheWholeOutlineExpandedWithNothingSelected) {
     Item::Kind kind;
     const char* icon;
   };
-  for (const Fixed& f : {Fixed{"Acquisition Setup", Item::AcquisitionSetup, ":/commonDark/acquisition_chain.svg"},
-                         Fixed{"Acquisition Setup/Source", Item::Source, ":/commonDark/XRay_source.svg"},
-                         Fixed{"Acquisition Setup/Detector", Item::Detector, ":/commonDark/camera.svg"},
-                         Fixed{"Acquisition Setup/Detector/Scintillator", Item::Scintillator,
+  for (const Fixed& f : {Fixed{"Acquisition Setup", K::AcquisitionSetup, ":/commonDark/acquisition_chain.svg"},
+                         Fixed{"Acquisition Setup/Source", K::Source, ":/commonDark/XRay_source.svg"},
+                         Fixed{"Acquisition Setup/Detector", K::Detector, ":/commonDark/camera.svg"},
+                         Fixed{"Acquisition Setup/Detector/Scintillator", K::Scintillator,
                                ":/commonDark/scintillator.svg"},
-                         Fixed{"Acquisition Setup/Detector/Sensor", Item::Sensor, ":/commonDark/sensor.svg"},
-                         Fixed{"Acquisition Setup/Detector/Lens", Item::Lens, ":/commonDark/lens.svg"},
-                         Fixed{"Acquisition Setup/Detector/PSF", Item::PSF, ":/commonDark/PSF.svg"},
-                         Fixed{"Sample", Item::Sample, ":/commonDark/samples.svg"},
-                         Fixed{"Reconstruction", Item::Reconstruction, ":/commonDark/reconstruction.svg"},
-                         Fixed{"Scatter Simulation (beta)", Item::ScatterSimulation, ":/commonDark/MonteCarlo.svg"}}) {
+                         Fixed{"Acquisition Setup/Detector/Sensor", K::Sensor, ":/commonDark/sensor.svg"},
+                         Fixed{"Acquisition Setup/Detector/Lens", K::Lens, ":/commonDark/lens.svg"},
+                         Fixed{"Acquisition Setup/Detector/PSF", K::PSF, ":/commonDark/PSF.svg"},
+                         Fixed{"Sample", K::Sample, ":/commonDark/samples.svg"},
+                         Fixed{"Reconstruction", K::Reconstruction, ":/commonDark/reconstruction.svg"},
+                         Fixed{"Scatter Simulation (beta)", K::ScatterSimulation, ":/commonDark/MonteCarlo.svg"}}) {
     SCOPED_TRACE(f.path);
     auto* item = dynamic_cast<Item*>(byPath(f.path));
     ASSERT_NE(item, nullptr);
@@ -183,7 +184,7 @@ TEST_F(SceneTree, FirstBuildShowsTheWholeOutlineExpandedWithNothingSelected) {
   }
   auto* part = dynamic_cast<Item*>(sub(1, 2));
   ASSERT_NE(part, nullptr);
-  EXPECT_EQ(part->kind, Item::SubComponent);
+  EXPECT_EQ(part->kind, K::SubComponent);
   EXPECT_EQ(part->componentId, 1u);
   EXPECT_EQ(part->subComponentId, 2u);
   EXPECT_TRUE(part->flags() & Qt::ItemIsEditable);

@@ -143,7 +143,7 @@ void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
     pane.clearPage();
     return;
   }
-  using K = SceneTreeWidgetItem;
+  using K = SceneItemKind;
   if (items.size() == 1) {
     switch (first->kind) {
       case K::AcquisitionSetup:
@@ -178,6 +178,8 @@ void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
         return pane.showReconstructionPage();
       case K::ScatterSimulation:
         return pane.showScatterSimulationPage();
+      case K::None:
+        break;
     }
     return pane.clearPage();
   }

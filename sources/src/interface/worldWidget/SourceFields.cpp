@@ -152,14 +152,8 @@ void SourceWidget::selectPowerMode(int index) {
     updateUI();
     return;
   }
-  Source& source = world_->source;
   const bool power = ui_->sourcePowerModeComboBox->itemData(index).toString() == kPowerMode;
-  if (power) {
-    source.power = source.multiplier * 1e-6 * source.voltage;
-  } else if (source.power > 0) {
-    source.multiplier = source.power * 1e6 / source.voltage;
-    source.power = -1;
-  }
+  world_->source.holdPower(power);
   setPowerMode(power);
   WorldAccessor::notifyProjectionParamsModified();
 }
@@ -169,9 +163,7 @@ void SourceWidget::editPower(double watts) {
     setPowerMode(true);
     return;
   }
-  Source& source = world_->source;
-  source.power = watts;
-  source.multiplier = source.power * 1e6 / source.voltage;
+  world_->source.setPower(watts);
   WorldAccessor::notifyProjectionParamsModified();
 }
 
@@ -201,7 +193,7 @@ void SourceWidget::editVoltage(double volts) {
     editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
     return;
   }
-  setVoltage(world_->source, volts);
+  world_->source.setVoltage(volts);
   setSilently(*ui_->voltageSlider, world_->source.voltage);
   WorldAccessor::notifyProjectionParamsModified();
 }
@@ -211,7 +203,7 @@ void SourceWidget::editVoltageSlider(int volts) {
     setSilently(*ui_->voltageSlider, world_->source.voltage);
     return;
   }
-  setVoltage(world_->source, volts);
+  world_->source.setVoltage(volts);
   editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
   WorldAccessor::notifyProjectionParamsModified();
 }

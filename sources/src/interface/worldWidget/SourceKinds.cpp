@@ -42,11 +42,6 @@ QString anodeWanted(const QStringList& entries, const QString& wanted) {
   return entries.isEmpty() ? QString() : entries.first();
 }
 
-void setVoltage(Source& source, double volts) {
-  source.voltage = volts;
-  if (source.power > 0) source.multiplier = source.power * 1e6 / source.voltage;
-}
-
 double shownEnergyWidth(const Source& source) { return source.sigmaEnergy * 100 * 2.355 / source.energy; }
 
 int addMissingEntry(QComboBox& list, int index, const QString& name) {

@@ -1,7 +1,6 @@
 #pragma once
 // What the source page's files share about source kinds: the names and types
-// of the fixed kinds, the resource folders the lists come from and the tube's
-// power/current rule.
+// of the fixed kinds and the resource folders the lists come from.
 
 #include <QComboBox>
 #include <QString>
@@ -32,9 +31,6 @@ QString tubeFolderOf(int type);
 QStringList folderEntries(const World& world, const QString& folder);
 // The wanted anode when the folder has it, else "Tungsten", else the first; empty without tables.
 QString anodeWanted(const QStringList& entries, const QString& wanted);
-
-// In power mode (power > 0) the power is held: the current follows the voltage.
-void setVoltage(Source& source, double volts);
 
 // The energy width shown: full width at half maximum in percent of the energy.
 double shownEnergyWidth(const Source& source);

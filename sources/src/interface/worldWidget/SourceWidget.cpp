@@ -285,7 +285,7 @@ QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumS
   }
   if (isTube(source.type)) {
     const TubeRanges ranges = tubeRanges(*tubeKindOf(source.type));
-    setVoltage(source, std::clamp(source.voltage, ranges.minVoltage, ranges.maxVoltage));
+    source.setVoltage(std::clamp(source.voltage, ranges.minVoltage, ranges.maxVoltage));
   }
   state = spectrumOf(trial);
   if (!state.error.isEmpty() || !isTube(source.type)) return state.error;

@@ -93,6 +93,10 @@ bool PeriodicTable::modifyCompositeMaterial(const std::string& name, const std::
     KVR_LOG(warning) << "Can't modify composite material " << name << " with invalid formula " << formula;
     return false;
   }
+  // The earlier material stays cached under the entry's formula when the entry
+  // came from a file: asked for by that formula it would still carry the
+  // entry's name. Asked for again, the formula gives a material of its own.
+  formulacache::forget(it->second);
   it->second = material;
   formulacache::put(name, material);
   saveUserCompositeMaterials();

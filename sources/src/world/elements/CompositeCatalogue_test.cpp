@@ -5,10 +5,12 @@
 #include "CompositeMaterial.h"
 #include "common/core/Log.h"
 #include "MaterialTestSupport_test.h"
+#include "common/testsupport/FileSizeLimit.h"
 #include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem.hpp>
 
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -156,6 +158,58 @@ TEST_F(Catalogue, AddRemoveAndModifyRewriteTheUserFile) {
 
   EXPECT_TRUE(catalogue.removeCompositeMaterial("My Alloy"));
   EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\n");
+}
+
+// An entry read from the user file is cached under its formula too; once the
+// entry is edited, that formula no longer answers with a material that carries
+// the entry's name and its old composition.
+TEST_F(Catalogue, AnEditedEntrysOldFormulaNoLongerCarriesTheEntrysName) {
+  boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
+  kvr::test::writeFile(user(), "h\ncsvResin;H8C5O2Hf;1.19\n");
+  catalogue.loadCompositeMaterials(builtin(), user());
+  const auto loaded = catalogue.getCompositeMaterial("csvResin");
+  ASSERT_EQ(catalogue.getMaterialFromFormula("H8C5O2Hf"), loaded);
+  ASSERT_TRUE(catalogue.modifyCompositeMaterial("csvResin", "H2O", 2000));
+  const auto byFormula = catalogue.getMaterialFromFormula("H8C5O2Hf");
+  EXPECT_NE(byFormula, loaded);
+  EXPECT_EQ(byFormula->friendlyName, "H8C5O2Hf");
+  EXPECT_EQ(byFormula->name, "H8C5O2Hf");
+  EXPECT_EQ(catalogue.getMaterialFromFormula("", "csvResin"), catalogue.getCompositeMaterial("csvResin"));
+}
+
+// A full disk while the user file is written: the file keeps the entries of
+// earlier runs whole, nothing is left beside it, and the failure is told
+// until a later write succeeds.
+TEST_F(Catalogue, AFailedWriteOfTheUserFileLeavesItWholeAndIsReported) {
+  ASSERT_TRUE(catalogue.addCompositeMaterial("My Alloy", "Fe2.5Cr", 7850));
+  ASSERT_TRUE(catalogue.saveUserCompositeMaterials());
+  EXPECT_EQ(catalogue.userFileFailure(), "");
+  const std::string before = kvr::test::readFile(user());
+  {
+    kvr::log::CaptureSink capture;
+    kvr::test::FileSizeLimit fullDisk(16);
+    ASSERT_TRUE(catalogue.addCompositeMaterial("Light gas", "He", 0.1786));
+    EXPECT_FALSE(catalogue.saveUserCompositeMaterials());
+    EXPECT_TRUE(capture.contains("Failed to open target user cached elements csv file \"" + user() + "\""));
+  }
+  EXPECT_NE(catalogue.userFileFailure(), "");
+  EXPECT_TRUE(catalogue.isCompositeMaterial("Light gas")) << "the change holds in memory";
+  EXPECT_EQ(kvr::test::readFile(user()), before);
+  const boost::filesystem::path folder = boost::filesystem::path(user()).parent_path();
+  EXPECT_EQ(std::distance(boost::filesystem::directory_iterator(folder), {}), 1) << "a temporary file was left";
+  ASSERT_TRUE(catalogue.saveUserCompositeMaterials());
+  EXPECT_EQ(catalogue.userFileFailure(), "");
+  EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nLight gas;He;0.0001786\nMy Alloy;Fe2.5Cr;7.85\n");
+}
+
+TEST_F(Catalogue, AUserFolderThatCannotBeMadeIsReported) {
+  kvr::test::writeFile(temp.file("blocked"), "a file where the folder should be");
+  catalogue.loadCompositeMaterials(builtin(), temp.file("blocked/elements/predefined_composite.csv"));
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(catalogue.saveUserCompositeMaterials());
+  EXPECT_TRUE(capture.contains("Failed to create root directory for target user cached elements csv file"));
+  EXPECT_NE(catalogue.userFileFailure(), "");
+  catalogue.loadCompositeMaterials(builtin(), user());
 }
 
 TEST_F(Catalogue, AddingAgainUnderACachedNameGivesTheNewDefinition) {

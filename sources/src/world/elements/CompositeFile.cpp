@@ -7,6 +7,7 @@
 #include "FormulaCache.h"
 #include "common/core/Log.h"
 #include "PeriodicTable.h"
+#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem.hpp>
 
@@ -84,24 +85,32 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
   }
 }
 
-void PeriodicTable::saveUserCompositeMaterials() const {
+bool PeriodicTable::saveUserCompositeMaterials() {
   KVR_LOG(info) << "Saving user cached elements to user csv file " << quoted(userCompositeFile_);
+  userFileFailure_.clear();
   const boost::filesystem::path folder = userCompositeFile_.parent_path();
   boost::system::error_code error;
   if (!folder.empty() && !boost::filesystem::exists(folder, error) &&
       !boost::filesystem::create_directories(folder, error)) {
     KVR_LOG(error) << "Failed to create root directory for target user cached elements csv file "
                    << quoted(userCompositeFile_);
-    return;
+    userFileFailure_ = "cannot create " + folder.string() + ": " + error.message();
+    return false;
   }
-  std::ofstream out(userCompositeFile_.string(), std::ios::trunc);
-  if (!out) {
-    KVR_LOG(error) << "Failed to open target user cached elements csv file " << quoted(userCompositeFile_);
-    return;
+  // A full disk or a cut write must not take the entries of earlier runs with it.
+  try {
+    kvr::writeStreamAtomically(userCompositeFile_, "Saving the user materials", [this](std::ostream& out) {
+      out << "Friendly Name" << ";" << "Formula" << ";" << "Density" << "\n";
+      for (const auto& [name, material] : compositeMaterials_)
+        if (material->isUserDefinition())
+          out << material->friendlyName << ";" << material->name << ";"
+              << densityText(material->getDensity() * 0.001) << "\n";
+    });
+  } catch (const std::exception& e) {
+    KVR_LOG(error) << "Failed to open target user cached elements csv file " << quoted(userCompositeFile_) << ": "
+                   << e.what();
+    userFileFailure_ = e.what();
+    return false;
   }
-  out << "Friendly Name" << ";" << "Formula" << ";" << "Density" << "\n";
-  for (const auto& [name, material] : compositeMaterials_)
-    if (material->isUserDefinition())
-      out << material->friendlyName << ";" << material->name << ";" << densityText(material->getDensity() * 0.001)
-          << "\n";
+  return true;
 }

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace formulacache {
@@ -39,6 +40,12 @@ void putIfAbsent(const std::string& key, std::shared_ptr<CompositeMaterial> mate
 bool contains(const std::string& key) {
   std::lock_guard<std::mutex> lock(mutex());
   return entries().count(key) != 0;
+}
+
+void forget(const std::shared_ptr<CompositeMaterial>& material) {
+  std::lock_guard<std::mutex> lock(mutex());
+  auto& map = entries();
+  for (auto it = map.begin(); it != map.end();) it = it->second == material ? map.erase(it) : std::next(it);
 }
 
 bool isPlainFileName(const std::string& text) {

@@ -72,7 +72,12 @@ public:
   // Reads the built-in file, then the user file when it exists; the user file is where saves go.
   void loadCompositeMaterials(const boost::filesystem::path& builtinFile, const boost::filesystem::path& userFile);
   void loadCompositeFile(const boost::filesystem::path& file, bool userDefinition);
-  void saveUserCompositeMaterials() const;
+  // Writes the user entries to the user file through a temporary file renamed
+  // into place. False when that fails (logged, and kept in userFileFailure):
+  // the file keeps its previous content, the catalogue in memory its change.
+  bool saveUserCompositeMaterials();
+  // Why the last write of the user file failed; empty after one that succeeded.
+  const std::string& userFileFailure() const { return userFileFailure_; }
   // The valid material of the formula cached under name, else null.
   std::shared_ptr<CompositeMaterial> createCompositeMaterial(const std::string& name, const std::string& formula,
                                                              bool userDefinition, double density);
@@ -111,4 +116,5 @@ private:
   std::map<std::string, std::shared_ptr<CompositeMaterial>> compositeMaterials_;
   boost::filesystem::path builtinCompositeFile_;
   boost::filesystem::path userCompositeFile_;
+  std::string userFileFailure_;
 };

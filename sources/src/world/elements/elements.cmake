@@ -10,7 +10,7 @@ add_library(pelorix_elements STATIC
   PeriodicTable.cpp
   PeriodicTableLoad.cpp)
 target_include_directories(pelorix_elements PUBLIC ${PELORIX_SOURCES_DIR})
-target_link_libraries(pelorix_elements PUBLIC pelorix_records kvr_core Qt5::Core Boost::filesystem)
+target_link_libraries(pelorix_elements PUBLIC pelorix_records kvr_image kvr_core Qt5::Core Boost::filesystem)
 
 if(PELORIX_BUILD_TESTS)
   # A tiny resources folder in the element-file formats, for the readers' tests

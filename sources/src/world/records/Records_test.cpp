@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -82,6 +83,40 @@ TEST(RecordJson, SourceAlwaysKeysResetWhenMissing) {
   EXPECT_EQ(source.type, 0);
   EXPECT_EQ(source.name, "");
   EXPECT_EQ(source.anodeCompound, "Tungsten");
+}
+
+// The tube's power rule against P = U * I: 100 kV and 100 uA make 10 W.
+struct TubeCase {
+  const char* name;
+  double power;       // W before (> 0: held)
+  double multiplier;  // uA before
+  std::function<void(Source&)> change;
+  double powerAfter;
+  double multiplierAfter;
+};
+
+const TubeCase kTubeCases[] = {
+    {"held power, voltage halved: the current doubles", 10, 100, [](Source& s) { s.setVoltage(50000); }, 10, 200},
+    {"current mode, voltage halved: the current stays", -1, 100, [](Source& s) { s.setVoltage(50000); }, -1, 100},
+    {"no power set yet counts as current mode", 0, 100, [](Source& s) { s.setVoltage(50000); }, 0, 100},
+    {"new power sets the current", 10, 100, [](Source& s) { s.setPower(25); }, 25, 250},
+    {"holding takes the power of current and voltage", -1, 40, [](Source& s) { s.holdPower(true); }, 4, 40},
+    {"letting go keeps the current of the held power", 10, 7, [](Source& s) { s.holdPower(false); }, -1, 100},
+    {"letting go in current mode changes nothing", -1, 40, [](Source& s) { s.holdPower(false); }, -1, 40},
+};
+
+TEST(SourceTube, PowerIsVoltageTimesCurrentAndTheHeldOneStays) {
+  for (const TubeCase& c : kTubeCases) {
+    SCOPED_TRACE(c.name);
+    Source source;
+    source.voltage = 100000;
+    source.power = c.power;
+    source.multiplier = c.multiplier;
+    c.change(source);
+    EXPECT_DOUBLE_EQ(source.power, c.powerAfter);
+    EXPECT_DOUBLE_EQ(source.multiplier, c.multiplierAfter);
+    EXPECT_EQ(source.holdsPower(), c.powerAfter > 0);
+  }
 }
 
 TEST(RecordJson, FilterEmptyObjectGivesBlankFilter) {

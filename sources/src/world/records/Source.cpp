@@ -35,3 +35,23 @@ bool Source::read(const QJsonObject& json) {
 }
 
 void Source::write(QJsonObject& json) const { writeFields(json, *this, kFields); }
+
+// multiplier is in microamperes.
+void Source::setVoltage(double volts) {
+  voltage = volts;
+  if (holdsPower()) multiplier = power * 1e6 / voltage;
+}
+
+void Source::setPower(double watts) {
+  power = watts;
+  multiplier = power * 1e6 / voltage;
+}
+
+void Source::holdPower(bool hold) {
+  if (hold) {
+    power = multiplier * 1e-6 * voltage;
+  } else if (holdsPower()) {
+    multiplier = power * 1e6 / voltage;
+    power = -1;
+  }
+}

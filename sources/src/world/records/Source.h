@@ -31,6 +31,16 @@ struct Source {
   double energy = 100000.0;
   double sigmaEnergy = 1000.0;
 
+  // The tube's power rule, P = U * I. With a power above 0 the power is held
+  // and the current follows every change of the voltage.
+  bool holdsPower() const { return power > 0; }
+  void setVoltage(double volts);
+  // Holds the power (W) and sets the current it gives at the voltage.
+  void setPower(double watts);
+  // Holding: the power becomes the one the current and voltage give now.
+  // Letting go: the current stays what the held power gave, the power is -1.
+  void holdPower(bool hold);
+
   bool read(const QJsonObject& json);
   void write(QJsonObject& json) const;
 };

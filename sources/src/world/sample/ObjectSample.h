@@ -93,6 +93,11 @@ public:
   // the formula names no valid material (the invalid one is held then).
   bool setMaterialFormula(const std::string& formula);
   void resetMaterial();
+  // After an edit of the catalogue entry `entry`: a body holding an earlier
+  // material of it (same friendly name and origin) takes the entry's material.
+  // A density equal to the entry's previous one follows the entry; a density of
+  // the body's own stays. True when the body changed.
+  bool followCatalogueEntry(const std::shared_ptr<CompositeMaterial>& entry, double previousDensity);
   std::shared_ptr<CompositeMaterial> getMaterial() const { return material; }
   bool hasMaterial() const { return material != nullptr; }
   std::string getMaterialName() const;

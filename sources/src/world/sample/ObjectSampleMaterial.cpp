@@ -30,6 +30,15 @@ void ObjectSample::resetMaterial() {
   density = 0.0;
 }
 
+bool ObjectSample::followCatalogueEntry(const std::shared_ptr<CompositeMaterial>& entry, double previousDensity) {
+  if (!entry || !material || material == entry) return false;
+  if (material->friendlyName != entry->friendlyName || material->isUserDefinition() != entry->isUserDefinition())
+    return false;
+  material = entry;
+  if (density == previousDensity) density = entry->getDensity();
+  return true;
+}
+
 std::string ObjectSample::getMaterialName() const { return material ? material->name : std::string(); }
 
 std::string ObjectSample::getMaterialFriendlyName() const { return material ? material->friendlyName : std::string(); }

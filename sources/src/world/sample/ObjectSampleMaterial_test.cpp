@@ -1,4 +1,5 @@
 #include "ObjectSample.h"
+#include "SampleComponent.h"
 
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/MaterialTestSupport_test.h"
@@ -9,6 +10,9 @@
 #include <xraylib.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,78 @@ TEST_F(ObjectMaterial, HashFollowsTheMaterial) {
   EXPECT_NE(water.hash(), lime.hash());
   lime.setMaterialFormula("H2O");
   EXPECT_EQ(water.hash(), lime.hash());
+}
+
+// --- Following an edited catalogue entry ----------------------------------------------
+
+std::shared_ptr<CompositeMaterial> entryMaterial(const char* friendlyName, const char* formula, double density,
+                                                 bool user = true) {
+  auto material = std::make_shared<CompositeMaterial>(user);
+  material->setFormula(formula);
+  material->setDensity(density);
+  material->friendlyName = friendlyName;
+  return material;
+}
+
+// The entry "Resin" was H8C5O2 at 1190 kg/m3 and is now H2O at 2000 kg/m3.
+struct FollowCase {
+  const char* name;
+  std::function<void(ObjectSample&, const std::shared_ptr<CompositeMaterial>& old)> give;
+  bool follows;
+  double density;  // kg/m3 afterwards
+};
+
+const std::vector<FollowCase> kFollowCases{
+    {"earlier entry material", [](ObjectSample& o, const auto& old) { o.setMaterial(old); }, true, 2000},
+    {"earlier material of its own density",
+     [](ObjectSample& o, const auto& old) {
+       o.setMaterial(old);
+       o.density = 1500;
+     },
+     true, 1500},
+    {"another copy of the earlier entry",
+     [](ObjectSample& o, const auto&) { o.setMaterial(entryMaterial("Resin", "H8C5O2", 1190)); }, true, 2000},
+    {"built-in material of that name",
+     [](ObjectSample& o, const auto&) { o.setMaterial(entryMaterial("Resin", "CH2", 900, false)); }, false, 900},
+    {"another entry", [](ObjectSample& o, const auto&) { o.setMaterial(entryMaterial("Glass", "SiO2", 2200)); },
+     false, 2200},
+    {"typed formula",
+     [](ObjectSample& o, const auto&) {
+       o.setMaterialFormula("H8C5O2");
+       o.density = 1190;
+     },
+     false, 1190},
+    {"no material", [](ObjectSample& o, const auto&) { o.density = 1190; }, false, 1190},
+};
+
+TEST_F(ObjectMaterial, EveryBodyOfAnEditedEntryFollowsIt) {
+  const auto old = entryMaterial("Resin", "H8C5O2", 1190);
+  const auto edited = entryMaterial("Resin", "H2O", 2000);
+  for (const FollowCase& c : kFollowCases) {
+    SCOPED_TRACE(c.name);
+    ObjectSample object;
+    c.give(object, old);
+    const auto before = object.material;
+    EXPECT_EQ(object.followCatalogueEntry(edited, 1190), c.follows);
+    EXPECT_EQ(object.material, c.follows ? edited : before);
+    EXPECT_EQ(object.density, c.density);
+  }
+}
+
+TEST_F(ObjectMaterial, ComponentsAndSubComponentsOfAnEditedEntryFollowIt) {
+  const auto old = entryMaterial("Resin", "H8C5O2", 1190);
+  const auto edited = entryMaterial("Resin", "H2O", 2000);
+  std::vector<SampleComponent> components(2);
+  components[0].objectSample.setMaterial(edited);  // the body whose page made the edit
+  components[0].sampleSubComponents.resize(2);
+  components[0].sampleSubComponents[0].objectSample.setMaterial(old);
+  components[0].sampleSubComponents[1].objectSample.setMaterialFormula("SiO2");
+  components[1].objectSample.setMaterial(old);
+  EXPECT_EQ(followCatalogueEntry(components, edited, 1190), 2);
+  EXPECT_EQ(components[0].sampleSubComponents[0].objectSample.material, edited);
+  EXPECT_EQ(components[0].sampleSubComponents[1].objectSample.getMaterialName(), "SiO2");
+  EXPECT_EQ(components[1].objectSample.material, edited);
+  EXPECT_EQ(components[1].objectSample.density, 2000);
 }
 
 }  // namespace

@@ -107,3 +107,14 @@ void SampleSubComponent::centerOnOrigin() {
   const std::vector<double> c = objectSample.getCenter();
   objectSample.translation -= glm::dvec3(c[0], c[1], c[2]);
 }
+
+int followCatalogueEntry(std::vector<SampleComponent>& components, const std::shared_ptr<CompositeMaterial>& entry,
+                         double previousDensity) {
+  int changed = 0;
+  for (SampleComponent& component : components) {
+    changed += component.objectSample.followCatalogueEntry(entry, previousDensity);
+    for (SampleSubComponent& sub : component.sampleSubComponents)
+      changed += sub.objectSample.followCatalogueEntry(entry, previousDensity);
+  }
+  return changed;
+}

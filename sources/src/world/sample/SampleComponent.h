@@ -104,3 +104,8 @@ private:
   // One axis of the rotation or of the scale, through changeTransform.
   void setPoseComponent(glm::dvec3 ObjectSample::*member, int axis, double value);
 };
+
+// Every component and sub-component follows an edit of a catalogue entry
+// (ObjectSample::followCatalogueEntry); the number of bodies that changed.
+int followCatalogueEntry(std::vector<SampleComponent>& components, const std::shared_ptr<CompositeMaterial>& entry,
+                         double previousDensity);

@@ -776,6 +776,13 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
+        <location line="+13"/>
+        <source>The material list could not be saved; the change lasts only until the program closes.
+%1</source>
+        <translation>La liste des matériaux n&apos;a pas pu être enregistrée ; la modification ne dure que jusqu&apos;à la fermeture du programme.
+%1</translation>
+    </message>
+    <message>
         <location line="+10"/>
         <source>Operation failed</source>
         <translation>Échec de l&apos;opération</translation>

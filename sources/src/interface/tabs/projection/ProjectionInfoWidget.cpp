@@ -14,6 +14,7 @@
 #include "common/core/Errors.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/image/HistogramWidget.h"
+#include "renderer/RenderNames.h"
 #include "ui_ProjectionInfoForm.h"
 
 namespace {
@@ -319,7 +320,7 @@ void ProjectionInfoWidget::notifyImageAngle(int index) {
 }
 
 std::string ProjectionInfoWidget::previewFileName() const {
-  return world_->projectDirectory + "/preview_" + World::getStrFromRender(world_->renderMode) + "_0000";
+  return previewImageStem(world_->projectDirectory, world_->renderMode);
 }
 
 std::string ProjectionInfoWidget::projectionFileName(int index) const {

@@ -23,6 +23,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "renderer/RenderNames.h"
 
 namespace projection {
 
@@ -57,7 +58,7 @@ std::string firstUnloadedObject(const World& world) {
 }
 
 std::string previewStem(const World& world) {
-  return world.projectDirectory + "/preview_" + World::getStrFromRender(world.renderMode) + "_0000";
+  return previewImageStem(world.projectDirectory, world.renderMode);
 }
 
 bool isMonteCarloImage(World::RenderMode mode) { return mode >= World::MCS_total && mode <= World::MCS_scatter_filtered; }
@@ -263,7 +264,7 @@ void ProjectionWidget::makePreview() {
   radioViewer_->saturationLevel = deliveredSaturation(job);
   rendererWorker_ = new RendererWorker(std::move(job));
   ++renderersStarted_;
-  rendererWorker_->setOutputDirectory(world_->projectDirectory + "/preview_");
+  rendererWorker_->setOutputDirectory(previewPrefix(world_->projectDirectory));
   rendererWorker_->setImageFormat("tif");
   rendererThread_ = workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
     connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
