@@ -12,7 +12,6 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,7 +69,7 @@ void writeAll(int fd, const void* data, std::size_t size) {
 // Another thread is writing the dump: give it time to finish (at most 2 s).
 void waitForTheDump(const CrashDumpContext& c) {
   const timespec step{0, 1000000};
-  for (int i = 0; i < 2000 && c.writer != 0 && !c.written; ++i) ::nanosleep(&step, nullptr);
+  for (int i = 0; i < 2000 && !c.handled; ++i) ::nanosleep(&step, nullptr);
 }
 
 // An alternate signal stack for the life of a thread, with a guard page below
@@ -164,14 +163,19 @@ CrashDumpContext& crashDumpContext() {
 
 void crashSignalHandler(int) {
   CrashDumpContext* const c = g_context;
-  // Taking the handle makes a second crashing thread find it gone; that
-  // thread waits for this one's dump, then both end the process.
-  const int fd = c ? c->dumpFile.exchange(-1) : -1;
-  if (fd < 0) {
-    if (c) waitForTheDump(*c);
+  if (!c) endByAbort();
+  // A second crashing thread waits for the first one's dump, then both end
+  // the process.
+  if (c->handlers.fetch_add(1) != 0) {
+    waitForTheDump(*c);
     endByAbort();
   }
-  c->writer = static_cast<pid_t>(::syscall(SYS_gettid));
+  // Taking the handle leaves nothing for the exit-time clean-up to close.
+  const int fd = c->dumpFile.exchange(-1);
+  if (fd < 0) {
+    c->handled = 1;
+    endByAbort();
+  }
   // The file variant of the safe dump appends the terminating zero, which the
   // dump format has not: capture into the buffer and write the addresses only.
   const std::size_t stored = boost::stacktrace::safe_dump_to(0, c->frames, sizeof c->frames);
@@ -180,6 +184,7 @@ void crashSignalHandler(int) {
   writeAll(fd, c->frames, count * sizeof c->frames[0]);
   ::close(fd);
   c->written = 1;
+  c->handled = 1;
   // Whatever sent the signal (a fault, abort, kill, raise, pthread_kill), the
   // program does not go on without its crash handling.
   endByAbort();

@@ -31,8 +31,10 @@ struct CrashDumpContext {
   // The open dump; -1 once written, or when it could not be created.
   std::atomic<int> dumpFile{-1};
   volatile std::sig_atomic_t written = 0;
-  // The thread writing the dump (0 before the handler runs).
-  volatile pid_t writer = 0;
+  // Entries into the handler: the first one writes the dump, the others wait
+  // until it is done.
+  std::atomic<int> handlers{0};
+  volatile std::sig_atomic_t handled = 0;
   // Only the process that created the dump deletes it at exit (not a forked child).
   pid_t owner = 0;
 };
