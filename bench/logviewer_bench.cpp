@@ -7,7 +7,8 @@
 // written and sits in the page cache (the current run's log); 0: evicted from
 // it first, as after a long run. Counters: longest_stall_ms, the longest time
 // between two turns of the event loop; newest_shown_ms, from the request to
-// the newest lines on screen.
+// the newest lines on screen; viewer_MiB, what the process's resident memory
+// grew by while the viewer was open (the first iteration's).
 //
 // BM_ViewerPassAfter100Lines: what one pass of the viewer costs once the log
 // has grown by 100 lines: it follows the new lines, not the size of the log
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -117,6 +119,15 @@ private:
   qint64 longest_ = 0;
 };
 
+double residentMiB() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
 void turnEventLoopUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
   QElapsedTimer waited;
   waited.start();
@@ -132,11 +143,12 @@ void turnEventLoopFor(int ms) {
 void BM_OpenLogLongestStall(benchmark::State& state) {
   const bool cached = state.range(0) != 0;
   BenchLog log(100);
-  double longestMs = 0, newestMs = 0;
+  double longestMs = 0, newestMs = 0, viewerMiB = -1;
   for (auto _ : state) {
     settleOnDisk(log.path(), !cached);
     StallMeter meter;
     turnEventLoopFor(20);
+    const double residentBefore = residentMiB();
     QElapsedTimer opened;
     opened.start();
     LogViewerDialog viewer;
@@ -153,7 +165,9 @@ void BM_OpenLogLongestStall(benchmark::State& state) {
     }
     turnEventLoopFor(600);  // a pass of the viewer's timer
     longestMs = std::max(longestMs, meter.longestNs() / 1e6);
+    if (viewerMiB < 0) viewerMiB = residentMiB() - residentBefore;
   }
+  state.counters["viewer_MiB"] = viewerMiB;
   state.counters["longest_stall_ms"] = longestMs;
   state.counters["newest_shown_ms"] = newestMs;
   state.counters["log_MiB"] = static_cast<double>(QFile(log.path()).size()) / (1 << 20);
