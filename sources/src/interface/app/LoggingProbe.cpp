@@ -41,7 +41,8 @@
 #include <thread>
 #include <vector>
 
-__attribute__((noinline)) void probeCrashHere() {
+// A real fault even in the sanitizer build, whose null check would end the probe first.
+__attribute__((noinline, no_sanitize("undefined"))) void probeCrashHere() {
   volatile int* volatile target = nullptr;
   *target = 42;
 }

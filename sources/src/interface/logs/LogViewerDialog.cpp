@@ -96,7 +96,9 @@ void LogViewerDialog::showNewest() {
   ui_->plainTextEdit->setPlaceholderText(QString());
   indexed_ = true;
   shownBegin_ = shownEnd_ = std::max(0, tail_.linesRead() - limits_.shownAtOpen);
+  adjusting_ = true;
   insertLines(shownBegin_, tail_.linesRead(), false);
+  adjusting_ = false;
   scrollToBottom();
 }
 
@@ -109,8 +111,12 @@ void LogViewerDialog::loadLog() {
   QScrollBar* scrollBar = ui_->plainTextEdit->verticalScrollBar();
   const bool atBottom = scrollBar->value() == scrollBar->maximum();
   if (shownEnd_ != before) {
-    // The window ends before the log: the user reads earlier lines.
-    if (atBottom) loadLater();
+    // The window ends before the log: the user has read earlier lines. Back
+    // at the bottom, the window moves on, and follows once it has caught up.
+    if (atBottom) {
+      loadLater();
+      if (shownEnd_ == last) scrollToBottom();
+    }
     return;
   }
   if (!atBottom) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,13 +69,24 @@ void expectWindow(LogViewerDialog& viewer, int first, int end) {
   std::iota(expected.begin(), expected.end(), first);
   EXPECT_EQ(shownNumbers(viewer), expected);
   const QStringList lines = shownLines(viewer);
-  if (!lines.isEmpty())
+  if (!lines.isEmpty()) {
     EXPECT_TRUE(lines.last().endsWith("<info> line " + QString::number(end - 1))) << lines.last().toStdString();
+  }
 }
 
 class LogViewerTest : public ::testing::Test {
 protected:
+  // A viewer on screen, 600 x 300 pixels, replacing the one opened before.
+  LogViewerDialog& openViewer(const LogViewLimits& limits) {
+    shown.reset();
+    shown.emplace(nullptr, limits);
+    shown->resize(600, 300);
+    shown->show();
+    return *shown;
+  }
+
   logtest::FreshLogsFolder logs;
+  std::optional<LogViewerDialog> shown;
 };
 
 TEST_F(LogViewerTest, ShowsNumberedLinesLiterally) {
@@ -223,6 +235,17 @@ LogViewLimits smallWindow(qint64 indexInBackgroundFrom = 4 << 20) {
 
 QScrollBar& scrollBarOf(LogViewerDialog& viewer) { return *textArea(viewer).verticalScrollBar(); }
 
+// With the view put at the bottom, five lines written to the log (numbered
+// from `end`, its line count) appear below and the view stays at the bottom.
+void expectToFollowFromTheBottom(LogViewerDialog& viewer, const QString& log, int end, int first) {
+  QScrollBar& scrollBar = scrollBarOf(viewer);
+  scrollBar.setValue(scrollBar.maximum());
+  appendToFile(log, numberedLines(end, 5));
+  viewer.loadLog();
+  expectWindow(viewer, first, end + 5);
+  EXPECT_EQ(scrollBar.value(), scrollBar.maximum());
+}
+
 // A large log opens on its newest lines at once, the text area holding only
 // them; a log past the size limit is indexed on a thread meanwhile.
 TEST_F(LogViewerTest, ALargeLogOpensOnItsNewestLines) {
@@ -240,9 +263,7 @@ TEST_F(LogViewerTest, ALargeLogOpensOnItsNewestLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     logs.write("2024-05-06_10-11-12.log", numberedLines(0, c.lines));
-    LogViewerDialog viewer(nullptr, c.limits);
-    viewer.resize(600, 300);
-    viewer.show();
+    LogViewerDialog& viewer = openViewer(c.limits);
     const bool background = c.limits.indexInBackgroundFrom == 0;
     EXPECT_EQ(viewer.logIndexed(), !background);
     ASSERT_TRUE(kvr::test::waitFor([&] { return viewer.logIndexed(); }));
@@ -265,9 +286,7 @@ TEST_F(LogViewerTest, AViewerClosedWhileItIndexesGoesAtOnce) {
 // back down loads the lines after it, those written meanwhile included.
 TEST_F(LogViewerTest, ScrollingLoadsEarlierAndLaterLinesWithinTheBound) {
   const QString log = logs.write("2024-05-06_10-11-12.log", numberedLines(0, 1000));
-  LogViewerDialog viewer(nullptr, smallWindow());
-  viewer.resize(600, 300);
-  viewer.show();
+  LogViewerDialog& viewer = openViewer(smallWindow());
   QScrollBar& scrollBar = scrollBarOf(viewer);
   QTextDocument& document = *textArea(viewer).document();
   const auto topLine = [&] {
@@ -289,20 +308,14 @@ TEST_F(LogViewerTest, ScrollingLoadsEarlierAndLaterLinesWithinTheBound) {
   expectWindow(viewer, 890, 1010);
 
   // At the bottom again, the view follows the log.
-  scrollBar.setValue(scrollBar.maximum());
-  appendToFile(log, numberedLines(1010, 5));
-  viewer.loadLog();
-  expectWindow(viewer, 895, 1015);
-  EXPECT_EQ(scrollBar.value(), scrollBar.maximum());
+  expectToFollowFromTheBottom(viewer, log, 1010, 895);
 }
 
 // Following the log drops the oldest shown lines beyond the bound; a burst of
 // more than a step shows the newest lines, the rest left for scrolling up.
 TEST_F(LogViewerTest, FollowingTheLogKeepsTheWindowBounded) {
   const QString log = logs.write("2024-05-06_10-11-12.log", numberedLines(0, 100));
-  LogViewerDialog viewer(nullptr, smallWindow());
-  viewer.resize(600, 300);
-  viewer.show();
+  LogViewerDialog& viewer = openViewer(smallWindow());
   expectWindow(viewer, 50, 100);
   for (int pass = 0; pass < 3; ++pass) {
     appendToFile(log, numberedLines(100 + 30 * pass, 30));
@@ -317,6 +330,18 @@ TEST_F(LogViewerTest, FollowingTheLogKeepsTheWindowBounded) {
   EXPECT_EQ(scrollBarOf(viewer).value(), scrollBarOf(viewer).maximum());
   scrollBarOf(viewer).setValue(0);
   expectWindow(viewer, 600, 690);
+
+  // Scrolled up with a full window, new lines wait; scrolling back down moves
+  // the window on to them, and at the bottom the view follows again.
+  appendToFile(log, numberedLines(690, 100));
+  viewer.loadLog();
+  expectWindow(viewer, 600, 720);
+  QScrollBar& scrollBar = scrollBarOf(viewer);
+  scrollBar.setValue(scrollBar.maximum());
+  expectWindow(viewer, 640, 760);
+  scrollBar.setValue(scrollBar.maximum());
+  expectWindow(viewer, 670, 790);
+  expectToFollowFromTheBottom(viewer, log, 790, 675);
 }
 
 }  // namespace
