@@ -163,7 +163,9 @@ CrashDumpContext& crashDumpContext() {
 
 void crashSignalHandler(int) {
   CrashDumpContext* const c = g_context;
-  if (!c) endByAbort();
+  // A forked child that crashes before it runs its program leaves the run's
+  // dump, which it shares, alone.
+  if (!c || c->owner != ::getpid()) endByAbort();
   // A second crashing thread waits for the first one's dump, then both end
   // the process.
   if (c->handlers.fetch_add(1) != 0) {
@@ -195,7 +197,7 @@ void crashDumpCleanup() {
   if (!c || c->owner != ::getpid()) return;
   boost::system::error_code ec;
   // The map first: an interrupted clean-up then leaves an empty dump, which the
-  // next start deletes, never a map that nothing would delete.
+  // next start reports and deletes, never a map that nothing would delete.
   if (!c->moduleMapPath.empty()) fs::remove(c->moduleMapPath, ec);
   // Deleted while still locked, so that no other start takes it for a dead run's.
   if (!c->written && !c->dumpPath.empty()) fs::remove(c->dumpPath, ec);
