@@ -2,8 +2,11 @@
 // The crash dump of the running process. At start-up the run's dump file is
 // created in the logs folder and kept open, held with an exclusive flock for
 // the run's life: the lock is how a later start tells a live run's dump from a
-// dead one's. On a segmentation fault or an abort the handler writes the
-// stack's return addresses into it; a clean exit deletes it.
+// dead one's. On a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+// however it was sent, the handler writes the stack's return addresses into it
+// and ends the program; a clean exit deletes it. Every thread started once the
+// handler is installed gets an alternate signal stack, so that a stack
+// overflow on any thread is dumped too.
 //
 // Dump file: the return addresses of the crashing thread as 64-bit
 // little-endian values, innermost first, at most 128, with no terminating
@@ -28,6 +31,10 @@ struct CrashDumpContext {
   // The open dump; -1 once written, or when it could not be created.
   std::atomic<int> dumpFile{-1};
   volatile std::sig_atomic_t written = 0;
+  // Entries into the handler: the first one writes the dump, the others wait
+  // until it is done.
+  std::atomic<int> handlers{0};
+  volatile std::sig_atomic_t handled = 0;
   // Only the process that created the dump deletes it at exit (not a forked child).
   pid_t owner = 0;
 };
@@ -37,9 +44,11 @@ struct CrashDumpContext {
 // crashDumpCleanup to run at exit.
 CrashDumpContext& crashDumpContext();
 
-// Installed for SIGSEGV and SIGABRT. Allocates nothing, takes no lock, opens
+// Installed for the crash signals. Allocates nothing, takes no lock, opens
 // nothing: writes the captured addresses to the pre-opened dump, closes it and
-// raises SIGABRT.
+// ends the process by SIGABRT with its default action; it never returns. A
+// thread that finds the dump taken waits for it (at most 2 s), then ends the
+// process the same way; so does a crash when the run has no dump.
 void crashSignalHandler(int signal);
 
 // At exit: deletes the run's module map and its dump (unless the handler wrote
@@ -54,8 +63,9 @@ namespace applog {
 // file; when the dump cannot be created the run goes on without one.
 std::string openCrashDump(const boost::filesystem::path& logsFolder, const std::string& stamp);
 
-// Installs crashSignalHandler for SIGSEGV and SIGABRT, run on an alternate
-// signal stack so that a stack overflow of the main thread still dumps.
+// Installs crashSignalHandler for the crash signals, run on an alternate
+// signal stack so that a stack overflow still dumps: the calling thread's,
+// and from now on one of its own for every thread started.
 void installCrashHandler();
 
 // "<stem>.maps" beside "<stem>.dump".

@@ -53,18 +53,19 @@ std::vector<std::uint64_t> readDump(const fs::path& file) {
   return addresses;
 }
 
-void writeTraceToItsLog(const fs::path& dump, const std::string& trace) {
+// Appends `block` to the dump's run's log, written directly: it follows that
+// run's last line whatever this run's level is. When that log is gone,
+// `missing` goes into this run's log at warning instead.
+void appendToItsLog(const fs::path& dump, const std::string& block, const std::string& missing) {
   fs::path log = dump;
   log.replace_extension(".log");
   boost::system::error_code ec;
   if (!fs::exists(log, ec)) {
-    BOOST_LOG_TRIVIAL(warning) << "Log associated to dump file wasn't found. Writing the dump content here.\n" << trace;
+    BOOST_LOG_TRIVIAL(warning) << missing;
     return;
   }
-  // Written directly: the block follows that run's last line whatever this
-  // run's level is.
   fs::ofstream out(log, std::ios::binary | std::ios::app);
-  out << "<error> Stack trace found in dump file \n" << trace << "\n";
+  out << block;
 }
 
 void processDump(const fs::path& dump) {
@@ -89,7 +90,17 @@ void processDump(const fs::path& dump) {
   const fs::path moduleMap = applog::moduleMapOf(dump);
   if (!addresses.empty()) {
     BOOST_LOG_TRIVIAL(info) << "An existing dump file has been found for a previous run: " << dump;
-    writeTraceToItsLog(dump, applog::formatTrace(addresses, applog::ModuleMap::read(moduleMap)));
+    const std::string trace = applog::formatTrace(addresses, applog::ModuleMap::read(moduleMap));
+    appendToItsLog(dump, "<error> Stack trace found in dump file \n" + trace + "\n",
+                   "Log associated to dump file wasn't found. Writing the dump content here.\n" + trace);
+  } else {
+    // Neither its exit clean-up nor the crash handler ran: killed, or a crash
+    // the handler could not take.
+    BOOST_LOG_TRIVIAL(info) << "A previous run ended without a dump: " << dump;
+    appendToItsLog(dump,
+                   "<error> This run ended without a dump: it was stopped from outside, or it crashed where no "
+                   "stack trace could be taken\n",
+                   "Log associated to dump file wasn't found.");
   }
   fs::remove(moduleMap, ec);
   fs::remove(tmp, ec);

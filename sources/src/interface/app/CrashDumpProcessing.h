@@ -8,6 +8,8 @@
 // locked by a live run is reported as in use and kept. Any other is renamed
 // "<stem>.tmp" and read; a dump with addresses gets its trace, named through
 // "<stem>.maps", appended to "<stem>.log" (or logged here at warning when that
-// log is gone). An empty dump (a killed run) recorded no crash: it is deleted
-// without a word in its log. Dump and module map are deleted afterwards.
+// log is gone). An empty dump recorded no crash: its run ended without its
+// exit clean-up and without a dump (killed, or a crash the handler could not
+// take); its log gets an error line saying so. Dump and module map are deleted
+// afterwards.
 void processPreviousCrashDumps(const boost::filesystem::path& logsFolder);

@@ -7,7 +7,12 @@
 //
 // Modes: exit (logs an info and a warning record, exits cleanly), segv (a
 // segmentation fault in probeCrashHere), abort (std::abort in probeAbortHere),
-// overflow (a stack overflow in probeOverflow), wait (prints "ready <log>" and
+// overflow (a stack overflow in probeOverflow), kill-segv, raise-segv and
+// thread-segv (probeSendSegv sends SIGSEGV to the process by kill, to itself by
+// raise, or to a thread of its own by pthread_kill; a probe that survives the
+// signal logs "probe went on after the signal" and exits cleanly),
+// thread-overflow, qthread-overflow and omp-overflow (probeOverflow on a
+// std::thread, a QThread or an OpenMP thread), wait (prints "ready <log>" and
 // exits cleanly when its standard input closes, unless killed first), threads
 // (eight threads log at once), records (N numbered records, then prints
 // "current log: <log>").
@@ -16,20 +21,28 @@
 
 #include "common/core/ApplicationConstants.h"
 
+#include <QThread>
+
 #include <boost/log/trivial.hpp>
+
+#include <omp.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-__attribute__((noinline)) void probeCrashHere() {
+// A real fault even in the sanitizer build, whose null check would end the probe first.
+__attribute__((noinline, no_sanitize("undefined"))) void probeCrashHere() {
   volatile int* volatile target = nullptr;
   *target = 42;
 }
@@ -45,7 +58,32 @@ __attribute__((noinline)) int probeOverflow(int depth) {
   return probeOverflow(depth + 1) + frame[depth % 512];
 }
 
+__attribute__((noinline)) void probeSendSegv(const std::string& how) {
+  if (how == "kill")
+    ::kill(::getpid(), SIGSEGV);
+  else if (how == "raise")
+    ::raise(SIGSEGV);
+  else
+    ::pthread_kill(::pthread_self(), SIGSEGV);
+  asm volatile("" ::: "memory");  // no tail call: the trace shows this frame
+}
+
 namespace {
+
+// Runs `work` on a thread of the kind named ("std", "qt" or "omp") and waits for it.
+void onThread(const std::string& kind, const std::function<void()>& work) {
+  if (kind == "std") {
+    std::thread(work).join();
+  } else if (kind == "qt") {
+    QThread* thread = QThread::create(work);
+    thread->start();
+    thread->wait();
+    delete thread;
+  } else {
+#pragma omp parallel num_threads(2)
+    if (omp_get_thread_num() == 1) work();
+  }
+}
 
 std::string payload(size_t n) { return std::string(n, 'x'); }
 
@@ -110,8 +148,16 @@ int main(int argc, char** argv) {
 
   initLogging(console, level, ORGANIZATION_NAME, APPLICATION_NAME, APPLICATION_VERSION, limits);
 
+  const std::map<std::string, std::string> overflowThreads{
+      {"thread-overflow", "std"}, {"qthread-overflow", "qt"}, {"omp-overflow", "omp"}};
   if (mode == "segv")
     probeCrashHere();
+  else if (mode == "kill-segv" || mode == "raise-segv")
+    probeSendSegv(mode.substr(0, mode.find('-')));
+  else if (mode == "thread-segv")
+    onThread("std", [] { probeSendSegv("pthread_kill"); });
+  else if (overflowThreads.count(mode))
+    onThread(overflowThreads.at(mode), [] { probeOverflow(0); });
   else if (mode == "abort")
     probeAbortHere();
   else if (mode == "overflow")
@@ -122,7 +168,11 @@ int main(int argc, char** argv) {
     logFromThreads();
   else if (mode == "records")
     logRecords(count);
-  else {
+  if (mode.find("segv") != std::string::npos || mode.find("overflow") != std::string::npos) {
+    BOOST_LOG_TRIVIAL(info) << "probe went on after the signal";
+    return 0;
+  }
+  if (mode == "exit") {
     BOOST_LOG_TRIVIAL(info) << "probe info record";
     BOOST_LOG_TRIVIAL(warning) << "probe warning record";
   }

@@ -189,6 +189,9 @@ TEST_F(LoggingRuns, RecordsOfSeveralThreadsAreWholeLines) {
   EXPECT_EQ(records, 8u * 250u);
 }
 
+// Each crash ends its run with a dump whose trace names the function; a
+// SIGSEGV sent by kill, raise or pthread_kill ends it too, and so does a stack
+// overflow on any thread.
 struct CrashCase {
   const char* mode;
   const char* function;  // named in the trace
@@ -199,7 +202,7 @@ class CrashedRuns : public LoggingRuns, public ::testing::WithParamInterface<Cra
 
 TEST_P(CrashedRuns, NextStartAppendsTheNamedTraceToThatRunsLog) {
   const ProbeResult crash = run({GetParam().mode});
-  EXPECT_TRUE(crash.crashed);
+  EXPECT_TRUE(crash.crashed) << "exit code " << crash.exitCode;
   const auto dumps = files(".dump");
   ASSERT_EQ(dumps.size(), 1u);
   const auto size = fs::file_size(dumps[0]);
@@ -212,6 +215,7 @@ TEST_P(CrashedRuns, NextStartAppendsTheNamedTraceToThatRunsLog) {
   crashedLog.replace_extension(".log");
   ASSERT_TRUE(fs::exists(crashedLog));
   const std::string before = readFile(crashedLog.string());
+  EXPECT_EQ(before.find("probe went on after the signal"), std::string::npos) << before;
 
   ASSERT_EQ(run({"exit"}).exitCode, 0);
   EXPECT_TRUE(files(".dump").empty());
@@ -234,8 +238,18 @@ TEST_P(CrashedRuns, NextStartAppendsTheNamedTraceToThatRunsLog) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CrashedRuns,
                          ::testing::Values(CrashCase{"segv", "probeCrashHere"}, CrashCase{"abort", "probeAbortHere"},
-                                           CrashCase{"overflow", "probeOverflow"}),
-                         [](const auto& info) { return std::string(info.param.mode); });
+                                           CrashCase{"overflow", "probeOverflow"},
+                                           CrashCase{"kill-segv", "probeSendSegv"},
+                                           CrashCase{"raise-segv", "probeSendSegv"},
+                                           CrashCase{"thread-segv", "probeSendSegv"},
+                                           CrashCase{"thread-overflow", "probeOverflow"},
+                                           CrashCase{"qthread-overflow", "probeOverflow"},
+                                           CrashCase{"omp-overflow", "probeOverflow"}),
+                         [](const auto& info) {
+                           std::string name = info.param.mode;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 TEST_F(LoggingRuns, ADumpWithoutItsLogGoesIntoTheCurrentLogAtWarning) {
   EXPECT_TRUE(run({"segv"}).crashed);
@@ -254,7 +268,10 @@ TEST_F(LoggingRuns, ADumpWithoutItsLogGoesIntoTheCurrentLogAtWarning) {
   EXPECT_TRUE(files(".dump").empty());
 }
 
-TEST_F(LoggingRuns, AKilledRunsEmptyDumpIsRemovedWithoutABlock) {
+// A run that ended without its exit clean-up and without writing its dump
+// (killed, or crashed where the handler could not run) is reported as such in
+// its own log, not as a crash and not in silence.
+TEST_F(LoggingRuns, AKilledRunIsReportedAsEndedWithoutADump) {
   auto waiting = start({"wait"});
   const fs::path killedLog = whenReady(*waiting);
   ::kill(static_cast<pid_t>(waiting->processId()), SIGKILL);
@@ -267,9 +284,26 @@ TEST_F(LoggingRuns, AKilledRunsEmptyDumpIsRemovedWithoutABlock) {
   ASSERT_EQ(run({"exit"}).exitCode, 0);
   EXPECT_TRUE(files(".dump").empty());
   EXPECT_TRUE(files(".maps").empty());
-  EXPECT_EQ(readFile(killedLog.string()), before);
+  const std::string after = readFile(killedLog.string());
+  ASSERT_EQ(after.compare(0, before.size(), before), 0) << "the killed run's lines are kept";
+  EXPECT_EQ(after.substr(before.size()),
+            "<error> This run ended without a dump: it was stopped from outside, or it crashed where no stack "
+            "trace could be taken\n");
+  fs::path current;
   for (const fs::path& log : files(".log"))
-    EXPECT_EQ(readFile(log.string()).find("dump file"), std::string::npos) << log;
+    if (log != killedLog) current = log;
+  const std::string currentText = readFile(current.string());
+  EXPECT_NE(currentText.find("<info> A previous run ended without a dump: " + quoted(dumps[0])), std::string::npos)
+      << currentText;
+  EXPECT_EQ(currentText.find("Stack trace found"), std::string::npos) << currentText;
+}
+
+// Without a dump file the run still ends at its crash signal.
+TEST_F(LoggingRuns, ACrashSignalEndsARunThatHasNoDump) {
+  const fs::path blocked = home_.path() / "blocked";
+  kvr::test::writeFile(blocked.string(), "a file where the data folder would be");
+  const ProbeResult r = run({"kill-segv"}, blocked);
+  EXPECT_TRUE(r.crashed) << "exit code " << r.exitCode;
 }
 
 TEST_F(LoggingRuns, ALiveRunsDumpIsInUseAndStays) {

@@ -12,6 +12,10 @@ add_library(pelorix_app_logging STATIC
   StackNames.cpp)
 target_include_directories(pelorix_app_logging PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_app_logging PUBLIC kvr_core Qt5::Core ${CMAKE_DL_LIBS})
+# CrashDump.cpp defines pthread_create, which gives every thread of the program
+# an alternate signal stack: the programs export it, so that the libraries'
+# threads (Qt, the standard library, OpenMP) are started through it too.
+target_link_options(pelorix_app_logging INTERFACE "LINKER:--export-dynamic-symbol=pthread_create")
 
 if(PELORIX_BUILD_TESTS)
   # A stand-in for the program's start that the tests run as a child process.

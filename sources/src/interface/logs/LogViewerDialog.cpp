@@ -8,9 +8,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -34,10 +40,11 @@ QString newestLogIn(const QString& folder) {
   return newest.filePath().isEmpty() ? QString() : newest.absoluteFilePath();
 }
 
-LogViewerDialog::LogViewerDialog(QWidget* parent)
+LogViewerDialog::LogViewerDialog(QWidget* parent, const LogViewLimits& limits)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      ui_(std::make_unique<Ui::LogViewerForm>()) {
+      ui_(std::make_unique<Ui::LogViewerForm>()),
+      limits_(limits) {
   ui_->setupUi(this);
   // Written first, so that the newest log is this run's.
   KVR_LOG(info) << "Opening log viewer dialog";
@@ -45,34 +52,184 @@ LogViewerDialog::LogViewerDialog(QWidget* parent)
   tail_ = LogTail(newestLogIn(folder));
   KVR_LOG(info) << "Log file viewed is: " << tail_.path().toStdString();
 
-  ui_->plainTextEdit->setReadOnly(true);
-  if (tail_.path().isEmpty())
-    ui_->plainTextEdit->setPlainText(tr("No log file was found in the folder %1").arg(QDir::toNativeSeparators(folder)));
-  else
-    loadLog();
+  QPlainTextEdit& text = *ui_->plainTextEdit;
+  text.setReadOnly(true);
+  // The window of lines is rewritten at both ends: an undo history would keep
+  // every line ever shown.
+  text.document()->setUndoRedoEnabled(false);
+  connect(text.verticalScrollBar(), &QScrollBar::valueChanged, this, &LogViewerDialog::onScrolled);
+
+  if (tail_.path().isEmpty()) {
+    text.setPlainText(tr("No log file was found in the folder %1").arg(QDir::toNativeSeparators(folder)));
+  } else if (QFileInfo(tail_.path()).size() < limits_.indexInBackgroundFrom) {
+    tail_.update();
+    showNewest();
+  } else {
+    text.setPlaceholderText(tr("Reading the log..."));
+    indexer_ = std::thread([this, path = tail_.path()] {
+      auto index = std::make_shared<LogTail>(path);
+      index->update(&stopIndexing_);
+      if (stopIndexing_) return;
+      // Runs on the GUI thread, unless the viewer has gone meanwhile (its
+      // destructor waits for this thread, so `this` is still whole here).
+      QMetaObject::invokeMethod(
+          this,
+          [this, index] {
+            tail_ = *index;
+            showNewest();
+          },
+          Qt::QueuedConnection);
+    });
+  }
 
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &LogViewerDialog::loadLog);
   timer->start(kPassIntervalMs);
 }
 
-LogViewerDialog::~LogViewerDialog() = default;
-
-void LogViewerDialog::loadLog() {
-  if (!tail_.path().isEmpty()) appendNewLogLines(tail_, *ui_->plainTextEdit);
+LogViewerDialog::~LogViewerDialog() {
+  stopIndexing_ = true;
+  if (indexer_.joinable()) indexer_.join();
 }
 
-bool appendNewLogLines(LogTail& tail, QPlainTextEdit& view) {
-  QScrollBar* scrollBar = view.verticalScrollBar();
-  const int value = scrollBar->value();
-  const bool atBottom = value == scrollBar->maximum();
-  bool appended = false;
-  const bool opened = tail.readNewLines([&](int number, const QByteArray& line) {
-    view.moveCursor(QTextCursor::End);
-    view.appendHtml(logLineHtml(number, line));
-    appended = true;
+void LogViewerDialog::showNewest() {
+  ui_->plainTextEdit->setPlaceholderText(QString());
+  indexed_ = true;
+  shownBegin_ = shownEnd_ = std::max(0, tail_.linesRead() - limits_.shownAtOpen);
+  adjusting_ = true;
+  insertLines(shownBegin_, tail_.linesRead(), false);
+  adjusting_ = false;
+  scrollToBottom();
+}
+
+void LogViewerDialog::loadLog() {
+  if (tail_.path().isEmpty() || !indexed_) return;
+  const int before = tail_.linesRead();
+  if (!tail_.update()) return;
+  const int last = tail_.linesRead();
+  if (last == before) return;
+  QScrollBar* scrollBar = ui_->plainTextEdit->verticalScrollBar();
+  const bool atBottom = scrollBar->value() == scrollBar->maximum();
+  if (shownEnd_ != before) {
+    // The window ends before the log: the user has read earlier lines. Back
+    // at the bottom, the window moves on, and follows once it has caught up.
+    if (atBottom) {
+      loadLater();
+      if (shownEnd_ == last) scrollToBottom();
+    }
+    return;
+  }
+  if (!atBottom) {
+    // The user has scrolled up to read: new lines arrive without moving the
+    // view, as long as the window has room for them.
+    const int room = limits_.maxShown - (shownEnd_ - shownBegin_);
+    if (room > 0) keepingView([&] { insertLines(shownEnd_, std::min(last, shownEnd_ + room), false); });
+    return;
+  }
+  adjusting_ = true;
+  if (last - shownEnd_ > limits_.loadStep) {
+    // More than a step at once: show the newest part, the rest on demand.
+    ui_->plainTextEdit->clear();
+    shownBegin_ = shownEnd_ = std::max(shownEnd_, last - limits_.shownAtOpen);
+  }
+  insertLines(shownEnd_, last, false);
+  trimTo(limits_.maxShown, true);
+  adjusting_ = false;
+  scrollToBottom();
+}
+
+void LogViewerDialog::onScrolled(int value) {
+  if (adjusting_ || !indexed_) return;
+  const QScrollBar* scrollBar = ui_->plainTextEdit->verticalScrollBar();
+  if (value == scrollBar->minimum() && shownBegin_ > 0)
+    loadEarlier();
+  else if (value == scrollBar->maximum() && shownEnd_ < tail_.linesRead())
+    loadLater();
+}
+
+void LogViewerDialog::loadEarlier() {
+  keepingView([this] {
+    if (insertLines(std::max(0, shownBegin_ - limits_.loadStep), shownBegin_, true)) trimTo(limits_.maxShown, false);
   });
-  // Follow the log only while the user has not scrolled up to read.
-  if (appended) scrollBar->setValue(atBottom ? scrollBar->maximum() : value);
-  return opened;
+}
+
+void LogViewerDialog::loadLater() {
+  keepingView([this] {
+    if (insertLines(shownEnd_, std::min(tail_.linesRead(), shownEnd_ + limits_.loadStep), false))
+      trimTo(limits_.maxShown, true);
+  });
+}
+
+bool LogViewerDialog::insertLines(int first, int last, bool atStart) {
+  if (first >= last) return true;
+  std::vector<LogLineLook> lines;
+  lines.reserve(static_cast<size_t>(last - first));
+  if (!tail_.readLines(first, last, [&](int number, const QByteArray& line) { lines.push_back(logLineLook(number, line)); }) ||
+      static_cast<int>(lines.size()) != last - first)
+    return false;
+  QTextCursor cursor(ui_->plainTextEdit->document());
+  cursor.beginEditBlock();
+  const bool empty = shownBegin_ == shownEnd_;
+  cursor.movePosition(atStart && !empty ? QTextCursor::Start : QTextCursor::End);
+  bool firstLine = true;
+  for (const LogLineLook& line : lines) {
+    // Appended lines each open a block of their own; prepended ones close
+    // theirs, which leaves the cursor before the window's old first line.
+    if (!atStart && !(empty && firstLine)) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertText(line.prefix, QTextCharFormat());
+    cursor.insertText(line.text, line.format);
+    if (atStart && !empty) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    firstLine = false;
+  }
+  cursor.endEditBlock();
+  if (empty) {
+    shownBegin_ = first;
+    shownEnd_ = last;
+  } else if (atStart) {
+    shownBegin_ = first;
+  } else {
+    shownEnd_ = last;
+  }
+  return true;
+}
+
+void LogViewerDialog::removeLines(int count, bool fromStart) {
+  QTextDocument* document = ui_->plainTextEdit->document();
+  QTextCursor cursor(document);
+  if (fromStart) {
+    cursor.setPosition(document->findBlockByNumber(count).position(), QTextCursor::KeepAnchor);
+    shownBegin_ += count;
+  } else {
+    const QTextBlock lastKept = document->findBlockByNumber(document->blockCount() - count - 1);
+    cursor.setPosition(lastKept.position() + lastKept.length() - 1);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    shownEnd_ -= count;
+  }
+  cursor.removeSelectedText();
+}
+
+void LogViewerDialog::trimTo(int maxLines, bool fromStart) {
+  const int excess = shownEnd_ - shownBegin_ - std::max(1, maxLines);
+  if (excess > 0) removeLines(excess, fromStart);
+}
+
+void LogViewerDialog::keepingView(const std::function<void()>& change) {
+  QTextDocument* document = ui_->plainTextEdit->document();
+  QScrollBar* scrollBar = ui_->plainTextEdit->verticalScrollBar();
+  const int value = scrollBar->value();
+  const QTextBlock top = document->findBlockByLineNumber(value);
+  const int topLine = shownBegin_ + top.blockNumber();
+  const int within = value - top.firstLineNumber();
+  adjusting_ = true;
+  change();
+  const QTextBlock again = document->findBlockByNumber(std::max(0, topLine - shownBegin_));
+  scrollBar->setValue(again.firstLineNumber() + within);
+  adjusting_ = false;
+}
+
+void LogViewerDialog::scrollToBottom() {
+  QScrollBar* scrollBar = ui_->plainTextEdit->verticalScrollBar();
+  adjusting_ = true;
+  scrollBar->setValue(scrollBar->maximum());
+  adjusting_ = false;
 }

@@ -5,6 +5,7 @@
 #include "LogsTestSupport.h"
 
 #include "common/core/Log.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QPlainTextEdit>
@@ -13,6 +14,10 @@
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+
+#include <numeric>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -49,9 +54,39 @@ QByteArray numberedLines(int first, int count) {
   return lines;
 }
 
+// The numbers of the shown lines ("%4d | ..."), in order.
+std::vector<int> shownNumbers(LogViewerDialog& viewer) {
+  std::vector<int> numbers;
+  for (const QString& line : shownLines(viewer)) numbers.push_back(line.section('|', 0, 0).trimmed().toInt());
+  return numbers;
+}
+
+// The shown lines are the log's lines [first, end), each numbered as in the log.
+void expectWindow(LogViewerDialog& viewer, int first, int end) {
+  EXPECT_EQ(viewer.firstShownLine(), first);
+  EXPECT_EQ(viewer.endShownLine(), end);
+  std::vector<int> expected(static_cast<size_t>(std::max(0, end - first)));
+  std::iota(expected.begin(), expected.end(), first);
+  EXPECT_EQ(shownNumbers(viewer), expected);
+  const QStringList lines = shownLines(viewer);
+  if (!lines.isEmpty()) {
+    EXPECT_TRUE(lines.last().endsWith("<info> line " + QString::number(end - 1))) << lines.last().toStdString();
+  }
+}
+
 class LogViewerTest : public ::testing::Test {
 protected:
+  // A viewer on screen, 600 x 300 pixels, replacing the one opened before.
+  LogViewerDialog& openViewer(const LogViewLimits& limits) {
+    shown.reset();
+    shown.emplace(nullptr, limits);
+    shown->resize(600, 300);
+    shown->show();
+    return *shown;
+  }
+
   logtest::FreshLogsFolder logs;
+  std::optional<LogViewerDialog> shown;
 };
 
 TEST_F(LogViewerTest, ShowsNumberedLinesLiterally) {
@@ -62,9 +97,8 @@ TEST_F(LogViewerTest, ShowsNumberedLinesLiterally) {
 
 TEST_F(LogViewerTest, NumbersBeyondFourDigitsAreNotCut) {
   for (const auto& [number, prefix] : {std::pair{7, "   7 | "}, {123, " 123 | "}, {9999, "9999 | "}, {12345, "12345 | "}}) {
-    QTextDocument document;
-    document.setHtml(logLineHtml(number, "x"));
-    EXPECT_EQ(document.toPlainText(), QString(prefix) + "x") << number;
+    const LogLineLook look = logLineLook(number, "x");
+    EXPECT_EQ(look.prefix + look.text, QString(prefix) + "x") << number;
   }
 }
 
@@ -183,6 +217,131 @@ TEST_F(LogViewerScrollTest, KeepsAScrolledUpView) {
   viewer->loadLog();
   EXPECT_EQ(scrollBar->value(), 10);
   EXPECT_EQ(shownLines(*viewer).size(), 250);
+}
+
+}  // namespace
+
+namespace {
+
+// Small windows, so that the tests' logs are large to the viewer.
+LogViewLimits smallWindow(qint64 indexInBackgroundFrom = 4 << 20) {
+  LogViewLimits limits;
+  limits.shownAtOpen = 50;
+  limits.loadStep = 40;
+  limits.maxShown = 120;
+  limits.indexInBackgroundFrom = indexInBackgroundFrom;
+  return limits;
+}
+
+QScrollBar& scrollBarOf(LogViewerDialog& viewer) { return *textArea(viewer).verticalScrollBar(); }
+
+// With the view put at the bottom, five lines written to the log (numbered
+// from `end`, its line count) appear below and the view stays at the bottom.
+void expectToFollowFromTheBottom(LogViewerDialog& viewer, const QString& log, int end, int first) {
+  QScrollBar& scrollBar = scrollBarOf(viewer);
+  scrollBar.setValue(scrollBar.maximum());
+  appendToFile(log, numberedLines(end, 5));
+  viewer.loadLog();
+  expectWindow(viewer, first, end + 5);
+  EXPECT_EQ(scrollBar.value(), scrollBar.maximum());
+}
+
+// A large log opens on its newest lines at once, the text area holding only
+// them; a log past the size limit is indexed on a thread meanwhile.
+TEST_F(LogViewerTest, ALargeLogOpensOnItsNewestLines) {
+  struct Case {
+    const char* name;
+    LogViewLimits limits;
+    int lines;
+    int shown;
+  };
+  const Case cases[] = {
+      {"default window", LogViewLimits(), 30000, 2000},
+      {"indexed on the GUI thread", smallWindow(), 1000, 50},
+      {"indexed in the background", smallWindow(0), 1000, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs.write("2024-05-06_10-11-12.log", numberedLines(0, c.lines));
+    LogViewerDialog& viewer = openViewer(c.limits);
+    const bool background = c.limits.indexInBackgroundFrom == 0;
+    EXPECT_EQ(viewer.logIndexed(), !background);
+    ASSERT_TRUE(kvr::test::waitFor([&] { return viewer.logIndexed(); }));
+    expectWindow(viewer, c.lines - c.shown, c.lines);
+    EXPECT_EQ(textArea(viewer).document()->blockCount(), c.shown);
+    EXPECT_EQ(scrollBarOf(viewer).value(), scrollBarOf(viewer).maximum()) << "the view is on the newest line";
+  }
+}
+
+TEST_F(LogViewerTest, AViewerClosedWhileItIndexesGoesAtOnce) {
+  logs.write("2024-05-06_10-11-12.log", numberedLines(0, 200000));
+  { LogViewerDialog viewer(nullptr, smallWindow(0)); }
+  LogViewerDialog viewer(nullptr, smallWindow(0));
+  ASSERT_TRUE(kvr::test::waitFor([&] { return viewer.logIndexed(); }));
+  expectWindow(viewer, 199950, 200000);
+}
+
+// Scrolling to the top of the window loads the lines before it, keeping the
+// line in view and dropping the window's far end beyond its bound; scrolling
+// back down loads the lines after it, those written meanwhile included.
+TEST_F(LogViewerTest, ScrollingLoadsEarlierAndLaterLinesWithinTheBound) {
+  const QString log = logs.write("2024-05-06_10-11-12.log", numberedLines(0, 1000));
+  LogViewerDialog& viewer = openViewer(smallWindow());
+  QScrollBar& scrollBar = scrollBarOf(viewer);
+  QTextDocument& document = *textArea(viewer).document();
+  const auto topLine = [&] {
+    return document.findBlockByLineNumber(scrollBar.value()).text().section('|', 0, 0).trimmed().toInt();
+  };
+
+  scrollBar.setValue(0);
+  expectWindow(viewer, 910, 1000);
+  EXPECT_EQ(topLine(), 950) << "the line that was at the top stays there";
+  for (int step = 0; step < 50 && viewer.firstShownLine() > 0; ++step) scrollBar.setValue(0);
+  expectWindow(viewer, 0, 120);
+  EXPECT_LE(document.blockCount(), 120);
+
+  // Lines written while the user reads the start wait for the way back down.
+  appendToFile(log, numberedLines(1000, 10));
+  viewer.loadLog();
+  EXPECT_EQ(viewer.endShownLine(), 120);
+  for (int step = 0; step < 50 && viewer.endShownLine() < 1010; ++step) scrollBar.setValue(scrollBar.maximum());
+  expectWindow(viewer, 890, 1010);
+
+  // At the bottom again, the view follows the log.
+  expectToFollowFromTheBottom(viewer, log, 1010, 895);
+}
+
+// Following the log drops the oldest shown lines beyond the bound; a burst of
+// more than a step shows the newest lines, the rest left for scrolling up.
+TEST_F(LogViewerTest, FollowingTheLogKeepsTheWindowBounded) {
+  const QString log = logs.write("2024-05-06_10-11-12.log", numberedLines(0, 100));
+  LogViewerDialog& viewer = openViewer(smallWindow());
+  expectWindow(viewer, 50, 100);
+  for (int pass = 0; pass < 3; ++pass) {
+    appendToFile(log, numberedLines(100 + 30 * pass, 30));
+    viewer.loadLog();
+  }
+  expectWindow(viewer, 70, 190);
+  EXPECT_EQ(scrollBarOf(viewer).value(), scrollBarOf(viewer).maximum());
+
+  appendToFile(log, numberedLines(190, 500));
+  viewer.loadLog();
+  expectWindow(viewer, 640, 690);
+  EXPECT_EQ(scrollBarOf(viewer).value(), scrollBarOf(viewer).maximum());
+  scrollBarOf(viewer).setValue(0);
+  expectWindow(viewer, 600, 690);
+
+  // Scrolled up with a full window, new lines wait; scrolling back down moves
+  // the window on to them, and at the bottom the view follows again.
+  appendToFile(log, numberedLines(690, 100));
+  viewer.loadLog();
+  expectWindow(viewer, 600, 720);
+  QScrollBar& scrollBar = scrollBarOf(viewer);
+  scrollBar.setValue(scrollBar.maximum());
+  expectWindow(viewer, 640, 760);
+  scrollBar.setValue(scrollBar.maximum());
+  expectWindow(viewer, 670, 790);
+  expectToFollowFromTheBottom(viewer, log, 790, 675);
 }
 
 }  // namespace

@@ -1477,9 +1477,14 @@ Exception&#xa0;: inconnue</translation>
 <context>
     <name>LogViewerDialog</name>
     <message>
-        <location filename="../../logs/LogViewerDialog.cpp" line="+50"/>
+        <location filename="../../logs/LogViewerDialog.cpp" line="+63"/>
         <source>No log file was found in the folder %1</source>
         <translation>Aucun fichier journal n&apos;a été trouvé dans le dossier %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Reading the log...</source>
+        <translation>Lecture du journal...</translation>
     </message>
 </context>
 <context>
