@@ -112,7 +112,7 @@ void SceneElementPropertiesWidget::showSensorPage() {
 
 void SceneElementPropertiesWidget::showLensPage() {
   beginPage({});
-  placePage(new LensWidget(world_, &customLens_, this), PageKind::Lens);
+  placePage(new LensWidget(world_, &customLens_, &lensBeforeFlatPanel_, this), PageKind::Lens);
 }
 
 void SceneElementPropertiesWidget::showPsfPage() {
