@@ -265,6 +265,7 @@ void MaterialSection::removeMaterial() {
     return;
   }
   body->resetMaterial();
+  showFromBody(*body);
   fillMaterialComboBox();
   updateMaterial();
   WorldAccessor::notifyProjectionParamsModified();
