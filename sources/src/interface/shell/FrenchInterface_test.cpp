@@ -40,6 +40,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -242,6 +243,7 @@ struct CustomRecords {
   Scintillator scintillator;
   Screen screen;
   Lens lens;
+  std::optional<Lens> lensBeforeFlatPanel;
 };
 
 using MakePage = std::function<std::unique_ptr<QWidget>(World&, CustomRecords&)>;
@@ -278,7 +280,7 @@ const Page kPages[] = {
      {"Scintillateur", "Épaisseur", "Indice de réfraction"}},
     {"camera_page_fr", {581, 351}, [](World& w, CustomRecords& c) { return std::make_unique<CameraWidget>(&w, &c.screen); },
      {"Capteur", "Pas des pixels", "Rendement quantique", "Courant d'obscurité"}},
-    {"lens_page_fr", {446, 265}, [](World& w, CustomRecords& c) { return std::make_unique<LensWidget>(&w, &c.lens); },
+    {"lens_page_fr", {446, 265}, [](World& w, CustomRecords& c) { return std::make_unique<LensWidget>(&w, &c.lens, &c.lensBeforeFlatPanel); },
      {"Objectif", "Détecteur plan", "Rendement du couplage scintillateur/capteur"}},
     {"psf_page_fr", {450, 200}, page<PSFWidget>(), {"Fonction d'étalement du point", "Modèle"}},
     {"montecarlo_page_fr", {450, 500}, page<MonteCarloWidget>(), {"Activer la simulation de la diffusion"}},

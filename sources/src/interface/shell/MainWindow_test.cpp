@@ -78,8 +78,8 @@ TEST_F(MainWindowTest, FirstStartKeepsTheFormSizeAndSplitsItAt400) {
   const auto window = makeWindow();
   Ui::MainWindow& ui = MainWindowProbe::ui(*window);
 
-  EXPECT_EQ(window->size(), QSize(994, 646));
-  EXPECT_EQ(kvr::test::savedSizes(*ui.splitter), (QList<int>{400, 594}));
+  EXPECT_EQ(window->size(), QSize(1240, 680));
+  EXPECT_EQ(kvr::test::savedSizes(*ui.splitter), (QList<int>{400, 840}));
   EXPECT_EQ(ui.splitter->widget(0), ui.sceneWidget);
   bool languageLogged = false;
   for (const auto& record : log.records()) languageLogged |= record.message == "Current language is: ";

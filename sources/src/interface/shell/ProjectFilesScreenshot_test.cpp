@@ -18,11 +18,13 @@ namespace {
 
 using ProjectFilesScreenshot = kvr::test::MainWindowTest;
 
-TEST_F(ProjectFilesScreenshot, StartPageWithThreeRecentProjectsOneOpen) {
+// At the size the window first starts at; the last name is too long for its room.
+TEST_F(ProjectFilesScreenshot, StartPageWithFourRecentProjectsOneOpen) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   QTemporaryDir projects;
   QStringList files;
-  for (const char* name : {"foam/aluminium-foam.vexa", "teeth/molar.vexa", "cells/battery-cell.vexa"}) {
+  for (const char* name : {"foam/aluminium-foam.vexa", "teeth/molar.vexa", "cells/battery-cell.vexa",
+                           "water/water_sphere_cone_with_an_aluminium_rod.vexa"}) {
     files << projects.filePath(name);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(files.back()).path()));
     QFile file(files.back());
@@ -33,7 +35,7 @@ TEST_F(ProjectFilesScreenshot, StartPageWithThreeRecentProjectsOneOpen) {
   MainWindowProbe::ui(*window).projectSelectionTab->updateRecentProjects(files[1]);
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "startPageRecentProjects",
                                         {"New project", "Open project", "Startup manual", "Video tutorial", "Examples",
-                                         "Recent projects", "aluminium-foam", "molar", "battery-cell"}));
+                                         "Recent projects", "aluminium-foam", "molar", "battery-cell", "water_sphere_cone"}));
 }
 
 TEST_F(ProjectFilesScreenshot, NewProjectDialog) {

@@ -45,7 +45,7 @@ if(PELORIX_BUILD_TESTS)
   # spectrum export, update check, logs, version notes), whose URLs a
   # recording handler catches.
   pelorix_add_gui_tests(pelorix_main_window_view_tests
-    SOURCES MainWindowViewer3D_test.cpp
+    SOURCES MainWindowViewer3D_test.cpp FirstStartScreenshot_test.cpp
     LIBS pelorix_shell_testing
     MAIN pelorix_scene3d_testmain
     DISPLAY)

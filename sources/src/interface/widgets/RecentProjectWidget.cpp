@@ -28,8 +28,10 @@ void RecentProjectWidget::setProjectFile(const QString& path) {
   nameLabel->setText(name);
   nameLabel->setFontSize(11);
   nameLabel->setBold(true);
-  nameLabel->setToolTip(name);
+  // A name too long for the entry ends in an ellipsis; the tool tip gives the whole path.
+  nameLabel->setToolTip(path);
   nameLabel->setScrolling(false);
+  nameLabel->setElideMode(Qt::ElideRight);
   nameLabel->setMinimumWidth(150);
 
   ScrollLabel* pathLabel = ui_->projectPathLabel;
@@ -37,6 +39,7 @@ void RecentProjectWidget::setProjectFile(const QString& path) {
   pathLabel->setFontSize(7);
   pathLabel->setToolTip(path);
   pathLabel->setScrolling(false);
+  pathLabel->setElideMode(Qt::ElideMiddle);
 
   setToolTip(tr("Open project ") + name);
 }

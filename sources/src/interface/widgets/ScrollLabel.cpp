@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace {
 
 // A text that no longer fits waits this many ticks (about a second) before it moves.
@@ -58,6 +60,18 @@ void ScrollLabel::setBold(bool b) {
 
 void ScrollLabel::setScrolling(bool enabled) { scrollingEnabled_ = enabled; }
 
+void ScrollLabel::setElideMode(Qt::TextElideMode mode) {
+  elideMode_ = mode;
+  update();
+}
+
+bool ScrollLabel::isElided() const { return !scrollingEnabled_ && elideMode_ != Qt::ElideNone && scrollingNeeded_; }
+
+QString ScrollLabel::displayedText() const {
+  if (!isElided()) return text_;
+  return QFontMetrics(labelFont()).elidedText(text_, elideMode_, std::max(0, width() - leftMargin_));
+}
+
 void ScrollLabel::timer_timeout() {
   if (scrollingEnabled_) ++offset_;
   update();
@@ -98,6 +112,11 @@ void ScrollLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(withSizeAndWeight(painter.font(), fontSize_, bold_));
   const QColor colour = painter.pen().color();
+  if (isElided()) {
+    painter.drawText(rect().translated(leftMargin_, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     displayedText());
+    return;
+  }
   if (scrollingNeeded_ && width() > 0) {
     QColor clear = colour;
     clear.setAlpha(0);

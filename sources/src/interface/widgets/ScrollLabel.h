@@ -1,7 +1,8 @@
 #pragma once
 // A one-line label whose text, when wider than the label, scrolls to the left
 // as a ticker with fading edges. With scrolling turned off a text that is too
-// wide stands still and fades out at the right edge.
+// wide stands still and fades out at the right edge, or, with an elide mode,
+// is cut with an ellipsis.
 //
 // It draws with a default font of its own point size and weight (setFontSize,
 // setBold), not with the widget's font.
@@ -34,6 +35,11 @@ public slots:
   void setBold(bool b);
   // Takes effect at the next update of the scrolling state (text, size, font).
   void setScrolling(bool enabled);
+  // How a text too wide for a label that does not scroll is cut; the default,
+  // Qt::ElideNone, fades it out instead.
+  void setElideMode(Qt::TextElideMode mode);
+  // The text as drawn when the label does not move: elided where it is cut.
+  QString displayedText() const;
   void timer_timeout();
 
 protected:
@@ -43,6 +49,7 @@ protected:
 private:
   void updateScrolling();
   void updateMinimumSize();
+  bool isElided() const;
   QFont labelFont() const;
 
   QString text_;
@@ -50,6 +57,7 @@ private:
   int leftMargin_ = 0;
   bool scrollingNeeded_ = false;
   bool scrollingEnabled_ = true;
+  Qt::TextElideMode elideMode_ = Qt::ElideNone;
   // Pixels scrolled; negative while the ticker waits before it starts moving.
   int offset_ = 0;
   QTimer timer_{this};

@@ -23,6 +23,7 @@ constexpr double kHighest = std::numeric_limits<double>::max();
 constexpr int kToolkitDecimals = 100;
 constexpr int kRejectionBlinks = 10;
 constexpr int kBlinkStepMs = 100;
+const char* const kBlinkTimerName = "blinkStep";
 constexpr int kTooltipMs = 3000;
 constexpr int kSelectDelayMs = 1;
 const char* const kRedStyle =
@@ -59,11 +60,16 @@ SpinBox::SpinBox(QWidget* parent, int displayMode)
 }
 
 void SpinBox::setValue(double value, bool emitSignals) {
-  // Parsed before the signals are blocked: blink and message travel through them.
+  // Checked before the signals are blocked: blink and message travel through them.
+  const QString text = textFromValue(value);
   double stored = 0;
-  if (acceptText(textFromValue(value), stored)) {
-    stored = settle(stored);
+  if (value >= minimum() && value <= maximum()) {
+    // The bounds hold the value, not its rounded text: under a maximum of
+    // 1.234569, 1.23456 shows "1.2346" and is kept as it is.
+    const spinbox::ParsedText shown = spinbox::parseText(text, unit_, minimum(), maximum());
+    stored = shown.accepted ? settle(shown.value) : value;
   } else {
+    rejectValue(text, value);
     if (std::isnan(value)) return;
     // A value from outside the range (a project written elsewhere) shows the
     // nearest bound, not the field's previous, unrelated number.
@@ -141,6 +147,9 @@ QString SpinBox::textFromValue(double value) const {
 }
 
 double SpinBox::valueFromText(const QString& text) const {
+  // The field's own text, confirmed unchanged, is its value, even where the
+  // rounding of the text crosses a bound that the value respects.
+  if (text == shownText(value())) return value();
   double parsed = 0;
   if (!acceptText(text, parsed)) return value();
   return settle(parsed);
@@ -210,17 +219,41 @@ bool SpinBox::event(QEvent* event) {
 }
 
 void SpinBox::blink(int steps, bool red) {
+  // Between and after the red phases the field gets its own sheet back (the
+  // green Min, a compact table cell); a sheet its owner set meanwhile becomes
+  // the own one.
+  if (!blinkSheet_ || styleSheet() != *blinkSheet_) ownStyleSheet_ = styleSheet();
+  const QString sheet = steps > 0 && red ? QString(kRedStyle) : ownStyleSheet_;
+  setStyleSheet(sheet);
   if (steps <= 0) {
-    setStyleSheet(QString());
+    blinkSheet_.reset();
     return;
   }
-  setStyleSheet(red ? kRedStyle : QString());
-  // The context object ends the timer with the widget.
-  QTimer::singleShot(kBlinkStepMs, this, [this, steps, red] { emit doBlink(steps - 1, !red); });
+  blinkSheet_ = sheet;
+  // A child of the field: it ends with the field.
+  auto* step = new QTimer(this);
+  step->setObjectName(kBlinkTimerName);
+  step->setSingleShot(true);
+  connect(step, &QTimer::timeout, this, [this, step, steps, red] {
+    step->deleteLater();
+    emit doBlink(steps - 1, !red);
+  });
+  step->start(kBlinkStepMs);
 }
 
 void SpinBox::showError(const QString& message) {
   QToolTip::showText(mapToGlobal(QPoint(0, 0)), message, this, QRect(), kTooltipMs);
+}
+
+void SpinBox::rejectValue(const QString& text, double value) const {
+  const spinbox::ParsedText parsed = spinbox::parseText(text, unit_, minimum(), maximum());
+  // A value just beyond a bound may round to a text inside it: the message
+  // then names it with its own digits.
+  const QString message = parsed.accepted
+                              ? spinbox::rangeMessage(QString::number(value, 'g', 10), value, minimum(), maximum())
+                              : parsed.message;
+  if (!message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(message);
+  if (blinkOnError_) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
 }
 
 bool SpinBox::acceptText(const QString& text, double& value) const {

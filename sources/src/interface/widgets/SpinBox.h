@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class SpinBox : public QDoubleSpinBox {
   Q_OBJECT
 
@@ -72,6 +74,8 @@ private:
   void blink(int steps, bool red);
   void showError(const QString& message);
   bool acceptText(const QString& text, double& value) const;
+  // Blinks and shows why a value set from outside lies beyond the bounds.
+  void rejectValue(const QString& text, double value) const;
   double settle(double parsed) const;
   QString shownText(double value) const;
   void selectNumberSoon() const;
@@ -84,4 +88,7 @@ private:
   QList<double> allowedValues_;
   double authorisedMinimum_;
   double authorisedMaximum_;
+  // The sheet the field has outside a blink, and the one the blink last set.
+  QString ownStyleSheet_;
+  std::optional<QString> blinkSheet_;
 };

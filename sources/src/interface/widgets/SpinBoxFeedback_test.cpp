@@ -1,6 +1,8 @@
 // How the spin box tells the user about a rejected text, and how wide it is.
 
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QSignalSpy>
@@ -39,13 +41,57 @@ TEST(SpinBoxFeedback, ARejectionBlinksTenStepsOfAHundredMilliseconds) {
   EXPECT_EQ(box.styleSheet(), QString());
 }
 
+// The one-off timers of a blink that is under way.
+QList<QPointer<QTimer>> blinkTimers(const SpinBox& box) {
+  QList<QPointer<QTimer>> timers;
+  for (QTimer* timer : box.findChildren<QTimer*>("blinkStep")) timers << timer;
+  return timers;
+}
+
 TEST(SpinBoxFeedback, BlinkTimersEndWithTheWidget) {
   auto box = std::make_unique<SpinBox>();
   box->valueFromText("x");
   QTest::qWait(150);
+  const QList<QPointer<QTimer>> running = blinkTimers(*box);
+  ASSERT_FALSE(running.isEmpty()) << "the blink is under way";
+  for (const QPointer<QTimer>& timer : running) EXPECT_TRUE(timer->isActive());
   box.reset();
-  QTest::qWait(300);  // a timer that outlived the widget would touch freed memory here
-  SUCCEED();
+  for (const QPointer<QTimer>& timer : running) EXPECT_TRUE(timer.isNull()) << "a timer outlived the widget";
+
+  // A blink that ends on its own leaves no timer behind either.
+  SpinBox kept;
+  kept.valueFromText("x");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return blinkTimers(kept).isEmpty(); }, 3000));
+  QTest::qWait(250);
+  EXPECT_TRUE(blinkTimers(kept).isEmpty());
+}
+
+TEST(SpinBoxFeedback, ABlinkGivesTheFieldItsOwnSheetBack) {
+  const QString cases[] = {
+      "SpinBox { background: rgb(5, 127, 68); }",  // the green Min of the contrast fields
+      "SpinBox { border: none; padding: 0px; }",   // a compact table cell
+  };
+  for (const QString& own : cases) {
+    SCOPED_TRACE(own.toStdString());
+    SpinBox box;
+    box.setStyleSheet(own);
+    QStringList sheets;  // the sheet each step left
+    QObject::connect(&box, &SpinBox::doBlink, &box, [&](int, bool) { sheets << box.styleSheet(); });
+    box.valueFromText("x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.size() == 11; }, 3000));
+    for (int i = 0; i < sheets.size(); ++i)
+      EXPECT_EQ(sheets[i], i % 2 == 0 && i < 10 ? kRed : own) << "step " << i;
+    EXPECT_EQ(box.styleSheet(), own);
+  }
+
+  // A sheet the owner sets during the blink is the one that stays.
+  SpinBox box;
+  box.valueFromText("x");
+  QTest::qWait(150);
+  const QString later = "SpinBox { background: rgb(125, 18, 20); border: 1px solid white; }";
+  box.setStyleSheet(later);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return blinkTimers(box).isEmpty(); }, 3000));
+  EXPECT_EQ(box.styleSheet(), later);
 }
 
 TEST(SpinBoxFeedback, TheMessageShowsAsATooltip) {

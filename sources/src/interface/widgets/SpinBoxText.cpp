@@ -178,13 +178,20 @@ ParsedText parseText(const QString& input, const QString& unit, double minimum, 
   bool ok = false;
   const double value = c.toDouble(text, &ok) * factor;
   if (!ok) return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a valid number.").arg(quoted));
-  if (minimum > value)
-    return rejected(QCoreApplication::translate("SpinBox", "%1 is smaller than the authorized minimum of %2")
-                        .arg(quoted, QString::number(minimum, 'g', 6)));
-  if (maximum < value)
-    return rejected(QCoreApplication::translate("SpinBox", "%1 is greater than the authorized maximum of %2")
-                        .arg(quoted, QString::number(maximum, 'g', 6)));
+  const QString outside = rangeMessage(text, value, minimum, maximum);
+  if (!outside.isEmpty()) return rejected(outside);
   return {true, value, QString()};
+}
+
+QString rangeMessage(const QString& number, double value, double minimum, double maximum) {
+  const QString quoted = "'" + number + "'";
+  if (minimum > value)
+    return QCoreApplication::translate("SpinBox", "%1 is smaller than the authorized minimum of %2")
+        .arg(quoted, QString::number(minimum, 'g', 6));
+  if (maximum < value)
+    return QCoreApplication::translate("SpinBox", "%1 is greater than the authorized maximum of %2")
+        .arg(quoted, QString::number(maximum, 'g', 6));
+  return QString();
 }
 
 }  // namespace spinbox

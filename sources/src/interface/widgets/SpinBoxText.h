@@ -46,5 +46,8 @@ struct ParsedText {
   QString message;  // why a text was rejected; empty for an empty text
 };
 ParsedText parseText(const QString& text, const QString& unit, double minimum, double maximum);
+// Why `value`, shown as `number` (the text without prefix and unit), lies
+// outside [minimum, maximum]; empty inside.
+QString rangeMessage(const QString& number, double value, double minimum, double maximum);
 
 }  // namespace spinbox

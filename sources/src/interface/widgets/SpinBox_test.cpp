@@ -126,6 +126,56 @@ TEST(SpinBox, OutOfRangeValueShowsTheNearestBoundAndStillComplains) {
   }
 }
 
+TEST(SpinBox, BoundsHoldTheValueNotItsRoundedText) {
+  // Each value lies within its bounds while its five-digit text lies beyond one.
+  struct Case {
+    int mode;
+    QString unit;
+    double minimum, maximum, value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, "", -10, 1.234569, 1.23456, "1.2346"},
+      {0, "", -1.234569, 10, -1.23456, "-1.235"},
+      {3, "m", 0, 0.001234569, 0.00123456, "1.2346 mm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    SpinBox box(nullptr, c.mode);
+    box.setUnit(c.unit);
+    box.setMinimum(c.minimum);
+    box.setMaximum(c.maximum);
+    box.show();
+    QSignalSpy blinks(&box, &SpinBox::doBlink);
+    QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+
+    box.setValue(c.value);
+    EXPECT_EQ(box.value(), c.value);
+    EXPECT_EQ(box.text(), c.shown);
+    // Confirming the shown text keeps the value.
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.value(), c.value);
+    // So does typing the value.
+    edit(box)->selectAll();
+    QTest::keyClicks(&box, QString::number(c.value, 'g', 10));
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.value(), c.value);
+    EXPECT_EQ(blinks.count(), 0);
+    EXPECT_EQ(messages.count(), 0) << (messages.isEmpty() ? "" : messages[0][0].toString().toStdString());
+  }
+
+  // A value just beyond a bound is refused even where its text rounds inside.
+  SpinBox box;
+  box.setMaximum(1.2346);
+  box.setValue(1);
+  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+  box.setValue(1.23462);
+  EXPECT_EQ(box.value(), 1.2346);
+  ASSERT_EQ(messages.count(), 1);
+  EXPECT_EQ(messages[0][0].toString().toStdString(), "'1.23462' is greater than the authorized maximum of 1.2346");
+}
+
 TEST(SpinBox, NaNKeepsThePreviousValueAndComplains) {
   SpinBox box;
   box.setValue(5);

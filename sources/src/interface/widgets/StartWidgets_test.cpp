@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -113,7 +115,7 @@ TEST_F(RecentEntry, ShowsTheBaseNameThePathAndTheDates) {
   auto* where = child<ScrollLabel>("projectPathLabel");
   ASSERT_TRUE(name && where);
   EXPECT_EQ(name->text(), "my") << "the base name ends at the first dot";
-  EXPECT_EQ(name->toolTip(), "my");
+  EXPECT_EQ(name->toolTip(), path) << "the whole path";
   EXPECT_EQ(name->minimumWidth(), 150);
   EXPECT_EQ(where->text(), path);
   EXPECT_EQ(where->toolTip(), path);
@@ -137,6 +139,39 @@ TEST_F(RecentEntry, LongNamesStandStill) {
   EXPECT_TRUE(name->isTextTooWide());
   EXPECT_FALSE(name->findChild<QTimer*>()->isActive());
   EXPECT_FALSE(child<ScrollLabel>("projectPathLabel")->findChild<QTimer*>()->isActive());
+}
+
+TEST_F(RecentEntry, ANameTooLongForTheEntryEndsInAnEllipsis) {
+  struct Case {
+    QString base;
+    bool cut;
+  };
+  // The name has about 150 pixels beside "Created:".
+  const Case cases[] = {{"molar", false}, {"water_sphere_cone", true}};
+  entry.resize(588, 60);
+  entry.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&entry));
+  auto* name = child<ScrollLabel>("projectNameLabel");
+  auto* where = child<ScrollLabel>("projectPathLabel");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base.toStdString());
+    const QString file = dir.filePath("deep/folders/of/scans/and/more/folders/" + c.base + ".vexa");
+    ASSERT_TRUE(kvr::test::touchFile(file));
+    entry.setProjectFile(file);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(name->text(), c.base);
+    EXPECT_EQ(name->toolTip(), file);
+    const QString shown = name->displayedText();
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << shown.toStdString();
+    if (!c.cut) EXPECT_EQ(shown, c.base);
+    QFont bold;
+    bold.setPointSize(11);
+    bold.setBold(true);
+    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(shown), name->width());
+    // The path keeps both ends.
+    EXPECT_TRUE(where->displayedText().endsWith(".vexa"));
+    EXPECT_EQ(where->toolTip(), file);
+  }
 }
 
 TEST_F(RecentEntry, TheOpenProjectIsDisabledWithItsIcon) {

@@ -389,6 +389,9 @@ TEST_F(ComponentMaterial, RemovingAUserEntryAsksAndLeavesTheObjectWithoutMateria
   EXPECT_EQ(object().getDensity(), 0);
   EXPECT_EQ(combo().currentIndex(), 0);
   EXPECT_EQ(comboIndexOf("My resin"), -1);
+  // The page shows the model: no formula, no density.
+  EXPECT_EQ(composition().text(), "");
+  EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
   EXPECT_EQ(bus.emitted(), kProjectionSignal);
 }
 

@@ -7,18 +7,21 @@
 #include "interface/worldWidget/CatalogueTestSupport.h"
 #include "interface/worldWidget/LensWidget.h"
 
+#include <optional>
+
 namespace {
 
 class LensScreenshot : public kvr::test::CatalogueScreenshotTest {
 protected:
   LensScreenshot() { custom.directCoupling = false; }
   Lens custom;
+  std::optional<Lens> replaced;
 };
 
 TEST_F(LensScreenshot, CatalogueLens) {
   world.detector.screen.pixelSize_X = 6.5e-6;
   world.detector.lens = DataBase<Lens>::getInstance().getElement("Macro 0.5x F2");
-  LensWidget page(&world, &custom);
+  LensWidget page(&world, &custom, &replaced);
   page.resize(446, 265);
   EXPECT_TRUE(kvr::test::takeScreenshot(page, "lens_page",
                                         {"Lens", "Flat panel", "Name:", "Macro 0.5x F2", "f-number",
@@ -27,7 +30,7 @@ TEST_F(LensScreenshot, CatalogueLens) {
 }
 
 TEST_F(LensScreenshot, FlatPanel) {
-  LensWidget page(&world, &custom);
+  LensWidget page(&world, &custom, &replaced);
   page.resize(446, 265);
   EXPECT_TRUE(kvr::test::takeScreenshot(page, "lens_page_flat_panel",
                                         {"Lens", "Flat panel", "Scintillator/Sensor coupling efficiency", "40 %"}));

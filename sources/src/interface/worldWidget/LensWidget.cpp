@@ -34,11 +34,12 @@ QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false
 
 }  // namespace
 
-LensWidget::LensWidget(World* world, Lens* customRecord, QWidget* parent)
+LensWidget::LensWidget(World* world, Lens* customRecord, std::optional<Lens>* replacedRecord, QWidget* parent)
     : QWidget(parent),
       ui_(editor::builtForm<Ui::LensForm>(this)),
       world_(world),
       custom_(customRecord),
+      replaced_(replacedRecord),
       choice_({this, ui_->typeComboBox, world, customRecord, [](World& w) -> Lens& { return w.detector.lens; },
                &LensWidget::texts, [](const Lens& lens) { return !lens.directCoupling; },
                [this] { updateUI(*world_); }}) {
@@ -120,8 +121,8 @@ void LensWidget::switchFlatPanel(bool ticked) {
   }
   Lens& lens = world_->detector.lens;
   if (ticked) {
-    // The lens waits in the custom record until the box is unticked.
-    *custom_ = lens;
+    // The lens waits beside the custom record until the box is unticked.
+    *replaced_ = lens;
     lens.directCoupling = true;
     lens.name = kFlatPanelName;
     lens.numericalAperture = kFlatPanelAperture;
@@ -130,7 +131,9 @@ void LensWidget::switchFlatPanel(bool ticked) {
     lens.magnification = 1.0;
     lens.transmission = kFlatPanelTransmission;
   } else {
-    lens = *custom_;
+    // A flat panel the page never ticked (a new project's) gives the custom lens.
+    lens = replaced_->value_or(*custom_);
+    replaced_->reset();
   }
   updateUI(*world_);
   WorldAccessor::notifySceneGeometryParamsModified();

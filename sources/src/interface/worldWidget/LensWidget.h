@@ -5,7 +5,8 @@
 // edited as a numerical aperture or as an F-number, whichever the record
 // holds. "Flat panel" couples the scintillator straight to the sensor: the
 // World then holds the lens "DC", the catalogue rows leave the page, and the
-// custom lens waits for the box to be unticked. Flat-panel records of the
+// lens it replaced (catalogue or custom) waits in the pane's record for the
+// box to be unticked; the custom lens stays as the user made it. Flat-panel records of the
 // catalogue are not listed. The resulting pixel sizes, in the scintillator
 // plane and at the rotation axis, are shown below.
 
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "interface/worldWidget/CatalogueChoice.h"
 #include "interface/worldWidget/EditorPage.h"
@@ -30,8 +32,9 @@ class LensWidget : public QWidget {
   Q_OBJECT
 
 public:
-  // Neither pointer is owned; customRecord is the properties pane's custom lens.
-  LensWidget(World* world, Lens* customRecord, QWidget* parent = nullptr);
+  // No pointer is owned; customRecord is the properties pane's custom lens,
+  // replacedRecord its record of the lens a ticked "Flat panel" replaced.
+  LensWidget(World* world, Lens* customRecord, std::optional<Lens>* replacedRecord, QWidget* parent = nullptr);
   ~LensWidget() override;
 
   // Shows the World's lens; for a flat panel only its box, the transmission
@@ -64,5 +67,6 @@ private:
   std::unique_ptr<Ui::LensForm> ui_;
   World* world_;
   Lens* custom_;
+  std::optional<Lens>* replaced_;
   editor::CatalogueChoice<Lens> choice_;
 };

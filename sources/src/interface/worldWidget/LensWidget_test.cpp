@@ -17,6 +17,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "interface/widgets/SpinBox.h"
@@ -56,12 +57,13 @@ Lens initialCustomLens() {
 class LensPage : public CataloguePageTest {
 protected:
   Lens custom = initialCustomLens();
+  std::optional<Lens> replaced;
   std::unique_ptr<LensWidget> page;
 
   LensPage() { world.detector.name = "Catalogue detector"; }
 
   LensWidget& build() {
-    page = std::make_unique<LensWidget>(&world, &custom);
+    page = std::make_unique<LensWidget>(&world, &custom, &replaced);
     return *page;
   }
   Lens& worldLens() { return world.detector.lens; }
@@ -154,27 +156,42 @@ TEST_F(LensPage, ANewProjectShowsTheFlatPanelAndUntickingGivesTheCustomLens) {
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
-TEST_F(LensPage, ACatalogueLensComesBackWhenTheFlatPanelIsUnticked) {
-  worldLens() = catalogued(kMacro);
-  build();
-  expectLensRows();
-  flatPanel().click();
+TEST_F(LensPage, ACatalogueLensComesBackWhenTheFlatPanelIsUntickedAndTheCustomLensStays) {
+  // The user's custom lens, made earlier.
+  custom.name = "my lens";
+  custom.numericalAperture = 0.25;
+  custom.magnification = 4;
+  const Lens mine = custom;
   Lens panel;
   panel.name = "DC";
   panel.numericalAperture = 1;
   panel.directCoupling = true;
-  EXPECT_TRUE(worldLens() == panel);
-  EXPECT_EQ(worldLens().Fnumber, 0) << "no F-number of the lens it replaced";
-  EXPECT_TRUE(custom == catalogued(kMacro));
-  expectFlatPanelRows();
-  flatPanel().click();
-  EXPECT_TRUE(worldLens() == catalogued(kMacro));
-  EXPECT_EQ(worldLens().Fnumber, 2);
-  expectLensRows();
-  EXPECT_EQ(list().currentText().toStdString(), kMacro);
-  EXPECT_EQ(apertureModes().currentIndex(), 1);
-  EXPECT_EQ(spin("apertureSpinBox").value(), 2);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals + kGeometrySignals);
+  // Unticked on the same page, and on the page built again after another item.
+  for (const bool rebuilt : {false, true}) {
+    SCOPED_TRACE(rebuilt ? "page built again" : "same page");
+    worldLens() = catalogued(kMacro);
+    build();
+    bus.clear();
+    expectLensRows();
+    flatPanel().click();
+    EXPECT_TRUE(worldLens() == panel);
+    EXPECT_EQ(worldLens().Fnumber, 0) << "no F-number of the lens it replaced";
+    EXPECT_TRUE(custom == mine) << "the custom lens is kept";
+    expectFlatPanelRows();
+    if (rebuilt) build();
+    flatPanel().click();
+    EXPECT_TRUE(worldLens() == catalogued(kMacro));
+    EXPECT_EQ(worldLens().Fnumber, 2);
+    expectLensRows();
+    EXPECT_EQ(list().currentText().toStdString(), kMacro);
+    EXPECT_EQ(apertureModes().currentIndex(), 1);
+    EXPECT_EQ(spin("apertureSpinBox").value(), 2);
+    EXPECT_EQ(bus.emitted(), kGeometrySignals + kGeometrySignals);
+    EXPECT_TRUE(custom == mine);
+  }
+  // The custom entry still gives the user's lens.
+  list().setCurrentIndex(0);
+  EXPECT_TRUE(worldLens() == mine);
 }
 
 TEST_F(LensPage, AFlatPanelTransmissionChangeMakesNothingCustom) {
@@ -407,7 +424,7 @@ TEST_F(LensPage, ALanguageChangeTranslatesTheFormAndKeepsTheTransmissionLabel) {
 }
 
 TEST_F(LensPage, LogsItsCreationAndDestruction) {
-  expectPageLog<LensWidget>(world, "Lens widget", &custom);
+  expectPageLog<LensWidget>(world, "Lens widget", &custom, &replaced);
 }
 
 }  // namespace

@@ -271,6 +271,7 @@ void MaterialSection::removeMaterial() {
     return;
   }
   body->resetMaterial();
+  showFromBody(*body);
   fillMaterialComboBox();
   updateMaterial();
   WorldAccessor::notifyProjectionParamsModified();

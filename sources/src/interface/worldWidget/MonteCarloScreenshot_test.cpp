@@ -10,20 +10,33 @@ namespace {
 
 using MonteCarloPageScreenshot = kvr::test::DisplayTest;
 
-TEST_F(MonteCarloPageScreenshot, SettingsOfAScatterRun) {
+// The page of a scatter run with a fixed scaling, as the program draws it.
+void shoot(World& world, int height, const char* name, const QStringList& texts) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  world.autoScaling = false;
+  world.scaling = 12.5;
+  MonteCarloWidget page(&world);
+  page.setWindowTitle("Scatter simulation");
+  page.resize(420, height);
+  EXPECT_TRUE(kvr::test::takeScreenshot(page, name, texts));
+}
+
+TEST_F(MonteCarloPageScreenshot, SettingsOfAScatterRun) {
   World world;
   world.n = 300;
   world.scatterSimulationEnabled = true;
   world.autoScatterBlur = false;
   world.scatterBlur = 0.0976;
-  world.autoScaling = false;
-  world.scaling = 12.5;
-  MonteCarloWidget page(&world);
-  page.setWindowTitle("Scatter simulation");
-  page.resize(420, 460);
-  EXPECT_TRUE(kvr::test::takeScreenshot(page, "scatter_settings_page",
-                                        {"Enable scatter simulation", "Advanced options", "Max scatters:"}));
+  shoot(world, 460, "scatter_settings_page", {"Enable scatter simulation", "Advanced options", "Max scatters:"});
+}
+
+// A project written with more projections: the subsampling the run uses lies
+// beyond a tenth of the 36 projections, and the page says so.
+TEST_F(MonteCarloPageScreenshot, AStoredValueOutsideItsRange) {
+  World world;
+  world.n = 36;
+  world.angularSubsampling = 10;
+  shoot(world, 500, "scatter_settings_page_warning", {"Angular subsampling 10 lies outside 1 to 3"});
 }
 
 }  // namespace

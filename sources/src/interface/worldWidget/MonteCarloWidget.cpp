@@ -1,10 +1,15 @@
 #include "interface/worldWidget/MonteCarloWidget.h"
 
 #include <QEvent>
+#include <QLabel>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
@@ -18,12 +23,32 @@ constexpr double kMostPhotons = 1e12;
 constexpr double kMostDrawnPhotons = 10000;
 constexpr double kMostScatters = 1000;
 constexpr double kLargestSeed = 4294967295.0;
+constexpr double kLargestLength = std::numeric_limits<double>::max();
+constexpr double kSmallestScaling = std::numeric_limits<float>::min();
+constexpr double kLargestScaling = std::numeric_limits<float>::max();
+const char* const kWarningStyle = "QLabel { color: rgb(255, 170, 0); }";
+
+// The value the run would take with the automatic setting on, whatever the
+// flag says now.
+template <class Compute>
+double automaticValue(World& world, bool World::*flag, Compute compute) {
+  const bool was = world.*flag;
+  world.*flag = true;
+  const double value = compute(world);
+  world.*flag = was;
+  return value;
+}
 
 }  // namespace
 
 MonteCarloWidget::MonteCarloWidget(World* world, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MonteCarloForm>()), world_(world) {
   ui_->setupUi(this);
+  rangeWarning_ = new QLabel(this);
+  rangeWarning_->setObjectName("rangeWarningLabel");
+  rangeWarning_->setWordWrap(true);
+  rangeWarning_->setStyleSheet(kWarningStyle);
+  ui_->verticalLayout->insertWidget(1, rangeWarning_);
   connectControls();
   updateUI();
 }
@@ -39,11 +64,12 @@ void MonteCarloWidget::connectControls() {
   editor::setUp(*ui_->NparticlesSpinBox, FieldSetUp{spinbox::kPositiveIntegerOrScientific, {}, 1, kMostPhotons, 2, true});
   editor::onEdited(ui_->NparticlesSpinBox, this, [this](double v) {
     world_->Nparticles = editor::storedValue<std::int64_t>(v);
+    // The automatic scaling follows the photon count.
+    updateUI();
     WorldAccessor::notifyMCSParamsModified();
   });
 
-  // Fewer than ten projections leave a maximum below the minimum: the field cannot change.
-  editor::setUp(*ui_->angularSubsamplingSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 1, double(world_->n / 10)});
+  editor::setUp(*ui_->angularSubsamplingSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 1, subsamplingMaximum()});
   editor::onEdited(ui_->angularSubsamplingSpinBox, this, &MonteCarloWidget::editSubsampling);
 
   editor::setUp(*ui_->NpreviewParticlesSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 1, kMostDrawnPhotons, 2});
@@ -58,7 +84,7 @@ void MonteCarloWidget::connectControls() {
     WorldAccessor::notifyMCSParamsModified();
   });
 
-  editor::setUp(*ui_->scatterBlurSpinBox, FieldSetUp{spinbox::kPrefixWithCenti, "m", 0, std::numeric_limits<double>::max(), 2, true});
+  editor::setUp(*ui_->scatterBlurSpinBox, FieldSetUp{spinbox::kPrefixWithCenti, "m", 0, kLargestLength, 2, true});
   editor::onEdited(ui_->scatterBlurSpinBox, this, [this](double v) {
     world_->scatterBlur = v;
     WorldAccessor::notifyMCSParamsModified();
@@ -66,7 +92,7 @@ void MonteCarloWidget::connectControls() {
   connect(ui_->autoScatterBlurCheckBox, &QCheckBox::clicked, this, &MonteCarloWidget::tickAutoBlur);
 
   editor::setUp(*ui_->scatterScalingSpinBox,
-                FieldSetUp{spinbox::kShorter, {}, std::numeric_limits<float>::min(), std::numeric_limits<float>::max(), 2, true});
+                FieldSetUp{spinbox::kShorter, {}, kSmallestScaling, kLargestScaling, 2, true});
   editor::onEdited(ui_->scatterScalingSpinBox, this, &MonteCarloWidget::editScaling);
   connect(ui_->autoScatterScalingCheckBox, &QCheckBox::clicked, this, &MonteCarloWidget::tickAutoScaling);
 
@@ -90,22 +116,48 @@ void MonteCarloWidget::connectControls() {
   });
 }
 
+double MonteCarloWidget::subsamplingMaximum() const { return std::max(1, world_->n / 10); }
+
 void MonteCarloWidget::updateUI() {
+  QStringList outside;
+  // Every field shows what the run will use. A stored value outside the
+  // field's range (a project written elsewhere, fewer projections since) is
+  // shown as it is, with a warning, never clamped: the run takes it as stored.
+  const auto show = [&outside](SpinBox& field, double value, double minimum, double maximum, const QString& name) {
+    const bool inside = value >= minimum && value <= maximum;
+    field.setMinimum(inside ? minimum : std::min(minimum, value), false);
+    field.setMaximum(inside ? maximum : std::max(maximum, value), false);
+    editor::setSilently(field, value);
+    if (!inside)
+      outside << tr("%1 %2 lies outside %3 to %4; the run uses it as it is.")
+                     .arg(name, field.textFromValue(value), field.textFromValue(minimum), field.textFromValue(maximum));
+  };
   editor::setSilently(*ui_->enableScatterSimulationCheckBox, world_->scatterSimulationEnabled);
-  editor::setSilently(*ui_->NparticlesSpinBox, static_cast<double>(world_->Nparticles));
-  editor::setSilently(*ui_->angularSubsamplingSpinBox, world_->angularSubsampling);
-  editor::setSilently(*ui_->NpreviewParticlesSpinBox, static_cast<double>(world_->NdrawnPhotons));
+  show(*ui_->NparticlesSpinBox, static_cast<double>(world_->Nparticles), 1, kMostPhotons, tr("Number of photons"));
+  show(*ui_->angularSubsamplingSpinBox, world_->angularSubsampling, 1, subsamplingMaximum(),
+       tr("Angular subsampling"));
+  show(*ui_->NpreviewParticlesSpinBox, static_cast<double>(world_->NdrawnPhotons), 1, kMostDrawnPhotons,
+       tr("Number of drawn photons"));
   editor::setSilently(*ui_->seedSpinBox, static_cast<double>(world_->seed));
+  // With "Auto" the greyed fields show the computed values the run takes.
   ui_->scatterBlurSpinBox->setEnabled(!world_->autoScatterBlur);
-  editor::setSilently(*ui_->scatterBlurSpinBox, world_->scatterBlur);
+  show(*ui_->scatterBlurSpinBox, world_->getScatterBlur(), 0, kLargestLength, tr("Scatter blurring"));
   editor::setSilently(*ui_->autoScatterBlurCheckBox, world_->autoScatterBlur);
   ui_->scatterScalingSpinBox->setEnabled(!world_->autoScaling);
-  editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
+  try {
+    show(*ui_->scatterScalingSpinBox, world_->getMonteCarloScaling(-1), kSmallestScaling, kLargestScaling,
+         tr("Scatter scaling"));
+  } catch (const std::exception& e) {
+    editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
+    outside << tr("The automatic scatter scaling cannot be computed: %1").arg(QString::fromStdString(e.what()));
+  }
   editor::setSilently(*ui_->autoScatterScalingCheckBox, world_->autoScaling);
-  editor::setSilently(*ui_->maxScattersSpinBox, world_->maxScatter);
+  show(*ui_->maxScattersSpinBox, world_->maxScatter, -1, kMostScatters, tr("Max scatters"));
   // Set from the project file only.
   ui_->savePhaseSpaceCheckBox->hide();
   editor::setSilently(*ui_->savePhaseSpaceCheckBox, world_->savePhaseSpace);
+  rangeWarning_->setText(outside.join("\n"));
+  rangeWarning_->setVisible(!outside.isEmpty());
 }
 
 void MonteCarloWidget::enableScatter(bool checked) {
@@ -123,35 +175,35 @@ void MonteCarloWidget::editSubsampling(double value) {
     return;
   }
   world_->angularSubsampling = editor::storedValue<std::int32_t>(value);
+  updateUI();
   WorldAccessor::notifyOtherParamsModified();
 }
 
+// Ticked or unticked, the World takes the automatic value: ticked the run
+// computes it, unticked the user edits from there.
 void MonteCarloWidget::tickAutoBlur(bool checked) {
+  world_->scatterBlur = automaticValue(*world_, &World::autoScatterBlur, [](const World& w) { return w.getScatterBlur(); });
   world_->autoScatterBlur = checked;
-  if (checked) {
-    world_->scatterBlur = world_->getScatterBlur();
-    editor::setSilently(*ui_->scatterBlurSpinBox, world_->scatterBlur);
-  }
-  ui_->scatterBlurSpinBox->setEnabled(!checked);
+  updateUI();
   WorldAccessor::notifyMCSParamsModified();
 }
 
 void MonteCarloWidget::editScaling(double value) {
   world_->scaling = value;
-  if (world_->autoScaling) {
-    world_->scaling = world_->getMonteCarloScaling(-1);
-    editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
-  }
+  updateUI();
   WorldAccessor::notifyMCSParamsModified();
 }
 
 void MonteCarloWidget::tickAutoScaling(bool checked) {
-  world_->autoScaling = checked;
-  if (checked) {
-    world_->scaling = world_->getMonteCarloScaling(-1);
-    editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
+  try {
+    world_->scaling = automaticValue(*world_, &World::autoScaling,
+                                     [](const World& w) { return w.getMonteCarloScaling(-1); });
+  } catch (const std::exception& e) {
+    // The stored factor stays; the page says why.
+    KVR_LOG(warning) << "Scatter scaling: " << e.what();
   }
-  ui_->scatterScalingSpinBox->setEnabled(!checked);
+  world_->autoScaling = checked;
+  updateUI();
   WorldAccessor::notifyMCSParamsModified();
 }
 

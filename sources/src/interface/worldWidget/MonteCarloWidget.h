@@ -13,6 +13,7 @@
 #include <memory>
 
 class QEvent;
+class QLabel;
 class World;
 
 namespace Ui {
@@ -23,11 +24,12 @@ class MonteCarloWidget : public QWidget {
   Q_OBJECT
 
 public:
-  // The subsampling's maximum, a tenth of the World's projections, is fixed here.
   MonteCarloWidget(World* world, QWidget* parent = nullptr);
   ~MonteCarloWidget() override;
 
-  // Refills every control from the World without emitting any change.
+  // Refills every control from the World without emitting any change: the
+  // values the run will use (the computed ones under "Auto"), a value outside
+  // its field's range shown as it is and named in the page's warning.
   void updateUI();
 
 protected:
@@ -41,7 +43,10 @@ private:
   void tickAutoBlur(bool checked);
   void editScaling(double value);
   void tickAutoScaling(bool checked);
+  // A tenth of the World's projections, at least 1.
+  double subsamplingMaximum() const;
 
   std::unique_ptr<Ui::MonteCarloForm> ui_;
   World* world_;
+  QLabel* rangeWarning_ = nullptr;
 };

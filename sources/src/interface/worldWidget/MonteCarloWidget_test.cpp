@@ -6,7 +6,9 @@
 #include "interface/worldWidget/MonteCarloWidget.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
@@ -81,25 +83,95 @@ TEST_F(MonteCarloPage, SeedKeepsAllThirtyTwoBits) {
 }
 
 TEST_F(MonteCarloPage, SubsamplingAllowsUpToATenthOfTheProjections) {
-  struct Case {
-    int n;
-    double maximum;
-  };
-  for (const Case& c : {Case{300, 30.0}, Case{9, 0.0}}) {
-    world.n = c.n;
-    world.angularSubsampling = 10;
-    build();
-    EXPECT_EQ(spin("angularSubsamplingSpinBox").maximum(), c.maximum) << c.n;
-  }
-  // Fewer than ten projections: the field cannot change the World.
-  typeInto(spin("angularSubsamplingSpinBox"), "5");
-  EXPECT_EQ(world.angularSubsampling, 10);
-
   world.n = 300;
+  world.angularSubsampling = 10;
   build();
+  EXPECT_EQ(spin("angularSubsamplingSpinBox").maximum(), 30.0);
   typeInto(spin("angularSubsamplingSpinBox"), "3");
   EXPECT_EQ(world.angularSubsampling, 3);
   EXPECT_EQ(bus.emitted(), kOther);
+  typeInto(spin("angularSubsamplingSpinBox"), "31");
+  EXPECT_EQ(world.angularSubsampling, 3);
+
+  // Fewer than twenty projections: 1 is the only value the field offers.
+  world.n = 9;
+  world.angularSubsampling = 1;
+  build();
+  typeInto(spin("angularSubsamplingSpinBox"), "5");
+  EXPECT_EQ(world.angularSubsampling, 1);
+}
+
+TEST_F(MonteCarloPage, AStoredValueOutsideItsRangeIsShownWithAWarning) {
+  struct Case {
+    const char* field;
+    std::function<void(World&)> store;
+    double shown;
+    const char* named;  // in the warning; empty when there is none
+  };
+  const Case cases[] = {
+      {"angularSubsamplingSpinBox", [](World& w) { w.n = 36; }, 10, "Angular subsampling 10 lies outside 1 to 3"},
+      {"angularSubsamplingSpinBox", [](World& w) { w.n = 9; }, 10, "Angular subsampling 10 lies outside 1 to 1"},
+      {"angularSubsamplingSpinBox", [](World& w) { w.n = 300; }, 10, ""},
+      {"maxScattersSpinBox", [](World& w) { w.maxScatter = 5000; }, 5000, "Max scatters 5000 lies outside -1 to 1000"},
+      {"NpreviewParticlesSpinBox", [](World& w) { w.NdrawnPhotons = 0; }, 0, "Number of drawn photons 0 lies outside"},
+      {"scatterScalingSpinBox", [](World& w) { w.scaling = 0; }, 0, "Scatter scaling 0 lies outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    world = World();
+    world.autoScaling = false;
+    world.angularSubsampling = 10;
+    c.store(world);
+    build();
+    QSignalSpy complaints(&spin(c.field), &SpinBox::showErrorTooltip);
+    page->updateUI();
+    EXPECT_EQ(spin(c.field).value(), c.shown);
+    EXPECT_EQ(complaints.count(), 0) << "shown as it is, not clamped";
+    const QLabel& warning = field<QLabel>(*page, "rangeWarningLabel");
+    EXPECT_EQ(warning.isVisibleTo(page.get()), *c.named != '\0');
+    EXPECT_TRUE(warning.text().contains(c.named)) << warning.text().toStdString();
+    EXPECT_TRUE(bus.emitted().isEmpty());
+  }
+}
+
+TEST_F(MonteCarloPage, AutoFieldsShowTheValuesTheRunUsesAndUntickingStartsFromThem) {
+  PeriodicTable& table = PeriodicTable::getInstance(false);
+  if (!table.isLoaded()) table.load(PELORIX_RESOURCES_DIR);
+  world.resourcesDirectory = PELORIX_RESOURCES_DIR;
+  world.d1 = 0.3;
+  world.angularSubsampling = 1;  // within the fixture's two projections
+  // What a project file holds while "Auto" is on.
+  world.autoScatterBlur = true;
+  world.scatterBlur = 0;
+  world.autoScaling = true;
+  world.scaling = 1;
+  const double blur = world.getScatterBlur();
+  const double scaling = world.getMonteCarloScaling(-1);
+  ASSERT_NEAR(blur, 0.3 * 1.533 / 2.355 * 0.5, 1e-12);
+  ASSERT_NE(scaling, 1.0);
+  build();
+  EXPECT_FALSE(spin("scatterBlurSpinBox").isEnabled());
+  EXPECT_NEAR(spin("scatterBlurSpinBox").value(), blur, 1e-6);
+  EXPECT_FALSE(spin("scatterScalingSpinBox").isEnabled());
+  EXPECT_NEAR(spin("scatterScalingSpinBox").value(), scaling, std::abs(scaling) * 1e-2);
+  EXPECT_FALSE(field<QLabel>(*page, "rangeWarningLabel").isVisibleTo(page.get()))
+      << field<QLabel>(*page, "rangeWarningLabel").text().toStdString();
+
+  // The automatic scaling follows the photon count.
+  typeInto(spin("NparticlesSpinBox"), "2e6");
+  EXPECT_NEAR(spin("scatterScalingSpinBox").value(), world.getMonteCarloScaling(-1), scaling * 1e-2);
+  EXPECT_NEAR(world.getMonteCarloScaling(-1), scaling / 2, scaling * 1e-9);
+
+  box("autoScatterBlurCheckBox").click();
+  box("autoScatterScalingCheckBox").click();
+  EXPECT_FALSE(world.autoScatterBlur);
+  EXPECT_FALSE(world.autoScaling);
+  EXPECT_NEAR(world.scatterBlur, blur, 1e-12);
+  EXPECT_NEAR(world.scaling, scaling / 2, scaling * 1e-9);
+  EXPECT_NEAR(world.getMonteCarloScaling(-1), scaling / 2, scaling * 1e-9) << "the run keeps its factor";
+  EXPECT_TRUE(spin("scatterBlurSpinBox").isEnabled());
+  EXPECT_NEAR(spin("scatterBlurSpinBox").value(), blur, 1e-6);
+  EXPECT_NEAR(spin("scatterScalingSpinBox").value(), scaling / 2, scaling * 1e-2);
 }
 
 TEST_F(MonteCarloPage, RefusedGuardLeavesTheControlAndTheWorld) {

@@ -51,8 +51,13 @@ void SceneElementPropertiesWidget::beginPage(std::vector<uint64_t> selection,
                                              const std::function<void(QToolBar&)>& fillToolBar) {
   selection_ = std::move(selection);
   emit objectSelectionChanged(selection_);
+  // The bar owns its actions: clear() alone would keep them as its children.
+  // Deleted later, as an action may be the one whose trigger changed the page.
+  for (QAction* action : toolBar_->actions()) {
+    toolBar_->removeAction(action);
+    action->deleteLater();
+  }
   if (fillToolBar) {
-    toolBar_->clear();
     fillToolBar(*toolBar_);
     toolBar_->show();
   } else {
@@ -112,7 +117,7 @@ void SceneElementPropertiesWidget::showSensorPage() {
 
 void SceneElementPropertiesWidget::showLensPage() {
   beginPage({});
-  placePage(new LensWidget(world_, &customLens_, this), PageKind::Lens);
+  placePage(new LensWidget(world_, &customLens_, &lensBeforeFlatPanel_, this), PageKind::Lens);
 }
 
 void SceneElementPropertiesWidget::showPsfPage() {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "interface/bus/MetaTypes.h"
@@ -119,4 +120,6 @@ private:
   Screen customSensor_;
   ::Scintillator customScintillator_;
   ::Lens customLens_;
+  // The lens a ticked "Flat panel" replaced, until it is unticked.
+  std::optional<::Lens> lensBeforeFlatPanel_;
 };

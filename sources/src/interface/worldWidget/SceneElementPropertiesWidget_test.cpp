@@ -179,6 +179,37 @@ TEST_F(PropertiesPane, DeletionActionsAskForTheirOwnListOfPairs) {
   EXPECT_EQ(pane->toolBar()->actions()[0]->icon().pixmap(16, 16).toImage(), expected.pixmap(16, 16).toImage());
 }
 
+TEST_F(PropertiesPane, ToolBarActionsAreDeletedWithTheirPage) {
+  const auto shownActions = [this] {
+    QList<QPointer<QAction>> actions;
+    for (QAction* action : pane->toolBar()->actions()) actions << action;
+    return actions;
+  };
+  QList<QPointer<QAction>> replaced;
+  for (int i = 0; i < 3; ++i) {
+    pane->showSamplePage();
+    replaced += shownActions();
+  }
+  pane->showComponentsDeletionPage({1});
+  replaced += shownActions();
+  ASSERT_EQ(replaced.size(), 16);
+  pane->showAcquisitionChainPage();
+  deleteReplacedPages();
+  for (const QPointer<QAction>& action : replaced) EXPECT_TRUE(action.isNull());
+  EXPECT_TRUE(pane->toolBar()->actions().isEmpty());
+
+  // An action whose own trigger replaces the page goes once its handler is done.
+  pane->showComponentsDeletionPage({1});
+  QPointer<QAction> deletion = pane->toolBar()->actions().at(0);
+  QObject::connect(pane.get(), &SceneElementPropertiesWidget::onDelete, pane.get(),
+                   [this] { pane->showSamplePage(); });
+  deletion->trigger();
+  EXPECT_FALSE(deletion.isNull());
+  deleteReplacedPages();
+  EXPECT_TRUE(deletion.isNull());
+  EXPECT_EQ(pane->toolBar()->actions().size(), 5);
+}
+
 TEST_F(PropertiesPane, UpdateAfterADeletionPageDoesNothingAndKeepsTheToolBar) {
   pane->showComponentsDeletionPage({1});
   heard->clear();

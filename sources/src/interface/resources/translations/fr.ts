@@ -803,7 +803,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Choisir la couleur du sous-composant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/TransformationTable.cpp" line="+209"/>
+        <location filename="../../worldWidget/TransformationTable.cpp" line="+210"/>
         <source>Unlink scales</source>
         <translation>Délier les échelles</translation>
     </message>
@@ -1061,7 +1061,7 @@ Exception&#xa0;: inconnue</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+198"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+194"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
@@ -1271,7 +1271,7 @@ Exception&#xa0;: inconnue</translation>
 <context>
     <name>LensWidget</name>
     <message>
-        <location filename="../../worldWidget/LensWidget.cpp" line="+65"/>
+        <location filename="../../worldWidget/LensWidget.cpp" line="+66"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -1331,7 +1331,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Impossible de supprimer l&apos;objectif&#xa0;: </translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+87"/>
         <source>Select a lens</source>
         <translation>Choisir un objectif</translation>
     </message>
@@ -1674,7 +1674,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHistory.cpp" line="+26"/>
+        <location filename="../../shell/MainWindowHistory.cpp" line="+27"/>
         <location line="+2"/>
         <source>Could refresh the simulation!</source>
         <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
@@ -2003,6 +2003,49 @@ trajectoires</translation>
     </message>
 </context>
 <context>
+    <name>MonteCarloWidget</name>
+    <message>
+        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+132"/>
+        <source>%1 %2 lies outside %3 to %4; the run uses it as it is.</source>
+        <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Number of photons</source>
+        <translation>Nombre de photons</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Angular subsampling</source>
+        <translation>Sous-échantillonnage angulaire</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Number of drawn photons</source>
+        <translation>Nombre de photons dessinés</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Scatter blurring</source>
+        <translation>Flou du diffusé</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Scatter scaling</source>
+        <translation>Facteur d&apos;échelle du diffusé</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The automatic scatter scaling cannot be computed: %1</source>
+        <translation>Le facteur d&apos;échelle automatique du diffusé ne peut pas être calculé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Max scatters</source>
+        <translation>Diffusions max.</translation>
+    </message>
+</context>
+<context>
     <name>MonteCarloWorker</name>
     <message>
         <location filename="../../workers/MonteCarloWorker.cpp" line="+57"/>
@@ -2290,19 +2333,20 @@ auto&#xa0;:</translation>
     </message>
     <message>
         <location line="+98"/>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
-        <location line="-8"/>
-        <location line="+9"/>
-        <location line="+44"/>
+        <location line="-10"/>
+        <location line="+11"/>
+        <location line="+46"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-37"/>
+        <location line="-54"/>
+        <location line="+17"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
@@ -2393,7 +2437,7 @@ moyenne&#xa0;:</translation>
         <translation> coups</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+2"/>
         <source> keV</source>
         <translation> keV</translation>
     </message>
@@ -2516,7 +2560,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+214"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+221"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2620,7 +2664,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+168"/>
+        <location filename="../../shell/MainWindow.cpp" line="+174"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -2960,7 +3004,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>RecentProjectWidget</name>
     <message>
-        <location filename="../../widgets/RecentProjectWidget.cpp" line="+41"/>
+        <location filename="../../widgets/RecentProjectWidget.cpp" line="+44"/>
         <source>Open project </source>
         <translation>Ouvrir le projet </translation>
     </message>
@@ -3280,7 +3324,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SceneElementPropertiesWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneElementPropertiesWidget.cpp" line="+142"/>
+        <location filename="../../worldWidget/SceneElementPropertiesWidget.cpp" line="+147"/>
         <source>Add new mesh component</source>
         <translation>Ajouter un composant maillage</translation>
     </message>
@@ -4019,7 +4063,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> coups</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
         <source> keV</source>
         <translation> keV</translation>
     </message>
@@ -4086,7 +4130,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>%1 n&apos;est pas un nombre valide.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+9"/>
         <source>%1 is smaller than the authorized minimum of %2</source>
         <translation>%1 est inférieur au minimum autorisé de %2</translation>
     </message>
@@ -4422,7 +4466,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+64"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+55"/>
+        <source>This setting has no effect yet.</source>
+        <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
+    </message>
+    <message>
+        <location line="+23"/>
         <source>Select top background color</source>
         <translation>Choisir la couleur du haut de l&apos;arrière-plan</translation>
     </message>

@@ -16,9 +16,6 @@
 namespace {
 
 constexpr int kRequestedBins = 256;
-// A typed value beyond the other line goes back this far inside it; the
-// field then rounds it to what it shows and reports that value again.
-constexpr double kMachineEpsilon = 2.220446049250313e-16;
 constexpr int kDisplayMode = 2;  // the shorter of fixed and scientific
 constexpr int kPrecision = 2;
 
@@ -134,20 +131,19 @@ void HistogramWidget::applyLines() {
 }
 
 void HistogramWidget::onLowValueChanged(double value) {
-  if (value > highLine_) {
-    lowValueSpinBox()->setValue(highLine_ - kMachineEpsilon, true);
-    return;
-  }
-  lowLine_ = static_cast<float>(value);
+  // A value beyond the other line puts this line onto it; the field then
+  // shows the line applied (written back silently: its rounded text may lie
+  // beyond the other line again).
+  const bool beyond = value > highLine_;
+  lowLine_ = beyond ? highLine_ : static_cast<float>(value);
+  if (beyond) lowValueSpinBox()->setValue(lowLine_, false);
   applyLines();
 }
 
 void HistogramWidget::onHighValueChanged(double value) {
-  if (value < lowLine_) {
-    highValueSpinBox()->setValue(lowLine_ + kMachineEpsilon, true);
-    return;
-  }
-  highLine_ = static_cast<float>(value);
+  const bool beyond = value < lowLine_;
+  highLine_ = beyond ? lowLine_ : static_cast<float>(value);
+  if (beyond) highValueSpinBox()->setValue(highLine_, false);
   applyLines();
 }
 

@@ -293,6 +293,36 @@ TEST(HistogramWidget, ATypedValueBeyondTheOtherLineGoesBackOntoIt) {
   EXPECT_EQ(contrast[0].at(0).toDouble(), 2.5);
 }
 
+TEST(HistogramWidget, AFieldAlwaysShowsTheLineApplied) {
+  // The other line sits where the field's five digits round it past itself:
+  // 1.23456 shows "1.2346" (above it), 1.23454 shows "1.2345" (below it).
+  struct Case {
+    bool lowField;
+    double low, high;
+    QString typed;
+  };
+  const Case cases[] = {{true, 0.5, 1.23456, "5"}, {false, 1.23454, 7, "-3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lowField ? "Min" : "Max");
+    ShownWidget shown;
+    HistogramWidget& widget = shown.widget;
+    widget.setHistogram(edgesFrom(0, 10));
+    widget.setContrastLines(c.low, c.high);
+    QSignalSpy contrast(&widget, &HistogramWidget::onContrastChanged);
+
+    SpinBox* field = c.lowField ? widget.lowValueSpinBox() : widget.highValueSpinBox();
+    type(field, c.typed);
+
+    const double other = static_cast<float>(c.lowField ? c.high : c.low);
+    const double applied = c.lowField ? widget.lowLine() : widget.highLine();
+    EXPECT_EQ(applied, other) << "the line goes onto the other one";
+    EXPECT_EQ(field->text(), field->textFromValue(applied));
+    ASSERT_EQ(contrast.size(), 1);
+    EXPECT_EQ(contrast[0].at(0).toDouble(), widget.lowLine());
+    EXPECT_EQ(contrast[0].at(1).toDouble(), widget.highLine());
+  }
+}
+
 TEST(HistogramWidget, DraggingALineFillsTheFieldsSilentlyAndReportsEveryMove) {
   ShownWidget shown;
   HistogramWidget& widget = shown.widget;

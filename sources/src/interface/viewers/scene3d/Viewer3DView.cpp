@@ -5,6 +5,10 @@
 #include <vtkMath.h>
 #include <vtkRenderWindow.h>
 
+#include <QTimer>
+
+#include <glm/geometric.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,6 +19,8 @@ namespace {
 
 // The cube axes' box before any object widens it (the float 1e38, widened).
 constexpr double kEmptyBound = static_cast<double>(1e38f);
+// Room for the half dozen labels of an axis, in pixels of the screen.
+constexpr double kLabelledAxisPixels = 150.0;
 
 // Bounds of the poly data's box corners under the pose; false for empty data.
 bool posedBounds(vtkPolyData& data, const glm::mat4& pose, double out[6]) {
@@ -70,11 +76,36 @@ void Viewer3D_V2::refresh() {
   cubeAxes_->SetAxisBaseForX(xBase.x, xBase.y, xBase.z);
   cubeAxes_->SetAxisBaseForY(yBase.x, yBase.y, yBase.z);
   cubeAxes_->SetAxisBaseForZ(zBase.x, zBase.y, zBase.z);
+  showAxisLabelsWhereTheyFit(bounds, {glm::vec3(xBase), glm::vec3(yBase), glm::vec3(zBase)});
 
   updateScreen();
   updateArrows();
   updateClippingRange();
   renderWindow()->Render();
+}
+
+// The labels of an axis drawn shorter than kLabelledAxisPixels would run
+// into each other (and into the titles): they show once the user zooms in.
+void Viewer3D_V2::showAxisLabelsWhereTheyFit(const double bounds[6], const std::array<glm::vec3, 3>& bases) {
+  const bool empty = bounds[0] > bounds[1];
+  const glm::vec3 low(bounds[0], bounds[2], bounds[4]);
+  const auto toScreen = [this](const glm::vec3& p) {
+    sceneRenderer_->SetWorldPoint(p.x, p.y, p.z, 1.0);
+    sceneRenderer_->WorldToDisplay();
+    const double* shown = sceneRenderer_->GetDisplayPoint();
+    return glm::dvec2(shown[0], shown[1]);
+  };
+  std::array<bool, 3> fits{};
+  for (std::size_t k = 0; k < 3 && !empty; ++k) {
+    // A point of the axes' frame lies at x xBase + y yBase + z zBase.
+    const glm::vec3 start = low.x * bases[0] + low.y * bases[1] + low.z * bases[2];
+    const float extent = static_cast<float>(bounds[2 * k + 1] - bounds[2 * k]);
+    fits[k] = glm::distance(toScreen(start), toScreen(start + extent * bases[k])) / devicePixelRatioF() >=
+              kLabelledAxisPixels;
+  }
+  cubeAxes_->SetXAxisLabelVisibility(fits[0]);
+  cubeAxes_->SetYAxisLabelVisibility(fits[1]);
+  cubeAxes_->SetZAxisLabelVisibility(fits[2]);
 }
 
 // Each arrow points along +X from the origin. The transforms pre-multiply, so
@@ -133,6 +164,9 @@ void Viewer3D_V2::showActorsAfterCameraFit() {
 }
 
 void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
+  unfittedView_.reset();
+  if (!isVisible()) unfittedView_ = view;
+  matchRenderWindowSize();
   // The field of view, the tracks and the triad stay out of the fit; the
   // refresh rebuilds the screen visible, so the fit includes it.
   hideActorsForCameraFit();
@@ -164,4 +198,28 @@ void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
 
   showActorsAfterCameraFit();
   refresh();
+}
+
+void Viewer3D_V2::matchRenderWindowSize() {
+  if (width() <= 0 || height() <= 0) return;
+  const double ratio = devicePixelRatioF();
+  renderWindow()->SetSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
+}
+
+// Queued: the fit renders, and the widget finishes showing first.
+void Viewer3D_V2::fitAgainWhenShown() {
+  if (!unfittedView_ || !isVisible()) return;
+  QTimer::singleShot(0, this, [this] {
+    if (unfittedView_ && isVisible()) setPredefinedView(*unfittedView_);
+  });
+}
+
+void Viewer3D_V2::showEvent(QShowEvent* event) {
+  QVTKOpenGLNativeWidget::showEvent(event);
+  fitAgainWhenShown();
+}
+
+void Viewer3D_V2::resizeEvent(QResizeEvent* event) {
+  QVTKOpenGLNativeWidget::resizeEvent(event);
+  fitAgainWhenShown();
 }

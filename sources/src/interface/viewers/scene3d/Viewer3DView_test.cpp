@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <vtkCamera.h>
 #include <vtkMath.h>
 #include <vtkProperty.h>
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
@@ -133,6 +136,78 @@ TEST_F(Viewer3DView, TheViewFitsAScreenMuchLargerThanTheSample) {
       EXPECT_LE(shown[1], size[1]) << "view " << static_cast<int>(view);
     }
   }
+}
+
+// Every corner of the objects' and the screen's bounds is drawn inside the view.
+void expectFramed(Viewer3D_V2& viewer, const std::string& when) {
+  vtkRenderer* renderer = viewer.sceneRenderer();
+  const int* size = renderer->GetSize();
+  ASSERT_EQ(size[0], viewer.width() * viewer.devicePixelRatio()) << when << ": the renderer has the widget's size";
+  std::vector<vtkProp3D*> props;
+  for (const auto& object : viewer.objects()) props.push_back(object->actor);
+  props.push_back(viewer.screenActor());
+  for (vtkProp3D* prop : props) {
+    double bounds[6];
+    prop->GetBounds(bounds);
+    for (int corner = 0; corner < 8; ++corner) {
+      renderer->SetWorldPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)],
+                              1.0);
+      renderer->WorldToDisplay();
+      const double* shown = renderer->GetDisplayPoint();
+      EXPECT_GE(shown[0], 0.0) << when;
+      EXPECT_LE(shown[0], size[0]) << when;
+      EXPECT_GE(shown[1], 0.0) << when;
+      EXPECT_LE(shown[1], size[1]) << when;
+    }
+  }
+}
+
+// The main window sets the view of an opened project while its 3-D tab is
+// hidden: the view is fitted again at the size it is shown at.
+TEST_F(Viewer3DView, AViewSetWhileHiddenIsFittedAtTheSizeItIsShownAt) {
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}, {-0.0015, 0.0, 0.0}));
+  viewer->addObjectSample(sampleOf({"sphere_d1mm.stl"}, {0.0015, 0.0, 0.0}));
+  viewer->setScreen({0.0f, 0.0f, 0.01f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0102f, 0.0051f,
+                    {0.5f, 0.5f, 1.0f, 0.8f});
+  viewer->setSourcePosition({0.0f, 0.0f, -0.02f});
+  viewer->screenVisible = true;
+  viewer->resize(1000, 300);
+  viewer->setPredefinedView(PredefinedView::Isometric);
+  ASSERT_TRUE(showViewer(*viewer, 420, 560));
+  expectFramed(*viewer, "shown narrow");
+
+  // Once shown, a new size keeps the user's camera.
+  vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  const double distance = camera->GetDistance();
+  viewer->resize(600, 400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(viewer->sceneRenderer()->GetActiveCamera(), camera);
+  EXPECT_EQ(camera->GetDistance(), distance);
+}
+
+// Texts of a fixed size on screen; labels only on axes with room for them.
+TEST_F(Viewer3DView, AxisLabelsShowWhereTheAxisHasRoomForThem) {
+  ASSERT_TRUE(showViewer(*viewer));
+  vtkCubeAxesActor* axes = viewer->cubeAxes();
+  EXPECT_TRUE(axes->GetUse2DMode());
+  EXPECT_FALSE(axes->GetUseTextActor3D());
+  const auto expectLabels = [axes](bool shown, const char* when) {
+    EXPECT_EQ(axes->GetXAxisLabelVisibility(), shown) << when;
+    EXPECT_EQ(axes->GetYAxisLabelVisibility(), shown) << when;
+    EXPECT_EQ(axes->GetZAxisLabelVisibility(), shown) << when;
+  };
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  viewer->screenVisible = true;
+  viewer->setScreen({0.0f, 0.0f, 0.3f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.4f, 0.3f, {0.5f, 0.5f, 1.0f, 0.8f});
+  viewer->setPredefinedView(PredefinedView::Isometric);
+  expectLabels(false, "a speck before a 40 cm screen");
+
+  // Zoomed in on the cube: the zoom refreshes.
+  vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  camera->SetFocalPoint(0.0, 0.0, 0.0);
+  camera->SetPosition(0.0015, 0.0015, -0.0015);
+  viewer->refresh();
+  expectLabels(true, "zoomed in");
 }
 
 TEST_F(Viewer3DView, TheFieldOfViewStaysHiddenAfterAViewChangeUnlessAskedFor) {

@@ -82,8 +82,10 @@ void Viewer3D_V2::buildInteraction() {
 
 void Viewer3D_V2::buildCubeAxes() {
   cubeAxes_ = vtkSmartPointer<vtkCubeAxesActor>::New();
-  cubeAxes_->SetUse2DMode(0);
-  cubeAxes_->SetUseTextActor3D(1);
+  // Flat texts of a fixed size: 3-D texts scale with the sample and become
+  // unreadable specks beside a large screen.
+  cubeAxes_->SetUse2DMode(1);
+  cubeAxes_->SetUseTextActor3D(0);
   cubeAxes_->DrawXGridlinesOff();
   cubeAxes_->DrawYGridlinesOff();
   cubeAxes_->DrawZGridlinesOff();

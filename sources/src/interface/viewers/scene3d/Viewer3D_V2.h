@@ -3,7 +3,8 @@
 // every sample object in the object's colour, opacity and display mode, posed
 // by the sample stage times the object's own pose; the glowing outline of the
 // selected objects in an overlay renderer; a cube-axes box in metres that
-// turns with the stage; an arrow triad at the origin; the detector screen,
+// turns with the stage, its texts drawn flat at a fixed size and its labels
+// shown where the axis is long enough on screen to hold them; an arrow triad at the origin; the detector screen,
 // plain or textured with the preview radiograph; the field-of-view pyramid of
 // the source; and the photon points and tracks of the Monte Carlo preview,
 // which arrive over the event bus from worker threads.
@@ -30,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/image/MemoryImage.h"
@@ -94,6 +96,8 @@ public:
   // field of view, the tracks and the triad are hidden while it is fitted),
   // then to the selection when there is one; renders. Afterwards the tracks
   // and the triad show again, the field of view when fieldOfViewVisible.
+  // A view set while the viewer is hidden (a project opened on another tab)
+  // is fitted again when the viewer shows, at the size it shows at.
   void setPredefinedView(const PredefinedView& view);
   // Re-poses the objects, fits the cube axes to the sample in its own frame
   // and turns them with the stage, rebuilds the screen, rescales the triad to
@@ -146,6 +150,10 @@ signals:
   void selectedObjectsTransformation(glm::dmat4 mat);
   void objectSelectionChanged(std::vector<uint64_t> selectedObjectUuids);
 
+protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
   void buildRenderers();
   void buildInteraction();
@@ -154,12 +162,21 @@ private:
   void connectEventBus();
   void applyPose(std::size_t index);
   void updateArrows();
+  // Labels on the axes long enough on screen to hold them; bounds as given
+  // to the cube axes, bases the axes' directions.
+  void showAxisLabelsWhereTheyFit(const double bounds[6], const std::array<glm::vec3, 3>& bases);
   void updateClippingRange();
   void hideActorsForCameraFit();
   void showActorsAfterCameraFit();
   vtkSmartPointer<vtkTexture> screenTexture();
+  // The render window takes the widget's size now: a hidden widget's keeps
+  // the size it had when last drawn.
+  void matchRenderWindowSize();
+  void fitAgainWhenShown();
 
   glm::mat4 stage_{1.0f};
+  // The view last set while hidden, until it is fitted at the shown size.
+  std::optional<PredefinedView> unfittedView_;
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;
   std::vector<glm::mat4> poses_;
 

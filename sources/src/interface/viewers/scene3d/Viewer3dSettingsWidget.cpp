@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "interface/viewers/scene3d/PositiveDoubleValidator.h"
 #include "interface/widgets/DialogSeam.h"
@@ -45,6 +46,19 @@ Viewer3dSettingsWidget::Viewer3dSettingsWidget(QWidget* parent, double* lineWidt
 
   fillField(ui_->lineWidthLineEdit, *lineWidth_);
   fillField(ui_->pointSizeLineEdit, *pointSize_);
+  showUnwiredControls();
+}
+
+// The view does not take these yet: shown, like the Axes and Lighting groups,
+// but not usable.
+void Viewer3dSettingsWidget::showUnwiredControls() {
+  const QString noEffect = tr("This setting has no effect yet.");
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ui_->label_9, ui_->FOVColorButton, ui_->label_10, ui_->detectorColorButton, ui_->label_11,
+           ui_->occlusionRatioSpinBox, ui_->label_12, ui_->maxPeelsSpinBox, ui_->groupBox_3, ui_->groupBox_4}) {
+    control->setEnabled(false);
+    control->setToolTip(noEffect);
+  }
 }
 
 Viewer3dSettingsWidget::~Viewer3dSettingsWidget() = default;
@@ -92,8 +106,14 @@ void Viewer3dSettingsWidget::onOk() {
   accept();
 }
 
-void Viewer3dSettingsWidget::onCancel() {
-  reject();
+void Viewer3dSettingsWidget::onCancel() { reject(); }
+
+// Cancel, Escape and the window's close button all land here: the view gets
+// back the background it had when the dialog opened.
+void Viewer3dSettingsWidget::reject() {
+  QDialog::reject();
+  *top_ = openingTop_;
+  *bottom_ = openingBottom_;
   emit backgroundColorModified(openingTop_, openingBottom_);
 }
 

@@ -5,8 +5,9 @@
 // the colour back, an accepted one is written to the host's colour. The line
 // width and point size are written through the host's pointers on OK, which
 // keeps the dialog open (with an error box) unless both are finite and above
-// zero. Cancel emits the colours the dialog opened with. The other controls
-// are shown but have no effect.
+// zero. Every way out but OK (Cancel, Escape, the close button) emits the
+// colours the dialog opened with. The other controls are shown disabled, with
+// a tool tip saying that they have no effect.
 //
 // The host connects backgroundColorModified to what applies and stores the
 // colours, runs the dialog through dialogs::exec and, when it is accepted,
@@ -32,6 +33,8 @@ class Viewer3dSettingsWidget : public QDialog {
                          QColor& backgroundColorBottom);
   ~Viewer3dSettingsWidget() override;
 
+  void reject() override;
+
  signals:
   void backgroundColorModified(QColor backgroundColorTop, QColor backgroundColorBottom);
 
@@ -45,6 +48,7 @@ class Viewer3dSettingsWidget : public QDialog {
   void emitColors(Edge edge, const QColor& color);
   void onOk();
   void onCancel();
+  void showUnwiredControls();
 
   std::unique_ptr<Ui::Viewer3dSettingsForm> ui_;
   double* lineWidth_;

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -105,8 +106,14 @@ TEST_F(SettingsDialog, FormWithTheHostsValues) {
   EXPECT_FALSE(dialog.findChild<QLabel*>("lineWidthLabel")->font().bold());
   EXPECT_EQ(dialog.findChild<QLabel*>("lineWidthLabel")->text(), "Line width (wireframe):");
   EXPECT_EQ(dialog.findChild<QLabel*>("pointSizeLabel")->text(), "Point size (point cloud):");
-  // Shown, usable, and without effect.
-  for (const char* name : {"FOVColorButton", "detectorColorButton"}) EXPECT_TRUE(button(name)->isEnabled()) << name;
+  // Shown without effect: disabled, and the tool tip says so.
+  for (const char* name : {"FOVColorButton", "detectorColorButton", "occlusionRatioSpinBox", "maxPeelsSpinBox",
+                           "groupBox_3", "groupBox_4"}) {
+    const QWidget* control = dialog.findChild<QWidget*>(name);
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_FALSE(control->isEnabled()) << name;
+    EXPECT_EQ(control->toolTip(), "This setting has no effect yet.") << name;
+  }
   EXPECT_EQ(button("okButton")->text(), "OK");
   EXPECT_EQ(button("cancelButton")->text(), "Cancel");
   EXPECT_EQ(button("okButton")->maximumWidth(), 100);
@@ -233,20 +240,43 @@ TEST_F(SettingsDialog, APickerCarriesTheOtherColourAsItIsNow) {
   EXPECT_EQ(fake.asked().back().colourPreview.initial, newTop);
 }
 
-TEST_F(SettingsDialog, CancelRestoresTheOpeningColours) {
-  fake.answerColourPreview({QColor(1, 1, 1)}, QColor(1, 1, 1), kTopTitle);
-  fake.answerDialog(
-      [this](QDialog&) {
-        button("topColorButton")->click();
-        button("cancelButton")->click();
-      },
-      "3D view settings");
-  EXPECT_EQ(dialogs::exec(dialog), QDialog::Rejected);
-  ASSERT_FALSE(emitted.empty());
-  EXPECT_EQ(emitted.back(), (ColourPair{openingTop, openingBottom}));
-  // The fields are left to the host, which reads them only after OK.
-  EXPECT_EQ(lineWidth, 1.5);
-  EXPECT_EQ(pointSize, 3.0);
+TEST_F(SettingsDialog, EveryWayOutButOkRestoresTheOpeningColours) {
+  struct Case {
+    const char* way;
+    std::function<void(Viewer3dSettingsWidget&)> leave;
+  };
+  const Case cases[] = {
+      {"Cancel", [](Viewer3dSettingsWidget& d) { d.findChild<QPushButton*>("cancelButton")->click(); }},
+      {"Escape", [](Viewer3dSettingsWidget& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+      {"close button", [](Viewer3dSettingsWidget& d) { d.close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    double width = 1.5, size = 3.0;
+    QColor hostTop = openingTop, hostBottom = openingBottom;
+    Viewer3dSettingsWidget settings(nullptr, &width, &size, hostTop, hostBottom);
+    std::vector<ColourPair> seen;
+    QObject::connect(&settings, &Viewer3dSettingsWidget::backgroundColorModified,
+                     [&seen](const QColor& t, const QColor& b) { seen.emplace_back(t, b); });
+    // A previewed and accepted top colour, then a way out.
+    fake.answerColourPreview({QColor(1, 1, 1)}, QColor(1, 1, 1), kTopTitle);
+    fake.answerDialog(
+        [&](QDialog&) {
+          settings.show();
+          settings.findChild<QPushButton*>("topColorButton")->click();
+          c.leave(settings);
+        },
+        "3D view settings");
+    EXPECT_EQ(dialogs::exec(settings), QDialog::Rejected);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), (ColourPair{QColor(1, 1, 1), openingBottom})) << "the preview";
+    EXPECT_EQ(seen.back(), (ColourPair{openingTop, openingBottom}));
+    EXPECT_EQ(hostTop, openingTop);
+    EXPECT_EQ(hostBottom, openingBottom);
+    // The fields are left to the host, which reads them only after OK.
+    EXPECT_EQ(width, 1.5);
+    EXPECT_EQ(size, 3.0);
+  }
 }
 
 // Enter in a field is OK, with its checks, not a click on the first colour
