@@ -15,7 +15,7 @@
 
 QString MainWindow::buildWindowTitle() const {
   QString title;
-  if (!projectFile.absoluteFilePath().isEmpty()) title = projectFile.fileName() + (saved ? "" : "*") + " - ";
+  if (!projectFile.absoluteFilePath().isEmpty()) title = projectFile.fileName() + (document.isModified() ? "*" : "") + " - ";
   return title + QString::fromStdString(APPLICATION_NAME) + " " + QString::fromStdString(APPLICATION_VERSION);
 }
 
@@ -27,6 +27,9 @@ void MainWindow::updateWindowTitle() {
 void MainWindow::setProjectWidgetsEnabled(bool enabled) {
   ui.sceneWidget->setEnabled(enabled);
   for (int i = 1; i < ui.tabWidget->count(); ++i) ui.tabWidget->setTabEnabled(i, enabled);
+  // Without a project there is nothing to write: the entries say so by being off.
+  ui.actionSave->setEnabled(enabled);
+  ui.actionSaveAs->setEnabled(enabled);
 }
 
 void MainWindow::showErrorMessage(QString message) {

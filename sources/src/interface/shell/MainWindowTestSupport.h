@@ -4,6 +4,7 @@
 // no per-user folders, no GPU), and access to the window's members.
 
 #include <QByteArray>
+#include <QSignalBlocker>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,16 +28,19 @@ struct MainWindowProbe {
   static const std::vector<QTranslator*>& translators(const MainWindow& window) { return window.translators; }
   static std::int32_t currentLanguageIndex(const MainWindow& window) { return window.currentLanguageIndex; }
   static QString currentLanguage(const MainWindow& window) { return window.currentLanguage; }
-  static QTimer* stateTimer(const MainWindow& window) { return window.stateTimer; }
+  static QTimer* stateTimer(const MainWindow& window) { return window.document.stateTimer(); }
+  static ProjectDocument& document(MainWindow& window) { return window.document; }
+  // Without the title's update that a change of the mark brings.
   static void setProject(MainWindow& window, const QString& projectFilePath, bool saved) {
     window.projectFile = QFileInfo(projectFilePath);
-    window.saved = saved;
+    const QSignalBlocker quiet(window.document);
+    window.document.setModified(!saved);
   }
   static const QFileInfo& projectFile(const MainWindow& window) { return window.projectFile; }
-  static bool saved(const MainWindow& window) { return window.saved; }
+  static bool saved(const MainWindow& window) { return !window.document.isModified(); }
   static const std::string& autoSavePath(const MainWindow& window) { return window.autoSavePath; }
-  static std::deque<World>& history(MainWindow& window) { return window.history; }
-  static std::int64_t historyIndex(const MainWindow& window) { return window.historyIndex; }
+  static std::deque<World>& history(MainWindow& window) { return window.document.history(); }
+  static std::int64_t historyIndex(const MainWindow& window) { return window.document.historyIndex(); }
   static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
   static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }
   static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }

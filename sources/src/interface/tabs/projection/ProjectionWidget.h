@@ -156,6 +156,8 @@ private:
   bool checkParameters(const World& world);
   bool refuseWhileLoading(const World& world);
   void retryLater();
+  // The run button during a preview: the preview is cancelled and the run starts once it has gone.
+  void runAfterPreview();
   bool prepareProjectionsFolder();
   void holdRunningFlag();
   void releaseRunningFlag();
@@ -197,6 +199,8 @@ private:
   int monteCarloRunsStarted_ = 0;
   // Set once the running renderer's end is to bring a new preview.
   bool previewRerunPending_ = false;
+  // The run button was pressed during a preview: the run starts when the preview has gone.
+  bool runQueued_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
   std::uint64_t dataRequests_ = 0;
