@@ -127,6 +127,11 @@ void ProjectDocument::deleteResults(ResultRemoval::Kind kind) {
       },
       Qt::DirectConnection);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  // Told on this thread once the removal's thread has ended.
+  connect(thread, &QThread::finished, this, [this] {
+    if (--removalsRunning_ == 0) emit removalsDone();
+  });
+  ++removalsRunning_;
   removalThreads_.erase(std::remove(removalThreads_.begin(), removalThreads_.end(), nullptr), removalThreads_.end());
   removalThreads_.emplace_back(thread);
   thread->start(QThread::InheritPriority);

@@ -113,6 +113,8 @@ signals:
   void previewRequested();
   // Undo or redo replaced the World: every view follows it.
   void stateRestored();
+  // Every removal of stale results asked for has ended; a run that waited for them may start.
+  void removalsDone();
 
 private:
   void connectBus();
@@ -128,4 +130,5 @@ private:
   Debounce stateDebounce_;
   QTimer* stateTimer_ = nullptr;
   std::vector<QPointer<QThread>> removalThreads_;
+  int removalsRunning_ = 0;
 };

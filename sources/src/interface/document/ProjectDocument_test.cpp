@@ -7,6 +7,10 @@
 
 #include "interface/bus/WorldAccessor.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -189,6 +193,31 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   doc.world().setSimulationRunning(true);
   EXPECT_FALSE(doc.stepHistory(+1)) << "a run works on the World as it is";
   doc.world().setSimulationRunning(false);
+}
+
+// Removals run on threads of their own, each waiting while a run holds the
+// World; once the last has ended the document says so, once.
+TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
+  const QString projection = folder.path() + "/projections/proj_0000.tif";
+  const QString reconstruction = folder.path() + "/reconstructions/rec_4x3x2.raw";
+  QDir().mkpath(folder.path() + "/projections");
+  QDir().mkpath(folder.path() + "/reconstructions");
+  for (const QString& path : {projection, reconstruction}) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  }
+  QSignalSpy done(&doc, &ProjectDocument::removalsDone);
+  doc.world().setSimulationRunning(true);
+  doc.deleteResults(ResultRemoval::Kind::Projections);
+  doc.deleteResults(ResultRemoval::Kind::Reconstructions);
+  EXPECT_FALSE(done.wait(300)) << "the removals wait for the run";
+  EXPECT_TRUE(QFileInfo::exists(projection));
+  doc.world().setSimulationRunning(false);
+  ASSERT_TRUE(done.wait(5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_FALSE(QFileInfo::exists(projection));
+  EXPECT_FALSE(QFileInfo::exists(reconstruction));
 }
 
 TEST_F(Document, TheHistoryKeepsTheNewestHundredStates) {

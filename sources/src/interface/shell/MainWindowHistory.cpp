@@ -51,6 +51,7 @@ void MainWindow::connectDocument() {
     if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->makePreview();
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::removalsDone, ui.projectionTab, &ProjectionWidget::removalsDone);
 }
 
 void MainWindow::change() { document.markChanged(); }

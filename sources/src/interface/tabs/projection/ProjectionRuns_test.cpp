@@ -477,7 +477,9 @@ TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
   EXPECT_EQ(processing->count(), 0);
 }
 
-TEST_F(ProjectionRunTest, RunWaitsWhileADeletionHoldsTheRunningFlag) {
+// The run waits for the removals that hold the running flag; the news that
+// they are done starts it (nothing polls the flag meanwhile).
+TEST_F(ProjectionRunTest, RunWaitsForTheRemovalsThatHoldTheRunningFlag) {
   world.setSimulationRunning(true);
   kvr::log::CaptureSink log;
   tab->runSimulation();
@@ -486,9 +488,12 @@ TEST_F(ProjectionRunTest, RunWaitsWhileADeletionHoldsTheRunningFlag) {
   QTest::qWait(250);
   EXPECT_EQ(tab->renderersStarted(), 0);
   world.setSimulationRunning(false);
+  tab->removalsDone();
   ASSERT_TRUE(ended());
   EXPECT_EQ(tab->renderersStarted(), 1);
   EXPECT_EQ(computed->count(), 1);
+  tab->removalsDone();  // no run waits any more
+  EXPECT_EQ(tab->renderersStarted(), 1);
 }
 
 }  // namespace
