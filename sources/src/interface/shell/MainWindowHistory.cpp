@@ -52,6 +52,8 @@ void MainWindow::connectDocument() {
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::removalsDone, ui.projectionTab, &ProjectionWidget::removalsDone);
+  connect(&document, &ProjectDocument::removalsDone, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
+  connect(ui.projectionTab, &ProjectionWidget::finished, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
 }
 
 void MainWindow::change() { document.markChanged(); }
