@@ -220,14 +220,56 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
   EXPECT_FALSE(QFileInfo::exists(reconstruction));
 }
 
-TEST_F(Document, TheHistoryKeepsTheNewestHundredStates) {
-  for (int i = 1; i <= 120; ++i) {
-    doc.world().d0 = i;
+TEST_F(Document, TheHistoryKeepsTheNewestHundredStatesAndUndoStopsAtTheOldest) {
+  doc.world().d0 = 0.42;
+  doc.clearHistory();
+  doc.recordState();
+  for (int i = 1; i <= 100; ++i) {
+    doc.world().d0 = 1.0 + i;
     doc.recordState();
   }
   ASSERT_EQ(doc.history().size(), static_cast<std::size_t>(ProjectDocument::kHistoryLimit));
-  EXPECT_DOUBLE_EQ(doc.history().front().d0, 21.0);
+  EXPECT_DOUBLE_EQ(doc.history().front().d0, 2.0);  // the first state and state 1 went
   EXPECT_EQ(doc.historyIndex(), 99);
+  for (int i = 0; i < 105; ++i) doc.stepHistory(-1);
+  EXPECT_EQ(doc.historyIndex(), 0);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 2.0);
+}
+
+TEST_F(Document, ANewStateAfterAnUndoDropsTheRedoStates) {
+  doc.world().d0 = 0.42;
+  doc.clearHistory();
+  for (const double d0 : {0.42, 0.5, 0.6}) {
+    doc.world().d0 = d0;
+    doc.recordState();
+  }
+  doc.stepHistory(-1);
+  doc.stepHistory(-1);
+  EXPECT_FALSE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.42);
+  doc.stepHistory(+1);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  doc.world().d0 = 0.9;
+  doc.recordState();
+  EXPECT_FALSE(doc.stepHistory(+1)) << "0.6 went";
+  EXPECT_EQ(doc.history().size(), 3u);
+  doc.stepHistory(-1);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  doc.stepHistory(+1);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.9);
+}
+
+// The running flag is the run's, not the set-up's.
+TEST_F(Document, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
+  doc.world().setSimulationRunning(true);
+  doc.world().d0 = 0.5;
+  doc.recordState();
+  doc.world().setSimulationRunning(false);
+  doc.world().d0 = 0.6;
+  doc.recordState();
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  EXPECT_FALSE(doc.world().isSimulationRunning());
 }
 
 }  // namespace

@@ -92,37 +92,6 @@ TEST_F(History, QuickEditsMakeOneStateAndAPauseMakesAnother) {
   EXPECT_EQ(historyIndex(), 2);
 }
 
-TEST_F(History, KeepsTheHundredNewestStatesAndUndoStopsAtTheOldest) {
-  for (int i = 1; i <= 100; ++i) recordState(1.0 + i);
-  ASSERT_EQ(history().size(), 100u);
-  EXPECT_DOUBLE_EQ(history().front().d0, 2.0);  // the opened state and state 1 went
-  EXPECT_EQ(historyIndex(), 99);
-  for (int i = 0; i < 105; ++i) window->undo();
-  EXPECT_EQ(historyIndex(), 0);
-  EXPECT_DOUBLE_EQ(world().d0, 2.0);
-}
-
-TEST_F(History, UndoRedoAndANewEditDropsTheRedoStates) {
-  recordState(0.5);
-  recordState(0.6);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.42);
-  window->undo();  // the oldest: nothing more
-  EXPECT_DOUBLE_EQ(world().d0, 0.42);
-  window->redo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  recordState(0.9);
-  window->redo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.9);
-  EXPECT_EQ(history().size(), 3u);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  window->redo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.9);
-}
-
 // An undone state differs from the project file: it is offered for saving.
 TEST_F(History, UndoMarksTheProjectModified) {
   recordState(0.5);
@@ -215,17 +184,6 @@ TEST_F(History, UndoAndRedoDoNothingWhileARunIsInProgress) {
   emit ui().projectionTab->finished();
   window->undo();
   EXPECT_DOUBLE_EQ(world().d0, 0.42);
-}
-
-// The running flag is the run's, not the set-up's.
-TEST_F(History, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
-  world().setSimulationRunning(true);
-  recordState(0.5);
-  world().setSimulationRunning(false);
-  recordState(0.6);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  EXPECT_FALSE(world().isSimulationRunning());
 }
 
 using Reactions = History;
