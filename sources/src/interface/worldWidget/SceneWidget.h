@@ -38,7 +38,7 @@ public:
   explicit SceneWidget(QWidget* parent = nullptr);
   ~SceneWidget() override;
 
-  // The World this editor works on, owned by the main window, which outlives
+  // The World this editor works on, owned by the project document, which outlives
   // the editor. Throws std::runtime_error on a second call and keeps the first.
   void setWorld(World* world);
 

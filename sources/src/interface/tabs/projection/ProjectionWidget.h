@@ -71,7 +71,7 @@ public:
   explicit ProjectionWidget(QWidget* parent = nullptr);
   ~ProjectionWidget() override;
 
-  // The main window's World, which outlives the tab. Throws std::runtime_error
+  // The open project's World (the document's), which outlives the tab. Throws std::runtime_error
   // on a second call and keeps the first.
   void setWorld(World* world);
   // After a project is created, opened, undone or redone: the panel's page

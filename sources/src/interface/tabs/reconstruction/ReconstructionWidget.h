@@ -40,7 +40,7 @@ public:
   explicit ReconstructionWidget(QWidget* parent = nullptr);
   ~ReconstructionWidget() override;
 
-  // The main window's World, which outlives the tab. Throws std::runtime_error on a second call.
+  // The open project's World (the document's), which outlives the tab. Throws std::runtime_error on a second call.
   void setWorld(World* world);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
