@@ -83,7 +83,7 @@ void ProjectDocument::connectBus() {
 }
 
 void ProjectDocument::setModified(bool modified) {
-  modified_ = modified;
+  saved_ = !modified;
   emit modifiedChanged();
 }
 

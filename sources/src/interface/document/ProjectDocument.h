@@ -63,7 +63,9 @@ public:
   bool isOpen() const { return world_.projectLoaded; }
 
   // The project differs from its file. Every call emits modifiedChanged.
-  bool isModified() const { return modified_; }
+  bool isModified() const { return !saved_; }
+  // The same mark the other way round, where the window reads it.
+  const bool& saved() const { return saved_; }
   void setModified(bool modified);
 
   // The reaction to a change of the open project, top to bottom: the stale
@@ -89,7 +91,7 @@ public:
   bool stepHistory(int step);
   const std::deque<World>& history() const { return history_; }
   std::deque<World>& history() { return history_; }
-  std::int64_t historyIndex() const { return historyIndex_; }
+  const std::int64_t& historyIndex() const { return historyIndex_; }
 
   // The World becomes `other`, except the live run state (running flag and
   // mutex), which stays; made under that mutex. With keepLocation the
@@ -124,7 +126,7 @@ private:
   bool dropResultsOfOtherState();
 
   World world_;
-  bool modified_ = false;
+  bool saved_ = true;
   std::deque<World> history_;
   std::int64_t historyIndex_ = 0;
   Debounce stateDebounce_;

@@ -251,8 +251,14 @@ private:
   QFileInfo projectFile;
   QString resourcesDirectory;
   // The open project; it goes after the widgets that point into its World.
+  // The members below read it: what changes them is the document's.
   ProjectDocument document{Debounce::steadyClock(), this};
   World& world = document.world();
+  const bool& saved = document.saved();
+  std::deque<World>& history = document.history();
+  const std::int64_t& historyIndex = document.historyIndex();
+  static constexpr std::int32_t historyLimit = ProjectDocument::kHistoryLimit;
+  QTimer* const stateTimer = document.stateTimer();
   // Owned by the window, installed in the application while their language is chosen.
   std::vector<QTranslator*> translators;
   // 0: the built-in English texts; k > 0: translators[k - 1] is installed.

@@ -208,7 +208,7 @@ bool MainWindow::closeProject() {
 }
 
 bool MainWindow::askToSaveChanges() {
-  if (!document.isModified()) return true;
+  if (saved) return true;
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Warning;
   question.text = tr("The simulation was modified.");

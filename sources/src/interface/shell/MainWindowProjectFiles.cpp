@@ -106,7 +106,7 @@ void MainWindow::removeUnusedMeshes() const {
   const fs::path data = fs::path(world.projectDirectory) / "data";
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::addFilesUsedBy(world, data, used);
-  for (const World& state : document.history()) unusedmeshes::addFilesUsedBy(state, data, used);
+  for (const World& state : history) unusedmeshes::addFilesUsedBy(state, data, used);
   unusedmeshes::remove(data, used);
 }
 
@@ -123,6 +123,6 @@ void MainWindow::saveRecentlyOpened() {
 // minute until the user saves. Not without an open project: its folder and
 // autosave name may then belong to a closed project or to none.
 void MainWindow::autoSave() {
-  if (!document.isModified() || !world.projectLoaded || autoSavePath.empty()) return;
+  if (saved || !world.projectLoaded || autoSavePath.empty()) return;
   saveToFile(QString::fromStdString(autoSavePath));
 }

@@ -15,7 +15,7 @@
 
 QString MainWindow::buildWindowTitle() const {
   QString title;
-  if (!projectFile.absoluteFilePath().isEmpty()) title = projectFile.fileName() + (document.isModified() ? "*" : "") + " - ";
+  if (!projectFile.absoluteFilePath().isEmpty()) title = projectFile.fileName() + (saved ? "" : "*") + " - ";
   return title + QString::fromStdString(APPLICATION_NAME) + " " + QString::fromStdString(APPLICATION_VERSION);
 }
 

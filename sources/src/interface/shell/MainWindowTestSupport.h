@@ -28,7 +28,7 @@ struct MainWindowProbe {
   static const std::vector<QTranslator*>& translators(const MainWindow& window) { return window.translators; }
   static std::int32_t currentLanguageIndex(const MainWindow& window) { return window.currentLanguageIndex; }
   static QString currentLanguage(const MainWindow& window) { return window.currentLanguage; }
-  static QTimer* stateTimer(const MainWindow& window) { return window.document.stateTimer(); }
+  static QTimer* stateTimer(const MainWindow& window) { return window.stateTimer; }
   static ProjectDocument& document(MainWindow& window) { return window.document; }
   // Without the title's update that a change of the mark brings.
   static void setProject(MainWindow& window, const QString& projectFilePath, bool saved) {
@@ -37,10 +37,10 @@ struct MainWindowProbe {
     window.document.setModified(!saved);
   }
   static const QFileInfo& projectFile(const MainWindow& window) { return window.projectFile; }
-  static bool saved(const MainWindow& window) { return !window.document.isModified(); }
+  static bool saved(const MainWindow& window) { return window.saved; }
   static const std::string& autoSavePath(const MainWindow& window) { return window.autoSavePath; }
-  static std::deque<World>& history(MainWindow& window) { return window.document.history(); }
-  static std::int64_t historyIndex(const MainWindow& window) { return window.document.historyIndex(); }
+  static std::deque<World>& history(MainWindow& window) { return window.history; }
+  static std::int64_t historyIndex(const MainWindow& window) { return window.historyIndex; }
   static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
   static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }
   static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }
