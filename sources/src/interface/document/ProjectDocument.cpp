@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 
 namespace document {
 
@@ -111,7 +112,20 @@ void ProjectDocument::markChanged() {
 void ProjectDocument::figuresStale() {
   // World::getMonteCarloScaling computes the flux again until the new figure arrives.
   world_.cachedFilteredFlux = -1.0;
+  refreshFigures();
   emit setupChanged();
+}
+
+void ProjectDocument::refreshFigures() {
+  spectrumValid_ = false;
+  try {
+    spectrum_ = runs::setupSpectrum(world_);
+    spectrumValid_ = true;
+  } catch (const std::exception& e) {
+    emit figuresFailed(QString::fromStdString(e.what()));
+  } catch (...) {
+    emit figuresFailed("Unknown error encountered");
+  }
 }
 
 // The folders are taken now: the thread never reads the document's World,

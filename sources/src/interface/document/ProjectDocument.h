@@ -6,6 +6,7 @@
 // connects to the signals below and shows what they say.
 
 #include "interface/document/Debounce.h"
+#include "runs/SetupFigures.h"
 #include "world/World.h"
 
 #include <QObject>
@@ -77,6 +78,13 @@ public:
   // rename through the window): marked modified, setupChanged.
   void markChanged();
 
+  // The set-up's spectrum, computed once per change that stales it (and by
+  // refreshFigures) and read by whoever shows it; null when its computation
+  // failed (figuresFailed said why).
+  const Spectrum* spectrum() const { return spectrumValid_ ? &spectrum_ : nullptr; }
+  // Computes the figures of the World as it is now (after an open).
+  void refreshFigures();
+
   // The undo history: a change restarts the debounce; once it settles the
   // World is recorded and one preview of the newest set-up asked for.
   void stateChange();
@@ -117,6 +125,8 @@ signals:
   void stateRestored();
   // Every removal of stale results asked for has ended; a run that waited for them may start.
   void removalsDone();
+  // The set-up's figures cannot be computed: the text of the error.
+  void figuresFailed(QString message);
 
 private:
   void connectBus();
@@ -133,4 +143,6 @@ private:
   QTimer* stateTimer_ = nullptr;
   std::vector<QPointer<QThread>> removalThreads_;
   int removalsRunning_ = 0;
+  Spectrum spectrum_;
+  bool spectrumValid_ = false;
 };

@@ -121,6 +121,21 @@ TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
   }
 }
 
+// The spectrum is computed once per change that stales it, by the document,
+// and published for whoever shows it; what stops it is said once.
+TEST_F(Document, TheSpectrumIsComputedOncePerChangeAndItsFailureSaid) {
+  QSignalSpy failed(&doc, &ProjectDocument::figuresFailed);
+  // This test program loads no element data: no spectrum can be computed.
+  WorldAccessor::notifyOtherParamsModified();
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(doc.spectrum(), nullptr);
+  WorldAccessor::notifyMCSParamsModified();  // no figure depends on it
+  doc.react(Change::Appearance);
+  EXPECT_EQ(failed.count(), 1);
+  doc.react(Change::Rename);
+  EXPECT_EQ(failed.count(), 2);
+}
+
 // The advanced settings edit the World with no project open: nothing may
 // react, neither a preview of an empty set-up nor a mark or a deletion.
 TEST_F(Document, WithoutAnOpenProjectNothingReacts) {

@@ -79,6 +79,7 @@ bool ProjectDocument::stepHistory(int step) {
   assignWorld(history_[static_cast<std::size_t>(target)], true);
   // Another state than the project file holds.
   setModified(true);
+  refreshFigures();
   emit stateRestored();
   if (world_.autoPreview) emit previewRequested();
   return true;

@@ -159,7 +159,7 @@ private:
   void markModified();
   // Undo (-1) or redo (+1), not while the scene editor is off (a run).
   void stepHistory(int step);
-  // The spectrum tab shows the World's spectrum, rescaled.
+  // The spectrum tab shows the document's spectrum of the set-up, rescaled.
   void showSpectrum();
   // closeProject in two steps, so that a new project can ask for its file in
   // between: the question about a modified project (false: keep it open),

@@ -31,9 +31,7 @@ void refreshOrWarn(QWidget* parent, const std::function<void()>& refresh) {
 }  // namespace
 
 void MainWindow::showSpectrum() {
-  Spectrum spectrum;
-  spectrum.init(world);
-  ui.spectrumTab->setSpectrum(spectrum, true);
+  if (const Spectrum* spectrum = document.spectrum()) ui.spectrumTab->setSpectrum(*spectrum, true);
 }
 
 void MainWindow::markModified() { document.setModified(true); }
@@ -42,6 +40,9 @@ void MainWindow::markModified() { document.setModified(true); }
 void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::modifiedChanged, this, &MainWindow::updateWindowTitle, Qt::DirectConnection);
   connect(&document, &ProjectDocument::setupChanged, this, [this] { showSetupFigures(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::figuresFailed, this, [this](const QString& message) {
+    dialogs::warning(this, tr("Could refresh the simulation!"), message);
+  }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::reconstructionSettingsChanged, this,
           [this] { emit ui.reconstructionTab->doChange(); }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::resultsStale, this, [this] { ui.projectionTab->showPreviewPage(); },
@@ -58,7 +59,9 @@ void MainWindow::connectDocument() {
 
 void MainWindow::change() { document.markChanged(); }
 
+// A set-up whose spectrum cannot be computed (said already) has no other figures either.
 void MainWindow::showSetupFigures() {
+  if (!document.spectrum()) return;
   refreshOrWarn(this, [this] {
     showSpectrum();
     ui.projectionTab->computeSimulationInfo();
@@ -85,7 +88,7 @@ void MainWindow::showRestoredState() {
   ui.sceneWidget->followWorld();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
-  refreshOrWarn(this, [this] { showSpectrum(); });
+  showSpectrum();
   updateViewer3D_sceneGeometry();
   updateViewer3D_objects();
 }

@@ -111,6 +111,7 @@ void MainWindow::openProjectFile(QString path) {
   ui.sceneWidget->updateTree();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
+  document.refreshFigures();
   showSpectrum();
   setProjectWidgetsEnabled(true);
   shellSettings().setValue("previousProject", QString::fromStdString(world.projectDirectory));
