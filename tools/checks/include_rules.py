@@ -7,6 +7,8 @@
     another engine only below it: common < world < renderer, MCS < runs < cmd;
     the reconstruction needs only common.
   - Widgets and viewers never include tabs, workers or runs.
+  - The project document (interface/document) sees only the world, the runs,
+    the bus and common: never a widget, viewer, tab, worker or the shell.
   - Only interface/viewers/scene3d includes VTK's rendering headers (and the
     benchmarks, which time it from outside).
   - No include runs upward: a file in a sub-folder of a library never includes
@@ -46,6 +48,10 @@ VTK_RENDERING = re.compile(
     r'Light\w*|Prop\w*|Texture\w*|Glyph3D\w*|CubeAxesActor\w*|Picker\w*|\w*Picker|Outline\w*Pass|\w*Pass))\.h$')
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+# The one owner of the open project, and what it may see.
+DOCUMENT = SOURCES + 'interface/document/'
+DOCUMENT_MAY_INCLUDE = ('interface/document/', 'interface/bus/', 'world/', 'runs/', 'common/')
 
 # Test support lives in these folders under production names.
 TEST_SUPPORT_FOLDERS = ('common/testsupport/', 'sources/src/interface/testing/', 'bench/')
@@ -108,6 +114,9 @@ def check_include(root, path, quoted, text):
     if path.startswith((SOURCES + 'interface/widgets/', SOURCES + 'interface/viewers/')):
         if reached.startswith(('interface/tabs/', 'interface/workers/', 'runs/')):
             found.append('a widget or viewer includes a tab, a worker or a run')
+
+    if path.startswith(DOCUMENT) and target and not test_support and not reached.startswith(DOCUMENT_MAY_INCLUDE):
+        found.append('the project document sees only world, runs, bus and common')
 
     if VTK_RENDERING.match(os.path.basename(text)) and not path.startswith((SOURCES + 'interface/viewers/scene3d/',
                                                                             'bench/')):

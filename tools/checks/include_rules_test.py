@@ -35,6 +35,12 @@ CLEAN_TREE = {
     'sources/src/runs/RenderRun.h': '#pragma once\n',
     'sources/src/interface/shell/MainWindow.cpp': '#include "ui_MainWindow.h"\n#include "MainWindow.moc"\n',
     'sources/src/interface/testing/DisplayTest.h': '#pragma once\n',
+    'sources/src/interface/bus/Bus.h': '#pragma once\n',
+    'sources/src/interface/document/Document.h':
+        '#pragma once\n#include "interface/bus/Bus.h"\n#include "runs/RenderRun.h"\n#include "world/World.h"\n'
+        '#include "common/core/Log.h"\n#include <QObject>\n',
+    'sources/src/interface/document/Document_test.cpp':
+        '#include "Document.h"\n#include "interface/testing/DisplayTest.h"\n',
     # The common library's widgets are tested with the desktop program's test support.
     'common/math/widgets/CurvePlot_test.cpp': '#include "interface/testing/DisplayTest.h"\n',
     'bench/scene3d_bench.cpp': '#include <vtkOpenGLRenderWindow.h>\n',
@@ -66,6 +72,12 @@ VIOLATIONS = [
     ('VTK actor in the mesh library', 'common/mesh/Bad.cpp', '#include <vtkActor.h>\n', 'VTK rendering'),
     ('render window in a widget', 'sources/src/interface/widgets/Bad.cpp',
      '#include <vtkRenderWindow.h>\n', 'VTK rendering'),
+    ('document includes a widget', 'sources/src/interface/document/Bad.cpp',
+     '#include "interface/widgets/SpinBox.h"\n', 'project document'),
+    ('document includes a tab', 'sources/src/interface/document/Bad.h',
+     '#include "interface/tabs/projection/ProjectionTab.h"\n', 'project document'),
+    ('document includes an engine directly', 'sources/src/interface/document/Bad.cpp',
+     '#include "renderer/Renderer.h"\n', 'project document'),
     ('production code includes a test helper', 'sources/src/world/records/Bad.cpp',
      '#include "Records_test.h"\n', 'test helper'),
     ('upward include out of a room', 'sources/src/world/records/Bad.cpp',

@@ -8,6 +8,7 @@ add_library(pelorix_runs STATIC
   ScatterBlur.cpp
   ScatterMerge.cpp
   ScatterRun.cpp
+  SetupFigures.cpp
   StepProgress.cpp)
 target_include_directories(pelorix_runs PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_runs

@@ -65,9 +65,12 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<MainWindow> window = createMainWindow(resources);
   if (!window) return kStartupFailedExitCode;
-  if (!options.projectFilePath.empty())
-    window->openProjectFile(QString::fromUtf8(options.projectFilePath.c_str()));
-  window->show();
-  const int status = runGuardedEventLoop([&app] { return app.exec(); });
+  const int status = runGuardedProgram(
+      [&window, &options] {
+        if (!options.projectFilePath.empty())
+          window->openProjectFile(QString::fromUtf8(options.projectFilePath.c_str()));
+        window->show();
+      },
+      [&app] { return app.exec(); });
   return finishAfterEventLoop(status, [&window] { return window->isWorkRunning(); });
 }

@@ -96,6 +96,13 @@ int runGuardedEventLoop(const std::function<int()>& eventLoop) {
   return kEventLoopExceptionExitCode;
 }
 
+int runGuardedProgram(const std::function<void()>& start, const std::function<int()>& eventLoop) {
+  return runGuardedEventLoop([&start, &eventLoop] {
+    start();
+    return eventLoop();
+  });
+}
+
 int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, int timeoutMs) {
   if (!workRunning()) return status;
   KVR_LOG(info) << "Waiting up to " << timeoutMs << " ms for the running work to stop";

@@ -10,7 +10,7 @@
 //   applyProgramLook
 //   offerProductUpdate
 //   createMainWindow                                 MainWindowStart.h
-//   (the window shown) runGuardedEventLoop
+//   (the project opened, the window shown) runGuardedProgram
 //   finishAfterEventLoop
 
 #include <QString>
@@ -61,6 +61,11 @@ UpdateOffer offerProductUpdate();
 // Runs the event loop; an exception that leaves it is logged at fatal severity
 // and gives kEventLoopExceptionExitCode.
 int runGuardedEventLoop(const std::function<int()>& eventLoop);
+
+// The window's start (the command line's project opened, the window shown),
+// then the event loop, under the same guard: an exception of the start ends
+// the program the same way, without the event loop.
+int runGuardedProgram(const std::function<void()>& start, const std::function<int()>& eventLoop);
 
 // After the event loop: work that was still running when the user closed the
 // window anyway (its stop has been requested) gets up to timeoutMs, with the

@@ -123,6 +123,25 @@ TEST(ProgramStartup, EventLoopGuard) {
   EXPECT_EQ(messages(log), std::vector<std::string>{"Unhandle exception, closing application"});
 }
 
+// Opening the command line's project and showing the window run under the
+// event loop's guard: what they throw ends the program with its exit code.
+TEST(ProgramStartup, TheWindowsStartIsGuardedLikeTheEventLoop) {
+  bool looped = false;
+  const auto loop = [&looped] {
+    looped = true;
+    return 0;
+  };
+  kvr::log::CaptureSink log;
+  EXPECT_EQ(runGuardedProgram([] { throw std::runtime_error("project unreadable"); }, loop), -1);
+  EXPECT_FALSE(looped);
+  EXPECT_EQ(messages(log), (std::vector<std::string>{"Unhandle exception, closing application : ", "project unreadable"}));
+  EXPECT_EQ(log.records().front().severity, kvr::log::Severity::fatal);
+
+  bool started = false;
+  EXPECT_EQ(runGuardedProgram([&started] { started = true; }, loop), 0);
+  EXPECT_TRUE(started && looped);
+}
+
 class UpdateOfferTest : public ::testing::Test {
 protected:
   void SetUp() override { productSettings().remove(kCheckUpdatesOnStartupSetting); }

@@ -20,9 +20,7 @@
 namespace {
 
 constexpr int kAutoSaveIntervalMs = 60000;
-constexpr int kStateTimerIntervalMs = 500;
 constexpr int kSceneEditorWidth = 400;
-constexpr unsigned long kRemovalWaitMs = 5000;
 
 // "<documents>/Pelorix/resources" and its three sub-folders. Nothing in the
 // window reads them; a folder that cannot be made is left alone.
@@ -77,11 +75,6 @@ MainWindow::~MainWindow() {
   delete centralWidget();
   // A translator removes itself from the application when deleted.
   qDeleteAll(translators);
-  // Removals only delete files; one still waiting for a run to end gets a
-  // bounded wait, then the window goes and says so.
-  for (const QPointer<QThread>& thread : removalThreads)
-    if (thread && !thread->wait(kRemovalWaitMs))
-      KVR_LOG(warning) << "A removal of result files was still running when the window closed";
 }
 
 // The constructor's steps after the form, in their order.
@@ -100,13 +93,6 @@ void MainWindow::buildWindow() {
   autoSaveTimer->start();
 
   loadResources();
-
-  // Started by the change reactions; its slot records the undo state.
-  stateTimer = new QTimer(this);
-  stateTimer->setObjectName("stateTimer");
-  stateTimer->setSingleShot(true);
-  stateTimer->setInterval(kStateTimerIntervalMs);
-  connect(stateTimer, &QTimer::timeout, this, [this] { onStateTimeout(); }, Qt::DirectConnection);
 
   createLanguageMenu();
   connectSignals();

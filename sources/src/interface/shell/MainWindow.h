@@ -1,9 +1,9 @@
 #pragma once
-// The single top-level window of the desktop program. It owns the current
-// World (every tab and the scene editor keep a pointer to it), the undo
-// history, the form with the scene editor and the five tabs, the timers of the
-// history and of the autosave, the installed translations and the splash
-// shown while the element data load. main builds it once, after the
+// The single top-level window of the desktop program: a view of the open
+// project's document (its World, to which every tab and the scene editor keep
+// a pointer, its undo history and its reactions to changes), with the form
+// holding the scene editor and the five tabs, the autosave timer, the
+// installed translations and the splash shown while the element data load. main builds it once, after the
 // application object, then shows it.
 
 #include <QColor>
@@ -18,10 +18,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/image/MemoryImage.h"
+#include "interface/document/ProjectDocument.h"
 #include "interface/widgets/SplashScreenWidget.h"
 #include "ui_MainWindow.h"
 #include "world/World.h"
@@ -49,7 +51,7 @@ public:
   // "*" after the file name while it differs from the project file.
   QString buildWindowTitle() const;
   void updateWindowTitle();
-  // The scene editor and every tab but the start page.
+  // The scene editor, every tab but the start page, Save and Save as.
   void setProjectWidgetsEnabled(bool enabled);
   // A language entry of the Languages menu was triggered: checked is the
   // entry's new check state.
@@ -128,8 +130,9 @@ public slots:
   void saveRecentlyOpened();
   void showErrorMessage(QString message);
 
-  // The undo history: a change restarts the 500 ms state timer; its timeout
-  // records the World. Undo and redo step through the recorded states.
+  // The undo history, kept by the document: a change restarts its 500 ms
+  // debounce, which records the World. Undo and redo step through the
+  // recorded states.
   void stateChange();
   void saveStateInHistory();
   void undo();
@@ -147,27 +150,25 @@ protected:
 private:
   friend struct MainWindowProbe;  // tests read the members through it
 
-  // The reactions of connectSignals that are not slots of their own.
-  void onProjectionParamsModified();
-  void onOtherParamsModified();
-  void onReconstructionParamsModified(bool deletePreprocessing);
-  void onMCSParamsModified();
-  // Deletes, on a thread of its own, the stale results of the folder the
-  // World names now.
-  void deleteResults(ResultRemoval::Kind kind);
+  // The views' side of the document's news, wired by connectDocument.
+  void connectDocument();
+  // The set-up's figures computed again: spectrum, projection figures, reconstruction tab.
+  void showSetupFigures();
+  // After undo or redo: the tree, the pages, the tabs and the 3-D view follow the World.
+  void showRestoredState();
   void markModified();
-  void onStateTimeout();
-  // Undo (-1) or redo (+1).
+  // Undo (-1) or redo (+1), not while the scene editor is off (a run).
   void stepHistory(int step);
-  // The stored results a restored state would leave stale: the user may keep
-  // them (false), else they are deleted.
-  bool dropResultsOfOtherState();
-  // The window's World becomes `other`, except the live run state (running
-  // flag and mutex), which stays; made under that mutex. With keepLocation
-  // the project's folders and open state stay too.
-  void assignWorld(const World& other, bool keepLocation);
-  // The spectrum tab shows the World's spectrum, rescaled.
+  // The spectrum tab shows the document's spectrum of the set-up, rescaled.
   void showSpectrum();
+  // closeProject in two steps, so that a new project can ask for its file in
+  // between: the question about a modified project (false: keep it open),
+  // then the closing itself.
+  bool askToSaveChanges();
+  void finishClosing();
+  // The window after a project was closed and none took its place: nothing
+  // of it editable, its name gone from the title.
+  void showNoProject();
   // Shows the waiting box until the running work has ended or the user closes anyway.
   void waitForRunningWork();
   // The project as it is after an open or a new project: tree, tabs, 3-D view.
@@ -195,6 +196,9 @@ private:
   void showLogSendingDialog();
   void connectViewer3D();
   void applyStoredBackgroundColors();
+  // Whether the drag in progress may move the selection: asked once per drag
+  // when it would make stored radiographs stale.
+  bool dragMayMoveObjects();
   // The sample stage turned by the World's preview angle, and the tool bar's angle.
   void turnSampleStage();
   // Whether the projection tab shows the results of a full simulation rather than the preview.
@@ -206,10 +210,19 @@ private:
   // Project files. selectProjectFile adopts a project file (the open-file
   // dialog for an empty path; a missing file is created empty): the World's
   // project folder, the autosave file named from the local time, and the
-  // pruning to the three newest autosave copies. False, with the box shown,
+  // pruning to the three newest autosave copies (an Open prunes only once the
+  // file has loaded, sparing it). False, with the box shown,
   // for a file that cannot be opened or is not named "*.vexa"; false without
   // a box when the dialog is cancelled. Nothing changes then.
   bool selectProjectFile(const QString& path);
+  // Whether the path may become the project file, with the box shown when it
+  // may not: an Open needs an existing, writable "*.vexa" file; a new project
+  // or Save as creates a missing one. Checked before anything is closed.
+  enum class ProjectPath { MustExist, MayCreate };
+  bool checkProjectPath(const QString& path, ProjectPath use);
+  // The checked path becomes the project file: the World's project folder and
+  // the autosave name follow it.
+  void adoptProjectFile(const QString& path);
   // Makes "<project>/data" when nothing is there; false, with the box shown,
   // when it cannot be made.
   bool createProjectDataDirectory();
@@ -237,15 +250,15 @@ private:
 
   QFileInfo projectFile;
   QString resourcesDirectory;
-  bool saved = true;
-  World world;
-  std::deque<World> history;
-  std::int64_t historyIndex = 0;
-  std::int32_t historyLimit = 100;
-  QTimer* stateTimer = nullptr;
-  // The removal threads of deleteResults not yet deleted; the window waits for
-  // them before it goes, so no removal outlives the program's end.
-  std::vector<QPointer<QThread>> removalThreads;
+  // The open project; it goes after the widgets that point into its World.
+  // The members below read it: what changes them is the document's.
+  ProjectDocument document{Debounce::steadyClock(), this};
+  World& world = document.world();
+  const bool& saved = document.saved();
+  std::deque<World>& history = document.history();
+  const std::int64_t& historyIndex = document.historyIndex();
+  static constexpr std::int32_t historyLimit = ProjectDocument::kHistoryLimit;
+  QTimer* const stateTimer = document.stateTimer();
   // Owned by the window, installed in the application while their language is chosen.
   std::vector<QTranslator*> translators;
   // 0: the built-in English texts; k > 0: translators[k - 1] is installed.
@@ -254,6 +267,8 @@ private:
   bool viewer3dAvailable = false;
   std::string autoSavePath;
   std::vector<std::uint64_t> selectedObjects;
+  // The user's answer for the drag in progress; none before its first step.
+  std::optional<bool> dragAnswer;
   bool logViewerOpen = false;
   SplashScreenWidget splashScreen;
   Ui::MainWindow ui;

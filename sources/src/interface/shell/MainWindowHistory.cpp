@@ -1,6 +1,6 @@
-// The undo history of the main window, its reactions to changes of the
-// set-up (modified mark, stale results, spectrum and tabs) and its keyboard
-// shortcuts.
+// The window's side of the undo history and of the changes of the set-up
+// (the document decides; the title, spectrum, tabs and views follow), and
+// its keyboard shortcuts.
 
 #include "interface/shell/MainWindow.h"
 
@@ -10,10 +10,8 @@
 #include "renderer/spectrum/Spectrum.h"
 
 #include <QKeyEvent>
-#include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -32,163 +30,67 @@ void refreshOrWarn(QWidget* parent, const std::function<void()>& refresh) {
 
 }  // namespace
 
-// The live run state belongs to the window's World, not to a set-up: a run
-// that is in progress stays marked whatever state is restored or opened, and
-// waiting removals keep the mutex and flag they wait on.
-void MainWindow::assignWorld(const World& other, bool keepLocation) {
-  const std::shared_ptr<std::mutex> mutex = world.mutex;
-  std::lock_guard<std::mutex> lock(*mutex);
-  const bool running = world.simulationRunning.value();
-  const bool open = world.projectLoaded;
-  const std::string projectDirectory = world.projectDirectory;
-  const std::string projectionsDirectory = world.projectionsDirectory;
-  const std::string reconstructionDirectory = world.reconstructionDirectory;
-  world = other;
-  world.mutex = mutex;
-  world.simulationRunning.value() = running;
-  if (keepLocation) {
-    // A state recorded before a Save as names the old project's folders.
-    world.projectLoaded = open;
-    world.projectDirectory = projectDirectory;
-    world.projectionsDirectory = projectionsDirectory;
-    world.reconstructionDirectory = reconstructionDirectory;
-  }
-}
-
 void MainWindow::showSpectrum() {
-  Spectrum spectrum;
-  spectrum.init(world);
-  ui.spectrumTab->setSpectrum(spectrum, true);
+  if (const Spectrum* spectrum = document.spectrum()) ui.spectrumTab->setSpectrum(*spectrum, true);
 }
 
-void MainWindow::markModified() {
-  saved = false;
-  updateWindowTitle();
+void MainWindow::markModified() { document.setModified(true); }
+
+// The document knows what changed; the window shows it.
+void MainWindow::connectDocument() {
+  connect(&document, &ProjectDocument::modifiedChanged, this, &MainWindow::updateWindowTitle, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::setupChanged, this, [this] { showSetupFigures(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::figuresFailed, this, [this](const QString& message) {
+    dialogs::warning(this, tr("Could refresh the simulation!"), message);
+  }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::reconstructionSettingsChanged, this,
+          [this] { emit ui.reconstructionTab->doChange(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::resultsStale, this, [this] { ui.projectionTab->showPreviewPage(); },
+          Qt::DirectConnection);
+  // Simulation results on show are no preview's place.
+  connect(&document, &ProjectDocument::previewRequested, this, [this] {
+    if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->makePreview();
+  }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::removalsDone, ui.projectionTab, &ProjectionWidget::removalsDone);
+  connect(&document, &ProjectDocument::removalsDone, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
+  connect(ui.projectionTab, &ProjectionWidget::finished, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
 }
 
-void MainWindow::change() {
+void MainWindow::change() { document.markChanged(); }
+
+// A set-up whose spectrum cannot be computed (said already) has no other figures either.
+void MainWindow::showSetupFigures() {
+  if (!document.spectrum()) return;
   refreshOrWarn(this, [this] {
-    markModified();
-    world.cachedFilteredFlux = -1.0;
     showSpectrum();
     ui.projectionTab->computeSimulationInfo();
     ui.reconstructionTab->refresh();
   });
 }
 
-void MainWindow::stateChange() { stateTimer->start(); }
+void MainWindow::stateChange() { document.stateChange(); }
 
-void MainWindow::onStateTimeout() {
-  if (!ui.projectionTab->isShowingSimulation() && world.autoPreview) ui.projectionTab->makePreview();
-  stateTimer->stop();
-  saveStateInHistory();
-}
-
-void MainWindow::saveStateInHistory() {
-  while (static_cast<std::int64_t>(history.size()) - 1 > historyIndex) history.pop_back();
-  {
-    // The copy reads the running flag, which a run writes under the mutex.
-    std::lock_guard<std::mutex> lock(*world.mutex);
-    history.push_back(world);
-  }
-  historyIndex = static_cast<std::int64_t>(history.size()) - 1;
-  if (static_cast<std::int64_t>(history.size()) > historyLimit) {
-    history.pop_front();
-    --historyIndex;
-  }
-}
+void MainWindow::saveStateInHistory() { document.recordState(); }
 
 void MainWindow::undo() { stepHistory(-1); }
 
 void MainWindow::redo() { stepHistory(+1); }
 
 void MainWindow::stepHistory(int step) {
-  // A run works on the World as it is: the scene editor is disabled and the
-  // World marked running meanwhile. A preview is no run: it starts again.
-  if (!ui.sceneWidget->isEnabled() || world.isSimulationRunning()) return;
-  const std::int64_t target = historyIndex + step;
-  if (target < 0 || target >= static_cast<std::int64_t>(history.size())) return;
-  if (!dropResultsOfOtherState()) return;
+  // A run works on the World as it is: the scene editor is disabled meanwhile.
+  if (!ui.sceneWidget->isEnabled()) return;
+  document.stepHistory(step);
+}
 
-  historyIndex = target;
-  const World& state = history[static_cast<std::size_t>(target)];
-  const bool objectsChanged = state.getNbObjects() != world.getNbObjects();
-  assignWorld(state, true);
-  // Another state than the project file holds.
-  markModified();
-  if (objectsChanged) ui.sceneWidget->updateTree();
-  ui.sceneWidget->updateProperties();
+// Names, eye icons and objects may all differ in the restored state.
+void MainWindow::showRestoredState() {
+  ui.sceneWidget->followWorld();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
-  refreshOrWarn(this, [this] { showSpectrum(); });
+  showSpectrum();
   updateViewer3D_sceneGeometry();
   updateViewer3D_objects();
-  if (!ui.projectionTab->isShowingSimulation() && world.autoPreview) ui.projectionTab->makePreview();
-}
-
-// Stored radiographs and reconstructions were made from the current state.
-bool MainWindow::dropResultsOfOtherState() {
-  if (!world.hasAnyProjectionImage() && !world.hasReconstructionFiles() && !world.hasTemporaryFiles()) return true;
-  if (world.hasProjectionFiles()) {
-    if (!WorldAccessor::confirmProjectionsDeletion(world)) return false;
-  } else if (world.hasReconstructionFiles()) {
-    if (!WorldAccessor::confirmReconstructionsDeletion(world)) return false;
-  }
-  WorldAccessor::notifyDeleteProjections();
-  WorldAccessor::notifyDeleteReconstruction();
-  WorldAccessor::notifyDeleteReconstructionPreprocessing();
-  return true;
-}
-
-// The folders are taken now: the thread never reads the window's World, which
-// an open, a new project or an undo may replace while the removal waits.
-void MainWindow::deleteResults(ResultRemoval::Kind kind) {
-  const ResultRemoval removal = world.resultRemoval(kind);
-  auto* thread = new QThread;
-  connect(
-      thread, &QThread::started, thread,
-      [thread, removal] {
-        removal.run();
-        thread->quit();
-      },
-      Qt::DirectConnection);
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  removalThreads.erase(std::remove(removalThreads.begin(), removalThreads.end(), nullptr), removalThreads.end());
-  removalThreads.emplace_back(thread);
-  thread->start(QThread::InheritPriority);
-}
-
-void MainWindow::onProjectionParamsModified() {
-  WorldAccessor::notifyDeleteProjections();
-  WorldAccessor::notifyDeleteReconstruction();
-  WorldAccessor::notifyDeleteReconstructionPreprocessing();
-  world.updateAutoGeomConfig();
-  stateTimer->start();
-  emit doChange();
-  emit doStateChange();
-  ui.projectionTab->showPreviewPage();
-}
-
-void MainWindow::onOtherParamsModified() {
-  WorldAccessor::notifyDeleteProjections();
-  WorldAccessor::notifyDeleteReconstruction();
-  WorldAccessor::notifyDeleteReconstructionPreprocessing();
-  stateTimer->start();
-  emit doChange();
-  ui.projectionTab->showPreviewPage();
-}
-
-void MainWindow::onReconstructionParamsModified(bool deletePreprocessing) {
-  markModified();
-  stateTimer->start();
-  WorldAccessor::notifyDeleteReconstruction();
-  if (deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
-  emit ui.reconstructionTab->doChange();
-}
-
-void MainWindow::onMCSParamsModified() {
-  markModified();
-  stateTimer->start();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -91,37 +92,6 @@ TEST_F(History, QuickEditsMakeOneStateAndAPauseMakesAnother) {
   EXPECT_EQ(historyIndex(), 2);
 }
 
-TEST_F(History, KeepsTheHundredNewestStatesAndUndoStopsAtTheOldest) {
-  for (int i = 1; i <= 100; ++i) recordState(1.0 + i);
-  ASSERT_EQ(history().size(), 100u);
-  EXPECT_DOUBLE_EQ(history().front().d0, 2.0);  // the opened state and state 1 went
-  EXPECT_EQ(historyIndex(), 99);
-  for (int i = 0; i < 105; ++i) window->undo();
-  EXPECT_EQ(historyIndex(), 0);
-  EXPECT_DOUBLE_EQ(world().d0, 2.0);
-}
-
-TEST_F(History, UndoRedoAndANewEditDropsTheRedoStates) {
-  recordState(0.5);
-  recordState(0.6);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.42);
-  window->undo();  // the oldest: nothing more
-  EXPECT_DOUBLE_EQ(world().d0, 0.42);
-  window->redo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  recordState(0.9);
-  window->redo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.9);
-  EXPECT_EQ(history().size(), 3u);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  window->redo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.9);
-}
-
 // An undone state differs from the project file: it is offered for saving.
 TEST_F(History, UndoMarksTheProjectModified) {
   recordState(0.5);
@@ -132,25 +102,35 @@ TEST_F(History, UndoMarksTheProjectModified) {
   EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
 }
 
-TEST_F(History, TheTreeIsRebuiltOnlyWhenTheObjectCountChanges) {
-  QTreeWidget* tree = ui().sceneWidget->sceneTreeWidget;
-  // A mark on the first item goes with the item: a rebuilt tree has none.
-  const auto mark = [tree] { tree->topLevelItem(0)->setData(0, Qt::UserRole, "mark"); };
-  const auto rebuilt = [tree] { return tree->topLevelItem(0)->data(0, Qt::UserRole).toString() != "mark"; };
-  ASSERT_GT(tree->topLevelItemCount(), 0);
+// A rename or a hidden object with the same object count: the tree shows
+// the restored names and eye icons all the same.
+TEST_F(History, TheTreeFollowsTheWorldAfterEveryUndoAndRedo) {
+  SceneWidget* scene = ui().sceneWidget;
+  QTreeWidget* tree = scene->sceneTreeWidget;
+  const auto item = [scene] { return scene->sceneTreeWidget->findComponentItem(0); };
+  // The eye of the tree's second column.
+  const auto eye = [](QTreeWidgetItem* it) { return it->icon(1).pixmap(16).toImage(); };
   addCube();
+  world().sampleComponents[0].name = "before";
   window->saveStateInHistory();
-  recordState(0.5);
-  mark();
-  window->undo();  // same objects, another d0
-  EXPECT_FALSE(rebuilt());
-  window->undo();  // the cube goes
-  EXPECT_TRUE(rebuilt());
-  EXPECT_TRUE(world().sampleComponents.empty());
-  mark();
-  window->redo();  // and comes back
-  EXPECT_TRUE(rebuilt());
-  EXPECT_EQ(world().sampleComponents.size(), 1u);
+  scene->updateTree();
+  ASSERT_NE(item(), nullptr);
+  const QImage shown = eye(item());
+  world().sampleComponents[0].name = "after";
+  world().getObjectSample(0).visible = false;
+  window->saveStateInHistory();
+  scene->updateTree();
+  ASSERT_EQ(item()->text(0), "after");
+  const QImage hidden = eye(item());
+  ASSERT_NE(shown, hidden);
+
+  window->undo();
+  EXPECT_EQ(item()->text(0), "before");
+  EXPECT_EQ(eye(item()), shown);
+  window->redo();
+  EXPECT_EQ(item()->text(0), "after");
+  EXPECT_EQ(eye(item()), hidden);
+  EXPECT_GT(tree->topLevelItemCount(), 0);
 }
 
 TEST_F(History, UndoWithStoredRadiographsAsksFirst) {
@@ -206,17 +186,6 @@ TEST_F(History, UndoAndRedoDoNothingWhileARunIsInProgress) {
   EXPECT_DOUBLE_EQ(world().d0, 0.42);
 }
 
-// The running flag is the run's, not the set-up's.
-TEST_F(History, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
-  world().setSimulationRunning(true);
-  recordState(0.5);
-  world().setSimulationRunning(false);
-  recordState(0.6);
-  window->undo();
-  EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  EXPECT_FALSE(world().isSimulationRunning());
-}
-
 using Reactions = History;
 
 TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
@@ -251,11 +220,31 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
   }
 }
 
-TEST_F(Reactions, RenamingAnObjectMarksTheProjectModified) {
-  ASSERT_TRUE(saved());
-  emit ui().sceneWidget->objectRenamed();
-  EXPECT_FALSE(saved());
-  EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+// What the scene editor changes besides the bus is saved with the project:
+// the project is modified (closing asks) and the change is an undo step of its own.
+TEST_F(Reactions, RenamesColoursAndDisplayModesAreChangesOfTheProject) {
+  const struct {
+    const char* name;
+    void (SceneWidget::*signal)();
+  } cases[] = {
+      {"rename", &SceneWidget::objectRenamed},
+      {"colour or opacity", &SceneWidget::colorChange},
+      {"display mode or visibility", &SceneWidget::displayModeChange},
+  };
+  std::size_t states = history().size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->save();
+    ASSERT_TRUE(saved());
+    emit (ui().sceneWidget->*c.signal)();
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+    EXPECT_TRUE(snapshotTaken(++states));
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel);
+    EXPECT_FALSE(window->closeProject());
+    EXPECT_EQ(fake.asked().size(), 1u);
+  }
 }
 
 TEST_F(Reactions, AChangeResetsTheCachedFilteredFlux) {

@@ -10,8 +10,11 @@
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/worldWidget/SceneTreeWidget.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QTest>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -209,17 +212,126 @@ TEST_F(Lifecycle, AnAutosaveFileAsksFirstAndOpensAsItsFoldersProjectModified) {
   EXPECT_DOUBLE_EQ(savedD0(file), 0.66);
 }
 
-TEST_F(Lifecycle, AFileOfAnotherKindIsRefusedAndThePreviousProjectStaysClosed) {
-  openProject(file);
+// What the user asked for cannot be had: the project that is open stays open,
+// editable and savable, and no file is made on the way.
+TEST_F(Lifecycle, ARefusedOpenOrACancelledNewLeavesTheProjectOpen) {
   const QString notes = folder + "/notes.txt";
   touch(notes);
+  const QString missing = projects.path() + "/typo/scan.vexa";
+  const struct {
+    const char* name;
+    std::function<void(MainWindow&, FakeDialogs&)> act;
+    QStringList asked;
+    QString named;  // in the first box's text
+  } cases[] = {
+      {"another kind of file",
+       [&](MainWindow& w, FakeDialogs& fake) {
+         fake.answerMessageBox(QMessageBox::Ok, "File error");
+         w.openProjectFile(notes);
+       },
+       {"File error"},
+       "notes.txt"},
+      {"a file that does not exist",
+       [&](MainWindow& w, FakeDialogs& fake) {
+         fake.answerMessageBox(QMessageBox::Ok, "Open error");
+         w.openProjectFile(missing);
+       },
+       {"Open error"},
+       missing},
+      {"New cancelled",
+       [](MainWindow& w, FakeDialogs& fake) {
+         fake.answerMessageBox(QMessageBox::Discard);
+         fake.answerDialog(QDialog::Rejected, "New project");
+         w.newProject();
+       },
+       {"", "New project"},
+       "The simulation was modified."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    openProject(file);
+    edit(0.9);
+    {
+      FakeDialogs fake;
+      c.act(*window, fake);
+      EXPECT_EQ(fake.askedTitles(), c.asked);
+      EXPECT_TRUE(fake.asked().front().messageBox.text.contains(c.named))
+          << fake.asked().front().messageBox.text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
+    EXPECT_TRUE(world().projectLoaded);
+    EXPECT_EQ(projectFile(), file);
+    EXPECT_DOUBLE_EQ(world().d0, 0.9);
+    EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+    EXPECT_TRUE(ui().sceneWidget->isEnabled());
+    EXPECT_TRUE(ui().actionSave->isEnabled());
+    ui().actionSave->trigger();
+    EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
+    EXPECT_TRUE(saved());
+  }
+}
+
+// The crash: the tree listed the old project's sphere while the World held none.
+TEST_F(Lifecycle, ACancelledNewKeepsTheTreeAndItsWorldTogether) {
+  copyCube(folder + "/data/cube.stl");
+  writeProject(file, 0.42, "cube.stl");
+  openProject(file);
+  ASSERT_EQ(world().sampleComponents.size(), 1u);
+  {
+    FakeDialogs fake;
+    fake.answerDialog(QDialog::Rejected, "New project");
+    window->newProject();
+  }
+  SceneTreeWidget* tree = ui().sceneWidget->sceneTreeWidget;
+  QTreeWidgetItem* component = tree->findComponentItem(0);
+  ASSERT_NE(component, nullptr);
+  tree->clearSelection();
+  component->setSelected(true);
+  EXPECT_EQ(world().sampleComponents.size(), 1u);
+  EXPECT_EQ(MainWindowProbe::selectedObjects(*window),
+            std::vector<std::uint64_t>{world().getObjectSample(0).uuid});
+}
+
+// A failed load leaves no project: nothing of the closed one looks open.
+TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
+  openProject(file);
+  const QString broken = projects.path() + "/broken/broken.vexa";
+  QDir().mkpath(QFileInfo(broken).absolutePath());
+  touch(broken);
   FakeDialogs fake;
-  fake.answerMessageBox(QMessageBox::Ok, "File error");
-  window->openProjectFile(notes);
-  EXPECT_EQ(fake.askedTitles(), QStringList{"File error"});
+  answerLoading(fake);
+  fake.answerMessageBox(QMessageBox::Ok, "Loading error");
+  window->openProjectFile(broken);
   EXPECT_FALSE(world().projectLoaded);
-  EXPECT_EQ(projectFile(), file);  // selected again
-  EXPECT_TRUE(MainWindowProbe::autoSavePath(*window).find(folder.toStdString()) == 0);
+  EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
+  EXPECT_FALSE(ui().sceneWidget->isEnabled());
+  EXPECT_FALSE(ui().actionSave->isEnabled());
+  EXPECT_FALSE(ui().actionSaveAs->isEnabled());
+}
+
+// The copy the user chose to recover from is the oldest of four: it loads,
+// and the pruning that follows removes only older others.
+TEST_F(Lifecycle, OpeningTheOldestAutosaveCopyKeepsIt) {
+  const int days[] = {1, 2, 3, 4};
+  QStringList copies;
+  for (const int day : days) {
+    copies << folder + "/" + projectfiles::autosaveFileName(QDateTime(QDate(2024, 3, day), QTime(9, 0)));
+    writeProject(copies.back(), 0.1 * day);
+  }
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Yes, "Opening backup file");
+    answerLoading(fake);
+    window->openProjectFile(copies[0]);
+    EXPECT_EQ(fake.unusedAnswers(), 0);
+  }
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_DOUBLE_EQ(world().d0, 0.1);
+  EXPECT_TRUE(QFileInfo::exists(copies[0]));
+  EXPECT_FALSE(QFileInfo::exists(copies[1]));
+  EXPECT_TRUE(QFileInfo::exists(copies[2]));
+  EXPECT_TRUE(QFileInfo::exists(copies[3]));
 }
 
 TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
@@ -244,11 +356,26 @@ TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
   edit(0.9);
   ui().actionSave->trigger();
   EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
-  // New closes the project before it asks for the new one.
+  // New asks for the new project before it closes the current one.
   fake.answerDialog(QDialog::Rejected, "New project");
   ui().actionNew->trigger();
-  EXPECT_FALSE(world().projectLoaded);
+  EXPECT_TRUE(world().projectLoaded);
   EXPECT_EQ(fake.unusedAnswers(), 0);
+}
+
+// The advanced settings edit the World with no project open: nothing reacts,
+// neither a preview of the empty set-up nor a refresh that fails.
+TEST_F(Lifecycle, WithoutAProjectTheAdvancedSettingsStartNothing) {
+  FakeDialogs fake;  // any box but the dialog fails the test
+  fake.answerDialog([](QDialog& dialog) { dialog.findChild<QCheckBox*>("disableNoiseCheckBox")->click(); },
+                    "AdvancedSettingsDialog");
+  ui().actionAdvancedSettings->trigger();
+  EXPECT_TRUE(world().disableNoise);
+  EXPECT_FALSE(MainWindowProbe::stateTimer(*window)->isActive());
+  QTest::qWait(2 * ProjectDocument::kStateDelayMs);
+  EXPECT_EQ(ui().projectionTab->renderersStarted(), 0);
+  EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
+  EXPECT_EQ(fake.asked().size(), 1u);
 }
 
 class SaveAs : public Lifecycle {

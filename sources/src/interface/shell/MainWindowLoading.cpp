@@ -22,7 +22,7 @@ bool MainWindow::loadProjectFile() {
   connect(thread, &QThread::started, worker, &LoadWorldWorker::start);
   // The only place where the window's World changes.
   connect(worker, &LoadWorldWorker::finished, this, [this, thread, &result](const World& loaded) {
-    assignWorld(loaded, false);
+    document.assignWorld(loaded, false);
     result = true;
     thread->quit();
   });

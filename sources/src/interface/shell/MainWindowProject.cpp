@@ -7,6 +7,7 @@
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/NewProjectWindow.h"
+#include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
 #include "world/records/DataBase.h"
@@ -43,15 +44,16 @@ QString MainWindow::askNewProjectFile() {
   return chosen;
 }
 
+// The new project's file is asked for before the current project closes: a
+// cancel there leaves the current project open as it was.
 void MainWindow::newProject() {
-  if (!closeProject()) return;
-  assignWorld(World(), false);
+  if (world.projectLoaded && !askToSaveChanges()) return;
   const QString path = askNewProjectFile();
-  if (path.isEmpty()) return;
-  if (!selectProjectFile(path)) {
-    selectProjectFile(projectFile.absoluteFilePath());
-    return;
-  }
+  if (path.isEmpty() || !checkProjectPath(path, ProjectPath::MayCreate)) return;
+  if (world.projectLoaded) finishClosing();
+  document.assignWorld(World(), false);
+  adoptProjectFile(path);
+  projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
 
   const std::string folder = world.projectDirectory;
   MeshManager::getInstance().reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
@@ -69,9 +71,8 @@ void MainWindow::newProject() {
   change();
   resetViewer3D();
   updateWindowTitle();
-  history.clear();
-  historyIndex = 0;
-  saveStateInHistory();
+  document.clearHistory();
+  document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
 }
 
@@ -89,23 +90,28 @@ void MainWindow::openProjectFile(QString path) {
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
   }
+  // A path that cannot be opened leaves the current project open as it was.
+  if (!checkProjectPath(path, ProjectPath::MustExist)) return;
   if (!closeProject()) return;
-  if (!selectProjectFile(path) || !createProjectDataDirectory()) {
-    selectProjectFile(projectFile.absoluteFilePath());
+  adoptProjectFile(path);
+  if (!createProjectDataDirectory()) {
+    showNoProject();
     return;
   }
   MeshManager::getInstance().reset(fs::path(world.projectDirectory) / "data",
                                    fs::path(utf8(resourcesDirectory)) / "meshes");
   if (!loadProjectFile()) {
-    setProjectWidgetsEnabled(false);
-    ui.projectSelectionTab->updateRecentProjects("");
+    showNoProject();
     return;
   }
+  // Only now, and never the file just opened: it may be the oldest copy.
+  projectfiles::pruneAutosaveFiles(projectFile.absolutePath(), 3, path);
 
   saveRecentlyOpened();
   ui.sceneWidget->updateTree();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
+  document.refreshFigures();
   showSpectrum();
   setProjectWidgetsEnabled(true);
   shellSettings().setValue("previousProject", QString::fromStdString(world.projectDirectory));
@@ -116,27 +122,30 @@ void MainWindow::openProjectFile(QString path) {
     // autosaved state there.
     const QString folder = QString::fromStdString(world.projectDirectory);
     projectFile = QFileInfo(folder + "/" + QFileInfo(path).absoluteDir().dirName() + ".vexa");
-    saved = false;
-  } else {
-    saved = true;
   }
-  updateWindowTitle();
-  history.clear();
-  historyIndex = 0;
-  saveStateInHistory();
+  // The title follows the mark.
+  document.setModified(isAutosaveFile(path));
+  document.clearHistory();
+  document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
 }
 
 void MainWindow::save() { saveProject(); }
 
 bool MainWindow::saveProject() {
-  // Without a project there is no file to write (Ctrl+S on the start page).
-  if (!world.projectLoaded) return false;
+  // Without a project there is no file to write (Ctrl+S on the start page);
+  // the menu's Save is off then.
+  if (!world.projectLoaded) {
+    KVR_LOG(info) << "Nothing saved: no project is open";
+    return false;
+  }
   saveRecentlyOpened();
   // A write that failed keeps the mark: the autosave goes on and closing still asks.
   const bool written = saveToFile(projectFile.absoluteFilePath());
-  if (written) saved = true;
-  updateWindowTitle();
+  if (written)
+    document.setModified(false);
+  else
+    updateWindowTitle();
   return written;
 }
 
@@ -194,21 +203,26 @@ bool MainWindow::isWorkRunning() const {
 
 bool MainWindow::closeProject() {
   if (!world.projectLoaded) return true;
-  if (!saved) {
-    dialogs::MessageBoxRequest question;
-    question.icon = QMessageBox::Warning;
-    question.text = tr("The simulation was modified.");
-    question.informativeText = "Do you want to save your changes?";
-    question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
-    question.defaultButton = QMessageBox::Save;
-    const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;
-    if (answer == QMessageBox::Save) {
-      // The write failed (its box was shown): the project stays open rather than lose the changes.
-      if (!saveProject()) return false;
-    } else if (answer != QMessageBox::Discard) {
-      return false;
-    }
-  }
+  if (!askToSaveChanges()) return false;
+  finishClosing();
+  return true;
+}
+
+bool MainWindow::askToSaveChanges() {
+  if (saved) return true;
+  dialogs::MessageBoxRequest question;
+  question.icon = QMessageBox::Warning;
+  question.text = tr("The simulation was modified.");
+  question.informativeText = "Do you want to save your changes?";
+  question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
+  question.defaultButton = QMessageBox::Save;
+  const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;
+  // A write that failed (its box was shown) keeps the project open rather than lose the changes.
+  if (answer == QMessageBox::Save) return saveProject();
+  return answer == QMessageBox::Discard;
+}
+
+void MainWindow::finishClosing() {
   KVR_LOG(info) << "Closing current project";
 
   QSettings settings = shellSettings();
@@ -221,10 +235,15 @@ bool MainWindow::closeProject() {
   WorldAccessor::notifyClearMonteCarloPreview();
   world.projectLoaded = false;
   // No state of a closed project is recorded later.
-  stateTimer->stop();
-  history.clear();
-  historyIndex = 0;
-  return true;
+  document.clearHistory();
+}
+
+void MainWindow::showNoProject() {
+  setProjectWidgetsEnabled(false);
+  ui.projectSelectionTab->updateRecentProjects("");
+  projectFile = QFileInfo();
+  // The title follows the mark.
+  document.setModified(false);
 }
 
 // The box's own timer polls the run state on the GUI thread, which the box's

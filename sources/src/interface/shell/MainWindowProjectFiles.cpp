@@ -27,10 +27,22 @@ bool MainWindow::selectProjectFile(const QString& requested) {
     path = dialogs::getOpenFileName(this, tr("Open a simulation ..."), start, "*.vexa");
     if (path.isEmpty()) return false;
   }
+  if (!checkProjectPath(path, ProjectPath::MayCreate)) return false;
+  adoptProjectFile(path);
+  // Before this project's own autosave file exists: at most four while it is open.
+  projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
+  return true;
+}
 
-  // Opening for reading and writing creates a new project's file.
+bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
   QFile file(QFileInfo(path).absoluteFilePath());
   const bool existed = file.exists();
+  // Only a new project or Save as makes a project file; Open names what is missing.
+  if (!existed && use == ProjectPath::MustExist) {
+    dialogs::critical(this, tr("Open error"), tr("This project file does not exist: ") + path);
+    return false;
+  }
+  // Opening for reading and writing creates a new project's file.
   if (!file.open(QIODevice::ReadWrite)) {
     dialogs::critical(this, tr("Open error"), tr("Couldn't open file: ") + path);
     return false;
@@ -42,14 +54,14 @@ bool MainWindow::selectProjectFile(const QString& requested) {
     dialogs::critical(this, tr("File error"), error);
     return false;
   }
+  return true;
+}
 
+void MainWindow::adoptProjectFile(const QString& path) {
   projectFile = QFileInfo(path);
   const QString folder = projectFile.absolutePath();
   world.projectDirectory = folder.toUtf8().toStdString();
   autoSavePath = (folder + "/" + projectfiles::autosaveFileName(projectfiles::clock()())).toUtf8().toStdString();
-  // Before this project's own autosave file exists: at most four while it is open.
-  projectfiles::pruneAutosaveFiles(folder);
-  return true;
 }
 
 bool MainWindow::createProjectDataDirectory() {
@@ -107,7 +119,7 @@ void MainWindow::saveRecentlyOpened() {
   ui.projectSelectionTab->updateRecentProjects(current);
 }
 
-// Writes the autosave file but leaves `saved` and the title: it repeats every
+// Writes the autosave file but leaves the modified mark and the title: it repeats every
 // minute until the user saves. Not without an open project: its folder and
 // autosave name may then belong to a closed project or to none.
 void MainWindow::autoSave() {

@@ -11,7 +11,7 @@
 #include "interface/logs/LogSendingDialog.h"
 #include "interface/logs/LogViewerDialog.h"
 #include "interface/widgets/DialogSeam.h"
-#include "renderer/spectrum/Spectrum.h"
+#include "runs/SetupFigures.h"
 
 QString MainWindow::buildWindowTitle() const {
   QString title;
@@ -27,6 +27,9 @@ void MainWindow::updateWindowTitle() {
 void MainWindow::setProjectWidgetsEnabled(bool enabled) {
   ui.sceneWidget->setEnabled(enabled);
   for (int i = 1; i < ui.tabWidget->count(); ++i) ui.tabWidget->setTabEnabled(i, enabled);
+  // Without a project there is nothing to write: the entries say so by being off.
+  ui.actionSave->setEnabled(enabled);
+  ui.actionSaveAs->setEnabled(enabled);
 }
 
 void MainWindow::showErrorMessage(QString message) {
@@ -45,8 +48,9 @@ QString MainWindow::viewerToolTip() {
 }
 
 void MainWindow::saveSpectrums(QString prefix) {
-  Spectrum spectrum;
-  spectrum.init(world);
+  // The figures of the last change; after a failed one, computed now (and failing the same way).
+  const Spectrum* shown = document.spectrum();
+  const Spectrum spectrum = shown ? *shown : runs::setupSpectrum(world);
   const std::string file = prefix.toUtf8().toStdString();
   spectrum.saveSpectrums(file + "_fullSpectrums.dat");
   spectrum.saveComponents(file + "_spectrumComponents.dat");

@@ -4,6 +4,7 @@
 // no per-user folders, no GPU), and access to the window's members.
 
 #include <QByteArray>
+#include <QSignalBlocker>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -28,9 +29,12 @@ struct MainWindowProbe {
   static std::int32_t currentLanguageIndex(const MainWindow& window) { return window.currentLanguageIndex; }
   static QString currentLanguage(const MainWindow& window) { return window.currentLanguage; }
   static QTimer* stateTimer(const MainWindow& window) { return window.stateTimer; }
+  static ProjectDocument& document(MainWindow& window) { return window.document; }
+  // Without the title's update that a change of the mark brings.
   static void setProject(MainWindow& window, const QString& projectFilePath, bool saved) {
     window.projectFile = QFileInfo(projectFilePath);
-    window.saved = saved;
+    const QSignalBlocker quiet(window.document);
+    window.document.setModified(!saved);
   }
   static const QFileInfo& projectFile(const MainWindow& window) { return window.projectFile; }
   static bool saved(const MainWindow& window) { return window.saved; }

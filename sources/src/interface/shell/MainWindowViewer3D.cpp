@@ -142,9 +142,19 @@ void MainWindow::applyStoredBackgroundColors() {
   ui.viewer3dWidget->setBackgroundColors(top, bottom);
 }
 
+// One question per drag, however many steps it has. The box takes the
+// button's release from the view, so the drag ends where it was asked.
+bool MainWindow::dragMayMoveObjects() {
+  if (dragAnswer) return *dragAnswer;
+  if (!world.hasProjectionFiles()) return true;
+  dragAnswer = WorldAccessor::confirmProjectionsDeletion(world);
+  ui.viewer3dWidget->interactionStyle()->endDrag();
+  return *dragAnswer;
+}
+
 void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
   if (!viewer3dAvailable) return;
-  if (!WorldAccessor::confirmProjectionsDeletion(world)) return;
+  if (!dragMayMoveObjects()) return;
   for (SampleComponent& component : world.sampleComponents) {
     if (isSelected(selectedObjects, component.objectSample))
       component.objectSample.setTransform(mat * component.objectSample.getTransform());

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <vtkMatrix4x4.h>
@@ -213,10 +214,8 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
                                world().sampleComponents[1].objectSample.getTransform()};
   const glm::dmat4 drag = glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.002, 0.0));
   QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
-  // The change reaches the window's reactions; this World has no resources
-  // folder, so its spectrum cannot be computed.
+  // No project is open: the change is announced, and nothing reacts to it.
   kvr::test::FakeDialogs dialogs;
-  dialogs.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
   emit viewer().selectedObjectsTransformation(drag);
 
   EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), drag * before[0], 1e-9));
@@ -227,7 +226,9 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
   EXPECT_TRUE(near(actorMatrix(2), drag * before[1], 1e-6)) << "the view follows";
 }
 
-TEST_F(WindowViewer, RefusedDeletionOfRadiographsLeavesTheWorldAndSendsNothing) {
+// A Shift-drag over stored radiographs: one question per drag, however many
+// steps it has; the box took the button's release, so the view's drag ends.
+TEST_F(WindowViewer, ADragOverStoredRadiographsAsksOnceAndEndsTheViewsDrag) {
   kvr::test::TempDir project;
   buildSample(world());
   world().projectionsDirectory = project.file("projections");
@@ -238,14 +239,35 @@ TEST_F(WindowViewer, RefusedDeletionOfRadiographsLeavesTheWorldAndSendsNothing) 
     writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
   emit ui().sceneWidget->objectsChange();
   emit ui().sceneWidget->objectSelectionChanged({11});
-  const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  MyMouseInteractor& style = *viewer().interactionStyle();
+  const glm::dmat4 step = glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.0, 0.0));
 
-  kvr::test::FakeDialogs dialogs;
-  dialogs.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
-  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
-  emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 0.0, 0.0)));
-  EXPECT_EQ(world().sampleComponents[0].objectSample.getTransform(), before);
-  EXPECT_EQ(changes.count(), 0);
+  const struct {
+    QMessageBox::StandardButton answer;
+    int moves;  // of the three steps
+  } cases[] = {{QMessageBox::Cancel, 0}, {QMessageBox::Ok, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
+    kvr::test::FakeDialogs dialogs;
+    dialogs.answerMessageBox(c.answer, "Simulation already generated");
+    QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+    style.OnLeftButtonDown();
+    ASSERT_TRUE(style.buttonDown());
+    for (int i = 0; i < 3; ++i) emit viewer().selectedObjectsTransformation(step);
+    EXPECT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_FALSE(style.buttonDown()) << "the view would go on dragging without a button";
+    EXPECT_EQ(changes.count(), c.moves);
+    glm::dmat4 expected = before;
+    for (int i = 0; i < c.moves; ++i) expected = step * expected;
+    EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), expected, 1e-9));
+    // The stored radiographs of the refused case are still there: a new drag asks again.
+    boost::filesystem::create_directories(world().projectionsDirectory);
+    for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"})
+      writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+  }
 }
 
 TEST_F(WindowViewer, SelectionInTheViewReachesTheWindow) {
@@ -267,8 +289,7 @@ TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag)
   auto* x = qobject_cast<QDoubleSpinBox*>(table->cellWidget(0, 0));
   ASSERT_NE(x, nullptr);
   const double before = x->value();
-  kvr::test::FakeDialogs dialogs;  // the refresh of the change: see the drag test above
-  dialogs.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
+  kvr::test::FakeDialogs dialogs;  // no project open: nothing reacts, see the drag test above
   emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(0.002, 0.0, 0.0)));
   EXPECT_NE(x->value(), before);
 }

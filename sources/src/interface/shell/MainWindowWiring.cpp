@@ -39,28 +39,14 @@ void MainWindow::connectSignals() {
   qRegisterMetaType<MemoryImagePtr>("MemoryImagePtr");
 
   connect(this, &MainWindow::doStateChange, this, &MainWindow::stateChange);
+  connectDocument();
 
   WorldAccessor* bus = WorldAccessor::instance();
-  connect(bus, &WorldAccessor::onDeleteProjections, this,
-          [this] { deleteResults(ResultRemoval::Kind::Projections); }, Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onDeleteReconstruction, this,
-          [this] { deleteResults(ResultRemoval::Kind::Reconstructions); }, Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onDeleteReconstructionPreprocessing, this,
-          [this] { deleteResults(ResultRemoval::Kind::Temporary); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSceneGeometryParamsModified, this, [this] { onSceneGeometryParamsModified(); },
           Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onProjectionParamsModified, this, [this] { onProjectionParamsModified(); },
-          Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onOtherParamsModified, this, [this] { onOtherParamsModified(); },
-          Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onReconstructionParamsModified, this,
-          [this] { onReconstructionParamsModified(true); }, Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onReconstructionGeometryModified, this,
-          [this] { onReconstructionParamsModified(false); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSaveProject, this, [this] { save(); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSaveSpectrum, this, [this](QString prefix) { saveSpectrums(prefix); },
           Qt::DirectConnection);
-  connect(bus, &WorldAccessor::onMCSParamsModified, this, [this] { onMCSParamsModified(); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onClearMonteCarloPreview, this, [this] { onClearMonteCarloPreview(); },
           Qt::DirectConnection);
   connect(bus, &WorldAccessor::onPreviewAngleChanged, this, [this](double angle) { onPreviewAngleChanged(angle); },
@@ -72,13 +58,21 @@ void MainWindow::connectSignals() {
 
   SceneWidget* scene = ui.sceneWidget;
   connect(scene, &SceneWidget::transformationChange, this, &MainWindow::updateViewer3D_objectsTransformations);
-  connect(scene, &SceneWidget::colorChange, this, &MainWindow::updateViewer3D_objectsColors);
-  connect(scene, &SceneWidget::displayModeChange, this, &MainWindow::updateViewer3D_objectsDisplayMode);
+  // Colour, opacity and display mode are saved with the project: changes of it.
+  connect(scene, &SceneWidget::colorChange, this, [this] {
+    updateViewer3D_objectsColors();
+    document.react(document::Change::Appearance);
+  });
+  connect(scene, &SceneWidget::displayModeChange, this, [this] {
+    updateViewer3D_objectsDisplayMode();
+    document.react(document::Change::Appearance);
+  });
   connect(scene, &SceneWidget::objectSelectionChanged, this,
           [this](std::vector<std::uint64_t> selection) { onSceneSelectionChanged(std::move(selection)); },
           Qt::DirectConnection);
   connect(scene, &SceneWidget::objectsChange, this, &MainWindow::updateViewer3D_objects);
-  connect(scene, &SceneWidget::objectRenamed, this, &MainWindow::change);
+  // A rename is an undo step of its own.
+  connect(scene, &SceneWidget::objectRenamed, this, [this] { document.react(document::Change::Rename); });
 
   ProjectSelectionWidget* start = ui.projectSelectionTab;
   start->updateRecentProjects("");
@@ -132,6 +126,9 @@ void MainWindow::connectViewer3D() {
   connect(ui.viewer3dWidget, &Viewer3D_V2::objectSelectionChanged, this,
           [this](std::vector<std::uint64_t> selection) { onViewerSelectionChanged(std::move(selection)); });
   ui.viewer3dWidget->setToolTip(viewerToolTip());
+  // A new press is a new drag, which asks again.
+  connect(ui.viewer3dWidget->interactionStyle(), &MyMouseInteractor::buttonPressed, this,
+          [this] { dragAnswer.reset(); }, Qt::DirectConnection);
   connect(ui.viewer3dWidget, &Viewer3D_V2::selectedObjectsTransformation, this,
           [this](glm::dmat4 mat) { transformSelectedObjects(mat); }, Qt::DirectConnection);
 }

@@ -136,7 +136,8 @@ TEST_F(MainWindowTest, TimersOfTheAutosaveAndOfTheHistory) {
   EXPECT_EQ(autoSave->interval(), 60000);
   QTimer* state = MainWindowProbe::stateTimer(*window);
   ASSERT_NE(state, nullptr);
-  EXPECT_EQ(state->parent(), window.get());
+  // The document's timer; the document lives with the window.
+  EXPECT_EQ(state->parent()->parent(), window.get());
   EXPECT_FALSE(state->isActive());
   EXPECT_TRUE(state->isSingleShot());
   EXPECT_EQ(state->interval(), 500);

@@ -41,9 +41,16 @@ QString projectFileNameError(const QString& path) {
   return {};
 }
 
-void pruneAutosaveFiles(const QString& folder, int keep) {
+void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {
   // Hidden: on this platform a name beginning with a dot is a hidden file.
   QStringList names = QDir(folder).entryList({".autosave_*.vexa"}, QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+  const QFileInfo spared(spare);
+  const int before = names.size();
+  if (!spare.isEmpty())
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [&](const QString& name) { return QFileInfo(folder + "/" + name) == spared; }),
+                names.end());
+  if (names.size() < before) --keep;
   std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
     return compareAutosaveFileNames(a.toUtf8().toStdString(), b.toUtf8().toStdString());
   });

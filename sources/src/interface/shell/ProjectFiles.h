@@ -33,8 +33,9 @@ QString projectFileNameError(const QString& path);
 
 // Removes the oldest ".autosave_*.vexa" files of the folder (names beginning
 // with a dot included) until `keep` remain, by the date in their names; logs
-// each removal and each failure.
-void pruneAutosaveFiles(const QString& folder, int keep = 3);
+// each removal and each failure. The file named `spare` (a path, when it is
+// one of them) is never removed and counts among those kept.
+void pruneAutosaveFiles(const QString& folder, int keep = 3, const QString& spare = {});
 
 // Whether the file can be written through a temporary file renamed over it:
 // the file, when it exists, is writable, and its folder takes new files.

@@ -95,6 +95,27 @@ TEST(ProjectFiles, ThreeOrFewerAutosaveFilesStay) {
   }
 }
 
+// The copy being opened is never removed and counts among the three kept.
+TEST(ProjectFiles, PruningSparesTheCopyBeingOpened) {
+  const struct {
+    int spared;  // day of the spared copy among days 1 to 5
+    QStringList left;
+  } cases[] = {
+      {1, {".autosave_2024_1_1_8_0_0.vexa", ".autosave_2024_1_4_8_0_0.vexa", ".autosave_2024_1_5_8_0_0.vexa"}},
+      {5, {".autosave_2024_1_3_8_0_0.vexa", ".autosave_2024_1_4_8_0_0.vexa", ".autosave_2024_1_5_8_0_0.vexa"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spared);
+    QTemporaryDir folder;
+    for (int i = 1; i <= 5; ++i) touch(folder.filePath(QString(".autosave_2024_1_%1_8_0_0.vexa").arg(i)));
+    projectfiles::pruneAutosaveFiles(folder.path(), 3,
+                                     folder.filePath(QString(".autosave_2024_1_%1_8_0_0.vexa").arg(c.spared)));
+    QStringList left = autosaveFilesOf(folder.path());
+    left.sort();
+    EXPECT_EQ(left, c.left);
+  }
+}
+
 TEST(ProjectFiles, AFolderNamedLikeACopyIsNoCopy) {
   QTemporaryDir folder;
   ASSERT_TRUE(QDir(folder.path()).mkdir(".autosave_2020_1_1_0_0_0.vexa"));

@@ -58,6 +58,9 @@ protected:
     writeProject(file);
   }
   void TearDown() override {
+    // A preview the last edit started renders on: the window goes once it has
+    // ended, so that no worker outlives the test program's statics.
+    if (window) waitFor([this] { return !window->isWorkRunning(); }, 20000);
     window.reset();
     MeshManager::getInstance().reset({}, {});
     MainWindowTest::TearDown();

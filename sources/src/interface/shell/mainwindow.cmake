@@ -14,7 +14,7 @@ target_sources(pelorix_shell PRIVATE
   ShellSettings.cpp)
 # MainWindow.h holds the generated form by value: its users need the form's header too.
 target_include_directories(pelorix_shell PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/pelorix_shell_autogen/include)
-target_link_libraries(pelorix_shell PUBLIC pelorix_editors pelorix_tabs pelorix_scene3d pelorix_bus pelorix_world kvr_core
+target_link_libraries(pelorix_shell PUBLIC pelorix_document pelorix_editors pelorix_tabs pelorix_scene3d pelorix_bus pelorix_world kvr_core
   pelorix_logs pelorix_app_update pelorix_spectrum)
 
 if(PELORIX_BUILD_TESTS)

@@ -1,6 +1,7 @@
 #include "interface/workers/DataWorker.h"
 
 #include "common/core/Log.h"
+#include "runs/SetupFigures.h"
 
 #include <exception>
 #include <memory>
@@ -22,8 +23,8 @@ DataWorker::~DataWorker() = default;
 
 void DataWorker::start() {
   try {
-    spectrum_.init(world_);
-    noise_->init(world_, false, spectrum_.components);
+    spectrum_ = runs::setupSpectrum(world_);
+    noise_ = runs::setupNoise(world_, spectrum_);
     emit dataLoaded(spectrum_, noise_);
   } catch (const std::exception& e) {
     const QString text = tr("Error while computing the simulation informations.\nException: \n") + QString::fromUtf8(e.what());

@@ -9,7 +9,7 @@
 //  - A handler asks the deletion guard with the World first. On refusal it
 //    puts its field back from the World (signals blocked) and stops; otherwise
 //    it writes the World and calls one WorldAccessor notification, which
-//    gives the main window its undo step, its unsaved mark and the removal of
+//    gives the project document its undo step, its unsaved mark and the removal of
 //    stale results.
 //  - Boxes and file choosers go through the dialog seam only.
 //  - A page logs at info severity when it is created and destroyed (PageLog).

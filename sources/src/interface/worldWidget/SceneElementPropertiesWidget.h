@@ -42,7 +42,7 @@ public:
   explicit SceneElementPropertiesWidget(QWidget* parent = nullptr);
   ~SceneElementPropertiesWidget() override;
 
-  // The World every page edits, owned by the main window. Throws
+  // The World every page edits, owned by the project document. Throws
   // std::runtime_error on a second call and keeps the first World.
   void setWorld(World* world);
 

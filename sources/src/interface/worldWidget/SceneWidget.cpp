@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QSettings>
+#include <QSignalBlocker>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <stdexcept>
@@ -103,6 +105,31 @@ void SceneWidget::updateTree() { ui->sceneTreeWidget->updateTree(world); }
 
 void SceneWidget::updateProperties() { ui->sceneElementPropertiesWidget->updateUI(); }
 
+void SceneWidget::followWorld() {
+  struct Place {
+    SceneTreeWidgetItem::Kind kind;
+    size_t component;
+    size_t subComponent;
+  };
+  std::vector<Place> selected;
+  for (const SceneTreeWidgetItem* item : ui->sceneTreeWidget->selectedSceneItems())
+    selected.push_back({item->kind, item->componentId, item->subComponentId});
+  {
+    // The selection is told once, below, not item by item.
+    const QSignalBlocker quiet(ui->sceneTreeWidget);
+    updateTree();
+    for (QTreeWidgetItemIterator it(ui->sceneTreeWidget); *it; ++it) {
+      const auto* item = dynamic_cast<const SceneTreeWidgetItem*>(*it);
+      if (item && std::any_of(selected.begin(), selected.end(), [item](const Place& p) {
+            return p.kind == item->kind && p.component == item->componentId && p.subComponent == item->subComponentId;
+          }))
+        (*it)->setSelected(true);
+    }
+  }
+  onTreeSelectionChanged();
+  updateProperties();
+}
+
 void SceneWidget::setPropertiesEnabled(bool enabled) { ui->sceneElementPropertiesWidget->setEnabled(enabled); }
 
 void SceneWidget::updateTransformation() { ui->sceneElementPropertiesWidget->updateTransformation(); }
@@ -129,6 +156,14 @@ void SceneWidget::onTreeSelectionChanged() {
 
 // The page of a single item, a deletion page for several components or
 // several subcomponents of one component, else no page.
+bool SceneWidget::namesWorldPart(const SceneTreeWidgetItem& item) const {
+  const bool component = item.kind == SceneTreeWidgetItem::Component || item.kind == SceneTreeWidgetItem::SubComponent;
+  if (!component) return true;
+  if (item.componentId >= world->sampleComponents.size()) return false;
+  return item.kind == SceneTreeWidgetItem::Component ||
+         item.subComponentId < world->sampleComponents[item.componentId].sampleSubComponents.size();
+}
+
 void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
   SceneElementPropertiesWidget& pane = *ui->sceneElementPropertiesWidget;
   const QList<QTreeWidgetItem*> selected = ui->sceneTreeWidget->selectedItems();
@@ -139,7 +174,10 @@ void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
   std::vector<SceneTreeWidgetItem*> items;
   for (QTreeWidgetItem* item : selected) items.push_back(dynamic_cast<SceneTreeWidgetItem*>(item));
   const SceneTreeWidgetItem* first = items.front();
-  if (!first) {
+  // A tree not yet rebuilt after the World was replaced may name components
+  // the World no longer has.
+  if (!first || !std::all_of(items.begin(), items.end(),
+                             [this](const SceneTreeWidgetItem* item) { return !item || namesWorldPart(*item); })) {
     pane.clearPage();
     return;
   }

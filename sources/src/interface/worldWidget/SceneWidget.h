@@ -38,7 +38,7 @@ public:
   explicit SceneWidget(QWidget* parent = nullptr);
   ~SceneWidget() override;
 
-  // The World this editor works on, owned by the main window, which outlives
+  // The World this editor works on, owned by the project document, which outlives
   // the editor. Throws std::runtime_error on a second call and keeps the first.
   void setWorld(World* world);
 
@@ -46,6 +46,10 @@ public:
   void updateTree();
   // Refreshes the shown page from the World (after undo and redo).
   void updateProperties();
+  // After the World was replaced by another state of the same project (undo,
+  // redo): the tree is built again with the items that were selected
+  // selected again where they still exist, and the page shows the new values.
+  void followWorld();
   // The pane only: the tree stays usable during runs.
   void setPropertiesEnabled(bool enabled);
   // Selects the objects of these uuids in the tree (selection of the 3-D view).
@@ -139,4 +143,6 @@ private:
   void connectPane();
   void restoreSplitter();
   void selectionToPage(std::vector<uint64_t>& uuids);
+  // Whether the component or subcomponent an item names is in the World (other items always are).
+  bool namesWorldPart(const SceneTreeWidgetItem& item) const;
 };

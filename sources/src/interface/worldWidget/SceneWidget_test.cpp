@@ -194,6 +194,64 @@ TEST_F(SceneEditorSelection, EachSelectionShowsItsPageAndAnnouncesItsObjects) {
   }
 }
 
+// The World was replaced (a new project, a failed open) before the tree was
+// rebuilt: its items name components that are gone.
+TEST_F(SceneEditorSelection, ItemsOfComponentsNoLongerInTheWorldShowNoPage) {
+  const struct {
+    const char* name;
+    std::initializer_list<std::pair<int, int>> items;
+  } cases[] = {
+      {"component", {{5, -1}}},
+      {"subcomponent", {{1, 2}}},
+      {"two components", {{0, -1}, {4, -1}}},
+      {"two subcomponents", {{1, 0}, {1, 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World full = world;
+    const std::vector<QTreeWidgetItem*> stale = items(c.items);
+    world.sampleComponents.resize(1);
+    world.sampleComponents[0].sampleSubComponents.clear();
+    announced.clear();
+    select(stale);
+    EXPECT_EQ(pane().pageKind(), Kind::None);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), Uuids{});
+    select({fixed("Reconstruction")});
+    world = full;
+  }
+}
+
+// Undo and redo: the tree shows the restored names and keeps the user's place.
+TEST_F(SceneEditorSelection, FollowingTheWorldKeepsTheSelectedItemsThatStillExist) {
+  const struct {
+    const char* name;
+    std::function<std::vector<QTreeWidgetItem*>(SceneEditorSelection&)> items;
+    Kind kind;
+    Uuids announced;
+  } cases[] = {
+      {"source", [](SceneEditorSelection& e) { return std::vector<QTreeWidgetItem*>{e.fixed("Source")}; },
+       Kind::Source, {}},
+      {"component", [](SceneEditorSelection& e) { return e.items({{0, -1}}); }, Kind::Component, {1000}},
+      {"component gone", [](SceneEditorSelection& e) { return e.items({{5, -1}}); }, Kind::None, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const World full = world;
+    select(c.items(*this));
+    world.sampleComponents.resize(2);
+    world.sampleComponents[0].name = "restored";
+    announced.clear();
+    editor->followWorld();
+    EXPECT_EQ(tree().findComponentItem(0)->text(0), "restored");
+    EXPECT_EQ(pane().pageKind(), c.kind);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), c.announced);
+    world = full;
+    editor->updateTree();
+  }
+}
+
 TEST_F(SceneEditor, TheSampleItemAnnouncesEveryComponentThenNothing) {
   select({fixed("Sample")});
   EXPECT_EQ(announced, (std::vector<Uuids>{{1000, 1001, 1002, 1003, 1004, 1005}, {}}));

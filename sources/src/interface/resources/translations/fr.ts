@@ -1674,7 +1674,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHistory.cpp" line="+27"/>
+        <location filename="../../shell/MainWindowHistory.cpp" line="+25"/>
         <location line="+2"/>
         <source>Could refresh the simulation!</source>
         <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
@@ -1685,7 +1685,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+80"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+81"/>
         <location filename="../../shell/MainWindowProjectFiles.cpp" line="+27"/>
         <source>Open a simulation ...</source>
         <translation>Ouvrir une simulation...</translation>
@@ -1701,7 +1701,7 @@ Exception&#xa0;: inconnue</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+80"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1711,12 +1711,12 @@ Exception&#xa0;: inconnue</translation>
         <translation>Ces maillages n&apos;ont pas pu être copiés dans le dossier de données du nouveau projet&#xa0;:</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+44"/>
         <source>The simulation was modified.</source>
         <translation>La simulation a été modifiée.</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+49"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -1726,12 +1726,18 @@ Exception&#xa0;: inconnue</translation>
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+8"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+15"/>
+        <location line="+5"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-5"/>
+        <source>This project file does not exist: </source>
+        <translation>Ce fichier de projet n&apos;existe pas&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Couldn&apos;t open file: </source>
         <translation>Impossible d&apos;ouvrir le fichier&#xa0;: </translation>
     </message>
@@ -1773,7 +1779,7 @@ Exception: Unknown</source>
 Exception&#xa0;: inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowServices.cpp" line="+34"/>
+        <location filename="../../shell/MainWindowServices.cpp" line="+37"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2445,7 +2451,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+51"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+49"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2467,12 +2473,12 @@ moyenne&#xa0;:</translation>
     <message>
         <location line="+8"/>
         <location line="+7"/>
-        <location line="+139"/>
+        <location line="+142"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-145"/>
+        <location line="-148"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2487,7 +2493,7 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+59"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
@@ -2516,7 +2522,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+45"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2560,7 +2566,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+221"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+225"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2575,12 +2581,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+32"/>
         <source>Loading...</source>
         <translation>Chargement...</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+37"/>
         <source>Error while computing preview image, please check the log file.</source>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2664,7 +2670,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+174"/>
+        <location filename="../../shell/MainWindow.cpp" line="+160"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -2684,7 +2690,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-208"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-225"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3013,7 +3019,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+333"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+330"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3210,7 +3216,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-271"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-269"/>
         <source>Time remaining: </source>
         <translation>Temps restant&#xa0;: </translation>
     </message>
@@ -3230,7 +3236,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>secondes</translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+87"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>

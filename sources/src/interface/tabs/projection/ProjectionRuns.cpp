@@ -10,13 +10,11 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
 #include <QDir>
-#include <QTimer>
 
 #include <boost/filesystem.hpp>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
+#include <mutex>
 #include <utility>
 
 #include "common/core/Log.h"
@@ -96,15 +94,25 @@ void ProjectionWidget::runSimulation() {
     if (dialogs::question(this, tr("Simulation already running"),
                           tr("A simulation is already running. Do you want to stop it?")) != QMessageBox::Yes)
       return;
-    rendererWorker_->cancel();
-    retryLater();
+    // A run cancelled deletes its projections; a preview gives way at once.
+    if (runWorld_) {
+      rendererWorker_->cancel();
+      waitForRemovals();
+    } else {
+      runAfterPreview();
+    }
     return;
   }
   if (world_->isSimulationRunning()) {
-    retryLater();
+    waitForRemovals();
     return;
   }
   if (!prepareProjectionsFolder()) return;
+  // A removal of stale files that began since the check holds the flag for a moment.
+  if (!tryHoldRunningFlag()) {
+    waitForRemovals();
+    return;
+  }
 
   runWorld_ = std::make_unique<World>(*world_);
   emit processing();
@@ -117,7 +125,6 @@ void ProjectionWidget::runSimulation() {
   KVR_LOG(info) << "Starting simulation process";
   elapsedRunTime_ = 0.0;
   lastShownProjection_ = -1;
-  holdRunningFlag();
   const int n = runWorld_->n, nRefs = runWorld_->Nrefs, nDarks = runWorld_->Ndarks;
   rendererThread_ = workers::startOnThread(rendererWorker_, [this, n, nRefs, nDarks](RendererWorker* worker) {
     connect(worker, &RendererWorker::progress, this,
@@ -129,16 +136,15 @@ void ProjectionWidget::runSimulation() {
   });
 }
 
-void ProjectionWidget::retryLater() {
-  if (world_->isSimulationRunning()) KVR_LOG(warning) << "Waiting for the projections to be deleted before starting.";
-  auto* timer = new QTimer(this);
-  timer->setSingleShot(true);
-  timer->setInterval(100);
-  connect(timer, &QTimer::timeout, this, [this, timer] {
-    runSimulation();
-    timer->deleteLater();
-  });
-  timer->start();
+void ProjectionWidget::waitForRemovals() {
+  KVR_LOG(warning) << "Waiting for the projections to be deleted before starting.";
+  waitingForRemovals_ = true;
+}
+
+void ProjectionWidget::removalsDone() {
+  if (!waitingForRemovals_) return;
+  waitingForRemovals_ = false;
+  runSimulation();
 }
 
 // The folder is chosen first, so that the question about the files in it is
@@ -180,16 +186,11 @@ bool ProjectionWidget::prepareProjectionsFolder() {
   return false;
 }
 
-// A removal of stale files that began since the check holds the flag for a
-// moment: wait for it, then hold the flag for the run.
-void ProjectionWidget::holdRunningFlag() {
-  std::unique_lock<std::mutex> lock(*world_->mutex);
-  while (world_->simulationRunning.value()) {
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    lock.lock();
-  }
+bool ProjectionWidget::tryHoldRunningFlag() {
+  std::lock_guard<std::mutex> lock(*world_->mutex);
+  if (world_->simulationRunning.value()) return false;
   world_->simulationRunning.value() = true;
+  return true;
 }
 
 void ProjectionWidget::releaseRunningFlag() { world_->setSimulationRunning(false); }

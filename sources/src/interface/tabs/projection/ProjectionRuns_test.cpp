@@ -127,9 +127,9 @@ const QStringList kRenderedSeries = [] {
   return names;
 }();
 
-// While a renderer works (a preview) the run button saves the project and
-// starts nothing more.
-TEST_F(ProjectionRunTest, TheRunButtonStartsNothingWhileAPreviewRenders) {
+// The run button during a preview: the project is saved, the preview gives
+// way and the run renders the projections once it has ended.
+TEST_F(ProjectionRunTest, TheRunButtonDuringAPreviewRunsOnceThePreviewHasEnded) {
   QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
   QPushButton* run = tab->findChild<QPushButton*>("runSimulationButton");
   ASSERT_NE(run, nullptr);
@@ -138,11 +138,14 @@ TEST_F(ProjectionRunTest, TheRunButtonStartsNothingWhileAPreviewRenders) {
   ASSERT_NE(tab->rendererWorker(), nullptr);
   const int started = tab->renderersStarted();
   run->click();
+  tab->makePreview();  // an edit meanwhile: the run still comes first
   EXPECT_EQ(saves.count(), 1);
-  EXPECT_EQ(tab->renderersStarted(), started) << "a run started during the preview";
-  EXPECT_EQ(processing->count(), 0);
-  EXPECT_EQ(world.renderMode, World::attenuation);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->_isActive(); }, 60000));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(tab->renderersStarted(), started + 1);
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(world.renderMode, World::proj);
+  EXPECT_EQ(files(), kRenderedSeries);
+  EXPECT_TRUE(tab->isShowingSimulation());
 }
 
 TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults) {
@@ -474,7 +477,9 @@ TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
   EXPECT_EQ(processing->count(), 0);
 }
 
-TEST_F(ProjectionRunTest, RunWaitsWhileADeletionHoldsTheRunningFlag) {
+// The run waits for the removals that hold the running flag; the news that
+// they are done starts it (nothing polls the flag meanwhile).
+TEST_F(ProjectionRunTest, RunWaitsForTheRemovalsThatHoldTheRunningFlag) {
   world.setSimulationRunning(true);
   kvr::log::CaptureSink log;
   tab->runSimulation();
@@ -483,9 +488,12 @@ TEST_F(ProjectionRunTest, RunWaitsWhileADeletionHoldsTheRunningFlag) {
   QTest::qWait(250);
   EXPECT_EQ(tab->renderersStarted(), 0);
   world.setSimulationRunning(false);
+  tab->removalsDone();
   ASSERT_TRUE(ended());
   EXPECT_EQ(tab->renderersStarted(), 1);
   EXPECT_EQ(computed->count(), 1);
+  tab->removalsDone();  // no run waits any more
+  EXPECT_EQ(tab->renderersStarted(), 1);
 }
 
 }  // namespace

@@ -142,12 +142,16 @@ void ProjectionWidget::connectPanel() {
     else
       makePreview();
   });
-  // The run button: the project is saved first; a run already going is left alone.
+  // The run button: the project is saved first; a run already going is left
+  // alone, a preview gives way to the run.
   connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
     WorldAccessor::notifySaveProject();
-    if (rendererWorker_) return;
+    if (rendererWorker_ && runWorld_) return;
     world_->renderMode = World::proj;
-    runSimulation();
+    if (rendererWorker_)
+      runAfterPreview();
+    else
+      runSimulation();
   });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
   connect(panel, &ProjectionInfoWidget::onContrastChanged, this, [this](double low, double high) {
@@ -240,6 +244,8 @@ void ProjectionWidget::makePreview() {
   // A copy of an object whose meshes are still being read would share them
   // with the reader; the end of the reading brings the preview.
   if (!firstUnloadedObject(*world_).empty()) return;
+  // The run the user asked for comes first; it shows its own images.
+  if (runQueued_) return;
   if (rendererWorker_) {
     KVR_LOG(info) << "Simulation already running. Cancel it and will re-run the makePreview when finished.";
     // However many requests come while it runs, its end brings one preview,
@@ -247,6 +253,7 @@ void ProjectionWidget::makePreview() {
     if (!previewRerunPending_) {
       previewRerunPending_ = true;
       connect(rendererWorker_, &QObject::destroyed, this, [this] {
+        if (!previewRerunPending_) return;
         previewRerunPending_ = false;
         makePreview();
       });
@@ -270,6 +277,20 @@ void ProjectionWidget::makePreview() {
     connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
     connect(worker, &RendererWorker::error, this, &ProjectionWidget::onPreviewError);
   });
+}
+
+// The preview is cancelled; once its renderer is gone the run starts, in
+// place of any preview asked for meanwhile.
+void ProjectionWidget::runAfterPreview() {
+  if (runQueued_) return;
+  KVR_LOG(info) << "A preview is being computed: the simulation starts once it is cancelled.";
+  runQueued_ = true;
+  previewRerunPending_ = false;
+  connect(rendererWorker_, &QObject::destroyed, this, [this] {
+    runQueued_ = false;
+    runSimulation();
+  });
+  rendererWorker_->cancel();
 }
 
 void ProjectionWidget::onPreviewFinished(bool cancelled) {

@@ -71,7 +71,7 @@ public:
   explicit ProjectionWidget(QWidget* parent = nullptr);
   ~ProjectionWidget() override;
 
-  // The main window's World, which outlives the tab. Throws std::runtime_error
+  // The open project's World (the document's), which outlives the tab. Throws std::runtime_error
   // on a second call and keeps the first.
   void setWorld(World* world);
   // After a project is created, opened, undone or redone: the panel's page
@@ -128,6 +128,8 @@ public slots:
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
   void cancelAll();
+  // Every removal of stale results asked for has ended: a run that waited for them starts.
+  void removalsDone();
   void runMonteCarlo(bool drawPhotons, bool fullTomography);
 
 signals:
@@ -155,9 +157,14 @@ private:
   bool reportMissingWorld(const QString& title);
   bool checkParameters(const World& world);
   bool refuseWhileLoading(const World& world);
-  void retryLater();
+  // The run waits for the removals of stale results that hold the running
+  // flag; removalsDone starts it.
+  void waitForRemovals();
+  // The run button during a preview: the preview is cancelled and the run starts once it has gone.
+  void runAfterPreview();
   bool prepareProjectionsFolder();
-  void holdRunningFlag();
+  // Holds the running flag for a run: false when a removal holds it.
+  bool tryHoldRunningFlag();
   void releaseRunningFlag();
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
@@ -197,6 +204,10 @@ private:
   int monteCarloRunsStarted_ = 0;
   // Set once the running renderer's end is to bring a new preview.
   bool previewRerunPending_ = false;
+  // The run button was pressed during a preview: the run starts when the preview has gone.
+  bool runQueued_ = false;
+  // A run waits for the removals of stale results to end.
+  bool waitingForRemovals_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
   std::uint64_t dataRequests_ = 0;

@@ -36,7 +36,6 @@ constexpr int kBlankPage = 0;
 constexpr int kProgressPage = 1;
 constexpr int kViewerPage = 2;
 // How often a start held back by the World's running flag looks again.
-constexpr int kWaitRetryMs = 100;
 const char* const kVolume = "Volume";
 const char* const kSlicePrefix = "Slice ";
 
@@ -84,8 +83,6 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
   sliceViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   ui->stackedWidget->addWidget(sliceViewer);
   ui->stackedWidget->setCurrentIndex(kBlankPage);
-  waitTimer.setInterval(kWaitRetryMs);
-  connect(&waitTimer, &QTimer::timeout, this, &ReconstructionWidget::retryWaitingStart);
   connectParts();
 }
 
@@ -146,7 +143,7 @@ void ReconstructionWidget::onRunRequest(int sliceId) {
     worker->cancel();
     return;
   }
-  if (waitTimer.isActive()) {
+  if (waiting) {
     endWait();
     return;
   }
@@ -155,7 +152,7 @@ void ReconstructionWidget::onRunRequest(int sliceId) {
 }
 
 void ReconstructionWidget::startReconstruction(int sliceId) {
-  if (!world || worker || waitTimer.isActive()) return;
+  if (!world || worker || waiting) return;
   isRunning = true;
   // A projection run may be rewriting the images, or a removal deleting a
   // preprocessing file the engine would take for current.
@@ -164,20 +161,20 @@ void ReconstructionWidget::startReconstruction(int sliceId) {
     ui->reconstructionProgressLabel->setText(tr("Waiting for the running simulation to end...") + "\n");
     ui->reconstructionProgressBar->setValue(0);
     ui->stackedWidget->setCurrentIndex(kProgressPage);
-    waitTimer.start();
+    waiting = true;
     return;
   }
   launch(sliceId);
 }
 
-void ReconstructionWidget::retryWaitingStart() {
-  if (world->isSimulationRunning()) return;
-  waitTimer.stop();
+void ReconstructionWidget::busyEnded() {
+  if (!waiting || world->isSimulationRunning()) return;
+  waiting = false;
   launch(waitingSliceId);
 }
 
 void ReconstructionWidget::endWait() {
-  waitTimer.stop();
+  waiting = false;
   isRunning = false;
   ui->stackedWidget->setCurrentIndex(kBlankPage);
   emit finished();
@@ -265,7 +262,7 @@ void ReconstructionWidget::launch(int sliceId) {
 }
 
 void ReconstructionWidget::stopReconstruction() {
-  if (waitTimer.isActive()) {
+  if (waiting) {
     endWait();
     return;
   }
@@ -323,7 +320,7 @@ void ReconstructionWidget::endRun() {
 }
 
 void ReconstructionWidget::showPage(int index) {
-  if (worker || waitTimer.isActive()) return;
+  if (worker || waiting) return;
   ui->stackedWidget->setCurrentIndex(index);
   // The stack shows a page it switches to, not one it is on already.
   if (index == kViewerPage) sliceViewer->show();

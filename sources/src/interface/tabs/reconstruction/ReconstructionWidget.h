@@ -11,7 +11,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -41,7 +40,7 @@ public:
   explicit ReconstructionWidget(QWidget* parent = nullptr);
   ~ReconstructionWidget() override;
 
-  // The main window's World, which outlives the tab. Throws std::runtime_error on a second call.
+  // The open project's World (the document's), which outlives the tab. Throws std::runtime_error on a second call.
   void setWorld(World* world);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
@@ -51,6 +50,9 @@ public:
   void startReconstruction(int sliceId);
   // Cancels the running reconstruction (or the wait for one) and shows the blank page.
   void stopReconstruction();
+  // A projection run or the removals of stale results have ended: a start
+  // that waited for the World goes on when nothing holds it any more.
+  void busyEnded();
 
   // The display brought in line with the current World: result list, slice
   // selectors, run buttons.
@@ -84,7 +86,6 @@ protected:
 private:
   void connectParts();
   void onRunRequest(int sliceId);
-  void retryWaitingStart();
   void endWait();
   void launch(int sliceId);
   // A refused start: the box, then idle and finished().
@@ -104,7 +105,7 @@ private:
   MemoryImagePtr displayedImage;
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
-  // A start waiting for the World's running flag to drop.
-  QTimer waitTimer;
+  // A start waits for the World's running flag to drop; busyEnded goes on with it.
+  bool waiting = false;
   int waitingSliceId = -1;
 };

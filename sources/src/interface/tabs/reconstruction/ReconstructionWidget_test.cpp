@@ -215,7 +215,7 @@ TEST_F(ReconstructionTab, SliceButtonDuringARunOnlyCancelsIt) {
 }
 
 // A projection run writing the images holds the World's running flag: the
-// start waits for it, and Stop ends the wait.
+// start waits for the news that it ended, and Stop ends the wait.
 TEST_F(ReconstructionTab, StartWaitsWhileTheWorldIsBusy) {
   world.setSimulationRunning(true);
   button("startVolumeReconstructionButton")->click();
@@ -224,7 +224,10 @@ TEST_F(ReconstructionTab, StartWaitsWhileTheWorldIsBusy) {
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(page(), 1);
   EXPECT_TRUE(progressLabel().startsWith("Waiting")) << progressLabel().toStdString();
+  tab->busyEnded();  // something else ended: the World is still held
+  EXPECT_EQ(processing->count(), 0);
   world.setSimulationRunning(false);
+  tab->busyEnded();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
@@ -238,6 +241,7 @@ TEST_F(ReconstructionTab, StartWaitsWhileTheWorldIsBusy) {
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(panelPage(), 0);
   world.setSimulationRunning(false);
+  tab->busyEnded();
   QTest::qWait(250);
   EXPECT_EQ(processing->count(), 1);
 }

@@ -77,6 +77,12 @@ public:
   void OnMouseWheelForward() override;
   void OnMouseWheelBackward() override;
 
+  // Whether a mouse button is down as far as the style knows.
+  bool buttonDown() const { return leftButtonDown_ || middleButtonDown_ || rightButtonDown_; }
+  // Ends the drag in progress as a release would: a modal box that opened
+  // during the drag took the release, which the style never saw.
+  void endDrag();
+
   MyMouseInteractor(const MyMouseInteractor&) = delete;
   MyMouseInteractor& operator=(const MyMouseInteractor&) = delete;
 
@@ -84,6 +90,8 @@ signals:
   void objectSelectionChanged(std::vector<uint64_t> selection);
   void selectedObjectsTransformation(glm::dmat4 mat);
   void zoomChanged();
+  // A button went down: the drag that may follow is a new one.
+  void buttonPressed();
 
 protected:
   MyMouseInteractor();

@@ -37,6 +37,7 @@ void MyMouseInteractor::OnLeftButtonDown() {
   pressPosition_[0] = position[0];
   pressPosition_[1] = position[1];
   leftButtonDown_ = true;
+  emit buttonPressed();
   Trackball::OnLeftButtonDown();
 }
 
@@ -50,6 +51,7 @@ void MyMouseInteractor::OnLeftButtonUp() {
 
 void MyMouseInteractor::OnMiddleButtonDown() {
   middleButtonDown_ = true;
+  emit buttonPressed();
   Trackball::OnMiddleButtonDown();
 }
 
@@ -60,12 +62,19 @@ void MyMouseInteractor::OnMiddleButtonUp() {
 
 void MyMouseInteractor::OnRightButtonDown() {
   rightButtonDown_ = true;
+  emit buttonPressed();
   Trackball::OnRightButtonDown();
 }
 
 void MyMouseInteractor::OnRightButtonUp() {
   rightButtonDown_ = false;
   Trackball::OnRightButtonUp();
+}
+
+void MyMouseInteractor::endDrag() {
+  leftButtonDown_ = middleButtonDown_ = rightButtonDown_ = false;
+  if (State != VTKIS_NONE) StopState();
+  if (Interactor) ReleaseFocus();
 }
 
 void MyMouseInteractor::click(int x, int y) {

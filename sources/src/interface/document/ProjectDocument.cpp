@@ -1,0 +1,159 @@
+// The document's reaction to changes and the removal of stale results.
+
+#include "interface/document/ProjectDocument.h"
+
+#include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
+
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+
+namespace document {
+
+Reaction reactionTo(Change change) {
+  Reaction r;
+  switch (change) {
+    case Change::Projection:
+      r.automaticGeometry = true;
+      [[fallthrough]];
+    case Change::Other:
+      r.deleteProjections = r.deleteReconstructions = r.deletePreprocessing = true;
+      r.figures = true;
+      r.previewPage = true;
+      break;
+    case Change::Reconstruction:
+      r.deletePreprocessing = true;
+      [[fallthrough]];
+    case Change::ReconstructionGeometry:
+      r.deleteReconstructions = true;
+      r.reconstructionSettings = true;
+      break;
+    case Change::Rename:
+      r.figures = true;
+      break;
+    case Change::MonteCarlo:
+    case Change::Appearance:
+      break;
+  }
+  return r;
+}
+
+}  // namespace document
+
+namespace {
+constexpr unsigned long kRemovalWaitMs = 5000;
+}
+
+ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
+    : QObject(parent), stateDebounce_(std::chrono::milliseconds(kStateDelayMs), std::move(clock)) {
+  stateTimer_ = new QTimer(this);
+  stateTimer_->setObjectName("stateTimer");
+  stateTimer_->setSingleShot(true);
+  stateTimer_->setInterval(kStateDelayMs);
+  connect(stateTimer_, &QTimer::timeout, this, [this] { settleState(); }, Qt::DirectConnection);
+  connectBus();
+}
+
+// Removals only delete files; one still waiting for a run to end gets a
+// bounded wait, then the document goes and says so.
+ProjectDocument::~ProjectDocument() {
+  if (!waitForRemovals(kRemovalWaitMs))
+    KVR_LOG(warning) << "A removal of result files was still running when the window closed";
+}
+
+void ProjectDocument::connectBus() {
+  using document::Change;
+  WorldAccessor* bus = WorldAccessor::instance();
+  const auto on = [this, bus](void (WorldAccessor::*signal)(), Change change) {
+    connect(bus, signal, this, [this, change] { react(change); }, Qt::DirectConnection);
+  };
+  on(&WorldAccessor::onProjectionParamsModified, Change::Projection);
+  on(&WorldAccessor::onOtherParamsModified, Change::Other);
+  on(&WorldAccessor::onReconstructionParamsModified, Change::Reconstruction);
+  on(&WorldAccessor::onReconstructionGeometryModified, Change::ReconstructionGeometry);
+  on(&WorldAccessor::onMCSParamsModified, Change::MonteCarlo);
+  connect(bus, &WorldAccessor::onDeleteProjections, this,
+          [this] { deleteResults(ResultRemoval::Kind::Projections); }, Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onDeleteReconstruction, this,
+          [this] { deleteResults(ResultRemoval::Kind::Reconstructions); }, Qt::DirectConnection);
+  connect(bus, &WorldAccessor::onDeleteReconstructionPreprocessing, this,
+          [this] { deleteResults(ResultRemoval::Kind::Temporary); }, Qt::DirectConnection);
+}
+
+void ProjectDocument::setModified(bool modified) {
+  saved_ = !modified;
+  emit modifiedChanged();
+}
+
+void ProjectDocument::react(document::Change change) {
+  // A dialog that edits the World with no project open (the advanced
+  // settings) changes nothing that could be saved, shown or deleted.
+  if (!world_.projectLoaded) return;
+  const document::Reaction r = document::reactionTo(change);
+  if (r.deleteProjections) WorldAccessor::notifyDeleteProjections();
+  if (r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
+  if (r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  if (r.automaticGeometry) world_.updateAutoGeomConfig();
+  setModified(true);
+  stateChange();
+  if (r.figures) figuresStale();
+  if (r.reconstructionSettings) emit reconstructionSettingsChanged();
+  if (r.previewPage) emit resultsStale();
+}
+
+void ProjectDocument::markChanged() {
+  setModified(true);
+  figuresStale();
+}
+
+void ProjectDocument::figuresStale() {
+  // World::getMonteCarloScaling computes the flux again until the new figure arrives.
+  world_.cachedFilteredFlux = -1.0;
+  refreshFigures();
+  emit setupChanged();
+}
+
+void ProjectDocument::refreshFigures() {
+  spectrumValid_ = false;
+  try {
+    spectrum_ = runs::setupSpectrum(world_);
+    spectrumValid_ = true;
+  } catch (const std::exception& e) {
+    emit figuresFailed(QString::fromStdString(e.what()));
+  } catch (...) {
+    emit figuresFailed("Unknown error encountered");
+  }
+}
+
+// The folders are taken now: the thread never reads the document's World,
+// which an open, a new project or an undo may replace while the removal waits.
+void ProjectDocument::deleteResults(ResultRemoval::Kind kind) {
+  const ResultRemoval removal = world_.resultRemoval(kind);
+  auto* thread = new QThread;
+  connect(
+      thread, &QThread::started, thread,
+      [thread, removal] {
+        removal.run();
+        thread->quit();
+      },
+      Qt::DirectConnection);
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  // Told on this thread once the removal's thread has ended.
+  connect(thread, &QThread::finished, this, [this] {
+    if (--removalsRunning_ == 0) emit removalsDone();
+  });
+  ++removalsRunning_;
+  removalThreads_.erase(std::remove(removalThreads_.begin(), removalThreads_.end(), nullptr), removalThreads_.end());
+  removalThreads_.emplace_back(thread);
+  thread->start(QThread::InheritPriority);
+}
+
+bool ProjectDocument::waitForRemovals(unsigned long timeoutMs) {
+  bool ended = true;
+  for (const QPointer<QThread>& thread : removalThreads_)
+    if (thread && !thread->wait(timeoutMs)) ended = false;
+  return ended;
+}

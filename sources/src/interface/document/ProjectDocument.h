@@ -1,0 +1,148 @@
+#pragma once
+// The open project without its window: the World that every page edits in
+// place, its undo history with the debounce that records it, the modified
+// mark, the reaction to each change the editors announce on the bus, and the
+// removal of the results a change makes stale. The window is a view of it: it
+// connects to the signals below and shows what they say.
+
+#include "interface/document/Debounce.h"
+#include "runs/SetupFigures.h"
+#include "world/World.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class QThread;
+class QTimer;
+
+namespace document {
+
+// What an editor changed, as the bus (or the window) announces it.
+enum class Change {
+  Projection,              // a parameter of the radiographs that may move the geometry
+  Other,                   // another parameter of the radiographs
+  Reconstruction,          // the reconstruction's settings, its preprocessing included
+  ReconstructionGeometry,  // the reconstructed volume's place and size
+  MonteCarlo,              // the scatter simulation's settings
+  Appearance,              // colour, opacity or display mode of a sample object
+  Rename,                  // a component's or subcomponent's name
+};
+
+// What a change does, in the order the document does it.
+struct Reaction {
+  bool deleteProjections = false;
+  bool deleteReconstructions = false;
+  bool deletePreprocessing = false;
+  bool automaticGeometry = false;  // World::updateAutoGeomConfig
+  bool figures = false;            // the set-up's figures are computed again (setupChanged)
+  bool reconstructionSettings = false;  // reconstructionSettingsChanged
+  bool previewPage = false;        // resultsStale: the projection tab shows its preview page
+};
+Reaction reactionTo(Change change);
+
+}  // namespace document
+
+class ProjectDocument : public QObject {
+  Q_OBJECT
+
+public:
+  static constexpr int kHistoryLimit = 100;
+  static constexpr int kStateDelayMs = 500;
+
+  // The bus's change notifications reach react(), its deletion requests
+  // deleteResults(). The clock is the state debounce's.
+  explicit ProjectDocument(Debounce::Clock clock = Debounce::steadyClock(), QObject* parent = nullptr);
+  // Waits a bounded time for the removals still running.
+  ~ProjectDocument() override;
+
+  World& world() { return world_; }
+  const World& world() const { return world_; }
+  bool isOpen() const { return world_.projectLoaded; }
+
+  // The project differs from its file. Every call emits modifiedChanged.
+  bool isModified() const { return !saved_; }
+  // The same mark the other way round, where the window reads it.
+  const bool& saved() const { return saved_; }
+  void setModified(bool modified);
+
+  // The reaction to a change of the open project, top to bottom: the stale
+  // results go, the automatic geometry follows, the project is marked
+  // modified, the state debounce restarts, then the views are told. Without
+  // an open project nothing happens.
+  void react(document::Change change);
+  // A change that only the figures and the mark follow (a new project, a
+  // rename through the window): marked modified, setupChanged.
+  void markChanged();
+
+  // The set-up's spectrum, computed once per change that stales it (and by
+  // refreshFigures) and read by whoever shows it; null when its computation
+  // failed (figuresFailed said why).
+  const Spectrum* spectrum() const { return spectrumValid_ ? &spectrum_ : nullptr; }
+  // Computes the figures of the World as it is now (after an open).
+  void refreshFigures();
+
+  // The undo history: a change restarts the debounce; once it settles the
+  // World is recorded and one preview of the newest set-up asked for.
+  void stateChange();
+  // The state timer's timeout: records when the debounce has settled, else looks again later.
+  void settleState();
+  QTimer* stateTimer() const { return stateTimer_; }
+  void recordState();
+  // Emptied, the debounce stopped: no state of a closed project is recorded later.
+  void clearHistory();
+  // Undo (-1) or redo (+1): false when there is no such state, a run is in
+  // progress or the user keeps the results the other state would make stale.
+  bool stepHistory(int step);
+  const std::deque<World>& history() const { return history_; }
+  std::deque<World>& history() { return history_; }
+  const std::int64_t& historyIndex() const { return historyIndex_; }
+
+  // The World becomes `other`, except the live run state (running flag and
+  // mutex), which stays; made under that mutex. With keepLocation the
+  // project's folders and open state stay too.
+  void assignWorld(const World& other, bool keepLocation);
+
+  // Deletes, on a thread of its own, the stale results of the folder the
+  // World names now.
+  void deleteResults(ResultRemoval::Kind kind);
+  // Waits up to timeoutMs for every removal; false when one still runs.
+  bool waitForRemovals(unsigned long timeoutMs);
+
+signals:
+  void modifiedChanged();
+  // The set-up changed: its figures (spectrum, noise, reconstruction data) are stale.
+  void setupChanged();
+  void reconstructionSettingsChanged();
+  // The radiographs shown are stale: the preview page comes forward.
+  void resultsStale();
+  // One preview of the newest set-up (the automatic preview is on).
+  void previewRequested();
+  // Undo or redo replaced the World: every view follows it.
+  void stateRestored();
+  // Every removal of stale results asked for has ended; a run that waited for them may start.
+  void removalsDone();
+  // The set-up's figures cannot be computed: the text of the error.
+  void figuresFailed(QString message);
+
+private:
+  void connectBus();
+  void figuresStale();
+  // The stored results a restored state would leave stale: the user may keep
+  // them (false), else they are deleted.
+  bool dropResultsOfOtherState();
+
+  World world_;
+  bool saved_ = true;
+  std::deque<World> history_;
+  std::int64_t historyIndex_ = 0;
+  Debounce stateDebounce_;
+  QTimer* stateTimer_ = nullptr;
+  std::vector<QPointer<QThread>> removalThreads_;
+  int removalsRunning_ = 0;
+  Spectrum spectrum_;
+  bool spectrumValid_ = false;
+};

@@ -1,0 +1,290 @@
+// The project document without a window: what each change notification does
+// (stale results, automatic geometry, modified mark, state debounce, the
+// views told), the settling of the debounce into one state and one preview,
+// and undo and redo.
+
+#include "interface/document/ProjectDocument.h"
+
+#include "interface/bus/WorldAccessor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using document::Change;
+
+struct FakeClock {
+  std::chrono::steady_clock::time_point now{};
+  Debounce::Clock clock() {
+    return [this] { return now; };
+  }
+  void advance(int ms) { now += std::chrono::milliseconds(ms); }
+};
+
+// A document with an open project whose result folders are empty temporary folders.
+class Document : public ::testing::Test {
+protected:
+  Document() {
+    World& w = doc.world();
+    w.projectLoaded = true;
+    w.projectDirectory = folder.path().toStdString();
+    w.projectionsDirectory = folder.path().toStdString() + "/projections/";
+    w.reconstructionDirectory = folder.path().toStdString() + "/reconstructions/";
+    w.width = 17;
+    w.volumeSize_x = 1;
+    doc.recordState();
+    doc.setModified(false);
+  }
+  ~Document() override { doc.waitForRemovals(5000); }
+
+  QTemporaryDir folder;
+  FakeClock time;
+  ProjectDocument doc{time.clock()};
+};
+
+// Every signal that tells what a notification did, counted.
+struct Spies {
+  explicit Spies(ProjectDocument& doc)
+      : projections(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections),
+        reconstructions(WorldAccessor::instance(), &WorldAccessor::onDeleteReconstruction),
+        preprocessing(WorldAccessor::instance(), &WorldAccessor::onDeleteReconstructionPreprocessing),
+        figures(&doc, &ProjectDocument::setupChanged),
+        reconstructionSettings(&doc, &ProjectDocument::reconstructionSettingsChanged),
+        stale(&doc, &ProjectDocument::resultsStale),
+        preview(&doc, &ProjectDocument::previewRequested) {}
+  QSignalSpy projections, reconstructions, preprocessing, figures, reconstructionSettings, stale, preview;
+};
+
+struct NotificationCase {
+  const char* name;
+  std::function<void(ProjectDocument&)> notify;
+  bool projections, reconstructions, preprocessing, geometry, figures, reconstructionSettings, stale;
+};
+
+const NotificationCase kNotifications[] = {
+    // name, notification, deleted: projections, reconstructions, preprocessing;
+    // automatic geometry, figures, reconstruction settings, preview page
+    {"radiograph parameter", [](ProjectDocument&) { WorldAccessor::notifyProjectionParamsModified(); },
+     true, true, true, true, true, false, true},
+    {"scene geometry", [](ProjectDocument&) { WorldAccessor::notifySceneGeometryParamsModified(); },
+     true, true, true, true, true, false, true},
+    {"other parameter", [](ProjectDocument&) { WorldAccessor::notifyOtherParamsModified(); },
+     true, true, true, false, true, false, true},
+    {"reconstruction", [](ProjectDocument&) { WorldAccessor::notifyReconstructionParamsModified(); },
+     false, true, true, false, false, true, false},
+    {"reconstruction geometry", [](ProjectDocument&) { WorldAccessor::notifyReconstructionGeometryModified(); },
+     false, true, false, false, false, true, false},
+    {"Monte Carlo", [](ProjectDocument&) { WorldAccessor::notifyMCSParamsModified(); },
+     false, false, false, false, false, false, false},
+    {"colour, opacity or display mode", [](ProjectDocument& d) { d.react(Change::Appearance); },
+     false, false, false, false, false, false, false},
+    {"rename", [](ProjectDocument& d) { d.react(Change::Rename); },
+     false, false, false, false, true, false, false},
+};
+
+TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
+  for (const NotificationCase& c : kNotifications) {
+    SCOPED_TRACE(c.name);
+    doc.world().volumeSize_x = 1;
+    doc.setModified(false);
+    doc.clearHistory();
+    doc.recordState();
+    Spies spies(doc);
+
+    c.notify(doc);
+
+    EXPECT_EQ(spies.projections.count(), c.projections ? 1 : 0);
+    EXPECT_EQ(spies.reconstructions.count(), c.reconstructions ? 1 : 0);
+    EXPECT_EQ(spies.preprocessing.count(), c.preprocessing ? 1 : 0);
+    EXPECT_EQ(doc.world().volumeSize_x, c.geometry ? 17 : 1);
+    EXPECT_TRUE(doc.isModified());
+    EXPECT_TRUE(doc.stateTimer()->isActive());
+    EXPECT_EQ(spies.figures.count(), c.figures ? 1 : 0);
+    EXPECT_EQ(spies.reconstructionSettings.count(), c.reconstructionSettings ? 1 : 0);
+    EXPECT_EQ(spies.stale.count(), c.stale ? 1 : 0);
+    // Every change is a state of its own once the editing pauses, and asks for one preview.
+    EXPECT_EQ(spies.preview.count(), 0);
+    time.advance(ProjectDocument::kStateDelayMs);
+    doc.settleState();
+    EXPECT_EQ(spies.preview.count(), 1);
+    EXPECT_EQ(doc.history().size(), 2u);
+  }
+}
+
+// The spectrum is computed once per change that stales it, by the document,
+// and published for whoever shows it; what stops it is said once.
+TEST_F(Document, TheSpectrumIsComputedOncePerChangeAndItsFailureSaid) {
+  QSignalSpy failed(&doc, &ProjectDocument::figuresFailed);
+  // This test program loads no element data: no spectrum can be computed.
+  WorldAccessor::notifyOtherParamsModified();
+  EXPECT_EQ(failed.count(), 1);
+  EXPECT_EQ(doc.spectrum(), nullptr);
+  WorldAccessor::notifyMCSParamsModified();  // no figure depends on it
+  doc.react(Change::Appearance);
+  EXPECT_EQ(failed.count(), 1);
+  doc.react(Change::Rename);
+  EXPECT_EQ(failed.count(), 2);
+}
+
+// The advanced settings edit the World with no project open: nothing may
+// react, neither a preview of an empty set-up nor a mark or a deletion.
+TEST_F(Document, WithoutAnOpenProjectNothingReacts) {
+  doc.world().projectLoaded = false;
+  for (const NotificationCase& c : kNotifications) {
+    SCOPED_TRACE(c.name);
+    Spies spies(doc);
+    c.notify(doc);
+    time.advance(10 * ProjectDocument::kStateDelayMs);
+    doc.settleState();
+    for (const QSignalSpy* spy : {&spies.projections, &spies.reconstructions, &spies.preprocessing, &spies.figures,
+                                  &spies.reconstructionSettings, &spies.stale, &spies.preview})
+      EXPECT_EQ(spy->count(), 0);
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_FALSE(doc.stateTimer()->isActive());
+    EXPECT_EQ(doc.history().size(), 1u);
+  }
+}
+
+TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
+  QSignalSpy preview(&doc, &ProjectDocument::previewRequested);
+  double seenD0 = 0.0;
+  QObject::connect(&doc, &ProjectDocument::previewRequested, [&] { seenD0 = doc.world().d0; });
+  for (const double d0 : {0.5, 0.6, 0.7}) {
+    doc.world().d0 = d0;
+    doc.react(Change::Other);
+    time.advance(200);
+    doc.settleState();  // the timer looking again too early
+  }
+  EXPECT_EQ(preview.count(), 0);
+  EXPECT_TRUE(doc.stateTimer()->isActive()) << "it looks again once the rest of the delay has passed";
+  EXPECT_LE(doc.stateTimer()->interval(), 300);
+  time.advance(300);
+  doc.settleState();
+  EXPECT_EQ(preview.count(), 1);
+  EXPECT_DOUBLE_EQ(seenD0, 0.7);
+  ASSERT_EQ(doc.history().size(), 2u);
+  EXPECT_DOUBLE_EQ(doc.history().back().d0, 0.7);
+  doc.settleState();
+  EXPECT_EQ(preview.count(), 1) << "once";
+
+  doc.world().autoPreview = false;
+  doc.react(Change::Other);
+  time.advance(ProjectDocument::kStateDelayMs);
+  doc.settleState();
+  EXPECT_EQ(preview.count(), 1) << "the automatic preview is off";
+  EXPECT_EQ(doc.history().size(), 3u);
+}
+
+TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
+  doc.world().d0 = 0.5;
+  doc.recordState();
+  doc.world().d0 = 0.6;
+  doc.recordState();
+  const std::string projections = doc.world().projectionsDirectory;
+  doc.history().front().projectionsDirectory = "/elsewhere/";  // recorded before a Save as
+  QSignalSpy restored(&doc, &ProjectDocument::stateRestored);
+  doc.setModified(false);
+
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_EQ(doc.world().projectionsDirectory, projections);
+  EXPECT_FALSE(doc.stepHistory(-1)) << "the oldest";
+  EXPECT_TRUE(doc.stepHistory(+1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  EXPECT_EQ(restored.count(), 3);
+  EXPECT_TRUE(doc.isModified());
+
+  doc.world().setSimulationRunning(true);
+  EXPECT_FALSE(doc.stepHistory(+1)) << "a run works on the World as it is";
+  doc.world().setSimulationRunning(false);
+}
+
+// Removals run on threads of their own, each waiting while a run holds the
+// World; once the last has ended the document says so, once.
+TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
+  const QString projection = folder.path() + "/projections/proj_0000.tif";
+  const QString reconstruction = folder.path() + "/reconstructions/rec_4x3x2.raw";
+  QDir().mkpath(folder.path() + "/projections");
+  QDir().mkpath(folder.path() + "/reconstructions");
+  for (const QString& path : {projection, reconstruction}) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  }
+  QSignalSpy done(&doc, &ProjectDocument::removalsDone);
+  doc.world().setSimulationRunning(true);
+  doc.deleteResults(ResultRemoval::Kind::Projections);
+  doc.deleteResults(ResultRemoval::Kind::Reconstructions);
+  EXPECT_FALSE(done.wait(300)) << "the removals wait for the run";
+  EXPECT_TRUE(QFileInfo::exists(projection));
+  doc.world().setSimulationRunning(false);
+  ASSERT_TRUE(done.wait(5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_FALSE(QFileInfo::exists(projection));
+  EXPECT_FALSE(QFileInfo::exists(reconstruction));
+}
+
+TEST_F(Document, TheHistoryKeepsTheNewestHundredStatesAndUndoStopsAtTheOldest) {
+  doc.world().d0 = 0.42;
+  doc.clearHistory();
+  doc.recordState();
+  for (int i = 1; i <= 100; ++i) {
+    doc.world().d0 = 1.0 + i;
+    doc.recordState();
+  }
+  ASSERT_EQ(doc.history().size(), static_cast<std::size_t>(ProjectDocument::kHistoryLimit));
+  EXPECT_DOUBLE_EQ(doc.history().front().d0, 2.0);  // the first state and state 1 went
+  EXPECT_EQ(doc.historyIndex(), 99);
+  for (int i = 0; i < 105; ++i) doc.stepHistory(-1);
+  EXPECT_EQ(doc.historyIndex(), 0);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 2.0);
+}
+
+TEST_F(Document, ANewStateAfterAnUndoDropsTheRedoStates) {
+  doc.world().d0 = 0.42;
+  doc.clearHistory();
+  for (const double d0 : {0.42, 0.5, 0.6}) {
+    doc.world().d0 = d0;
+    doc.recordState();
+  }
+  doc.stepHistory(-1);
+  doc.stepHistory(-1);
+  EXPECT_FALSE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.42);
+  doc.stepHistory(+1);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  doc.world().d0 = 0.9;
+  doc.recordState();
+  EXPECT_FALSE(doc.stepHistory(+1)) << "0.6 went";
+  EXPECT_EQ(doc.history().size(), 3u);
+  doc.stepHistory(-1);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  doc.stepHistory(+1);
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.9);
+}
+
+// The running flag is the run's, not the set-up's.
+TEST_F(Document, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
+  doc.world().setSimulationRunning(true);
+  doc.world().d0 = 0.5;
+  doc.recordState();
+  doc.world().setSimulationRunning(false);
+  doc.world().d0 = 0.6;
+  doc.recordState();
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+  EXPECT_FALSE(doc.world().isSimulationRunning());
+}
+
+}  // namespace
