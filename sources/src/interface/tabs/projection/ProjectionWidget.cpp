@@ -306,6 +306,7 @@ void ProjectionWidget::onPreviewError(const QString& message) {
 void ProjectionWidget::endRenderer() {
   projectionInfoWidget_->setPreviewRunning(false);
   finishWorker(rendererWorker_);
+  emit previewEnded();
 }
 
 void ProjectionWidget::showImage(const std::string& path) {

@@ -142,6 +142,8 @@ signals:
   void filteredFluxChanged(double value);
   void processing();
   void finished();
+  // A preview's renderer has gone (computed, cancelled or failed).
+  void previewEnded();
   void doReload();
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
