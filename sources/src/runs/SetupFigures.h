@@ -9,6 +9,13 @@
 
 namespace runs {
 
+// The figures of one state of a set-up, published together: the noise model
+// was made from that spectrum.
+struct SetupFigures {
+  Spectrum spectrum;
+  NoisePtr noise;
+};
+
 // Throws what the spectrum throws (an element without data, a set-up that
 // lets no photon through).
 Spectrum setupSpectrum(const World& world);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace document {
 
@@ -62,6 +63,9 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
 ProjectDocument::~ProjectDocument() {
   if (!waitForRemovals(kRemovalWaitMs))
     KVR_LOG(warning) << "A removal of result files was still running when the window closed";
+  // A noise model only reads its copies; its end is told to nobody now.
+  if (noiseThread_ && !noiseThread_->wait(kRemovalWaitMs))
+    KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
 }
 
 void ProjectDocument::connectBus() {
@@ -118,14 +122,81 @@ void ProjectDocument::figuresStale() {
 
 void ProjectDocument::refreshFigures() {
   spectrumValid_ = false;
+  // Whatever is still being made belongs to the state before.
+  figuresValid_ = false;
+  ++noiseRequests_;
+  spectrumError_.clear();
   try {
-    spectrum_ = runs::setupSpectrum(world_);
+    spectrum_ = computations_.spectrum(world_);
     spectrumValid_ = true;
   } catch (const std::exception& e) {
-    emit figuresFailed(QString::fromStdString(e.what()));
+    spectrumError_ = QString::fromStdString(e.what());
   } catch (...) {
-    emit figuresFailed("Unknown error encountered");
+    spectrumError_ = "Unknown error encountered";
   }
+  if (!spectrumValid_) emit figuresFailed(spectrumError_);
+  if (spectrumValid_)
+    requestNoise();
+  else
+    noiseWaiting_ = false;
+}
+
+// Dragging the voltage slider asks once per step: one model is made at a
+// time and the newest request waits for it, taking the World as it is when
+// its turn comes.
+void ProjectDocument::requestNoise() {
+  if (noiseRunning_) {
+    noiseWaiting_ = true;
+    return;
+  }
+  startNoise();
+}
+
+namespace {
+// What a noise computation hands back to the document's thread.
+struct NoiseOutcome {
+  NoisePtr noise;
+  QString error;
+};
+}  // namespace
+
+void ProjectDocument::startNoise() {
+  noiseWaiting_ = false;
+  noiseRunning_ = true;
+  ++noiseComputationsStarted_;
+  const std::uint64_t request = noiseRequests_;
+  auto figures = std::make_shared<runs::SetupFigures>(runs::SetupFigures{spectrum_, nullptr});
+  auto outcome = std::make_shared<NoiseOutcome>();
+  // The thread works on copies: the World may change or be replaced meanwhile.
+  QThread* thread = QThread::create(
+      [world = world_, compute = computations_.noise, figures, outcome] {
+        try {
+          outcome->noise = compute(world, figures->spectrum);
+          if (!outcome->noise) outcome->error = "No noise model was made";
+        } catch (const std::exception& e) {
+          outcome->error = QString::fromStdString(e.what());
+        } catch (...) {
+          outcome->error = "Unknown error encountered";
+        }
+      });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  connect(thread, &QThread::finished, this, [this, request, figures, outcome] {
+    noiseRunning_ = false;
+    if (request == noiseRequests_) {
+      if (outcome->error.isEmpty()) {
+        figures->noise = outcome->noise;
+        figures_ = std::move(*figures);
+        figuresValid_ = true;
+        emit figuresReady();
+      } else {
+        KVR_LOG(warning) << "The noise figures of the set-up cannot be computed: " << outcome->error.toStdString();
+        emit noiseFailed(outcome->error);
+      }
+    }
+    if (noiseWaiting_) startNoise();
+  });
+  noiseThread_ = thread;
+  thread->start(QThread::LowPriority);
 }
 
 // The folders are taken now: the thread never reads the document's World,

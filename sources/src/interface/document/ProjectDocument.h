@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QThread;
@@ -82,8 +83,25 @@ public:
   // refreshFigures) and read by whoever shows it; null when its computation
   // failed (figuresFailed said why).
   const Spectrum* spectrum() const { return spectrumValid_ ? &spectrum_ : nullptr; }
-  // Computes the figures of the World as it is now (after an open).
+  // Why spectrum() is null; empty when it is not.
+  const QString& spectrumError() const { return spectrumError_; }
+  // Computes the figures of the World as it is now (after an open): the
+  // spectrum at once, the noise model on a thread of its own.
   void refreshFigures();
+  // The figures of the newest set-up whose noise model has been made
+  // (figuresReady); null before, and once a change has made them stale.
+  const runs::SetupFigures* figures() const { return figuresValid_ ? &figures_ : nullptr; }
+  // The number of the newest request for figures, from 1: figures() are of that request.
+  std::uint64_t figuresNumber() const { return noiseRequests_; }
+  // What the set-up's figures are computed with; tests replace them.
+  struct FigureComputations {
+    std::function<Spectrum(const World&)> spectrum = runs::setupSpectrum;
+    std::function<NoisePtr(const World&, const Spectrum&)> noise = runs::setupNoise;
+  };
+  void setFigureComputations(FigureComputations computations) { computations_ = std::move(computations); }
+  // Noise models begun so far; at most one runs and one waits, the newest
+  // request taking the waiting place.
+  int noiseComputationsStarted() const { return noiseComputationsStarted_; }
 
   // The undo history: a change restarts the debounce; once it settles the
   // World is recorded and one preview of the newest set-up asked for.
@@ -125,12 +143,19 @@ signals:
   void stateRestored();
   // Every removal of stale results asked for has ended; a run that waited for them may start.
   void removalsDone();
-  // The set-up's figures cannot be computed: the text of the error.
+  // The set-up's spectrum cannot be computed: the text of the error.
   void figuresFailed(QString message);
+  // figures() holds the newest set-up's spectrum and noise model.
+  void figuresReady();
+  // The newest set-up's noise model cannot be made: the text of the error.
+  void noiseFailed(QString message);
 
 private:
   void connectBus();
   void figuresStale();
+  // Asks for the noise model of the World and spectrum as they are now.
+  void requestNoise();
+  void startNoise();
   // The stored results a restored state would leave stale: the user may keep
   // them (false), else they are deleted.
   bool dropResultsOfOtherState();
@@ -145,4 +170,14 @@ private:
   int removalsRunning_ = 0;
   Spectrum spectrum_;
   bool spectrumValid_ = false;
+  QString spectrumError_;
+  FigureComputations computations_;
+  // Requests are numbered; a computation whose number is not the newest is not published.
+  std::uint64_t noiseRequests_ = 0;
+  bool noiseRunning_ = false;
+  bool noiseWaiting_ = false;
+  int noiseComputationsStarted_ = 0;
+  QPointer<QThread> noiseThread_;
+  runs::SetupFigures figures_;
+  bool figuresValid_ = false;
 };

@@ -12,12 +12,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -285,6 +293,124 @@ TEST_F(Document, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
   EXPECT_TRUE(doc.stepHistory(-1));
   EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
   EXPECT_FALSE(doc.world().isSimulationRunning());
+}
+
+
+// Noise models that wait for the test's word, each noting the set-up it was
+// made for (its width) and giving that width back as its counts.
+struct HeldNoise {
+  std::atomic<bool> released{false};
+  std::mutex mutex;
+  std::vector<int> widths;
+  std::atomic<bool> failing{false};
+
+  ProjectDocument::FigureComputations computations() {
+    ProjectDocument::FigureComputations c;
+    c.spectrum = [](const World&) { return Spectrum(); };
+    c.noise = [this](const World& world, const Spectrum&) {
+      for (int i = 0; i < 20000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        widths.push_back(world.width);
+      }
+      if (failing) throw std::runtime_error("no such screen");
+      auto noise = std::make_shared<Noise>();
+      noise->counts = static_cast<float>(world.width);
+      return noise;
+    };
+    return c;
+  }
+  std::vector<int> seen() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return widths;
+  }
+};
+
+// Dragging the voltage slider is a burst of changes: one computation runs,
+// the newest request waits in one place, and only the newest set-up's figures
+// are published.
+TEST_F(Document, ABurstOfChangesMakesAtMostTwoNoiseModelsTheLastOfTheNewestSetUp) {
+  HeldNoise held;
+  doc.setFigureComputations(held.computations());
+  QSignalSpy ready(&doc, &ProjectDocument::figuresReady);
+  for (int width = 1; width <= 30; ++width) {
+    doc.world().width = width;
+    WorldAccessor::notifyProjectionParamsModified();
+    EXPECT_EQ(doc.figures(), nullptr) << "figures of an older set-up are on show";
+  }
+  EXPECT_EQ(doc.noiseComputationsStarted(), 1);
+  held.released = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1; }, 20000));
+  QTest::qWait(100);
+  EXPECT_EQ(ready.count(), 1) << "the first set-up's figures were published";
+  EXPECT_EQ(doc.noiseComputationsStarted(), 2);
+  EXPECT_EQ(held.seen(), (std::vector<int>{1, 30}));
+  ASSERT_NE(doc.figures(), nullptr);
+  ASSERT_TRUE(doc.figures()->noise);
+  EXPECT_FLOAT_EQ(doc.figures()->noise->counts, 30.0f);
+
+  // A quiet change afterwards is one computation of its own.
+  doc.world().width = 31;
+  doc.react(Change::Rename);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, 20000));
+  EXPECT_EQ(doc.noiseComputationsStarted(), 3);
+  EXPECT_FLOAT_EQ(doc.figures()->noise->counts, 31.0f);
+}
+
+// A noise model that cannot be made is said once; a spectrum that cannot be
+// computed starts none, and the model still being made for the state before is not shown.
+TEST_F(Document, AFailedFigureIsSaidAndNoStaleFigureIsShown) {
+  HeldNoise held;
+  held.released = true;
+  held.failing = true;
+  doc.setFigureComputations(held.computations());
+  QSignalSpy ready(&doc, &ProjectDocument::figuresReady);
+  QSignalSpy noiseFailed(&doc, &ProjectDocument::noiseFailed);
+  doc.react(Change::Other);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noiseFailed.count() == 1; }, 20000));
+  EXPECT_EQ(noiseFailed[0][0].toString(), "no such screen");
+  EXPECT_EQ(ready.count(), 0);
+  EXPECT_EQ(doc.figures(), nullptr);
+
+  held.failing = false;
+  held.released = false;
+  ProjectDocument::FigureComputations c = held.computations();
+  doc.setFigureComputations(c);
+  doc.react(Change::Other);  // a model starts for this state
+  c.spectrum = [](const World&) -> Spectrum { throw std::runtime_error("no element data"); };
+  doc.setFigureComputations(c);
+  QSignalSpy spectrumFailed(&doc, &ProjectDocument::figuresFailed);
+  doc.react(Change::Other);
+  EXPECT_EQ(spectrumFailed.count(), 1);
+  held.released = true;
+  QTest::qWait(200);
+  EXPECT_EQ(doc.noiseComputationsStarted(), 2);
+  EXPECT_EQ(ready.count(), 0) << "the model of the state before the failing one was published";
+  EXPECT_EQ(doc.figures(), nullptr);
+}
+
+// A document closing while a model is made waits for it; nothing is told to it afterwards.
+TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
+  HeldNoise held;
+  QTemporaryDir folder;
+  std::thread releaser;
+  {
+    ProjectDocument doc;
+    doc.world().projectLoaded = true;
+    doc.world().projectDirectory = folder.path().toStdString();
+    doc.world().projectionsDirectory = folder.path().toStdString() + "/projections/";
+    doc.world().reconstructionDirectory = folder.path().toStdString() + "/reconstructions/";
+    doc.setFigureComputations(held.computations());
+    doc.react(Change::Other);
+    releaser = std::thread([&held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      held.released = true;
+    });
+  }
+  // The model had ended when the document went.
+  EXPECT_EQ(held.seen().size(), 1u);
+  releaser.join();
+  QTest::qWait(50);
 }
 
 }  // namespace

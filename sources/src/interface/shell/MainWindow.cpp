@@ -82,6 +82,7 @@ void MainWindow::buildWindow() {
   ui.projectionTab->setWorld(&world);
   ui.reconstructionTab->setWorld(&world);
   ui.sceneWidget->setWorld(&world);
+  ui.sceneWidget->setSpectrumReader([this] { return SetupSpectrum{document.spectrum(), document.spectrumError()}; });
 
   QThread::currentThread()->setPriority(QThread::HighPriority);
   createUserDocumentsFolders();

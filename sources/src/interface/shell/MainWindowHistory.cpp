@@ -43,6 +43,15 @@ void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::figuresFailed, this, [this](const QString& message) {
     dialogs::warning(this, tr("Could refresh the simulation!"), message);
   }, Qt::DirectConnection);
+  // The figures under the radiographs and the spectrum come from the document's one computation.
+  connect(&document, &ProjectDocument::figuresReady, this, [this] {
+    if (const runs::SetupFigures* figures = document.figures())
+      ui.projectionTab->onDataLoaded(document.figuresNumber(), figures->spectrum, figures->noise);
+  }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::noiseFailed, this, [this](const QString& message) {
+    ui.projectionTab->onDataError(document.figuresNumber(),
+                                  tr("Error while computing the simulation informations.\nException: \n") + message);
+  }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::reconstructionSettingsChanged, this,
           [this] { emit ui.reconstructionTab->doChange(); }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::resultsStale, this, [this] { ui.projectionTab->showPreviewPage(); },

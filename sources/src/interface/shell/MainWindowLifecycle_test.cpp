@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using dialogs::Kind;
@@ -472,7 +474,11 @@ TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
           }
           bool ended = false;
           QObject::connect(&box, &QDialog::finished, [&ended] { ended = true; });
-          QTimer::singleShot(150, [this] { world().setSimulationRunning(false); });
+          // The run's end, as the projection tab tells it.
+          QTimer::singleShot(150, [this] {
+            world().setSimulationRunning(false);
+            emit ui().projectionTab->finished();
+          });
           EXPECT_TRUE(waitFor([&ended] { return ended; }));
         },
         "closingWaitBox");
@@ -485,6 +491,42 @@ TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
     // Closing anyway does not wait for the run.
     EXPECT_EQ(world().isSimulationRunning(), closeAnyway);
     world().setSimulationRunning(false);
+  }
+}
+
+// The wait follows what each kind of work announces at its end; a run state
+// that changes without its announcement is looked at with the next one.
+TEST_F(Lifecycle, TheClosingWaitEndsWithTheEndTheWorkAnnounces) {
+  struct Case {
+    const char* name;
+    std::function<void(bool)> setRunning;
+    std::function<void()> announceEnd;
+  };
+  const Case cases[] = {
+      {"a radiograph run", [this](bool on) { world().setSimulationRunning(on); },
+       [this] { emit ui().projectionTab->finished(); }},
+      {"a reconstruction", [this](bool on) { ui().reconstructionTab->isRunning = on; },
+       [this] { emit ui().reconstructionTab->finished(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openProject(file);
+    c.setRunning(true);
+    FakeDialogs fake;
+    bool ended = false;
+    fake.answerDialog(
+        [&](QDialog& box) {
+          QObject::connect(&box, &QDialog::finished, [&ended] { ended = true; });
+          c.setRunning(false);
+          QTest::qWait(50);
+          EXPECT_FALSE(ended) << "the box ended before the work said it had";
+          QTimer::singleShot(0, c.announceEnd);
+          EXPECT_TRUE(waitFor([&ended] { return ended; }));
+        },
+        "closingWaitBox");
+    EXPECT_TRUE(window->closeProject());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(world().projectLoaded);
   }
 }
 

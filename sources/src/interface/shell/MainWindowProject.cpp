@@ -17,7 +17,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMovie>
-#include <QTimer>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -25,7 +24,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-constexpr int kWorkPollIntervalMs = 100;
 constexpr int kLoaderLabelSize = 30;
 constexpr int kLoaderImageSize = 25;
 
@@ -246,8 +244,10 @@ void MainWindow::showNoProject() {
   document.setModified(false);
 }
 
-// The box's own timer polls the run state on the GUI thread, which the box's
-// modal loop keeps running: worker results still arrive and end the wait.
+// The box follows the ends of the work: each end the tabs and the document
+// announce (a run or a preview ended, a reconstruction ended, the removals of
+// stale results ended) looks again whether anything still runs. The box's
+// modal loop keeps the GUI thread running, so those ends arrive.
 void MainWindow::waitForRunningWork() {
   const bool simulation = world.isSimulationRunning();
   const bool projection = ui.projectionTab->_isActive();
@@ -255,8 +255,6 @@ void MainWindow::waitForRunningWork() {
   if (simulation) KVR_LOG(info) << "A simulation is still running";
   if (projection) KVR_LOG(info) << "Projection tab is still running a worker thread";
   if (reconstruction) KVR_LOG(info) << "Reconstruction tab is still running a worker thread";
-  if (projection) WorldAccessor::notifyStopSimulation();
-  if (reconstruction) ui.reconstructionTab->stopReconstruction();
 
   QMessageBox box;
   box.setObjectName("closingWaitBox");
@@ -276,12 +274,21 @@ void MainWindow::waitForRunningWork() {
   // In the place of the box's icon, left of the text.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) grid->addWidget(loader, 0, 0, Qt::AlignTop);
 
-  auto* poll = new QTimer(&box);
-  poll->setInterval(kWorkPollIntervalMs);
-  connect(poll, &QTimer::timeout, &box, [this, &box] {
-    if (!isWorkRunning()) box.done(QDialog::Accepted);
-  });
-  poll->start();
+  // Connected before the stops: a stop may end its work at once.
+  bool ended = false;
+  const auto lookAgain = [this, &box, &ended] {
+    if (ended || isWorkRunning()) return;
+    ended = true;
+    box.done(QDialog::Accepted);
+  };
+  connect(ui.projectionTab, &ProjectionWidget::finished, &box, lookAgain);
+  connect(ui.projectionTab, &ProjectionWidget::previewEnded, &box, lookAgain);
+  connect(ui.reconstructionTab, &ReconstructionWidget::finished, &box, lookAgain);
+  connect(&document, &ProjectDocument::removalsDone, &box, lookAgain);
+  if (projection) WorldAccessor::notifyStopSimulation();
+  if (reconstruction) ui.reconstructionTab->stopReconstruction();
+  lookAgain();
+  if (ended) return;
   dialogs::exec(box);
 }
 

@@ -8,10 +8,10 @@
 //   static constexpr bool deletesItself;  // finished deletes the worker; else the owner's ending handlers do
 // and has the slot start() and the signals finished(...) and error(QString).
 //
-//   auto* worker = new DataWorker(world);
-//   workers::startOnThread(worker, [&](DataWorker* w) {
-//     connect(w, &DataWorker::dataLoaded, this, &Tab::onDataLoaded);
-//     connect(w, &DataWorker::error, this, &Tab::onDataError);
+//   auto* worker = new ImReadWorker(path);
+//   workers::startOnThread(worker, [&](ImReadWorker* w) {
+//     connect(w, &ImReadWorker::imLoaded, this, &Tab::onImageRead);
+//     connect(w, &ImReadWorker::error, this, &Tab::onImageError);
 //   });
 
 #include <QObject>

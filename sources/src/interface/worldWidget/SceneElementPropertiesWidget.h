@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "interface/bus/MetaTypes.h"
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/SceneItemKind.h"
 #include "interface/worldWidget/SelectionPairs.h"
+#include "interface/worldWidget/SetupSpectrum.h"
 #include "world/records/Lens.h"
 #include "world/records/Scintillator.h"
 #include "world/records/Screen.h"
@@ -45,6 +47,8 @@ public:
   // The World every page edits, owned by the project document. Throws
   // std::runtime_error on a second call and keeps the first World.
   void setWorld(World* world);
+  // Where the source page reads the set-up's spectrum (the project document).
+  void setSpectrumReader(SetupSpectrumReader reader) { spectrumReader_ = std::move(reader); }
 
   void clearPage();
   void showAcquisitionChainPage();
@@ -113,6 +117,7 @@ private:
 
   editor::PageLog log_{"Scene element properties widget"};
   World* world_ = nullptr;
+  SetupSpectrumReader spectrumReader_;
   QVBoxLayout* layout_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   PageKind kind_ = PageKind::None;

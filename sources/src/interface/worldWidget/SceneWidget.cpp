@@ -101,6 +101,10 @@ void SceneWidget::setWorld(World* newWorld) {
   ui->sceneElementPropertiesWidget->setWorld(newWorld);
 }
 
+void SceneWidget::setSpectrumReader(SetupSpectrumReader reader) {
+  ui->sceneElementPropertiesWidget->setSpectrumReader(std::move(reader));
+}
+
 void SceneWidget::updateTree() { ui->sceneTreeWidget->updateTree(world); }
 
 void SceneWidget::updateProperties() { ui->sceneElementPropertiesWidget->updateUI(); }

@@ -19,6 +19,7 @@
 
 #include "interface/bus/MetaTypes.h"
 #include "interface/worldWidget/SelectionPairs.h"
+#include "interface/worldWidget/SetupSpectrum.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 class QEvent;
@@ -41,6 +42,8 @@ public:
   // The World this editor works on, owned by the project document, which outlives
   // the editor. Throws std::runtime_error on a second call and keeps the first.
   void setWorld(World* world);
+  // Where the source page reads the set-up's spectrum.
+  void setSpectrumReader(SetupSpectrumReader reader);
 
   // Rebuilds the tree from the World (after new, open, undo and redo).
   void updateTree();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
@@ -43,13 +44,13 @@ constexpr int kFixedTypeEntries = 3;
 
 }  // namespace
 
-SourceWidget::SourceWidget(World* world, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::SourceForm>()), world_(world) {
+SourceWidget::SourceWidget(World* world, QWidget* parent, SetupSpectrumReader spectrumReader)
+    : QWidget(parent), ui_(std::make_unique<Ui::SourceForm>()), world_(world), spectrumReader_(std::move(spectrumReader)) {
   ui_->setupUi(this);
   ui_->sourceStatusLabel->setStyleSheet(kStatusStyle);
   ui_->sourceStatusLabel->setContentsMargins(kStatusMargin, 0, kStatusMargin, 0);
   ui_->sourceStatusLabel->hide();
-  const SpectrumState state = spectrumOf(*world_);
+  const SpectrumState state = setupSpectrum();
   setUpFields();
   fillTypeList();
   setUpFilterTable();
@@ -60,8 +61,9 @@ SourceWidget::SourceWidget(World* world, QWidget* parent)
   updateFilterTable();
   // The fields keep a computable set-up computable (their ranges come from
   // the tables), so only a shown problem needs checking again after a change.
+  // The reader's owner has reacted to the change before the page hears of it.
   connect(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified, this, [this] {
-    if (!ui_->sourceStatusLabel->isHidden()) showStatus(spectrumOf(*world_));
+    if (!ui_->sourceStatusLabel->isHidden()) showStatus(setupSpectrum());
   });
 }
 
@@ -150,8 +152,19 @@ SourceWidget::SpectrumState SourceWidget::spectrumOf(const World& world) {
   return state;
 }
 
+SourceWidget::SpectrumState SourceWidget::setupSpectrum() const {
+  if (!spectrumReader_) return spectrumOf(*world_);
+  const SetupSpectrum published = spectrumReader_();
+  SpectrumState state;
+  if (published.spectrum)
+    state.spectrum = *published.spectrum;
+  else
+    state.error = published.error;
+  return state;
+}
+
 void SourceWidget::updateUI() {
-  refresh(spectrumOf(*world_));
+  refresh(setupSpectrum());
   updateFilterTable();
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "interface/worldWidget/EditorPage.h"
+#include "interface/worldWidget/SetupSpectrum.h"
 
 class QComboBox;
 class QEvent;
@@ -41,7 +42,8 @@ class SourceWidget : public QWidget {
   Q_OBJECT
 
 public:
-  SourceWidget(World* world, QWidget* parent = nullptr);
+  // The spectrum shown is the reader's; without one the page computes it.
+  SourceWidget(World* world, QWidget* parent = nullptr, SetupSpectrumReader spectrumReader = {});
   ~SourceWidget() override;
 
   // Shows the World on the page (after undo and redo); writes nothing.
@@ -73,6 +75,8 @@ private:
   struct SpectrumState;
   // The spectrum of the World, or why it cannot be computed.
   static SpectrumState spectrumOf(const World& world);
+  // The spectrum of the page's World: the reader's when there is one.
+  SpectrumState setupSpectrum() const;
 
   // Construction, in the order that lets a stored value outside a range be
   // shown clamped while the World keeps it.
@@ -125,6 +129,7 @@ private:
   editor::PageLog log_{"Source widget"};
   std::unique_ptr<Ui::SourceForm> ui_;
   World* world_;
+  SetupSpectrumReader spectrumReader_;
   QMetaObject::Connection anodeDataHandler_;
   QMetaObject::Connection anodeListHandler_;
   QMetaObject::Connection powerModeHandler_;

@@ -19,6 +19,7 @@
 
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceTestSupport.h"
+#include "interface/bus/WorldAccessor.h"
 #include "renderer/spectrum/Spectrum.h"
 
 namespace {
@@ -165,6 +166,35 @@ TEST_F(SourcePage, AMissingAnodeTableIsShownMissingAndKept) {
   EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum (missing)");
   EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(),
             "The anode table \"Molybdenum\" is missing from the tube folder.");
+}
+
+// With the project's owner computing the set-up's spectrum, the page shows
+// that one: its ranges and its failure, read again after a change and on
+// undo, never computed by the page.
+TEST_F(SourcePage, ThePublishedSpectrumIsTheOneShown) {
+  Spectrum published;
+  published.minVoltage = 30000;
+  published.maxVoltage = 70000;
+  SetupSpectrum shown{&published, {}};
+  int reads = 0;
+  page = std::make_unique<SourceWidget>(&world, nullptr, [&] {
+    ++reads;
+    return shown;
+  });
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(spin("voltageSpinBox").minimum(), 30000);
+  EXPECT_EQ(spin("voltageSpinBox").maximum(), 70000);
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
+
+  // The World computes well; the owner says it does not.
+  shown = {nullptr, "no data for the owner"};
+  page->updateUI();
+  EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(), "The spectrum cannot be computed: no data for the owner");
+  const int before = reads;
+  shown = {&published, {}};
+  WorldAccessor::notifyProjectionParamsModified();
+  EXPECT_EQ(reads, before + 1);
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
 }
 
 TEST_F(SourcePage, ASpectrumThatFailsStillOpensThePageWithItsReason) {

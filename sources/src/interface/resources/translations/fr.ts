@@ -761,12 +761,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ajouter le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+19"/>
         <source>Failed to modify material, please check logs</source>
         <translation>Impossible de modifier le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+20"/>
         <source>Operation confirmation requested</source>
         <translation>Confirmation de l&apos;opération demandée</translation>
     </message>
@@ -776,14 +776,14 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>The material list could not be saved; the change lasts only until the program closes.
 %1</source>
         <translation>La liste des matériaux n&apos;a pas pu être enregistrée ; la modification ne dure que jusqu&apos;à la fermeture du programme.
 %1</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+7"/>
         <source>Operation failed</source>
         <translation>Échec de l&apos;opération</translation>
     </message>
@@ -862,25 +862,6 @@ du spectre séparément&#xa0;:</translation>
         <location filename="../../../../../common/math/widgets/CurvesWidget.cpp" line="+259"/>
         <source>Energy (keV)</source>
         <translation>Énergie (keV)</translation>
-    </message>
-</context>
-<context>
-    <name>DataWorker</name>
-    <message>
-        <location filename="../../workers/DataWorker.cpp" line="+29"/>
-        <source>Error while computing the simulation informations.
-Exception: 
-</source>
-        <translation>Erreur lors du calcul des informations de la simulation.
-Exception&#xa0;: 
-</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Error while computing the simulation informations.
-Exception: Unknown</source>
-        <translation>Erreur lors du calcul des informations de la simulation.
-Exception&#xa0;: inconnue</translation>
     </message>
 </context>
 <context>
@@ -1354,7 +1335,7 @@ Exception&#xa0;: inconnue</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+54"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+45"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1676,8 +1657,18 @@ Exception&#xa0;: inconnue</translation>
     <message>
         <location filename="../../shell/MainWindowHistory.cpp" line="+25"/>
         <location line="+2"/>
+        <location line="+17"/>
         <source>Could refresh the simulation!</source>
         <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Error while computing the simulation informations.
+Exception: 
+</source>
+        <translation>Erreur lors du calcul des informations de la simulation.
+Exception&#xa0;: 
+</translation>
     </message>
     <message>
         <location filename="../../shell/MainWindowLoading.cpp" line="+53"/>
@@ -1685,7 +1676,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+81"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+79"/>
         <location filename="../../shell/MainWindowProjectFiles.cpp" line="+27"/>
         <source>Open a simulation ...</source>
         <translation>Ouvrir une simulation...</translation>
@@ -1701,7 +1692,7 @@ Exception&#xa0;: inconnue</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+81"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1789,7 +1780,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés en maintenant la touche Maj&#xa0;:&lt;ul&gt;&lt;li&gt;bouton gauche pour les rotations&lt;/li&gt;&lt;li&gt;bouton du milieu pour les translations&lt;/li&gt;&lt;li&gt;molette ou bouton gauche pour zoomer ou changer l&apos;échelle des objets sélectionnés&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+29"/>
         <source>No new version available</source>
         <translation>Aucune nouvelle version disponible</translation>
     </message>
@@ -1815,7 +1806,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Visionneuse de journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/ProjectFiles.cpp" line="+42"/>
+        <location filename="../../shell/ProjectFiles.cpp" line="+38"/>
         <source>: no extension found.</source>
         <translation>&#xa0;: aucune extension trouvée.</translation>
     </message>
@@ -2318,7 +2309,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+60"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+61"/>
         <source>Time remaining: </source>
         <translation>Temps restant&#xa0;: </translation>
     </message>
@@ -2566,7 +2557,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+225"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+219"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2603,7 +2594,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>File doesn&apos;t exists: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
@@ -2670,7 +2661,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+160"/>
+        <location filename="../../shell/MainWindow.cpp" line="+161"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -2690,7 +2681,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-225"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-226"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3930,12 +3921,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> n&apos;est pas valide.</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceKinds.cpp" line="+53"/>
+        <location filename="../../worldWidget/SourceKinds.cpp" line="+48"/>
         <source>%1 (missing)</source>
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+114"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+116"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>
@@ -3960,7 +3951,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Échantillonnage régulier</translation>
     </message>
     <message>
-        <location line="+116"/>
+        <location line="+127"/>
         <source>The spectra file &quot;%1&quot; is missing from the resources folder.</source>
         <translation>Le fichier de spectres «&#xa0;%1&#xa0;» manque dans le dossier des ressources.</translation>
     </message>

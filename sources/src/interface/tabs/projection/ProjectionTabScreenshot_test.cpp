@@ -8,6 +8,7 @@
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"
+#include "runs/SetupFigures.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ TEST_F(ProjectionTabScreenshot, PreviewOfASphereWithItsFigures) {
   QSignalSpy figures(&tab, &ProjectionWidget::ADUChanged);
   QSignalSpy shown(&tab, &ProjectionWidget::newProjection);
   tab.loadWorld();
+  // The figures the project document makes of the set-up.
+  const Spectrum spectrum = runs::setupSpectrum(world);
+  tab.onDataLoaded(1, spectrum, runs::setupNoise(world, spectrum));
   tab.makePreview();
   ASSERT_TRUE(QTest::qWaitFor([&] { return figures.count() == 1 && shown.count() == 1; }, 20000));
 

@@ -17,7 +17,6 @@
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/widgets/DialogSeam.h"
-#include "interface/workers/DataWorker.h"
 #include "interface/workers/ImReadWorker.h"
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
@@ -195,12 +194,6 @@ void ProjectionWidget::loadWorld() {
 void ProjectionWidget::computeSimulationInfo() {
   if (!world_) return;
   projectionInfoWidget_->updateFromWorld();
-  const std::uint64_t request = ++dataRequests_;
-  workers::startOnThread(new DataWorker(world_), [this, request](DataWorker* worker) {
-    connect(worker, &DataWorker::dataLoaded, this,
-            [this, request](Spectrum spectrum, NoisePtr noise) { onDataLoaded(request, spectrum, noise); });
-    connect(worker, &DataWorker::error, this, [this, request](QString message) { onDataError(request, message); });
-  });
 }
 
 void ProjectionWidget::onDataLoaded(std::uint64_t request, const Spectrum& spectrum, const NoisePtr& noise) {
@@ -313,6 +306,7 @@ void ProjectionWidget::onPreviewError(const QString& message) {
 void ProjectionWidget::endRenderer() {
   projectionInfoWidget_->setPreviewRunning(false);
   finishWorker(rendererWorker_);
+  emit previewEnded();
 }
 
 void ProjectionWidget::showImage(const std::string& path) {

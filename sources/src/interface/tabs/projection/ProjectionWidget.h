@@ -77,7 +77,8 @@ public:
   // After a project is created, opened, undone or redone: the panel's page
   // from the files on disk, then the set-up figures.
   void loadWorld();
-  // The panel from the World, and the set-up figures computed on a worker.
+  // The panel from the World. The set-up figures are the project document's,
+  // handed in through onDataLoaded and onDataError.
   void computeSimulationInfo();
   // The radiograph of the current set-up at the preview angle.
   void makePreview();
@@ -99,8 +100,8 @@ public:
   void setPreviewAngle(double degrees);
   void setSimulationAngle(double degrees);
 
-  // Figures of set-up job `request` (numbered by computeSimulationInfo, from
-  // 1). A job older than the newest one shown, result or error, is dropped.
+  // Figures of set-up job `request` (numbered by their maker, from 1). A job
+  // older than the newest one shown, result or error, is dropped.
   void onDataLoaded(std::uint64_t request, const Spectrum& spectrum, const NoisePtr& noise);
   void onDataError(std::uint64_t request, const QString& message);
 
@@ -141,6 +142,8 @@ signals:
   void filteredFluxChanged(double value);
   void processing();
   void finished();
+  // A preview's renderer has gone (computed, cancelled or failed).
+  void previewEnded();
   void doReload();
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
@@ -210,7 +213,6 @@ private:
   bool waitingForRemovals_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
-  std::uint64_t dataRequests_ = 0;
   std::uint64_t newestShownData_ = 0;
   bool highlightSaturation_ = false;
   int renderersStarted_ = 0;

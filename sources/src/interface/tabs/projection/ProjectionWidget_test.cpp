@@ -17,6 +17,7 @@
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
+#include "runs/SetupFigures.h"
 
 namespace {
 
@@ -138,26 +139,39 @@ TEST_F(ProjectionTabTest, FiguresOfAnOlderJobNeverReplaceNewerOnes) {
   EXPECT_DOUBLE_EQ(adu[0][0].toDouble(), 2000.0);
 }
 
-TEST_F(ProjectionTabTest, LoadWorldDeliversTheFiguresOfTheSetUp) {
+// The figures the project document makes of a set-up (its spectrum, then the
+// noise model on it), shown: one 20 keV band, so every detected photon has
+// the line's energy; the counts are positive and finite.
+TEST_F(ProjectionTabTest, TheFiguresOfTheSetUpAreShown) {
   QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
   QSignalSpy energy(tab.get(), &ProjectionWidget::meanEnergyChanged);
   QSignalSpy filtered(tab.get(), &ProjectionWidget::filteredFluxChanged);
-  tab->loadWorld();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return filtered.count() == 1; }, 20000));
+  const Spectrum spectrum = runs::setupSpectrum(world);
+  const NoisePtr noise = runs::setupNoise(world, spectrum);
+  ASSERT_TRUE(noise);
+  EXPECT_FALSE(noise->useGpu);
+  tab->onDataLoaded(1, spectrum, noise);
   ASSERT_EQ(adu.count(), 1);
-  EXPECT_GT(adu[0][0].toDouble(), 0.0);
-  // A line source: every detected photon has the line's energy.
+  EXPECT_TRUE(adu[0][0].toDouble() > 0.0 && std::isfinite(adu[0][0].toDouble())) << adu[0][0].toDouble();
   EXPECT_NEAR(energy[0][0].toDouble(), render::test::lineEnergy, 1.0);
   EXPECT_GT(filtered[0][0].toDouble(), 0.0);
 }
 
+// The tab computes no figures of its own: loading the World starts nothing,
+// and a set-up the document could not compute is said in one box.
 TEST_F(ProjectionTabTest, FailingSetUpShowsOneErrorBox) {
   world.filters = {{"Qq2", 0.001, 1000.0}};
-  dialogs.answerMessageBox(QMessageBox::Ok);
   QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
-  tab->computeSimulationInfo();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.asked().size() == 1; }, 20000));
+  tab->loadWorld();
   QTest::qWait(50);
+  EXPECT_TRUE(dialogs.asked().empty());
+  try {
+    runs::setupSpectrum(world);
+    FAIL() << "a filter of an unknown formula let the spectrum be computed";
+  } catch (const std::exception& e) {
+    dialogs.answerMessageBox(QMessageBox::Ok);
+    tab->onDataError(1, QString::fromStdString(e.what()));
+  }
   ASSERT_EQ(dialogs.asked().size(), 1u);
   EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error: ")) << dialogs.asked()[0].text.toStdString();
   EXPECT_TRUE(dialogs.asked()[0].text.contains("Qq2")) << dialogs.asked()[0].text.toStdString();
