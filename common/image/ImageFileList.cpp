@@ -94,6 +94,12 @@ MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
   const fs::path extension = path.extension();
   if (extension == ".edf") return readFromEdfFile(path);
   if (extension == ".tif") return readFromTiffFile(path, -1, -1);
+  if (extension == ".raw" && raw.width > 0 && raw.height > 0) {
+    MemoryImagePtr image = readFromRawFile(path, ImageDataType::Float32, raw.width, raw.height, 1, 0, 1);
+    image->pixelSizeX = raw.pixelSizeX;
+    image->pixelSizeY = raw.pixelSizeY;
+    return image;
+  }
   KVR_LOG(error) << "Unsupported image file extension for file path " << path;
   return {};
 }
