@@ -48,9 +48,9 @@ ReconstructionImages listReconstructionImages(const std::string& folder, bool sc
   static const std::regex reference("ref_[0-9]+.tif"), dark("dark_[0-9]+.tif");
   ReconstructionImages images;
   ProjectionSeries series = projectionSeries(folder, scatterEnabled);
-  images.projections = std::move(series.projections);
   images.withScatter = series.withScatter;
   images.series = series.description();
+  images.projections = std::move(series.projections);
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const fs::path& path = entry.path();
     if (path.extension() != ".tif" && path.extension() != ".edf") continue;

@@ -85,13 +85,16 @@ TEST_F(ReconstructionSetupTest, EngineReadsTheMergedImagesOnlyWhenTheMergeIsWhol
     bool scatterEnabled;
     bool whole;
     float value;
-  } cases[] = {{"scatter on, one merged image missing", true, false, 1.0f},
-               {"scatter off", false, true, 1.0f},
-               {"scatter on, merge whole", true, true, 1.25f}};
+    const char* series;
+  } cases[] = {{"scatter on, one merged image missing", true, false, 1.0f,
+                "Projections without scatter: the scatter merge is incomplete (3 of 4 merged images)"},
+               {"scatter off", false, true, 1.0f, "Projections without scatter"},
+               {"scatter on, merge whole", true, true, 1.25f, "Projections with scatter (4 merged images)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.whole) writeMerged(world.n - 1);
     world.scatterSimulationEnabled = c.scatterEnabled;
+    EXPECT_EQ(ReconstructionSetup(world).prepare().series, c.series);
     const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);
     ASSERT_EQ(engine->projectionFiles.size(), size_t(world.n));
     for (size_t i = 0; i < size_t(world.n); ++i) {
