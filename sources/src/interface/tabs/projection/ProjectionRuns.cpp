@@ -236,6 +236,8 @@ void ProjectionWidget::onSimulationError(const QString& message) {
 void ProjectionWidget::completeRun() {
   KVR_LOG(info) << "Simulation done";
   projectionInfoWidget_->showSimulationPage();
+  // The results replace the last projection rendered: with scatter, the merged one.
+  projectionInfoWidget_->showSelectedProjection();
   emit projectionsComputed();
   endChain();
 }
