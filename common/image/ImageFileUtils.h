@@ -98,6 +98,10 @@ void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int
 // any letter case), without reading the pixels.
 void getImageSize(const boost::filesystem::path& path, int& width, int& height);
 
+// Pixel size in metres (-1 when uncalibrated) from the header of a TIFF file,
+// without reading the pixels.
+void getTiffPixelSize(const boost::filesystem::path& path, double& pixelSizeX, double& pixelSizeY);
+
 // True when the number made of all the digits of a's path (modulo 2^32, as a
 // signed 32-bit value) is less than b's. Not a natural sort: digits of folder
 // names count too, and scan2/proj_0010.tif has the key 20010.

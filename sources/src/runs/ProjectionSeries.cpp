@@ -49,18 +49,21 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   primary.sort();
   if (!scatterEnabled || primary.size() == 0) return series;
 
-  MemoryImagePtr first;
+  int width = 0, height = 0;
+  double pixelSizeX = -1.0, pixelSizeY = -1.0;
   try {
-    first = primary.readImage(0);
+    getImageSize(primary.paths.front(), width, height);
+    getTiffPixelSize(primary.paths.front(), pixelSizeX, pixelSizeY);
   } catch (const std::exception&) {
     // Whoever reads the projections reports the unreadable one.
+    return series;
   }
-  if (!first) return series;
+  if (width <= 0 || height <= 0) return series;
   ImageFileList merged;
-  merged.raw = {first->sizeX, first->sizeY, first->pixelSizeX, first->pixelSizeY};
-  const std::uint64_t bytes = first->sizeX * first->sizeY * sizeof(float);
+  merged.raw = {std::uint64_t(width), std::uint64_t(height), pixelSizeX, pixelSizeY};
+  const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(float);
   for (const fs::path& path : primary.paths) {
-    merged.addPath(mergedPath(path, first->sizeX, first->sizeY));
+    merged.addPath(mergedPath(path, std::uint64_t(width), std::uint64_t(height)));
     if (hasBytes(merged.paths.back(), bytes)) ++series.mergedFound;
   }
   if (series.mergedFound == primary.size()) {
@@ -87,7 +90,15 @@ MemoryImagePtr readMergedProjection(const std::string& path) {
       file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
     KVR_THROW(std::invalid_argument, "The merged projection " + path + " holds " + std::to_string(bytes) +
                                          " bytes, which its name's sizes do not account for");
-  return readFromRawFile(path, ImageDataType::Float32, width, height, 1, 0, 1);
+  MemoryImagePtr image = readFromRawFile(path, ImageDataType::Float32, width, height, 1, 0, 1);
+  // The calibration of its projection, when that one is there to tell it.
+  const std::string projection = path.substr(0, path.size() - tail.size()) + ".tif";
+  try {
+    if (fs::exists(projection)) getTiffPixelSize(projection, image->pixelSizeX, image->pixelSizeY);
+  } catch (const std::exception&) {
+    image->pixelSizeX = image->pixelSizeY = -1.0;
+  }
+  return image;
 }
 
 }  // namespace runs

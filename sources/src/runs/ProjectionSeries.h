@@ -30,13 +30,15 @@ struct ProjectionSeries {
   std::string description() const;
 };
 
-// The choice described above. Reads the first projection's header only
+// The choice described above. Reads the first projection's header, only
 // when the scatter simulation is on; throws when the folder cannot be read.
 ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled);
 
 // The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,
-// W from the file's size, which the name must end with. std::invalid_argument
-// when the name and the size do not agree or the file cannot be read.
+// W from the file's size, which the name must end with; the calibration is
+// that of its projection ("<...>proj_NNNN.tif") when that file is there.
+// std::invalid_argument when the name and the size do not agree or the file
+// cannot be read.
 MemoryImagePtr readMergedProjection(const std::string& path);
 
 }  // namespace runs

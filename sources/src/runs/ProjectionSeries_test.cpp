@@ -129,9 +129,14 @@ TEST_F(ProjectionSeriesTest, MergedFileReadFromItsNameAndSize) {
   EXPECT_EQ(image->sizeX, uint64_t(W));
   EXPECT_EQ(image->sizeY, uint64_t(H));
   EXPECT_EQ(pixelsOf(*image), values(1010.0f));
+  // With the calibration of its projection; none without one.
+  EXPECT_DOUBLE_EQ(image->pixelSizeX, 2e-5);
+  EXPECT_DOUBLE_EQ(image->pixelSizeY, 2e-5);
   // An index of more than four digits reads the same way.
   writeFloats(merged(12345), values(7.0f));
-  EXPECT_EQ(pixelsOf(*runs::readMergedProjection(merged(12345))), values(7.0f));
+  const MemoryImagePtr alone = runs::readMergedProjection(merged(12345));
+  EXPECT_EQ(pixelsOf(*alone), values(7.0f));
+  EXPECT_LT(alone->pixelSizeX, 0.0);
 
   fs::resize_file(merged(2), 4 * W * H - 4);
   writeFloats(dir + "/proj_00005x3x1.raw", values(0.0f));
