@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -227,12 +229,14 @@ void ProjectionInfoWidget::showSelectedProjection() {
 
 void ProjectionInfoWidget::showProjectionSeries() {
   const std::string folder = world_->projectionsDirectory;
+  series_ = runs::ProjectionSeries();
+  series_.scatterEnabled = world_->scatterSimulationEnabled;
+  boost::system::error_code missing;
   try {
-    series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
+    if (boost::filesystem::is_directory(folder, missing))
+      series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
   } catch (const std::exception& e) {
     KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
-    series_ = runs::ProjectionSeries();
-    series_.scatterEnabled = world_->scatterSimulationEnabled;
   }
   QString which = tr("without scatter");
   if (series_.withScatter)
