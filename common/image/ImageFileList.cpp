@@ -14,18 +14,28 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-void tiffImageSize(const fs::path& path, int& width, int& height) {
+struct TiffHeader {
+  std::uint64_t sizeX = 0, sizeY = 0;
+  double pixelSizeX = -1.0, pixelSizeY = -1.0;
+};
+
+TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
   if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exists");
   const TiffHandle tif = openTiff(path, "r");
   if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
   std::vector<tdir_t> directories;
   ImageDataType type = ImageDataType::Unsupported;
-  std::uint64_t sizeX = 0, sizeY = 0, sizeZ = 0;
-  double pixelSizeX = -1.0, pixelSizeY = -1.0;
-  readHeader(tif.get(), directories, type, sizeX, sizeY, sizeZ, pixelSizeX, pixelSizeY);
-  width = static_cast<int>(sizeX);
-  height = static_cast<int>(sizeY);
+  std::uint64_t sizeZ = 0;
+  TiffHeader header;
+  readHeader(tif.get(), directories, type, header.sizeX, header.sizeY, sizeZ, header.pixelSizeX, header.pixelSizeY);
+  return header;
+}
+
+void tiffImageSize(const fs::path& path, int& width, int& height) {
+  const TiffHeader header = tiffHeader(path);
+  width = static_cast<int>(header.sizeX);
+  height = static_cast<int>(header.sizeY);
 }
 
 void edfImageSize(const fs::path& path, int& width, int& height) {
@@ -55,6 +65,12 @@ void getImageSize(const fs::path& path, int& width, int& height) {
     edfImageSize(path, width, height);
   else
     KVR_THROW(std::invalid_argument, "Unsupported file type: " + path.string());
+}
+
+void getTiffPixelSize(const fs::path& path, double& pixelSizeX, double& pixelSizeY) {
+  const TiffHeader header = tiffHeader(path);
+  pixelSizeX = header.pixelSizeX;
+  pixelSizeY = header.pixelSizeY;
 }
 
 namespace kvr::image {
@@ -94,6 +110,12 @@ MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
   const fs::path extension = path.extension();
   if (extension == ".edf") return readFromEdfFile(path);
   if (extension == ".tif") return readFromTiffFile(path, -1, -1);
+  if (extension == ".raw" && raw.width > 0 && raw.height > 0) {
+    MemoryImagePtr image = readFromRawFile(path, ImageDataType::Float32, raw.width, raw.height, 1, 0, 1);
+    image->pixelSizeX = raw.pixelSizeX;
+    image->pixelSizeY = raw.pixelSizeY;
+    return image;
+  }
   KVR_LOG(error) << "Unsupported image file extension for file path " << path;
   return {};
 }

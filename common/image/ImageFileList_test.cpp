@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -100,6 +103,30 @@ TEST_F(ImageList, IndexOutOfRangeLogsAndGivesNothing) {
   EXPECT_EQ(list.readImage(3), nullptr);
   EXPECT_TRUE(capture.contains("Trying to get an image with index 3 while the number of images is 3"));
   EXPECT_TRUE(capture.contains("Unsupported image file extension for file path \"\""));
+}
+
+// Headerless float32 slices are read with the list's size and calibration:
+// without a size they are not read, a file of another size is refused.
+TEST_F(ImageList, RawSlicesTakeTheListsSizeAndCalibration) {
+  const std::vector<float> pixels = {1.5f, -2.0f, 3.25f, 4.0f, 5.0f, 6.5f};
+  kvr::test::writeFile(dir.file("m.raw"), std::string(reinterpret_cast<const char*>(pixels.data()),
+                                                       pixels.size() * sizeof(float)));
+  ImageFileList raws;
+  raws.addPath(dir.file("m.raw"));
+  {
+    kvr::log::CaptureSink capture;
+    EXPECT_EQ(raws.readImage(0), nullptr);
+  }
+  raws.raw = {3, 2, 1e-4, 2e-4};
+  const MemoryImagePtr image = raws.readImage(0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->type, ImageDataType::Float32);
+  EXPECT_EQ(std::make_tuple(image->sizeX, image->sizeY, image->sizeZ), std::make_tuple(3u, 2u, 1u));
+  EXPECT_EQ(std::vector<float>(image->rowPtr<float>(0), image->rowPtr<float>(0) + 6), pixels);
+  EXPECT_DOUBLE_EQ(image->pixelSizeX, 1e-4);
+  EXPECT_DOUBLE_EQ(image->pixelSizeY, 2e-4);
+  raws.raw.width = 4;
+  EXPECT_THROW(raws.readImage(0), std::invalid_argument);
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {

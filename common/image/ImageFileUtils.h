@@ -98,21 +98,38 @@ void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int
 // any letter case), without reading the pixels.
 void getImageSize(const boost::filesystem::path& path, int& width, int& height);
 
+// Pixel size in metres (-1 when uncalibrated) from the header of a TIFF file,
+// without reading the pixels.
+void getTiffPixelSize(const boost::filesystem::path& path, double& pixelSizeX, double& pixelSizeY);
+
 // True when the number made of all the digits of a's path (modulo 2^32, as a
 // signed 32-bit value) is less than b's. Not a natural sort: digits of folder
 // names count too, and scan2/proj_0010.tif has the key 20010.
 bool compareImagePaths(const boost::filesystem::path& a, const boost::filesystem::path& b);
 
-// An ordered list of image files read one at a time (".edf" and ".tif" only).
+// An ordered list of image files read one at a time: ".edf", ".tif", and
+// ".raw" files once `raw` gives their size.
 class ImageFileList {
 public:
+  // Headerless ".raw" entries hold one float32 slice each and carry neither
+  // size nor calibration: the list gives them. A width of 0 leaves them
+  // unread.
+  struct RawSlice {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    double pixelSizeX = -1.0;
+    double pixelSizeY = -1.0;
+  };
+
   std::vector<boost::filesystem::path> paths;
+  RawSlice raw;
 
   void addPath(const boost::filesystem::path& path);
   std::size_t size() const;
   // An empty path, and an error log line, when the index is out of range.
   boost::filesystem::path getPath(std::size_t index) const;
-  // An empty pointer when the index is out of range or the extension unknown.
+  // An empty pointer when the index is out of range or the extension unknown
+  // (".raw" without a size). A ".raw" file of another size throws.
   MemoryImagePtr readImage(std::size_t index) const;
   // Ascending order of compareImagePaths; not stable.
   void sort();

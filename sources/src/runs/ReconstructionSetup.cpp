@@ -1,10 +1,12 @@
 #include "runs/ReconstructionSetup.h"
 
 #include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
+#include "runs/ProjectionSeries.h"
 #include "runs/RunFiles.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -42,18 +44,20 @@ glm::dmat4 exchangeYZ() {
 
 }  // namespace
 
-ReconstructionImages listReconstructionImages(const std::string& folder) {
-  static const std::regex projection("proj_[0-9]+.tif"), reference("ref_[0-9]+.tif"), dark("dark_[0-9]+.tif");
+ReconstructionImages listReconstructionImages(const std::string& folder, bool scatterEnabled) {
+  static const std::regex reference("ref_[0-9]+.tif"), dark("dark_[0-9]+.tif");
   ReconstructionImages images;
+  ProjectionSeries series = projectionSeries(folder, scatterEnabled);
+  images.withScatter = series.withScatter;
+  images.series = series.description();
+  images.projections = std::move(series.projections);
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const fs::path& path = entry.path();
     if (path.extension() != ".tif" && path.extension() != ".edf") continue;
     const std::string name = path.filename().string();
-    if (std::regex_match(name, projection)) images.projections.addPath(path);
     if (std::regex_match(name, reference)) images.references.addPath(path);
     if (std::regex_match(name, dark)) images.darks.addPath(path);
   }
-  images.projections.sort();
   images.references.sort();
   images.darks.sort();
   return images;
@@ -113,7 +117,7 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   boost::system::error_code error;
   if (!fs::is_directory(input, error))
     refuse(Reason::NoProjectionsFolder, "Projections not found, please process projections before use", input);
-  ReconstructionImages images = listReconstructionImages(input);
+  ReconstructionImages images = listReconstructionImages(input, world_->scatterSimulationEnabled);
   if (images.references.size() == 0)
     refuse(Reason::NoReferences,
            "No reference images found. Please check in general settings that you simulated more than zero "
@@ -133,6 +137,7 @@ std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunContr
   if (w.projectDirectory.empty())
     KVR_THROW(std::invalid_argument, "Reconstruction set-up: the project has no folder for the temporary files");
   ReconstructionImages images = prepare();
+  KVR_LOG(info) << "Reconstruction input: " << images.series;
 
   auto engine = std::make_shared<Reconstruction>();
   // First: the inputs name the processed-projections file after it.

@@ -45,12 +45,18 @@ struct ReconstructionImages {
   ImageFileList projections;
   ImageFileList references;
   ImageFileList darks;
+  // Whether the projections are the merged images with scatter, and a text
+  // for the user saying which series they are (projectionSeries).
+  bool withScatter = false;
+  std::string series;
 };
 
-// The ".tif"/".edf" files of the folder named proj_<digits>.tif,
-// ref_<digits>.tif and dark_<digits>.tif (the name as a whole), each list
-// sorted; other files are left out.
-ReconstructionImages listReconstructionImages(const std::string& folder);
+// The projections the folder offers (projectionSeries: the merged images
+// with scatter when the scatter simulation is on and the merge is whole,
+// else proj_<digits>.tif), and its ".tif"/".edf" files named ref_<digits>.tif
+// and dark_<digits>.tif (the name as a whole), each list sorted; other files
+// are left out.
+ReconstructionImages listReconstructionImages(const std::string& folder, bool scatterEnabled = false);
 
 class ReconstructionSetup {
 public:

@@ -4,11 +4,13 @@
 #include "reconstruction/Reconstruction.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
 #include "runs/RunsTestSupport_test.h"
+#include "runs/ScatterMerge.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -65,6 +67,42 @@ TEST_F(ReconstructionSetupTest, ListsOnlyWholeImageNamesOfEachKind) {
   EXPECT_EQ(images.references.getPath(1).filename(), "ref_0010.tif");
   ASSERT_EQ(images.darks.size(), 1u);
   EXPECT_EQ(images.darks.getPath(0).filename(), "dark_0000.tif");
+}
+
+// With the scatter simulation on, the engine reconstructs the merged images
+// once every projection has one; before that, the projections alone.
+TEST_F(ReconstructionSetupTest, EngineReadsTheMergedImagesOnlyWhenTheMergeIsWhole) {
+  writeImages(world.n, 1, 1);
+  const std::vector<float> withScatter(size_t(world.width) * world.height, 1.25f);
+  const auto writeMerged = [&](int i) {
+    std::ofstream out(runs::ScatterMerge::mergedName(world.projectionsDirectory, i, world.width, world.height),
+                      std::ios::binary);
+    out.write(reinterpret_cast<const char*>(withScatter.data()), std::streamsize(withScatter.size() * 4));
+  };
+  for (int i = 0; i + 1 < world.n; ++i) writeMerged(i);
+  const struct {
+    const char* name;
+    bool scatterEnabled;
+    bool whole;
+    float value;
+    const char* series;
+  } cases[] = {{"scatter on, one merged image missing", true, false, 1.0f,
+                "Projections without scatter: the scatter merge is incomplete (3 of 4 merged images)"},
+               {"scatter off", false, true, 1.0f, "Projections without scatter"},
+               {"scatter on, merge whole", true, true, 1.25f, "Projections with scatter (4 merged images)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.whole) writeMerged(world.n - 1);
+    world.scatterSimulationEnabled = c.scatterEnabled;
+    EXPECT_EQ(ReconstructionSetup(world).prepare().series, c.series);
+    const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);
+    ASSERT_EQ(engine->projectionFiles.size(), size_t(world.n));
+    for (size_t i = 0; i < size_t(world.n); ++i) {
+      const MemoryImagePtr image = engine->projectionFiles.readImage(i);
+      ASSERT_NE(image, nullptr) << i;
+      EXPECT_EQ(image->rowPtr<float>(0)[0], c.value) << i;
+    }
+  }
 }
 
 TEST_F(ReconstructionSetupTest, MissingInputsAreRefusedWithTheUsersText) {

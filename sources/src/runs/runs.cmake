@@ -2,6 +2,7 @@
 # scatter run, the scatter merge and the reconstruction set-up. No widgets:
 # the desktop program's workers and the console program call them.
 add_library(pelorix_runs STATIC
+  ProjectionSeries.cpp
   ReconstructionSetup.cpp
   RenderRun.cpp
   RunFiles.cpp
@@ -18,6 +19,7 @@ target_link_libraries(pelorix_runs
 
 pelorix_add_tests(pelorix_runs_tests
   SOURCES
+    ProjectionSeries_test.cpp
     ReconstructionSetup_test.cpp
     RenderRun_test.cpp
     ScatterBlur_test.cpp

@@ -93,7 +93,7 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->value(), 32);
   tabButton("startSliceReconstructionButton")->click();
-  EXPECT_EQ(progressLabel(), "Single slice reconstruction for slice 32");
+  EXPECT_EQ(progressLabel(), "Projections without scatter\nSingle slice reconstruction for slice 32");
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(shownResult(), "Slice 32");
   EXPECT_TRUE(QFileInfo::exists(resultsFolder() + "/slice_32_64x64x1.raw"));
@@ -102,7 +102,7 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
 
   // The volume: its slices through the slider, and the read-out under the pointer.
   tabButton("startVolumeReconstructionButton")->click();
-  EXPECT_EQ(progressLabel(), "Volume reconstruction");
+  EXPECT_EQ(progressLabel(), "Projections without scatter\nVolume reconstruction");
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(shownResult(), "Volume");
   const QFileInfo volume(resultsFolder() + "/rec_64x64x64.raw");

@@ -7,20 +7,25 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/tabs/reconstruction/ReconstructionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/PhotonTracks.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/MonteCarloWidget.h"
+#include "runs/ReconstructionSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -57,6 +62,31 @@ protected:
     return ::testing::AssertionSuccess();
   }
   const PhotonTracks& tracks() { return ui().viewer3dWidget->photonTracks(); }
+  // `image` is the projection `index` without scatter plus the filtered
+  // scatter of the sampled angle `index`, pixel by pixel.
+  ::testing::AssertionResult addsTheScatter(const MemoryImagePtr& image, int index) {
+    const std::string folder = projectionsFolder().toStdString();
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.tif", index);
+    const MemoryImagePtr primary = readFromTiffFile(folder + "/proj_" + name, -1, -1);
+    const MemoryImagePtr scatter = readFromTiffFile(folder + "/MCS_scatter_filtered_" + name, -1, -1);
+    if (!image) return ::testing::AssertionFailure() << "no image";
+    if (image->getByteSize() != primary->getByteSize() || scatter->getByteSize() != primary->getByteSize())
+      return ::testing::AssertionFailure() << "the sizes differ";
+    const float* p = primary->rowPtr<float>(0);
+    const float* s = scatter->rowPtr<float>(0);
+    const float* m = image->rowPtr<float>(0);
+    double scatterSum = 0.0;
+    for (size_t k = 0; k < primary->sizeX * primary->sizeY; ++k) {
+      scatterSum += s[k];
+      const double expected = double(p[k]) + double(s[k]);
+      if (std::abs(m[k] - expected) > 1e-6 * std::abs(expected))
+        return ::testing::AssertionFailure() << "pixel " << k << " is " << m[k] << ", the projection " << p[k]
+                                             << " plus the scatter " << s[k] << " make " << expected;
+    }
+    if (!(scatterSum > 0.0)) return ::testing::AssertionFailure() << "no scatter to add";
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
@@ -145,7 +175,28 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   EXPECT_EQ(projectionsFiles("proj_*x64x1.raw").size(), 36);
   EXPECT_EQ(projectionsFiles("proj_*.raw").size(), 36);
   EXPECT_EQ(logLines("Simulation done") - doneBefore, 1);
-  EXPECT_TRUE(shot("E05_results_with_scatter", {"Projections"}, {tab.viewer()}));
+  EXPECT_TRUE(shot("E05_results_with_scatter", {"Projection selection: with scatter"}, {tab.viewer()}));
+
+  // What is shown and what is reconstructed are the merged images: the
+  // projections without scatter plus the scatter, and both say so.
+  EXPECT_TRUE(addsTheScatter(tab.viewer()->image(), 0)) << "the image shown";
+  EXPECT_GE(logLines("Projections shown: Projections with scatter (36 merged images)"), 1);
+  const runs::ReconstructionImages input = runs::ReconstructionSetup(world()).prepare();
+  ASSERT_EQ(input.projections.size(), 36u);
+  EXPECT_TRUE(addsTheScatter(input.projections.readImage(0), 0)) << "the first image reconstructed";
+  EXPECT_TRUE(addsTheScatter(input.projections.readImage(35), 35)) << "the last image reconstructed";
+  ReconstructionWidget& reconstruction = *ui().reconstructionTab;
+  showTab(&reconstruction);
+  auto* slice = reconstruction.findChild<QPushButton*>("startSliceReconstructionButton");
+  ASSERT_NE(slice, nullptr);
+  slice->click();
+  auto* label = reconstruction.findChild<QLabel*>("reconstructionProgressLabel");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->text().startsWith("Projections with scatter (36 merged images)\nSingle slice reconstruction"))
+      << label->text().toStdString();
+  ASSERT_TRUE(waitFor([&] { return !reconstruction.isRunning; }, 120000));
+  EXPECT_EQ(logLines("Reconstructing from: Projections with scatter (36 merged images)"), 1);
+  EXPECT_EQ(logLines("Reconstruction input: Projections with scatter (36 merged images)"), 1);
   std::cout << "[ scenario ] scatter: " << clock.elapsed() / 1000.0 << " s" << std::endl;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
+#include "runs/ProjectionSeries.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -27,6 +28,11 @@ ImReadWorker::ImReadWorker(QString path, QObject* parent) : QObject(parent), pat
 ImReadWorker::~ImReadWorker() = default;
 
 void ImReadWorker::start() {
+  if (namesMergedImage(path_)) {
+    readMerged();
+    emit finished();
+    return;
+  }
   const std::string stem = path_.toStdString();
   const fs::path tif(stem + ".tif");
   const fs::path edf(stem + ".edf");
@@ -47,4 +53,19 @@ void ImReadWorker::start() {
     KVR_LOG(warning) << stem << " can't be opened ! Exception: Unknown.";
   }
   emit finished();
+}
+
+void ImReadWorker::readMerged() {
+  const std::string path = path_.toStdString();
+  try {
+    if (!namesSomething(path)) {
+      emit error(tr("Missing file: ") + path_);
+      KVR_LOG(info) << "\"" << path << "\" wasn't found!";
+      return;
+    }
+    emit imLoaded(runs::readMergedProjection(path));
+  } catch (const std::exception& e) {
+    emit error(tr("Error while loading the image : ") + path_);
+    KVR_LOG(warning) << path << " can't be opened ! Exception: " << e.what();
+  }
 }

@@ -7,6 +7,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <vector>
+
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/TempDir.h"
@@ -33,8 +36,9 @@ protected:
     edf.write(stem + ".edf");
   }
 
-  void run() {
-    auto* w = new ImReadWorker(QString::fromStdString(stem));
+  void run() { run(stem); }
+  void run(const std::string& path) {
+    auto* w = new ImReadWorker(QString::fromStdString(path));
     worker = w;
     thread = workers::startOnThread(w, [this](ImReadWorker* w) {
       QObject::connect(w, &ImReadWorker::imLoaded, &owner.context, [this](const MemoryImagePtr& i) {
@@ -68,6 +72,35 @@ TEST_F(ImReadWorkerTest, TifIsReadBeforeEdf) {
   EXPECT_EQ(image->sizeX, 3u);
   EXPECT_EQ(image->sizeY, 2u);
   EXPECT_EQ(firstValue(), 7.0f);
+}
+
+// A merged projection with scatter is named in full and read as it is
+// named, its width from its size; a missing or misnamed one is an error.
+TEST_F(ImReadWorkerTest, MergedImageIsReadAsNamed) {
+  writeTif(7.0f);
+  const std::string merged = stem + "3x2x1.raw";
+  {
+    const std::vector<float> values(6, 9.5f);
+    std::ofstream out(merged, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(values.data()), 24);
+  }
+  run(merged);
+  EXPECT_EQ(owner.received, (QStringList{"imLoaded", "finished"}));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->sizeX, 3u);
+  EXPECT_EQ(image->sizeY, 2u);
+  EXPECT_EQ(firstValue(), 9.5f);
+
+  owner.received.clear();
+  run(stem + "2x3x1.raw");
+  EXPECT_EQ(owner.received,
+            (QStringList{"error: Missing file: " + QString::fromStdString(stem) + "2x3x1.raw", "finished"}));
+  boost::filesystem::copy_file(merged, stem + "4x1x1.raw");
+  owner.received.clear();
+  run(stem + "4x1x1.raw");
+  EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image : " +
+                                             QString::fromStdString(stem) + "4x1x1.raw",
+                                         "finished"}));
 }
 
 TEST_F(ImReadWorkerTest, EdfAloneIsRead) {

@@ -2348,6 +2348,22 @@ auto&#xa0;:</translation>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
+        <source>without scatter</source>
+        <translation>sans diffusion</translation>
+    </message>
+    <message>
+        <source>with scatter</source>
+        <translation>avec diffusion</translation>
+    </message>
+    <message>
+        <source>without scatter, scatter merge incomplete</source>
+        <translation>sans diffusion, fusion de la diffusion incomplète</translation>
+    </message>
+    <message>
+        <source>Projection selection</source>
+        <translation>Choix de la projection</translation>
+    </message>
+    <message>
         <location line="+32"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>

@@ -6,15 +6,19 @@
 #include <QTimer>
 #include <QToolTip>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
 
 #include "common/core/Errors.h"
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "renderer/RenderNames.h"
+#include "runs/ScatterMerge.h"
 #include "ui_ProjectionInfoForm.h"
 
 namespace {
@@ -141,7 +145,7 @@ void ProjectionInfoWidget::setWorld(World* world) {
 void ProjectionInfoWidget::updateFromFiles() {
   if (world_->hasProjectionFiles()) {
     showSimulationPage();
-    emit onSimulationImageChanged(projectionFileName(truncated(ui_->simulationImageSpinBox->value())));
+    showSelectedProjection();
   } else {
     showPreviewPage();
     setPreviewAngle(world_->previewAngle);
@@ -200,6 +204,8 @@ void ProjectionInfoWidget::showPreviewPage() {
 }
 
 void ProjectionInfoWidget::showSimulationPage() {
+  // First: the changes below name images of that series.
+  showProjectionSeries();
   resultsShown_ = true;
   ui_->stackedRunStopButton->setCurrentIndex(0);
   ui_->stackedSimuForm->setCurrentIndex(2);
@@ -215,6 +221,31 @@ void ProjectionInfoWidget::showSimulationPage() {
   angle->setMaximum(start + (n - 1) * step, true);
   angle->setValue(start, true);
   angle->setSingleStep(step, true);
+}
+
+void ProjectionInfoWidget::showSelectedProjection() {
+  emit onSimulationImageChanged(projectionFileName(truncated(ui_->simulationImageSpinBox->value())));
+}
+
+void ProjectionInfoWidget::showProjectionSeries() {
+  const std::string folder = world_->projectionsDirectory;
+  series_ = runs::ProjectionSeries();
+  series_.scatterEnabled = world_->scatterSimulationEnabled;
+  boost::system::error_code missing;
+  try {
+    if (boost::filesystem::is_directory(folder, missing))
+      series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
+  } catch (const std::exception& e) {
+    KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
+  }
+  QString which = tr("without scatter");
+  if (series_.withScatter)
+    which = tr("with scatter");
+  else if (series_.scatterEnabled)
+    which = tr("without scatter, scatter merge incomplete");
+  ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);
+  ui_->groupBox_2->setToolTip(QString::fromStdString(series_.description()));
+  KVR_LOG(info) << "Projections shown: " << series_.description();
 }
 
 void ProjectionInfoWidget::setPreviewRunning(bool running) {
@@ -324,6 +355,9 @@ std::string ProjectionInfoWidget::previewFileName() const {
 }
 
 std::string ProjectionInfoWidget::projectionFileName(int index) const {
+  if (series_.withScatter)
+    return runs::ScatterMerge::mergedName(world_->projectionsDirectory, index, int(series_.projections.raw.width),
+                                          int(series_.projections.raw.height));
   return world_->projectionsDirectory + "/proj_" + QString("%1").arg(index, 4, 10, QChar('0')).toStdString();
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "runs/ProjectionSeries.h"
 #include "world/World.h"
 
 namespace Ui {
@@ -55,8 +56,14 @@ public:
   // lists the set-up's errors in their tooltips and in a pop-up.
   void updateButtons();
   void showPreviewPage();
-  // The results page with the World's scan, without naming an image.
+  // The results page with the World's scan, without naming an image. It
+  // takes the series the projections folder offers (with scatter when the
+  // merge is whole, else without), names it in its title and in the log, and
+  // names that series' files from then on.
   void showSimulationPage();
+  const runs::ProjectionSeries& projectionSeries() const { return series_; }
+  // Names the file of the projection selected on the results page.
+  void showSelectedProjection();
   bool isShowingSimulation() const { return resultsShown_; }
   void setPreviewRunning(bool running);
   void setPreviewAngle(double degrees);
@@ -77,7 +84,8 @@ signals:
   void onAutoPreviewChanged(bool bAutoPreview);
   void onRefreshPreview();
   void onRunSimulation();
-  // Full path of the image to show, without extension.
+  // Full path of the image to show, without extension; a merged projection
+  // with scatter is named in full (".raw").
   void onSimulationImageChanged(std::string filename);
   void onContrastChanged(double lowEdge, double highEdge);
   void renderModeChanged(int renderMode);
@@ -97,10 +105,14 @@ private:
   void releaseContrastLocks();
   void showErrorsSoon(const QString& text);
   std::string previewFileName() const;
+  // The file of a computed projection: the merged image with scatter, named
+  // in full, or the projection's path without extension.
   std::string projectionFileName(int index) const;
+  void showProjectionSeries();
 
   std::unique_ptr<Ui::ProjectionInfoForm> ui_;
   World* world_ = nullptr;
   bool resultsShown_ = false;
+  runs::ProjectionSeries series_;
   QMovie movie_;
 };

@@ -237,6 +237,8 @@ void ProjectionWidget::onSimulationError(const QString& message) {
 void ProjectionWidget::completeRun() {
   KVR_LOG(info) << "Simulation done";
   projectionInfoWidget_->showSimulationPage();
+  // The results replace the last projection rendered: with scatter, the merged one.
+  projectionInfoWidget_->showSelectedProjection();
   emit projectionsComputed();
   endChain();
 }
@@ -303,6 +305,9 @@ void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bo
   if (drawPhotons) WorldAccessor::notifyRefresh3D();
   if (!fullTomography) {
     projectionInfoWidget_->showPreviewPage();
+    // The images are whole on disk only now: the last one shown during the
+    // run may be that of an earlier batch.
+    if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode)) showImage(projection::previewStem(*world_));
     emit finished();
   } else if (cancelled) {
     WorldAccessor::notifyDeleteProjections();

@@ -6,6 +6,7 @@
 // the run copy that drives the whole chain.
 
 #include <QDir>
+#include <QGroupBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -111,6 +113,21 @@ protected:
     std::ofstream(world.projectionsDirectory + "/" + name + "/keep") << "x";
     dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   }
+  // The title of the results page's projection choice.
+  QString seriesTitle() const {
+    auto* group = tab->findChild<QGroupBox*>("groupBox_2");
+    return group ? group->title() : QString("no projection choice");
+  }
+  // Waits until the viewer shows the pixels of `image`.
+  ::testing::AssertionResult showsPixels(const MemoryImagePtr& image) {
+    const auto same = [&] {
+      const MemoryImagePtr shown = tab->viewer()->image();
+      return shown && image && shown->getByteSize() == image->getByteSize() &&
+             std::memcmp(shown->data, image->data, image->getByteSize()) == 0;
+    };
+    if (QTest::qWaitFor(same, 5000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the viewer does not show the image";
+  }
   // The run's Monte Carlo error box, answered.
   void expectMcsErrorBox() { dialogs.answerMessageBox(QMessageBox::Ok, "MCS error"); }
 
@@ -159,6 +176,8 @@ TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults
   EXPECT_TRUE(tab->isShowingSimulation());
   EXPECT_FALSE(world.isSimulationRunning());
   EXPECT_FALSE(tab->_isActive());
+  EXPECT_EQ(seriesTitle(), "Projection selection: without scatter");
+  EXPECT_TRUE(showsPixels(readFromTiffFile(world.projectionsDirectory + "/proj_0000.tif", -1, -1)));
 }
 
 // The panel's run button: the project is saved, then the projections are
@@ -179,6 +198,8 @@ TEST_F(ProjectionRunTest, TheRunButtonSavesAndRunsTheProjections) {
 
 TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProjection) {
   world.scatterSimulationEnabled = true;
+  // Enough photons for some scatter to reach the panel.
+  world.Nparticles = 30000;
   kvr::log::CaptureSink log;
   std::vector<QString> activeStages;
   Watcher renderer([&] { return tab->rendererWorker() != nullptr; }, [&] { activeStages.push_back("render"); });
@@ -197,6 +218,33 @@ TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProj
   EXPECT_EQ(filesMatching("*.raw").first(), "proj_000016x16x1.raw");
   EXPECT_EQ(activeStages, (std::vector<QString>{"render", "scatter"}));
   EXPECT_TRUE(tab->isShowingSimulation());
+  // The results are the merged images: shown, named in the title and the log.
+  EXPECT_EQ(seriesTitle(), "Projection selection: with scatter");
+  EXPECT_EQ(linesContaining(log, "Projections shown: Projections with scatter (12 merged images)"), 1);
+  const std::string merged = world.projectionsDirectory + "/proj_000016x16x1.raw";
+  const MemoryImagePtr withScatter = readFromRawFile(merged, ImageDataType::Float32, 16, 16, 1, 0, 1);
+  const MemoryImagePtr without = readFromTiffFile(world.projectionsDirectory + "/proj_0000.tif", -1, -1);
+  ASSERT_EQ(withScatter->getByteSize(), without->getByteSize());
+  EXPECT_NE(std::memcmp(withScatter->data, without->data, without->getByteSize()), 0) << "no scatter was added";
+  EXPECT_TRUE(showsPixels(withScatter));
+}
+
+// A merge that did not reach every projection is not shown: the results are
+// the projections without scatter, and the title says why.
+TEST_F(ProjectionRunTest, IncompleteMergeShowsTheProjectionsWithoutScatter) {
+  world.scatterSimulationEnabled = true;
+  ASSERT_TRUE(runToEnd());
+  ASSERT_EQ(filesMatching("*.raw").size(), 12);
+  fs::remove(world.projectionsDirectory + "/proj_000716x16x1.raw");
+  kvr::log::CaptureSink log;
+  auto* panel = tab->findChild<ProjectionInfoWidget*>();
+  ASSERT_NE(panel, nullptr);
+  panel->updateFromFiles();
+  EXPECT_EQ(seriesTitle(), "Projection selection: without scatter, scatter merge incomplete");
+  EXPECT_EQ(linesContaining(log, "Projections shown: Projections without scatter: the scatter merge is incomplete "
+                                 "(11 of 12 merged images)"),
+            1);
+  EXPECT_TRUE(showsPixels(readFromTiffFile(world.projectionsDirectory + "/proj_0000.tif", -1, -1)));
 }
 
 TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun) {

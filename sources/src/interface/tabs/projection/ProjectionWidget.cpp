@@ -319,7 +319,12 @@ void ProjectionWidget::showImage(const std::string& path) {
     return;
   }
   namespace fs = boost::filesystem;
-  if (!fs::exists(path + ".tif") && !fs::exists(path + ".edf")) {
+  if (ImReadWorker::namesMergedImage(requested)) {
+    if (!fs::exists(path)) {
+      radioViewer_->setMessage(tr("File doesn't exists: ") + requested);
+      return;
+    }
+  } else if (!fs::exists(path + ".tif") && !fs::exists(path + ".edf")) {
     radioViewer_->setMessage(tr("File doesn't exists: ") + requested + ".tif");
     return;
   }

@@ -192,6 +192,7 @@ QString ReconstructionWidget::checkInputs() {
   const World& w = *world;
   try {
     const runs::ReconstructionImages images = ReconstructionWorker::prepare(w);
+    inputSeries = QString::fromStdString(images.series);
     // One matrix per projection of the set-up: any other count would pair
     // images with the wrong angles.
     if (images.projections.size() != size_t(std::max(w.n, 0)))
@@ -244,8 +245,10 @@ void ReconstructionWidget::launch(int sliceId) {
   const int sizeX = world->volumeSize_x, sizeY = world->volumeSize_y, sizeZ = world->volumeSize_z;
   worker = new ReconstructionWorker(*world, sliceId);
   emit workerCreated(worker);
-  ui->reconstructionProgressLabel->setText(sliceId < 0 ? tr("Volume reconstruction")
-                                                       : tr("Single slice reconstruction for slice %1").arg(sliceId));
+  // Which projections are reconstructed: with scatter or without.
+  KVR_LOG(info) << "Reconstructing from: " << inputSeries.toStdString();
+  showProgressText(sliceId < 0 ? tr("Volume reconstruction")
+                               : tr("Single slice reconstruction for slice %1").arg(sliceId));
   ui->reconstructionProgressBar->setValue(0);
   ui->stackedWidget->setCurrentIndex(kProgressPage);
   workerThread = workers::startOnThread(worker.data(), [&](ReconstructionWorker* w) {
@@ -273,7 +276,11 @@ void ReconstructionWidget::stopReconstruction() {
 void ReconstructionWidget::onReconstructionProgress(float value, float remaining, const QString& step) {
   const double percent = double(value) * 100.0;
   ui->reconstructionProgressBar->setValue(std::isfinite(percent) ? static_cast<int>(std::trunc(percent)) : 0);
-  ui->reconstructionProgressLabel->setText(reconstructionProgressText(remaining, step));
+  showProgressText(reconstructionProgressText(remaining, step));
+}
+
+void ReconstructionWidget::showProgressText(const QString& text) {
+  ui->reconstructionProgressLabel->setText(inputSeries.isEmpty() ? text : inputSeries + "\n" + text);
 }
 
 void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ) {

@@ -91,6 +91,10 @@ private:
   // A refused start: the box, then idle and finished().
   void refuseStart(const QString& text);
   QString checkInputs();
+  // What checkInputs found to reconstruct: the projections with or without scatter.
+  QString inputSeries;
+  // The progress page's text, below the series reconstructed.
+  void showProgressText(const QString& text);
   void onReconstructionFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ);
   void onReconstructionError(const QString& message);
   // Back to idle after a run: the worker deleted, finished() emitted.

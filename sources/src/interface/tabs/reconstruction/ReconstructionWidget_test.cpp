@@ -25,6 +25,7 @@
 #include "interface/viewers/image/SaturationColorMap.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/workers/ReconstructionWorker.h"
+#include "runs/ScatterMerge.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   EXPECT_TRUE(tab->isRunning);
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(page(), 1);
-  EXPECT_EQ(progressLabel(), "Volume reconstruction");
+  EXPECT_EQ(progressLabel(), "Projections without scatter\nVolume reconstruction");
   ASSERT_TRUE(runEnded());
 
   // The tab's own finished() and the forwarded one.
@@ -132,12 +133,43 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   EXPECT_TRUE(viewer()->message().isEmpty()) << viewer()->message().toStdString();
 }
 
+// With the scatter simulation on, the page and the log name the series the
+// run reconstructs: the merged images once each projection has one, and
+// until then the projections without scatter, saying the merge is
+// incomplete.
+TEST_F(ReconstructionTab, PageAndLogNameTheSeriesReconstructed) {
+  world.scatterSimulationEnabled = true;
+  const std::vector<float> pixels(size_t(world.width) * world.height, 1.0f);
+  const auto writeMerged = [&](int i) {
+    std::ofstream out(runs::ScatterMerge::mergedName(world.projectionsDirectory, i, world.width, world.height),
+                      std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size() * sizeof(float)));
+  };
+  for (int i = 0; i + 1 < world.n; ++i) writeMerged(i);
+  const struct {
+    bool whole;
+    const char* series;
+  } cases[] = {{false, "Projections without scatter: the scatter merge is incomplete (15 of 16 merged images)"},
+               {true, "Projections with scatter (16 merged images)"}};
+  int runs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.series);
+    if (c.whole) writeMerged(world.n - 1);
+    kvr::log::CaptureSink log;
+    tab->refresh();
+    button("startVolumeReconstructionButton")->click();
+    EXPECT_EQ(progressLabel(), QString(c.series) + "\nVolume reconstruction");
+    ASSERT_TRUE(runEnded(2 * ++runs));
+    EXPECT_TRUE(log.contains(std::string("Reconstructing from: ") + c.series));
+  }
+}
+
 TEST_F(ReconstructionTab, SliceRunWritesOneSliceNamedAfterItsIndex) {
   world.volumeSize_z = 40;
   tab->refresh();
   part<QSlider>("sliceIdSlider")->setValue(37);
   button("startSliceReconstructionButton")->click();
-  EXPECT_EQ(progressLabel(), "Single slice reconstruction for slice 37");
+  EXPECT_EQ(progressLabel(), "Projections without scatter\nSingle slice reconstruction for slice 37");
   ASSERT_TRUE(runEnded());
 
   EXPECT_EQ(finished->count(), 2);

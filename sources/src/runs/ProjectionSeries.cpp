@@ -1,0 +1,104 @@
+#include "runs/ProjectionSeries.h"
+
+#include "common/core/Errors.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <regex>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+namespace {
+
+// "proj_0003.tif" becomes "proj_0003<W>x<H>x1.raw" beside it.
+fs::path mergedPath(const fs::path& projection, std::uint64_t width, std::uint64_t height) {
+  fs::path merged = projection;
+  merged.replace_extension();
+  return merged.string() + std::to_string(width) + "x" + std::to_string(height) + "x1.raw";
+}
+
+bool hasBytes(const fs::path& path, std::uint64_t bytes) {
+  boost::system::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  const std::uint64_t size = fs::file_size(path, error);
+  return !error && size == bytes;
+}
+
+}  // namespace
+
+std::string ProjectionSeries::description() const {
+  const std::string count = std::to_string(projections.size());
+  if (withScatter) return "Projections with scatter (" + count + " merged images)";
+  if (scatterEnabled && projections.size() > 0)
+    return "Projections without scatter: the scatter merge is incomplete (" + std::to_string(mergedFound) + " of " +
+           count + " merged images)";
+  return "Projections without scatter";
+}
+
+ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled) {
+  static const std::regex projection("proj_[0-9]+\\.tif");
+  ProjectionSeries series;
+  series.scatterEnabled = scatterEnabled;
+  ImageFileList& primary = series.projections;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const fs::path& path = entry.path();
+    if (std::regex_match(path.filename().string(), projection)) primary.addPath(path);
+  }
+  primary.sort();
+  if (!scatterEnabled || primary.size() == 0) return series;
+
+  int width = 0, height = 0;
+  double pixelSizeX = -1.0, pixelSizeY = -1.0;
+  try {
+    getImageSize(primary.paths.front(), width, height);
+    getTiffPixelSize(primary.paths.front(), pixelSizeX, pixelSizeY);
+  } catch (const std::exception&) {
+    // Whoever reads the projections reports the unreadable one.
+    return series;
+  }
+  if (width <= 0 || height <= 0) return series;
+  ImageFileList merged;
+  merged.raw = {std::uint64_t(width), std::uint64_t(height), pixelSizeX, pixelSizeY};
+  const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(float);
+  for (const fs::path& path : primary.paths) {
+    merged.addPath(mergedPath(path, std::uint64_t(width), std::uint64_t(height)));
+    if (hasBytes(merged.paths.back(), bytes)) ++series.mergedFound;
+  }
+  if (series.mergedFound == primary.size()) {
+    series.withScatter = true;
+    series.projections = std::move(merged);
+  }
+  return series;
+}
+
+MemoryImagePtr readMergedProjection(const std::string& path) {
+  static const std::regex name(".*proj_[0-9]{4,}x([0-9]+)x1\\.raw");
+  std::smatch match;
+  const std::string file = fs::path(path).filename().string();
+  if (!std::regex_match(file, match, name))
+    KVR_THROW(std::invalid_argument, "Not the name of a merged projection: " + path);
+  const std::uint64_t height = std::stoull(match[1].str());
+  boost::system::error_code error;
+  const std::uint64_t bytes = fs::file_size(path, error);
+  if (error) KVR_THROW(std::invalid_argument, "Cannot read the merged projection " + path + ": " + error.message());
+  const std::uint64_t row = height * sizeof(float);
+  const std::uint64_t width = row == 0 ? 0 : bytes / row;
+  const std::string tail = std::to_string(width) + "x" + match[1].str() + "x1.raw";
+  if (width == 0 || width * row != bytes || file.size() < tail.size() + 9 ||
+      file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+    KVR_THROW(std::invalid_argument, "The merged projection " + path + " holds " + std::to_string(bytes) +
+                                         " bytes, which its name's sizes do not account for");
+  MemoryImagePtr image = readFromRawFile(path, ImageDataType::Float32, width, height, 1, 0, 1);
+  // The calibration of its projection, when that one is there to tell it.
+  const std::string projection = path.substr(0, path.size() - tail.size()) + ".tif";
+  try {
+    if (fs::exists(projection)) getTiffPixelSize(projection, image->pixelSizeX, image->pixelSizeY);
+  } catch (const std::exception&) {
+    image->pixelSizeX = image->pixelSizeY = -1.0;
+  }
+  return image;
+}
+
+}  // namespace runs

@@ -1,0 +1,44 @@
+#pragma once
+// Which projection images a projections folder offers to the viewer and to
+// the reconstruction: the analytical projections "proj_<digits>.tif", or,
+// after a full run with the scatter simulation, the merged images that add
+// the scatter to them ("proj_%04d<W>x<H>x1.raw", written by ScatterMerge).
+//
+// The merged series is chosen only when the scatter simulation is on and the
+// merge is whole: one merged file for every projection, each of W x H float32
+// samples, W and H those of the first projection. Otherwise the projections
+// without scatter are offered, never a mix of both.
+
+#include "common/image/ImageFileUtils.h"
+
+#include <string>
+
+namespace runs {
+
+struct ProjectionSeries {
+  bool withScatter = false;
+  // Whether the scatter simulation was on when the folder was looked at.
+  bool scatterEnabled = false;
+  // The projections, in the order of their numbers; the merged ".raw"
+  // entries carry their size and the first projection's calibration.
+  ImageFileList projections;
+  // Merged files present and of the right size, out of the projections.
+  std::size_t mergedFound = 0;
+
+  // For the user and the log: which series, and why the one without scatter
+  // when the scatter simulation is on.
+  std::string description() const;
+};
+
+// The choice described above. Reads the first projection's header, only
+// when the scatter simulation is on; throws when the folder cannot be read.
+ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled);
+
+// The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,
+// W from the file's size, which the name must end with; the calibration is
+// that of its projection ("<...>proj_NNNN.tif") when that file is there.
+// std::invalid_argument when the name and the size do not agree or the file
+// cannot be read.
+MemoryImagePtr readMergedProjection(const std::string& path);
+
+}  // namespace runs
