@@ -16,6 +16,8 @@
 #include <vtkTextProperty.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <QTimer>
+
 #include <algorithm>
 
 #include "common/core/Log.h"
@@ -24,6 +26,9 @@
 
 Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   setMinimumSize(400, 200);
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  connect(refreshTimer_, &QTimer::timeout, this, &Viewer3D_V2::refreshIfPending);
   renderWindow()->SetNumberOfLayers(2);
   buildRenderers();
   buildInteraction();

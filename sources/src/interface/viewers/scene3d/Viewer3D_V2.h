@@ -14,6 +14,7 @@
 // are addressed by their adding order (one per mesh). GUI thread only.
 
 #include <QColor>
+#include <QElapsedTimer>
 
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkActor.h>
@@ -43,6 +44,7 @@
 #include "interface/viewers/scene3d/ScreenGeometry.h"
 
 class Mesh;
+class QTimer;
 class ObjectSample;
 
 class Viewer3D_V2 : public QVTKOpenGLNativeWidget {
@@ -103,6 +105,14 @@ public:
   // and turns them with the stage, rebuilds the screen, rescales the triad to
   // the camera distance, sets the clipping range from what is visible; renders.
   void refresh();
+  // A refresh for news that come at a run's pace (a new radiograph, a new
+  // contrast): a view that does not show refreshes once it shows; a shown
+  // view at once, on the next turn of the event loop, unless its last
+  // refresh is younger than kRefreshIntervalMs, then when that has passed.
+  // However many requests come meanwhile, one refresh follows.
+  void requestRefresh();
+  static constexpr int kRefreshIntervalMs = 250;
+  bool refreshPending() const { return refreshPending_; }
 
   // Detector screen and field of view. The setters rebuild what they change
   // (without rendering); refresh() rebuilds the screen too.
@@ -173,10 +183,15 @@ private:
   // the size it had when last drawn.
   void matchRenderWindowSize();
   void fitAgainWhenShown();
+  void refreshIfPending();
 
   glm::mat4 stage_{1.0f};
   // The view last set while hidden, until it is fitted at the shown size.
   std::optional<PredefinedView> unfittedView_;
+  // A requested refresh that has not happened yet, and when the last one did.
+  bool refreshPending_ = false;
+  QElapsedTimer sinceRefresh_;
+  QTimer* refreshTimer_ = nullptr;
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;
   std::vector<glm::mat4> poses_;
 
