@@ -24,6 +24,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkTexture.h>
 #include <vtkTransform.h>
+#include <vtkWeakPointer.h>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -31,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -114,6 +116,14 @@ public:
   static constexpr int kRefreshIntervalMs = 250;
   bool refreshPending() const { return refreshPending_; }
 
+  // While the user turns, moves or zooms the view, every mesh of more than
+  // scene3d::kCoarseFromTriangles triangles is drawn by its coarse stand-in,
+  // made once per mesh on another thread (until it is there, the mesh itself
+  // is drawn). kFineDelayMs after the last such interaction the view is
+  // drawn in full again.
+  static constexpr int kFineDelayMs = 300;
+  bool drawsCoarse() const { return coarse_; }
+
   // Detector screen and field of view. The setters rebuild what they change
   // (without rendering); refresh() rebuilds the screen too.
   void setScreen(const glm::vec3& centre, const glm::vec3& u, const glm::vec3& v, float width, float height,
@@ -184,6 +194,12 @@ private:
   void matchRenderWindowSize();
   void fitAgainWhenShown();
   void refreshIfPending();
+  // The object's coarse stand-in: the one made for its mesh, else made now.
+  void useCoarseMesh(MyVtkObject& object);
+  void coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse);
+  void onInteractionStarted();
+  void onInteractionEnded();
+  void showFine();
 
   glm::mat4 stage_{1.0f};
   // The view last set while hidden, until it is fitted at the shown size.
@@ -192,6 +208,16 @@ private:
   bool refreshPending_ = false;
   QElapsedTimer sinceRefresh_;
   QTimer* refreshTimer_ = nullptr;
+  // The coarse stand-ins by the poly data they stand for, while that lives;
+  // null while one is being made.
+  struct CoarseMesh {
+    vtkWeakPointer<vtkPolyData> source;
+    vtkSmartPointer<vtkPolyData> coarse;
+  };
+  std::map<vtkPolyData*, CoarseMesh> coarseMeshes_;
+  bool coarse_ = false;
+  QTimer* fineTimer_ = nullptr;
+  std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;
   std::vector<glm::mat4> poses_;
 
