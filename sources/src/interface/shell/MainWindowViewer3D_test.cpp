@@ -9,6 +9,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/OpenGlCheck.h"
 #include "interface/shell/ShellSettings.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
 #include "interface/testing/EventWait.h"
@@ -41,7 +42,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -537,6 +545,71 @@ TEST_F(WindowBackground, WithoutOpenGlTheViewGetsNothingAndEditingGoesOn) {
 
   window->setBackgroundColors(Qt::white, Qt::black);
   EXPECT_EQ(ui.viewer3dWidget->backgroundColorTop(), QColor(Qt::white)) << "the one operation that still works";
+}
+
+}  // namespace
+
+namespace {
+
+// A projections folder whose first radiograph is a named pipe: whoever opens
+// it to read its header waits until the doorman below lets a writer by.
+class WindowProjectionFiles : public kvr::test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped()) return;
+    window = makeWindow();
+    World& world = MainWindowProbe::world(*window);
+    world.projectLoaded = true;
+    world.projectDirectory = dir.path().string();
+    world.projectionsDirectory = dir.file("projections");
+    world.n = 1;
+    world.Nrefs = world.Ndarks = 0;
+    boost::filesystem::create_directories(world.projectionsDirectory);
+    ASSERT_EQ(mkfifo((world.projectionsDirectory + "/proj_0000.tif").c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    stop = true;
+    if (doorman.joinable()) doorman.join();
+    window.reset();
+  }
+  // After delayMs, and from then on, each reader of the pipe gets an empty file.
+  void openThePipeAfter(int delayMs) {
+    const std::string pipe = MainWindowProbe::world(*window).projectionsDirectory + "/proj_0000.tif";
+    doorman = std::thread([this, pipe, delayMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      while (!stop) {
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+
+  kvr::test::TempDir dir;
+  std::unique_ptr<MainWindow> window;
+  std::atomic<bool> stop{false};
+  std::thread doorman;
+};
+
+// The views ask after every change; reading a folder of thousands of headers
+// (or a slow drive) must not hold the window.
+TEST_F(WindowProjectionFiles, TheTabsAskWithoutReadingTheFolderOnTheGuiThread) {
+  openThePipeAfter(4000);
+  Ui::MainWindow& ui = MainWindowProbe::ui(*window);
+  QElapsedTimer clock;
+  clock.start();
+  ui.reconstructionTab->refresh();
+  ui.projectionTab->panel()->updateFromFiles();
+  EXPECT_LT(clock.elapsed(), 2000) << "the GUI thread waited for an image header";
+  auto* slice = ui.reconstructionTab->findChild<QPushButton*>("startSliceReconstructionButton");
+  ASSERT_NE(slice, nullptr);
+  EXPECT_FALSE(slice->isEnabled());
+  // Once listed, the unreadable radiograph makes no complete series.
+  QSignalSpy listed(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed);
+  ASSERT_TRUE(kvr::test::waitFor([&] { return listed.count() > 0; }, 10000));
+  EXPECT_FALSE(slice->isEnabled());
+  EXPECT_FALSE(ui.projectionTab->isShowingSimulation());
 }
 
 }  // namespace

@@ -102,5 +102,7 @@ private:
   std::unique_ptr<Ui::ProjectionInfoForm> ui_;
   World* world_ = nullptr;
   bool resultsShown_ = false;
+  // updateFromFiles found the projections folder being listed.
+  bool filesPending_ = false;
   QMovie movie_;
 };
