@@ -1,12 +1,15 @@
 // What drawing the 3-D view costs: one frame with 20 meshes of about 100,000
-// triangles each, and the photon tracks of a Monte Carlo preview (as many
+// triangles each, one mesh of a million triangles at rest and turning, and the photon tracks of a Monte Carlo preview (as many
 // points as segments) both to add and to draw. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/scene3d_bench
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <vtkCommand.h>
+#include <vtkMapper.h>
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkSphereSource.h>
 
@@ -92,6 +95,33 @@ void BM_FrameWithTracks(benchmark::State& state) {
   for (auto _ : state) drawFrame(viewer);
 }
 
+// One frame of a mesh of a million triangles at rest (0) and while the user
+// turns the view (1), when its coarse stand-in is drawn.
+void BM_FrameOfAMillionTriangles(benchmark::State& state) {
+  const bool turning = state.range(0) != 0;
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetRadius(0.5);
+  sphere->SetThetaResolution(708);
+  sphere->SetPhiResolution(708);
+  sphere->Update();
+  vtkSmartPointer<vtkPolyData> data = sphere->GetOutput();
+  Viewer3D_V2 viewer;
+  QElapsedTimer clock;
+  clock.start();
+  viewer.addMesh(data, glm::mat4(1.0f), 1, ObjectSample(), true, 0);
+  showViewer(viewer);
+  viewer.setPredefinedView(PredefinedView::Isometric);
+  while (!viewer.objects().front()->coarseData && clock.elapsed() < 60000) QCoreApplication::processEvents();
+  // From the adding of the mesh, the showing included.
+  state.counters["coarse_ready_ms"] = static_cast<double>(clock.elapsed());
+  if (turning) viewer.interactionStyle()->InvokeEvent(vtkCommand::StartInteractionEvent);
+  for (auto _ : state) drawFrame(viewer);
+  state.counters["triangles"] = static_cast<double>(data->GetNumberOfPolys());
+  vtkPolyData* drawn = vtkPolyData::SafeDownCast(viewer.objects().front()->actor->GetMapper()->GetInput());
+  state.counters["drawn_triangles"] = static_cast<double>(drawn->GetNumberOfPolys());
+}
+
+BENCHMARK(BM_FrameOfAMillionTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithMeshes)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,12 +3,13 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport 
 # Only the 3-D viewer's room (sources/src/interface/viewers/scene3d) draws with
 # VTK; everything else sees the meshes' poly data.
 find_package(VTK 9 REQUIRED COMPONENTS CommonCore CommonDataModel GUISupportQt RenderingOpenGL2 RenderingCore
-  RenderingAnnotation RenderingFreeType FiltersSources FiltersGeneral InteractionStyle)
+  RenderingAnnotation RenderingFreeType FiltersCore FiltersSources FiltersGeneral InteractionStyle)
 # The modules the viewer links; every target that links the viewer passes them
 # to vtk_module_autoinit, without which VTK's OpenGL classes are never chosen.
 set(PELORIX_VTK_VIEWER_MODULES
   VTK::CommonCore VTK::CommonDataModel VTK::CommonTransforms VTK::GUISupportQt VTK::RenderingOpenGL2
-  VTK::RenderingCore VTK::RenderingAnnotation VTK::RenderingFreeType VTK::FiltersSources VTK::FiltersGeneral
+  VTK::RenderingCore VTK::RenderingAnnotation VTK::RenderingFreeType VTK::FiltersCore VTK::FiltersSources
+  VTK::FiltersGeneral
   VTK::InteractionStyle)
 find_package(Boost 1.74 REQUIRED COMPONENTS log log_setup filesystem program_options locale thread
   regex date_time system stacktrace_backtrace)

@@ -66,8 +66,43 @@ bool askToDelete(const QString& title, const QString& text) {
 
 }  // namespace
 
+namespace {
+
+struct ProjectionFilesSource {
+  const void* owner = nullptr;
+  WorldAccessor::ProjectionFilesQuery query;
+};
+
+ProjectionFilesSource& projectionFilesSource() {
+  static ProjectionFilesSource source;
+  return source;
+}
+
+}  // namespace
+
+std::optional<bool> WorldAccessor::listedProjectionFiles(const World& world) {
+  const ProjectionFilesSource& source = projectionFilesSource();
+  if (source.query) return source.query(world);
+  return world.hasProjectionFiles();
+}
+
+bool WorldAccessor::hasProjectionFiles(const World& world) {
+  const std::optional<bool> listed = listedProjectionFiles(world);
+  return listed ? *listed : world.hasProjectionFiles();
+}
+
+void WorldAccessor::setProjectionFilesQuery(const void* owner, ProjectionFilesQuery query) {
+  projectionFilesSource() = {owner, std::move(query)};
+}
+
+void WorldAccessor::resetProjectionFilesQuery(const void* owner) {
+  if (projectionFilesSource().owner == owner) projectionFilesSource() = {};
+}
+
+void WorldAccessor::notifyProjectionFilesListed() { emit instance()->onProjectionFilesListed(); }
+
 bool WorldAccessor::confirmProjectionsDeletion(const World& world) {
-  if (!world.hasProjectionFiles()) return true;
+  if (!hasProjectionFiles(world)) return true;
   return askToDelete(tr("Simulation already generated"),
                      tr("Radiographs already generated. If you continue, they will be deleted."));
 }

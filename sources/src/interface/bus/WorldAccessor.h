@@ -16,6 +16,9 @@
 
 #include <glm/vec3.hpp>
 
+#include <functional>
+#include <optional>
+
 class World;
 
 class WorldAccessor : public QObject {
@@ -58,6 +61,20 @@ public:
   static bool confirmProjectionsDeletion(const World& world);
   static bool confirmReconstructionsDeletion(const World& world);
 
+  // Whether the World's projections folder holds its complete series of
+  // images, as the open project's document has listed the folder (off the
+  // GUI thread): none while that listing is being read, and
+  // onProjectionFilesListed follows. Without a document's listing the folder
+  // is read now.
+  static std::optional<bool> listedProjectionFiles(const World& world);
+  // The same, the folder read now where no listing is there yet.
+  static bool hasProjectionFiles(const World& world);
+  using ProjectionFilesQuery = std::function<std::optional<bool>(const World&)>;
+  // The document's listing, until the same owner resets it.
+  static void setProjectionFilesQuery(const void* owner, ProjectionFilesQuery query);
+  static void resetProjectionFilesQuery(const void* owner);
+  static void notifyProjectionFilesListed();
+
 signals:
   // The order is the signals' index order in the meta-object.
   void onSceneGeometryParamsModified();
@@ -83,6 +100,7 @@ signals:
   void onOpenQuickStartup();
   void onShowTutorialVideo();
   void onOpenExamplesDir();
+  void onProjectionFilesListed();
 
 private:
   WorldAccessor();

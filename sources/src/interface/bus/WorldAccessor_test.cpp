@@ -25,7 +25,7 @@ const QStringList kSignalsInOrder = {
     "onDeleteReconstructionPreprocessing", "onSaveProject", "onMCSParamsModified", "onRunMonteCarlo",
     "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
     "onSaveSpectrum", "onSimulationProgress", "onStopSimulation", "onOpenDocumentation", "onOpenQuickStartup",
-    "onShowTutorialVideo", "onOpenExamplesDir"};
+    "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed"};
 
 std::vector<QMetaMethod> busSignals() {
   const QMetaObject& meta = WorldAccessor::staticMetaObject;
@@ -79,6 +79,7 @@ const std::vector<Notification>& notifications() {
       {"onOpenQuickStartup", B::notifyOpenQuickStartup, {}},
       {"onShowTutorialVideo", B::notifyShowTutorialVideo, {}},
       {"onOpenExamplesDir", B::notifyOpenExamplesDir, {}},
+      {"onProjectionFilesListed", B::notifyProjectionFilesListed, {}},
   };
   return table;
 }

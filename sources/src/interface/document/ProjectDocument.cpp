@@ -56,11 +56,14 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   stateTimer_->setInterval(kStateDelayMs);
   connect(stateTimer_, &QTimer::timeout, this, [this] { settleState(); }, Qt::DirectConnection);
   connectBus();
+  WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
+  connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
 }
 
 // Removals only delete files; one still waiting for a run to end gets a
 // bounded wait, then the document goes and says so.
 ProjectDocument::~ProjectDocument() {
+  WorldAccessor::resetProjectionFilesQuery(this);
   if (!waitForRemovals(kRemovalWaitMs))
     KVR_LOG(warning) << "A removal of result files was still running when the window closed";
   // A noise model only reads its copies; its end is told to nobody now.
@@ -212,8 +215,11 @@ void ProjectDocument::deleteResults(ResultRemoval::Kind kind) {
       },
       Qt::DirectConnection);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  const bool projections = kind == ResultRemoval::Kind::Projections;
+  if (projections) projectionFiles_.filesGoing(removal.folder);
   // Told on this thread once the removal's thread has ended.
-  connect(thread, &QThread::finished, this, [this] {
+  connect(thread, &QThread::finished, this, [this, projections] {
+    if (projections) projectionFiles_.reread();
     if (--removalsRunning_ == 0) emit removalsDone();
   });
   ++removalsRunning_;

@@ -6,6 +6,7 @@
 // connects to the signals below and shows what they say.
 
 #include "interface/document/Debounce.h"
+#include "interface/document/ProjectionFiles.h"
 #include "runs/SetupFigures.h"
 #include "world/World.h"
 
@@ -130,6 +131,12 @@ public:
   // Waits up to timeoutMs for every removal; false when one still runs.
   bool waitForRemovals(unsigned long timeoutMs);
 
+  // The listing of the projections folder that the views and the guards ask
+  // (through WorldAccessor::listedProjectionFiles). The document's removals
+  // keep it current; whoever else writes the folder (a run) calls filesGoing
+  // when it starts and reread when it ends.
+  ProjectionFileState& projectionFiles() { return projectionFiles_; }
+
 signals:
   void modifiedChanged();
   // The set-up changed: its figures (spectrum, noise, reconstruction data) are stale.
@@ -180,4 +187,5 @@ private:
   QPointer<QThread> noiseThread_;
   runs::SetupFigures figures_;
   bool figuresValid_ = false;
+  ProjectionFileState projectionFiles_;
 };

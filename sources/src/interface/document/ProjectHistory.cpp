@@ -88,7 +88,7 @@ bool ProjectDocument::stepHistory(int step) {
 // Stored radiographs and reconstructions were made from the current state.
 bool ProjectDocument::dropResultsOfOtherState() {
   if (!world_.hasAnyProjectionImage() && !world_.hasReconstructionFiles() && !world_.hasTemporaryFiles()) return true;
-  if (world_.hasProjectionFiles()) {
+  if (WorldAccessor::hasProjectionFiles(world_)) {
     if (!WorldAccessor::confirmProjectionsDeletion(world_)) return false;
   } else if (world_.hasReconstructionFiles()) {
     if (!WorldAccessor::confirmReconstructionsDeletion(world_)) return false;

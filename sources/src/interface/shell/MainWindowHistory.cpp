@@ -64,6 +64,11 @@ void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::removalsDone, ui.projectionTab, &ProjectionWidget::removalsDone);
   connect(&document, &ProjectDocument::removalsDone, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
   connect(ui.projectionTab, &ProjectionWidget::finished, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
+  // A run replaces the projections: the folder is listed again once it ends.
+  connect(ui.projectionTab, &ProjectionWidget::processing, this,
+          [this] { document.projectionFiles().filesGoing(world.projectionsDirectory); }, Qt::DirectConnection);
+  connect(ui.projectionTab, &ProjectionWidget::finished, this, [this] { document.projectionFiles().reread(); },
+          Qt::DirectConnection);
 }
 
 void MainWindow::change() { document.markChanged(); }

@@ -107,6 +107,8 @@ void MainWindow::openProjectFile(QString path) {
 
   saveRecentlyOpened();
   ui.sceneWidget->updateTree();
+  // Another program may have written the folder since it was last listed.
+  document.projectionFiles().reread();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
   document.refreshFigures();

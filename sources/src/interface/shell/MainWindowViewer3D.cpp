@@ -146,7 +146,7 @@ void MainWindow::applyStoredBackgroundColors() {
 // button's release from the view, so the drag ends where it was asked.
 bool MainWindow::dragMayMoveObjects() {
   if (dragAnswer) return *dragAnswer;
-  if (!world.hasProjectionFiles()) return true;
+  if (!WorldAccessor::hasProjectionFiles(world)) return true;
   dragAnswer = WorldAccessor::confirmProjectionsDeletion(world);
   ui.viewer3dWidget->interactionStyle()->endDrag();
   return *dragAnswer;

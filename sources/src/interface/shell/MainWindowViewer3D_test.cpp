@@ -9,8 +9,10 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/OpenGlCheck.h"
 #include "interface/shell/ShellSettings.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
@@ -18,6 +20,7 @@
 #include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <boost/filesystem/operations.hpp>
 #include <QLayout>
 #include <QVector4D>
@@ -29,6 +32,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <vtkCallbackCommand.h>
+#include <vtkImageData.h>
 #include <vtkMatrix4x4.h>
 #include <vtkPolyData.h>
 
@@ -37,7 +42,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +99,26 @@ glm::dvec3 pointOf(vtkActor* actor, vtkIdType id) {
   return glm::make_vec3(data->GetPoint(id));
 }
 
+// Counts the renders of a renderer while it lives.
+class SceneRenders {
+public:
+  explicit SceneRenders(vtkRenderer* renderer) : renderer_(renderer) {
+    vtkNew<vtkCallbackCommand> callback;
+    callback->SetClientData(&count_);
+    callback->SetCallback([](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });
+    observer_ = renderer_->AddObserver(vtkCommand::StartEvent, callback);
+  }
+  ~SceneRenders() { renderer_->RemoveObserver(observer_); }
+  SceneRenders(const SceneRenders&) = delete;
+  SceneRenders& operator=(const SceneRenders&) = delete;
+  int count() const { return count_; }
+
+private:
+  vtkRenderer* renderer_;
+  unsigned long observer_ = 0;
+  int count_ = 0;
+};
+
 class WindowViewer : public kvr::test::MainWindowTest {
 protected:
   void SetUp() override {
@@ -104,6 +136,38 @@ protected:
     return {rgb[0], rgb[1], rgb[2], actor->GetProperty()->GetOpacity()};
   }
   glm::dmat4 actorMatrix(std::size_t i) { return matrixOf(viewer().objects()[i]->transform->GetMatrix()); }
+  // The window shown with that page of its tabs in front.
+  void showOnTab(QWidget* page) {
+    window->setProjectWidgetsEnabled(true);
+    ui().tabWidget->setCurrentWidget(page);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    kvr::test::settle(100);
+  }
+  void updateViewerObjects() {
+    buildSample(world());
+    window->updateViewer3D_objects();
+  }
+  std::vector<vtkActor*> meshActors() {
+    std::vector<vtkActor*> actors;
+    for (const auto& object : viewer().objects()) actors.push_back(object->actor);
+    return actors;
+  }
+  // The radiographs and contrasts of a run of that many images, image i
+  // i pixels wide, one every pauseMs.
+  void playRunImages(int count, int pauseMs) {
+    for (int i = 1; i <= count; ++i) {
+      emit ui().projectionTab->newProjection(allocateMemoryImage(ImageDataType::Float32, i, 2, 1));
+      emit ui().projectionTab->displayRange(0.0, i);
+      kvr::test::settle(pauseMs);
+    }
+  }
+  // Width of the image the screen's texture shows; 0 without one.
+  int screenImageWidth() {
+    vtkTexture* texture = viewer().screenActor()->GetTexture();
+    if (!texture) return 0;
+    return vtkImageData::SafeDownCast(texture->GetInput())->GetDimensions()[0];
+  }
 
   std::unique_ptr<MainWindow> window;
 };
@@ -323,21 +387,68 @@ TEST_F(WindowViewer, FilteredFluxIsCachedAndReachesTheSpectrumTab) {
 }
 
 TEST_F(WindowViewer, RadiographsReachTheScreenOnlyInTheModesThatShowThere) {
+  showOnTab(ui().viewer3dTab);
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, 4, 2, 1);
   world().renderMode = World::flat;
   emit ui().projectionTab->newProjection(image);
+  EXPECT_FALSE(viewer().refreshPending());
   EXPECT_EQ(viewer().screenActor()->GetTexture(), nullptr);
 
   world().renderMode = World::attenuation;
   emit ui().projectionTab->newProjection(image);
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer().refreshPending(); }));
   vtkTexture* texture = viewer().screenActor()->GetTexture();
   ASSERT_NE(texture, nullptr);
   world().renderMode = World::MCS_total;
   emit ui().projectionTab->displayRange(0.0, 2.0);
-  EXPECT_EQ(viewer().screenActor()->GetTexture(), texture) << "contrast of another mode";
+  EXPECT_FALSE(viewer().refreshPending()) << "contrast of another mode";
   world().renderMode = World::proj;
   emit ui().projectionTab->displayRange(0.0, 2.0);
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer().refreshPending(); }));
   EXPECT_NE(viewer().screenActor()->GetTexture(), texture) << "a new contrast, a new texture";
+}
+
+// A run brings one radiograph and one contrast per image; a view on another
+// tab draws none of them, and draws the newest once it shows.
+TEST_F(WindowViewer, RadiographsOfARunAreNotDrawnWhileTheViewIsHidden) {
+  updateViewerObjects();
+  showOnTab(ui().projectionTab);
+  const std::vector<vtkActor*> actors = meshActors();
+  SceneRenders renders(viewer().sceneRenderer());
+  world().renderMode = World::proj;
+  constexpr int kImages = 20;
+  playRunImages(kImages, 5);
+  kvr::test::settle(2 * Viewer3D_V2::kRefreshIntervalMs);
+  EXPECT_EQ(renders.count(), 0) << "a hidden view drew radiographs";
+  EXPECT_EQ(screenImageWidth(), 0) << "a hidden view made textures of radiographs";
+
+  ui().tabWidget->setCurrentWidget(ui().viewer3dTab);
+  ASSERT_TRUE(kvr::test::waitFor([&] { return renders.count() > 0 && !viewer().refreshPending(); }));
+  kvr::test::settle(2 * Viewer3D_V2::kRefreshIntervalMs);
+  EXPECT_LE(renders.count(), 3) << "showing the view draws it once, not once per image";
+  EXPECT_EQ(screenImageWidth(), kImages) << "the newest radiograph is on the screen";
+  EXPECT_EQ(meshActors(), actors) << "the mesh actors stay as they were";
+}
+
+// On a shown view the radiographs of a run are drawn a few times a second,
+// the newest one last, whatever their pace.
+TEST_F(WindowViewer, RadiographsOfARunAreDrawnAFewTimesASecondOnAShownView) {
+  updateViewerObjects();
+  showOnTab(ui().viewer3dTab);
+  const std::vector<vtkActor*> actors = meshActors();
+  SceneRenders renders(viewer().sceneRenderer());
+  world().renderMode = World::proj;
+  QElapsedTimer clock;
+  clock.start();
+  constexpr int kImages = 60;
+  playRunImages(kImages, 10);
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer().refreshPending(); }));
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_GE(renders.count(), 1);
+  EXPECT_LE(renders.count(), elapsed / Viewer3D_V2::kRefreshIntervalMs + 2)
+      << "drawn " << renders.count() << " times in " << elapsed << " ms";
+  EXPECT_EQ(screenImageWidth(), kImages);
+  EXPECT_EQ(meshActors(), actors);
 }
 
 TEST_F(WindowViewer, ReconstructionTabSelectsTheTreesReconstructionItem) {
@@ -434,6 +545,71 @@ TEST_F(WindowBackground, WithoutOpenGlTheViewGetsNothingAndEditingGoesOn) {
 
   window->setBackgroundColors(Qt::white, Qt::black);
   EXPECT_EQ(ui.viewer3dWidget->backgroundColorTop(), QColor(Qt::white)) << "the one operation that still works";
+}
+
+}  // namespace
+
+namespace {
+
+// A projections folder whose first radiograph is a named pipe: whoever opens
+// it to read its header waits until the doorman below lets a writer by.
+class WindowProjectionFiles : public kvr::test::MainWindowTest {
+protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    if (IsSkipped()) return;
+    window = makeWindow();
+    World& world = MainWindowProbe::world(*window);
+    world.projectLoaded = true;
+    world.projectDirectory = dir.path().string();
+    world.projectionsDirectory = dir.file("projections");
+    world.n = 1;
+    world.Nrefs = world.Ndarks = 0;
+    boost::filesystem::create_directories(world.projectionsDirectory);
+    ASSERT_EQ(mkfifo((world.projectionsDirectory + "/proj_0000.tif").c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    stop = true;
+    if (doorman.joinable()) doorman.join();
+    window.reset();
+  }
+  // After delayMs, and from then on, each reader of the pipe gets an empty file.
+  void openThePipeAfter(int delayMs) {
+    const std::string pipe = MainWindowProbe::world(*window).projectionsDirectory + "/proj_0000.tif";
+    doorman = std::thread([this, pipe, delayMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      while (!stop) {
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+
+  kvr::test::TempDir dir;
+  std::unique_ptr<MainWindow> window;
+  std::atomic<bool> stop{false};
+  std::thread doorman;
+};
+
+// The views ask after every change; reading a folder of thousands of headers
+// (or a slow drive) must not hold the window.
+TEST_F(WindowProjectionFiles, TheTabsAskWithoutReadingTheFolderOnTheGuiThread) {
+  openThePipeAfter(4000);
+  Ui::MainWindow& ui = MainWindowProbe::ui(*window);
+  QElapsedTimer clock;
+  clock.start();
+  ui.reconstructionTab->refresh();
+  ui.projectionTab->panel()->updateFromFiles();
+  EXPECT_LT(clock.elapsed(), 2000) << "the GUI thread waited for an image header";
+  auto* slice = ui.reconstructionTab->findChild<QPushButton*>("startSliceReconstructionButton");
+  ASSERT_NE(slice, nullptr);
+  EXPECT_FALSE(slice->isEnabled());
+  // Once listed, the unreadable radiograph makes no complete series.
+  QSignalSpy listed(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed);
+  ASSERT_TRUE(kvr::test::waitFor([&] { return listed.count() > 0; }, 10000));
+  EXPECT_FALSE(slice->isEnabled());
+  EXPECT_FALSE(ui.projectionTab->isShowingSimulation());
 }
 
 }  // namespace

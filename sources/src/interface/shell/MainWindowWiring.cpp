@@ -170,16 +170,18 @@ void MainWindow::onFilteredFluxChanged(double value) {
   ui.spectrumTab->setFilteredFlux(value);
 }
 
+// A run brings a radiograph per image: the view draws them when it shows, a
+// few times a second at most, and only its screen changes (the texture).
 void MainWindow::onNewProjection(MemoryImagePtr image) {
   if (!viewer3dAvailable || !showsOnDetectorScreen(world.renderMode)) return;
   ui.viewer3dWidget->setScreenImage(std::move(image));
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::onDisplayRange(double low, double high) {
   if (!viewer3dAvailable || !showsOnDetectorScreen(world.renderMode)) return;
   ui.viewer3dWidget->setScreenContrast(low, high);
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::onSceneSelectionChanged(std::vector<std::uint64_t> selection) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <cmath>
 #include <stdexcept>
 
@@ -120,6 +121,9 @@ void ProjectionInfoWidget::connectControls() {
   WorldAccessor* bus = WorldAccessor::instance();
   connect(bus, &WorldAccessor::onProjectionParamsModified, this, &ProjectionInfoWidget::updateButtons);
   connect(bus, &WorldAccessor::onSimulationProgress, this, &ProjectionInfoWidget::showSimulationProgress);
+  connect(bus, &WorldAccessor::onProjectionFilesListed, this, [this] {
+    if (filesPending_ && world_) updateFromFiles();
+  });
   connect(ui_->previewAngleSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::onPreviewSliderMoved);
   connect(ui_->previewAngleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
           &ProjectionInfoWidget::onPreviewAngleTyped);
@@ -143,7 +147,10 @@ void ProjectionInfoWidget::setWorld(World* world) {
 }
 
 void ProjectionInfoWidget::updateFromFiles() {
-  if (world_->hasProjectionFiles()) {
+  const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
+  // The folder is being listed: the page follows once it is.
+  filesPending_ = !files;
+  if (files.value_or(false)) {
     showSimulationPage();
     showSelectedProjection();
   } else {

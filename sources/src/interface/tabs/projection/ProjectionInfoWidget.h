@@ -114,5 +114,7 @@ private:
   World* world_ = nullptr;
   bool resultsShown_ = false;
   runs::ProjectionSeries series_;
+  // updateFromFiles found the projections folder being listed.
+  bool filesPending_ = false;
   QMovie movie_;
 };

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/core/Errors.h"
+#include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "ui_ReconstructionInfoForm.h"
 #include "world/World.h"
@@ -43,6 +44,8 @@ ReconstructionInfoWidget::ReconstructionInfoWidget(QWidget* parent)
     emit onRunReconstruction(-1);
   });
   connect(ui_->stopReconstructionButton, &QPushButton::clicked, [this] { emit onStopReconstruction(); });
+  connect(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed, this,
+          &ReconstructionInfoWidget::updateStartButtons);
   connect(spinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), [this](double value) {
     const QSignalBlocker blocker(ui_->sliceIdSlider);
     ui_->sliceIdSlider->setValue(static_cast<int>(value));
@@ -62,18 +65,7 @@ void ReconstructionInfoWidget::setWorld(World* world) {
 
 void ReconstructionInfoWidget::updateButtons() {
   if (!world_) return;
-  const bool ready = world_->hasProjectionFiles();
-  ui_->startSliceReconstructionButton->setEnabled(ready);
-  ui_->startVolumeReconstructionButton->setEnabled(ready);
-  if (ready) {
-    ui_->startSliceReconstructionButton->setToolTip(tr("Single slice reconstruction."));
-    ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
-  } else {
-    ui_->startSliceReconstructionButton->setToolTip(
-        tr("You should run a simulation in the Projection tab to run a slice reconstruction."));
-    ui_->startVolumeReconstructionButton->setToolTip(
-        tr("You should run a simulation in the Projection tab to run a volume reconstruction."));
-  }
+  updateStartButtons();
   const int depth = world_->volumeSize_z;
   const int last = depth - 1;
   {
@@ -87,6 +79,24 @@ void ReconstructionInfoWidget::updateButtons() {
   ui_->sliceIdSlider->setMaximum(last);
   ui_->sliceIdSlider->setSingleStep(1);
   ui_->sliceIdSlider->setValue(depth / 2);
+}
+
+// Enabled once the projections folder holds the complete series; while it is
+// being listed they wait, disabled, for the listing.
+void ReconstructionInfoWidget::updateStartButtons() {
+  if (!world_) return;
+  const bool ready = WorldAccessor::listedProjectionFiles(*world_).value_or(false);
+  ui_->startSliceReconstructionButton->setEnabled(ready);
+  ui_->startVolumeReconstructionButton->setEnabled(ready);
+  if (ready) {
+    ui_->startSliceReconstructionButton->setToolTip(tr("Single slice reconstruction."));
+    ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
+  } else {
+    ui_->startSliceReconstructionButton->setToolTip(
+        tr("You should run a simulation in the Projection tab to run a slice reconstruction."));
+    ui_->startVolumeReconstructionButton->setToolTip(
+        tr("You should run a simulation in the Projection tab to run a volume reconstruction."));
+  }
 }
 
 void ReconstructionInfoWidget::showStartPage() {

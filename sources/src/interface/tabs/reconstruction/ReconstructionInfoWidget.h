@@ -30,6 +30,9 @@ public:
   // the volume's depth and centred on it. The stacked page is left alone: a
   // run in progress keeps its stop button.
   void updateButtons();
+  // The run buttons alone, from the listing of the projections folder; again
+  // whenever a new listing is there.
+  void updateStartButtons();
   // Back to the volume button, the slice button enabled.
   void showStartPage();
   void setContrastLines(double low, double high);

@@ -61,3 +61,29 @@ void MyVtkObject::setTransformation(const glm::mat4& m) {
   if (actor) actor->SetUserTransform(transform);
   if (outlineActor) outlineActor->SetUserTransform(transform);
 }
+
+namespace {
+
+vtkSmartPointer<vtkPolyDataMapper> mapperOf(vtkPolyData* data) {
+  auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+  mapper->SetInputData(data);
+  return mapper;
+}
+
+}  // namespace
+
+void MyVtkObject::setCoarseData(vtkPolyData* data) {
+  const bool shown = coarseShown;
+  showCoarse(false);
+  coarseData = data;
+  coarseMapper = data ? mapperOf(data) : nullptr;
+  coarseOutlineMapper = data ? mapperOf(data) : nullptr;
+  showCoarse(shown);
+}
+
+// Each actor keeps both mappers: a swap builds nothing again.
+void MyVtkObject::showCoarse(bool coarse) {
+  coarseShown = coarse && coarseMapper;
+  if (actor) actor->SetMapper(coarseShown ? coarseMapper.GetPointer() : mapper.GetPointer());
+  if (outlineActor) outlineActor->SetMapper(coarseShown ? coarseOutlineMapper.GetPointer() : outlineMapper.GetPointer());
+}

@@ -34,6 +34,10 @@ public:
   void setDisplayMode(int mode);
   // The full pose of both actors (stage x object pose), as a user transform.
   void setTransformation(const glm::mat4& m);
+  // A coarse stand-in of the poly data, with mappers of its own for both
+  // actors; drawn in its place between showCoarse(true) and showCoarse(false).
+  void setCoarseData(vtkPolyData* data);
+  void showCoarse(bool coarse);
 
   vtkSmartPointer<vtkPolyData> polyData;
   vtkSmartPointer<vtkPolyDataMapper> mapper;
@@ -43,6 +47,10 @@ public:
   std::array<double, 4> color{0.0, 0.0, 0.0, 0.0};
   std::array<double, 4> outlineColor{1.0, 0.5, 0.0, 1.0};
   vtkSmartPointer<vtkTransform> transform;
+  vtkSmartPointer<vtkPolyData> coarseData;
+  vtkSmartPointer<vtkPolyDataMapper> coarseMapper;
+  vtkSmartPointer<vtkPolyDataMapper> coarseOutlineMapper;
+  bool coarseShown = false;
   // The sample object's identifier, shared by all of its meshes.
   uint64_t uuid = 0;
   // Only visible objects can be picked.

@@ -56,6 +56,8 @@ void Viewer3D_V2::setBackgroundColors(const QColor& top, const QColor& bottom) {
 }
 
 void Viewer3D_V2::refresh() {
+  refreshPending_ = false;
+  sinceRefresh_.start();
   // The cube axes span the sample in its own frame and turn with the stage
   // through their base vectors.
   double bounds[6] = {kEmptyBound, -kEmptyBound, kEmptyBound, -kEmptyBound, kEmptyBound, -kEmptyBound};
@@ -200,6 +202,18 @@ void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
   refresh();
 }
 
+void Viewer3D_V2::requestRefresh() {
+  refreshPending_ = true;
+  if (!isVisible() || refreshTimer_->isActive()) return;
+  const qint64 age = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kRefreshIntervalMs;
+  refreshTimer_->start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - age)));
+}
+
+// A refresh that became due while the view was hidden, or whose time has come.
+void Viewer3D_V2::refreshIfPending() {
+  if (refreshPending_ && isVisible()) refresh();
+}
+
 void Viewer3D_V2::matchRenderWindowSize() {
   if (width() <= 0 || height() <= 0) return;
   const double ratio = devicePixelRatioF();
@@ -217,6 +231,7 @@ void Viewer3D_V2::fitAgainWhenShown() {
 void Viewer3D_V2::showEvent(QShowEvent* event) {
   QVTKOpenGLNativeWidget::showEvent(event);
   fitAgainWhenShown();
+  if (refreshPending_) requestRefresh();
 }
 
 void Viewer3D_V2::resizeEvent(QResizeEvent* event) {

@@ -5,6 +5,7 @@
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 
 #include <vtkArrowSource.h>
+#include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkLight.h>
 #include <vtkOutlineGlowPass.h>
@@ -16,14 +17,28 @@
 #include <vtkTextProperty.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
+#include <exception>
+#include <iterator>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/viewers/scene3d/CoarseMesh.h"
 #include "world/sample/ObjectSample.h"
 
 Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   setMinimumSize(400, 200);
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setSingleShot(true);
+  connect(refreshTimer_, &QTimer::timeout, this, &Viewer3D_V2::refreshIfPending);
+  fineTimer_ = new QTimer(this);
+  fineTimer_->setSingleShot(true);
+  fineTimer_->setInterval(kFineDelayMs);
+  connect(fineTimer_, &QTimer::timeout, this, &Viewer3D_V2::showFine);
   renderWindow()->SetNumberOfLayers(2);
   buildRenderers();
   buildInteraction();
@@ -39,7 +54,9 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   setPredefinedView(PredefinedView::Isometric);
 }
 
-Viewer3D_V2::~Viewer3D_V2() = default;
+Viewer3D_V2::~Viewer3D_V2() {
+  for (unsigned long observer : interactionObservers_) style_->RemoveObserver(observer);
+}
 
 void Viewer3D_V2::buildRenderers() {
   sceneRenderer_ = vtkSmartPointer<vtkRenderer>::New();
@@ -76,6 +93,9 @@ void Viewer3D_V2::buildInteraction() {
           &Viewer3D_V2::objectSelectionChanged);
   connect(style_.GetPointer(), &MyMouseInteractor::selectedObjectsTransformation, this,
           &Viewer3D_V2::selectedObjectsTransformation);
+  interactionObservers_ = {
+      style_->AddObserver(vtkCommand::StartInteractionEvent, this, &Viewer3D_V2::onInteractionStarted),
+      style_->AddObserver(vtkCommand::EndInteractionEvent, this, &Viewer3D_V2::onInteractionEnded)};
   // The triad keeps its size on screen through the camera distance.
   connect(style_.GetPointer(), &MyMouseInteractor::zoomChanged, this, &Viewer3D_V2::refresh);
 }
@@ -176,9 +196,62 @@ void Viewer3D_V2::addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t
   object->setDisplayMode(displayMode);
   object->actor->GetProperty()->SetLineWidth(lineWidth_);
   object->actor->GetProperty()->SetPointSize(pointSize_);
+  if (scene3d::triangleCount(scene3d::meshArrays(polyData)) > scene3d::kCoarseFromTriangles) useCoarseMesh(*object);
   objects_.push_back(object);
   poses_.push_back(pose);
   style_->setObjects(objects_);
+}
+
+void Viewer3D_V2::useCoarseMesh(MyVtkObject& object) {
+  vtkPolyData* source = object.polyData;
+  const auto known = coarseMeshes_.find(source);
+  if (known != coarseMeshes_.end() && known->second.source) {
+    object.setCoarseData(known->second.coarse);
+    object.showCoarse(coarse_);
+    return;
+  }
+  // Stand-ins of meshes that have gone (or of an address now reused) go too.
+  for (auto it = coarseMeshes_.begin(); it != coarseMeshes_.end();)
+    it = it->second.source ? std::next(it) : coarseMeshes_.erase(it);
+  coarseMeshes_[source] = CoarseMesh{source, nullptr};
+  auto* watcher = new QFutureWatcher<vtkSmartPointer<vtkPolyData>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, source] {
+    coarseMeshMade(source, watcher->result());
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run([arrays = scene3d::meshArrays(source)]() -> vtkSmartPointer<vtkPolyData> {
+    try {
+      return scene3d::coarseMesh(arrays);
+    } catch (const std::exception& e) {
+      KVR_LOG(warning) << "Viewer3D_V2: no coarse stand-in of a mesh: " << e.what();
+      return nullptr;
+    }
+  }));
+}
+
+void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse) {
+  const auto entry = coarseMeshes_.find(source);
+  if (entry == coarseMeshes_.end() || !entry->second.source) return;
+  entry->second.coarse = coarse;
+  for (const auto& object : objects_) {
+    if (object->polyData.GetPointer() != source) continue;
+    object->setCoarseData(coarse);
+    object->showCoarse(coarse_);
+  }
+}
+
+void Viewer3D_V2::onInteractionStarted() {
+  fineTimer_->stop();
+  coarse_ = true;
+  for (const auto& object : objects_) object->showCoarse(true);
+}
+
+void Viewer3D_V2::onInteractionEnded() { fineTimer_->start(); }
+
+void Viewer3D_V2::showFine() {
+  coarse_ = false;
+  for (const auto& object : objects_) object->showCoarse(false);
+  refresh();
 }
 
 void Viewer3D_V2::clearObjects() {

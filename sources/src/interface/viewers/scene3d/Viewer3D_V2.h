@@ -14,6 +14,7 @@
 // are addressed by their adding order (one per mesh). GUI thread only.
 
 #include <QColor>
+#include <QElapsedTimer>
 
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkActor.h>
@@ -23,6 +24,7 @@
 #include <vtkSmartPointer.h>
 #include <vtkTexture.h>
 #include <vtkTransform.h>
+#include <vtkWeakPointer.h>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -30,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +46,7 @@
 #include "interface/viewers/scene3d/ScreenGeometry.h"
 
 class Mesh;
+class QTimer;
 class ObjectSample;
 
 class Viewer3D_V2 : public QVTKOpenGLNativeWidget {
@@ -103,6 +107,22 @@ public:
   // and turns them with the stage, rebuilds the screen, rescales the triad to
   // the camera distance, sets the clipping range from what is visible; renders.
   void refresh();
+  // A refresh for news that come at a run's pace (a new radiograph, a new
+  // contrast): a view that does not show refreshes once it shows; a shown
+  // view at once, on the next turn of the event loop, unless its last
+  // refresh is younger than kRefreshIntervalMs, then when that has passed.
+  // However many requests come meanwhile, one refresh follows.
+  void requestRefresh();
+  static constexpr int kRefreshIntervalMs = 250;
+  bool refreshPending() const { return refreshPending_; }
+
+  // While the user turns, moves or zooms the view, every mesh of more than
+  // scene3d::kCoarseFromTriangles triangles is drawn by its coarse stand-in,
+  // made once per mesh on another thread (until it is there, the mesh itself
+  // is drawn). kFineDelayMs after the last such interaction the view is
+  // drawn in full again.
+  static constexpr int kFineDelayMs = 300;
+  bool drawsCoarse() const { return coarse_; }
 
   // Detector screen and field of view. The setters rebuild what they change
   // (without rendering); refresh() rebuilds the screen too.
@@ -173,10 +193,31 @@ private:
   // the size it had when last drawn.
   void matchRenderWindowSize();
   void fitAgainWhenShown();
+  void refreshIfPending();
+  // The object's coarse stand-in: the one made for its mesh, else made now.
+  void useCoarseMesh(MyVtkObject& object);
+  void coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse);
+  void onInteractionStarted();
+  void onInteractionEnded();
+  void showFine();
 
   glm::mat4 stage_{1.0f};
   // The view last set while hidden, until it is fitted at the shown size.
   std::optional<PredefinedView> unfittedView_;
+  // A requested refresh that has not happened yet, and when the last one did.
+  bool refreshPending_ = false;
+  QElapsedTimer sinceRefresh_;
+  QTimer* refreshTimer_ = nullptr;
+  // The coarse stand-ins by the poly data they stand for, while that lives;
+  // null while one is being made.
+  struct CoarseMesh {
+    vtkWeakPointer<vtkPolyData> source;
+    vtkSmartPointer<vtkPolyData> coarse;
+  };
+  std::map<vtkPolyData*, CoarseMesh> coarseMeshes_;
+  bool coarse_ = false;
+  QTimer* fineTimer_ = nullptr;
+  std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;
   std::vector<glm::mat4> poses_;
 

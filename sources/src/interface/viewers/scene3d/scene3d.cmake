@@ -1,6 +1,7 @@
 # The viewer, its objects, its interaction style (selection state and mouse
 # handlers), the detector screen, field of view and photon tracks.
 target_sources(pelorix_scene3d PRIVATE
+  CoarseMesh.cpp
   GlmToVtk.cpp
   MyMouseInteractor.cpp
   MyMouseInteractorEvents.cpp
@@ -30,7 +31,7 @@ pelorix_add_gui_tests(pelorix_scene3d_tests
 
 # The viewer draws: X server, VTK's surface format.
 pelorix_add_gui_tests(pelorix_scene3d_display_tests
-  SOURCES Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
+  SOURCES Viewer3DCoarse_test.cpp Viewer3DObjects_test.cpp Viewer3DView_test.cpp Viewer3DScreen_test.cpp Viewer3DScreenshot_test.cpp
     Viewer3DInteraction_test.cpp Viewer3dToolbarScreenshot_test.cpp Viewer3DTestSupport_test.cpp
   LIBS pelorix_scene3d pelorix_resources
   MAIN pelorix_scene3d_testmain

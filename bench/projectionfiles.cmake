@@ -1,0 +1,2 @@
+pelorix_add_benchmark(projectionfiles_bench SOURCES projectionfiles_bench.cpp gui_bench_main.cpp
+  LIBS pelorix_document kvr_image)

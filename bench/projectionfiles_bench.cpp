@@ -1,0 +1,81 @@
+// The question the views ask after every change: does the projections folder
+// hold the complete series? With 3640 images in the folder (3600 radiographs,
+// 20 reference and 20 dark images).
+//
+// BM_ProjectionFilesAnswered: argument 0, the folder read on the GUI thread
+// (World::hasProjectionFiles, every header opened); 1, the document's listing
+// read again as after a run or a removal, then asked: counters
+// longest_stall_ms, the longest time the event loop does not turn, and
+// listed_ms, until the answer is there. The target is a stall below 100 ms.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <boost/filesystem.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "StallMeter.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectDocument.h"
+
+namespace {
+
+constexpr int kSize = 64;
+
+void writeSeries(const World& world) {
+  namespace fs = boost::filesystem;
+  fs::create_directories(world.projectionsDirectory);
+  const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, kSize, kSize, 1);
+  const std::pair<const char*, int> series[] = {{"proj_", world.n}, {"ref_", world.Nrefs}, {"dark_", world.Ndarks}};
+  for (const auto& [prefix, count] : series)
+    for (int i = 0; i < count; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s%04d.tif", prefix, i);
+      writeToTiffFile(fs::path(world.projectionsDirectory) / name, *image);
+    }
+}
+
+void BM_ProjectionFilesAnswered(benchmark::State& state) {
+  const bool listing = state.range(0) != 0;
+  QTemporaryDir root;
+  ProjectDocument doc;
+  World& world = doc.world();
+  world.projectLoaded = true;
+  world.projectionsDirectory = root.path().toStdString() + "/projections";
+  world.width = world.height = kSize;
+  world.n = 3600;
+  world.Nrefs = world.Ndarks = 20;
+  writeSeries(world);
+  double longestMs = 0, listedMs = 0;
+  bool present = false;
+  for (auto _ : state) {
+    StallMeter meter;
+    QElapsedTimer clock;
+    clock.start();
+    if (listing) {
+      doc.projectionFiles().reread();
+      std::optional<bool> answer;
+      while (!(answer = WorldAccessor::listedProjectionFiles(world))) QCoreApplication::processEvents();
+      present = *answer;
+    } else {
+      present = world.hasProjectionFiles();
+    }
+    listedMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents();
+    longestMs = static_cast<double>(meter.longestNs()) / 1e6;
+  }
+  if (!present) state.SkipWithError("the series was not found");
+  state.counters["longest_stall_ms"] = longestMs;
+  state.counters["listed_ms"] = listedMs;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProjectionFilesAnswered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -1,0 +1,125 @@
+#include "interface/document/ProjectionFiles.h"
+
+#include "common/core/Log.h"
+#include "common/image/ImageFileUtils.h"
+
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <boost/filesystem.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <regex>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string seriesName(const char* prefix, int index, const char* extension) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", index);
+  return prefix + std::string(number) + extension;
+}
+
+}  // namespace
+
+ProjectionListing listProjectionFiles(const std::string& folder) {
+  ProjectionListing listing;
+  listing.folder = folder;
+  boost::system::error_code status;
+  if (folder.empty() || !fs::is_directory(folder, status)) return listing;
+  listing.folderExists = true;
+  static const std::regex series("(proj|ref|dark)_[0-9]{4}\\.(tif|edf)");
+  boost::system::error_code failure;
+  for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
+    const std::string name = it->path().filename().string();
+    if (!std::regex_match(name, series)) continue;
+    std::pair<int, int> size{-1, -1};
+    try {
+      getImageSize(it->path(), size.first, size.second);
+    } catch (const std::exception& e) {
+      KVR_LOG(error) << "Failed to get the image size for the file " << it->path().string() << ". Exception: " << e.what();
+      size = {-1, -1};
+    }
+    listing.sizes[name] = size;
+  }
+  if (failure) KVR_LOG(error) << "Error while listing the projections in " << folder << ": " << failure.message();
+  return listing;
+}
+
+bool holdsCompleteSeries(const ProjectionListing& listing, const World& world) {
+  if (!listing.folderExists || listing.folder != world.projectionsDirectory) return false;
+  const std::pair<const char*, int> series[] = {{"proj_", world.n}, {"ref_", world.Nrefs}, {"dark_", world.Ndarks}};
+  for (const auto& [prefix, count] : series) {
+    for (int i = 0; i < count; ++i) {
+      auto image = listing.sizes.find(seriesName(prefix, i, ".tif"));
+      if (image == listing.sizes.end()) image = listing.sizes.find(seriesName(prefix, i, ".edf"));
+      if (image == listing.sizes.end() || image->second != std::make_pair(world.width, world.height)) return false;
+    }
+  }
+  return true;
+}
+
+ProjectionFileState::ProjectionFileState(QObject* parent) : QObject(parent) {
+  connect(&watcher_, &QFutureWatcherBase::finished, this, &ProjectionFileState::listingDone);
+}
+
+ProjectionFileState::~ProjectionFileState() { watcher_.waitForFinished(); }
+
+std::optional<bool> ProjectionFileState::present(const World& world) {
+  const std::string& folder = world.projectionsDirectory;
+  if (listing_ && listing_->folder == folder) return holdsCompleteSeries(*listing_, world);
+  if (listingFolder_ != folder) startListing(folder);
+  return std::nullopt;
+}
+
+void ProjectionFileState::filesGoing(const std::string& folder) {
+  if (!listing_ || listing_->folder != folder) return;
+  listing_->sizes.clear();
+}
+
+void ProjectionFileState::reread() {
+  if (!listing_ && !listingFolder_) return;
+  const std::string folder = listingFolder_ ? *listingFolder_ : listing_->folder;
+  listing_.reset();
+  if (listingFolder_) {
+    listAgain_ = true;
+    return;
+  }
+  startListing(folder);
+}
+
+bool ProjectionFileState::waitForListing(int timeoutMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (listingFolder_ && clock.elapsed() < timeoutMs) {
+    watcher_.waitForFinished();
+    listingDone();
+  }
+  return !listingFolder_;
+}
+
+// One listing at a time: a folder asked for meanwhile is listed after it.
+void ProjectionFileState::startListing(const std::string& folder) {
+  if (listingFolder_) {
+    listingFolder_ = folder;
+    listAgain_ = true;
+    return;
+  }
+  listingFolder_ = folder;
+  listAgain_ = false;
+  watcher_.setFuture(QtConcurrent::run([folder] { return listProjectionFiles(folder); }));
+}
+
+void ProjectionFileState::listingDone() {
+  if (!listingFolder_ || !watcher_.isFinished()) return;
+  const std::string folder = *listingFolder_;
+  listingFolder_.reset();
+  if (listAgain_) {
+    startListing(folder);
+    return;
+  }
+  listing_ = watcher_.result();
+  emit listed();
+}

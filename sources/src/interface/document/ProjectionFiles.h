@@ -1,0 +1,69 @@
+#pragma once
+// What the projections folder holds, read once on another thread and kept:
+// the views ask after every change whether the series of radiographs is
+// complete, and a folder of thousands of images (on a network drive) must
+// not be read on the GUI thread for that. The listing is read again when
+// what writes the folder says so: the removal of stale results and the end
+// of a run.
+
+#include "world/World.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+// The series images of a folder ("proj_", "ref_", "dark_" with four digits,
+// ".tif" or ".edf") with their width and height; -1 x -1 for one that could
+// not be measured.
+struct ProjectionListing {
+  std::string folder;
+  bool folderExists = false;
+  std::map<std::string, std::pair<int, int>> sizes;
+};
+
+// Reads the folder's entries and the size of every series image. Any thread.
+ProjectionListing listProjectionFiles(const std::string& folder);
+// The test of World::hasProjectionFiles on a listing of the World's
+// projections folder: every image of the three series, ".tif" else ".edf",
+// of the World's size.
+bool holdsCompleteSeries(const ProjectionListing& listing, const World& world);
+
+class ProjectionFileState : public QObject {
+  Q_OBJECT
+
+public:
+  explicit ProjectionFileState(QObject* parent = nullptr);
+  // Waits for the listing under way, which reads files only.
+  ~ProjectionFileState() override;
+
+  // Whether the World's projections folder holds its complete series, from
+  // the listing; none while the listing of that folder is being read (it is
+  // asked for then, and listed() tells when it is there).
+  std::optional<bool> present(const World& world);
+  // The result files of the folder are being replaced or deleted: until
+  // reread() the folder counts as holding none.
+  void filesGoing(const std::string& folder);
+  // The folder was written: its listing is read again.
+  void reread();
+  // Waits up to timeoutMs for the listing under way; false when it still runs.
+  bool waitForListing(int timeoutMs);
+
+signals:
+  // A new listing is there.
+  void listed();
+
+private:
+  void startListing(const std::string& folder);
+  void listingDone();
+
+  std::optional<ProjectionListing> listing_;
+  // The folder being listed, and whether a new listing must follow it.
+  std::optional<std::string> listingFolder_;
+  bool listAgain_ = false;
+  QFutureWatcher<ProjectionListing> watcher_;
+};

@@ -1,0 +1,158 @@
+// The listing of the projections folder: the same answer as reading the
+// folder, kept current by the document's removals and by reread, and never
+// read on the thread that asks.
+
+#include "interface/document/ProjectDocument.h"
+#include "interface/document/ProjectionFiles.h"
+
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "interface/bus/WorldAccessor.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <boost/filesystem.hpp>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return condition();
+}
+
+void writeImage(const std::string& folder, const std::string& name, int width, int height) {
+  fs::create_directories(folder);
+  writeToTiffFile(fs::path(folder) / name, *allocateMemoryImage(ImageDataType::Float32, width, height, 1));
+}
+
+// Two radiographs, a reference and a dark image of 6 x 4 pixels.
+World seriesWorld(const std::string& folder) {
+  World world;
+  world.projectionsDirectory = folder;
+  world.width = 6;
+  world.height = 4;
+  world.n = 2;
+  world.Nrefs = 1;
+  world.Ndarks = 1;
+  return world;
+}
+
+void writeSeries(const World& world) {
+  for (const char* name : {"proj_0000.tif", "proj_0001.tif", "ref_0000.tif", "dark_0000.tif"})
+    writeImage(world.projectionsDirectory, name, world.width, world.height);
+}
+
+struct FolderCase {
+  const char* what;
+  std::function<void(World&)> prepare;
+};
+
+class Listing : public ::testing::TestWithParam<FolderCase> {};
+
+// Reading the folder through World::hasProjectionFiles is the reference.
+TEST_P(Listing, AnswersAsReadingTheFolderDoes) {
+  QTemporaryDir root;
+  World world = seriesWorld(root.path().toStdString() + "/projections");
+  GetParam().prepare(world);
+  const ProjectionListing listing = listProjectionFiles(world.projectionsDirectory);
+  EXPECT_EQ(holdsCompleteSeries(listing, world), world.hasProjectionFiles()) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, Listing,
+    ::testing::Values(
+        FolderCase{"complete", [](World& w) { writeSeries(w); }},
+        FolderCase{"no dark image",
+                   [](World& w) {
+                     writeSeries(w);
+                     fs::remove(fs::path(w.projectionsDirectory) / "dark_0000.tif");
+                   }},
+        FolderCase{"a radiograph of another width",
+                   [](World& w) {
+                     writeSeries(w);
+                     writeImage(w.projectionsDirectory, "proj_0001.tif", w.width + 1, w.height);
+                   }},
+        FolderCase{"a series image that is no image",
+                   [](World& w) {
+                     writeSeries(w);
+                     fs::remove(fs::path(w.projectionsDirectory) / "ref_0000.tif");
+                     fs::ofstream(fs::path(w.projectionsDirectory) / "ref_0000.tif") << "not a TIFF";
+                   }},
+        FolderCase{"more projections asked for than written",
+                   [](World& w) {
+                     writeSeries(w);
+                     w.n = 3;
+                   }},
+        FolderCase{"no series asked for, empty folder",
+                   [](World& w) {
+                     fs::create_directories(w.projectionsDirectory);
+                     w.n = w.Nrefs = w.Ndarks = 0;
+                   }},
+        FolderCase{"no folder", [](World&) {}}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return "case" + std::to_string(info.index); });
+
+// The document's listing as the views see it through the bus.
+class DocumentListing : public ::testing::Test {
+protected:
+  DocumentListing() {
+    World& w = doc.world();
+    w = seriesWorld(root.path().toStdString() + "/projections");
+    w.projectLoaded = true;
+    w.projectDirectory = root.path().toStdString();
+    w.reconstructionDirectory = root.path().toStdString() + "/reconstructions";
+    writeSeries(w);
+  }
+  ~DocumentListing() override { doc.waitForRemovals(5000); }
+  std::optional<bool> listed() { return WorldAccessor::listedProjectionFiles(doc.world()); }
+
+  QTemporaryDir root;
+  ProjectDocument doc;
+};
+
+TEST_F(DocumentListing, IsReadOnceInTheBackgroundAndFollowsTheRemovalsAndTheRuns) {
+  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed);
+  EXPECT_EQ(listed(), std::nullopt) << "the first question starts the listing";
+  ASSERT_TRUE(waitFor([&] { return told.count() > 0; }));
+  EXPECT_EQ(listed(), true);
+  EXPECT_TRUE(WorldAccessor::hasProjectionFiles(doc.world()));
+
+  // Other questions of the same folder read nothing: a new width is answered from the listing.
+  doc.world().width = 7;
+  EXPECT_EQ(listed(), false);
+  doc.world().width = 6;
+
+  doc.deleteResults(ResultRemoval::Kind::Projections);
+  EXPECT_EQ(listed(), false) << "the images being deleted count as gone";
+  ASSERT_TRUE(waitFor([&] { return doc.waitForRemovals(0) && told.count() > 1; }));
+  EXPECT_EQ(listed(), false);
+
+  // A run writes the folder and says so when it ends.
+  doc.projectionFiles().filesGoing(doc.world().projectionsDirectory);
+  writeSeries(doc.world());
+  EXPECT_EQ(listed(), false);
+  doc.projectionFiles().reread();
+  ASSERT_TRUE(waitFor([&] { return listed() == std::optional<bool>(true); }));
+}
+
+TEST_F(DocumentListing, AnotherFolderIsListedWhenItIsAskedFor) {
+  ASSERT_TRUE(waitFor([&] { return listed().has_value(); }));
+  World other = seriesWorld(root.path().toStdString() + "/other");
+  writeSeries(other);
+  doc.world().projectionsDirectory = other.projectionsDirectory;
+  EXPECT_EQ(listed(), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return listed() == std::optional<bool>(true); }));
+}
+
+}  // namespace
