@@ -157,10 +157,10 @@ void SceneWidget::onTreeSelectionChanged() {
 // The page of a single item, a deletion page for several components or
 // several subcomponents of one component, else no page.
 bool SceneWidget::namesWorldPart(const SceneTreeWidgetItem& item) const {
-  const bool component = item.kind == SceneTreeWidgetItem::Component || item.kind == SceneTreeWidgetItem::SubComponent;
+  const bool component = item.kind == SceneItemKind::Component || item.kind == SceneItemKind::SubComponent;
   if (!component) return true;
   if (item.componentId >= world->sampleComponents.size()) return false;
-  return item.kind == SceneTreeWidgetItem::Component ||
+  return item.kind == SceneItemKind::Component ||
          item.subComponentId < world->sampleComponents[item.componentId].sampleSubComponents.size();
 }
 
