@@ -177,6 +177,38 @@ TEST_F(ProjectionRunTest, TheRunButtonSavesAndRunsTheProjections) {
   EXPECT_TRUE(tab->isShowingSimulation());
 }
 
+// A run started while the drop-down shows a Monte Carlo image: from the
+// first stage to the merge, the drop-down names the mode the World holds and
+// no stored preview image takes the viewer.
+TEST_F(ProjectionRunTest, ARunStartedOnAMonteCarloModeShowsItsProjectionsInEveryStage) {
+  world.scatterSimulationEnabled = true;
+  world.renderMode = World::MCS_total;
+  tab->panel()->updateFromWorld();
+  ASSERT_EQ(tab->panel()->renderMode(), World::MCS_total);
+  tab->viewer()->setMessage(QString());
+  QStringList stages, disagreeing, previewShown;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &listener,
+                   [&](const QString& step, double, double) {
+                     if (!stages.contains(step)) stages << step;
+                     if (tab->panel()->renderMode() != world.renderMode && !disagreeing.contains(step))
+                       disagreeing << step;
+                     if (tab->viewer()->message().contains("preview_") && !previewShown.contains(step))
+                       previewShown << step;
+                   });
+  auto* run = tab->findChild<QPushButton*>("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+  run->click();
+  ASSERT_TRUE(ended());
+  for (const char* stage : {"Computing projections", "Computing reference images", "Computing dark images",
+                            "Adding scatter component to projections"})
+    EXPECT_TRUE(stages.contains(stage)) << stage << " not seen in " << stages.join(", ").toStdString();
+  EXPECT_GT(stages.size(), 4) << "no Monte Carlo step seen";
+  EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.join(", ").toStdString();
+  EXPECT_TRUE(previewShown.isEmpty()) << previewShown.join(", ").toStdString();
+  EXPECT_EQ(tab->panel()->renderMode(), World::proj);
+  EXPECT_EQ(world.renderMode, World::proj);
+}
+
 TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProjection) {
   world.scatterSimulationEnabled = true;
   kvr::log::CaptureSink log;

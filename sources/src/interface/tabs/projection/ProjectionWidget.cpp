@@ -147,7 +147,10 @@ void ProjectionWidget::connectPanel() {
   connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
     WorldAccessor::notifySaveProject();
     if (rendererWorker_ && runWorld_) return;
+    // A run shows its projections: the drop-down says so, or the progress of
+    // every stage would bring back the stored image of a Monte Carlo mode.
     world_->renderMode = World::proj;
+    projectionInfoWidget_->showRenderMode(World::proj);
     if (rendererWorker_)
       runAfterPreview();
     else
