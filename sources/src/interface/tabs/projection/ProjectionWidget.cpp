@@ -1,5 +1,6 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -59,6 +60,13 @@ std::string firstUnloadedObject(const World& world) {
 
 std::string previewStem(const World& world) {
   return previewImageStem(world.projectDirectory, world.renderMode);
+}
+
+bool previewImageExists(const World& world) {
+  namespace fs = boost::filesystem;
+  const std::string stem = previewStem(world);
+  boost::system::error_code error;
+  return fs::exists(stem + ".tif", error) || fs::exists(stem + ".edf", error);
 }
 
 bool isMonteCarloImage(World::RenderMode mode) { return mode >= World::MCS_total && mode <= World::MCS_scatter_filtered; }
@@ -191,8 +199,27 @@ void ProjectionWidget::loadWorld() {
     KVR_LOG(warning) << "Couldn't load world, pointer is empty.";
     return;
   }
+  // The image on show is of the project or state left behind.
+  showOnlyMessage(QString());
   projectionInfoWidget_->updateFromFiles();
   computeSimulationInfo();
+  // A project without its preview image gets one when previews are automatic,
+  // once the tab is in sight.
+  previewMissing_ = true;
+  if (isVisible()) computeMissingPreview();
+}
+
+void ProjectionWidget::computeMissingPreview() {
+  previewMissing_ = false;
+  if (!world_ || !world_->autoPreview || isShowingSimulation() || rendererWorker_ ||
+      isMonteCarloImage(world_->renderMode) || previewImageExists(*world_))
+    return;
+  makePreview();
+}
+
+void ProjectionWidget::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  if (previewMissing_) computeMissingPreview();
 }
 
 void ProjectionWidget::computeSimulationInfo() {
@@ -334,8 +361,12 @@ void ProjectionWidget::showImage(const std::string& path) {
   }
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
-  workers::startOnThread(imReadWorker_, [this](ImReadWorker* worker) {
-    connect(worker, &ImReadWorker::imLoaded, this, &ProjectionWidget::onImageLoaded);
+  workers::startOnThread(imReadWorker_, [this, clears = viewerClears_](ImReadWorker* worker) {
+    // An image read before the viewer was cleared (another project, a
+    // stopped run's deleted images) is not shown.
+    connect(worker, &ImReadWorker::imLoaded, this, [this, clears](MemoryImagePtr image) {
+      if (clears == viewerClears_) onImageLoaded(std::move(image));
+    });
     connect(worker, &ImReadWorker::error, radioViewer_, &ImageViewer::setMessage);
     connect(worker, &ImReadWorker::finished, this, [this] { imReadWorker_ = nullptr; });
   });
@@ -347,6 +378,14 @@ void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
   radioViewer_->colorScale->axis()->setLabel(World::getRenderUnitLabel(world_->renderMode));
   radioViewer_->replot();
   emit newProjection(image);
+}
+
+void ProjectionWidget::showOnlyMessage(const QString& text) {
+  imagePath_.clear();
+  ++viewerClears_;
+  radioViewer_->setImage(nullptr);
+  radioViewer_->setMessage(text);
+  radioViewer_->showMessage();
 }
 
 void ProjectionWidget::showPreviewPage() { projectionInfoWidget_->showPreviewPage(); }
