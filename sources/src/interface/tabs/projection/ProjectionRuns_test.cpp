@@ -127,6 +127,8 @@ const QStringList kRenderedSeries = [] {
   return names;
 }();
 
+const QString kStoppedMessage = "Simulation stopped: its images have been removed.";
+
 // The run button during a preview: the project is saved, the preview gives
 // way and the run renders the projections once it has ended.
 TEST_F(ProjectionRunTest, TheRunButtonDuringAPreviewRunsOnceThePreviewHasEnded) {
@@ -243,6 +245,8 @@ TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun
   EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(tab->viewer()->image());
+  EXPECT_EQ(tab->viewer()->message(), kStoppedMessage);
 }
 
 TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEndsTheRun) {
@@ -279,6 +283,9 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     EXPECT_TRUE(filesMatching("proj_*").isEmpty()) << files().join(" ").toStdString();
     EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_FALSE(log.contains("Simulation done"));
+    // The projections shown while rendering are gone from the viewer too.
+    EXPECT_FALSE(tab->viewer()->image());
+    EXPECT_EQ(tab->viewer()->message(), kStoppedMessage);
   }
 }
 

@@ -179,6 +179,9 @@ private:
   void releaseRunningFlag();
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
+  // A run stopped by the user: its images are deleted, the preview page is
+  // shown and the viewer says so; `logText` goes to the log.
+  void dropStoppedRun(const char* logText);
   void completeRun();
   void endChain();
   void endChainAfterMonteCarloRefusal();
