@@ -137,6 +137,7 @@ void AcquisitionChainWidget::updateUI(World* world) {
   editor::setSilently(*ui_->frameRateSpinBox, 1.0 / w.exposureTime);
   editor::setSilently(*ui_->accumulationSpinBox, w.accumulation);
   editor::setSilently(*ui_->averageAccumulationCheckBox, w.averageAccumulation);
+  updatePixelSizes(world);
 }
 
 void AcquisitionChainWidget::updatePixelSizes(World* world) {

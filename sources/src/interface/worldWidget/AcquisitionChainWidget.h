@@ -34,8 +34,8 @@ public:
   ~AcquisitionChainWidget() override;
 
   // Refills every field from the World (after undo and redo), signals blocked.
-  // The distance limits follow the World too; the enabled state of the
-  // source-detector field and the pixel-size texts stay as they are.
+  // The distance limits and the pixel sizes follow the World too; the enabled
+  // state of the source-detector field stays as it is.
   void updateUI(World* world);
   void updatePixelSizes(World* world);
 

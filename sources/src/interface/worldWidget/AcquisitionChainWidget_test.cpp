@@ -547,6 +547,7 @@ TEST_F(AcquisitionPage, PixelSizeAtTheAxisFollowsTheDistances) {
 TEST_F(AcquisitionPage, UpdateUIRefillsTheFieldsAndLeavesTheRest) {
   setBeam(world, Cone);
   world.detector.screen.pixelSize_X = 6.5e-6;
+  world.detector.lens.directCoupling = true;
   build();
   const Values values{100, 50, 0.2, 0.8, 30, 90, 45, 4, 6, 0.5, 2, true, "20 cm", "80 cm", "1 m", "500 ms", "2 Hz"};
   values.writeTo(world);
@@ -556,7 +557,9 @@ TEST_F(AcquisitionPage, UpdateUIRefillsTheFieldsAndLeavesTheRest) {
   expectShows(values);
 
   EXPECT_TRUE(spin("sourceDetectorDistanceSpinBox").isEnabled()) << "the enabled state stays";
-  EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "6.5 µm") << "the pixel-size texts stay";
+  // The pixel sizes of the restored sensor pixel and distances.
+  EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "1 mm");
+  EXPECT_EQ(text("pixelSizeObjectLineEdit"), "200 µm");
   EXPECT_TRUE(bus.emitted().isEmpty());
   EXPECT_EQ(world.d0, 0.2);
 }

@@ -2473,6 +2473,11 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <source>Simulation stopped: its images have been removed.</source>
+        <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
+    </message>
+    <message>
         <location line="+22"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>

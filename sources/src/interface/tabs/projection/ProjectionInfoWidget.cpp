@@ -164,11 +164,7 @@ void ProjectionInfoWidget::updateFromFiles() {
 
 void ProjectionInfoWidget::updateFromWorld() {
   if (!resultsShown_) ui_->previewAngleSlider->setValue(sliderPosition(world_->previewAngle));
-  {
-    const QSignalBlocker blocker(ui_->renderModeComboBox);
-    ui_->renderModeComboBox->setCurrentIndex(
-        ui_->renderModeComboBox->findData(QString::fromStdString(World::getStrFromRender(world_->renderMode))));
-  }
+  showRenderMode(world_->renderMode);
   const QSignalBlocker blocker(ui_->autoPreviewCheckBox);
   ui_->autoPreviewCheckBox->setChecked(world_->autoPreview);
 }
@@ -290,6 +286,12 @@ World::RenderMode ProjectionInfoWidget::renderMode() const {
 void ProjectionInfoWidget::setRenderMode(World::RenderMode mode) {
   ui_->renderModeComboBox->setCurrentIndex(
       ui_->renderModeComboBox->findData(QString::fromStdString(World::getStrFromRender(mode))));
+}
+
+void ProjectionInfoWidget::showRenderMode(World::RenderMode mode) {
+  if (World::getRenderUnitLabel(mode) != World::getRenderUnitLabel(renderMode())) releaseContrastLocks();
+  const QSignalBlocker blocker(ui_->renderModeComboBox);
+  setRenderMode(mode);
 }
 
 void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int secondsRemaining) {

@@ -70,7 +70,11 @@ public:
   // Selects the projection at that angle and names its file.
   void setSimulationAngle(double degrees);
   World::RenderMode renderMode() const;
+  // Selects the mode with its signals: the tab stores it and shows its image.
   void setRenderMode(World::RenderMode mode);
+  // Selects the mode the World already holds, without signals; contrast
+  // lines locked for another unit are released.
+  void showRenderMode(World::RenderMode mode);
   // The running page with the step and the time left.
   void setProgress(int percent, const QString& stepName, int secondsRemaining);
   void setContrastLines(double low, double high);

@@ -212,9 +212,7 @@ void ProjectionWidget::onSimulationFinished(bool cancelled) {
   releaseRunningFlag();
   finishWorker(rendererWorker_);
   if (cancelled) {
-    WorldAccessor::notifyDeleteProjections();
-    projectionInfoWidget_->showPreviewPage();
-    KVR_LOG(info) << "Simulation has been cancelled by the user";
+    dropStoppedRun("Simulation has been cancelled by the user");
     endChain();
   } else if (!runWorld_->scatterSimulationEnabled) {
     completeRun();
@@ -232,6 +230,15 @@ void ProjectionWidget::onSimulationError(const QString& message) {
   dialogs::warning(this, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
   projectionInfoWidget_->showPreviewPage();
   endChain();
+}
+
+// A stopped run's images are deleted: the viewer no longer shows one of them
+// and says why.
+void ProjectionWidget::dropStoppedRun(const char* logText) {
+  WorldAccessor::notifyDeleteProjections();
+  projectionInfoWidget_->showPreviewPage();
+  KVR_LOG(info) << logText;
+  showOnlyMessage(tr("Simulation stopped: its images have been removed."));
 }
 
 void ProjectionWidget::completeRun() {
@@ -310,9 +317,7 @@ void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bo
     if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode)) showImage(projection::previewStem(*world_));
     emit finished();
   } else if (cancelled) {
-    WorldAccessor::notifyDeleteProjections();
-    projectionInfoWidget_->showPreviewPage();
-    KVR_LOG(info) << "Simulation has been cancelled by the user during MCS";
+    dropStoppedRun("Simulation has been cancelled by the user during MCS");
     endChain();
   } else {
     startMerge();
@@ -354,9 +359,7 @@ void ProjectionWidget::onMergeError(const QString& message) {
 void ProjectionWidget::onMergeFinished(bool cancelled) {
   finishWorker(mergeWorker_);
   if (cancelled) {
-    WorldAccessor::notifyDeleteProjections();
-    projectionInfoWidget_->showPreviewPage();
-    KVR_LOG(info) << "Simulation has been cancelled by the user";
+    dropStoppedRun("Simulation has been cancelled by the user");
   } else if (mergeFailed_) {
     projectionInfoWidget_->showPreviewPage();
   } else {

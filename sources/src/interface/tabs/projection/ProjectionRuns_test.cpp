@@ -144,6 +144,8 @@ const QStringList kRenderedSeries = [] {
   return names;
 }();
 
+const QString kStoppedMessage = "Simulation stopped: its images have been removed.";
+
 // The run button during a preview: the project is saved, the preview gives
 // way and the run renders the projections once it has ended.
 TEST_F(ProjectionRunTest, TheRunButtonDuringAPreviewRunsOnceThePreviewHasEnded) {
@@ -194,6 +196,38 @@ TEST_F(ProjectionRunTest, TheRunButtonSavesAndRunsTheProjections) {
   ASSERT_TRUE(ended());
   EXPECT_EQ(files(), kRenderedSeries);
   EXPECT_TRUE(tab->isShowingSimulation());
+}
+
+// A run started while the drop-down shows a Monte Carlo image: from the
+// first stage to the merge, the drop-down names the mode the World holds and
+// no stored preview image takes the viewer.
+TEST_F(ProjectionRunTest, ARunStartedOnAMonteCarloModeShowsItsProjectionsInEveryStage) {
+  world.scatterSimulationEnabled = true;
+  world.renderMode = World::MCS_total;
+  tab->panel()->updateFromWorld();
+  ASSERT_EQ(tab->panel()->renderMode(), World::MCS_total);
+  tab->viewer()->setMessage(QString());
+  QStringList stages, disagreeing, previewShown;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &listener,
+                   [&](const QString& step, double, double) {
+                     if (!stages.contains(step)) stages << step;
+                     if (tab->panel()->renderMode() != world.renderMode && !disagreeing.contains(step))
+                       disagreeing << step;
+                     if (tab->viewer()->message().contains("preview_") && !previewShown.contains(step))
+                       previewShown << step;
+                   });
+  auto* run = tab->findChild<QPushButton*>("runSimulationButton");
+  ASSERT_NE(run, nullptr);
+  run->click();
+  ASSERT_TRUE(ended());
+  for (const char* stage : {"Computing projections", "Computing reference images", "Computing dark images",
+                            "Adding scatter component to projections"})
+    EXPECT_TRUE(stages.contains(stage)) << stage << " not seen in " << stages.join(", ").toStdString();
+  EXPECT_GT(stages.size(), 4) << "no Monte Carlo step seen";
+  EXPECT_TRUE(disagreeing.isEmpty()) << disagreeing.join(", ").toStdString();
+  EXPECT_TRUE(previewShown.isEmpty()) << previewShown.join(", ").toStdString();
+  EXPECT_EQ(tab->panel()->renderMode(), World::proj);
+  EXPECT_EQ(world.renderMode, World::proj);
 }
 
 TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProjection) {
@@ -259,6 +293,8 @@ TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun
   EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(tab->viewer()->image());
+  EXPECT_EQ(tab->viewer()->message(), kStoppedMessage);
 }
 
 TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEndsTheRun) {
@@ -295,6 +331,9 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     EXPECT_TRUE(filesMatching("proj_*").isEmpty()) << files().join(" ").toStdString();
     EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_FALSE(log.contains("Simulation done"));
+    // The projections shown while rendering are gone from the viewer too.
+    EXPECT_FALSE(tab->viewer()->image());
+    EXPECT_EQ(tab->viewer()->message(), kStoppedMessage);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -58,6 +59,13 @@ std::string firstUnloadedObject(const World& world) {
 
 std::string previewStem(const World& world) {
   return previewImageStem(world.projectDirectory, world.renderMode);
+}
+
+bool previewImageExists(const World& world) {
+  namespace fs = boost::filesystem;
+  const std::string stem = previewStem(world);
+  boost::system::error_code error;
+  return fs::exists(stem + ".tif", error) || fs::exists(stem + ".edf", error);
 }
 
 bool isMonteCarloImage(World::RenderMode mode) { return mode >= World::MCS_total && mode <= World::MCS_scatter_filtered; }
@@ -146,7 +154,10 @@ void ProjectionWidget::connectPanel() {
   connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
     WorldAccessor::notifySaveProject();
     if (rendererWorker_ && runWorld_) return;
+    // A run shows its projections: the drop-down says so, or the progress of
+    // every stage would bring back the stored image of a Monte Carlo mode.
     world_->renderMode = World::proj;
+    projectionInfoWidget_->showRenderMode(World::proj);
     if (rendererWorker_)
       runAfterPreview();
     else
@@ -187,8 +198,27 @@ void ProjectionWidget::loadWorld() {
     KVR_LOG(warning) << "Couldn't load world, pointer is empty.";
     return;
   }
+  // The image on show is of the project or state left behind.
+  showOnlyMessage(QString());
   projectionInfoWidget_->updateFromFiles();
   computeSimulationInfo();
+  // A project without its preview image gets one when previews are automatic,
+  // once the tab is in sight.
+  previewMissing_ = true;
+  if (isVisible()) computeMissingPreview();
+}
+
+void ProjectionWidget::computeMissingPreview() {
+  previewMissing_ = false;
+  if (!world_ || !world_->autoPreview || isShowingSimulation() || rendererWorker_ ||
+      isMonteCarloImage(world_->renderMode) || previewImageExists(*world_))
+    return;
+  makePreview();
+}
+
+void ProjectionWidget::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  if (previewMissing_) computeMissingPreview();
 }
 
 void ProjectionWidget::computeSimulationInfo() {
@@ -330,8 +360,12 @@ void ProjectionWidget::showImage(const std::string& path) {
   }
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
-  workers::startOnThread(imReadWorker_, [this](ImReadWorker* worker) {
-    connect(worker, &ImReadWorker::imLoaded, this, &ProjectionWidget::onImageLoaded);
+  workers::startOnThread(imReadWorker_, [this, clears = viewerClears_](ImReadWorker* worker) {
+    // An image read before the viewer was cleared (another project, a
+    // stopped run's deleted images) is not shown.
+    connect(worker, &ImReadWorker::imLoaded, this, [this, clears](MemoryImagePtr image) {
+      if (clears == viewerClears_) onImageLoaded(std::move(image));
+    });
     connect(worker, &ImReadWorker::error, radioViewer_, &ImageViewer::setMessage);
     connect(worker, &ImReadWorker::finished, this, [this] { imReadWorker_ = nullptr; });
   });
@@ -343,6 +377,14 @@ void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
   radioViewer_->colorScale->axis()->setLabel(World::getRenderUnitLabel(world_->renderMode));
   radioViewer_->replot();
   emit newProjection(image);
+}
+
+void ProjectionWidget::showOnlyMessage(const QString& text) {
+  imagePath_.clear();
+  ++viewerClears_;
+  radioViewer_->setImage(nullptr);
+  radioViewer_->setMessage(text);
+  radioViewer_->showMessage();
 }
 
 void ProjectionWidget::showPreviewPage() { projectionInfoWidget_->showPreviewPage(); }

@@ -25,6 +25,7 @@
 #include "world/World.h"
 
 class ImageViewer;
+class QShowEvent;
 class ImReadWorker;
 class MergeWorker;
 class MonteCarloWorker;
@@ -50,6 +51,8 @@ std::string firstUnloadedObject(const World& world);
 // The project folder's preview image of the World's render mode, without extension.
 std::string previewStem(const World& world);
 bool isMonteCarloImage(World::RenderMode mode);
+// Whether the preview image of the World's render mode is on disk.
+bool previewImageExists(const World& world);
 
 // Progress of a full run after a renderer report: images done of all (earlier
 // series counted whole), their percentage (integer division) and the seconds
@@ -74,8 +77,9 @@ public:
   // The open project's World (the document's), which outlives the tab. Throws std::runtime_error
   // on a second call and keeps the first.
   void setWorld(World* world);
-  // After a project is created, opened, undone or redone: the panel's page
-  // from the files on disk, then the set-up figures.
+  // After a project is created, opened, undone or redone: the viewer cleared,
+  // the panel's page from the files on disk, then the set-up figures; with
+  // automatic previews a missing preview is computed when the tab shows.
   void loadWorld();
   // The panel from the World. The set-up figures are the project document's,
   // handed in through onDataLoaded and onDataError.
@@ -148,12 +152,19 @@ signals:
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   void connectPanel();
+  // The preview of a loaded project that has none, when previews are automatic.
+  void computeMissingPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
   void onPreviewError(const QString& message);
   void onImageLoaded(MemoryImagePtr image);
+  // The viewer without an image, with `text` in its place.
+  void showOnlyMessage(const QString& text);
   void endRenderer();
 
   // The box of an operation asked without a World; true when there is none.
@@ -171,6 +182,9 @@ private:
   void releaseRunningFlag();
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
+  // A run stopped by the user: its images are deleted, the preview page is
+  // shown and the viewer says so; `logText` goes to the log.
+  void dropStoppedRun(const char* logText);
   void completeRun();
   void endChain();
   void endChainAfterMonteCarloRefusal();
@@ -213,6 +227,10 @@ private:
   bool waitingForRemovals_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
+  // A project was loaded: its preview, if missing, is computed once the tab shows.
+  bool previewMissing_ = false;
+  // Times the viewer was cleared: a read started before the last clear is dropped.
+  std::uint64_t viewerClears_ = 0;
   std::uint64_t newestShownData_ = 0;
   bool highlightSaturation_ = false;
   int renderersStarted_ = 0;

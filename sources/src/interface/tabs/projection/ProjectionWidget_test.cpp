@@ -196,6 +196,43 @@ TEST_F(ProjectionTabTest, PreviewWritesTheImageOfTheModeAndShowsIt) {
   EXPECT_EQ(tab->statusBar()->unit, World::getRenderUnit(World::proj));
 }
 
+// Another project opened in the same World: the image of the first one goes;
+// the new project's missing preview is computed when the tab comes into
+// sight with previews automatic, and otherwise named as missing, never
+// replaced by the old image.
+TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
+  const struct {
+    bool autoPreview;
+    bool computed;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.autoPreview ? "auto refresh" : "no auto refresh");
+    tab->makePreview();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(tab->viewer()->image());
+
+    kvr::test::TempDir other;
+    world = projectiontab::test::sphereProject(other);
+    world.autoPreview = c.autoPreview;
+    const int started = tab->renderersStarted();
+    QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+    tab->hide();
+    tab->loadWorld();
+    EXPECT_FALSE(tab->viewer()->image()) << "the previous project's image is still shown";
+    EXPECT_EQ(tab->renderersStarted(), started) << "a preview started out of sight";
+    tab->show();
+    ASSERT_TRUE(idle());
+    const std::string preview = other.file("preview_proj_0000");
+    EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
+    EXPECT_EQ(exists(preview + ".tif"), c.computed);
+    EXPECT_EQ(shown.count(), c.computed ? 1 : 0);
+    EXPECT_EQ(bool(tab->viewer()->image()), c.computed);
+    EXPECT_EQ(tab->viewer()->message().startsWith("File doesn't exists"), !c.computed)
+        << tab->viewer()->message().toStdString();
+    world = projectiontab::test::sphereProject(project);
+  }
+}
+
 TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
   world.renderMode = World::MCS_total;
   const std::string stem = inProject("preview_MCS_total_0000");

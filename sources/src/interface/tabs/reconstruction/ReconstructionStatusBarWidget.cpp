@@ -1,6 +1,8 @@
 #include "interface/tabs/reconstruction/ReconstructionStatusBarWidget.h"
 
 #include <QEvent>
+#include <QSignalBlocker>
+#include <QSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +50,17 @@ void ReconstructionStatusBarWidget::setVolumeSliceCount(int count) {
   ui_->volumeSliceIdSpinBox->setMaximum(last, true);
   ui_->volumeSliceIdSlider->setRange(0, last);
   ui_->volumeSliceIdSlider->setSingleStep(1);
+}
+
+void ReconstructionStatusBarWidget::selectVolumeSlice(int sliceId) {
+  QSlider* slider = ui_->volumeSliceIdSlider;
+  const int slice = std::clamp(sliceId, slider->minimum(), slider->maximum());
+  {
+    const QSignalBlocker blocker(slider);
+    slider->setValue(slice);
+  }
+  ui_->volumeSliceIdSpinBox->setValue(slice, false);
+  emit volumeSliceIdChanged(slice);
 }
 
 void ReconstructionStatusBarWidget::onImageSelected(int index) {

@@ -26,6 +26,9 @@ public:
   void setImageList(const std::set<QString>& names, const QString& current);
   // Slices 0 to count - 1; a count below 1 leaves slice 0 alone.
   void setVolumeSliceCount(int count);
+  // Puts the slice spin box and slider on `sliceId` (kept in their range) and
+  // signals the slice once, as a move of the slider would.
+  void selectVolumeSlice(int sliceId);
 
 public slots:
   void setPixelValue(int xid, int yid, float value);

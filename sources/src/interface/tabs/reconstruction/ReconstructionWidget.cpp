@@ -292,10 +292,11 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
       KVR_LOG(info) << "Reconstruction has been cancelled by user";
       updateResultList("");
     } else {
-      // A slice run leaves the volume alone: its slice is shown once listed.
-      if (sliceId < 0) showImage(kVolume, sizeZ / 2);
+      // Listing the results selects the new one, which shows its slice 0; a
+      // volume is then shown at its middle slice, away from the edge noise.
       updateResultList(sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ)
                                    : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY));
+      if (sliceId < 0) ui->reconstructionStatusBarWidget->selectVolumeSlice(sizeZ / 2);
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to show the reconstruction: " << e.what();

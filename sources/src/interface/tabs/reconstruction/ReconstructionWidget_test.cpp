@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -131,6 +132,17 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   ASSERT_TRUE(viewer()->image());
   EXPECT_EQ(viewer()->image()->pixelSizeX, double(world.voxelSize_x));
   EXPECT_TRUE(viewer()->message().isEmpty()) << viewer()->message().toStdString();
+
+  // The middle slice, away from the edges, is shown, and the slice controls say so.
+  EXPECT_EQ(part<QSlider>("volumeSliceIdSlider")->value(), 8);
+  EXPECT_EQ(part<SpinBox>("volumeSliceIdSpinBox")->value(), 8.0);
+  std::vector<float> middle(16 * 16);
+  std::ifstream in(result("rec_16x16x16.raw"), std::ios::binary);
+  in.seekg(std::streamoff(8 * middle.size() * sizeof(float)));
+  in.read(reinterpret_cast<char*>(middle.data()), std::streamsize(middle.size() * sizeof(float)));
+  ASSERT_TRUE(in);
+  const float* shown = static_cast<const MemoryImage&>(*viewer()->image()).rowPtr<float>(0);
+  EXPECT_TRUE(std::equal(middle.begin(), middle.end(), shown)) << "the viewer shows another slice than slice 8";
 }
 
 // With the scatter simulation on, the page and the log name the series the
