@@ -4,6 +4,7 @@
 add_library(pelorix_runs STATIC
   ReconstructionSetup.cpp
   RenderRun.cpp
+  RunChecks.cpp
   RunFiles.cpp
   ScatterBlur.cpp
   ScatterMerge.cpp
