@@ -65,7 +65,11 @@ std::map<std::string, std::string> acquisitionErrors(const World& world, const s
                                                      double freeBytes) {
   std::map<std::string, std::string> errors = world.getErrors();
   for (const auto& [key, message] : world.readFaults) errors[key] = message;
-  if (!errors.empty()) return errors;
+  return errors.empty() ? renderErrors(world, folder, freeBytes) : errors;
+}
+
+std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes) {
+  std::map<std::string, std::string> errors;
   checkCounts(world, errors);
   const double needed = acquisitionBytes(world);
   const double available = freeBytes >= 0 ? freeBytes : freeSpaceFor(folder);

@@ -16,11 +16,16 @@ namespace runs {
 // and dark image, each with room for its header.
 double acquisitionBytes(const World& world);
 
-// Faults that refuse a full acquisition into `folder`, key -> message: those of
-// World::getErrors and World::readFaults, then, when there are none, camera
-// counts of the spectrum that are not finite numbers and images that do not
-// fit the space left on the disk of the folder (or of its nearest existing
-// parent). `freeBytes` replaces the disk's free space when not negative.
+// What only a run can tell of a set-up that World::getErrors passes, key ->
+// message: camera counts of the spectrum that are not finite numbers, and
+// images that do not fit the space left on the disk of `folder` (or of its
+// nearest existing parent). `freeBytes` replaces the disk's free space when
+// not negative.
+std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes = -1);
+
+// Faults that refuse a full acquisition from a project file into `folder`:
+// those of World::getErrors and World::readFaults, then, when there are none,
+// those of renderErrors.
 std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
                                                      double freeBytes = -1);
 
