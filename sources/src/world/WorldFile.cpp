@@ -150,10 +150,13 @@ void World::readSample(const QJsonObject& o) {
       SampleComponent c;
       c.sampleComponentType = 2;
       if (!c.read(v.toObject())) KVR_LOG(info) << "Object reading failed.";
-      checkStoredDensity(v.toObject().value("objectSample").toObject(), c.name);
-      const QJsonArray subs = v.toObject().value(v.toObject().contains("holes") ? "holes" : "sampleSubComponents").toArray();
-      for (int i = 0; i < subs.size() && size_t(i) < c.sampleSubComponents.size(); ++i)
-        checkStoredDensity(subs.at(i).toObject().value("objectSample").toObject(), c.sampleSubComponents[size_t(i)].name);
+      const QJsonObject stored = v.toObject();
+      checkStoredDensity(stored.value("objectSample").toObject(), c.name);
+      const QJsonArray subs = stored.value(stored.contains("holes") ? "holes" : "sampleSubComponents").toArray();
+      for (int i = 0; i < subs.size() && size_t(i) < c.sampleSubComponents.size(); ++i) {
+        const QJsonObject body = subs.at(i).toObject().value("objectSample").toObject();
+        checkStoredDensity(body, c.sampleSubComponents[size_t(i)].name);
+      }
       sampleComponents.push_back(std::move(c));
     }
     for (const QJsonValue& v : o["objects"].toArray()) {
