@@ -29,7 +29,9 @@
 #include <thread>
 #include <vector>
 
-__attribute__((noinline)) void probeCrashHere() {
+// A genuine write through a null pointer: the undefined-behaviour sanitizer
+// must not stop it before the fault that the program's handler reports.
+__attribute__((noinline, no_sanitize("undefined"))) void probeCrashHere() {
   volatile int* volatile target = nullptr;
   *target = 42;
 }
