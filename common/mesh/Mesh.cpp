@@ -57,8 +57,11 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   if (!std::ifstream(pathText).is_open()) return "Can't open mesh file " + pathText;
   const std::string failed = "Failed to read data from mesh file : " + pathText;
   if (!hasStlExtension(pathText)) return failed;
+  readFault_.clear();
   try {
-    if (readStl(path)) return failed;
+    if (readStl(path) || (readFault_.empty() && !allPointsFinite())) {
+      return readFault_.empty() ? failed : failed + " (" + readFault_ + ")";
+    }
     buildPolyData();
   } catch (...) {
     // Mostly memory exhaustion on a huge file; the caller shows the text.
@@ -66,6 +69,22 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   }
   loaded = true;
   return "";
+}
+
+// A NaN or infinite vertex has no place in space: the ray caster would cross
+// its triangles nowhere or everywhere.
+bool Mesh::allPointsFinite() {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const glm::vec4& p = points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+      readFault_ = "vertex " + std::to_string(i % 3 + 1) + " of triangle " + std::to_string(i / 3 + 1) +
+                   " is not a finite number";
+      triangles.clear();
+      points.clear();
+      return false;
+    }
+  }
+  return true;
 }
 
 void Mesh::buildPolyData() {

@@ -70,9 +70,19 @@ private:
   bool readAsciiStl(std::istream& in);
   bool readBinaryStl(const boost::filesystem::path& path);
   void buildPolyData();
+  // False, naming the first vertex that is not finite in readFault_, and the
+  // mesh emptied, when one is not.
+  bool allPointsFinite();
 
   std::mutex readMutex_;
+  // Why the last read failed, when the failure text alone would not say.
+  std::string readFault_;
 };
+
+// True when every edge of the mesh is shared by an even number of its
+// triangles, vertices matched by their coordinates: a closed surface, whose
+// inside is defined. An empty mesh is closed.
+bool isClosedSurface(const Mesh& mesh);
 
 // Transforms the three homogeneous points of one triangle (stored one after the
 // other) in place: p <- M * p, then p / p.w.

@@ -5,13 +5,52 @@
 
 #include <glm/geometric.hpp>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
 bool near(double value, double target) { return std::fabs(value - target) < 1e-9; }
 
+// The coordinates of an undirected edge, its lesser end first; +0.0 for -0.0.
+using EdgeKey = std::array<float, 6>;
+
+EdgeKey edgeKey(const glm::vec4& a, const glm::vec4& b) {
+  std::array<float, 3> p{a.x + 0.0f, a.y + 0.0f, a.z + 0.0f}, q{b.x + 0.0f, b.y + 0.0f, b.z + 0.0f};
+  if (q < p) std::swap(p, q);
+  return {p[0], p[1], p[2], q[0], q[1], q[2]};
+}
+
+struct EdgeKeyHash {
+  std::size_t operator()(const EdgeKey& key) const {
+    std::size_t seed = 0;
+    for (float v : key) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      seed ^= std::hash<std::uint32_t>()(bits) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+    }
+    return seed;
+  }
+};
+
 }  // namespace
+
+bool isClosedSurface(const Mesh& mesh) {
+  // Each use of an edge toggles it: the edges left over are used an odd number of times.
+  std::unordered_set<EdgeKey, EdgeKeyHash> odd;
+  for (const MeshTriangle& t : mesh.triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const EdgeKey key = edgeKey(mesh.points[t[k]], mesh.points[t[(k + 1) % 3]]);
+      const auto inserted = odd.insert(key);
+      if (!inserted.second) odd.erase(inserted.first);
+    }
+  }
+  return odd.empty();
+}
 
 void transformTriangle(glm::vec4* trianglePoints, const glm::mat4& m) {
   for (int k = 0; k < 3; ++k) {

@@ -4,6 +4,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
+#include <vector>
+
 namespace {
 
 float distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(a - b); }
@@ -109,5 +113,47 @@ TEST_F(Subdivision, IndexBeyondTheListsIsRefused) {
   vectors_.pop_back();
   EXPECT_THROW(subdivideTriangle(triangles_[0], triangles_, points_, vectors_, 0, 1), std::invalid_argument);
 }
+
+// ---- Closed surfaces: every edge shared by an even number of triangles.
+
+// Triangles given by corner coordinates, each owning its three points as a
+// read mesh does.
+std::unique_ptr<Mesh> meshOf(const std::vector<std::array<glm::vec3, 3>>& faces) {
+  auto mesh = std::make_unique<Mesh>();
+  for (const auto& face : faces) {
+    const uint32_t first = uint32_t(mesh->points.size());
+    for (const glm::vec3& p : face) mesh->points.emplace_back(p, 1.0f);
+    mesh->triangles.push_back({first, first + 1, first + 2});
+  }
+  return mesh;
+}
+
+const glm::vec3 kA(0, 0, 0), kB(1, 0, 0), kC(0, 1, 0), kD(0, 0, 1);
+
+struct ClosedCase {
+  const char* name;
+  std::vector<std::array<glm::vec3, 3>> faces;
+  bool closed;
+};
+
+class ClosedSurface : public ::testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedSurface, IsToldFromAnOpenOne) {
+  EXPECT_EQ(isClosedSurface(*meshOf(GetParam().faces)), GetParam().closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, ClosedSurface,
+    ::testing::Values(ClosedCase{"Empty", {}, true},
+                      ClosedCase{"Tetrahedron", {{kA, kC, kB}, {kA, kB, kD}, {kB, kC, kD}, {kA, kD, kC}}, true},
+                      ClosedCase{"TetrahedronWithoutAFace", {{kA, kC, kB}, {kA, kB, kD}, {kB, kC, kD}}, false},
+                      ClosedCase{"OneTriangle", {{kA, kB, kC}}, false},
+                      // A -0 coordinate is the same point as +0.
+                      ClosedCase{"SignedZeros",
+                                 {{kA, kC, kB}, {kA, kB, kD}, {kB, kC, kD}, {glm::vec3(-0.0f, 0, 0), kD, kC}},
+                                 true},
+                      // Two faces on the same triangle close it, whatever their winding.
+                      ClosedCase{"DoubleSidedTriangle", {{kA, kB, kC}, {kA, kC, kB}}, true}),
+    [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

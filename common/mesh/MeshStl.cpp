@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -111,6 +112,14 @@ bool Mesh::readBinaryStl(const boost::filesystem::path& path) {
   boost::system::error_code ec;
   const uintmax_t fileSize = boost::filesystem::file_size(path, ec);
   if (ec || fileSize < headerBytes + facetBytes * uintmax_t(count)) return true;
+  // More whole facets than announced: the count lies the other way, and the
+  // facets it leaves out would leave holes in the surface.
+  const uintmax_t stored = (fileSize - headerBytes) / facetBytes;
+  if (stored > count) {
+    readFault_ = "its header announces " + std::to_string(count) + " triangle(s), the file holds " +
+                 std::to_string(stored);
+    return true;
+  }
 
   triangles.reserve(count);
   points.reserve(3 * std::size_t(count));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 using kvr::test::asciiStl;
@@ -163,6 +164,46 @@ INSTANTIATE_TEST_SUITE_P(
                       LyingCase{"HalfAFacetMissing", binaryStl(twoFacets()).substr(0, 84 + 75)},
                       LyingCase{"ShorterThanTheHeader", std::string(82, ' ')}),
     [](const ::testing::TestParamInfo<LyingCase>& info) { return std::string(info.param.name); });
+
+// Faults the failure text explains: the file is named, and why it is refused.
+struct ExplainedCase {
+  const char* name;
+  std::string content;
+  const char* why;
+};
+
+class StlExplainedFault : public StlFile, public ::testing::WithParamInterface<ExplainedCase> {};
+
+TEST_P(StlExplainedFault, FailsNamingTheFileAndTheFault) {
+  const std::string result = readAs("fault.stl", GetParam().content);
+  EXPECT_EQ(result, failedText() + " (" + GetParam().why + ")");
+  EXPECT_FALSE(mesh_.loaded);
+  EXPECT_TRUE(mesh_.points.empty());
+  EXPECT_TRUE(mesh_.triangles.empty());
+}
+
+std::vector<Facet> withVertex(float value) {
+  std::vector<Facet> facets = twoFacets();
+  facets[1][2].y = value;
+  return facets;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, StlExplainedFault,
+    ::testing::Values(
+        // The facets the count leaves out would be holes in the surface.
+        ExplainedCase{"BinaryAnnouncingNone", binaryStl(twoFacets(), "", 0),
+                      "its header announces 0 triangle(s), the file holds 2"},
+        ExplainedCase{"BinaryAnnouncingOne", binaryStl(twoFacets(), "", 1),
+                      "its header announces 1 triangle(s), the file holds 2"},
+        ExplainedCase{"BinaryNanVertex", binaryStl(withVertex(std::nanf(""))),
+                      "vertex 3 of triangle 2 is not a finite number"},
+        ExplainedCase{"BinaryInfiniteVertex", binaryStl(withVertex(INFINITY)),
+                      "vertex 3 of triangle 2 is not a finite number"},
+        ExplainedCase{"AsciiNanVertex", replaceAll(asciiStl(twoFacets()), "vertex 0.000000 0.000000 0.000000",
+                                                   "vertex 0 nan 0"),
+                      "vertex 1 of triangle 1 is not a finite number"}),
+    [](const ::testing::TestParamInfo<ExplainedCase>& info) { return std::string(info.param.name); });
 
 // ---- Names and files
 

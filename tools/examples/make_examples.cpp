@@ -61,7 +61,7 @@ void waterSphereCone(const fs::path& out, const fs::path& meshes) {
   al.length = 0.001;
   al.density = 2699;
   w.filters = {al};
-  w.detector.name = "Flat panel 150 um";
+  // No detector name: it would name a catalogue assembly.
   w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 150e-6;
   w.detector.screen.encodingBits = 14;  // the flat field sits near half of the range
   w.detector.screen.maxCount = 16383;
@@ -103,7 +103,7 @@ void phaseContrastMono(const fs::path& out, const fs::path& meshes) {
   w.source.sigmaEnergy = 10;
   w.source.multiplier = 6e9;  // 6e18 photons/s/sr: a monochromatised wiggler beam
   w.source.dim_x = w.source.dim_y = 1e-6;
-  w.detector.name = "sCMOS 5x";
+  // No detector name: it would name a catalogue assembly.
   w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 6.5e-6;
   w.detector.lens.directCoupling = false;
   w.detector.lens.magnification = 5;

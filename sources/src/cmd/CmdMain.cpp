@@ -9,6 +9,7 @@
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
+#include "world/records/CatalogueFolders.h"
 #include "world/World.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,9 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   fs::path O = D / "projections";
 
   PeriodicTable::getInstance(false).load(resources);
+  // The detector catalogues, as the desktop program has them: a chain record
+  // the project names resolves the same way in both programs.
+  catalogue::loadCatalogues(fs::path(resources));
   MeshManager::getInstance().reset(D / "data", fs::path(resources + "/meshes"));
 
   World world;
@@ -65,7 +69,13 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   // in the project's folder, which may be read-only.
 
   KVR_LOG(info) << "projectDirectory=" << world.projectDirectory;
-  KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;
+  // The folder the images go to, which is not the project's own setting
+  // unless the option names it.
+  KVR_LOG(info) << "projectionsDirectory=" << O.string();
+  if (!options.projectionDirectory && !world.projectionsDirectory.empty() &&
+      fs::path(world.projectionsDirectory).lexically_normal() != O.lexically_normal())
+    KVR_LOG(info) << "The project's projectionsDirectory " << world.projectionsDirectory
+                  << " is not used: without --projectionDirectory the images go to " << O.string();
   KVR_LOG(info) << "ObjectSource = " << world.d0;
   KVR_LOG(info) << "ObjectDetectorDistance = " << world.d1;
 

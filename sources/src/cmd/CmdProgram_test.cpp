@@ -11,6 +11,9 @@
 #include "common/image/AtomicFile.h"
 #include "common/testsupport/FileSizeLimit.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <boost/filesystem/operations.hpp>
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -287,7 +291,32 @@ struct HostileCase {
   const char* name;
   std::function<void(World&)> edit;
   const char* says;
+  // Values a World cannot hold are written into the saved file.
+  std::function<void(QJsonObject&)> stored = nullptr;
 };
+
+// Rewrites the saved project file through `edit`.
+void editStored(const std::string& project, const std::function<void(QJsonObject&)>& edit) {
+  QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(kvr::test::readFile(project))).object();
+  o.remove("hash");
+  edit(o);
+  kvr::test::writeFile(project, QJsonDocument(o).toJson().toStdString());
+}
+
+// The first sub-component's body of the first component, edited in place.
+void editSubComponentBody(QJsonObject& o, const std::function<void(QJsonObject&)>& edit) {
+  QJsonArray components = o["sampleComponents"].toArray();
+  QJsonObject component = components[0].toObject();
+  QJsonArray subs = component["sampleSubComponents"].toArray();
+  QJsonObject sub = subs[0].toObject();
+  QJsonObject body = sub["objectSample"].toObject();
+  edit(body);
+  sub["objectSample"] = body;
+  subs[0] = sub;
+  component["sampleSubComponents"] = subs;
+  components[0] = component;
+  o["sampleComponents"] = components;
+}
 
 const HostileCase kHostile[] = {
     {"negativeThickness", [](World& w) { w.detector.thickness = -1e-4; }, "thickness = -0.0001 m"},
@@ -302,6 +331,35 @@ const HostileCase kHostile[] = {
     {"wideDetector", [](World& w) { w.width = 1000000000; }, "width x height = 1000000000 x 48 pixels"},
     {"endlessScan", [](World& w) { w.n = 2147483647; }, "n = 2147483647 projections"},
     {"bodyWithoutMesh", [](World& w) { w.sampleComponents[0].objectSample.meshes.clear(); }, " has no mesh."},
+    {"noExposure", [](World& w) { w.exposureTime = 0; }, "exposureTime = 0 s"},
+    {"countsBeyondAFloat", [](World& w) { w.exposureTime = 1e300; },
+     "The camera counts of the spectrum are not finite numbers"},
+    {"lineBeyondTheTables",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.energy = 1e30;
+     },
+     "source.energy = 1e+30 eV: the element tables hold photon energies from "},
+    {"tubeBeyondTheTables", [](World& w) { w.source.voltage = 1e9; }, "source.voltage = 1e+09 V"},
+    {"negativeBodyDensity", [](World& w) { w.sampleComponents[0].objectSample.density = -1000; },
+     "density = -1000 kg/m3 in the project file: a density must be a finite number, 0 or more."},
+    {"negativeSubComponentDensity", nullptr, "density = -2699 kg/m3 in the project file",
+     [](QJsonObject& o) { editSubComponentBody(o, [](QJsonObject& body) { body["density"] = -2699; }); }},
+    {"noProjection", [](World& w) { w.n = 0; }, "n = 0: a number of images must be a whole number from 1"},
+    {"halfAProjection", nullptr, "n = 2.5: ", [](QJsonObject& o) { o["n"] = 2.5; }},
+    {"aTrillionProjections", nullptr, "n = 1e+12: ", [](QJsonObject& o) { o["n"] = 1e12; }},
+    {"negativeReferences", nullptr, "Nrefs = -1: ", [](QJsonObject& o) { o["Nrefs"] = -1; }},
+    {"referencesBeyondTheDisk", [](World& w) { w.Nrefs = 2147483647; },
+     "2147483647 reference and 1 dark image(s) of 64 x 48 pixels), the disk of "},
+    {"darksBeyondTheDisk", [](World& w) { w.Ndarks = 2147483647; }, " free."},
+    {"unknownPsfModel", [](World& w) { w.detector.mtf.model = 99; }, "mtf.model = 99: "},
+    {"tooManyBands", [](World& w) { w.components = 100000; }, "components = 100000: "},
+    {"scatterWithoutPhotons",
+     [](World& w) {
+       w.scatterSimulationEnabled = true;
+       w.Nparticles = -1;
+     },
+     "monteCarlo.Nparticles = -1: "},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -312,15 +370,197 @@ class HostileProjects : public ::testing::TestWithParam<HostileCase> {};
 TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 3, 1, GetParam().edit);
+  if (GetParam().stored) editStored(project, GetParam().stored);
   const CmdResult r = runCmd({QString::fromStdString(project)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
   EXPECT_NE(r.output.find("The set-up cannot be computed (1 error(s)):"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
-  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+  EXPECT_FALSE(fs::exists(dir.path() / "projections"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Values a run can compute with, which are used with a warning naming the key.
+struct WarnedCase {
+  const char* name;
+  std::function<void(QJsonObject&)> stored;
+  const char* says;
+};
+
+void PrintTo(const WarnedCase& c, std::ostream* os) { *os << c.name; }
+
+class WarnedProjects : public ::testing::TestWithParam<WarnedCase> {};
+
+TEST_P(WarnedProjects, RenderWithAWarning) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1);
+  editStored(project, GetParam().stored);
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(std::string("[warning] ") + GetParam().says), std::string::npos) << r.output;
+  EXPECT_TRUE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+// An open surface: the sphere's mesh without its last facet, as binary STL.
+void openTheSphere(const fs::path& data) {
+  std::string bytes = kvr::test::readFile((data / "sphere_d1mm.stl").string());
+  uint32_t count;
+  std::memcpy(&count, bytes.data() + 80, 4);
+  --count;
+  std::memcpy(&bytes[80], &count, 4);
+  bytes.resize(84 + 50 * std::size_t(count));
+  kvr::test::writeFile((data / "open.stl").string(), bytes);
+}
+
+// Stores the camera's bit depth.
+std::function<void(QJsonObject&)> cameraBits(int bits) {
+  return [bits](QJsonObject& o) {
+    QJsonObject screen = o["screen"].toObject();
+    screen["encodingBits"] = bits;
+    o["screen"] = screen;
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WarnedProjects,
+    ::testing::Values(
+        WarnedCase{"unknownBandStrategy", [](QJsonObject& o) { o["componentsStrategy"] = "bogus"; },
+                   "componentsStrategy = \"bogus\": "},
+        WarnedCase{"noBits", cameraBits(0), "screen.encodingBits = 0: "},
+        WarnedCase{"sixtyFourBits", cameraBits(64), "screen.encodingBits = 64: "},
+        WarnedCase{"unknownDetector", [](QJsonObject& o) { o["detectorName"] = "Nowhere 1x"; },
+                   "detectorName = \"Nowhere 1x\": no detector of the catalogue has this name"},
+        WarnedCase{"noCamera",
+                   [](QJsonObject& o) {
+                     o.remove("screen");
+                     o.remove("screenName");
+                   },
+                   "World.read: neither \"screen\" nor \"screenName\" gives a record; the default screen record is "
+                   "used"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CmdProgram, AnOpenMeshRendersWithAWarningNamingItsFile) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1);
+  openTheSphere(dir.path() / "data");
+  editStored(project, [](QJsonObject& o) {
+    QJsonArray components = o["sampleComponents"].toArray();
+    QJsonObject component = components[0].toObject();
+    QJsonObject body = component["objectSample"].toObject();
+    body["filenames"] = QJsonArray{"open.stl"};
+    component["objectSample"] = body;
+    components[0] = component;
+    o["sampleComponents"] = components;
+  });
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("[warning] Mesh " + (dir.path() / "data" / "open.stl").string() + " is not a closed surface"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+// Meshes whose facets the run cannot trust: refused naming the file.
+TEST(CmdProgram, MeshesWithALyingCountOrANanVertexAreRefused) {
+  for (const bool nan : {false, true}) {
+    kvr::test::TempDir dir;
+    const std::string project = smallProject(dir, 1);
+    const std::string sphere = (dir.path() / "data" / "sphere_d1mm.stl").string();
+    std::string bytes = kvr::test::readFile(sphere);
+    if (nan) {
+      const float value = std::nanf("");
+      std::memcpy(&bytes[84 + 50 + 12 + 4], &value, 4);  // y of the first vertex of facet 2
+    } else {
+      std::memset(&bytes[80], 0, 4);  // announces no facet
+    }
+    kvr::test::writeFile(sphere, bytes);
+    const CmdResult r = runCmd({QString::fromStdString(project)});
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("Failed to read data from mesh file : " + sphere + " ("), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(nan ? "vertex 1 of triangle 2 is not a finite number" : "its header announces 0 triangle(s)"),
+              std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "projections"));
+  }
+}
+
+TEST(CmdProgram, TheLogNamesTheFolderTheImagesGoTo) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1, 1, [&dir](World& w) { w.projectionsDirectory = dir.file("elsewhere"); });
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("projectionsDirectory=" + (dir.path() / "projections").string() + "\n"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("The project's projectionsDirectory " + dir.file("elsewhere") + " is not used"),
+            std::string::npos)
+      << r.output;
+  EXPECT_TRUE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+// Matrix files that cannot drive the run: refused naming the file and the
+// line, before any image.
+struct MatrixFileCase {
+  const char* name;
+  const char* content;  // null: no file
+  const char* says;     // after "Matrix file <path>: "
+};
+
+void PrintTo(const MatrixFileCase& c, std::ostream* os) { *os << c.name; }
+
+#define IDENTITY "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"
+
+class MatrixFiles : public ::testing::TestWithParam<MatrixFileCase> {};
+
+TEST_P(MatrixFiles, AreRefusedWithTheFileAndLine) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 2));
+  const std::string file = dir.file("matrices.txt");
+  if (GetParam().content) kvr::test::writeFile(file, GetParam().content);
+  for (const char* option : {"--transformationMatrices", "--projectionMatrices"}) {
+    const CmdResult r = runCmd({project, option, QString::fromStdString(file)});
+    EXPECT_EQ(r.exitCode, 2) << option << r.output;
+    EXPECT_NE(r.output.find("Matrix file " + file + ": " + GetParam().says), std::string::npos) << option << r.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "projections")) << option;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatrixFiles,
+    ::testing::Values(MatrixFileCase{"missing", nullptr, "cannot be opened"},
+                      MatrixFileCase{"empty", "", "holds no matrix"},
+                      MatrixFileCase{"blank", "\n  \n", "holds no matrix"},
+                      MatrixFileCase{"shortLine", IDENTITY "1 0 0 0 0 1\n", "line 2 holds 6 numbers, not 16"},
+                      MatrixFileCase{"word", IDENTITY "1 0 0 0 0 1 0 0 0 0 one 0 0 0 0 1\n",
+                                     "line 2: number 11 (one) is not a number"},
+                      MatrixFileCase{"nan", IDENTITY "1 0 0 nan 0 1 0 0 0 0 1 0 0 0 0 1\n",
+                                     "line 2: number 4 (nan) is not a finite number"},
+                      MatrixFileCase{"infinity", "-inf 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n" IDENTITY,
+                                     "line 1: number 1 (-inf) is not a finite number"},
+                      MatrixFileCase{"beyondAFloat", IDENTITY "1e39 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n",
+                                     "line 2: number 1 (1e39) is beyond a float's range"},
+                      MatrixFileCase{"gap", IDENTITY "\n" IDENTITY, "line 2 is empty, before more matrices"},
+                      MatrixFileCase{"tooFew", IDENTITY, "1 matrix for n = 2 projections"},
+                      MatrixFileCase{"tooMany", IDENTITY IDENTITY IDENTITY, "3 matrices for n = 2 projections"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CmdProgram, AFolderGivenAsAMatrixFileIsRefused) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 2));
+  const CmdResult r = runCmd({project, "--projectionMatrices", QString::fromStdString(dir.path().string())});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Matrix file " + dir.path().string() + ": is a folder, not a file"), std::string::npos)
+      << r.output;
+}
+
+TEST(CmdProgram, MatrixFilesWithTrailingBlankLinesDriveTheRun) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 2));
+  kvr::test::writeFile(dir.file("scene.txt"), IDENTITY "1 0 0 0.002 0 1 0 0 0 0 1 0 0 0 0 1\n\n \n");
+  const CmdResult r = runCmd({project, "--transformationMatrices", QString::fromStdString(dir.file("scene.txt"))});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::exists(dir.path() / "projections" / "proj_0001.tif"));
+}
 
 TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
   kvr::test::TempDir dir;

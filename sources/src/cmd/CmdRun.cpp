@@ -9,11 +9,14 @@
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 #include "runs/RenderRun.h"
+#include "runs/RunChecks.h"
 
 #include <array>
 #include <atomic>
 #include <iostream>
 #include <map>
+#include <stdexcept>
+#include <utility>
 
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
   Spectrum spectrum;
@@ -51,11 +54,53 @@ int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
 
 namespace {
 
-// The checks the desktop program makes before a run; true when the set-up
-// passes, else each fault is logged and nothing is rendered.
-bool setUpIsValid(World& world) {
+// A matrix list file read into the World by `set`; a fault of the file is
+// recorded under `key`.
+template <class Set>
+void readMatrices(const std::string& path, const char* key, Set set, std::map<std::string, std::string>& errors) {
+  try {
+    set(readMatrixList(path));
+  } catch (const std::invalid_argument& e) {
+    errors[key] = e.what();
+  }
+}
+
+// The per-projection lists must agree with each other, and with n for the
+// one the World completes from the scan.
+void checkMatrixCounts(const World& world, const CmdOptions& options, std::map<std::string, std::string>& errors) {
+  const size_t projections = world.projectionMatrices.size(), scenes = world.transformationMatrices.size();
+  const auto fault = [&](const char* key, const std::string& file, size_t count, const std::string& against) {
+    errors[key] = "Matrix file " + file + ": " + std::to_string(count) + (count == 1 ? " matrix" : " matrices") +
+                  " for " + against;
+  };
+  if (projections > 0 && scenes > 0) {
+    if (projections != scenes)
+      fault("transformationMatrices", *options.transformationMatrices, scenes,
+            std::to_string(projections) + " projection matrices");
+  } else if (projections > 0 && projections != size_t(world.n)) {
+    fault("projectionMatrices", *options.projectionMatrices, projections,
+          "n = " + std::to_string(world.n) + " projections");
+  } else if (scenes > 0 && scenes != size_t(world.n)) {
+    fault("transformationMatrices", *options.transformationMatrices, scenes,
+          "n = " + std::to_string(world.n) + " projections");
+  }
+}
+
+// The checks the desktop program makes before a run, with the faults of the
+// project file and of the matrix files; true when the set-up passes, else each
+// fault is logged and nothing is rendered. Warnings are logged either way.
+bool setUpIsValid(World& world, const CmdOptions& options, const std::string& outputFolder) {
   world.projectLoaded = true;
-  const std::map<std::string, std::string> errors = world.getErrors();
+  std::map<std::string, std::string> errors;
+  if (options.projectionMatrices)
+    readMatrices(*options.projectionMatrices, "projectionMatrices",
+                 [&world](World::MatrixList m) { world.setProjectionMatrices(std::move(m)); }, errors);
+  if (options.transformationMatrices)
+    readMatrices(*options.transformationMatrices, "transformationMatrices",
+                 [&world](World::MatrixList m) { world.setTransformationMatrices(std::move(m)); }, errors);
+  if (errors.empty()) checkMatrixCounts(world, options, errors);
+  if (errors.empty()) errors = runs::acquisitionErrors(world, outputFolder);
+  for (const auto& entry : world.getWarnings()) KVR_LOG(warning) << entry.second;
   if (errors.empty()) return true;
   KVR_LOG(error) << "The set-up cannot be computed (" << errors.size() << " error(s)):";
   for (const auto& entry : errors) KVR_LOG(error) << "\t" << entry.second;
@@ -79,10 +124,7 @@ private:
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
                    Interrupts& interrupts) {
   if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
-  if (options.projectionMatrices) world.setProjectionMatrices(readMatrixList(*options.projectionMatrices));
-  if (options.transformationMatrices)
-    world.setTransformationMatrices(readMatrixList(*options.transformationMatrices));
-  if (!setUpIsValid(world)) return kInvalidSetUp;
+  if (!setUpIsValid(world, options, outputFolder)) return kInvalidSetUp;
 
   RunControl control;
   ConsoleProgress progress(std::cout);

@@ -14,7 +14,7 @@ class World;
 int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu);
 
 // Exit code of a run refused before it starts: the set-up fails the checks of
-// World::getErrors, whose messages are logged.
+// runs::acquisitionErrors, or a matrix file cannot be used; the faults are logged.
 constexpr int kInvalidSetUp = 2;
 
 // Checks the set-up, then renders projections, references and darks into

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -45,23 +47,34 @@ protected:
   }
 };
 
-TEST_F(MatrixListFile, RowByRowAndStopsAtTheFirstBadLine) {
+TEST_F(MatrixListFile, RowByRowAndRefusesWhatItCannotRead) {
   const std::string line = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n";
-  const auto m = read(line + line + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n" + line);
+  const auto m = read(line + line + "\n \n");
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0][1][0], 2.0);   // row 0, column 1
   EXPECT_EQ(m[0][0][1], 5.0);   // row 1, column 0
   EXPECT_EQ(m[0][3][2], 12.0);  // row 2, column 3
-  EXPECT_EQ(read("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n").size(), 1u);
-  EXPECT_TRUE(read("\n" + line).empty());
-  EXPECT_TRUE(read("a 2 3\n").empty());
-  EXPECT_TRUE(readMatrixList(dir.file("missing.txt")).empty());
+  EXPECT_EQ(read("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n").size(), 1u);  // the 17th is ignored
+  // Faults are refused, never read as the matrices before them (the cases
+  // with their messages are the console program's tests).
+  const std::string faults[] = {line + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n" + line, "\n" + line, "a 2 3\n", ""};
+  for (const std::string& bad : faults)
+    EXPECT_THROW(read(bad), std::invalid_argument) << bad;
+  EXPECT_THROW(readMatrixList(dir.file("missing.txt")), std::invalid_argument);
 }
 
-TEST_F(MatrixListFile, NumbersAreSinglePrecision) {
-  const auto m = read("0.1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n");
+// Read the same whatever the process locale, and a magnitude below a float's
+// smallest becomes 0 as the stream extraction made it.
+TEST_F(MatrixListFile, NumbersAreSinglePrecisionInAnyLocale) {
+  const char* const before = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = before ? before : "C";
+  std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  const auto m = read("+0.1 1e-50 -1e-400 0 0 1 0 0 0 0 1 0 0 0 0 1\n");
+  std::setlocale(LC_NUMERIC, saved.c_str());
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0][0][0], static_cast<double>(0.1f));
+  EXPECT_EQ(m[0][1][0], 0.0);
+  EXPECT_EQ(m[0][2][0], 0.0);
 }
 
 }  // namespace

@@ -1,23 +1,88 @@
 #include "MatrixList.h"
 
+#include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
-#include <locale>
+#include <limits>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <string_view>
+
+namespace {
+
+bool isBlank(const std::string& line) { return line.find_first_not_of(" \t\r\v\f") == std::string::npos; }
+
+enum class Parsed { number, notANumber, tooLarge };
+
+// The whole word as a float, whatever the process locale; "nan" and "inf"
+// parse (and are then refused as not finite), a magnitude too small for a
+// float becomes its nearest float.
+Parsed parseFloat(std::string_view word, float& value) {
+  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
+  const char* end = word.data() + word.size();
+  const auto result = std::from_chars(word.data(), end, value);
+  if (result.ptr != end) return Parsed::notANumber;
+  if (result.ec == std::errc()) return Parsed::number;
+  if (result.ec != std::errc::result_out_of_range) return Parsed::notANumber;
+  double wide = 0;
+  if (std::from_chars(word.data(), end, wide).ec == std::errc()) {
+    if (std::fabs(wide) > double(std::numeric_limits<float>::max())) return Parsed::tooLarge;
+    value = float(wide);
+    return Parsed::number;
+  }
+  // Beyond a double too: a positive exponent is too large, a negative one too small.
+  const std::size_t e = word.find_first_of("eE");
+  if (e != std::string_view::npos && e + 1 < word.size() && word[e + 1] == '-') {
+    value = 0.0f;
+    return Parsed::number;
+  }
+  return Parsed::tooLarge;
+}
+
+// A fault of the user's file, reported by the caller: no stack to log.
+[[noreturn]] void refuse(const std::string& path, const std::string& what) {
+  throw std::invalid_argument("Matrix file " + path + ": " + what);
+}
+
+}  // namespace
 
 std::vector<glm::dmat4> readMatrixList(const std::string& path) {
-  std::vector<glm::dmat4> matrices;
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) refuse(path, "is a folder, not a file");
   std::ifstream file(path);
+  if (!file.is_open()) refuse(path, "cannot be opened");
+  std::vector<glm::dmat4> matrices;
   std::string line;
+  std::size_t lineNumber = 0;
+  std::size_t blankLine = 0;  // the first of the blank lines read since the last matrix
   while (std::getline(file, line)) {
-    std::istringstream numbers(line);
-    numbers.imbue(std::locale::classic());
+    ++lineNumber;
+    if (isBlank(line)) {
+      if (blankLine == 0) blankLine = lineNumber;
+      continue;
+    }
+    const std::string at = "line " + std::to_string(lineNumber);
+    if (blankLine != 0) refuse(path, "line " + std::to_string(blankLine) + " is empty, before more matrices");
+    std::istringstream words(line);
     glm::mat4 m(0.0f);
     for (int i = 0; i < 16; ++i) {
-      float value;
-      if (!(numbers >> value)) return matrices;
+      std::string word;
+      if (!(words >> word)) refuse(path, at + " holds " + std::to_string(i) + " numbers, not 16");
+      const std::string number = "number " + std::to_string(i + 1) + " (" + word + ")";
+      float value = 0;
+      switch (parseFloat(word, value)) {
+        case Parsed::notANumber: refuse(path, at + ": " + number + " is not a number");
+        case Parsed::tooLarge: refuse(path, at + ": " + number + " is beyond a float's range");
+        case Parsed::number: break;
+      }
+      if (!std::isfinite(value)) refuse(path, at + ": " + number + " is not a finite number");
       m[i % 4][i / 4] = value;  // number row*4+column+1 goes to [column][row]
     }
     matrices.emplace_back(m);
   }
+  if (file.bad()) refuse(path, "cannot be read after line " + std::to_string(lineNumber));
+  if (matrices.empty()) refuse(path, "holds no matrix");
   return matrices;
 }

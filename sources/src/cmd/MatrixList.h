@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-// Reads matrices until the first line that does not hold 16 numbers; numbers
-// are read as 32-bit floats and widened. A file that cannot be opened gives an
-// empty list.
+// Reads one matrix per line; numbers are read as 32-bit floats and widened,
+// anything after the 16th number of a line is ignored, and empty lines at the
+// end are skipped. Throws std::invalid_argument naming the file, and the line
+// where there is one, for a file that cannot be opened or read, a file without
+// a matrix, a line without 16 numbers (an empty line before more matrices
+// included) and a number that is not finite or beyond a float's range.
 std::vector<glm::dmat4> readMatrixList(const std::string& path);

@@ -5,6 +5,7 @@ add_library(pelorix_runs STATIC
   ProjectionSeries.cpp
   ReconstructionSetup.cpp
   RenderRun.cpp
+  RunChecks.cpp
   RunFiles.cpp
   ScatterBlur.cpp
   ScatterMerge.cpp
@@ -22,6 +23,7 @@ pelorix_add_tests(pelorix_runs_tests
     ProjectionSeries_test.cpp
     ReconstructionSetup_test.cpp
     RenderRun_test.cpp
+    RunChecks_test.cpp
     ScatterBlur_test.cpp
     ScatterMerge_test.cpp
     ScatterRun_test.cpp

@@ -144,6 +144,10 @@ public:
   MatrixList transformationMatrices;
   std::int32_t Ncpu = -1;  // -1: all
   std::vector<std::int32_t> GPUids;
+  // Stored values of the last project read that could not be taken as they
+  // stand and were replaced (key -> message naming the key and the stored
+  // value). Not saved; a run from the file refuses them.
+  std::map<std::string, std::string> readFaults;
 
   // Defaults; reads "Ncpu" and "GPUids" from the user settings.
   World();
@@ -223,6 +227,10 @@ public:
   // single-precision renderer cannot hold, no energy band, and detector sizes
   // or projection counts whose images or geometry this machine cannot hold.
   std::map<std::string, std::string> getErrors() const;
+  // Values a run computes with but that deserve a word (key -> message naming
+  // the key): a band strategy or camera bit depth it does not know, a detector
+  // name the catalogue does not hold, a mesh that is not a closed surface.
+  std::map<std::string, std::string> getWarnings() const;
 
   // Stored results. The checks look only directly inside their folder.
   bool hasProjectionFiles() const;
@@ -243,6 +251,8 @@ private:
   void readSample(const QJsonObject& o);
   void resolveChainRecords(const QJsonObject& o);
   void correctScalars(const QJsonObject& o);
+  void checkStoredDensity(const QJsonObject& body, const std::string& name);
+  void checkStoredCount(const QJsonObject& o, const char* key, int lowest, int replacement);
   ReadStatus checkHash(const QJsonObject& o) const;
 };
 

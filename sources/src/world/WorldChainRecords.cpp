@@ -83,6 +83,9 @@ void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const Chain
   if (!found) {
     KVR_LOG(info) << keys.none;
     KVR_LOG(warning) << keys.defaulting;
+    // The line above names no key: say which of the file's entries gave nothing.
+    KVR_LOG(warning) << "World.read: neither \"" << keys.object << "\" nor \"" << keys.name
+                     << "\" gives a record; the default " << keys.object << " record is used";
     record = T();
   }
 }

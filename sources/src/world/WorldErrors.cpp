@@ -3,6 +3,9 @@
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
 #include "common/core/NumericUtils.h"
+#include "common/mesh/Mesh.h"
+#include "common/mesh/MeshManager.h"
+#include "world/records/DataBase.h"
 
 #include <QObject>
 
@@ -11,6 +14,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -91,6 +95,39 @@ void checkSizes(const World& w, ErrorMap& errors) {
                        QObject::tr(" of memory, this machine has ") + bytesText(memory) + ".");
 }
 
+// The projection tab offers 1 to 100 bands; each band is a rendering of every image.
+constexpr int kMaxEnergyBands = 100;
+
+// Images of each series: a scan needs a projection; references and darks may be left out.
+void checkCounts(const World& w, ErrorMap& errors) {
+  if (w.n < 1)
+    errors["n"] = text("n = " + QString::number(w.n) + ": " + QObject::tr("at least one projection is needed."));
+  const std::pair<const char*, std::int32_t> optional[] = {{"Nrefs", w.Nrefs}, {"Ndarks", w.Ndarks}};
+  for (const auto& [key, count] : optional)
+    if (count < 0)
+      errors[key] = text(QString(key) + " = " + QString::number(count) + ": " +
+                         QObject::tr("a number of images must be 0 or more."));
+}
+
+// Energies outside the element tables have no attenuation: the images would
+// hold clamped or extrapolated values, or nothing at all.
+void checkSourceEnergy(const Source& source, ErrorMap& errors) {
+  const auto [low, high] = PeriodicTable::getInstance(true).energyRange();
+  const QString range = QObject::tr("the element tables hold photon energies from ") + number(low) +
+                        QObject::tr(" to ") + number(high) + " eV.";
+  if (source.type == 4) {
+    if (!(source.energy >= low && source.energy <= high))
+      errors["source.energy"] = text("source.energy = " + number(source.energy) + " eV: " + range);
+    if (!std::isfinite(source.sigmaEnergy) || source.sigmaEnergy < 0)
+      errors["source.sigmaEnergy"] = text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
+                                          QObject::tr("an energy spread must be a finite number, 0 or more."));
+  } else if (source.type >= 1 && source.type <= 3) {
+    // A tube's photons reach the energy of its voltage.
+    if (!(source.voltage > 0 && source.voltage <= high))
+      errors["source.voltage"] = text("source.voltage = " + number(source.voltage) + " V: " + range);
+  }
+}
+
 void checkImpossibleValues(const World& w, ErrorMap& errors) {
   // The source cannot sit on the rotation axis: the magnification divides by d0.
   checkLength(errors, "d0", "d0", w.d0, false);
@@ -110,12 +147,26 @@ void checkImpossibleValues(const World& w, ErrorMap& errors) {
   if (!w.detector.lens.directCoupling && !(std::isfinite(magnification) && magnification > 0))
     errors["lens.magnification"] = text("lens.magnification = " + number(magnification) + ": " +
                                         QObject::tr("a magnification must be a finite number greater than 0."));
-  if (!std::isfinite(w.exposureTime) || w.exposureTime < 0)
+  // No exposure, no photon: every image would be a division by zero.
+  if (!std::isfinite(w.exposureTime) || w.exposureTime <= 0)
     errors["exposureTime"] = text("exposureTime = " + number(w.exposureTime) + " s: " +
-                                  QObject::tr("an exposure time must be a finite number, 0 or more."));
+                                  QObject::tr("an exposure time must be a finite number greater than 0."));
   if (w.components < 1)
     errors["components"] = text("components = " + QString::number(w.components) + ": " +
                                 QObject::tr("at least one energy band is needed."));
+  else if (w.components > kMaxEnergyBands)
+    errors["components"] = text("components = " + QString::number(w.components) + ": " +
+                                QObject::tr("at most %1 energy bands can be computed.").arg(kMaxEnergyBands));
+  checkCounts(w, errors);
+  checkSourceEnergy(w.source, errors);
+  const std::int32_t mtfModel = w.detector.mtf.model;
+  if (mtfModel < MTF::None || mtfModel > MTF::Curve)
+    errors["mtf.model"] = text("mtf.model = " + QString::number(mtfModel) + ": " +
+                               QObject::tr("the PSF model must be 0 (none), 1 (Gaussian), 2 (Lorentzian), "
+                                           "3 (data file) or 4 (curve)."));
+  if (w.scatterSimulationEnabled && w.Nparticles < 1)
+    errors["monteCarlo.Nparticles"] = text("monteCarlo.Nparticles = " + QString::number(w.Nparticles) + ": " +
+                                           QObject::tr("a scatter simulation needs at least one photon."));
   checkSizes(w, errors);
 }
 
@@ -135,4 +186,35 @@ std::map<std::string, std::string> World::getErrors() const {
                                      detector.scintillator.formula + text(QObject::tr(" is not a valid value."));
   checkImpossibleValues(*this, errors);
   return errors;
+}
+
+std::map<std::string, std::string> World::getWarnings() const {
+  ErrorMap warnings;
+  if (componentsStrategy != "Linear" && componentsStrategy != "Optimized")
+    warnings["componentsStrategy"] =
+        text("componentsStrategy = \"" + QString::fromStdString(componentsStrategy) + "\": " +
+             QObject::tr("not \"Linear\" nor \"Optimized\"; the energy bands are optimised."));
+  const std::int32_t bits = detector.screen.encodingBits;
+  if (bits < 1 || bits > 32)
+    warnings["screen.encodingBits"] = text("screen.encodingBits = " + QString::number(bits) + ": " +
+                                           QObject::tr("a camera has 1 to 32 bits; no computation uses the value."));
+  if (!detector.name.empty() && !DataBase<Detector>::getInstance().hasElement(detector.name))
+    warnings["detectorName"] =
+        text("detectorName = \"" + QString::fromStdString(detector.name) + "\": " +
+             QObject::tr("no detector of the catalogue has this name; the project's own scintillator, lens, "
+                         "camera and PSF are used."));
+  const auto checkMeshes = [&warnings](const ObjectSample& object) {
+    for (const auto& [key, mesh] : object.meshes) {
+      if (!mesh || !mesh->loaded || isClosedSurface(*mesh)) continue;
+      const std::string file = MeshManager::getInstance().resolveMeshPath(key).string();
+      warnings["mesh." + key.string()] =
+          text(QObject::tr("Mesh ") + QString::fromStdString(file) +
+               QObject::tr(" is not a closed surface: its inside is undefined and the images may be wrong there."));
+    }
+  };
+  for (const SampleComponent& c : sampleComponents) {
+    checkMeshes(c.objectSample);
+    for (const SampleSubComponent& s : c.sampleSubComponents) checkMeshes(s.objectSample);
+  }
+  return warnings;
 }

@@ -2,14 +2,17 @@
 
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
+#include "common/mesh/Mesh.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -95,7 +98,41 @@ const ImpossibleCase kImpossible[] = {
     {"sourceOnTheAxis", [](World& w) { w.d0 = 0; }, "d0", "d0 = 0 m: it must be greater than 0."},
     {"infiniteDistance", [](World& w) { w.d0 = std::numeric_limits<double>::infinity(); }, "d0", "d0 = inf m: "},
     {"negativeExposure", [](World& w) { w.exposureTime = -1; }, "exposureTime",
-     "exposureTime = -1 s: an exposure time must be a finite number, 0 or more."},
+     "exposureTime = -1 s: an exposure time must be a finite number greater than 0."},
+    {"noExposure", [](World& w) { w.exposureTime = 0; }, "exposureTime", "exposureTime = 0 s: "},
+    {"tooManyBands", [](World& w) { w.components = 100000; }, "components",
+     "components = 100000: at most 100 energy bands can be computed."},
+    {"noProjection", [](World& w) { w.n = 0; }, "n", "n = 0: at least one projection is needed."},
+    {"negativeReferences", [](World& w) { w.Nrefs = -1; }, "Nrefs", "Nrefs = -1: a number of images must be 0 or more."},
+    {"negativeDarks", [](World& w) { w.Ndarks = -2; }, "Ndarks", "Ndarks = -2: "},
+    {"lineBeyondTheTables",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.energy = 1e30;
+     },
+     "source.energy", "source.energy = 1e+30 eV: the element tables hold photon energies from "},
+    {"lineAtZero",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.energy = 0;
+     },
+     "source.energy", "source.energy = 0 eV: "},
+    {"negativeLineWidth",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.sigmaEnergy = -1;
+     },
+     "source.sigmaEnergy", "source.sigmaEnergy = -1 eV: "},
+    {"tubeBeyondTheTables", [](World& w) { w.source.voltage = 1e9; }, "source.voltage", "source.voltage = 1e+09 V: "},
+    {"nanTubeVoltage", [](World& w) { w.source.voltage = std::nan(""); }, "source.voltage", "source.voltage = nan V: "},
+    {"unknownPsfModel", [](World& w) { w.detector.mtf.model = 99; }, "mtf.model", "mtf.model = 99: "},
+    {"negativePsfModel", [](World& w) { w.detector.mtf.model = -1; }, "mtf.model", "mtf.model = -1: "},
+    {"scatterWithoutPhotons",
+     [](World& w) {
+       w.scatterSimulationEnabled = true;
+       w.Nparticles = -1;
+     },
+     "monteCarlo.Nparticles", "monteCarlo.Nparticles = -1: a scatter simulation needs at least one photon."},
     {"noBand", [](World& w) { w.components = 0; }, "components",
      "components = 0: at least one energy band is needed."},
     {"tinyPixel", [](World& w) { w.detector.screen.pixelSize_X = 1e-300; }, "screen.pixelSize_X",
@@ -143,13 +180,35 @@ TEST_P(ImpossibleValues, AreNamedWithTheirValue) {
 INSTANTIATE_TEST_SUITE_P(Table, ImpossibleValues, ::testing::ValuesIn(kImpossible),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SetUpErrors, ZeroLengthsDensitiesAndExposureArePossible) {
+TEST_F(SetUpErrors, ZeroLengthsDensitiesAndSeriesArePossible) {
   World w = loaded();
   w.d1 = 0;
   w.detector.thickness = 0;
-  w.exposureTime = 0;
   w.filters.push_back(Filter{"Al", 0, 0});
   w.source.dim_x = w.source.dim_y = 0;
+  w.Nrefs = w.Ndarks = 0;
+  // Photons without a photon count: no Monte Carlo run is asked for.
+  w.Nparticles = -1;
+  EXPECT_TRUE(w.getErrors().empty());
+}
+
+// The tables run from the FFAST tables' lowest energy to the 10 MeV where the
+// XCOM tables end; the edges themselves are inside.
+TEST_F(SetUpErrors, SourceEnergiesAtTheEdgesOfTheTablesPass) {
+  const auto [low, high] = PeriodicTable::getInstance(true).energyRange();
+  EXPECT_NEAR(high, 1e7, 1.0);
+  EXPECT_GT(low, 0.0);
+  EXPECT_LT(low, 100.0);
+  World w = loaded();
+  w.source.type = 4;
+  for (const double energy : {low, high}) {
+    w.source.energy = energy;
+    EXPECT_TRUE(w.getErrors().empty()) << energy;
+  }
+  w.source.energy = high * 1.001;
+  EXPECT_EQ(w.getErrors().count("source.energy"), 1u);
+  w.source.type = 1;
+  w.source.voltage = high;
   EXPECT_TRUE(w.getErrors().empty());
 }
 
@@ -176,5 +235,77 @@ TEST_F(SetUpErrors, ADetectorBeyondTheMachinesMemory) {
   ASSERT_EQ(errors.count("detector.size"), 1u);
   EXPECT_NE(errors.at("detector.size").find(" of memory, this machine has "), std::string::npos);
 }
+
+// ---- Warnings: values a run computes with, named with their key.
+
+// A tetrahedron, whole or without its last face, as a loaded mesh.
+std::shared_ptr<Mesh> tetrahedron(bool closed) {
+  auto mesh = std::make_shared<Mesh>();
+  const glm::vec4 a(0, 0, 0, 1), b(1, 0, 0, 1), c(0, 1, 0, 1), d(0, 0, 1, 1);
+  const std::vector<std::array<glm::vec4, 3>> faces = {{a, c, b}, {a, b, d}, {b, c, d}, {a, d, c}};
+  for (size_t f = 0; f < (closed ? 4u : 3u); ++f) {
+    const uint32_t first = uint32_t(mesh->points.size());
+    for (const glm::vec4& p : faces[f]) mesh->points.push_back(p);
+    mesh->triangles.push_back({first, first + 1, first + 2});
+  }
+  mesh->loaded = true;
+  return mesh;
+}
+
+struct WarningCase {
+  const char* name;
+  std::function<void(World&)> set;
+  const char* key;  // empty: no warning
+  const char* says;
+};
+
+const WarningCase kWarnings[] = {
+    {"soundSetUp", [](World&) {}, "", ""},
+    {"optimisedBands", [](World& w) { w.componentsStrategy = "Optimized"; }, "", ""},
+    {"unknownBandStrategy", [](World& w) { w.componentsStrategy = "bogus"; }, "componentsStrategy",
+     "componentsStrategy = \"bogus\": not \"Linear\" nor \"Optimized\"; the energy bands are optimised."},
+    {"noBits", [](World& w) { w.detector.screen.encodingBits = 0; }, "screen.encodingBits",
+     "screen.encodingBits = 0: a camera has 1 to 32 bits"},
+    {"tooManyBits", [](World& w) { w.detector.screen.encodingBits = 64; }, "screen.encodingBits",
+     "screen.encodingBits = 64: "},
+    {"unknownDetector", [](World& w) { w.detector.name = "Nowhere 1x"; }, "detectorName",
+     "detectorName = \"Nowhere 1x\": no detector of the catalogue has this name"},
+    {"openMesh", [](World& w) { w.sampleComponents[0].objectSample.meshes.begin()->second = tetrahedron(false); },
+     "mesh.a.stl", "Mesh a.stl is not a closed surface"},
+    {"openSubComponentMesh",
+     [](World& w) {
+       SampleSubComponent hole;
+       hole.name = "Box#1";
+       hole.objectSample.meshes[boost::filesystem::path("hole.stl")] = tetrahedron(false);
+       hole.objectSample.setMaterialFormula("Al");
+       w.sampleComponents[0].sampleSubComponents.push_back(hole);
+     },
+     "mesh.hole.stl", "Mesh hole.stl is not a closed surface"},
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const WarningCase& c, std::ostream* os) { *os << c.name; }
+
+class SetUpWarnings : public SetUpErrors, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(SetUpWarnings, NameTheKeyAndLeaveNoError) {
+  World w = loaded();
+  SampleComponent box = waterBox();
+  box.objectSample.meshes.begin()->second = tetrahedron(true);
+  w.sampleComponents.push_back(box);
+  GetParam().set(w);
+  EXPECT_TRUE(w.getErrors().empty()) << keysOf(w.getErrors());
+  const auto warnings = w.getWarnings();
+  if (std::string(GetParam().key).empty()) {
+    EXPECT_TRUE(warnings.empty()) << keysOf(warnings);
+    return;
+  }
+  ASSERT_EQ(warnings.size(), 1u) << keysOf(warnings);
+  ASSERT_EQ(warnings.count(GetParam().key), 1u) << keysOf(warnings);
+  EXPECT_EQ(warnings.at(GetParam().key).rfind(GetParam().says, 0), 0u) << warnings.at(GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SetUpWarnings, ::testing::ValuesIn(kWarnings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,8 +10,13 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QObject>
 
 #include <boost/filesystem/operations.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 
 namespace fs = boost::filesystem;
@@ -21,6 +26,12 @@ namespace {
 std::string toStd(const QJsonValue& v) { return v.toString().toStdString(); }
 
 bool present(const QJsonObject& o, const char* key) { return !o.value(key).isUndefined(); }
+
+// A stored value as a message shows it: a number in short form, else its JSON text.
+QString storedText(const QJsonValue& v) {
+  if (v.isDouble()) return QString::number(v.toDouble());
+  return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
 
 template <class T>
 QJsonObject recordObject(const T& record) {
@@ -120,6 +131,18 @@ void World::readOutputFolders(const QJsonObject& o) {
     reconstructionDirectory = absoluteOutputFolder(project, toStd(o["reconstructionDirectory"]));
 }
 
+// A body's stored density that its reader replaces by 0 (negative, not a
+// number): the body would vanish from the images without a word.
+void World::checkStoredDensity(const QJsonObject& body, const std::string& name) {
+  const QJsonValue v = body.value(QLatin1String("density"));
+  if (v.isUndefined() || (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() >= 0)) return;
+  const std::string key = "objectSample.density" + name;
+  readFaults[key] = QObject::tr("Object ").toStdString() + name + ": density = " + storedText(v).toStdString() +
+                    " kg/m3" + QObject::tr(" in the project file: a density must be a finite number, 0 or more.")
+                                   .toStdString();
+  KVR_LOG(error) << "World.read: " << readFaults[key];
+}
+
 void World::readSample(const QJsonObject& o) {
   sampleComponents.clear();
   try {
@@ -127,6 +150,13 @@ void World::readSample(const QJsonObject& o) {
       SampleComponent c;
       c.sampleComponentType = 2;
       if (!c.read(v.toObject())) KVR_LOG(info) << "Object reading failed.";
+      const QJsonObject stored = v.toObject();
+      checkStoredDensity(stored.value("objectSample").toObject(), c.name);
+      const QJsonArray subs = stored.value(stored.contains("holes") ? "holes" : "sampleSubComponents").toArray();
+      for (int i = 0; i < subs.size() && size_t(i) < c.sampleSubComponents.size(); ++i) {
+        const QJsonObject body = subs.at(i).toObject().value("objectSample").toObject();
+        checkStoredDensity(body, c.sampleSubComponents[size_t(i)].name);
+      }
       sampleComponents.push_back(std::move(c));
     }
     for (const QJsonValue& v : o["objects"].toArray()) {
@@ -134,6 +164,7 @@ void World::readSample(const QJsonObject& o) {
       c.name = defaultComponentName(sampleComponents.size());
       c.sampleComponentType = 2;
       if (!c.objectSample.read(v.toObject())) KVR_LOG(info) << "Object reading failed (old format).";
+      checkStoredDensity(v.toObject(), c.name);
       sampleComponents.push_back(std::move(c));
     }
   } catch (const std::exception& e) {
@@ -147,6 +178,7 @@ void World::readSample(const QJsonObject& o) {
 }
 
 ReadStatus World::read(const QJsonObject& o) {
+  readFaults.clear();
   readOutputFolders(o);
   worldkeys::readScalars(o, *this);
   correctScalars(o);
@@ -163,10 +195,35 @@ ReadStatus World::read(const QJsonObject& o) {
   return checkHash(o);
 }
 
+// A stored image count that is not a whole number from `lowest` to the
+// largest int32 reads as 0 and is then replaced: that is a fault of the file,
+// recorded under its key. A stored 0 where 0 is allowed is replaced by
+// `replacement` all the same, with a warning.
+void World::checkStoredCount(const QJsonObject& o, const char* key, int lowest, int replacement) {
+  if (!present(o, key)) return;
+  const QJsonValue v = o.value(key);
+  const double d = v.toDouble(std::nan(""));
+  const bool whole = v.isDouble() && std::isfinite(d) && d == std::floor(d);
+  if (whole && d >= lowest && d <= std::numeric_limits<std::int32_t>::max()) {
+    if (d < 1)
+      KVR_LOG(warning) << "World.read: " << key << " = 0 is read as " << replacement
+                       << ": a series of the file is never left out";
+    return;
+  }
+  readFaults[key] = std::string(key) + " = " + storedText(v).toStdString() + ": " +
+                    QObject::tr("a number of images must be a whole number from %1 to 2147483647.")
+                        .arg(lowest)
+                        .toStdString();
+  KVR_LOG(error) << "World.read: " << readFaults[key];
+}
+
 // What the table's conversions cannot say: no scan without an angle range or
 // without images, and the key that older versions wrote for the phase switch.
 void World::correctScalars(const QJsonObject& o) {
   if (present(o, "angleRange") && angleRange <= 0) angleRange = 360;
+  checkStoredCount(o, "n", 1, 100);
+  checkStoredCount(o, "Nrefs", 0, 40);
+  checkStoredCount(o, "Ndarks", 0, 40);
   if (n < 1) n = 100;
   if (Nrefs < 1) Nrefs = 40;
   if (Ndarks < 1) Ndarks = 40;

@@ -153,6 +153,100 @@ INSTANTIATE_TEST_SUITE_P(
         MemberCase{"monteCarlo.Nparticles", 2.5, [](const World& w) { return w.Nparticles == 0; }},
         MemberCase{"disablePhaseContrast", true, [](const World& w) { return !w.disablePhaseSim; }}));
 
+// Stored values the reader replaces: the replacement stands as the file
+// format has it, and a value that is not what it should be is recorded under
+// its key, with the stored value, so that a run can refuse it.
+struct StoredFaultCase {
+  const char* name;
+  const char* key;
+  QJsonValue value;
+  const char* fault;  // the fault's message; empty: none
+};
+
+class StoredFaults : public ProjectFile, public ::testing::WithParamInterface<StoredFaultCase> {};
+
+TEST_P(StoredFaults, AreRecordedUnderTheirKey) {
+  QJsonObject o = savedObject(freshWorld());
+  o.remove("hash");
+  o[GetParam().key] = GetParam().value;
+  writeObject(o);
+  World r = freshWorld();
+  kvr::log::CaptureSink capture;
+  readBack(r);
+  const std::string fault = GetParam().fault;
+  if (fault.empty()) {
+    EXPECT_TRUE(r.readFaults.empty()) << r.readFaults.begin()->second;
+    return;
+  }
+  ASSERT_EQ(r.readFaults.size(), 1u);
+  EXPECT_EQ(r.readFaults.at(GetParam().key), fault);
+  EXPECT_TRUE(capture.contains("World.read: " + fault));
+  // A second read of a sound file forgets the fault.
+  o[GetParam().key] = 7;
+  writeObject(o);
+  readBack(r);
+  EXPECT_TRUE(r.readFaults.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredFaults,
+    ::testing::Values(
+        StoredFaultCase{"noProjection", "n", 0, "n = 0: a number of images must be a whole number from 1 to 2147483647."},
+        StoredFaultCase{"halfProjection", "n", 2.5, "n = 2.5: a number of images must be a whole number from 1 to "
+                                                    "2147483647."},
+        StoredFaultCase{"aTrillionProjections", "n", 1e12, "n = 1e+12: a number of images must be a whole number "
+                                                           "from 1 to 2147483647."},
+        StoredFaultCase{"textCount", "Nrefs", "4", "Nrefs = \"4\": a number of images must be a whole number from 0 "
+                                                  "to 2147483647."},
+        StoredFaultCase{"negativeDarks", "Ndarks", -5, "Ndarks = -5: a number of images must be a whole number from 0 "
+                                                      "to 2147483647."},
+        StoredFaultCase{"largestCount", "Nrefs", 2147483647, ""},
+        StoredFaultCase{"noDark", "Ndarks", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectFile, AStoredZeroSeriesIsReplacedWithAWarning) {
+  QJsonObject o = savedObject(freshWorld());
+  o.remove("hash");
+  o["Ndarks"] = 0;
+  writeObject(o);
+  World r = freshWorld();
+  kvr::log::CaptureSink capture;
+  readBack(r);
+  EXPECT_EQ(r.Ndarks, 40);
+  EXPECT_TRUE(capture.contains("World.read: Ndarks = 0 is read as 40: a series of the file is never left out"));
+}
+
+// A body whose stored density the reader turns into 0 would vanish from the images.
+TEST_F(ProjectFile, AStoredNegativeDensityIsAFaultOfItsBody) {
+  World w = freshWorld();
+  SampleComponent box;
+  box.name = "Box";
+  SampleSubComponent hole;
+  hole.name = "Box#1";
+  box.sampleSubComponents.push_back(hole);
+  w.sampleComponents.push_back(box);
+  QJsonObject o = savedObject(w);
+  o.remove("hash");
+  QJsonArray components = o["sampleComponents"].toArray();
+  QJsonObject component = components[0].toObject();
+  QJsonArray subs = component["sampleSubComponents"].toArray();
+  QJsonObject sub = subs[0].toObject();
+  QJsonObject body = sub["objectSample"].toObject();
+  body["density"] = -2700;
+  sub["objectSample"] = body;
+  subs[0] = sub;
+  component["sampleSubComponents"] = subs;
+  components[0] = component;
+  o["sampleComponents"] = components;
+  writeObject(o);
+  World r = freshWorld();
+  readBack(r);
+  EXPECT_EQ(r.sampleComponents.at(0).sampleSubComponents.at(0).objectSample.getDensity(), 0.0);
+  ASSERT_EQ(r.readFaults.size(), 1u);
+  EXPECT_EQ(r.readFaults.at("objectSample.densityBox#1"),
+            "Object Box#1: density = -2700 kg/m3 in the project file: a density must be a finite number, 0 or more.");
+}
+
 struct CountCase {
   std::int64_t particles;
   std::int64_t drawn;

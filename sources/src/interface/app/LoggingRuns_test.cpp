@@ -61,6 +61,10 @@ protected:
                QString::fromStdString(dataHome.empty() ? (home_.path() / "data").string() : dataHome.string()));
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_CACHE_HOME", home + "/cache");
+    // In a sanitizer build the probe's deliberate crashes go to the program's
+    // own handlers, which these tests are about, not to the sanitizer's.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") +
+                                   ":handle_segv=0:handle_sigbus=0:handle_abort=0:allow_user_segv_handler=1");
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(home);
     p->start(PELORIX_LOGGING_PROBE, args);

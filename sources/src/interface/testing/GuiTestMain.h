@@ -26,6 +26,7 @@ int runGuiTests(int argc, char** argv) {
   UserFolderIsolation userFolders;
   // Also lets the build list the tests of a display program without an X server.
   fallBackToOffscreenWithoutDisplay();
+  keepGlDriverLoadedToTheEnd();
   Application app(argc, argv);
   setApplicationNames();
   ::testing::UnitTest::GetInstance()->listeners().Append(new DialogSeamReset);

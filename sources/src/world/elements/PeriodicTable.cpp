@@ -1,7 +1,9 @@
 #include "PeriodicTable.h"
 
 #include "common/core/Errors.h"
+#include "ElementConstants.h"
 
+#include <algorithm>
 #include <iterator>
 
 PeriodicTable& PeriodicTable::getInstance(bool mustBeLoaded) {
@@ -76,6 +78,24 @@ PeriodicTable::Data PeriodicTable::spectrum(int atomicNumber, double wavelength)
   const double span = upper->first - lower->first;
   if (!(span > 0)) return lower->second;
   return blend(lower->second, upper->second, (wavelength - lower->first) / span);
+}
+
+std::pair<double, double> PeriodicTable::energyRange() const {
+  // Keys are wavelengths: the longest is the lowest energy.
+  double longest = 0, shortest = 0;
+  bool any = false;
+  for (const auto& table : tables_) {
+    if (table.empty()) continue;
+    const double low = table.begin()->first, high = table.rbegin()->first;
+    longest = any ? std::min(longest, high) : high;
+    shortest = any ? std::max(shortest, low) : low;
+    any = true;
+  }
+  if (!any) return {0.0, 0.0};
+  const auto eV = [](double wavelength) {
+    return elements::kPlanckTimesLightSpeed / (wavelength * elements::kElementaryCharge);
+  };
+  return {eV(longest), eV(shortest)};
 }
 
 PeriodicTable::Data PeriodicTable::spectrum(const std::string& symbolOrName, double wavelength) const {

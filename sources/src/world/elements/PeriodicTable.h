@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CompositeMaterial;
@@ -59,6 +60,10 @@ public:
   // tabulated wavelength, extrapolated from the two longest above the longest.
   Data spectrum(int atomicNumber, double wavelength) const;
   Data spectrum(const std::string& symbolOrName, double wavelength) const;
+  // Photon energies in eV that every loaded element tabulates: the highest of
+  // their lowest tabulated energies and the lowest of their highest. {0, 0}
+  // before a load. Outside it the values are clamped or extrapolated.
+  std::pair<double, double> energyRange() const;
 
   // Composite materials. Densities in kg/m3; -1 when the caller has none.
 

@@ -2717,7 +2717,8 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+24"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+28"/>
+        <location filename="../../../world/WorldFile.cpp" line="+140"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -2758,11 +2759,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+1"/>
+        <location line="+62"/>
         <source> to </source>
         <translation> en </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-56"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
@@ -2798,19 +2800,79 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> projections&#xa0;: leur géométrie seule demande </translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+11"/>
+        <source>at least one projection is needed.</source>
+        <translation>au moins une projection est nécessaire.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>a number of images must be 0 or more.</source>
+        <translation>un nombre d&apos;images doit être positif ou nul.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>the element tables hold photon energies from </source>
+        <translation>les tables des éléments couvrent les énergies de photon de </translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>an energy spread must be a finite number, 0 or more.</source>
+        <translation>une largeur en énergie doit être un nombre fini, positif ou nul.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>a magnification must be a finite number greater than 0.</source>
         <translation>un grandissement doit être un nombre fini supérieur à 0.</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>an exposure time must be a finite number, 0 or more.</source>
-        <translation>un temps d&apos;exposition doit être un nombre fini, positif ou nul.</translation>
+        <location line="+4"/>
+        <source>an exposure time must be a finite number greater than 0.</source>
+        <translation>un temps d&apos;exposition doit être un nombre fini strictement positif.</translation>
+    </message>
+    <message>
+        <location line="+43"/>
+        <source>not &quot;Linear&quot; nor &quot;Optimized&quot;; the energy bands are optimised.</source>
+        <translation>ni « Linear » ni « Optimized » ; les bandes d&apos;énergie sont optimisées.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>a camera has 1 to 32 bits; no computation uses the value.</source>
+        <translation>une caméra a de 1 à 32 bits ; aucun calcul n&apos;utilise cette valeur.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>no detector of the catalogue has this name; the project&apos;s own scintillator, lens, camera and PSF are used.</source>
+        <translation>aucun détecteur du catalogue ne porte ce nom ; le scintillateur, l&apos;objectif, la caméra et la PSF du projet sont utilisés.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Mesh </source>
+        <translation>Le maillage </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source> is not a closed surface: its inside is undefined and the images may be wrong there.</source>
+        <translation> n&apos;est pas une surface fermée : son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
+    </message>
+    <message>
+        <location line="-56"/>
+        <source>at least one energy band is needed.</source>
+        <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>at least one energy band is needed.</source>
-        <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
+        <source>at most %1 energy bands can be computed.</source>
+        <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the PSF model must be 0 (none), 1 (Gaussian), 2 (Lorentzian), 3 (data file) or 4 (curve).</source>
+        <translation>le modèle de PSF doit être 0 (aucun), 1 (gaussien), 2 (lorentzien), 3 (fichier de données) ou 4 (courbe).</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>a scatter simulation needs at least one photon.</source>
+        <translation>une simulation de diffusion nécessite au moins un photon.</translation>
     </message>
     <message>
         <location line="+16"/>
@@ -2906,6 +2968,16 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location line="+6"/>
         <source>counts</source>
         <translation>coups</translation>
+    </message>
+    <message>
+        <location filename="../../../world/WorldFile.cpp" line="+1"/>
+        <source> in the project file: a density must be a finite number, 0 or more.</source>
+        <translation> dans le fichier du projet : une densité doit être un nombre fini, positif ou nul.</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>a number of images must be a whole number from %1 to 2147483647.</source>
+        <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/RunChecks.h"
 
 namespace projection {
 
@@ -67,8 +68,9 @@ bool holdsEntries(const std::string& folder) {
 
 bool ProjectionWidget::checkParameters() { return world_ && checkParameters(*world_); }
 
-bool ProjectionWidget::checkParameters(const World& world) {
-  const std::map<std::string, std::string> errors = world.getErrors();
+bool ProjectionWidget::checkParameters(const World& world) { return showParameterErrors(world.getErrors()); }
+
+bool ProjectionWidget::showParameterErrors(const std::map<std::string, std::string>& errors) {
   if (errors.empty()) return true;
   QString text;
   for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
@@ -108,6 +110,8 @@ void ProjectionWidget::runSimulation() {
     return;
   }
   if (!prepareProjectionsFolder()) return;
+  // Counts that are not numbers and series beyond the disk, as the console program refuses them.
+  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return;
   // A removal of stale files that began since the check holds the flag for a moment.
   if (!tryHoldRunningFlag()) {
     waitForRemovals();

@@ -33,6 +33,7 @@
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
+#include "runs/RunChecks.h"
 
 namespace {
 
@@ -562,6 +563,26 @@ TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
   for (const auto& entry : world.getErrors()) expected += QString::fromStdString(entry.second) + "\n";
   EXPECT_EQ(dialogs.asked()[0].text, expected);
   EXPECT_EQ(processing->count(), 0);
+}
+
+// The console program's refusals of what only a run can tell, with the same texts.
+TEST_F(ProjectionRunTest, SeriesBeyondTheDiskAndCountsThatAreNotNumbersAreRefusedAsByTheConsoleProgram) {
+  const std::function<void(World&)> edits[] = {[](World& w) { w.Nrefs = 2147483647; },
+                                               [](World& w) { w.exposureTime = 1e300; }};
+  for (const auto& edit : edits) {
+    World before = world;
+    edit(world);
+    ASSERT_TRUE(world.getErrors().empty());
+    const auto errors = runs::renderErrors(world, world.projectionsDirectory);
+    ASSERT_EQ(errors.size(), 1u);
+    dialogs.answerMessageBox(QMessageBox::Ok, "Parameter error");
+    tab->runSimulation();
+    ASSERT_FALSE(dialogs.asked().empty());
+    EXPECT_EQ(dialogs.asked().back().text, QString::fromStdString(errors.begin()->second) + "\n");
+    EXPECT_EQ(processing->count(), 0);
+    EXPECT_EQ(tab->renderersStarted(), 0);
+    world = before;
+  }
 }
 
 // The run waits for the removals that hold the running flag; the news that

@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -170,6 +171,8 @@ private:
   // The box of an operation asked without a World; true when there is none.
   bool reportMissingWorld(const QString& title);
   bool checkParameters(const World& world);
+  // True without errors; else their messages, one per line, in a "Parameter error" box.
+  bool showParameterErrors(const std::map<std::string, std::string>& errors);
   bool refuseWhileLoading(const World& world);
   // The run waits for the removals of stale results that hold the running
   // flag; removalsDone starts it.

@@ -1,0 +1,68 @@
+#include "runs/RunChecks.h"
+
+#include "runs/RunsTestSupport_test.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+class RunChecksTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    world = runs::test::projectWorld(8, false, project);
+    world.projectLoaded = true;
+    world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000, 1.0f));
+    world.n = 3;
+    world.Nrefs = 2;
+    world.Ndarks = 1;
+  }
+  // One float32 image of the detector and its header allowance.
+  double imageBytes() const { return double(world.width) * world.height * 4 + 16384; }
+
+  kvr::test::TempDir project;
+  World world;
+};
+
+TEST_F(RunChecksTest, TheSeriesSizeCountsEveryImageOfEverySeries) {
+  EXPECT_EQ(runs::acquisitionBytes(world), 6 * imageBytes());
+  world.saveImageComponentsSeparately = true;
+  world.components = 2;  // each projection also writes its two band images
+  EXPECT_EQ(runs::acquisitionBytes(world), (3 * 3 + 3) * imageBytes());
+  world.projectionMatrices.assign(5, glm::dmat4(1.0));  // the matrices set the projections
+  EXPECT_EQ(runs::acquisitionBytes(world), (5 * 3 + 3) * imageBytes());
+}
+
+TEST_F(RunChecksTest, ASeriesFitsTheFreeSpaceToTheByte) {
+  const double needed = runs::acquisitionBytes(world);
+  EXPECT_TRUE(runs::renderErrors(world, world.projectionsDirectory, needed).empty());
+  const auto errors = runs::renderErrors(world, world.projectionsDirectory, needed - 1);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors.at("disk").find("(3 projection(s), 2 reference and 1 dark image(s) of 8 x 8 pixels), the disk of " +
+                                   world.projectionsDirectory + " has "),
+            std::string::npos)
+      << errors.at("disk");
+}
+
+TEST_F(RunChecksTest, CountsThatAreNotFiniteAreNamed) {
+  EXPECT_TRUE(runs::renderErrors(world, world.projectionsDirectory).empty());
+  world.exposureTime = 1e300;
+  const auto errors = runs::renderErrors(world, world.projectionsDirectory);
+  ASSERT_EQ(errors.count("counts"), 1u);
+  EXPECT_EQ(errors.at("counts").rfind("The camera counts of the spectrum are not finite numbers", 0), 0u);
+}
+
+// The set-up's own faults and those of the file come first: nothing is computed for them.
+TEST_F(RunChecksTest, AnAcquisitionReportsTheSetUpAndFileFaultsAlone) {
+  world.readFaults["n"] = "n = 2.5: stored";
+  world.exposureTime = 0;
+  const auto errors = runs::acquisitionErrors(world, world.projectionsDirectory, 0);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors.at("n"), "n = 2.5: stored");
+  EXPECT_EQ(errors.count("exposureTime"), 1u);
+}
+
+}  // namespace
