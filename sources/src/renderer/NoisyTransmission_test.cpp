@@ -7,6 +7,7 @@
 
 #include "Renderer.h"
 
+#include "RenderNames.h"
 #include "RendererTestSupport_test.h"
 #include "common/testsupport/TempDir.h"
 #include "renderer/noise/Noise.h"
@@ -31,10 +32,9 @@ constexpr double thickness = 1.5e-3;  // m, along the beam
 double meanOf(const std::vector<float>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); }
 
 // Mean of the images of one series, pixel by pixel pooled.
-double seriesMean(const kvr::test::TempDir& out, const std::string& prefix, int count) {
+double seriesMean(const kvr::test::TempDir& out, const std::string& seriesPrefix, int count) {
   double sum = 0.0;
-  for (int i = 0; i < count; ++i) sum += meanOf(readImage(out.file(prefix + std::string(i < 10 ? "000" : "00") +
-                                                                    std::to_string(i) + ".tif")));
+  for (int i = 0; i < count; ++i) sum += meanOf(readImage(out.file(seriesImageName(seriesPrefix, i, "tif"))));
   return sum / count;
 }
 
@@ -73,8 +73,9 @@ class NoisySlab : public ::testing::Test {
   double correctedTransmission() {
     Renderer renderer(world);
     renderer.render(out.path().string() + "/");
-    const double dark = seriesMean(out, "dark_", world.Ndarks);
-    return (seriesMean(out, "proj_", world.n) - dark) / (seriesMean(out, "ref_", world.Nrefs) - dark);
+    const double dark = seriesMean(out, darkSeriesPrefix(""), world.Ndarks);
+    return (seriesMean(out, projectionSeriesPrefix(""), world.n) - dark) /
+           (seriesMean(out, referenceSeriesPrefix(""), world.Nrefs) - dark);
   }
 
   kvr::test::TempDir project, out;
@@ -130,7 +131,7 @@ TEST_P(NoisyReference, HasTheReportedMeanAndNoise) {
   ASSERT_LT(model.psfNoiseReduction, 0.2f);
   std::vector<float> values;
   for (int i = 0; i < world.Nrefs; ++i) {
-    const std::vector<float> v = readImage(out.file("ref_000" + std::to_string(i) + ".tif"));
+    const std::vector<float> v = readImage(out.file(seriesImageName(referenceSeriesPrefix(""), i, "tif")));
     values.insert(values.end(), v.begin(), v.end());
   }
   const double n = double(values.size()), mean = meanOf(values);
