@@ -4,14 +4,18 @@
 #include <vtkCamera.h>
 #include <vtkMath.h>
 #include <vtkRenderWindow.h>
+#include <vtkTextProperty.h>
 
 #include <QTimer>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "interface/viewers/scene3d/CameraFit.h"
 #include "interface/viewers/scene3d/GlmToVtk.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 
@@ -41,6 +45,24 @@ bool posedBounds(vtkPolyData& data, const glm::mat4& pose, double out[6]) {
     }
   }
   return true;
+}
+
+// The power of ten (a multiple of three) by which an axis from low to high
+// is labelled, so that its labels read in m, mm, um or nm.
+int labelPower(double low, double high) {
+  const double reach = std::max(std::abs(low), std::abs(high));
+  if (!(reach > 0.0) || reach >= kEmptyBound) return 0;
+  const int power = 3 * static_cast<int>(std::floor(std::floor(std::log10(reach)) / 3.0));
+  return std::clamp(power, -9, 0);
+}
+
+const char* unitOfPower(int power) {
+  switch (power) {
+    case -9: return "nm";
+    case -6: return "\u00b5m";
+    case -3: return "mm";
+    default: return "m";
+  }
 }
 
 }  // namespace
@@ -79,6 +101,7 @@ void Viewer3D_V2::refresh() {
   cubeAxes_->SetAxisBaseForY(yBase.x, yBase.y, yBase.z);
   cubeAxes_->SetAxisBaseForZ(zBase.x, zBase.y, zBase.z);
   showAxisLabelsWhereTheyFit(bounds, {glm::vec3(xBase), glm::vec3(yBase), glm::vec3(zBase)});
+  labelAxesInUnitsOfTheirSize(bounds);
 
   updateScreen();
   updateArrows();
@@ -86,28 +109,42 @@ void Viewer3D_V2::refresh() {
   renderWindow()->Render();
 }
 
+glm::dvec2 Viewer3D_V2::shownAt(const glm::dvec3& p) const {
+  sceneRenderer_->SetWorldPoint(p.x, p.y, p.z, 1.0);
+  sceneRenderer_->WorldToDisplay();
+  const double* shown = sceneRenderer_->GetDisplayPoint();
+  return {shown[0], shown[1]};
+}
+
 // The labels of an axis drawn shorter than kLabelledAxisPixels would run
 // into each other (and into the titles): they show once the user zooms in.
 void Viewer3D_V2::showAxisLabelsWhereTheyFit(const double bounds[6], const std::array<glm::vec3, 3>& bases) {
   const bool empty = bounds[0] > bounds[1];
   const glm::vec3 low(bounds[0], bounds[2], bounds[4]);
-  const auto toScreen = [this](const glm::vec3& p) {
-    sceneRenderer_->SetWorldPoint(p.x, p.y, p.z, 1.0);
-    sceneRenderer_->WorldToDisplay();
-    const double* shown = sceneRenderer_->GetDisplayPoint();
-    return glm::dvec2(shown[0], shown[1]);
-  };
   std::array<bool, 3> fits{};
   for (std::size_t k = 0; k < 3 && !empty; ++k) {
     // A point of the axes' frame lies at x xBase + y yBase + z zBase.
     const glm::vec3 start = low.x * bases[0] + low.y * bases[1] + low.z * bases[2];
     const float extent = static_cast<float>(bounds[2 * k + 1] - bounds[2 * k]);
-    fits[k] = glm::distance(toScreen(start), toScreen(start + extent * bases[k])) / devicePixelRatioF() >=
+    fits[k] = glm::distance(shownAt(start), shownAt(start + extent * bases[k])) / devicePixelRatioF() >=
               kLabelledAxisPixels;
   }
   cubeAxes_->SetXAxisLabelVisibility(fits[0]);
   cubeAxes_->SetYAxisLabelVisibility(fits[1]);
   cubeAxes_->SetZAxisLabelVisibility(fits[2]);
+}
+
+// The labels of each axis in the unit its length reads best in, the axis'
+// title saying which; the titles stand at the triad's arrow tips (updateArrows).
+void Viewer3D_V2::labelAxesInUnitsOfTheirSize(const double bounds[6]) {
+  std::array<int, 3> powers{};
+  for (int k = 0; k < 3; ++k) powers[static_cast<std::size_t>(k)] = labelPower(bounds[2 * k], bounds[2 * k + 1]);
+  cubeAxes_->SetLabelScaling(false, powers[0], powers[1], powers[2]);
+  const char* names[3] = {cubeAxes_->GetXTitle(), cubeAxes_->GetYTitle(), cubeAxes_->GetZTitle()};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string title = std::string(names[k]) + " (" + unitOfPower(powers[k]) + ")";
+    axisTitles_[k]->SetInput(title.c_str());
+  }
 }
 
 // Each arrow points along +X from the origin. The transforms pre-multiply, so
@@ -123,6 +160,38 @@ void Viewer3D_V2::updateArrows() {
   }
   arrowTransforms_[1]->RotateWXYZ(90.0, 0.0, 0.0, 1.0);
   arrowTransforms_[2]->RotateWXYZ(-90.0, 0.0, 1.0, 0.0);
+  placeAxisTitles();
+}
+
+// Each title just beyond its arrow's tip, running away from the origin on
+// screen, so that the three never cover each other or their arrows.
+void Viewer3D_V2::placeAxisTitles() {
+  for (std::size_t i = 0; i < 3; ++i) {
+    double origin[3] = {0.0, 0.0, 0.0};
+    double tip[3] = {1.0, 0.0, 0.0};
+    arrowTransforms_[i]->TransformPoint(origin, origin);
+    arrowTransforms_[i]->TransformPoint(tip, tip);
+    vtkBillboardTextActor3D* title = axisTitles_[i];
+    title->SetPosition(tip);
+    const glm::dvec2 along = shownAt(glm::make_vec3(tip)) - shownAt(glm::make_vec3(origin));
+    const double length = glm::length(along);
+    const glm::dvec2 unit = length > 1.0 ? along / length : glm::dvec2(0.0, 1.0);
+    vtkTextProperty* text = title->GetTextProperty();
+    if (unit.x > 0.4)
+      text->SetJustificationToLeft();
+    else if (unit.x < -0.4)
+      text->SetJustificationToRight();
+    else
+      text->SetJustificationToCentered();
+    if (unit.y > 0.4)
+      text->SetVerticalJustificationToBottom();
+    else if (unit.y < -0.4)
+      text->SetVerticalJustificationToTop();
+    else
+      text->SetVerticalJustificationToCentered();
+    const double gap = kAxisTitleGapPixels * devicePixelRatioF();
+    title->SetDisplayOffset(static_cast<int>(std::lround(gap * unit.x)), static_cast<int>(std::lround(gap * unit.y)));
+  }
 }
 
 // Near and far planes from the bounds of what the scene renderer shows. The
@@ -147,32 +216,75 @@ void Viewer3D_V2::updateClippingRange() {
   sceneRenderer_->ResetCameraClippingRange(around);
 }
 
-// The triad is left out of the fit as well: its size follows the camera
-// distance, so fitting it would make each view depend on the one before.
-void Viewer3D_V2::hideActorsForCameraFit() {
-  if (fieldOfViewFaces_) fieldOfViewFaces_->VisibilityOff();
-  if (fieldOfViewEdges_) fieldOfViewEdges_->VisibilityOff();
-  if (screenActor_) screenActor_->VisibilityOff();
-  tracks_->setShown(false);
-  for (const auto& arrow : arrowActors_) arrow->VisibilityOff();
-}
-
 void Viewer3D_V2::showActorsAfterCameraFit() {
-  for (const auto& arrow : arrowActors_) arrow->VisibilityOn();
   tracks_->setShown(true);
   if (fieldOfViewFaces_) fieldOfViewFaces_->SetVisibility(fieldOfViewVisible);
   if (fieldOfViewEdges_) fieldOfViewEdges_->SetVisibility(fieldOfViewVisible);
   if (screenActor_) screenActor_->SetVisibility(screenVisible);
 }
 
+// What a view change frames: the shown objects, the screen once it has a
+// size, and the source with its field of view when they are shown; with a
+// selection, the selected objects alone. The tracks come and go with a run
+// and the triad follows the camera distance: neither is framed.
+std::vector<glm::dvec3> Viewer3D_V2::framedPoints() const {
+  std::vector<glm::dvec3> points;
+  const auto addBoxOf = [&points](vtkProp3D* prop) {
+    double box[6];
+    prop->GetBounds(box);
+    if (!vtkMath::AreBoundsInitialized(box)) return;
+    for (int corner = 0; corner < 8; ++corner)
+      points.emplace_back(box[corner & 1], box[2 + ((corner >> 1) & 1)], box[4 + ((corner >> 2) & 1)]);
+  };
+  for (const auto& object : objects_)
+    if (object->visible && style_->isSelected(object->actor)) addBoxOf(object->actor);
+  if (!points.empty()) return points;
+
+  for (const auto& object : objects_)
+    if (object->visible) addBoxOf(object->actor);
+  if (screen_.width > 0.0f || screen_.height > 0.0f) {
+    for (const glm::vec3& corner : screen_.corners()) points.emplace_back(corner);
+    if (fieldOfViewVisible && fieldOfViewFaces_) points.emplace_back(sourcePosition_);
+  }
+  return points;
+}
+
+// The active camera keeps its direction and view up and is moved so that
+// the framed points fill the view but for a margin, their drawn extent
+// centred. Nothing framed: the camera stays.
+void Viewer3D_V2::frameCamera() {
+  vtkCamera* camera = sceneRenderer_->GetActiveCamera();
+  const int* size = sceneRenderer_->GetSize();
+  scene3d::ViewFrustum frustum;
+  frustum.viewAngle = camera->GetViewAngle();
+  frustum.horizontalViewAngle = camera->GetUseHorizontalViewAngle();
+  frustum.aspect = size[0] > 0 && size[1] > 0 ? static_cast<double>(size[0]) / size[1] : 1.0;
+  frustum.fill = kFramedFill;
+  double direction[3];
+  double up[3];
+  camera->GetDirectionOfProjection(direction);
+  camera->GetViewUp(up);
+  const auto placement = scene3d::fitCamera(framedPoints(), glm::make_vec3(direction), glm::make_vec3(up), frustum);
+  if (placement) {
+    camera->SetFocalPoint(placement->focalPoint.x, placement->focalPoint.y, placement->focalPoint.z);
+    camera->SetPosition(placement->position.x, placement->position.y, placement->position.z);
+  }
+  fittedCamera_ = cameraPose(camera);
+}
+
+Viewer3D_V2::CameraPose Viewer3D_V2::cameraPose(vtkCamera* camera) {
+  CameraPose pose;
+  pose.camera = camera;
+  camera->GetPosition(pose.values.data());
+  camera->GetFocalPoint(pose.values.data() + 3);
+  camera->GetViewUp(pose.values.data() + 6);
+  pose.values[9] = camera->GetViewAngle();
+  return pose;
+}
+
 void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
-  unfittedView_.reset();
-  if (!isVisible()) unfittedView_ = view;
+  framedView_ = view;
   matchRenderWindowSize();
-  // The field of view, the tracks and the triad stay out of the fit; the
-  // refresh rebuilds the screen visible, so the fit includes it.
-  hideActorsForCameraFit();
-  refresh();
 
   // A new camera starts at (0, 0, 1) looking at the origin with +Y up.
   vtkNew<vtkCamera> camera;
@@ -191,14 +303,11 @@ void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
     case PredefinedView::YZ: lookAtOrigin(1.0, 0.0, 0.0, 0.0, 0.0, 1.0); break;
     default: break;
   }
-  // Fitted to the scene, then to the selection's outlines when there are any;
-  // both renderers share the camera from now on.
+  // Both renderers share the camera from now on.
   sceneRenderer_->SetActiveCamera(camera);
-  sceneRenderer_->ResetCamera();
   overlayRenderer_->SetActiveCamera(camera);
-  overlayRenderer_->ResetCamera();
-
   showActorsAfterCameraFit();
+  frameCamera();
   refresh();
 }
 
@@ -220,21 +329,34 @@ void Viewer3D_V2::matchRenderWindowSize() {
   renderWindow()->SetSize(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
 }
 
-// Queued: the fit renders, and the widget finishes showing first.
-void Viewer3D_V2::fitAgainWhenShown() {
-  if (!unfittedView_ || !isVisible()) return;
+// While the camera is where the last view change put it, the view is framed
+// again at each new size: a view set while hidden, or before the widget had
+// its size, is framed at the size it shows at. Queued, so that a burst of
+// resizes frames once, after the widget has finished showing.
+void Viewer3D_V2::frameAgainAtNewSize() {
+  if (!framedView_ || reframeQueued_ || !isVisible() || width() <= 0 || height() <= 0) return;
+  reframeQueued_ = true;
   QTimer::singleShot(0, this, [this] {
-    if (unfittedView_ && isVisible()) setPredefinedView(*unfittedView_);
+    reframeQueued_ = false;
+    if (!framedView_ || !isVisible() || width() <= 0 || height() <= 0) return;
+    if (!(cameraPose(sceneRenderer_->GetActiveCamera()) == fittedCamera_)) {
+      // The user has moved the camera: it stays where it is from now on.
+      framedView_.reset();
+      return;
+    }
+    matchRenderWindowSize();
+    frameCamera();
+    refresh();
   });
 }
 
 void Viewer3D_V2::showEvent(QShowEvent* event) {
   QVTKOpenGLNativeWidget::showEvent(event);
-  fitAgainWhenShown();
+  frameAgainAtNewSize();
   if (refreshPending_) requestRefresh();
 }
 
 void Viewer3D_V2::resizeEvent(QResizeEvent* event) {
   QVTKOpenGLNativeWidget::resizeEvent(event);
-  fitAgainWhenShown();
+  frameAgainAtNewSize();
 }

@@ -5,15 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRectF>
 
+#include <vtkBillboardTextActor3D.h>
 #include <vtkCamera.h>
 #include <vtkMath.h>
+#include <vtkPoints.h>
+#include <vtkPolyData.h>
+#include <vtkPolyDataMapper.h>
 #include <vtkProperty.h>
+#include <vtkRenderWindow.h>
+#include <vtkTextRenderer.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -138,33 +147,105 @@ TEST_F(Viewer3DView, TheViewFitsAScreenMuchLargerThanTheSample) {
   }
 }
 
-// Every corner of the objects' and the screen's bounds is drawn inside the view.
+// Display position of a world point.
+glm::dvec2 shownAt(vtkRenderer* renderer, const glm::dvec3& p) {
+  renderer->SetWorldPoint(p.x, p.y, p.z, 1.0);
+  renderer->WorldToDisplay();
+  const double* shown = renderer->GetDisplayPoint();
+  return {shown[0], shown[1]};
+}
+
+// The shown objects' box corners, the screen's corners and, with the field
+// of view shown, the source are drawn inside the view with a margin of 5 %
+// of its size on each side, their drawn extent centred, and the view as
+// close as that allows (one extent spans the 90 %).
 void expectFramed(Viewer3D_V2& viewer, const std::string& when) {
   vtkRenderer* renderer = viewer.sceneRenderer();
   const int* size = renderer->GetSize();
   ASSERT_EQ(size[0], viewer.width() * viewer.devicePixelRatio()) << when << ": the renderer has the widget's size";
-  std::vector<vtkProp3D*> props;
+  std::vector<glm::dvec3> points;
+  std::vector<vtkProp3D*> props{viewer.screenActor()};
   for (const auto& object : viewer.objects()) props.push_back(object->actor);
-  props.push_back(viewer.screenActor());
   for (vtkProp3D* prop : props) {
     double bounds[6];
     prop->GetBounds(bounds);
-    for (int corner = 0; corner < 8; ++corner) {
-      renderer->SetWorldPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)],
-                              1.0);
-      renderer->WorldToDisplay();
-      const double* shown = renderer->GetDisplayPoint();
-      EXPECT_GE(shown[0], 0.0) << when;
-      EXPECT_LE(shown[0], size[0]) << when;
-      EXPECT_GE(shown[1], 0.0) << when;
-      EXPECT_LE(shown[1], size[1]) << when;
+    for (int corner = 0; corner < 8; ++corner)
+      points.emplace_back(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)]);
+  }
+  if (viewer.fieldOfViewVisible) {
+    vtkPoints* pyramid = vtkPolyData::SafeDownCast(viewer.fieldOfViewEdgesActor()->GetMapper()->GetInput())->GetPoints();
+    for (vtkIdType i = 0; i < pyramid->GetNumberOfPoints(); ++i) points.push_back(glm::make_vec3(pyramid->GetPoint(i)));
+  }
+  glm::dvec2 low(std::numeric_limits<double>::max());
+  glm::dvec2 high(-std::numeric_limits<double>::max());
+  for (const glm::dvec3& p : points) {
+    const glm::dvec2 shown = shownAt(renderer, p);
+    low = glm::min(low, shown);
+    high = glm::max(high, shown);
+  }
+  const glm::dvec2 view(size[0], size[1]);
+  for (int k = 0; k < 2; ++k) {
+    const char* axis = k == 0 ? " across" : " upwards";
+    EXPECT_GE(low[k], 0.05 * view[k] - 1.0) << when << axis;
+    EXPECT_LE(high[k], 0.95 * view[k] + 1.0) << when << axis;
+    EXPECT_NEAR((low[k] + high[k]) / 2.0, view[k] / 2.0, 0.01 * view[k]) << when << ": centred" << axis;
+  }
+  EXPECT_GE(std::max((high.x - low.x) / view.x, (high.y - low.y) / view.y), 0.88) << when << ": fills the view";
+}
+
+// The bundled example's set-up in outline, as the main window gives it: a
+// 10 mm sample, the source 0.1 m before it, a 38.4 mm screen 0.2 m behind.
+void addExampleSetUp(Viewer3D_V2& viewer) {
+  ObjectSample sphere = sampleOf({"sphere_d1mm.stl"});
+  sphere.scale *= 10.0;
+  viewer.addObjectSample(sphere);
+  viewer.setScreen({0.0f, 0.0f, 0.2f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0384f, 0.0384f,
+                   {0.5f, 0.5f, 1.0f, 0.8f});
+  viewer.setSourcePosition({0.0f, 0.0f, -0.1f});
+  viewer.setFieldOfViewColor({1.0f, 1.0f, 1.0f, 0.05f});
+  viewer.screenVisible = true;
+  viewer.fieldOfViewVisible = true;
+}
+
+// The source, the beam, the sample and the screen fill the view, centred,
+// whatever its shape: the size the 3-D tab has at the window's first start,
+// a larger one, a tall one, from every predefined direction.
+TEST_F(Viewer3DView, TheWholeSetUpIsFramedAndCentred) {
+  addExampleSetUp(*viewer);
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{826, 554}, Size{1200, 900}, Size{420, 700}}) {
+    ASSERT_TRUE(showViewer(*viewer, size.width, size.height));
+    for (PredefinedView view : {PredefinedView::Isometric, PredefinedView::XY, PredefinedView::XZ, PredefinedView::YZ}) {
+      viewer->setPredefinedView(view);
+      expectFramed(*viewer, std::to_string(size.width) + " x " + std::to_string(size.height) + ", view " +
+                                std::to_string(static_cast<int>(view)));
     }
   }
 }
 
+// With a selection the view frames the selected objects alone.
+TEST_F(Viewer3DView, WithASelectionTheViewFramesTheSelection) {
+  ASSERT_TRUE(showViewer(*viewer, 600, 400));
+  addExampleSetUp(*viewer);
+  const ObjectSample side = sampleOf({"cube_1mm.stl"}, {0.03, 0.0, 0.0});
+  viewer->addObjectSample(side);
+  viewer->setSelection({side.uuid});
+  viewer->setPredefinedView(PredefinedView::XY);
+  double box[6];
+  viewer->objects()[1]->actor->GetBounds(box);
+  const glm::dvec2 low = shownAt(viewer->sceneRenderer(), {box[0], box[2], box[5]});
+  const glm::dvec2 high = shownAt(viewer->sceneRenderer(), {box[1], box[3], box[5]});
+  EXPECT_NEAR((low.y + high.y) / 2.0, 200.0, 4.0);
+  EXPECT_NEAR((low.x + high.x) / 2.0, 300.0, 4.0);
+  EXPECT_NEAR(high.y - low.y, 0.9 * 400.0, 4.0) << "the cube fills the height";
+}
+
 // The main window sets the view of an opened project while its 3-D tab is
-// hidden: the view is fitted again at the size it is shown at.
-TEST_F(Viewer3DView, AViewSetWhileHiddenIsFittedAtTheSizeItIsShownAt) {
+// hidden: the view is framed again at the size it is shown at, and at each
+// new size until the user moves the camera.
+TEST_F(Viewer3DView, AViewSetWhileHiddenIsFramedAtTheSizeItIsShownAt) {
   viewer->addObjectSample(sampleOf({"cube_1mm.stl"}, {-0.0015, 0.0, 0.0}));
   viewer->addObjectSample(sampleOf({"sphere_d1mm.stl"}, {0.0015, 0.0, 0.0}));
   viewer->setScreen({0.0f, 0.0f, 0.01f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0102f, 0.0051f,
@@ -176,8 +257,14 @@ TEST_F(Viewer3DView, AViewSetWhileHiddenIsFittedAtTheSizeItIsShownAt) {
   ASSERT_TRUE(showViewer(*viewer, 420, 560));
   expectFramed(*viewer, "shown narrow");
 
-  // Once shown, a new size keeps the user's camera.
   vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  viewer->resize(900, 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(viewer->sceneRenderer()->GetActiveCamera(), camera);
+  expectFramed(*viewer, "made wide");
+
+  // Once the user has moved the camera, a new size keeps it.
+  camera->Dolly(1.5);
   const double distance = camera->GetDistance();
   viewer->resize(600, 400);
   QCoreApplication::processEvents();
@@ -208,6 +295,76 @@ TEST_F(Viewer3DView, AxisLabelsShowWhereTheAxisHasRoomForThem) {
   camera->SetPosition(0.0015, 0.0015, -0.0015);
   viewer->refresh();
   expectLabels(true, "zoomed in");
+}
+
+// The drawn rectangle of an axis title: its text's box about its anchor,
+// the arrow tip moved by the title's display offset.
+QRectF titleRect(Viewer3D_V2& viewer, int axis) {
+  vtkBillboardTextActor3D* title = viewer.axisTitle(axis);
+  int box[4];
+  EXPECT_TRUE(vtkTextRenderer::GetInstance()->GetBoundingBox(title->GetTextProperty(), title->GetInput(), box,
+                                                             viewer.renderWindow()->GetDPI()));
+  const double* at = title->GetPosition();
+  const glm::dvec2 anchor = shownAt(viewer.sceneRenderer(), glm::make_vec3(at)) +
+                            glm::dvec2(title->GetDisplayOffset()[0], title->GetDisplayOffset()[1]);
+  return QRectF(anchor.x + box[0], anchor.y + box[2], box[1] - box[0], box[3] - box[2]);
+}
+
+// Each axis is named with the unit its labels read in, by the size of the
+// sample along it.
+TEST_F(Viewer3DView, AxisTitlesNameTheUnitOfTheLabels) {
+  struct Case {
+    const char* mesh;
+    double scale;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {nullptr, 1.0, "m"},               // no objects
+      {"cube_1mm.stl", 1.0, "\u00b5m"},  // +-0.5 mm
+      {"sphere_d1mm.stl", 10.0, "mm"},   // +-5 mm
+      {"cube_1mm.stl", 900.0, "mm"},     // +-0.45 m
+      {"cube_1mm.stl", 4000.0, "m"},     // +-2 m
+  };
+  for (const Case& c : cases) {
+    viewer->clearObjects();
+    if (c.mesh) {
+      ObjectSample sample = sampleOf({c.mesh});
+      sample.scale *= c.scale;
+      viewer->addObjectSample(sample);
+    }
+    viewer->refresh();
+    const std::string what = std::string(c.mesh ? c.mesh : "nothing") + " x " + std::to_string(c.scale);
+    EXPECT_EQ(std::string(viewer->axisTitle(0)->GetInput()), std::string("X (") + c.unit + ")") << what;
+    EXPECT_EQ(std::string(viewer->axisTitle(1)->GetInput()), std::string("Y (") + c.unit + ")") << what;
+    EXPECT_EQ(std::string(viewer->axisTitle(2)->GetInput()), std::string("Z (") + c.unit + ")") << what;
+  }
+}
+
+// Framed whole, the example's sample is a few pixels wide: its box shows no
+// labels, but the three titles show beyond the arrow tips, inside the view,
+// none over another; zoomed onto the sample they stay apart.
+TEST_F(Viewer3DView, AxisTitlesShowInsideTheViewWithoutCoveringEachOther) {
+  ASSERT_TRUE(showViewer(*viewer, 826, 554));
+  addExampleSetUp(*viewer);
+  viewer->setPredefinedView(PredefinedView::Isometric);
+  vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  for (const char* when : {"framed whole", "zoomed onto the sample"}) {
+    const QRectF view(0.0, 0.0, viewer->sceneRenderer()->GetSize()[0], viewer->sceneRenderer()->GetSize()[1]);
+    std::vector<QRectF> rects;
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_TRUE(viewer->axisTitle(axis)->GetVisibility()) << when << ", axis " << axis;
+      EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(viewer->axisTitle(axis))) << when << ", axis " << axis;
+      rects.push_back(titleRect(*viewer, axis));
+      EXPECT_TRUE(view.contains(rects.back())) << when << ", axis " << axis;
+      EXPECT_GT(rects.back().width(), 20.0) << when << ", axis " << axis << ": a readable size";
+    }
+    for (int a = 0; a < 3; ++a)
+      for (int b = a + 1; b < 3; ++b)
+        EXPECT_FALSE(rects[a].intersects(rects[b])) << when << ", axes " << a << " and " << b;
+    camera->SetFocalPoint(0.0, 0.0, 0.0);
+    camera->SetPosition(0.02, 0.01, -0.025);
+    viewer->refresh();
+  }
 }
 
 TEST_F(Viewer3DView, TheFieldOfViewStaysHiddenAfterAViewChangeUnlessAskedFor) {
@@ -348,7 +505,7 @@ TEST_F(Viewer3DView, OnlyRefreshAndViewChangesRender) {
   viewer->refresh();
   EXPECT_EQ(renders.count(), 1);
   viewer->setPredefinedView(PredefinedView::YZ);
-  EXPECT_EQ(renders.count(), 3);
+  EXPECT_EQ(renders.count(), 2);
 }
 
 }  // namespace

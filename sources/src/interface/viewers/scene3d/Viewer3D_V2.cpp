@@ -132,6 +132,18 @@ void Viewer3D_V2::buildCubeAxes() {
     label->SetColor(1.0, 1.0, 1.0);
   }
   sceneRenderer_->AddActor(cubeAxes_);
+  // The box's own titles would sit at the middle of its edges, one over the
+  // other on a small sample: the titles are drawn at the triad instead,
+  // bold white as the box's, larger and shadowed to read on any background.
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    vtkTextProperty* boxTitle = cubeAxes_->GetTitleTextProperty(static_cast<int>(axis));
+    axisTitles_[axis] = vtkSmartPointer<vtkBillboardTextActor3D>::New();
+    axisTitles_[axis]->GetTextProperty()->ShallowCopy(boxTitle);
+    axisTitles_[axis]->GetTextProperty()->SetFontSize(kAxisTitleFontSize);
+    axisTitles_[axis]->GetTextProperty()->ShadowOn();
+    boxTitle->SetOpacity(0.0);
+    sceneRenderer_->AddActor(axisTitles_[axis]);
+  }
 }
 
 void Viewer3D_V2::buildArrowTriad() {

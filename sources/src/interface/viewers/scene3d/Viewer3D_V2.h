@@ -3,10 +3,11 @@
 // every sample object in the object's colour, opacity and display mode, posed
 // by the sample stage times the object's own pose; the glowing outline of the
 // selected objects in an overlay renderer; a cube-axes box in metres that
-// turns with the stage, its texts drawn flat at a fixed size and its labels
-// shown where the axis is long enough on screen to hold them; an arrow triad at the origin; the detector screen,
-// plain or textured with the preview radiograph; the field-of-view pyramid of
-// the source; and the photon points and tracks of the Monte Carlo preview,
+// turns with the stage, its labels drawn flat at a fixed size in the unit
+// that suits the sample's size, on the axes long enough on screen to hold
+// them; an arrow triad at the origin with the axis titles at its tips; the
+// detector screen, plain or textured with the preview radiograph; the
+// field-of-view pyramid of the source; and the photon points and tracks of the Monte Carlo preview,
 // which arrive over the event bus from worker threads.
 //
 // The viewer holds no project data: the host feeds it and calls refresh()
@@ -18,6 +19,7 @@
 
 #include <QVTKOpenGLNativeWidget.h>
 #include <vtkActor.h>
+#include <vtkBillboardTextActor3D.h>
 #include <vtkCubeAxesActor.h>
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
@@ -27,6 +29,7 @@
 #include <vtkWeakPointer.h>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -96,13 +99,20 @@ public:
   // (all meshes of a sample share its uuid). Emits nothing.
   void setSelection(std::vector<uint64_t> uuids);
 
-  // A new camera for the view, fitted to the objects, axes and screen (the
-  // field of view, the tracks and the triad are hidden while it is fitted),
-  // then to the selection when there is one; renders. Afterwards the tracks
-  // and the triad show again, the field of view when fieldOfViewVisible.
-  // A view set while the viewer is hidden (a project opened on another tab)
-  // is fitted again when the viewer shows, at the size it shows at.
+  // A new camera for the view, framing the shown objects, the screen and,
+  // when fieldOfViewVisible, the source with its field of view (with a
+  // selection, the selected objects alone): they fill the view but for a
+  // margin of (1 - kFramedFill) / 2 of its width and height on each side,
+  // centred. The tracks and the triad are not framed. Renders. Until the
+  // user moves the camera, the view is framed again at every new size of
+  // the widget: a view set while it is hidden (a project opened on another
+  // tab) is framed at the size it shows at.
   void setPredefinedView(const PredefinedView& view);
+  static constexpr double kFramedFill = 0.9;
+  // The axis titles: flat texts of this size (in pixels of the screen) this
+  // far beyond the tips of the triad's arrows.
+  static constexpr int kAxisTitleFontSize = 13;
+  static constexpr double kAxisTitleGapPixels = 4.0;
   // Re-poses the objects, fits the cube axes to the sample in its own frame
   // and turns them with the stage, rebuilds the screen, rescales the triad to
   // the camera distance, sets the clipping range from what is visible; renders.
@@ -161,6 +171,7 @@ public:
   vtkCubeAxesActor* cubeAxes() const { return cubeAxes_; }
   vtkTransform* arrowTransform(int i) const { return arrowTransforms_[static_cast<std::size_t>(i)]; }
   vtkActor* arrowActor(int i) const { return arrowActors_[static_cast<std::size_t>(i)]; }
+  vtkBillboardTextActor3D* axisTitle(int i) const { return axisTitles_[static_cast<std::size_t>(i)]; }
   vtkActor* screenActor() const { return screenActor_; }
   vtkActor* fieldOfViewFacesActor() const { return fieldOfViewFaces_; }
   vtkActor* fieldOfViewEdgesActor() const { return fieldOfViewEdges_; }
@@ -185,14 +196,19 @@ private:
   // Labels on the axes long enough on screen to hold them; bounds as given
   // to the cube axes, bases the axes' directions.
   void showAxisLabelsWhereTheyFit(const double bounds[6], const std::array<glm::vec3, 3>& bases);
+  void labelAxesInUnitsOfTheirSize(const double bounds[6]);
+  // Where the scene renderer draws a point of the scene, in its pixels.
+  glm::dvec2 shownAt(const glm::dvec3& p) const;
+  void placeAxisTitles();
   void updateClippingRange();
-  void hideActorsForCameraFit();
   void showActorsAfterCameraFit();
+  std::vector<glm::dvec3> framedPoints() const;
+  void frameCamera();
   vtkSmartPointer<vtkTexture> screenTexture();
   // The render window takes the widget's size now: a hidden widget's keeps
   // the size it had when last drawn.
   void matchRenderWindowSize();
-  void fitAgainWhenShown();
+  void frameAgainAtNewSize();
   void refreshIfPending();
   // The object's coarse stand-in: the one made for its mesh, else made now.
   void useCoarseMesh(MyVtkObject& object);
@@ -202,8 +218,18 @@ private:
   void showFine();
 
   glm::mat4 stage_{1.0f};
-  // The view last set while hidden, until it is fitted at the shown size.
-  std::optional<PredefinedView> unfittedView_;
+  // Where a camera stands and looks, to tell whether it has moved.
+  struct CameraPose {
+    vtkCamera* camera = nullptr;
+    std::array<double, 10> values{};
+    bool operator==(const CameraPose& other) const { return camera == other.camera && values == other.values; }
+  };
+  static CameraPose cameraPose(vtkCamera* camera);
+  // The last view set, while the camera stands where its framing put it
+  // (fittedCamera_), and whether a framing at a new size is on its way.
+  std::optional<PredefinedView> framedView_;
+  CameraPose fittedCamera_;
+  bool reframeQueued_ = false;
   // A requested refresh that has not happened yet, and when the last one did.
   bool refreshPending_ = false;
   QElapsedTimer sinceRefresh_;
@@ -228,6 +254,7 @@ private:
   vtkSmartPointer<vtkCubeAxesActor> cubeAxes_;
   std::array<vtkSmartPointer<vtkTransform>, 3> arrowTransforms_;
   std::array<vtkSmartPointer<vtkActor>, 3> arrowActors_;
+  std::array<vtkSmartPointer<vtkBillboardTextActor3D>, 3> axisTitles_;
 
   QColor backgroundTop_{128, 128, 128};
   QColor backgroundBottom_{128, 128, 128};

@@ -1,6 +1,7 @@
 # The viewer, its objects, its interaction style (selection state and mouse
 # handlers), the detector screen, field of view and photon tracks.
 target_sources(pelorix_scene3d PRIVATE
+  CameraFit.cpp
   CoarseMesh.cpp
   GlmToVtk.cpp
   MyMouseInteractor.cpp
@@ -26,7 +27,7 @@ pelorix_add_gui_tests(pelorix_scene3d_widgets_tests
 
 # The parts that build VTK objects without drawing them run offscreen.
 pelorix_add_gui_tests(pelorix_scene3d_tests
-  SOURCES MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp
+  SOURCES CameraFit_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp
   LIBS pelorix_scene3d)
 
 # The viewer draws: X server, VTK's surface format.
