@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 
@@ -55,7 +60,53 @@ TEST_F(FirstStart, EveryTabIsInSight) {
                                         {"Project", "Spectrum", "Viewer 3d", "Projections", "Reconstruction"}));
 }
 
-// The project is opened on the start page; the 3-D tab is visited afterwards.
+// The source, the beam, the sample and the screen lie inside the view with a
+// margin of 5 % of its size on each side, their drawn extent centred; the
+// three axis titles show.
+void expectSetUpFramed(Viewer3D_V2& viewer, const World& world, const std::string& when) {
+  vtkRenderer* renderer = viewer.sceneRenderer();
+  const int* size = renderer->GetSize();
+  ASSERT_EQ(size[0], static_cast<int>(viewer.width() * viewer.devicePixelRatioF())) << when;
+  ASSERT_EQ(size[1], static_cast<int>(viewer.height() * viewer.devicePixelRatioF())) << when;
+  // The source, where the beam starts, and the corners of the screen's and
+  // the objects' boxes.
+  std::vector<std::array<double, 3>> points{{world.source.pos_x, world.source.pos_y, -world.d0}};
+  std::vector<vtkProp3D*> props{viewer.screenActor()};
+  for (const auto& object : viewer.objects()) props.push_back(object->actor);
+  for (vtkProp3D* prop : props) {
+    ASSERT_NE(prop, nullptr) << when;
+    EXPECT_TRUE(prop->GetVisibility()) << when;
+    double bounds[6];
+    prop->GetBounds(bounds);
+    for (int corner = 0; corner < 8; ++corner)
+      points.push_back({bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)]});
+  }
+  EXPECT_TRUE(viewer.fieldOfViewEdgesActor()->GetVisibility()) << when << ": the beam shows";
+  double low[2] = {1e300, 1e300};
+  double high[2] = {-1e300, -1e300};
+  for (const auto& p : points) {
+    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
+    renderer->WorldToDisplay();
+    const double* shown = renderer->GetDisplayPoint();
+    for (int k = 0; k < 2; ++k) {
+      low[k] = std::min(low[k], shown[k]);
+      high[k] = std::max(high[k], shown[k]);
+    }
+  }
+  for (int k = 0; k < 2; ++k) {
+    const char* axis = k == 0 ? " across" : " upwards";
+    EXPECT_GE(low[k], 0.05 * size[k] - 1.0) << when << axis;
+    EXPECT_LE(high[k], 0.95 * size[k] + 1.0) << when << axis;
+    EXPECT_NEAR((low[k] + high[k]) / 2.0, size[k] / 2.0, 0.05 * size[k]) << when << ": centred" << axis;
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_TRUE(viewer.axisTitle(axis)->GetVisibility()) << when << ", title " << axis;
+    EXPECT_TRUE(renderer->HasViewProp(viewer.axisTitle(axis))) << when << ", title " << axis;
+  }
+}
+
+// The project is opened on the start page; the 3-D tab is visited
+// afterwards, then the window is made larger.
 TEST_F(FirstStart, TheThreeDViewIsFramedWhenFirstVisited) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   const auto window = makeWindow();
@@ -69,24 +120,13 @@ TEST_F(FirstStart, TheThreeDViewIsFramedWhenFirstVisited) {
   QTest::qWait(100);
 
   Viewer3D_V2& viewer = *ui.viewer3dWidget;
-  vtkRenderer* renderer = viewer.sceneRenderer();
-  const int* size = renderer->GetSize();
-  ASSERT_EQ(size[0], static_cast<int>(viewer.width() * viewer.devicePixelRatioF()));
-  for (const auto& object : viewer.objects()) {
-    double bounds[6];
-    object->actor->GetBounds(bounds);
-    for (int corner = 0; corner < 8; ++corner) {
-      renderer->SetWorldPoint(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)],
-                              1.0);
-      renderer->WorldToDisplay();
-      const double* shown = renderer->GetDisplayPoint();
-      EXPECT_GE(shown[0], 0.05 * size[0]) << "corner " << corner;
-      EXPECT_LE(shown[0], 0.95 * size[0]) << "corner " << corner;
-      EXPECT_GE(shown[1], 0.05 * size[1]) << "corner " << corner;
-      EXPECT_LE(shown[1], 0.95 * size[1]) << "corner " << corner;
-    }
-  }
+  expectSetUpFramed(viewer, MainWindowProbe::world(*window), "first start");
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_firstStart", {"Viewer 3d"}));
+
+  window->resize(1260, 1000);
+  QTest::qWait(100);
+  expectSetUpFramed(viewer, MainWindowProbe::world(*window), "made larger");
+  EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_larger", {"Viewer 3d"}));
 }
 
 }  // namespace
