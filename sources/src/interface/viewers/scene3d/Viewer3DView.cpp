@@ -227,7 +227,7 @@ void Viewer3D_V2::showActorsAfterCameraFit() {
 // size, and the source with its field of view when they are shown; with a
 // selection, the selected objects alone. The tracks come and go with a run
 // and the triad follows the camera distance: neither is framed.
-std::vector<glm::dvec3> Viewer3D_V2::framedPoints() const {
+std::vector<glm::dvec3> Viewer3D_V2::pointsToFrame() const {
   std::vector<glm::dvec3> points;
   const auto addBoxOf = [&points](vtkProp3D* prop) {
     double box[6];
@@ -250,8 +250,8 @@ std::vector<glm::dvec3> Viewer3D_V2::framedPoints() const {
 }
 
 // The active camera keeps its direction and view up and is moved so that
-// the framed points fill the view but for a margin, their drawn extent
-// centred. Nothing framed: the camera stays.
+// the points of the last view change fill the view but for a margin, their
+// drawn extent centred. Nothing to frame: the camera stays.
 void Viewer3D_V2::frameCamera() {
   vtkCamera* camera = sceneRenderer_->GetActiveCamera();
   const int* size = sceneRenderer_->GetSize();
@@ -264,7 +264,7 @@ void Viewer3D_V2::frameCamera() {
   double up[3];
   camera->GetDirectionOfProjection(direction);
   camera->GetViewUp(up);
-  const auto placement = scene3d::fitCamera(framedPoints(), glm::make_vec3(direction), glm::make_vec3(up), frustum);
+  const auto placement = scene3d::fitCamera(framedPoints_, glm::make_vec3(direction), glm::make_vec3(up), frustum);
   if (placement) {
     camera->SetFocalPoint(placement->focalPoint.x, placement->focalPoint.y, placement->focalPoint.z);
     camera->SetPosition(placement->position.x, placement->position.y, placement->position.z);
@@ -283,7 +283,7 @@ Viewer3D_V2::CameraPose Viewer3D_V2::cameraPose(vtkCamera* camera) {
 }
 
 void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
-  framedView_ = view;
+  framingFollowsSize_ = true;
   matchRenderWindowSize();
 
   // A new camera starts at (0, 0, 1) looking at the origin with +Y up.
@@ -307,6 +307,7 @@ void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
   sceneRenderer_->SetActiveCamera(camera);
   overlayRenderer_->SetActiveCamera(camera);
   showActorsAfterCameraFit();
+  framedPoints_ = pointsToFrame();
   frameCamera();
   refresh();
 }
@@ -334,14 +335,14 @@ void Viewer3D_V2::matchRenderWindowSize() {
 // its size, is framed at the size it shows at. Queued, so that a burst of
 // resizes frames once, after the widget has finished showing.
 void Viewer3D_V2::frameAgainAtNewSize() {
-  if (!framedView_ || reframeQueued_ || !isVisible() || width() <= 0 || height() <= 0) return;
+  if (!framingFollowsSize_ || reframeQueued_ || !isVisible() || width() <= 0 || height() <= 0) return;
   reframeQueued_ = true;
   QTimer::singleShot(0, this, [this] {
     reframeQueued_ = false;
-    if (!framedView_ || !isVisible() || width() <= 0 || height() <= 0) return;
+    if (!framingFollowsSize_ || !isVisible() || width() <= 0 || height() <= 0) return;
     if (!(cameraPose(sceneRenderer_->GetActiveCamera()) == fittedCamera_)) {
       // The user has moved the camera: it stays where it is from now on.
-      framedView_.reset();
+      framingFollowsSize_ = false;
       return;
     }
     matchRenderWindowSize();

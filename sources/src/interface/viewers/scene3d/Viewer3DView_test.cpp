@@ -246,7 +246,8 @@ TEST_F(Viewer3DView, WithASelectionTheViewFramesTheSelection) {
 // hidden: the view is framed again at the size it is shown at, and at each
 // new size until the user moves the camera.
 TEST_F(Viewer3DView, AViewSetWhileHiddenIsFramedAtTheSizeItIsShownAt) {
-  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}, {-0.0015, 0.0, 0.0}));
+  const ObjectSample cube = sampleOf({"cube_1mm.stl"}, {-0.0015, 0.0, 0.0});
+  viewer->addObjectSample(cube);
   viewer->addObjectSample(sampleOf({"sphere_d1mm.stl"}, {0.0015, 0.0, 0.0}));
   viewer->setScreen({0.0f, 0.0f, 0.01f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0102f, 0.0051f,
                     {0.5f, 0.5f, 1.0f, 0.8f});
@@ -257,7 +258,9 @@ TEST_F(Viewer3DView, AViewSetWhileHiddenIsFramedAtTheSizeItIsShownAt) {
   ASSERT_TRUE(showViewer(*viewer, 420, 560));
   expectFramed(*viewer, "shown narrow");
 
+  // A new size frames what the view change framed, whatever is selected since.
   vtkCamera* camera = viewer->sceneRenderer()->GetActiveCamera();
+  viewer->setSelection({cube.uuid});
   viewer->resize(900, 200);
   QCoreApplication::processEvents();
   EXPECT_EQ(viewer->sceneRenderer()->GetActiveCamera(), camera);

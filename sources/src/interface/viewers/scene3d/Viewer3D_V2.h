@@ -37,7 +37,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "common/image/MemoryImage.h"
@@ -202,7 +201,7 @@ private:
   void placeAxisTitles();
   void updateClippingRange();
   void showActorsAfterCameraFit();
-  std::vector<glm::dvec3> framedPoints() const;
+  std::vector<glm::dvec3> pointsToFrame() const;
   void frameCamera();
   vtkSmartPointer<vtkTexture> screenTexture();
   // The render window takes the widget's size now: a hidden widget's keeps
@@ -225,9 +224,12 @@ private:
     bool operator==(const CameraPose& other) const { return camera == other.camera && values == other.values; }
   };
   static CameraPose cameraPose(vtkCamera* camera);
-  // The last view set, while the camera stands where its framing put it
-  // (fittedCamera_), and whether a framing at a new size is on its way.
-  std::optional<PredefinedView> framedView_;
+  // Whether the camera still stands where the last view change's framing
+  // put it (fittedCamera_), what it framed (kept, so that a new size frames
+  // the same whatever the selection has become), and whether a framing at a
+  // new size is on its way.
+  bool framingFollowsSize_ = false;
+  std::vector<glm::dvec3> framedPoints_;
   CameraPose fittedCamera_;
   bool reframeQueued_ = false;
   // A requested refresh that has not happened yet, and when the last one did.
