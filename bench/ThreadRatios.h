@@ -98,6 +98,9 @@ inline std::string loadAverage() {
 
 class ThreadRatioReporter : public benchmark::ConsoleReporter {
 public:
+  // Colours on a terminal only, as the library's own console output.
+  ThreadRatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
