@@ -60,6 +60,7 @@ void PanelTally::binBlock(int block, const Particle* particles, const FlatPanelG
   Hit* hits = hits_.data() + begin;
   for (size_t k = 0; k < found.size(); ++k) hits[next[static_cast<size_t>(bandOfHit[k])]++] = found[k];
   markBinned(block);
+  if (bands_ == 0) return;  // a panel without rows
   // One band a block, the bands in turn: the merge spread over the batch. A
   // band another thread is gathering is left for a later turn.
   const int band = static_cast<int>(nextBand_.fetch_add(1, std::memory_order_relaxed) % static_cast<unsigned>(bands_));

@@ -48,7 +48,7 @@ Batch makeBatch(const FlatPanelGeometry& g, const std::vector<float>& startDirec
   }
   b.direct = startDirect;
   b.scatter = startScatter;
-  for (size_t k = 0; k < direct.size(); ++k) {
+  for (size_t k = 0; k < b.direct.size(); ++k) {
     b.direct[k] += direct[k];
     b.scatter[k] += scatter[k];
   }
@@ -90,14 +90,22 @@ TEST(PanelTally, BlocksInAnyOrderOnAnyThreadsGiveThePhotonOrderSums) {
   }
 }
 
-// A batch without photons adds nothing.
-TEST(PanelTally, AnEmptyBatchAddsNothing) {
+// A batch without photons adds nothing, and a panel without rows takes its
+// photons without a band to gather them into.
+TEST(PanelTally, AnEmptyBatchOrPanelAddsNothing) {
   PanelTally tally;
   tally.prepare(0, kNx, kNy);
   std::vector<float> direct(kNx * kNy, 2.0f), scatter(kNx * kNy, 3.0f);
   for (int band = 0; band < tally.bandCount(); ++band) tally.mergeBand(band, direct.data(), scatter.data());
   EXPECT_TRUE(std::all_of(direct.begin(), direct.end(), [](float v) { return v == 2.0f; }));
   EXPECT_TRUE(std::all_of(scatter.begin(), scatter.end(), [](float v) { return v == 3.0f; }));
+
+  const std::vector<float> response{1.0f};
+  const FlatPanelGeometry none{kNx, 0, 0.001f, 0.001f, 0.0f, 0.0f, response.data(), 1, 0.0f, 1e6f};
+  const Batch batch = makeBatch(none, {}, {});
+  tally.prepare(kPhotons, kNx, 0);
+  EXPECT_EQ(tally.bandCount(), 0);
+  for (int b = 0; b < tally.blockCount(); ++b) tally.binBlock(b, batch.photons.data(), none);
 }
 
 }  // namespace
