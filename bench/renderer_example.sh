@@ -60,9 +60,9 @@ for ((b = 0; b < ${#BINARIES[@]}; b++)); do
     m=$(echo "${times[$b,$t]}" | median)
     [ "$t" = 1 ] && one=$m
     if [ -n "$one" ] && [ "$t" != 1 ]; then
-      printf "    %2d thread(s) %7d ms   %5.2fx   (runs: %s)\n" "$t" "$m" "$(echo "$one / $m" | bc -l)" "${times[$b,$t]% }"
+      printf "    %2d thread(s) %7.0f ms   %5.2fx   (runs: %s)\n" "$t" "$m" "$(awk -v a="$one" -v b="$m" 'BEGIN {print a / b}')" "${times[$b,$t]% }"
     else
-      printf "    %2d thread(s) %7d ms            (runs: %s)\n" "$t" "$m" "${times[$b,$t]% }"
+      printf "    %2d thread(s) %7.0f ms            (runs: %s)\n" "$t" "$m" "${times[$b,$t]% }"
     fi
   done
 done
