@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include "ThreadRatios.h"
+
 namespace {
 
 void BM_PeriodicTableLoad(benchmark::State& state) {
@@ -25,4 +27,4 @@ BENCHMARK(BM_PeriodicTableLoad)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Use
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::runWithThreadRatios(argc, argv); }

@@ -11,6 +11,11 @@
 //   for i in 1 2 3 4 5 6; do (while :; do :; done) & done   # and kill them after
 //
 // The separable filter of the phase-contrast propagation is timed as well.
+// After the table come the speed-ups from one thread beside the cores that as
+// many spinning threads obtain (ThreadRatios.h); --busy=6 runs it all beside
+// six busy loops of its own, e.g.
+//   fft_bench --busy=6 --benchmark_filter='HostForwardInverse.*side:1024/'
+//             --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 
 #include "common/image/HostFft.h"
 #include "common/image/ImageFFT.h"
@@ -24,6 +29,8 @@
 
 #include <cmath>
 #include <vector>
+
+#include "ThreadRatios.h"
 
 namespace {
 
@@ -156,8 +163,5 @@ int main(int argc, char** argv) {
 #ifdef PELORIX_BENCH_FFTW
   fftwf_init_threads();
 #endif
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::runWithThreadRatios(argc, argv);
 }

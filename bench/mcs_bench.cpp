@@ -1,8 +1,11 @@
 // Speed of the Monte Carlo CPU path in photons per second per thread, at 1, 4
-// and 8 threads (the per-thread figure stays flat when the batch scales; on a
-// busy machine, e.g. beside `for i in 1 2 3 4 5 6; do (while :; do :; done) & done`,
-// compare the wall times of 1 and 8 threads): transport through a water cylinder (20 cm across) with a
-// cortical-bone insert, and the worker's end-to-end batch on a water sphere.
+// and 8 threads (the per-thread figure stays flat when the batch scales):
+// transport through a water cylinder (20 cm across) with a cortical-bone
+// insert, and the worker's end-to-end batch on a water sphere. After the
+// table come the speed-ups from one thread and the cores that as many spinning
+// threads obtain at that moment (ThreadRatios.h). On a busy machine:
+//   mcs_bench --busy=6 --benchmark_filter=EndToEnd --benchmark_repetitions=5
+//             --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
 #include <omp.h>
@@ -18,6 +21,7 @@
 #include "MCS/geometry/SimpleMeshes.h"
 #include "MCS/SimulationBuilder.h"
 #include "world/elements/PeriodicTable.h"
+#include "ThreadRatios.h"
 
 using namespace mcs;
 
@@ -105,6 +109,7 @@ void reportPhotons(benchmark::State& state, uint32_t batch, int threads) {
 }
 
 void oneFourEightThreads(benchmark::internal::Benchmark* b) {
+  b->ArgName("threads");
   for (int threads : {1, 4, 8}) b->Arg(threads);
 }
 
@@ -150,6 +155,9 @@ void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   engine.nbThreads = threads;
   for (auto _ : state) engine.run();
+  // The files of the last batch, written in the background: not into the
+  // next benchmark's time, and not while the process exits.
+  engine.waitForSavedImages();
   reportPhotons(state, engine.particleBuilder->nbParticles, threads);
 }
 
@@ -163,4 +171,5 @@ BENCHMARK(BM_CpuEndToEndWaterSphere)
 ->Apply(threadsAndBatches)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) { return bench::runWithThreadRatios(argc, argv); }

@@ -43,6 +43,7 @@ pelorix_add_tests(pelorix_mcs_tests
     ${_mcs}/VRML_test.cpp
     ${_mcs}/detector/BackgroundSaver_test.cpp
     ${_mcs}/detector/FlatPanelDetector_test.cpp
+    ${_mcs}/detector/PanelTally_test.cpp
     ${_mcs}/geometry/MeshBvh_test.cpp
     ${_mcs}/geometry/Objects_test.cpp
     ${_mcs}/geometry/RayTests_test.cpp

@@ -1,5 +1,6 @@
 #include "BeamMap.h"
 
+#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
@@ -67,15 +68,21 @@ void weightByDistance(std::vector<float>& map, const World& world) {
   const double px = world.getPixelSizeX(), py = world.getPixelSizeY();
   const double offsetX = world.detector.pos_x - world.source.pos_x;
   const double offsetY = world.detector.pos_y - world.source.pos_y;
-#pragma omp parallel for schedule(static) num_threads(world.getNcpu())
-  for (int r = 0; r < height; ++r) {
-    const float y = static_cast<float>(py * (r - (height - 1) * 0.5) + offsetY);
-    for (int c = 0; c < width; ++c) {
-      const float x = static_cast<float>(px * (c - (width - 1) * 0.5) + offsetX);
-      const float obliquity = d2 / std::sqrt((d2 + y * y) * (d2 + x * x));
-      map[static_cast<size_t>(r) * width + c] *= obliquity * (d2 / (d2 + x * x + y * y));
+  // Bands of rows taken by whichever thread is free: a static split would wait,
+  // on a busy machine, for threads not yet started, and the whole map of a
+  // usual detector takes about a millisecond.
+  constexpr int kRowsPerBand = 64;
+  const int bands = (height + kRowsPerBand - 1) / kRowsPerBand;
+  kvr::shareChunks(bands, world.getNcpu(), [&](int band) {
+    for (int r = band * kRowsPerBand; r < std::min(height, (band + 1) * kRowsPerBand); ++r) {
+      const float y = static_cast<float>(py * (r - (height - 1) * 0.5) + offsetY);
+      for (int c = 0; c < width; ++c) {
+        const float x = static_cast<float>(px * (c - (width - 1) * 0.5) + offsetX);
+        const float obliquity = d2 / std::sqrt((d2 + y * y) * (d2 + x * x));
+        map[static_cast<size_t>(r) * width + c] *= obliquity * (d2 / (d2 + x * x + y * y));
+      }
     }
-  }
+  });
 }
 
 std::vector<float> buildBeamMap(const World& world) {

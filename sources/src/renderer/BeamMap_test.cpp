@@ -96,6 +96,20 @@ TEST_F(BeamMapOfWorld, WithoutFileIsTheFalloffWithOneOnTheSourceAxis) {
       EXPECT_NEAR(map[r * 5 + c], falloff(0.01 * (c - 2), 0.02 * (r - 1)), 1e-6);
 }
 
+// Rows are shared out in bands among threads: every row of a map taller than
+// one band, the last band short, gets its own fall-off.
+TEST_F(BeamMapOfWorld, EveryRowOfATallMapOnSeveralThreads) {
+  world.width = 3;
+  world.height = 150;
+  world.detector.screen.pixelSize_Y = 0.001;
+  world.setNcpu(4, false);
+  const std::vector<float> map = buildBeamMap(world);
+  ASSERT_EQ(map.size(), 450u);
+  for (int r = 0; r < 150; ++r)
+    for (int c = 0; c < 3; ++c)
+      ASSERT_NEAR(map[r * 3 + c], falloff(0.01 * (c - 1), 0.001 * (r - 74.5)), 1e-6) << r << " " << c;
+}
+
 TEST_F(BeamMapOfWorld, DetectorOffsetMovesTheMaximum) {
   world.detector.pos_x = -0.01;
   const std::vector<float> map = buildBeamMap(world);

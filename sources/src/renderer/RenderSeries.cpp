@@ -19,12 +19,6 @@ int renderDeviceOf(int tid, const std::vector<int>& gpuIds) {
   return gpuIds[static_cast<size_t>(tid) % gpuIds.size()];
 }
 
-std::vector<int> imagesOfThread(int tid, int threadCount, int count) {
-  std::vector<int> images;
-  for (int i = tid; i < count; i = nextImageOfThread(i, threadCount, count)) images.push_back(i);
-  return images;
-}
-
 bool needsPhaseContrast(double lambda, const World& world) {
   const double fringe = fresnelFringeSize(lambda, world.d0, world.d1);
   return 2 * fringe > world.getPixelSizeX() || 2 * fringe > world.getPixelSizeY();

@@ -2,6 +2,8 @@
 // Decisions a series takes before its threads start, and the error slot that
 // carries a thread's exception out of the OpenMP region.
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -18,12 +20,25 @@ int renderThreadCount(int cpuCount, int count, int gpuCount);
 // Device of thread tid: the GPU list's entry tid mod its length.
 int renderDeviceOf(int tid, const std::vector<int>& gpuIds);
 
-// Images of thread tid among T threads: tid, tid + T, ... below count. The
-// step never passes INT_MAX: after the last image it gives count.
-inline int nextImageOfThread(int image, int threadCount, int count) {
-  return count - image <= threadCount ? count : image + threadCount;
-}
-std::vector<int> imagesOfThread(int tid, int threadCount, int count);
+// The images of a series, handed out in index order to whichever thread asks
+// next: a thread that falls behind (a busy machine takes its processor, its
+// images cost more) leaves its share to the others instead of ending the
+// series late. take() gives each index 0 .. count - 1 once, then count for
+// ever, and never counts past count.
+class ImageQueue {
+public:
+  explicit ImageQueue(int count) : count_(count) {}
+  int take() {
+    int i = next_.load(std::memory_order_relaxed);
+    while (i < count_ && !next_.compare_exchange_weak(i, i + 1, std::memory_order_relaxed)) {
+    }
+    return std::min(i, count_);
+  }
+
+private:
+  const int count_;
+  std::atomic<int> next_{0};
+};
 
 // Whether the band of this wavelength shows phase contrast: its first Fresnel
 // fringe, at the propagation's own distance, exceeds half a pixel.

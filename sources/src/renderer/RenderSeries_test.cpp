@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,21 +30,39 @@ INSTANTIATE_TEST_SUITE_P(Rules, ThreadCount,
                                            ThreadCase{8, 10, 3, 9}, ThreadCase{2, 10, 0, 2},
                                            ThreadCase{8, 8, 2, 8}));
 
-TEST(ThreadImages, ImagesAreDealtInTurn) {
-  EXPECT_EQ(imagesOfThread(0, 3, 10), (std::vector<int>{0, 3, 6, 9}));
-  EXPECT_EQ(imagesOfThread(1, 3, 10), (std::vector<int>{1, 4, 7}));
-  EXPECT_EQ(imagesOfThread(2, 3, 10), (std::vector<int>{2, 5, 8}));
-  EXPECT_TRUE(imagesOfThread(3, 4, 3).empty());
+// Threads taking images at once get every image exactly once, whoever takes
+// most of them.
+TEST(ImageQueue, EveryImageIsTakenOnceAcrossThreads) {
+  constexpr int kImages = 5000, kThreads = 8;
+  ImageQueue queue(kImages);
+  std::vector<std::vector<int>> taken(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = queue.take(); i < kImages; i = queue.take()) taken[static_cast<size_t>(t)].push_back(i);
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::vector<int> all;
+  for (const std::vector<int>& mine : taken) {
+    EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end()));  // each thread's in index order
+    all.insert(all.end(), mine.begin(), mine.end());
+  }
+  std::sort(all.begin(), all.end());
+  ASSERT_EQ(all.size(), static_cast<size_t>(kImages));
+  for (int i = 0; i < kImages; ++i) ASSERT_EQ(all[static_cast<size_t>(i)], i);
+  EXPECT_EQ(queue.take(), kImages);
 }
 
-// Series of up to INT_MAX images: stepping from the last image must not wrap
-// around to a negative index and go on for ever.
-TEST(ThreadImages, TheStepNeverOverflows) {
-  constexpr int kMax = std::numeric_limits<int>::max();
-  EXPECT_EQ(imagesOfThread(2, kMax - 1, kMax), (std::vector<int>{2}));
-  EXPECT_EQ(nextImageOfThread(kMax - 3, 8, kMax), kMax);
-  EXPECT_EQ(nextImageOfThread(kMax - 9, 8, kMax), kMax - 1);
-  EXPECT_EQ(nextImageOfThread(0, 1, 1), 1);
+// Every thread asks once more after the last image: the answer stays the
+// count (the counter never moves past it, so it cannot wrap at INT_MAX).
+TEST(ImageQueue, AnEmptyQueueKeepsAnsweringItsCount) {
+  ImageQueue none(0);
+  EXPECT_EQ(none.take(), 0);
+  ImageQueue one(1);
+  EXPECT_EQ(one.take(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(one.take(), 1);
+  ImageQueue last(std::numeric_limits<int>::max());
+  EXPECT_EQ(last.take(), 0);
 }
 
 TEST(ThreadDevices, EachGpuServesThreadsInTurn) {

@@ -1,4 +1,5 @@
-// Body of one rendering thread: its set-up, then its images tid, tid + T, ...
+// Body of one rendering thread: its set-up, then the series' images it takes
+// as it becomes free.
 
 #include "Renderer.h"
 
@@ -62,7 +63,7 @@ void Renderer::simulateThread(Series& s, int tid) {
   omp_set_num_threads(s.count < 2 ? s.cpuCount : 1);
   RenderThreadState st;
   prepareThread(s, tid, st);
-  for (int i = tid; i < s.count; i = nextImageOfThread(i, s.threadCount, s.count)) {
+  for (int i = s.queue->take(); i < s.count; i = s.queue->take()) {
     if (isCancelled() || !renderImage(s, i, st)) break;
   }
   StepClock clock;

@@ -95,6 +95,7 @@ void Renderer::simulate(World::RenderMode mode, const std::string& seriesPrefix,
   s.prefix = seriesPrefix;
   std::tie(s.projections, s.scenes, s.inverses) = world->getMatrices();
   s.count = count == -1 ? static_cast<int>(s.projections.size()) : count;
+  s.queue.emplace(s.count);
   if (s.usesMeshes()) requireMatchingMatrices(s.projections.size(), s.scenes.size(), s.inverses.size(), s.count);
   for (int id : world->getGPUids()) s.gpuIds.push_back(id);
   if (!s.gpuIds.empty()) useGpu = true;

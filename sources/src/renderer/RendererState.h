@@ -14,6 +14,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct Renderer::Series {
   std::vector<bool> phase;  // per band
   RunTimeTable runTime;
   ErrorSlot errors;
+  std::optional<ImageQueue> queue;  // the images not yet taken, from count once known
   std::atomic<int> finished{0};
   std::mutex failedMutex;
   std::vector<std::string> failedFiles;  // images that could not be written

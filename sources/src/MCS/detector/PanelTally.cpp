@@ -1,6 +1,7 @@
 #include "MCS/detector/PanelTally.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace mcs {
 
@@ -20,6 +21,20 @@ void PanelTally::prepare(uint32_t n, int nx, int ny) {
   bands_ = (ny + rowsPerBand_ - 1) / rowsPerBand_;
   hits_.resize(n);
   bandEnds_.assign(static_cast<size_t>(blockCount()) * static_cast<size_t>(bands_ + 1), 0);
+  // Each band clears its own sums when it gathers its first block.
+  sums_.resize(2 * static_cast<size_t>(nx) * static_cast<size_t>(ny));
+  gathered_.assign(static_cast<size_t>(bands_), 0);
+  if (lockCount_ < bands_) {
+    bandLocks_.reset(new std::mutex[static_cast<size_t>(bands_)]);
+    lockCount_ = bands_;
+  }
+  if (blockSlots_ < blockCount()) {
+    binned_.reset(new std::atomic<bool>[static_cast<size_t>(blockCount())]());
+    blockSlots_ = blockCount();
+  }
+  for (int b = 0; b < blockCount(); ++b) binned_[b].store(false, std::memory_order_relaxed);
+  final_.store(0, std::memory_order_relaxed);
+  nextBand_.store(0, std::memory_order_relaxed);
 }
 
 void PanelTally::binBlock(int block, const Particle* particles, const FlatPanelGeometry& g) {
@@ -44,20 +59,48 @@ void PanelTally::binBlock(int block, const Particle* particles, const FlatPanelG
   next.assign(ends, ends + bands_);
   Hit* hits = hits_.data() + begin;
   for (size_t k = 0; k < found.size(); ++k) hits[next[static_cast<size_t>(bandOfHit[k])]++] = found[k];
+  markBinned(block);
+  if (bands_ == 0) return;  // a panel without rows
+  // One band a block, the bands in turn: the merge spread over the batch. A
+  // band another thread is gathering is left for a later turn.
+  const int band = static_cast<int>(nextBand_.fetch_add(1, std::memory_order_relaxed) % static_cast<unsigned>(bands_));
+  std::unique_lock<std::mutex> lock(bandLocks_[band], std::try_to_lock);
+  if (lock.owns_lock()) gather(band, final_.load());
 }
 
-void PanelTally::mergeBand(int band, float* direct, float* scatter) const {
+// Sequentially consistent: a thread that marks its block while another moves
+// the end up to it must not both miss the other (each stopping short).
+void PanelTally::markBinned(int block) {
+  binned_[block].store(true);
+  int end = final_.load();
+  while (end < blockCount() && binned_[end].load()) {
+    if (final_.compare_exchange_weak(end, end + 1)) ++end;
+  }
+}
+
+void PanelTally::gather(int band, int end) {
+  int& first = gathered_[static_cast<size_t>(band)];
+  if (first >= end) return;
   const int firstPixel = band * rowsPerBand_ * nx_;
   const int endPixel = std::min(ny_, (band + 1) * rowsPerBand_) * nx_;
-  thread_local std::vector<float> sums;
-  sums.assign(2 * static_cast<size_t>(endPixel - firstPixel), 0.0f);
+  float* sums = sums_.data() + 2 * static_cast<size_t>(firstPixel);
+  if (first == 0) std::fill(sums, sums + 2 * static_cast<size_t>(endPixel - firstPixel), 0.0f);
   const int firstSlot = 2 * firstPixel;
-  for (int block = 0; block < blockCount(); ++block) {
+  for (int block = first; block < end; ++block) {
     const uint32_t* ends = bandEnds_.data() + static_cast<size_t>(block) * static_cast<size_t>(bands_ + 1);
     const Hit* hits = hits_.data() + static_cast<size_t>(block) * kPhotonsPerBlock;
-    for (uint32_t k = ends[band]; k < ends[band + 1]; ++k)
-      sums[static_cast<size_t>(hits[k].slot - firstSlot)] += hits[k].value;
+    for (uint32_t k = ends[band]; k < ends[band + 1]; ++k) sums[hits[k].slot - firstSlot] += hits[k].value;
   }
+  first = end;
+}
+
+void PanelTally::mergeBand(int band, float* direct, float* scatter) {
+  const std::lock_guard<std::mutex> lock(bandLocks_[band]);
+  gather(band, blockCount());
+  const int firstPixel = band * rowsPerBand_ * nx_;
+  const int endPixel = std::min(ny_, (band + 1) * rowsPerBand_) * nx_;
+  if (gathered_[static_cast<size_t>(band)] == 0) return;  // no block: the sums were never cleared
+  const float* sums = sums_.data() + 2 * static_cast<size_t>(firstPixel);
   for (int p = firstPixel; p < endPixel; ++p) {
     direct[p] += sums[2 * static_cast<size_t>(p - firstPixel)];
     scatter[p] += sums[2 * static_cast<size_t>(p - firstPixel) + 1];
