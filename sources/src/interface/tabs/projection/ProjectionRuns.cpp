@@ -14,7 +14,6 @@
 #include <boost/filesystem.hpp>
 
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 #include "common/core/Log.h"
@@ -27,6 +26,7 @@
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/RunChecks.h"
+#include "world/ResultFiles.h"
 
 namespace projection {
 
@@ -105,15 +105,20 @@ void ProjectionWidget::runSimulation() {
     }
     return;
   }
-  if (world_->isSimulationRunning()) {
+  if (!runState_) {
+    KVR_LOG(error) << "No run state: the full run cannot start.";
+    return;
+  }
+  if (runState_->busy()) {
     waitForRemovals();
     return;
   }
   if (!prepareProjectionsFolder()) return;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
   if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return;
-  // A removal of stale files that began since the check holds the flag for a moment.
-  if (!tryHoldRunningFlag()) {
+  // A removal of stale files asked for since the check goes first.
+  runMark_ = runState_->tryStartRun();
+  if (!runMark_) {
     waitForRemovals();
     return;
   }
@@ -171,9 +176,9 @@ bool ProjectionWidget::prepareProjectionsFolder() {
             .arg(QString::fromStdString(folder));
     if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
       return false;
-    world_->removeProjectionFiles();
-    world_->removeReconstructionFiles();
-    world_->removeTemporaryFiles();
+    removeResultFiles(folder, ResultKind::Projections);
+    removeResultFiles(world_->reconstructionDirectory, ResultKind::Reconstructions);
+    removeResultFiles(world_->temporaryDirectory(), ResultKind::Temporary);
   }
   namespace fs = boost::filesystem;
   boost::system::error_code status;
@@ -190,15 +195,6 @@ bool ProjectionWidget::prepareProjectionsFolder() {
   return false;
 }
 
-bool ProjectionWidget::tryHoldRunningFlag() {
-  std::lock_guard<std::mutex> lock(*world_->mutex);
-  if (world_->simulationRunning.value()) return false;
-  world_->simulationRunning.value() = true;
-  return true;
-}
-
-void ProjectionWidget::releaseRunningFlag() { world_->setSimulationRunning(false); }
-
 void ProjectionWidget::onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs,
                                           int nDarks) {
   Q_UNUSED(total);
@@ -213,7 +209,7 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
 }
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
-  releaseRunningFlag();
+  runMark_.release();
   finishWorker(rendererWorker_);
   if (cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");
@@ -226,7 +222,7 @@ void ProjectionWidget::onSimulationFinished(bool cancelled) {
 }
 
 void ProjectionWidget::onSimulationError(const QString& message) {
-  releaseRunningFlag();
+  runMark_.release();
   finishWorker(rendererWorker_);
   WorldAccessor::notifyDeleteProjections();
   radioViewer_->setMessage(tr("Error while running the simulation, please check the log file."));

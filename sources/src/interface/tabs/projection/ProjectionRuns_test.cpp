@@ -34,6 +34,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "runs/RunChecks.h"
+#include "world/ResultFiles.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
     // The main window deletes stale projections when asked on the bus.
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections, &listener, [this] {
       ++deletionsAsked;
-      world.removeProjectionFiles();
+      removeResultFiles(world.projectionsDirectory, ResultKind::Projections);
     });
   }
 
@@ -177,7 +178,7 @@ TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults
   EXPECT_EQ(files(), kRenderedSeries);
   EXPECT_EQ(linesContaining(log, "Simulation done"), 1);
   EXPECT_TRUE(tab->isShowingSimulation());
-  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(runState.runInProgress());
   EXPECT_FALSE(tab->_isActive());
   EXPECT_EQ(seriesTitle(), "Projection selection: without scatter");
   EXPECT_TRUE(showsPixels(readFromTiffFile(world.projectionsDirectory + "/proj_0000.tif", -1, -1)));
@@ -293,7 +294,7 @@ TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun
   EXPECT_TRUE(files().isEmpty()) << files().join(" ").toStdString();
   EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
   EXPECT_FALSE(tab->isShowingSimulation());
-  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(runState.runInProgress());
   EXPECT_FALSE(tab->viewer()->image());
   EXPECT_EQ(tab->viewer()->message(), kStoppedMessage);
 }
@@ -350,7 +351,7 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
   EXPECT_TRUE(log.contains("Error while running the simulation: "));
   EXPECT_TRUE(dialogs.asked()[1].text.startsWith("Error while computing the simulation:\n"));
   EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty()) << files().join(" ").toStdString();
-  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(runState.runInProgress());
 }
 
 TEST_F(ProjectionRunTest, AFileInPlaceOfTheProjectionsFolderIsRefused) {
@@ -499,6 +500,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
     SCOPED_TRACE(c.stage);
     tab = std::make_unique<ProjectionWidget>();
     tab->setWorld(&world);
+    tab->setRunState(&runState);
     QPointer<QObject> worker;
     QPointer<QThread> thread;
     Watcher remove([&] { return c.worker(*tab) != nullptr; }, [&] {
@@ -510,7 +512,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
     tab->runSimulation();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remove.done(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull() && thread.isNull(); }, 60000));
-    EXPECT_FALSE(world.isSimulationRunning());
+    EXPECT_FALSE(runState.runInProgress());
   }
 }
 
@@ -585,17 +587,17 @@ TEST_F(ProjectionRunTest, SeriesBeyondTheDiskAndCountsThatAreNotNumbersAreRefuse
   }
 }
 
-// The run waits for the removals that hold the running flag; the news that
-// they are done starts it (nothing polls the flag meanwhile).
-TEST_F(ProjectionRunTest, RunWaitsForTheRemovalsThatHoldTheRunningFlag) {
-  world.setSimulationRunning(true);
+// The run waits while the folders are held; the news that the removals are
+// done starts it (nothing polls meanwhile).
+TEST_F(ProjectionRunTest, RunWaitsWhileTheFoldersAreHeld) {
+  RunState::RunMark other = runState.tryStartRun();
   kvr::log::CaptureSink log;
   tab->runSimulation();
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_TRUE(log.contains("Waiting for the projections to be deleted before starting."));
   QTest::qWait(250);
   EXPECT_EQ(tab->renderersStarted(), 0);
-  world.setSimulationRunning(false);
+  other.release();
   tab->removalsDone();
   ASSERT_TRUE(ended());
   EXPECT_EQ(tab->renderersStarted(), 1);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/image/MemoryImage.h"
+#include "interface/document/RunState.h"
 #include "renderer/noise/Noise.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
@@ -78,6 +79,10 @@ public:
   // The open project's World (the document's), which outlives the tab. Throws std::runtime_error
   // on a second call and keeps the first.
   void setWorld(World* world);
+  // Who writes the result folders now (the document's): a full run holds
+  // them while its renderer works and waits for the removals of stale
+  // results. Without one no full run starts.
+  void setRunState(RunState* state);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
   // automatic previews a missing preview is computed when the tab shows.
@@ -174,15 +179,11 @@ private:
   // True without errors; else their messages, one per line, in a "Parameter error" box.
   bool showParameterErrors(const std::map<std::string, std::string>& errors);
   bool refuseWhileLoading(const World& world);
-  // The run waits for the removals of stale results that hold the running
-  // flag; removalsDone starts it.
+  // The run waits for the removals of stale results; removalsDone starts it.
   void waitForRemovals();
   // The run button during a preview: the preview is cancelled and the run starts once it has gone.
   void runAfterPreview();
   bool prepareProjectionsFolder();
-  // Holds the running flag for a run: false when a removal holds it.
-  bool tryHoldRunningFlag();
-  void releaseRunningFlag();
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
   // A run stopped by the user: its images are deleted, the preview page is
@@ -205,6 +206,9 @@ private:
   }
 
   World* world_ = nullptr;
+  RunState* runState_ = nullptr;
+  // Held from the start of a full run's renderer to its end.
+  RunState::RunMark runMark_;
   ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
   ImageViewer* radioViewer_ = nullptr;
   ProjectionStatusBarWidget* projectionStatusBarWidget_ = nullptr;
