@@ -17,10 +17,13 @@
 
 #include <boost/filesystem.hpp>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -109,11 +112,23 @@ protected:
     for (const auto& record : log.records()) count += record.message == text ? 1 : 0;
     return count;
   }
-  // A directory with a file in it under the name a stage writes: that stage fails.
+  // A projection of an earlier run: a new run asks before it goes.
+  void leaveOldResult() {
+    fs::create_directories(world.projectionsDirectory);
+    std::ofstream(world.projectionsDirectory + "/proj_0000.tif") << "old";
+  }
+  // A directory with a file in it under the name a stage writes: that stage
+  // fails. The clean-up before the run leaves it (a real one could not delete
+  // it and would keep the run from starting).
   void blockOutput(const std::string& name) {
     fs::create_directories(world.projectionsDirectory + "/" + name);
     std::ofstream(world.projectionsDirectory + "/" + name + "/keep") << "x";
     dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    runState.setRemoval([](const std::string& folder, ResultKind, const RemovalProgress&) {
+      RemovalReport report;
+      report.folder = folder;
+      return report;
+    });
   }
   // The title of the results page's projection choice.
   QString seriesTitle() const {
@@ -534,7 +549,7 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
 
 TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
   fs::create_directories(world.projectionsDirectory);
-  std::ofstream(world.projectionsDirectory + "/proj_0000.tif") << "old";
+  leaveOldResult();
   dialogs.answerMessageBox(QMessageBox::No, "Warning!");
   tab->runSimulation();
   EXPECT_EQ(processing->count(), 0);
@@ -604,6 +619,115 @@ TEST_F(ProjectionRunTest, RunWaitsWhileTheFoldersAreHeld) {
   EXPECT_EQ(computed->count(), 1);
   tab->removalsDone();  // no run waits any more
   EXPECT_EQ(tab->renderersStarted(), 1);
+}
+
+// A removal of the run state that waits for the test's word; it counts the
+// removals begun and deletes nothing.
+class HeldRemoval {
+public:
+  RunState::Removal removal(std::vector<std::string> failed = {}) {
+    return [this, failed](const std::string& folder, ResultKind, const RemovalProgress& progress) {
+      ++started_;
+      if (progress) progress(1, 2);
+      std::unique_lock<std::mutex> lock(mutex_);
+      opened_.wait(lock, [this] { return open_; });
+      RemovalReport report;
+      report.folder = folder;
+      report.failed = failed;
+      return report;
+    };
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  int started() const { return started_; }
+  ~HeldRemoval() { release(); }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  std::atomic<int> started_{0};
+};
+
+// Results of an earlier run in the folder: the start asks, then deletes them
+// on the run state's threads while the GUI thread goes on turning; the run
+// starts once they are gone, however often Run is pressed meanwhile.
+TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsForIt) {
+  leaveOldResult();
+  HeldRemoval held;
+  runState.setRemoval(held.removal());
+  QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab->runSimulation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 5000)) << "the clean-up runs elsewhere";
+  int turns = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+  ticker.start(10);
+  QTest::qWait(300);
+  EXPECT_GT(turns, 5) << "the event loop turns during the clean-up";
+  EXPECT_EQ(processing->count(), 1) << "the run's page shows the clean-up";
+  EXPECT_TRUE(tab->_isActive());
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.last().at(0).toString(), "Removing the previous results");
+  EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 50.0);
+  tab->runSimulation();  // pressed again: still the one run
+  EXPECT_EQ(tab->renderersStarted(), 0) << "no run before its folder is clean";
+
+  held.release();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(tab->renderersStarted(), 1);
+  EXPECT_EQ(held.started(), 3) << "projections, reconstructions, temporary files";
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(dialogs.asked().size(), 1u) << "the question is asked once";
+}
+
+// Stop while the folder is cleaned: the start is dropped, the run's frame
+// closes, and the end of the clean-up starts nothing.
+TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
+  leaveOldResult();
+  HeldRemoval held;
+  runState.setRemoval(held.removal());
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab->runSimulation();
+  ASSERT_EQ(processing->count(), 1);
+  WorldAccessor::notifyStopSimulation();
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_FALSE(tab->_isActive());
+  held.release();
+  ASSERT_TRUE(done.wait(5000));
+  QTest::qWait(100);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(finished->count(), 1);
+}
+
+// A file of the earlier run that cannot be deleted: the folder is not clean,
+// so no run starts, and the box names the file.
+TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
+  leaveOldResult();
+  const std::string stuck = world.projectionsDirectory + "/proj_0001.tif: Permission denied";
+  HeldRemoval held;
+  held.release();
+  runState.setRemoval(held.removal({stuck}));
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Error");
+  kvr::log::CaptureSink log;
+  tab->runSimulation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, 5000));
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  ASSERT_EQ(dialogs.asked().size(), 2u);
+  const QString text = dialogs.asked().back().text;
+  EXPECT_TRUE(text.startsWith("The previous results could not all be deleted, the simulation does not start:"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(stuck))) << text.toStdString();
+  EXPECT_FALSE(tab->_isActive());
 }
 
 }  // namespace

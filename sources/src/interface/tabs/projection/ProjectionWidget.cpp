@@ -193,6 +193,7 @@ void ProjectionWidget::setWorld(World* world) {
 void ProjectionWidget::setRunState(RunState* state) {
   runState_ = state;
   connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);
+  connect(state, &RunState::removalProgress, this, &ProjectionWidget::showCleanUpProgress);
 }
 
 void ProjectionWidget::loadWorld() {
@@ -397,7 +398,9 @@ void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->
 
 void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
 
-bool ProjectionWidget::_isActive() { return rendererWorker_ || monteCarloWorker_ || mergeWorker_; }
+bool ProjectionWidget::_isActive() {
+  return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startWait_ != StartWait::None || startFramed_;
+}
 
 void ProjectionWidget::setHighlightSaturation(bool highlight) {
   if (!world_) return;
