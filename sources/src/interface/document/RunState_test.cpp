@@ -4,6 +4,8 @@
 
 #include "interface/document/RunState.h"
 
+#include "interface/document/HeldRemoval_test.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,51 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <stdexcept>
 
 namespace {
 
-// A removal that waits for the test's word and counts how many run at once.
-struct GatedRemoval {
-  std::mutex mutex;
-  std::condition_variable opened;
-  bool open = false;
-  std::atomic<int> running{0};
-  std::atomic<int> mostAtOnce{0};
-  std::atomic<int> started{0};
-
-  RunState::Removal removal() {
-    return [this](const std::string& folder, ResultKind, const RemovalProgress& progress) {
-      ++started;
-      const int now = ++running;
-      int seen = mostAtOnce;
-      while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-      }
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        opened.wait(lock, [this] { return open; });
-      }
-      if (progress) progress(2, 2);
-      --running;
-      RemovalReport report;
-      report.folder = folder;
-      return report;
-    };
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      open = true;
-    }
-    opened.notify_all();
-  }
-};
+using document::test::HeldRemoval;
 
 bool touch(const QString& path) {
   QFile out(path);
@@ -93,13 +56,13 @@ TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
 // No run starts while a removal is asked for, even before its thread has taken
 // the folders; once they are done one may.
 TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
-  GatedRemoval gate;
+  HeldRemoval gate;
   RunState state;
   state.setRemoval(gate.removal());
   QSignalSpy done(&state, &RunState::removalsDone);
   state.remove(ResultKind::Projections, "/nowhere");
   EXPECT_FALSE(state.tryStartRun()) << "asked for, maybe not yet started";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, 5000));
   EXPECT_FALSE(state.tryStartRun()) << "running";
   EXPECT_FALSE(state.runInProgress());
   gate.release();
@@ -111,21 +74,21 @@ TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
 
 // Removals racing for the folders take them one after the other.
 TEST(RunState, RemovalsNeverOverlap) {
-  GatedRemoval gate;
+  HeldRemoval gate;
   RunState state;
   state.setRemoval(gate.removal());
   QSignalSpy done(&state, &RunState::removalsDone);
   QSignalSpy progress(&state, &RunState::removalProgress);
   for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere");
   EXPECT_EQ(state.removalsRunning(), 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started >= 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, 5000));
   QTest::qWait(50);
   gate.release();
   ASSERT_TRUE(done.wait(5000));
-  EXPECT_EQ(gate.started, 4);
-  EXPECT_EQ(gate.mostAtOnce, 1);
+  EXPECT_EQ(gate.started(), 4);
+  EXPECT_EQ(gate.mostAtOnce(), 1);
   ASSERT_FALSE(progress.isEmpty());
-  EXPECT_EQ(progress.last().at(0).toInt(), 8) << "the counts of every removal are summed";
+  EXPECT_EQ(progress.last().at(0).toInt(), 4) << "the counts of every removal are summed";
   EXPECT_EQ(progress.last().at(1).toInt(), 8);
 }
 

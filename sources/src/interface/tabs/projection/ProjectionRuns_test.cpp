@@ -17,19 +17,17 @@
 
 #include <boost/filesystem.hpp>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
@@ -621,38 +619,7 @@ TEST_F(ProjectionRunTest, RunWaitsWhileTheFoldersAreHeld) {
   EXPECT_EQ(tab->renderersStarted(), 1);
 }
 
-// A removal of the run state that waits for the test's word; it counts the
-// removals begun and deletes nothing.
-class HeldRemoval {
-public:
-  RunState::Removal removal(std::vector<std::string> failed = {}) {
-    return [this, failed](const std::string& folder, ResultKind, const RemovalProgress& progress) {
-      ++started_;
-      if (progress) progress(1, 2);
-      std::unique_lock<std::mutex> lock(mutex_);
-      opened_.wait(lock, [this] { return open_; });
-      RemovalReport report;
-      report.folder = folder;
-      report.failed = failed;
-      return report;
-    };
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-  int started() const { return started_; }
-  ~HeldRemoval() { release(); }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-  std::atomic<int> started_{0};
-};
+using document::test::HeldRemoval;
 
 // Results of an earlier run in the folder: the start asks, then deletes them
 // on the run state's threads while the GUI thread goes on turning; the run
