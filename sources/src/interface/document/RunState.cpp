@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -174,8 +175,10 @@ void RunState::publishProgress() {
 }
 
 bool RunState::waitForRemovals(unsigned long timeoutMs) {
+  // One time limit for them all: removals waiting for one run end together.
+  const QDeadlineTimer deadline(static_cast<qint64>(timeoutMs));
   bool ended = true;
   for (const QPointer<QThread>& thread : threads_)
-    if (thread && !thread->wait(timeoutMs)) ended = false;
+    if (thread && !thread->wait(deadline)) ended = false;
   return ended;
 }

@@ -151,7 +151,6 @@ void ProjectionWidget::startRenderer() {
   runWorld_ = std::make_unique<World>(*world_);
   if (!startFramed_) emit processing();
   startFramed_ = false;
-  WorldAccessor::notifySimulationProgress("Initializing", 0, -1);
   radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
   ++renderersStarted_;
@@ -160,6 +159,8 @@ void ProjectionWidget::startRenderer() {
   KVR_LOG(info) << "Starting simulation process";
   elapsedRunTime_ = 0.0;
   lastShownProjection_ = -1;
+  // Said once the worker exists and before its thread starts.
+  WorldAccessor::notifySimulationProgress("Initializing", 0, -1);
   const int n = runWorld_->n, nRefs = runWorld_->Nrefs, nDarks = runWorld_->Ndarks;
   rendererThread_ = workers::startOnThread(rendererWorker_, [this, n, nRefs, nDarks](RendererWorker* worker) {
     connect(worker, &RendererWorker::progress, this,

@@ -36,7 +36,6 @@ namespace {
 constexpr int kBlankPage = 0;
 constexpr int kProgressPage = 1;
 constexpr int kViewerPage = 2;
-// How often a start held back by the World's running flag looks again.
 const char* const kVolume = "Volume";
 const char* const kSlicePrefix = "Slice ";
 
