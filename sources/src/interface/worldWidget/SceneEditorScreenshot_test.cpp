@@ -18,6 +18,12 @@
 
 namespace {
 
+// The editor with its count of hand-overs whose copies or reads run.
+class ReadingSceneWidget : public SceneWidget {
+public:
+  using SceneWidget::meshReadsRunning;
+};
+
 class SceneEditorScreenshot : public kvr::test::ComponentPageTest {
 protected:
   void SetUp() override {
@@ -51,7 +57,7 @@ TEST_F(SceneEditorScreenshot, TwoComponentsAndTheSampleToolBar) {
 TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
   boost::filesystem::create_directories(dir.path() / "data");
   MeshManager::getInstance().reset(dir.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
-  SceneWidget editor;
+  ReadingSceneWidget editor;
   editor.setWorld(&world);
   editor.updateTree();
   editor.resize(480, 900);
@@ -59,7 +65,8 @@ TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
   editor.addCylinderSubComponent(0);
   QElapsedTimer clock;
   clock.start();
-  while (!(world.getObjectSample(0).isLoaded() && world.getSubObjectSample(0, 0).isLoaded()) && clock.elapsed() < 20000)
+  // The meshes are copied into the project, then read; each end selects its object.
+  while (editor.meshReadsRunning() > 0 && clock.elapsed() < 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
   editor.updateTree();

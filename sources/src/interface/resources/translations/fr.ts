@@ -3629,7 +3629,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SceneWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneComponents.cpp" line="+159"/>
+        <location filename="../../worldWidget/SceneComponents.cpp" line="+157"/>
         <source>Select mesh file(s) associated to created component(s)</source>
         <translation>Choisir les fichiers de maillage des composants créés</translation>
     </message>
@@ -3685,7 +3685,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+76"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+152"/>
+        <source>Copying mesh files into the project: %v of %m</source>
+        <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Mesh already exists</source>
         <translation>Maillage déjà présent</translation>
     </message>
@@ -3695,7 +3700,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible d&apos;ajouter le maillage %1 au composant&#xa0;: ce maillage y a déjà été ajouté</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+45"/>
         <source>Mesh read error</source>
         <translation>Erreur de lecture du maillage</translation>
     </message>
