@@ -12,12 +12,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,7 +21,7 @@
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
 #include "common/mesh/StlTestFiles_test.h"
-#include "interface/worldWidget/ProjectMeshFiles.h"
+#include "interface/worldWidget/HeldCopies_test.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
 #include "interface/worldWidget/SceneWidget.h"
 #include "world/elements/PeriodicTable.h"
@@ -278,37 +274,7 @@ TEST_F(SceneOperations, WithCopyingOffTheChosenPathIsTheKey) {
   EXPECT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
 }
 
-// The copies of a hand-over, held until the test lets them go (5 s at most):
-// the real copy then runs.
-class HeldCopies {
-public:
-  HeldCopies()
-      : replacement_([this](const fs::path& given, const fs::path& folder, bool copy) {
-          {
-            std::unique_lock<std::mutex> lock(mutex_);
-            opened_.wait_for(lock, std::chrono::seconds(5), [this] { return open_; });
-          }
-          const fs::path key = projectMeshKey(given, folder, copy);
-          ++done_;
-          return key;
-        }) {}
-  ~HeldCopies() { release(); }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
-  int done() const { return done_; }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
-  std::atomic<int> done_{0};
-  ScopedMeshKeyFunction replacement_;
-};
+using kvr::test::HeldCopies;
 
 // Copies into the data folder and content comparisons read whole files: they
 // run on a thread of their own while the window goes on, with a bar that

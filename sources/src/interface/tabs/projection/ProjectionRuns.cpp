@@ -110,8 +110,8 @@ bool ProjectionWidget::beginRun() {
     return true;
   }
   if (!runState_) {
-    KVR_LOG(error) << "No run state: the full run cannot start.";
-    return false;
+    ownRunState_ = std::make_unique<RunState>();
+    setRunState(ownRunState_.get());
   }
   // A second request while this one waits: it is the same run.
   if (startWait_ != StartWait::None) {

@@ -81,7 +81,7 @@ public:
   void setWorld(World* world);
   // Who writes the result folders now (the document's): a full run holds
   // them while its renderer works and waits for the removals of stale
-  // results. Without one no full run starts.
+  // results. A tab given none (on its own, as in a benchmark) keeps its own.
   void setRunState(RunState* state);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
@@ -226,6 +226,7 @@ private:
 
   World* world_ = nullptr;
   RunState* runState_ = nullptr;
+  std::unique_ptr<RunState> ownRunState_;
   // Held from the start of a full run's renderer to its end.
   RunState::RunMark runMark_;
   ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
