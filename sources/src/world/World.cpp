@@ -30,7 +30,7 @@ int boundedThreadCount(int n, const char* from) {
 
 }  // namespace
 
-World::World() : mutex(std::make_shared<std::mutex>()) {
+World::World() {
   const auto settings = userSettings();
   Ncpu = settings->contains("Ncpu") ? boundedThreadCount(settings->value("Ncpu").toInt(), "Setting Ncpu")
                                     : omp_get_max_threads();
@@ -39,16 +39,6 @@ World::World() : mutex(std::make_shared<std::mutex>()) {
     const QStringList pieces = settings->value("GPUids").toString().split(' ', Qt::SkipEmptyParts);
     for (const QString& piece : pieces) GPUids.push_back(piece.toInt(nullptr, 10));
   }
-}
-
-bool World::isSimulationRunning() const {
-  std::lock_guard<std::mutex> lock(*mutex);
-  return simulationRunning.value();
-}
-
-void World::setSimulationRunning(bool running) {
-  std::lock_guard<std::mutex> lock(*mutex);
-  simulationRunning.value() = running;
 }
 
 int World::getNcpu() const {

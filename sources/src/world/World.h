@@ -1,8 +1,9 @@
 #pragma once
 // The whole description of one simulated acquisition, and the project model.
 // A plain copyable value: the GUI owns the current one, the undo history and
-// every worker hold copies. All copies of one World share a mutex that guards
-// only the simulation-running flag; each copy keeps a flag of its own.
+// every worker hold copies, which share no state (meshes and materials are
+// shared read-only). Who writes the result folders now is the desktop
+// program's run state, not the World's.
 
 #include "world/records/Detector.h"
 #include "world/records/Filter.h"
@@ -18,47 +19,11 @@
 #include <map>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 class QJsonObject;
-
-// The simulation-running flag of one World, in storage of its own: a removal of
-// stale results running on another thread holds it by shared pointer, as it
-// holds the mutex, so neither goes away under it with the World. A copy of the
-// World starts with the value and keeps a flag of its own; an assignment
-// writes the value into the flag the World already has.
-class RunningFlag {
-public:
-  RunningFlag() : value_(std::make_shared<bool>(false)) {}
-  RunningFlag(const RunningFlag& other) : value_(std::make_shared<bool>(*other.value_)) {}
-  RunningFlag& operator=(const RunningFlag& other) {
-    *value_ = *other.value_;
-    return *this;
-  }
-  // Read and written under the World's mutex.
-  bool& value() const { return *value_; }
-  std::shared_ptr<bool> shared() const { return value_; }
-
-private:
-  std::shared_ptr<bool> value_;
-};
-
-// A removal of stale results whose folder, mutex and running flag are taken
-// from a World when the removal is asked for; run later, on any thread, it
-// reads nothing of that World, which may be replaced or gone by then.
-struct ResultRemoval {
-  enum class Kind { Projections, Reconstructions, Temporary };
-  Kind kind = Kind::Projections;
-  std::string folder;
-  std::shared_ptr<std::mutex> mutex;
-  std::shared_ptr<bool> running;
-  // Waits while a run or another removal marks the World busy, marks it busy
-  // itself and deletes the files this system writes of that kind in the folder.
-  void run() const;
-};
 
 // Result of reading a project.
 enum ReadStatus { HashValid = 0, NoHash = 1, HashDiffers = 2, FileNotOpened = 3 };
@@ -138,8 +103,6 @@ public:
   float voxelSize_x = 1.0f, voxelSize_y = 1.0f, voxelSize_z = 1.0f;  // m
   float volumePos_x = 0.0f, volumePos_y = 0.0f, volumePos_z = 0.0f;  // voxels
   float rotationAxis = 0.5f;  // pixels from the centre of the projections
-  std::shared_ptr<std::mutex> mutex;
-  RunningFlag simulationRunning;
   MatrixList projectionMatrices;      // explicit lists (command line only)
   MatrixList transformationMatrices;
   std::int32_t Ncpu = -1;  // -1: all
@@ -154,9 +117,6 @@ public:
   World(const World&) = default;
   World& operator=(const World&) = default;
   ~World() = default;
-
-  bool isSimulationRunning() const;
-  void setSimulationRunning(bool running);
 
   // Ncpu, or all OpenMP threads for -1, within 1 .. maxThreadCount(): a bad
   // setting never reaches an OpenMP num_threads clause as 0 or as 100000.
@@ -237,13 +197,6 @@ public:
   bool hasAnyProjectionImage() const;
   bool hasReconstructionFiles() const;
   bool hasTemporaryFiles() const;
-  // Each waits while a run or another removal marks this World busy, marks it
-  // busy itself and deletes the files this system writes in its folder.
-  void removeProjectionFiles();
-  void removeReconstructionFiles();
-  void removeTemporaryFiles();
-  // The removal of that kind for this World's folder as it is now.
-  ResultRemoval resultRemoval(ResultRemoval::Kind kind) const;
   std::string temporaryDirectory() const;
 
 private:

@@ -1,4 +1,5 @@
 #include "World.h"
+#include "ResultFiles.h"
 
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
@@ -6,10 +7,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <chrono>
 #include <cstdio>
 #include <regex>
-#include <thread>
 
 namespace fs = boost::filesystem;
 
@@ -41,46 +40,6 @@ std::string seriesPath(const std::string& folder, const char* series, int index,
   char number[16];
   std::snprintf(number, sizeof number, "%04d", index);
   return folder + "/" + series + number + ext;
-}
-
-// Marks a World busy for the life of the object; waits while another run or
-// removal holds it. Test-and-set happen under one lock, and only the flag this
-// object set is cleared, on every path.
-class BusyMark {
-public:
-  BusyMark(std::shared_ptr<std::mutex> mutex, std::shared_ptr<bool> flag)
-      : mutex_(std::move(mutex)), flag_(std::move(flag)) {
-    for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(*mutex_);
-        if (!*flag_) {
-          *flag_ = true;
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-  ~BusyMark() {
-    std::lock_guard<std::mutex> lock(*mutex_);
-    *flag_ = false;
-  }
-  BusyMark(const BusyMark&) = delete;
-  BusyMark& operator=(const BusyMark&) = delete;
-
-private:
-  std::shared_ptr<std::mutex> mutex_;
-  std::shared_ptr<bool> flag_;
-};
-
-void waitUntilIdle(const std::shared_ptr<std::mutex>& mutex, const std::shared_ptr<bool>& flag) {
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(*mutex);
-      if (!*flag) return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
 }
 
 }  // namespace
@@ -119,39 +78,13 @@ std::string World::temporaryDirectory() const {
 
 namespace {
 
-// The folder, the mutex and the flag are taken by value: the World may be
-// replaced or destroyed by the GUI while the removal waits.
-void removeResultFiles(const std::string folder, const std::regex& names, const std::shared_ptr<std::mutex> mutex,
-                       const std::shared_ptr<bool> running) {
-  waitUntilIdle(mutex, running);
-  if (folder.empty() || !fs::exists(folder)) return;
-  BusyMark busy(mutex, running);
-  KVR_LOG(info) << "Removing image files in " << folder;
-  std::vector<fs::path> victims;
-  // Removals run on threads of their own: a folder that goes away meanwhile
-  // ends the listing instead of throwing where nothing would catch it.
-  boost::system::error_code listing;
-  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
-    // The temporary file of a write that never finished goes with its result.
-    const std::string name = it->path().filename().string();
-    const std::string unfinished = kvr::temporaryFileTarget(name);
-    if (std::regex_match(unfinished.empty() ? name : unfinished, names)) victims.push_back(it->path());
-  }
-  if (listing) KVR_LOG(error) << "Error while listing image files in " << folder << ": " << listing.message();
-  for (const fs::path& p : victims) {
-    boost::system::error_code ec;
-    fs::remove(p, ec);
-    if (ec) KVR_LOG(error) << "Error while removing image file " << p;
-  }
-}
-
-const std::regex& resultNames(ResultRemoval::Kind kind) {
+const std::regex& resultNames(ResultKind kind) {
   switch (kind) {
-    case ResultRemoval::Kind::Projections:
+    case ResultKind::Projections:
       return kProjectionFiles;
-    case ResultRemoval::Kind::Reconstructions:
+    case ResultKind::Reconstructions:
       return kReconstructionFiles;
-    case ResultRemoval::Kind::Temporary:
+    case ResultKind::Temporary:
       break;
   }
   return kTemporaryFiles;
@@ -159,29 +92,47 @@ const std::regex& resultNames(ResultRemoval::Kind kind) {
 
 }  // namespace
 
-void ResultRemoval::run() const { removeResultFiles(folder, resultNames(kind), mutex, running); }
-
-ResultRemoval World::resultRemoval(ResultRemoval::Kind kind) const {
-  ResultRemoval removal;
-  removal.kind = kind;
+std::string resultFolder(const World& world, ResultKind kind) {
   switch (kind) {
-    case ResultRemoval::Kind::Projections:
-      removal.folder = projectionsDirectory;
-      break;
-    case ResultRemoval::Kind::Reconstructions:
-      removal.folder = reconstructionDirectory;
-      break;
-    case ResultRemoval::Kind::Temporary:
-      removal.folder = temporaryDirectory();
+    case ResultKind::Projections:
+      return world.projectionsDirectory;
+    case ResultKind::Reconstructions:
+      return world.reconstructionDirectory;
+    case ResultKind::Temporary:
       break;
   }
-  removal.mutex = mutex;
-  removal.running = simulationRunning.shared();
-  return removal;
+  return world.temporaryDirectory();
 }
 
-void World::removeProjectionFiles() { resultRemoval(ResultRemoval::Kind::Projections).run(); }
-
-void World::removeReconstructionFiles() { resultRemoval(ResultRemoval::Kind::Reconstructions).run(); }
-
-void World::removeTemporaryFiles() { resultRemoval(ResultRemoval::Kind::Temporary).run(); }
+RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress) {
+  RemovalReport report;
+  report.folder = folder;
+  boost::system::error_code status;
+  if (folder.empty() || !fs::exists(folder, status)) return report;
+  KVR_LOG(info) << "Removing image files in " << folder;
+  const std::regex& names = resultNames(kind);
+  std::vector<fs::path> victims;
+  // A folder that goes away meanwhile ends the listing instead of throwing
+  // where nothing would catch it.
+  boost::system::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+    // The temporary file of a write that never finished goes with its result.
+    const std::string name = it->path().filename().string();
+    const std::string unfinished = kvr::temporaryFileTarget(name);
+    if (std::regex_match(unfinished.empty() ? name : unfinished, names)) victims.push_back(it->path());
+  }
+  if (listing) {
+    KVR_LOG(error) << "Error while listing image files in " << folder << ": " << listing.message();
+    report.listingError = listing.message();
+  }
+  for (std::size_t i = 0; i < victims.size(); ++i) {
+    boost::system::error_code ec;
+    fs::remove(victims[i], ec);
+    if (ec) {
+      KVR_LOG(error) << "Error while removing image file " << victims[i] << ": " << ec.message();
+      report.failed.push_back(victims[i].string() + ": " + ec.message());
+    }
+    if (progress) progress(i + 1, victims.size());
+  }
+  return report;
+}

@@ -1,4 +1,5 @@
 #include "World.h"
+#include "ResultFiles.h"
 
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
@@ -8,8 +9,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -72,7 +73,7 @@ TEST_F(ResultFiles, EmptySeriesNeedsOnlyTheFolder) {
   w.projectionsDirectory.clear();
   EXPECT_FALSE(w.hasProjectionFiles());
   EXPECT_FALSE(w.hasAnyProjectionImage());
-  w.removeProjectionFiles();
+  EXPECT_TRUE(removeResultFiles(w.projectionsDirectory, ResultKind::Projections).complete());
 }
 
 TEST_F(ResultFiles, UnreadableImageIsLoggedAndFalse) {
@@ -95,13 +96,12 @@ TEST_F(ResultFiles, RemovalDeletesOnlyThisSystemsFiles) {
   for (const char* name : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw", "holiday.tif.4242-4.part"})
     touch(p / name);
   EXPECT_TRUE(w.hasAnyProjectionImage());
-  w.removeProjectionFiles();
+  EXPECT_TRUE(removeResultFiles(resultFolder(w, ResultKind::Projections), ResultKind::Projections).complete());
   // Stale scatter images would otherwise be merged into the next run's projections.
   for (const char* gone : written) EXPECT_FALSE(has(gone)) << gone;
   for (const char* kept : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw", "holiday.tif.4242-4.part"})
     EXPECT_TRUE(has(kept)) << kept;
   EXPECT_TRUE(w.hasAnyProjectionImage());  // holiday.tif still counts as an image
-  EXPECT_FALSE(w.isSimulationRunning());
 }
 
 TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
@@ -116,8 +116,8 @@ TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
   touch(tmp / "keep.tif");
   EXPECT_TRUE(w.hasReconstructionFiles());
   EXPECT_TRUE(w.hasTemporaryFiles());
-  w.removeReconstructionFiles();
-  w.removeTemporaryFiles();
+  for (const ResultKind kind : {ResultKind::Reconstructions, ResultKind::Temporary})
+    EXPECT_TRUE(removeResultFiles(resultFolder(w, kind), kind).complete());
   EXPECT_FALSE(fs::exists(rec / "rec_512x512x512.raw"));
   EXPECT_FALSE(fs::exists(rec / "slice_7_512x512x1.raw"));
   EXPECT_TRUE(fs::exists(rec / "notes.raw"));
@@ -126,102 +126,47 @@ TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
   EXPECT_TRUE(fs::exists(tmp / "keep.tif"));
 }
 
-TEST_F(ResultFiles, RemovalWaitsForARunningSimulation) {
-  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
-  w.setSimulationRunning(true);
-  std::atomic<bool> done{false};
-  std::thread remover([&] {
-    w.removeProjectionFiles();
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_FALSE(done);
-  EXPECT_TRUE(has("proj_0000.tif"));
-  w.setSimulationRunning(false);
-  remover.join();
-  EXPECT_FALSE(has("proj_0000.tif"));
-  EXPECT_FALSE(w.isSimulationRunning());
-}
-
-TEST_F(ResultFiles, RacingRemovalsNeverOverlapAndReleaseTheFlag) {
-  for (int i = 0; i < 20; ++i) touch(fs::path(w.projectionsDirectory) / ("proj_" + std::to_string(1000 + i) + ".tif"));
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) threads.emplace_back([this] { w.removeProjectionFiles(); });
-  for (auto& t : threads) t.join();
-  EXPECT_FALSE(w.isSimulationRunning());
-  EXPECT_TRUE(fs::is_empty(w.projectionsDirectory));
-}
-
-TEST_F(ResultFiles, MissingFolderLeavesTheFlagAlone) {
-  w.reconstructionDirectory = dir.file("none");
-  w.removeReconstructionFiles();
-  EXPECT_FALSE(w.isSimulationRunning());
+TEST_F(ResultFiles, AMissingFolderHasNothingToDelete) {
+  for (const std::string& folder : {dir.file("none"), std::string()}) {
+    const RemovalReport report = removeResultFiles(folder, ResultKind::Reconstructions);
+    EXPECT_TRUE(report.complete()) << folder;
+  }
 }
 
 // Removals run on threads of their own, where a thrown error would end the
-// program: a folder that cannot be listed is logged and the flag released.
-TEST_F(ResultFiles, UnlistableFolderIsLoggedAndReleasesTheFlag) {
+// program: a folder that cannot be listed is logged and reported.
+TEST_F(ResultFiles, AnUnlistableFolderIsLoggedAndReported) {
   w.reconstructionDirectory = dir.file("a-file-not-a-folder");
   touch(w.reconstructionDirectory);
   kvr::log::CaptureSink log;
-  EXPECT_NO_THROW(w.removeReconstructionFiles());
+  RemovalReport report;
+  EXPECT_NO_THROW(report = removeResultFiles(w.reconstructionDirectory, ResultKind::Reconstructions));
   EXPECT_TRUE(log.contains("Error while listing image files in"));
-  EXPECT_FALSE(w.isSimulationRunning());
+  EXPECT_FALSE(report.complete());
+  EXPECT_FALSE(report.listingError.empty());
   EXPECT_TRUE(fs::exists(w.reconstructionDirectory));
 }
 
-// The removal keeps the flag and the mutex it waits on alive by itself: the
-// GUI may drop the World (a project closed) while a removal is still waiting.
-TEST_F(ResultFiles, AWaitingRemovalOutlivesItsWorld) {
-  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
-  auto world = std::make_unique<World>(w);
-  world->setSimulationRunning(true);
-  std::atomic<bool> started{false};
-  std::thread remover([&started, raw = world.get()] {
-    started = true;
-    raw->removeProjectionFiles();
-  });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its wait
-  world->setSimulationRunning(false);
-  world.reset();  // under the sanitizers, a flag held by reference is a use after free here
-  remover.join();
+// A result that cannot be deleted (here a folder under a result's name, with
+// a file in it) is named in the report; the others go, and the progress
+// counts every one.
+TEST_F(ResultFiles, AFileThatCannotBeDeletedIsReportedAndTheOthersGo) {
+  const fs::path p(w.projectionsDirectory);
+  touch(p / "proj_0000.tif");
+  fs::create_directories(p / "proj_0001.tif");
+  touch(p / "proj_0001.tif" / "keep");
+  touch(p / "ref_0000.tif");
+  std::vector<std::pair<std::size_t, std::size_t>> steps;
+  const RemovalReport report = removeResultFiles(
+      w.projectionsDirectory, ResultKind::Projections,
+      [&steps](std::size_t done, std::size_t total) { steps.emplace_back(done, total); });
+  ASSERT_EQ(report.failed.size(), 1u);
+  EXPECT_NE(report.failed[0].find("proj_0001.tif"), std::string::npos);
+  EXPECT_FALSE(report.complete());
   EXPECT_FALSE(has("proj_0000.tif"));
-}
-
-// A removal asked for before the World moved to another project deletes the
-// files of the folder it was asked for, waits on the run state it was asked
-// with, and leaves the new folder alone.
-TEST_F(ResultFiles, ACapturedRemovalKeepsItsFolderAndRunState) {
-  fs::create_directories(w.reconstructionDirectory);
-  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
-  touch(fs::path(w.reconstructionDirectory) / "rec_4x3x2.raw");
-  const ResultRemoval projections = w.resultRemoval(ResultRemoval::Kind::Projections);
-  const ResultRemoval reconstructions = w.resultRemoval(ResultRemoval::Kind::Reconstructions);
-  const std::string oldProjections = w.projectionsDirectory;
-  w.projectionsDirectory = dir.file("other/projections");
-  w.reconstructionDirectory = dir.file("other/rec");
-  fs::create_directories(w.projectionsDirectory);
-  fs::create_directories(w.reconstructionDirectory);
-  touch(fs::path(w.projectionsDirectory) / "proj_0000.tif");
-  touch(fs::path(w.reconstructionDirectory) / "rec_4x3x2.raw");
-
-  w.setSimulationRunning(true);
-  std::atomic<bool> done{false};
-  std::thread remover([&] {
-    projections.run();
-    reconstructions.run();
-    done = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(done) << "a removal must wait for the run of the World it was asked on";
-  w.setSimulationRunning(false);
-  remover.join();
-
-  EXPECT_FALSE(fs::exists(fs::path(oldProjections) / "proj_0000.tif"));
-  EXPECT_FALSE(fs::exists(dir.file("rec") + "/rec_4x3x2.raw"));
-  EXPECT_TRUE(has("proj_0000.tif"));
-  EXPECT_TRUE(fs::exists(fs::path(w.reconstructionDirectory) / "rec_4x3x2.raw"));
+  EXPECT_FALSE(has("ref_0000.tif"));
+  const std::vector<std::pair<std::size_t, std::size_t>> expected = {{1, 3}, {2, 3}, {3, 3}};
+  EXPECT_EQ(steps, expected);
 }
 
 }  // namespace

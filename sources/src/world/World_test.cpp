@@ -52,7 +52,6 @@ TEST_F(WorldSettings, DefaultsWithoutStoredSettings) {
   EXPECT_FALSE(w.detector.mtf.data.empty());
   EXPECT_EQ(w.Ncpu, omp_get_max_threads());
   EXPECT_TRUE(w.GPUids.empty());
-  EXPECT_FALSE(w.isSimulationRunning());
 }
 
 TEST_F(WorldSettings, NcpuOfMinusOneMeansAllThreadsAndZeroNeverReachesOpenMP) {
@@ -112,23 +111,6 @@ TEST_F(WorldSettings, SavedChoicesReachTheNextWorld) {
   EXPECT_EQ(settings().value("GPUids").toString(), QString(""));
   w.setNcpu(5, false);
   EXPECT_EQ(World().Ncpu, 3);
-}
-
-TEST(WorldCopies, ShareTheMutexButKeepTheirOwnFlag) {
-  World a;
-  a.setSimulationRunning(true);
-  World b = a;  // taken while running: starts running
-  EXPECT_EQ(a.mutex, b.mutex);
-  EXPECT_TRUE(b.isSimulationRunning());
-  b.setSimulationRunning(false);
-  EXPECT_TRUE(a.isSimulationRunning());
-  World c;
-  const auto ownMutex = c.mutex;
-  c = a;
-  EXPECT_EQ(c.mutex, a.mutex);
-  EXPECT_NE(c.mutex, ownMutex);
-  c = c;
-  EXPECT_EQ(c.mutex, a.mutex);
 }
 
 TEST(WorldCopies, ShareMeshesAndMaterials) {

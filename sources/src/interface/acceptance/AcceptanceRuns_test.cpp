@@ -86,15 +86,16 @@ TEST_F(FullRun, RunsIntoANewFolderShowsTheResultsAndStopsWhileRendering) {
   EXPECT_EQ(std::memcmp(shown->data, onDisk->data, onDisk->getByteSize()), 0) << "the viewer does not show proj_0017";
   EXPECT_TRUE(shot("D02_image_17", {"Projections"}, {tab.viewer()}));
 
-  // Run again over the files: the question, then Stop while it renders.
+  // Run again over the files: the question, the earlier results deleted, then
+  // Stop while it renders.
   answers.answerMessageBox(QMessageBox::Yes, "Warning!");
-  // Fastened as soon as the click returns, before any event is processed: on
-  // a loaded machine a settle after the click can outlast the whole render.
+  // Fastened before the click: on a loaded machine a settle after the click
+  // can outlast the whole render.
   QAbstractButton* run = button("runSimulationButton");
   ASSERT_NE(run, nullptr);
   ASSERT_TRUE(run->isEnabled());
-  run->click();
   holdRenderer();
+  run->click();
   ASSERT_TRUE(rendererHeld()) << "the renderer never reported";
   ASSERT_TRUE(waitFor([&] { return named("stopSimulationButton") != nullptr; }));
   EXPECT_TRUE(shot("D03_rendering", {"Computing projections"}));

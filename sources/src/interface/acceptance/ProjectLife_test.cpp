@@ -85,7 +85,9 @@ protected:
   // Edits are kept in the history once they have settled.
   void letTheEditSettle() { kvr::test::settle(800); }
   ProjectionWidget* projectionTab() { return ui().projectionTab; }
-  bool runEnded() { return !world().isSimulationRunning() && !projectionTab()->rendererWorker(); }
+  bool runEnded() {
+    return !MainWindowProbe::document(window()).runState().runInProgress() && !projectionTab()->rendererWorker();
+  }
 };
 
 TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {

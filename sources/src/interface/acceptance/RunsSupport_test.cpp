@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMetaObject>
+
+#include <memory>
 
 namespace kvr::test {
 
@@ -103,16 +106,23 @@ int RunScenario::logLines(const std::string& message) const {
 }
 
 void RunScenario::holdRenderer() {
-  RendererWorker* worker = projectionTab().rendererWorker();
-  ASSERT_NE(worker, nullptr) << "no renderer runs";
-  // Fastened right after the click that started it: the renderer is still
-  // preparing its first image (the spectrum, the meshes, the noise model).
-  QObject::connect(
-      worker, &RendererWorker::progress, worker,
-      [this](int, int, int, double, int) {
-        if (held_.available() > 0) return;
-        held_.release();
-        release_.tryAcquire(1, kHoldTimeoutMs);
+  // The tab says "Initializing" once the run's renderer exists and before its
+  // thread starts: fastened then, the hold cannot miss the first report.
+  auto armed = std::make_shared<QMetaObject::Connection>();
+  *armed = QObject::connect(
+      WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &projectionTab(),
+      [this, armed](const QString& step) {
+        RendererWorker* worker = projectionTab().rendererWorker();
+        if (step != "Initializing" || !worker) return;
+        QObject::disconnect(*armed);
+        QObject::connect(
+            worker, &RendererWorker::progress, worker,
+            [this](int, int, int, double, int) {
+              if (held_.available() > 0) return;
+              held_.release();
+              release_.tryAcquire(1, kHoldTimeoutMs);
+            },
+            Qt::DirectConnection);
       },
       Qt::DirectConnection);
 }

@@ -39,8 +39,9 @@ protected:
 
   // Waits for the projection tab's workers (renderer, Monte Carlo, merge) to end.
   ::testing::AssertionResult waitForRunEnd(int timeoutMs = 120000);
-  // The renderer the tab runs stops at its first report until released: the
-  // user acts while it renders. Called right after the click that started it.
+  // The renderer of the next full run stops at its first report until
+  // released: the user acts while it renders. Called before the click that
+  // starts the run (whose start may first wait for the folder's clean-up).
   void holdRenderer();
   bool rendererHeld(int timeoutMs = 20000);
   void releaseRenderer();

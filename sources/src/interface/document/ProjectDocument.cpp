@@ -45,7 +45,7 @@ Reaction reactionTo(Change change) {
 }  // namespace document
 
 namespace {
-constexpr unsigned long kRemovalWaitMs = 5000;
+constexpr unsigned long kComputationWaitMs = 5000;
 }
 
 ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
@@ -58,16 +58,22 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   connectBus();
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
+  // Whoever asks a removal of projections, the listing follows it.
+  connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
+    if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
+  }, Qt::DirectConnection);
+  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind) {
+    if (kind == ResultKind::Projections) projectionFiles_.reread();
+  }, Qt::DirectConnection);
+  connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
 }
 
-// Removals only delete files; one still waiting for a run to end gets a
-// bounded wait, then the document goes and says so.
+// Removals only delete files; the run state gives one still waiting for a
+// run to end a bounded wait.
 ProjectDocument::~ProjectDocument() {
   WorldAccessor::resetProjectionFilesQuery(this);
-  if (!waitForRemovals(kRemovalWaitMs))
-    KVR_LOG(warning) << "A removal of result files was still running when the window closed";
   // A noise model only reads its copies; its end is told to nobody now.
-  if (noiseThread_ && !noiseThread_->wait(kRemovalWaitMs))
+  if (noiseThread_ && !noiseThread_->wait(kComputationWaitMs))
     KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
 }
 
@@ -83,11 +89,11 @@ void ProjectDocument::connectBus() {
   on(&WorldAccessor::onReconstructionGeometryModified, Change::ReconstructionGeometry);
   on(&WorldAccessor::onMCSParamsModified, Change::MonteCarlo);
   connect(bus, &WorldAccessor::onDeleteProjections, this,
-          [this] { deleteResults(ResultRemoval::Kind::Projections); }, Qt::DirectConnection);
+          [this] { deleteResults(ResultKind::Projections); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onDeleteReconstruction, this,
-          [this] { deleteResults(ResultRemoval::Kind::Reconstructions); }, Qt::DirectConnection);
+          [this] { deleteResults(ResultKind::Reconstructions); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onDeleteReconstructionPreprocessing, this,
-          [this] { deleteResults(ResultRemoval::Kind::Temporary); }, Qt::DirectConnection);
+          [this] { deleteResults(ResultKind::Temporary); }, Qt::DirectConnection);
 }
 
 void ProjectDocument::setModified(bool modified) {
@@ -202,35 +208,6 @@ void ProjectDocument::startNoise() {
   thread->start(QThread::LowPriority);
 }
 
-// The folders are taken now: the thread never reads the document's World,
+// The folder is taken now: the removal never reads the document's World,
 // which an open, a new project or an undo may replace while the removal waits.
-void ProjectDocument::deleteResults(ResultRemoval::Kind kind) {
-  const ResultRemoval removal = world_.resultRemoval(kind);
-  auto* thread = new QThread;
-  connect(
-      thread, &QThread::started, thread,
-      [thread, removal] {
-        removal.run();
-        thread->quit();
-      },
-      Qt::DirectConnection);
-  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-  const bool projections = kind == ResultRemoval::Kind::Projections;
-  if (projections) projectionFiles_.filesGoing(removal.folder);
-  // Told on this thread once the removal's thread has ended.
-  connect(thread, &QThread::finished, this, [this, projections] {
-    if (projections) projectionFiles_.reread();
-    if (--removalsRunning_ == 0) emit removalsDone();
-  });
-  ++removalsRunning_;
-  removalThreads_.erase(std::remove(removalThreads_.begin(), removalThreads_.end(), nullptr), removalThreads_.end());
-  removalThreads_.emplace_back(thread);
-  thread->start(QThread::InheritPriority);
-}
-
-bool ProjectDocument::waitForRemovals(unsigned long timeoutMs) {
-  bool ended = true;
-  for (const QPointer<QThread>& thread : removalThreads_)
-    if (thread && !thread->wait(timeoutMs)) ended = false;
-  return ended;
-}
+void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }

@@ -7,6 +7,7 @@
 
 #include "interface/document/Debounce.h"
 #include "interface/document/ProjectionFiles.h"
+#include "interface/document/RunState.h"
 #include "runs/SetupFigures.h"
 #include "world/World.h"
 
@@ -58,7 +59,7 @@ public:
   // The bus's change notifications reach react(), its deletion requests
   // deleteResults(). The clock is the state debounce's.
   explicit ProjectDocument(Debounce::Clock clock = Debounce::steadyClock(), QObject* parent = nullptr);
-  // Waits a bounded time for the removals still running.
+  // Waits a bounded time for the removals and the computations still running.
   ~ProjectDocument() override;
 
   World& world() { return world_; }
@@ -120,16 +121,19 @@ public:
   std::deque<World>& history() { return history_; }
   const std::int64_t& historyIndex() const { return historyIndex_; }
 
-  // The World becomes `other`, except the live run state (running flag and
-  // mutex), which stays; made under that mutex. With keepLocation the
-  // project's folders and open state stay too.
+  // The World becomes `other`. With keepLocation the project's folders and
+  // open state stay.
   void assignWorld(const World& other, bool keepLocation);
 
   // Deletes, on a thread of its own, the stale results of the folder the
-  // World names now.
-  void deleteResults(ResultRemoval::Kind kind);
+  // World names now, once no run writes it.
+  void deleteResults(ResultKind kind);
   // Waits up to timeoutMs for every removal; false when one still runs.
-  bool waitForRemovals(unsigned long timeoutMs);
+  bool waitForRemovals(unsigned long timeoutMs) { return runState_.waitForRemovals(timeoutMs); }
+  // Who writes the result folders now: a run or the removals. The tabs hold
+  // it for their runs; a run in progress is no set-up and no undo state.
+  RunState& runState() { return runState_; }
+  const RunState& runState() const { return runState_; }
 
   // The listing of the projections folder that the views and the guards ask
   // (through WorldAccessor::listedProjectionFiles). The document's removals
@@ -173,8 +177,6 @@ private:
   std::int64_t historyIndex_ = 0;
   Debounce stateDebounce_;
   QTimer* stateTimer_ = nullptr;
-  std::vector<QPointer<QThread>> removalThreads_;
-  int removalsRunning_ = 0;
   Spectrum spectrum_;
   bool spectrumValid_ = false;
   QString spectrumError_;
@@ -188,4 +190,5 @@ private:
   runs::SetupFigures figures_;
   bool figuresValid_ = false;
   ProjectionFileState projectionFiles_;
+  RunState runState_;
 };

@@ -213,13 +213,15 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   EXPECT_EQ(restored.count(), 3);
   EXPECT_TRUE(doc.isModified());
 
-  doc.world().setSimulationRunning(true);
+  RunState::RunMark run = doc.runState().tryStartRun();
+  ASSERT_TRUE(run);
   EXPECT_FALSE(doc.stepHistory(+1)) << "a run works on the World as it is";
-  doc.world().setSimulationRunning(false);
+  run.release();
+  EXPECT_TRUE(doc.stepHistory(+1));
 }
 
 // Removals run on threads of their own, each waiting while a run holds the
-// World; once the last has ended the document says so, once.
+// folders; once the last has ended the document says so, once.
 TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
   const QString projection = folder.path() + "/projections/proj_0000.tif";
   const QString reconstruction = folder.path() + "/reconstructions/rec_4x3x2.raw";
@@ -230,12 +232,12 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   }
   QSignalSpy done(&doc, &ProjectDocument::removalsDone);
-  doc.world().setSimulationRunning(true);
-  doc.deleteResults(ResultRemoval::Kind::Projections);
-  doc.deleteResults(ResultRemoval::Kind::Reconstructions);
+  RunState::RunMark run = doc.runState().tryStartRun();
+  doc.deleteResults(ResultKind::Projections);
+  doc.deleteResults(ResultKind::Reconstructions);
   EXPECT_FALSE(done.wait(300)) << "the removals wait for the run";
   EXPECT_TRUE(QFileInfo::exists(projection));
-  doc.world().setSimulationRunning(false);
+  run.release();
   ASSERT_TRUE(done.wait(5000));
   QCoreApplication::processEvents();
   EXPECT_EQ(done.count(), 1);
@@ -281,20 +283,6 @@ TEST_F(Document, ANewStateAfterAnUndoDropsTheRedoStates) {
   doc.stepHistory(+1);
   EXPECT_DOUBLE_EQ(doc.world().d0, 0.9);
 }
-
-// The running flag is the run's, not the set-up's.
-TEST_F(Document, RestoringAStateTakenDuringARunLeavesTheFlagClear) {
-  doc.world().setSimulationRunning(true);
-  doc.world().d0 = 0.5;
-  doc.recordState();
-  doc.world().setSimulationRunning(false);
-  doc.world().d0 = 0.6;
-  doc.recordState();
-  EXPECT_TRUE(doc.stepHistory(-1));
-  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
-  EXPECT_FALSE(doc.world().isSimulationRunning());
-}
-
 
 // Noise models that wait for the test's word, each noting the set-up it was
 // made for (its width) and giving that width back as its counts.

@@ -6,22 +6,13 @@
 
 #include <QTimer>
 
-#include <mutex>
 
-// The live run state belongs to the document's World, not to a set-up: a run
-// that is in progress stays marked whatever state is restored or opened, and
-// waiting removals keep the mutex and flag they wait on.
 void ProjectDocument::assignWorld(const World& other, bool keepLocation) {
-  const std::shared_ptr<std::mutex> mutex = world_.mutex;
-  std::lock_guard<std::mutex> lock(*mutex);
-  const bool running = world_.simulationRunning.value();
   const bool open = world_.projectLoaded;
   const std::string projectDirectory = world_.projectDirectory;
   const std::string projectionsDirectory = world_.projectionsDirectory;
   const std::string reconstructionDirectory = world_.reconstructionDirectory;
   world_ = other;
-  world_.mutex = mutex;
-  world_.simulationRunning.value() = running;
   if (keepLocation) {
     // A state recorded before a Save as names the old project's folders.
     world_.projectLoaded = open;
@@ -49,11 +40,7 @@ void ProjectDocument::settleState() {
 
 void ProjectDocument::recordState() {
   while (static_cast<std::int64_t>(history_.size()) - 1 > historyIndex_) history_.pop_back();
-  {
-    // The copy reads the running flag, which a run writes under the mutex.
-    std::lock_guard<std::mutex> lock(*world_.mutex);
-    history_.push_back(world_);
-  }
+  history_.push_back(world_);
   historyIndex_ = static_cast<std::int64_t>(history_.size()) - 1;
   if (static_cast<std::int64_t>(history_.size()) > kHistoryLimit) {
     history_.pop_front();
@@ -70,7 +57,7 @@ void ProjectDocument::clearHistory() {
 
 bool ProjectDocument::stepHistory(int step) {
   // A run works on the World as it is. A preview is no run: it starts again.
-  if (world_.isSimulationRunning()) return false;
+  if (runState_.runInProgress()) return false;
   const std::int64_t target = historyIndex_ + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
   if (!dropResultsOfOtherState()) return false;

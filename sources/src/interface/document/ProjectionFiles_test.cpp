@@ -133,7 +133,7 @@ TEST_F(DocumentListing, IsReadOnceInTheBackgroundAndFollowsTheRemovalsAndTheRuns
   EXPECT_EQ(listed(), false);
   doc.world().width = 6;
 
-  doc.deleteResults(ResultRemoval::Kind::Projections);
+  doc.deleteResults(ResultKind::Projections);
   EXPECT_EQ(listed(), false) << "the images being deleted count as gone";
   ASSERT_TRUE(waitFor([&] { return doc.waitForRemovals(0) && told.count() > 1; }));
   EXPECT_EQ(listed(), false);

@@ -81,6 +81,8 @@ MainWindow::~MainWindow() {
 void MainWindow::buildWindow() {
   ui.projectionTab->setWorld(&world);
   ui.reconstructionTab->setWorld(&world);
+  ui.projectionTab->setRunState(&document.runState());
+  ui.reconstructionTab->setRunState(&document.runState());
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return SetupSpectrum{document.spectrum(), document.spectrumError()}; });
 

@@ -61,8 +61,6 @@ void MainWindow::connectDocument() {
     if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->makePreview();
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::removalsDone, ui.projectionTab, &ProjectionWidget::removalsDone);
-  connect(&document, &ProjectDocument::removalsDone, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
   connect(ui.projectionTab, &ProjectionWidget::finished, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
   // A run replaces the projections: the folder is listed again once it ends.
   connect(ui.projectionTab, &ProjectionWidget::processing, this,

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -153,17 +153,16 @@ TEST_F(History, UndoWithStoredRadiographsAsksFirst) {
   EXPECT_TRUE(waitFor([this] { return !QFileInfo::exists(projection()); }));
 }
 
-// A removal waits while a run holds the World; the window it was asked of
+// A removal waits while a run holds the folders; the window it was asked of
 // waits for it in turn, so no removal thread outlives the window (at the
 // program's end it would delete files and log under torn-down statics).
 TEST_F(History, ClosingWaitsForARemovalStillRunning) {
   makeResults();
-  world().setSimulationRunning(true);
+  setRunning(true);
   WorldAccessor::notifyDeleteProjections();
-  std::thread runEnds([running = world().simulationRunning.shared(), mutex = world().mutex] {
+  std::thread runEnds([mark = std::make_shared<RunState::RunMark>(std::move(runMark))] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::lock_guard<std::mutex> lock(*mutex);
-    *running = false;
+    mark->release();
   });
   window.reset();
   const bool goneWhenClosed = !QFileInfo::exists(projection());
@@ -173,10 +172,10 @@ TEST_F(History, ClosingWaitsForARemovalStillRunning) {
 
 TEST_F(History, UndoAndRedoDoNothingWhileARunIsInProgress) {
   recordState(0.5);
-  world().setSimulationRunning(true);
+  setRunning(true);
   window->undo();
   EXPECT_DOUBLE_EQ(world().d0, 0.5);
-  world().setSimulationRunning(false);
+  setRunning(false);
 
   emit ui().projectionTab->processing();  // a run of the tab disables the scene editor
   window->undo();
@@ -261,7 +260,7 @@ TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
   writeProject(otherFolder + "/other.vexa", 0.11);
   touch(otherProjection);
   touch(projection());
-  world().setSimulationRunning(true);
+  setRunning(true);
   WorldAccessor::notifyDeleteProjections();
 
   FakeDialogs fake;
@@ -273,9 +272,9 @@ TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
   answerLoading(fake);
   window->openProjectFile(otherFolder + "/other.vexa");
   ASSERT_DOUBLE_EQ(world().d0, 0.11);
-  EXPECT_TRUE(world().isSimulationRunning());  // the run goes on whatever project is open
+  EXPECT_TRUE(runState().runInProgress());  // the run goes on whatever project is open
 
-  world().setSimulationRunning(false);
+  setRunning(false);
   EXPECT_TRUE(waitFor([this] { return !QFileInfo::exists(projection()); }));
   QTest::qWait(100);
   EXPECT_TRUE(QFileInfo::exists(otherProjection));

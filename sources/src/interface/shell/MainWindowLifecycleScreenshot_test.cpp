@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(LifecycleScreenshot, WaitingBoxAtClose) {
-  world().setSimulationRunning(true);
+  setRunning(true);
   FakeDialogs fake;
   fake.answerDialog(
       [this](QDialog& box) {
@@ -73,7 +73,7 @@ TEST_F(LifecycleScreenshot, WaitingBoxAtClose) {
       },
       "closingWaitBox");
   EXPECT_TRUE(window->closeProject());
-  world().setSimulationRunning(false);
+  setRunning(false);
 }
 
 TEST_F(LifecycleScreenshot, SaveQuestionAtClose) {

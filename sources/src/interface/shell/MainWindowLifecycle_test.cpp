@@ -453,7 +453,7 @@ TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
   for (const bool closeAnyway : {false, true}) {
     SCOPED_TRACE(closeAnyway ? "close anyway" : "the run ends");
     openProject(file);
-    world().setSimulationRunning(true);
+    setRunning(true);
     kvr::log::CaptureSink log;
     FakeDialogs fake;
     fake.answerDialog(
@@ -476,7 +476,7 @@ TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
           QObject::connect(&box, &QDialog::finished, [&ended] { ended = true; });
           // The run's end, as the projection tab tells it.
           QTimer::singleShot(150, [this] {
-            world().setSimulationRunning(false);
+            setRunning(false);
             emit ui().projectionTab->finished();
           });
           EXPECT_TRUE(waitFor([&ended] { return ended; }));
@@ -489,8 +489,8 @@ TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
     EXPECT_TRUE(log.contains("A simulation is still running"));
     EXPECT_FALSE(log.contains("Projection tab is still running a worker thread"));
     // Closing anyway does not wait for the run.
-    EXPECT_EQ(world().isSimulationRunning(), closeAnyway);
-    world().setSimulationRunning(false);
+    EXPECT_EQ(runState().runInProgress(), closeAnyway);
+    setRunning(false);
   }
 }
 
@@ -503,7 +503,7 @@ TEST_F(Lifecycle, TheClosingWaitEndsWithTheEndTheWorkAnnounces) {
     std::function<void()> announceEnd;
   };
   const Case cases[] = {
-      {"a radiograph run", [this](bool on) { world().setSimulationRunning(on); },
+      {"a radiograph run", [this](bool on) { setRunning(on); },
        [this] { emit ui().projectionTab->finished(); }},
       {"a reconstruction", [this](bool on) { ui().reconstructionTab->isRunning = on; },
        [this] { emit ui().reconstructionTab->finished(); }},

@@ -198,7 +198,7 @@ QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs
 }
 
 bool MainWindow::isWorkRunning() const {
-  return world.isSimulationRunning() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning;
+  return document.runState().busy() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning;
 }
 
 bool MainWindow::closeProject() {
@@ -251,7 +251,7 @@ void MainWindow::showNoProject() {
 // stale results ended) looks again whether anything still runs. The box's
 // modal loop keeps the GUI thread running, so those ends arrive.
 void MainWindow::waitForRunningWork() {
-  const bool simulation = world.isSimulationRunning();
+  const bool simulation = document.runState().busy();
   const bool projection = ui.projectionTab->_isActive();
   const bool reconstruction = ui.reconstructionTab->isRunning;
   if (simulation) KVR_LOG(info) << "A simulation is still running";

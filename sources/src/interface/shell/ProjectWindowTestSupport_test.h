@@ -5,6 +5,7 @@
 // scintillator), written as "<projects>/scan/scan.vexa".
 
 #include "interface/shell/MainWindowTestSupport.h"
+#include "interface/document/ProjectDocument.h"
 
 #include "common/mesh/MeshManager.h"
 #include "interface/testing/EventWait.h"
@@ -91,6 +92,14 @@ protected:
   }
 
   World& world() { return MainWindowProbe::world(*window); }
+  RunState& runState() { return MainWindowProbe::document(*window).runState(); }
+  // A full run's hold of the result folders, as the projection tab takes it.
+  void setRunning(bool on) {
+    if (on)
+      runMark = runState().tryStartRun();
+    else
+      runMark.release();
+  }
   std::deque<World>& history() { return MainWindowProbe::history(*window); }
   bool saved() const { return MainWindowProbe::saved(*window); }
 
@@ -113,6 +122,7 @@ protected:
   QString folder;
   QString file;
   std::unique_ptr<MainWindow> window;
+  RunState::RunMark runMark;
 };
 
 }  // namespace kvr::test

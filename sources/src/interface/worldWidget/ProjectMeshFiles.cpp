@@ -59,3 +59,8 @@ fs::path projectMeshKey(const fs::path& given, const fs::path& dataFolder, bool 
     key = given.stem().string() + "_" + std::to_string(i) + given.extension().string();
   }
 }
+
+MeshKeyFunction& meshKeyFunction() {
+  static MeshKeyFunction function = projectMeshKey;
+  return function;
+}

@@ -1,12 +1,15 @@
 #pragma once
 // How a mesh file given to a sample object becomes part of the project: the
 // key the object and the mesh registry know it by, and the copy into the
-// project's data folder that the key names. Everything here runs on the GUI
-// thread before the file is read.
+// project's data folder that the key names. Copies and comparisons read whole
+// files: the scene editor runs them on a thread of its own.
 
 #include <boost/filesystem/path.hpp>
 
+#include <functional>
 #include <string>
+
+#include "common/core/ScopedReplacement.h"
 
 // True when both files have the same size and the same bytes. The sizes are
 // compared first, so files of different sizes are never read. False when
@@ -22,3 +25,11 @@ bool filesHaveSameContent(const std::string& a, const std::string& b);
 // folder are never overwritten.
 boost::filesystem::path projectMeshKey(const boost::filesystem::path& given,
                                        const boost::filesystem::path& dataFolder, bool copyIntoDataFolder);
+
+// What the scene editor calls for each file (projectMeshKey); tests replace it.
+// Taken by value when a hand-over starts, so a replacement never changes
+// under a running copy.
+using MeshKeyFunction = std::function<boost::filesystem::path(
+    const boost::filesystem::path& given, const boost::filesystem::path& dataFolder, bool copyIntoDataFolder)>;
+MeshKeyFunction& meshKeyFunction();
+using ScopedMeshKeyFunction = kvr::ScopedReplacement<MeshKeyFunction, meshKeyFunction>;

@@ -18,6 +18,7 @@
 #include "common/core/Log.h"
 #include "common/core/RunControl.h"
 #include "common/image/ImageFileUtils.h"
+#include "world/ResultFiles.h"
 #include "common/image/MemoryImage.h"
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/WorldAccessor.h"
@@ -49,11 +50,11 @@ protected:
     writeImages("dark_", 1, 0.0f);
     // What the main window does on the two notifications.
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionParamsModified, &context, [this] {
-      world.removeReconstructionFiles();
-      world.removeTemporaryFiles();
+      removeResultFiles(world.reconstructionDirectory, ResultKind::Reconstructions);
+      removeResultFiles(world.temporaryDirectory(), ResultKind::Temporary);
     });
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionGeometryModified, &context,
-                     [this] { world.removeReconstructionFiles(); });
+                     [this] { removeResultFiles(world.reconstructionDirectory, ResultKind::Reconstructions); });
   }
 
   void writeImages(const char* stem, int count, float value) {

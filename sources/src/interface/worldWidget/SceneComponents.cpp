@@ -93,9 +93,8 @@ void SceneWidget::addComponent(const std::vector<fs::path>& paths, int type) {
   component.sampleComponentType = type;
   world->sampleComponents.push_back(std::move(component));
   const size_t index = world->sampleComponents.size() - 1;
-  const QStringList refused = handOverMeshes(world->sampleComponents[index].objectSample, paths, true);
+  handOverMeshes(world->sampleComponents[index].objectSample, paths, true);
   ui->sceneElementPropertiesWidget->showComponentPage(index, true);
-  warnMeshesAlreadyThere(refused);
 }
 
 void SceneWidget::addSubComponent(size_t component, const std::vector<fs::path>& paths, int type) {
@@ -112,10 +111,9 @@ void SceneWidget::addSubComponent(size_t component, const std::vector<fs::path>&
   object.scale = glm::dvec3(0.001);
   parent.sampleSubComponents.push_back(std::move(part));
   const size_t index = parent.sampleSubComponents.size() - 1;
-  const QStringList refused = handOverMeshes(parent.sampleSubComponents[index].objectSample, paths, true);
+  handOverMeshes(parent.sampleSubComponents[index].objectSample, paths, true);
   updateTree();
   ui->sceneTreeWidget->selectSubComponent(component, index);
-  warnMeshesAlreadyThere(refused);
 }
 
 void SceneWidget::addBuiltInComponent(int type) {

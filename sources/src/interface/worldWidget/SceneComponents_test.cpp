@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QSettings>
+#include <QTest>
+#include <QTimer>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -18,6 +21,7 @@
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
 #include "common/mesh/StlTestFiles_test.h"
+#include "interface/worldWidget/HeldCopies_test.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
 #include "interface/worldWidget/SceneWidget.h"
 #include "world/elements/PeriodicTable.h"
@@ -124,11 +128,11 @@ TEST_F(SceneOperations, BuiltInShapesBecomeComponentsReadInTheBackground) {
     ASSERT_EQ(componentCount(), before + 1) << c.file;
     EXPECT_EQ(last().name, "Component_" + std::to_string(before));
     EXPECT_EQ(last().sampleComponentType, c.type);
+    EXPECT_EQ(editor->pane().pageKind(), Kind::Component);
+    waitForReads();
     // Copied into the project and known by its name there.
     EXPECT_EQ(keysOf(last().objectSample), std::vector<std::string>{c.file});
     EXPECT_TRUE(fs::exists(data() / c.file));
-    EXPECT_EQ(editor->pane().pageKind(), Kind::Component);
-    waitForReads();
     EXPECT_TRUE(last().objectSample.isLoaded()) << c.file;
     EXPECT_EQ(heard, QStringList{"objectsChange"});
     EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
@@ -187,15 +191,15 @@ TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
   dialogs.answerMessageBox(QMessageBox::No, "Multiple file selected");
   editor->addMeshComponent();
   ASSERT_EQ(componentCount(), 9u);
-  for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(world.sampleComponents[6 + i].name, "Component_" + std::to_string(6 + i));
-    EXPECT_EQ(keysOf(world.getObjectSample(6 + i)), std::vector<std::string>{std::string(1, char('a' + i)) + ".stl"});
-  }
   ASSERT_NE(selectedItem(), nullptr);
   EXPECT_EQ(selectedItem()->componentId, 8u);
   EXPECT_EQ(editor->meshReadsRunning() + heard.count("objectsChange"), 3);
   waitForReads();
   EXPECT_EQ(heard.count("objectsChange"), 3);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(world.sampleComponents[6 + i].name, "Component_" + std::to_string(6 + i));
+    EXPECT_EQ(keysOf(world.getObjectSample(6 + i)), std::vector<std::string>{std::string(1, char('a' + i)) + ".stl"});
+  }
 
   const auto askedQuestion = dialogs.asked().at(1).messageBox;
   EXPECT_EQ(askedQuestion.text, "Do you want to merge selected meshes into a single component ?");
@@ -210,6 +214,7 @@ TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
   dialogs.answerMessageBox(QMessageBox::Yes, "Multiple file selected");
   editor->addMeshComponent();
   ASSERT_EQ(componentCount(), 10u);
+  waitForReads();
   EXPECT_EQ(keysOf(last().objectSample), (std::vector<std::string>{"a.stl", "b.stl", "c.stl"}));
   EXPECT_EQ(dialogs.asked().at(2).file.directory, QString::fromStdString((users.path() / "picked").string()));
 }
@@ -250,11 +255,11 @@ TEST_F(SceneOperations, AFileTheObjectHoldsAlreadyIsRefusedWithABox) {
   dialogs.answerOpenFiles({file});
   dialogs.answerMessageBox(QMessageBox::Ok, "Mesh already exists");
   editor->addMeshesToExistingComponent(2);
+  // A read runs also when nothing was added, and ends as usual.
+  waitForReads();
   EXPECT_EQ(dialogs.asked().back().text,
             "Can't add mesh twice.stl to component, this mesh has already been added to this component");
   EXPECT_EQ(keysOf(world.getObjectSample(2)), std::vector<std::string>{"twice.stl"});
-  // A read runs also when nothing was added, and ends as usual.
-  waitForReads();
   EXPECT_EQ(heard.count("objectsChange"), 2);
 }
 
@@ -267,6 +272,68 @@ TEST_F(SceneOperations, WithCopyingOffTheChosenPathIsTheKey) {
   EXPECT_TRUE(fs::is_empty(data()));
   waitForReads();
   EXPECT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
+}
+
+using kvr::test::HeldCopies;
+
+// Copies into the data folder and content comparisons read whole files: they
+// run on a thread of their own while the window goes on, with a bar that
+// counts the files, and the object gets its mesh once its copy has ended.
+TEST_F(SceneOperations, ACopyIntoTheProjectLeavesTheWindowFree) {
+  HeldCopies copies;
+  dialogs.answerOpenFiles({chosenFile("large.stl")});
+  editor->addMeshesToExistingComponent(0);
+  EXPECT_EQ(copies.done(), 0) << "the copy does not hold the GUI thread";
+  int turns = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+  ticker.start(10);
+  QTest::qWait(200);
+  EXPECT_GT(turns, 5);
+  EXPECT_EQ(editor->meshReadsRunning(), 1);
+  EXPECT_FALSE(world.getObjectSample(0).hasMesh("large.stl"));
+  const auto* bar = editor->findChild<QProgressBar*>("meshCopyProgress");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_EQ(bar->text(), "Copying mesh files into the project: 0 of 1");
+
+  copies.release();
+  waitForReads();
+  EXPECT_EQ(copies.done(), 1);
+  EXPECT_TRUE(fs::exists(data() / "large.stl"));
+  EXPECT_TRUE(world.getObjectSample(0).hasMesh("large.stl"));
+  EXPECT_TRUE(world.getObjectSample(0).isLoaded());
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_EQ(heard, QStringList{"objectsChange"});
+}
+
+// Two spheres added in quick succession: the second copy finds the first one
+// whole and shares its key, with no numbered duplicate.
+TEST_F(SceneOperations, TwoCopiesOfOneFileAtOnceMakeOneFileAndOneKey) {
+  HeldCopies copies;
+  editor->addSphereComponent();
+  editor->addSphereComponent();
+  copies.release();
+  waitForReads();
+  ASSERT_EQ(componentCount(), 8u);
+  for (size_t i : {6u, 7u}) EXPECT_EQ(keysOf(world.getObjectSample(i)), std::vector<std::string>{"sphere_d1mm.stl"});
+  EXPECT_EQ(world.getObjectSample(6).meshes.begin()->second, world.getObjectSample(7).meshes.begin()->second);
+  EXPECT_FALSE(fs::exists(data() / "sphere_d1mm_1.stl"));
+}
+
+// An object deleted while its files are copied gets nothing and reads nothing.
+TEST_F(SceneOperations, AnObjectDeletedDuringItsCopyGetsNothing) {
+  HeldCopies copies;
+  dialogs.answerOpenFiles({chosenFile("late.stl")});
+  editor->addMeshesToExistingComponent(4);
+  dialogs.answerMessageBox(QMessageBox::Ok);
+  editor->deleteObjects({{4, -1}});
+  heard.clear();
+  copies.release();
+  waitForReads();
+  EXPECT_EQ(componentCount(), 5u);
+  EXPECT_TRUE(heard.isEmpty());
+  EXPECT_FALSE(MeshManager::getInstance().hasMesh("late.stl")) << "not registered for nobody";
 }
 
 // --- Failed reads -----------------------------------------------------------------------------

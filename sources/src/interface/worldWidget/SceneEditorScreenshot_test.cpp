@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -13,10 +14,17 @@
 
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"
+#include "interface/worldWidget/HeldCopies_test.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
 #include "interface/worldWidget/SceneWidget.h"
 
 namespace {
+
+// The editor with its count of hand-overs whose copies or reads run.
+class ReadingSceneWidget : public SceneWidget {
+public:
+  using SceneWidget::meshReadsRunning;
+};
 
 class SceneEditorScreenshot : public kvr::test::ComponentPageTest {
 protected:
@@ -51,7 +59,7 @@ TEST_F(SceneEditorScreenshot, TwoComponentsAndTheSampleToolBar) {
 TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
   boost::filesystem::create_directories(dir.path() / "data");
   MeshManager::getInstance().reset(dir.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
-  SceneWidget editor;
+  ReadingSceneWidget editor;
   editor.setWorld(&world);
   editor.updateTree();
   editor.resize(480, 900);
@@ -59,7 +67,8 @@ TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
   editor.addCylinderSubComponent(0);
   QElapsedTimer clock;
   clock.start();
-  while (!(world.getObjectSample(0).isLoaded() && world.getSubObjectSample(0, 0).isLoaded()) && clock.elapsed() < 20000)
+  // The meshes are copied into the project, then read; each end selects its object.
+  while (editor.meshReadsRunning() > 0 && clock.elapsed() < 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
   editor.updateTree();
@@ -68,6 +77,29 @@ TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
                                         {"Sample", "Component_0", "Component_0#0", "N", "1 mm"}));
   // Let the reads' last queued calls run before the World goes.
   QApplication::processEvents();
+  MeshManager::getInstance().reset({}, {});
+}
+
+// A sphere added while its mesh file is copied into the project: the bar
+// below the properties counts the files.
+TEST_F(SceneEditorScreenshot, TheBarOfAMeshCopy) {
+  boost::filesystem::create_directories(dir.path() / "data");
+  MeshManager::getInstance().reset(dir.path() / "data", boost::filesystem::path(PELORIX_RESOURCES_DIR) / "meshes");
+  kvr::test::HeldCopies copies;
+  ReadingSceneWidget editor;
+  editor.setWorld(&world);
+  editor.updateTree();
+  editor.resize(480, 900);
+  editor.addSphereComponent();
+  QTest::qWait(150);
+  EXPECT_TRUE(kvr::test::takeScreenshot(editor, "scene_editor_mesh_copy",
+                                        {"Add subcomponent:", "Copying mesh files into the project: 0 of 1"}));
+  copies.release();
+  QElapsedTimer clock;
+  clock.start();
+  while (editor.meshReadsRunning() > 0 && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(editor.meshReadsRunning(), 0);
   MeshManager::getInstance().reset({}, {});
 }
 

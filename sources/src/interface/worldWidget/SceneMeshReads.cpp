@@ -1,8 +1,18 @@
-// Mesh files handed to sample objects: their keys in the project, their
-// registration, and one background read per hand-over whose end the editor
-// answers for the object as a whole.
+// Mesh files handed to sample objects: their keys in the project (copies and
+// comparisons on a thread of their own), their registration, and one
+// background read per hand-over whose end the editor answers for the object
+// as a whole.
 
+#include <QLayout>
+#include <QProgressBar>
 #include <QSettings>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
@@ -32,18 +42,25 @@ struct SceneWidget::MeshRead {
   bool ended = false;
 };
 
+// One hand-over's keys, worked out on a thread of its own; the count done is
+// read by the progress bar's timer on the GUI thread.
+struct SceneWidget::MeshCopy {
+  std::atomic<int> done{0};
+  int total = 0;
+  std::vector<fs::path> keys;
+};
+
 void SceneWidget::addMeshesToComponent(size_t component, const std::vector<fs::path>& paths) {
   if (!validPlace(component, -1)) return;
-  warnMeshesAlreadyThere(handOverMeshes(world->sampleComponents[component].objectSample, paths, false));
+  handOverMeshes(world->sampleComponents[component].objectSample, paths, false);
 }
 
 void SceneWidget::addMeshesToSubComponent(size_t component, size_t subComponent, const std::vector<fs::path>& paths) {
   if (!validPlace(component, static_cast<int>(subComponent))) return;
-  ObjectSample& object = world->sampleComponents[component].sampleSubComponents[subComponent].objectSample;
-  warnMeshesAlreadyThere(handOverMeshes(object, paths, false));
+  handOverMeshes(world->sampleComponents[component].sampleSubComponents[subComponent].objectSample, paths, false);
 }
 
-QStringList SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
+void SceneWidget::handOverMeshes(const ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
   // Read at every hand-over, so a change in the settings applies to the next
   // files. Without a project's data folder there is nowhere to copy to, and a
   // relative destination would land in the working folder.
@@ -53,9 +70,53 @@ QStringList SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<
   auto read = std::make_shared<MeshRead>();
   read->object = object.uuid;
   read->newObject = newObject;
+  ++meshReadsRunning_;
+  if (!copy) {
+    attachMeshes(read, paths);
+    return;
+  }
+  auto work = std::make_shared<MeshCopy>();
+  work->total = static_cast<int>(paths.size());
+  QThread* thread = QThread::create([work, paths, dataFolder = registry.getDataDirectory(),
+                                     key = meshKeyFunction()] {
+    // One hand-over at a time: a second copy of the same file must find the
+    // first one whole (the same content, the same key), not half written.
+    static std::mutex oneAtATime;
+    std::lock_guard<std::mutex> lock(oneAtATime);
+    for (const fs::path& path : paths) {
+      fs::path found = path;
+      try {
+        found = key(path, dataFolder, true);
+      } catch (const std::exception& e) {
+        // The mesh is read from where it was given, as after a failed copy.
+        KVR_LOG(error) << "Failed to copy mesh data from " << path << ": " << e.what();
+      }
+      work->keys.push_back(found);
+      ++work->done;
+    }
+  });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  connect(thread, &QThread::finished, this, [this, read, work] {
+    meshCopies_.erase(std::remove(meshCopies_.begin(), meshCopies_.end(), work), meshCopies_.end());
+    showCopyProgress();
+    attachMeshes(read, work->keys);
+  });
+  meshCopies_.push_back(work);
+  showCopyProgress();
+  thread->start();
+}
+
+void SceneWidget::attachMeshes(const std::shared_ptr<MeshRead>& read, const std::vector<fs::path>& keys) {
+  SelectionPair place;
+  // Deleted while its files were copied: nothing to attach or read.
+  if (!findObject(read->object, place)) {
+    --meshReadsRunning_;
+    return;
+  }
+  ObjectSample& object = objectAt(place);
+  MeshManager& registry = MeshManager::getInstance();
   QStringList alreadyThere;
-  for (const fs::path& path : paths) {
-    const fs::path key = projectMeshKey(path, registry.getDataDirectory(), copy);
+  for (const fs::path& key : keys) {
     // One Mesh per key in the whole program: a key met before is shared,
     // loaded or not.
     bool added = false;
@@ -68,7 +129,34 @@ QStringList SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<
     read->addedKeys.push_back(key);
   }
   startMeshRead(object, read);
-  return alreadyThere;
+  // Last: a box lets queued reads change the World.
+  warnMeshesAlreadyThere(alreadyThere);
+}
+
+void SceneWidget::showCopyProgress() {
+  if (!meshCopyBar_) {
+    meshCopyBar_ = new QProgressBar(this);
+    meshCopyBar_->setObjectName("meshCopyProgress");
+    layout()->addWidget(meshCopyBar_);
+    meshCopyTimer_ = new QTimer(this);
+    meshCopyTimer_->setInterval(100);
+    connect(meshCopyTimer_, &QTimer::timeout, this, &SceneWidget::showCopyProgress);
+  }
+  int done = 0, total = 0;
+  for (const auto& copy : meshCopies_) {
+    done += copy->done;
+    total += copy->total;
+  }
+  if (meshCopies_.empty()) {
+    meshCopyTimer_->stop();
+    meshCopyBar_->hide();
+    return;
+  }
+  meshCopyBar_->setRange(0, total);
+  meshCopyBar_->setValue(done);
+  meshCopyBar_->setFormat(tr("Copying mesh files into the project: %v of %m"));
+  meshCopyBar_->show();
+  if (!meshCopyTimer_->isActive()) meshCopyTimer_->start();
 }
 
 void SceneWidget::warnMeshesAlreadyThere(const QStringList& keys) {
@@ -79,7 +167,6 @@ void SceneWidget::warnMeshesAlreadyThere(const QStringList& keys) {
 }
 
 void SceneWidget::startMeshRead(const ObjectSample& object, const std::shared_ptr<MeshRead>& read) {
-  ++meshReadsRunning_;
   auto* worker = new MeshReadWorker(object);
   connect(worker, &MeshReadWorker::error, this, [read](const QString& message) {
     if (!read->ended) read->errors << message;

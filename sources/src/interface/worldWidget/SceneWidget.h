@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QWidget>
 
+class QProgressBar;
+class QTimer;
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstddef>
@@ -104,7 +107,7 @@ public slots:
 
 protected:
   void changeEvent(QEvent* event) override;
-  // Background mesh reads started and not yet ended.
+  // Hand-overs of mesh files whose copies or reads have not yet ended.
   int meshReadsRunning() const { return meshReadsRunning_; }
 
   World* world = nullptr;
@@ -112,6 +115,7 @@ protected:
 
 private:
   struct MeshRead;
+  struct MeshCopy;
 
   // New objects: a default name, the meshes handed over, and the page shown.
   void addComponent(const std::vector<boost::filesystem::path>& paths, int type);
@@ -122,12 +126,15 @@ private:
   std::vector<boost::filesystem::path> chooseMeshFiles(const QString& title);
   bool confirmGeometryChange() const;
 
-  // Attaches the files to the object and starts its read. Returns the keys
-  // the object already held, for warnMeshesAlreadyThere once the caller is
-  // done with the object (a box lets queued reads change the World).
-  QStringList handOverMeshes(ObjectSample& object, const std::vector<boost::filesystem::path>& paths,
-                             bool newObject);
+  // Works out the files' keys (with copying on, on a thread of its own: the
+  // copies and comparisons read whole files), then attaches them to the
+  // object, starts its read and names the keys it held already. The object
+  // is found again by its uuid: it may be gone by then.
+  void handOverMeshes(const ObjectSample& object, const std::vector<boost::filesystem::path>& paths, bool newObject);
+  void attachMeshes(const std::shared_ptr<MeshRead>& read, const std::vector<boost::filesystem::path>& keys);
   void warnMeshesAlreadyThere(const QStringList& keys);
+  // The copies under way, on the bar below the pane.
+  void showCopyProgress();
   void startMeshRead(const ObjectSample& object, const std::shared_ptr<MeshRead>& read);
   void endMeshRead(const std::shared_ptr<MeshRead>& read);
   void removeObject(const SelectionPair& place);
@@ -141,6 +148,9 @@ private:
   static QSettings programSettings();
 
   int meshReadsRunning_ = 0;
+  std::vector<std::shared_ptr<MeshCopy>> meshCopies_;
+  QProgressBar* meshCopyBar_ = nullptr;
+  QTimer* meshCopyTimer_ = nullptr;
 
   void connectTree();
   void connectPane();

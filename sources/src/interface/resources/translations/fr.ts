@@ -200,7 +200,7 @@
 <context>
     <name>AcquisitionChainWidget</name>
     <message>
-        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+177"/>
+        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+178"/>
         <source>You are about to run a simulation that will use a large amount of memory.</source>
         <translation>Vous allez lancer une simulation qui utilisera une grande quantité de mémoire.</translation>
     </message>
@@ -1060,13 +1060,15 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImReadWorker</name>
     <message>
-        <location filename="../../workers/ImReadWorker.cpp" line="+39"/>
+        <location filename="../../workers/ImReadWorker.cpp" line="+45"/>
+        <location line="+17"/>
         <source>Missing file: </source>
         <translation>Fichier manquant&#xa0;: </translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="-13"/>
         <location line="+3"/>
+        <location line="+16"/>
         <source>Error while loading the image : </source>
         <translation>Erreur lors du chargement de l&apos;image&#xa0;: </translation>
     </message>
@@ -1692,7 +1694,7 @@ Exception&#xa0;:
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+83"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -2309,7 +2311,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+61"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+66"/>
         <source>Time remaining: </source>
         <translation>Temps restant&#xa0;: </translation>
     </message>
@@ -2329,7 +2331,7 @@ auto&#xa0;:</translation>
         <translation>secondes</translation>
     </message>
     <message>
-        <location line="+98"/>
+        <location line="+100"/>
         <location line="+12"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
@@ -2337,34 +2339,38 @@ auto&#xa0;:</translation>
     <message>
         <location line="-10"/>
         <location line="+11"/>
-        <location line="+46"/>
+        <location line="+73"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-81"/>
         <location line="+17"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
+        <location line="+46"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>with scatter</source>
         <translation>avec diffusion</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>without scatter, scatter merge incomplete</source>
         <translation>sans diffusion, fusion de la diffusion incomplète</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Projection selection</source>
         <translation>Choix de la projection</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+8"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -2458,7 +2464,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+49"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+50"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2473,29 +2479,29 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+275"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="-252"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location line="+7"/>
-        <location line="+142"/>
+        <location line="+11"/>
+        <location line="+222"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-148"/>
+        <location line="-232"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+14"/>
         <source>Simulation already running</source>
         <translation>Simulation déjà en cours</translation>
     </message>
@@ -2505,7 +2511,7 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+149"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
@@ -2522,19 +2528,37 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Attention&#xa0;!</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="-40"/>
+        <location line="+57"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-87"/>
+        <source>Removing the previous results</source>
+        <translation>Suppression des résultats précédents</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>... and %1 more</source>
+        <translation>... et %1 de plus</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The previous results could not all be deleted, the simulation does not start:
+</source>
+        <translation>Les résultats précédents n&apos;ont pas tous pu être supprimés, la simulation ne démarre pas&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+57"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+34"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2546,21 +2570,21 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+39"/>
         <location line="+7"/>
-        <location line="+64"/>
+        <location line="+65"/>
         <location line="+12"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-83"/>
         <source>Drawing photons trajectories in 3D view can&apos;t be done while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
         <location line="+6"/>
-        <location line="+64"/>
+        <location line="+65"/>
         <location line="+12"/>
         <source>Error while running MCS:
 </source>
@@ -2568,17 +2592,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="-76"/>
+        <location line="-77"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+58"/>
         <source>Adding scatter component to projections</source>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+219"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+252"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2615,7 +2639,8 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
+        <location line="+4"/>
         <source>File doesn&apos;t exists: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
@@ -2682,7 +2707,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+161"/>
+        <location filename="../../shell/MainWindow.cpp" line="+163"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -2702,7 +2727,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-226"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-228"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -2975,7 +3000,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> dans le fichier du projet : une densité doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+73"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
@@ -3103,7 +3128,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+330"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+344"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3144,7 +3169,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionInfoWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+69"/>
+        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+92"/>
         <source>Single slice reconstruction.</source>
         <translation>Reconstruction d&apos;une coupe.</translation>
     </message>
@@ -3300,7 +3325,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-269"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-282"/>
         <source>Time remaining: </source>
         <translation>Temps restant&#xa0;: </translation>
     </message>
@@ -3320,7 +3345,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>secondes</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+92"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
@@ -3330,7 +3355,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Avertissement</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <location line="+20"/>
         <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projection tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
@@ -3368,7 +3393,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le volume reconstruit demande au moins un voxel dans chaque direction et des tailles de voxel supérieures à zéro. Veuillez vérifier les réglages de la reconstruction.</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+19"/>
         <source>Volume reconstruction</source>
         <translation>Reconstruction du volume</translation>
     </message>
@@ -3378,7 +3403,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Reconstruction de la coupe %1</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+61"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -3604,7 +3629,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SceneWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneComponents.cpp" line="+159"/>
+        <location filename="../../worldWidget/SceneComponents.cpp" line="+157"/>
         <source>Select mesh file(s) associated to created component(s)</source>
         <translation>Choisir les fichiers de maillage des composants créés</translation>
     </message>
@@ -3660,7 +3685,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+76"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+152"/>
+        <source>Copying mesh files into the project: %v of %m</source>
+        <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Mesh already exists</source>
         <translation>Maillage déjà présent</translation>
     </message>
@@ -3670,7 +3700,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible d&apos;ajouter le maillage %1 au composant&#xa0;: ce maillage y a déjà été ajouté</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+45"/>
         <source>Mesh read error</source>
         <translation>Erreur de lecture du maillage</translation>
     </message>
@@ -4590,7 +4620,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+71"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+106"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>

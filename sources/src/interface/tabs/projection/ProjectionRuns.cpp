@@ -14,7 +14,6 @@
 #include <boost/filesystem.hpp>
 
 #include <cmath>
-#include <mutex>
 #include <utility>
 
 #include "common/core/Log.h"
@@ -27,6 +26,7 @@
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/RunChecks.h"
+#include "world/ResultFiles.h"
 
 namespace projection {
 
@@ -89,38 +89,68 @@ bool ProjectionWidget::refuseWhileLoading(const World& world) {
 }
 
 void ProjectionWidget::runSimulation() {
-  if (reportMissingWorld(tr("Simulation error"))) return;
-  if (!checkParameters() || refuseWhileLoading(*world_)) return;
+  if (!beginRun()) endPendingStart();
+}
+
+bool ProjectionWidget::beginRun() {
+  if (reportMissingWorld(tr("Simulation error"))) return false;
+  if (!checkParameters() || refuseWhileLoading(*world_)) return false;
   if (rendererWorker_) {
     KVR_LOG(warning) << "Simulation already running.";
     if (dialogs::question(this, tr("Simulation already running"),
                           tr("A simulation is already running. Do you want to stop it?")) != QMessageBox::Yes)
-      return;
+      return false;
     // A run cancelled deletes its projections; a preview gives way at once.
     if (runWorld_) {
       rendererWorker_->cancel();
-      waitForRemovals();
+      waitForRemovals(StartWait::Removals);
     } else {
       runAfterPreview();
     }
-    return;
+    return true;
   }
-  if (world_->isSimulationRunning()) {
-    waitForRemovals();
-    return;
+  if (!runState_) {
+    ownRunState_ = std::make_unique<RunState>();
+    setRunState(ownRunState_.get());
   }
-  if (!prepareProjectionsFolder()) return;
+  // A second request while this one waits: it is the same run.
+  if (startWait_ != StartWait::None) {
+    KVR_LOG(info) << "The simulation is already starting.";
+    return true;
+  }
+  if (runState_->busy()) {
+    waitForRemovals(StartWait::Removals);
+    return true;
+  }
+  if (!folderCleaned_) {
+    switch (prepareProjectionsFolder()) {
+      case FolderState::Refused:
+        return false;
+      case FolderState::Stale:
+        startCleanUp();
+        return true;
+      case FolderState::Ready:
+        break;
+    }
+  }
+  if (!createProjectionsFolder()) return false;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
-  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return;
-  // A removal of stale files that began since the check holds the flag for a moment.
-  if (!tryHoldRunningFlag()) {
-    waitForRemovals();
-    return;
+  if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return false;
+  // A removal of stale files asked for since the check goes first.
+  runMark_ = runState_->tryStartRun();
+  if (!runMark_) {
+    waitForRemovals(StartWait::Removals);
+    return true;
   }
+  folderCleaned_ = false;
+  startRenderer();
+  return true;
+}
 
+void ProjectionWidget::startRenderer() {
   runWorld_ = std::make_unique<World>(*world_);
-  emit processing();
-  WorldAccessor::notifySimulationProgress("Initializing", 0, -1);
+  if (!startFramed_) emit processing();
+  startFramed_ = false;
   radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
   ++renderersStarted_;
@@ -129,6 +159,8 @@ void ProjectionWidget::runSimulation() {
   KVR_LOG(info) << "Starting simulation process";
   elapsedRunTime_ = 0.0;
   lastShownProjection_ = -1;
+  // Said once the worker exists and before its thread starts.
+  WorldAccessor::notifySimulationProgress("Initializing", 0, -1);
   const int n = runWorld_->n, nRefs = runWorld_->Nrefs, nDarks = runWorld_->Ndarks;
   rendererThread_ = workers::startOnThread(rendererWorker_, [this, n, nRefs, nDarks](RendererWorker* worker) {
     connect(worker, &RendererWorker::progress, this,
@@ -140,42 +172,104 @@ void ProjectionWidget::runSimulation() {
   });
 }
 
-void ProjectionWidget::waitForRemovals() {
-  KVR_LOG(warning) << "Waiting for the projections to be deleted before starting.";
-  waitingForRemovals_ = true;
+void ProjectionWidget::waitForRemovals(StartWait wait) {
+  if (wait == StartWait::Removals) KVR_LOG(warning) << "Waiting for the projections to be deleted before starting.";
+  startWait_ = wait;
+}
+
+// The previous results go on the run state's threads, and the run starts
+// once they are gone. Meanwhile the run's page shows the progress and Stop.
+void ProjectionWidget::startCleanUp() {
+  KVR_LOG(info) << "Removing the previous results before the simulation starts";
+  if (!startFramed_) {
+    startFramed_ = true;
+    emit processing();
+  }
+  WorldAccessor::notifySimulationProgress(cleanUpStep(), 0, -1);
+  waitForRemovals(StartWait::CleanUp);
+  runState_->remove(ResultKind::Projections, world_->projectionsDirectory);
+  runState_->remove(ResultKind::Reconstructions, world_->reconstructionDirectory);
+  runState_->remove(ResultKind::Temporary, world_->temporaryDirectory());
+}
+
+QString ProjectionWidget::cleanUpStep() { return tr("Removing the previous results"); }
+
+void ProjectionWidget::showCleanUpProgress(int done, int total) {
+  if (startWait_ != StartWait::CleanUp || total <= 0) return;
+  WorldAccessor::notifySimulationProgress(cleanUpStep(), 100.0 * done / total, -1);
 }
 
 void ProjectionWidget::removalsDone() {
-  if (!waitingForRemovals_) return;
-  waitingForRemovals_ = false;
+  if (startWait_ == StartWait::None) return;
+  const bool cleanUp = startWait_ == StartWait::CleanUp;
+  startWait_ = StartWait::None;
+  if (cleanUp) {
+    // A folder that is not clean gets no run: its old images would mix with the new ones.
+    const QStringList failures = runState_->failures();
+    if (!failures.isEmpty()) {
+      reportCleanUpFailure(failures);
+      endPendingStart();
+      return;
+    }
+    folderCleaned_ = true;
+  }
   runSimulation();
+}
+
+void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
+  constexpr int kShown = 10;
+  QStringList shown = failures.mid(0, kShown);
+  if (failures.size() > kShown) shown << tr("... and %1 more").arg(failures.size() - kShown);
+  KVR_LOG(error) << "The previous results could not all be deleted; the simulation does not start: "
+                 << failures.join("; ").toStdString();
+  dialogs::critical(this, tr("Error"),
+                    tr("The previous results could not all be deleted, the simulation does not start:\n") +
+                        shown.join("\n"));
+}
+
+// A start that began its clean-up said processing(); it ends with finished().
+void ProjectionWidget::endPendingStart() {
+  folderCleaned_ = false;
+  if (!startFramed_) return;
+  startFramed_ = false;
+  projectionInfoWidget_->showPreviewPage();
+  emit finished();
+}
+
+bool ProjectionWidget::cancelPendingStart() {
+  if (startWait_ == StartWait::None && !startFramed_) return false;
+  KVR_LOG(info) << "The start of the simulation has been cancelled by the user";
+  startWait_ = StartWait::None;
+  endPendingStart();
+  return true;
 }
 
 // The folder is chosen first, so that the question about the files in it is
 // asked about the folder the run will write into.
-bool ProjectionWidget::prepareProjectionsFolder() {
+ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   if (world_->projectionsDirectory.empty()) {
     const QString chosen = dialogs::getExistingDirectory(this, tr("Select projections directory"),
                                                          QString::fromStdString(world_->projectDirectory));
     if (chosen.isEmpty()) {
       KVR_LOG(warning) << "User didn't select an output directory for the simulation.";
-      return false;
+      return FolderState::Refused;
     }
     world_->projectionsDirectory = chosen.toStdString();
   }
   const std::string& folder = world_->projectionsDirectory;
-  if (holdsEntries(folder)) {
-    const QString question =
-        tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
-           "wrote in this directory and the reconstruction results will be deleted.")
-            .arg(QString::fromStdString(folder));
-    if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-      return false;
-    world_->removeProjectionFiles();
-    world_->removeReconstructionFiles();
-    world_->removeTemporaryFiles();
-  }
+  if (!holdsEntries(folder)) return FolderState::Ready;
+  const QString question =
+      tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
+         "wrote in this directory and the reconstruction results will be deleted.")
+          .arg(QString::fromStdString(folder));
+  if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    return FolderState::Refused;
+  return FolderState::Stale;
+}
+
+bool ProjectionWidget::createProjectionsFolder() {
   namespace fs = boost::filesystem;
+  const std::string& folder = world_->projectionsDirectory;
   boost::system::error_code status;
   boost::system::error_code failure;
   if (!fs::exists(folder, status) || status)
@@ -189,15 +283,6 @@ bool ProjectionWidget::prepareProjectionsFolder() {
                     tr("Error while creating projections directory:\n") + QString::fromStdString(failure.message()));
   return false;
 }
-
-bool ProjectionWidget::tryHoldRunningFlag() {
-  std::lock_guard<std::mutex> lock(*world_->mutex);
-  if (world_->simulationRunning.value()) return false;
-  world_->simulationRunning.value() = true;
-  return true;
-}
-
-void ProjectionWidget::releaseRunningFlag() { world_->setSimulationRunning(false); }
 
 void ProjectionWidget::onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs,
                                           int nDarks) {
@@ -213,7 +298,7 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
 }
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
-  releaseRunningFlag();
+  runMark_.release();
   finishWorker(rendererWorker_);
   if (cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");
@@ -226,7 +311,7 @@ void ProjectionWidget::onSimulationFinished(bool cancelled) {
 }
 
 void ProjectionWidget::onSimulationError(const QString& message) {
-  releaseRunningFlag();
+  runMark_.release();
   finishWorker(rendererWorker_);
   WorldAccessor::notifyDeleteProjections();
   radioViewer_->setMessage(tr("Error while running the simulation, please check the log file."));
@@ -374,6 +459,7 @@ void ProjectionWidget::onMergeFinished(bool cancelled) {
 }
 
 void ProjectionWidget::cancelAll() {
+  cancelPendingStart();
   if (rendererWorker_) rendererWorker_->cancel();
   if (monteCarloWorker_) monteCarloWorker_->cancel();
   if (mergeWorker_) mergeWorker_->cancel();

@@ -27,6 +27,7 @@
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
@@ -34,6 +35,7 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "runs/RunChecks.h"
+#include "world/ResultFiles.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ protected:
     // The main window deletes stale projections when asked on the bus.
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections, &listener, [this] {
       ++deletionsAsked;
-      world.removeProjectionFiles();
+      removeResultFiles(world.projectionsDirectory, ResultKind::Projections);
     });
   }
 
@@ -108,11 +110,23 @@ protected:
     for (const auto& record : log.records()) count += record.message == text ? 1 : 0;
     return count;
   }
-  // A directory with a file in it under the name a stage writes: that stage fails.
+  // A projection of an earlier run: a new run asks before it goes.
+  void leaveOldResult() {
+    fs::create_directories(world.projectionsDirectory);
+    std::ofstream(world.projectionsDirectory + "/proj_0000.tif") << "old";
+  }
+  // A directory with a file in it under the name a stage writes: that stage
+  // fails. The clean-up before the run leaves it (a real one could not delete
+  // it and would keep the run from starting).
   void blockOutput(const std::string& name) {
     fs::create_directories(world.projectionsDirectory + "/" + name);
     std::ofstream(world.projectionsDirectory + "/" + name + "/keep") << "x";
     dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    runState.setRemoval([](const std::string& folder, ResultKind, const RemovalProgress&) {
+      RemovalReport report;
+      report.folder = folder;
+      return report;
+    });
   }
   // The title of the results page's projection choice.
   QString seriesTitle() const {
@@ -177,7 +191,7 @@ TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults
   EXPECT_EQ(files(), kRenderedSeries);
   EXPECT_EQ(linesContaining(log, "Simulation done"), 1);
   EXPECT_TRUE(tab->isShowingSimulation());
-  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(runState.runInProgress());
   EXPECT_FALSE(tab->_isActive());
   EXPECT_EQ(seriesTitle(), "Projection selection: without scatter");
   EXPECT_TRUE(showsPixels(readFromTiffFile(world.projectionsDirectory + "/proj_0000.tif", -1, -1)));
@@ -293,7 +307,7 @@ TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun
   EXPECT_TRUE(files().isEmpty()) << files().join(" ").toStdString();
   EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
   EXPECT_FALSE(tab->isShowingSimulation());
-  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(runState.runInProgress());
   EXPECT_FALSE(tab->viewer()->image());
   EXPECT_EQ(tab->viewer()->message(), kStoppedMessage);
 }
@@ -350,7 +364,7 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
   EXPECT_TRUE(log.contains("Error while running the simulation: "));
   EXPECT_TRUE(dialogs.asked()[1].text.startsWith("Error while computing the simulation:\n"));
   EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty()) << files().join(" ").toStdString();
-  EXPECT_FALSE(world.isSimulationRunning());
+  EXPECT_FALSE(runState.runInProgress());
 }
 
 TEST_F(ProjectionRunTest, AFileInPlaceOfTheProjectionsFolderIsRefused) {
@@ -499,6 +513,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
     SCOPED_TRACE(c.stage);
     tab = std::make_unique<ProjectionWidget>();
     tab->setWorld(&world);
+    tab->setRunState(&runState);
     QPointer<QObject> worker;
     QPointer<QThread> thread;
     Watcher remove([&] { return c.worker(*tab) != nullptr; }, [&] {
@@ -510,7 +525,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
     tab->runSimulation();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remove.done(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull() && thread.isNull(); }, 60000));
-    EXPECT_FALSE(world.isSimulationRunning());
+    EXPECT_FALSE(runState.runInProgress());
   }
 }
 
@@ -532,7 +547,7 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
 
 TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
   fs::create_directories(world.projectionsDirectory);
-  std::ofstream(world.projectionsDirectory + "/proj_0000.tif") << "old";
+  leaveOldResult();
   dialogs.answerMessageBox(QMessageBox::No, "Warning!");
   tab->runSimulation();
   EXPECT_EQ(processing->count(), 0);
@@ -585,23 +600,101 @@ TEST_F(ProjectionRunTest, SeriesBeyondTheDiskAndCountsThatAreNotNumbersAreRefuse
   }
 }
 
-// The run waits for the removals that hold the running flag; the news that
-// they are done starts it (nothing polls the flag meanwhile).
-TEST_F(ProjectionRunTest, RunWaitsForTheRemovalsThatHoldTheRunningFlag) {
-  world.setSimulationRunning(true);
+// The run waits while the folders are held; the news that the removals are
+// done starts it (nothing polls meanwhile).
+TEST_F(ProjectionRunTest, RunWaitsWhileTheFoldersAreHeld) {
+  RunState::RunMark other = runState.tryStartRun();
   kvr::log::CaptureSink log;
   tab->runSimulation();
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_TRUE(log.contains("Waiting for the projections to be deleted before starting."));
   QTest::qWait(250);
   EXPECT_EQ(tab->renderersStarted(), 0);
-  world.setSimulationRunning(false);
+  other.release();
   tab->removalsDone();
   ASSERT_TRUE(ended());
   EXPECT_EQ(tab->renderersStarted(), 1);
   EXPECT_EQ(computed->count(), 1);
   tab->removalsDone();  // no run waits any more
   EXPECT_EQ(tab->renderersStarted(), 1);
+}
+
+using document::test::HeldRemoval;
+
+// Results of an earlier run in the folder: the start asks, then deletes them
+// on the run state's threads while the GUI thread goes on turning; the run
+// starts once they are gone, however often Run is pressed meanwhile.
+TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsForIt) {
+  leaveOldResult();
+  HeldRemoval held;
+  runState.setRemoval(held.removal());
+  QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab->runSimulation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 5000)) << "the clean-up runs elsewhere";
+  int turns = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
+  ticker.start(10);
+  QTest::qWait(300);
+  EXPECT_GT(turns, 5) << "the event loop turns during the clean-up";
+  EXPECT_EQ(processing->count(), 1) << "the run's page shows the clean-up";
+  EXPECT_TRUE(tab->_isActive());
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.last().at(0).toString(), "Removing the previous results");
+  EXPECT_DOUBLE_EQ(progress.last().at(1).toDouble(), 50.0);
+  tab->runSimulation();  // pressed again: still the one run
+  EXPECT_EQ(tab->renderersStarted(), 0) << "no run before its folder is clean";
+
+  held.release();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(tab->renderersStarted(), 1);
+  EXPECT_EQ(held.started(), 3) << "projections, reconstructions, temporary files";
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(dialogs.asked().size(), 1u) << "the question is asked once";
+}
+
+// Stop while the folder is cleaned: the start is dropped, the run's frame
+// closes, and the end of the clean-up starts nothing.
+TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
+  leaveOldResult();
+  HeldRemoval held;
+  runState.setRemoval(held.removal());
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab->runSimulation();
+  ASSERT_EQ(processing->count(), 1);
+  WorldAccessor::notifyStopSimulation();
+  EXPECT_EQ(finished->count(), 1);
+  EXPECT_FALSE(tab->_isActive());
+  held.release();
+  ASSERT_TRUE(done.wait(5000));
+  QTest::qWait(100);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(finished->count(), 1);
+}
+
+// A file of the earlier run that cannot be deleted: the folder is not clean,
+// so no run starts, and the box names the file.
+TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
+  leaveOldResult();
+  const std::string stuck = world.projectionsDirectory + "/proj_0001.tif: Permission denied";
+  HeldRemoval held;
+  held.release();
+  runState.setRemoval(held.removal({stuck}));
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Error");
+  kvr::log::CaptureSink log;
+  tab->runSimulation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, 5000));
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  ASSERT_EQ(dialogs.asked().size(), 2u);
+  const QString text = dialogs.asked().back().text;
+  EXPECT_TRUE(text.startsWith("The previous results could not all be deleted, the simulation does not start:"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(stuck))) << text.toStdString();
+  EXPECT_FALSE(tab->_isActive());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/Screenshot.h"
@@ -37,6 +38,34 @@ TEST_F(ProjectionTabScreenshot, PreviewOfASphereWithItsFigures) {
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "projection_tab", {"Radio (ADU)"}));
   const QImage picture = tab.viewer()->grab().toImage();
   EXPECT_FALSE(kvr::test::isUniform(picture));
+}
+
+// The run's page while the results of the earlier run are deleted: the step,
+// its progress and Stop.
+TEST_F(ProjectionTabScreenshot, TheCleanUpBeforeARun) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  World world = projectiontab::test::sphereProject(project);
+  RunState runState;
+  document::test::HeldRemoval held;
+  runState.setRemoval(held.removal());
+  ProjectionWidget tab;
+  tab.setWorld(&world);
+  tab.setRunState(&runState);
+  tab.setWindowTitle("Projections");
+  tab.resize(900, 700);
+  tab.loadWorld();
+  boost::filesystem::create_directories(world.projectionsDirectory);
+  kvr::test::writeFile(world.projectionsDirectory + "/proj_0000.tif", "old");
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab.runSimulation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 5000));
+  QTest::qWait(250);  // a report of the removals' progress
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "projection_tab_clean_up", {"Removing the previous results", "50%"}));
+  tab.cancelAll();
+  held.release();
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  EXPECT_TRUE(done.wait(5000));
 }
 
 }  // namespace

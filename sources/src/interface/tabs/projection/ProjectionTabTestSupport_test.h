@@ -36,6 +36,7 @@ protected:
     world = sphereProject(project);
     tab = std::make_unique<ProjectionWidget>();
     tab->setWorld(&world);
+    tab->setRunState(&runState);
   }
 
   // Waits until no renderer runs and the reads of images have ended.
@@ -53,6 +54,7 @@ protected:
 
   kvr::test::TempDir project;
   World world;
+  RunState runState;
   kvr::test::FakeDialogs dialogs;
   std::unique_ptr<ProjectionWidget> tab;
 };

@@ -7,7 +7,6 @@
 #include <boost/filesystem.hpp>
 
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -119,16 +118,14 @@ void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function
 }  // namespace
 
 ProjectionWidget::~ProjectionWidget() {
-  // The running flag of a full run goes with its renderer; the World's own
-  // storage of it outlives the World.
-  std::function<void()> releaseFlag;
-  if (rendererWorker_ && runWorld_ && world_) {
-    releaseFlag = [mutex = world_->mutex, flag = world_->simulationRunning.shared()] {
-      std::lock_guard<std::mutex> lock(*mutex);
-      *flag = false;
-    };
+  // A full run holds the folders until its renderer has ended; the mark
+  // outlives the run state it came from.
+  std::function<void()> releaseMark;
+  if (rendererWorker_ && runMark_) {
+    auto mark = std::make_shared<RunState::RunMark>(std::move(runMark_));
+    releaseMark = [mark] { mark->release(); };
   }
-  releaseOnEnd(rendererWorker_, rendererThread_, releaseFlag);
+  releaseOnEnd(rendererWorker_, rendererThread_, releaseMark);
   releaseOnEnd(monteCarloWorker_, monteCarloThread_);
   releaseOnEnd(mergeWorker_, mergeThread_);
 }
@@ -191,6 +188,12 @@ void ProjectionWidget::setWorld(World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
   projectionInfoWidget_->setWorld(world);
+}
+
+void ProjectionWidget::setRunState(RunState* state) {
+  runState_ = state;
+  connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);
+  connect(state, &RunState::removalProgress, this, &ProjectionWidget::showCleanUpProgress);
 }
 
 void ProjectionWidget::loadWorld() {
@@ -395,7 +398,9 @@ void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->
 
 void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
 
-bool ProjectionWidget::_isActive() { return rendererWorker_ || monteCarloWorker_ || mergeWorker_; }
+bool ProjectionWidget::_isActive() {
+  return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startWait_ != StartWait::None || startFramed_;
+}
 
 void ProjectionWidget::setHighlightSaturation(bool highlight) {
   if (!world_) return;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/image/MemoryImage.h"
+#include "interface/document/RunState.h"
 #include "renderer/noise/Noise.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
@@ -78,6 +79,10 @@ public:
   // The open project's World (the document's), which outlives the tab. Throws std::runtime_error
   // on a second call and keeps the first.
   void setWorld(World* world);
+  // Who writes the result folders now (the document's): a full run holds
+  // them while its renderer works and waits for the removals of stale
+  // results. A tab given none (on its own, as in a benchmark) keeps its own.
+  void setRunState(RunState* state);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
   // automatic previews a missing preview is computed when the tab shows.
@@ -129,7 +134,8 @@ public:
   ProjectionStatusBarWidget* statusBar() const { return projectionStatusBarWidget_; }
 
 public slots:
-  // True while a renderer, a Monte Carlo worker or a merge runs.
+  // True while a renderer, a Monte Carlo worker or a merge runs, or a run's
+  // start waits for its folder to be cleaned.
   bool _isActive();
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
@@ -174,15 +180,29 @@ private:
   // True without errors; else their messages, one per line, in a "Parameter error" box.
   bool showParameterErrors(const std::map<std::string, std::string>& errors);
   bool refuseWhileLoading(const World& world);
-  // The run waits for the removals of stale results that hold the running
-  // flag; removalsDone starts it.
-  void waitForRemovals();
+  // What a start waits for: the removals of stale results someone else asked
+  // for, or the clean-up of the folder it asked itself (whose failures stop it).
+  enum class StartWait { None, Removals, CleanUp };
+  // The folder the run will write: refused (no folder chosen, the user keeps
+  // its files), ready, or holding files to delete first.
+  enum class FolderState { Refused, Ready, Stale };
+  // False when the start is refused; true when the run started or waits.
+  bool beginRun();
+  void startRenderer();
+  // The run waits; removalsDone goes on with it.
+  void waitForRemovals(StartWait wait);
+  void startCleanUp();
+  static QString cleanUpStep();
+  void showCleanUpProgress(int done, int total);
+  void reportCleanUpFailure(const QStringList& failures);
+  // A start that will not run: finished() when processing() was said for it.
+  void endPendingStart();
+  // Stop before the renderer started: true when a start was waiting.
+  bool cancelPendingStart();
   // The run button during a preview: the preview is cancelled and the run starts once it has gone.
   void runAfterPreview();
-  bool prepareProjectionsFolder();
-  // Holds the running flag for a run: false when a removal holds it.
-  bool tryHoldRunningFlag();
-  void releaseRunningFlag();
+  FolderState prepareProjectionsFolder();
+  bool createProjectionsFolder();
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
   // A run stopped by the user: its images are deleted, the preview page is
@@ -205,6 +225,10 @@ private:
   }
 
   World* world_ = nullptr;
+  RunState* runState_ = nullptr;
+  std::unique_ptr<RunState> ownRunState_;
+  // Held from the start of a full run's renderer to its end.
+  RunState::RunMark runMark_;
   ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
   ImageViewer* radioViewer_ = nullptr;
   ProjectionStatusBarWidget* projectionStatusBarWidget_ = nullptr;
@@ -226,8 +250,12 @@ private:
   bool previewRerunPending_ = false;
   // The run button was pressed during a preview: the run starts when the preview has gone.
   bool runQueued_ = false;
-  // A run waits for the removals of stale results to end.
-  bool waitingForRemovals_ = false;
+  // What the next start waits for.
+  StartWait startWait_ = StartWait::None;
+  // processing() was said for a start whose renderer has not started yet (its clean-up).
+  bool startFramed_ = false;
+  // The clean-up of this start has emptied the folder: the question is not asked again.
+  bool folderCleaned_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
   // A project was loaded: its preview, if missing, is computed once the tab shows.

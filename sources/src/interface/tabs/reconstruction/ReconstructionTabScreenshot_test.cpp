@@ -46,10 +46,12 @@ TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   World world = recontab::test::renderedWorld(project);
   ReconstructionWidget tab;
   tab.setWorld(&world);
+  RunState runState;
+  tab.setRunState(&runState);
   tab.setWindowTitle("Reconstruction tab running");
   tab.resize(1018, 594);
   tab.refresh();
-  world.setSimulationRunning(true);
+  RunState::RunMark run = runState.tryStartRun();
   tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
   tab.onReconstructionProgress(0.625f, 3725.5f, "Backprojection CPU - 2 threads");
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_progress",

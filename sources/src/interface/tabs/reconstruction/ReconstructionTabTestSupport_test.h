@@ -16,6 +16,7 @@
 #include <string>
 
 #include "common/testsupport/TempDir.h"
+#include "interface/document/RunState.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
 #include "runs/RenderRun.h"
@@ -53,6 +54,7 @@ protected:
     world = renderedWorld(project);
     tab = std::make_unique<ReconstructionWidget>();
     tab->setWorld(&world);
+    tab->setRunState(&runState);
     processing = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::finished);
   }
@@ -77,6 +79,9 @@ protected:
 
   kvr::test::TempDir project;
   World world;
+  RunState runState;
+  // A projection run's hold of the folders, as the projection tab takes it.
+  RunState::RunMark runMark;
   std::unique_ptr<ReconstructionWidget> tab;
   std::unique_ptr<QSignalSpy> processing, finished;
 };

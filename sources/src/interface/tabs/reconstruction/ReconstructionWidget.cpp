@@ -18,6 +18,7 @@
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/RunState.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionStatusBarWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr int kBlankPage = 0;
 constexpr int kProgressPage = 1;
 constexpr int kViewerPage = 2;
-// How often a start held back by the World's running flag looks again.
 const char* const kVolume = "Volume";
 const char* const kSlicePrefix = "Slice ";
 
@@ -138,6 +138,11 @@ void ReconstructionWidget::setWorld(World* w) {
   ui->reconstructionInfoWidget->setWorld(w);
 }
 
+void ReconstructionWidget::setRunState(RunState* state) {
+  runState = state;
+  connect(state, &RunState::removalsDone, this, &ReconstructionWidget::busyEnded);
+}
+
 void ReconstructionWidget::onRunRequest(int sliceId) {
   if (worker) {
     worker->cancel();
@@ -156,7 +161,7 @@ void ReconstructionWidget::startReconstruction(int sliceId) {
   isRunning = true;
   // A projection run may be rewriting the images, or a removal deleting a
   // preprocessing file the engine would take for current.
-  if (world->isSimulationRunning()) {
+  if (runState && runState->busy()) {
     waitingSliceId = sliceId;
     ui->reconstructionProgressLabel->setText(tr("Waiting for the running simulation to end...") + "\n");
     ui->reconstructionProgressBar->setValue(0);
@@ -168,7 +173,7 @@ void ReconstructionWidget::startReconstruction(int sliceId) {
 }
 
 void ReconstructionWidget::busyEnded() {
-  if (!waiting || world->isSimulationRunning()) return;
+  if (!waiting || (runState && runState->busy())) return;
   waiting = false;
   launch(waitingSliceId);
 }

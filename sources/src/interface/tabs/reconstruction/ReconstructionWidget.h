@@ -21,6 +21,7 @@
 class ImageViewer;
 class QThread;
 class ReconstructionWorker;
+class RunState;
 class World;
 
 namespace Ui {
@@ -42,16 +43,19 @@ public:
 
   // The open project's World (the document's), which outlives the tab. Throws std::runtime_error on a second call.
   void setWorld(World* world);
+  // Who writes the result folders now (the document's); a start waits while
+  // it is busy and goes on at its removalsDone. Without one nothing waits.
+  void setRunState(RunState* state);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is
   // refused says why in a box and ends with finished(); while a projection
-  // run or a removal of results holds the World, it waits for it.
+  // run or a removal of results holds the folders, it waits for it.
   void startReconstruction(int sliceId);
   // Cancels the running reconstruction (or the wait for one) and shows the blank page.
   void stopReconstruction();
   // A projection run or the removals of stale results have ended: a start
-  // that waited for the World goes on when nothing holds it any more.
+  // that waited for them goes on when nothing holds the folders any more.
   void busyEnded();
 
   // The display brought in line with the current World: result list, slice
@@ -106,10 +110,11 @@ private:
   std::unique_ptr<Ui::ReconstructionForm> ui;
   ImageViewer* sliceViewer = nullptr;
   World* world = nullptr;
+  RunState* runState = nullptr;
   MemoryImagePtr displayedImage;
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
-  // A start waits for the World's running flag to drop; busyEnded goes on with it.
+  // A start waits while the run state is busy; busyEnded goes on with it.
   bool waiting = false;
   int waitingSliceId = -1;
 };

@@ -258,25 +258,25 @@ TEST_F(ReconstructionTab, SliceButtonDuringARunOnlyCancelsIt) {
   EXPECT_TRUE(!fs::exists(world.reconstructionDirectory) || fs::is_empty(world.reconstructionDirectory));
 }
 
-// A projection run writing the images holds the World's running flag: the
-// start waits for the news that it ended, and Stop ends the wait.
-TEST_F(ReconstructionTab, StartWaitsWhileTheWorldIsBusy) {
-  world.setSimulationRunning(true);
+// A projection run writing the images holds the folders: the start waits for
+// the news that it ended, and Stop ends the wait.
+TEST_F(ReconstructionTab, StartWaitsWhileTheFoldersAreBusy) {
+  runMark = runState.tryStartRun();
   button("startVolumeReconstructionButton")->click();
   QTest::qWait(300);
   EXPECT_TRUE(tab->isRunning);
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(page(), 1);
   EXPECT_TRUE(progressLabel().startsWith("Waiting")) << progressLabel().toStdString();
-  tab->busyEnded();  // something else ended: the World is still held
+  tab->busyEnded();  // something else ended: the folders are still held
   EXPECT_EQ(processing->count(), 0);
-  world.setSimulationRunning(false);
+  runMark.release();
   tab->busyEnded();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
 
-  world.setSimulationRunning(true);
+  runMark = runState.tryStartRun();
   button("startVolumeReconstructionButton")->click();
   QTest::qWait(150);
   button("stopReconstructionButton")->click();
@@ -284,7 +284,7 @@ TEST_F(ReconstructionTab, StartWaitsWhileTheWorldIsBusy) {
   EXPECT_EQ(finished->count(), 3);
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(panelPage(), 0);
-  world.setSimulationRunning(false);
+  runMark.release();
   tab->busyEnded();
   QTest::qWait(250);
   EXPECT_EQ(processing->count(), 1);

@@ -1,0 +1,184 @@
+#include "interface/document/RunState.h"
+
+#include "common/core/Log.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+
+// The mark itself. Test-and-set happen under one lock; a removal sleeps on
+// the condition until the run's mark goes.
+struct RunState::Folders {
+  std::mutex mutex;
+  std::condition_variable idle;
+  bool held = false;
+  bool run = false;  // the holder is a run
+
+  void acquire() {
+    std::unique_lock<std::mutex> lock(mutex);
+    idle.wait(lock, [this] { return !held; });
+    held = true;
+  }
+  bool tryAcquireForRun() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (held) return false;
+    held = run = true;
+    return true;
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      held = run = false;
+    }
+    idle.notify_all();
+  }
+  bool heldByRun() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return run;
+  }
+};
+
+// A removal's counts, written by its thread and read by the GUI's timer.
+struct RunState::Progress {
+  std::atomic<std::size_t> done{0};
+  std::atomic<std::size_t> total{0};
+};
+
+namespace {
+constexpr unsigned long kRemovalWaitMs = 5000;
+constexpr int kProgressIntervalMs = 100;
+
+// Releases the folders on every path out of a removal.
+class Hold {
+public:
+  explicit Hold(RunState::Folders& folders);
+  ~Hold();
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+private:
+  RunState::Folders& folders_;
+};
+
+// What a removal hands back to the GUI thread.
+struct Outcome {
+  RemovalReport report;
+  QString error;
+};
+
+QStringList failureLines(const Outcome& outcome) {
+  QStringList lines;
+  const QString folder = QString::fromStdString(outcome.report.folder);
+  if (!outcome.error.isEmpty()) lines << folder + ": " + outcome.error;
+  if (!outcome.report.listingError.empty())
+    lines << folder + ": " + QString::fromStdString(outcome.report.listingError);
+  for (const std::string& file : outcome.report.failed) lines << QString::fromStdString(file);
+  return lines;
+}
+}  // namespace
+
+Hold::Hold(RunState::Folders& folders) : folders_(folders) { folders_.acquire(); }
+Hold::~Hold() { folders_.release(); }
+
+RunState::RunMark& RunState::RunMark::operator=(RunMark&& other) noexcept {
+  if (this != &other) {
+    release();
+    folders_ = std::move(other.folders_);
+  }
+  return *this;
+}
+
+void RunState::RunMark::release() {
+  if (!folders_) return;
+  folders_->release();
+  folders_.reset();
+}
+
+RunState::RunState(QObject* parent)
+    : QObject(parent), folders_(std::make_shared<Folders>()), removal_([](const std::string& folder, ResultKind kind,
+                                                                          const RemovalProgress& progress) {
+        return removeResultFiles(folder, kind, progress);
+      }) {
+  progressTimer_ = new QTimer(this);
+  progressTimer_->setInterval(kProgressIntervalMs);
+  connect(progressTimer_, &QTimer::timeout, this, &RunState::publishProgress);
+}
+
+RunState::~RunState() {
+  if (!waitForRemovals(kRemovalWaitMs))
+    KVR_LOG(warning) << "A removal of result files was still running when the project closed";
+}
+
+RunState::RunMark RunState::tryStartRun() {
+  // A removal asked for may not have taken the folders yet: it goes first.
+  if (removalsRunning_ > 0 || !folders_->tryAcquireForRun()) return RunMark();
+  return RunMark(folders_);
+}
+
+bool RunState::runInProgress() const { return folders_->heldByRun(); }
+
+void RunState::remove(ResultKind kind, const std::string& folder) {
+  if (removalsRunning_ == 0) {
+    failures_.clear();
+    progress_.clear();
+  }
+  auto outcome = std::make_shared<Outcome>();
+  auto progress = std::make_shared<Progress>();
+  // The thread reads nothing of this object: the project may be closed while it waits.
+  QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, outcome, progress] {
+    Hold hold(*folders);
+    try {
+      outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
+        progress->total = total;
+        progress->done = done;
+      });
+    } catch (const std::exception& e) {
+      outcome->error = QString::fromStdString(e.what());
+    } catch (...) {
+      outcome->error = "Unknown error encountered";
+    }
+    outcome->report.folder = folder;
+  });
+  connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+  const QString name = QString::fromStdString(folder);
+  // Told on this thread once the removal's thread has ended.
+  connect(thread, &QThread::finished, this, [this, kind, name, outcome] {
+    failures_ << failureLines(*outcome);
+    emit removalEnded(kind, name);
+    if (--removalsRunning_ > 0) return;
+    progressTimer_->stop();
+    publishProgress();
+    emit removalsDone();
+  });
+  ++removalsRunning_;
+  progress_.push_back(progress);
+  threads_.erase(std::remove(threads_.begin(), threads_.end(), nullptr), threads_.end());
+  threads_.emplace_back(thread);
+  emit removalStarted(kind, name);
+  if (!progressTimer_->isActive()) progressTimer_->start();
+  thread->start(QThread::InheritPriority);
+}
+
+void RunState::publishProgress() {
+  std::size_t done = 0, total = 0;
+  for (const auto& p : progress_) {
+    done += p->done;
+    total += p->total;
+  }
+  emit removalProgress(static_cast<int>(done), static_cast<int>(total));
+}
+
+bool RunState::waitForRemovals(unsigned long timeoutMs) {
+  // One time limit for them all: removals waiting for one run end together.
+  const QDeadlineTimer deadline(static_cast<qint64>(timeoutMs));
+  bool ended = true;
+  for (const QPointer<QThread>& thread : threads_)
+    if (thread && !thread->wait(deadline)) ended = false;
+  return ended;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Who writes the open project's result folders now: a full run's renderer, or
+// a removal of stale results. They never overlap: a removal waits (on its own
+// thread) while a run holds the folders, and a run starts only when no removal
+// is asked for or running. The GUI thread never waits: it is told when the
+// last removal has ended.
+
+#include "world/ResultFiles.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QThread;
+class QTimer;
+
+class RunState : public QObject {
+  Q_OBJECT
+
+public:
+  // What a removal does; tests replace it (a removal that blocks or fails).
+  using Removal = std::function<RemovalReport(const std::string& folder, ResultKind kind, const RemovalProgress&)>;
+
+  // The folders' mark, shared with the removal threads and with the marks a
+  // run holds, which may outlive this object (a window closed during a run).
+  struct Folders;
+
+  // A full run's hold of the folders; released when it goes, whatever owns it by then.
+  class RunMark {
+  public:
+    RunMark() = default;
+    explicit RunMark(std::shared_ptr<Folders> folders) : folders_(std::move(folders)) {}
+    RunMark(RunMark&& other) noexcept = default;
+    RunMark& operator=(RunMark&& other) noexcept;
+    RunMark(const RunMark&) = delete;
+    RunMark& operator=(const RunMark&) = delete;
+    ~RunMark() { release(); }
+    void release();
+    explicit operator bool() const { return folders_ != nullptr; }
+
+  private:
+    std::shared_ptr<Folders> folders_;
+  };
+
+  explicit RunState(QObject* parent = nullptr);
+  // Waits a bounded time for the removals still running; one that still
+  // waits for a run keeps what it needs by itself.
+  ~RunState() override;
+
+  // The folders for a full run: an empty mark when a run holds them or a
+  // removal is asked for or running.
+  RunMark tryStartRun();
+  // A run holds the folders.
+  bool runInProgress() const;
+  // A run holds the folders or a removal is asked for or running.
+  bool busy() const { return runInProgress() || removalsRunning_ > 0; }
+
+  // Deletes the results of that kind in `folder` on a thread of its own, once
+  // no run holds the folders. removalStarted is emitted before this returns.
+  void remove(ResultKind kind, const std::string& folder);
+  int removalsRunning() const { return removalsRunning_; }
+  // What the removals that ended with the last removalsDone could not delete,
+  // one line each; empty when they deleted everything.
+  const QStringList& failures() const { return failures_; }
+  // Waits up to timeoutMs for every removal; false when one still runs.
+  bool waitForRemovals(unsigned long timeoutMs);
+  void setRemoval(Removal removal) { removal_ = std::move(removal); }
+
+signals:
+  void removalStarted(ResultKind kind, const QString& folder);
+  void removalEnded(ResultKind kind, const QString& folder);
+  // Files deleted and files to delete, summed over the removals running.
+  void removalProgress(int done, int total);
+  // Every removal asked for has ended; a run that waited for them may start.
+  void removalsDone();
+
+private:
+  struct Progress;
+  void publishProgress();
+
+  std::shared_ptr<Folders> folders_;
+  Removal removal_;
+  int removalsRunning_ = 0;
+  QStringList failures_;
+  std::vector<QPointer<QThread>> threads_;
+  std::vector<std::shared_ptr<Progress>> progress_;
+  QTimer* progressTimer_ = nullptr;
+};

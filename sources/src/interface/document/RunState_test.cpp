@@ -1,0 +1,131 @@
+// The run state of the open project: removals of stale results and a full run
+// never overlap, the GUI thread never waits for either, and what a removal
+// could not delete is told to whoever waited for it.
+
+#include "interface/document/RunState.h"
+
+#include "interface/document/HeldRemoval_test.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using document::test::HeldRemoval;
+
+bool touch(const QString& path) {
+  QFile out(path);
+  return out.open(QIODevice::WriteOnly);
+}
+
+// A removal asked during a run waits for its end on its own thread; the GUI
+// thread turns meanwhile and hears once that the removals are done.
+TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
+  QTemporaryDir folder;
+  const QString image = folder.path() + "/proj_0000.tif";
+  ASSERT_TRUE(touch(image));
+  RunState state;
+  QSignalSpy done(&state, &RunState::removalsDone);
+  RunState::RunMark run = state.tryStartRun();
+  ASSERT_TRUE(run);
+  EXPECT_TRUE(state.runInProgress());
+  state.remove(ResultKind::Projections, folder.path().toStdString());
+  state.remove(ResultKind::Reconstructions, folder.path().toStdString());
+  EXPECT_FALSE(done.wait(300)) << "the removals wait for the run";
+  EXPECT_TRUE(QFileInfo::exists(image));
+  EXPECT_TRUE(state.busy());
+  run.release();
+  ASSERT_TRUE(done.wait(5000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.count(), 1);
+  EXPECT_FALSE(QFileInfo::exists(image));
+  EXPECT_FALSE(state.busy());
+  EXPECT_TRUE(state.failures().isEmpty());
+}
+
+// No run starts while a removal is asked for, even before its thread has taken
+// the folders; once they are done one may.
+TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
+  HeldRemoval gate;
+  RunState state;
+  state.setRemoval(gate.removal());
+  QSignalSpy done(&state, &RunState::removalsDone);
+  state.remove(ResultKind::Projections, "/nowhere");
+  EXPECT_FALSE(state.tryStartRun()) << "asked for, maybe not yet started";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, 5000));
+  EXPECT_FALSE(state.tryStartRun()) << "running";
+  EXPECT_FALSE(state.runInProgress());
+  gate.release();
+  ASSERT_TRUE(done.wait(5000));
+  RunState::RunMark run = state.tryStartRun();
+  EXPECT_TRUE(run);
+  EXPECT_FALSE(state.tryStartRun()) << "one run at a time";
+}
+
+// Removals racing for the folders take them one after the other.
+TEST(RunState, RemovalsNeverOverlap) {
+  HeldRemoval gate;
+  RunState state;
+  state.setRemoval(gate.removal());
+  QSignalSpy done(&state, &RunState::removalsDone);
+  QSignalSpy progress(&state, &RunState::removalProgress);
+  for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere");
+  EXPECT_EQ(state.removalsRunning(), 4);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, 5000));
+  QTest::qWait(50);
+  gate.release();
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_EQ(gate.started(), 4);
+  EXPECT_EQ(gate.mostAtOnce(), 1);
+  ASSERT_FALSE(progress.isEmpty());
+  EXPECT_EQ(progress.last().at(0).toInt(), 4) << "the counts of every removal are summed";
+  EXPECT_EQ(progress.last().at(1).toInt(), 8);
+}
+
+// What a removal could not delete is told with the end of its batch; the
+// next batch starts without it. A removal that throws is a failure too.
+TEST(RunState, FailuresAreThoseOfTheBatchThatJustEnded) {
+  RunState state;
+  state.setRemoval([](const std::string& folder, ResultKind kind, const RemovalProgress&) {
+    if (kind == ResultKind::Temporary) throw std::runtime_error("disk gone");
+    RemovalReport report;
+    report.folder = folder;
+    if (kind == ResultKind::Projections) report.failed.push_back(folder + "/proj_0000.tif: Permission denied");
+    return report;
+  });
+  QSignalSpy done(&state, &RunState::removalsDone);
+  state.remove(ResultKind::Projections, "/p");
+  state.remove(ResultKind::Temporary, "/t");
+  state.remove(ResultKind::Reconstructions, "/r");
+  ASSERT_TRUE(done.wait(5000));
+  const QStringList failures = state.failures();
+  ASSERT_EQ(failures.size(), 2);
+  EXPECT_TRUE(failures.contains("/p/proj_0000.tif: Permission denied"));
+  EXPECT_TRUE(failures.contains("/t: disk gone"));
+  state.remove(ResultKind::Reconstructions, "/r");
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_TRUE(state.failures().isEmpty());
+}
+
+// A window closed during a run takes the run state with it; the renderer's
+// end releases the mark later.
+TEST(RunState, ARunMarkOutlivesItsRunState) {
+  auto state = std::make_unique<RunState>();
+  RunState::RunMark run = state->tryStartRun();
+  ASSERT_TRUE(run);
+  state.reset();
+  run.release();  // under the sanitizers, a mark held by reference is a use after free here
+  EXPECT_FALSE(run);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The result files this system writes into a project's folders, and their
+// removal. A removal is a plain function of a folder: whoever calls it decides
+// when it may run (the desktop program keeps it from overlapping a run).
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class World;
+
+enum class ResultKind { Projections, Reconstructions, Temporary };
+
+// The folder a World keeps results of that kind in; empty when it has none.
+std::string resultFolder(const World& world, ResultKind kind);
+
+// What a removal could not do.
+struct RemovalReport {
+  std::string folder;
+  std::string listingError;         // the folder could not be listed (to its end)
+  std::vector<std::string> failed;  // files that are still there, with the reason
+  bool complete() const { return listingError.empty() && failed.empty(); }
+};
+
+// Called after each file with the count done and the count to do.
+using RemovalProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Deletes the files this system writes of that kind directly in `folder` (an
+// output folder can point anywhere: other files there belong to the user),
+// with the temporary files of writes that never finished. A missing folder
+// has nothing to delete. Never throws: removals run on threads of their own.
+RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress = {});
