@@ -1,7 +1,8 @@
 // The desktop program's window while a large acquisition runs: how long the
 // event loop of the GUI thread stops turning, and how long the user's actions
 // wait. Needs an X server:
-//   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/runlatency_bench [--projections=N] [--seconds=T]
+//   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/runlatency_bench \
+//     [--projections=N] [--seconds=T] [--without-3d-tab] [--traces]
 //
 // The real main window on the build's resources folder opens a copy of the
 // water-sphere example whose sphere is a mesh of a million triangles (written
@@ -22,19 +23,24 @@
 //          counters <name>_drag_figures and _previews, the figure computations
 //          and preview renders the drag began, _last_wins, 1 when the World
 //          and the newest figures are of the slider's last position.
+// A log of the rotation size (100 MiB) is the newest of the logs folder: the
+// user opens the log viewer (Help, View log) as the run phase begins, and it
+// stays open until the run has ended.
 // From the idle phase to the end of the stop phase the user acts every 250 ms,
 // in turn: opens the File menu (closed again with Escape 150 ms later),
 // switches to the next tab with a click on its title, and moves the voltage
 // slider one step with the mouse (when the page lets it: the scene editor is
 // off while a run goes).
 //
+// With --without-3d-tab the tab switches leave the 3-D view out (a frame of the
+// mesh takes about a second in software rendering), to see the rest of the window.
 // With --traces, the GUI thread's stack is printed whenever it has not turned
 // for 120 ms (and every 400 ms of the same stall), to say where the time goes.
 //
 // Counters, per phase: <phase>_longest_ms, the longest time between two turns
 // of the event loop; <phase>_median_ms, the median wait of the user's actions
 // (from the moment the action is due to the first turn of the event loop after
-// it was handled); <phase>_actions. Per action: menu_, tab_, slider_ with
+// it was handled); <phase>_actions. Per action: menu_, tab_, slider_, log_, drag_ with
 // _median_ms and _max_ms over the whole scenario. The target is a longest
 // stall below 100 ms in every phase. Dispatches over 50 ms are listed on the
 // standard error with their phase, receiver and event type.
@@ -75,6 +81,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -83,6 +90,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchLog.h"
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
@@ -90,6 +98,7 @@
 #include "common/testsupport/TestIsolation.h"
 #include "interface/app/ModuleMap.h"
 #include "interface/app/StackNames.h"
+#include "interface/logs/LogViewerDialog.h"
 #include "interface/shell/GpuCheck.h"
 #include "interface/shell/MainWindow.h"
 #include "interface/shell/ShellSettings.h"
@@ -111,6 +120,7 @@ struct Options {
   int projections = 720;
   double seconds = 0;  // no limit
   bool traces = false;
+  bool without3dTab = false;
 };
 Options options;
 
@@ -423,6 +433,13 @@ public:
     const qint64 due = nextDue_ ? nextDue_ : now;
     nextDue_ = due + kActionIntervalMs * 1'000'000LL;
     if (nextDue_ < now) nextDue_ = now + kActionIntervalMs * 1'000'000LL;  // no burst after a stall
+    if (openLogNext) {
+      openLogNext = false;
+      lastAction = "log viewer";
+      ui_.actionView_log->trigger();
+      pending("log", due);
+      return;
+    }
     switch (next_++ % (withSlider ? 3 : 2)) {
       case 0:
         openFileMenu();
@@ -467,7 +484,8 @@ public:
     QTabBar* bar = ui_.tabWidget->tabBar();
     for (int tried = 0; tried < bar->count(); ++tried) {
       tab_ = (tab_ + 1) % bar->count();
-      if (bar->isTabEnabled(tab_) && tab_ != bar->currentIndex()) break;
+      const bool left = options.without3dTab && ui_.tabWidget->widget(tab_) == ui_.viewer3dTab;
+      if (bar->isTabEnabled(tab_) && tab_ != bar->currentIndex() && !left) break;
     }
     lastAction = "tab " + bar->tabText(tab_).toStdString();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab_).center());
@@ -478,6 +496,8 @@ public:
     menuClosesAt_ = 0;
   }
 
+  // The log viewer is opened at the next action (Help, View log).
+  bool openLogNext = false;
   // Whether the slider is among the actions: a change of the set-up removes the images in the folder.
   bool withSlider = true;
   int sliderRefused = 0;
@@ -587,6 +607,7 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
   QStringList asked;
   const dialogs::ScopedHandlers answers(answeringHandlers(asked));
   const QString project = makeProject(root.path());
+  const benchlog::BenchLog log(100);
   for (auto _ : state) {
     QTimer turns;  // a turn of the event loop at every pass, even inside a modal dialog's loop
     turns.setInterval(0);
@@ -636,6 +657,7 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
                      [&](int, int sum, int, double, int step) { rendered = step == 0 ? sum : kRunProjections; });
     turnUntil([&] { return rendered > 0 || !tab._isActive(); }, 3600000, act);
     phases.enter("run");
+    user.openLogNext = true;
     QElapsedTimer running;
     running.start();
     const int wanted = std::min(options.projections, kRunProjections);
@@ -659,6 +681,8 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
       turnFor(1000, act);
     }
     user.closeMenu();
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* viewer = qobject_cast<LogViewerDialog*>(top)) viewer->close();
     turnFor(500);
 
     // The voltage slider of the source page, then the preview angle slider of
@@ -694,6 +718,8 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
       state.counters[kind + "_max_ms"] = ms(*std::max_element(waits.begin(), waits.end()));
     }
     state.counters["projections_measured"] = measured;
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) state.counters["load_avg_5min"] = load[1];
     state.counters["run_s"] = runSeconds;
     state.counters["slider_refused"] = user.sliderRefused;
     for (const auto& [name, figures] : {std::pair{"voltage", voltage}, std::pair{"angle", angle}}) {
@@ -719,6 +745,8 @@ void readOptions(int& argc, char** argv) {
       options.seconds = std::stod(arg.substr(10));
     else if (arg == "--traces")
       options.traces = true;
+    else if (arg == "--without-3d-tab")
+      options.without3dTab = true;
     else
       argv[kept++] = argv[i];
   }
