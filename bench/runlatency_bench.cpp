@@ -34,8 +34,9 @@
 //
 // With --without-3d-tab the tab switches leave the 3-D view out (a frame of the
 // mesh takes about a second in software rendering), to see the rest of the window.
-// With --traces, the GUI thread's stack is printed whenever it has not turned
-// for 120 ms (and every 400 ms of the same stall), to say where the time goes.
+// With --traces (--traces=MS), the GUI thread's stack is printed whenever it
+// has not turned for 120 ms (MS) and every 400 ms of the same stall, to say
+// where the time goes.
 //
 // Counters, per phase: <phase>_longest_ms, the longest time between two turns
 // of the event loop; <phase>_median_ms, the median wait of the user's actions
@@ -182,7 +183,7 @@ std::string lastAction = "none";
 
 // --traces: a watcher thread interrupts the GUI thread when it has not turned
 // for a while; the signal handler takes its return addresses, the watcher names them.
-constexpr qint64 kTraceAfterNs = 120'000'000;
+qint64 traceAfterNs = 120'000'000;
 constexpr qint64 kTraceAgainNs = 400'000'000;
 std::array<void*, 64> tracedFrames;
 std::atomic<int> tracedCount{-1};
@@ -212,7 +213,7 @@ private:
     while (!stop_) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       const qint64 turn = phases.lastTurnSeen, now = phases.clock.nsecsElapsed();
-      if (now - turn < kTraceAfterNs || (turn == tracedStall && now - lastTrace < kTraceAgainNs)) continue;
+      if (turn == 0 || now - turn < traceAfterNs || (turn == tracedStall && now - lastTrace < kTraceAgainNs)) continue;
       tracedStall = turn;
       lastTrace = now;
       tracedCount = -1;
@@ -745,6 +746,10 @@ void readOptions(int& argc, char** argv) {
       options.seconds = std::stod(arg.substr(10));
     else if (arg == "--traces")
       options.traces = true;
+    else if (arg.rfind("--traces=", 0) == 0) {
+      options.traces = true;
+      traceAfterNs = std::stoll(arg.substr(9)) * 1'000'000;
+    }
     else if (arg == "--without-3d-tab")
       options.without3dTab = true;
     else
