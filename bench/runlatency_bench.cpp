@@ -2,14 +2,15 @@
 // event loop of the GUI thread stops turning, and how long the user's actions
 // wait. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/runlatency_bench \
-//     [--projections=N] [--seconds=T] [--without-3d-tab] [--traces]
+//     [--projections=N] [--seconds=T] [--without-3d-tab] [--traces[=MS]]
 //
 // The real main window on the build's resources folder opens a copy of the
 // water-sphere example whose sphere is a mesh of a million triangles (written
 // at start) and whose projections folder already holds 3640 images (3600
 // radiographs, 20 reference and 20 dark images). The scenario, phase by phase:
 //   open   the project opened as the start page opens it, its meshes read;
-//   idle   the user's actions below with nothing running;
+//   idle   the user's actions below with nothing running (but the slider: a
+//          change of the set-up would remove the images in the folder);
 //   start  the run button clicked (a 1024 x 1024, 720-projection acquisition on
 //          the CPU; the question about the files in the folder answered Yes),
 //          until the first projection is reported;
@@ -33,7 +34,7 @@
 // off while a run goes).
 //
 // With --without-3d-tab the tab switches leave the 3-D view out (a frame of the
-// mesh takes about a second in software rendering), to see the rest of the window.
+// mesh takes one to two seconds in software rendering), to see the rest of the window.
 // With --traces (--traces=MS), the GUI thread's stack is printed whenever it
 // has not turned for 120 ms (MS) and every 400 ms of the same stall, to say
 // where the time goes.
@@ -44,7 +45,8 @@
 // it was handled); <phase>_actions. Per action: menu_, tab_, slider_, log_, drag_ with
 // _median_ms and _max_ms over the whole scenario. The target is a longest
 // stall below 100 ms in every phase. Dispatches over 50 ms are listed on the
-// standard error with their phase, receiver and event type.
+// standard output with their phase, receiver, event type and the user's last
+// action.
 
 #include <QAbstractButton>
 #include <QApplication>
