@@ -90,7 +90,10 @@ public slots:
   // setBackgroundColors return at once. The colour, display-mode and
   // transformation updates address the actors that updateViewer3D_objects
   // built from the same sample: one actor per drawn mesh, components in
-  // order, each followed by its sub-components.
+  // order, each followed by its sub-components. None of them draws: the view
+  // is drawn on a later turn of the event loop, a few times a second at most,
+  // and not before it shows (a frame of a large mesh takes a second in
+  // software rendering).
   void updateViewer3D_sceneGeometry();
   void updateViewer3D_objects();
   void updateViewer3D_objectsColors();

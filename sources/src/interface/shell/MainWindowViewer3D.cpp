@@ -79,13 +79,13 @@ void MainWindow::updateViewer3D_sceneGeometry() {
                     screenColor);
   viewer->setSourcePosition(glm::vec3(glm::dvec3(world.source.pos_x, world.source.pos_y, -world.d0)));
   viewer->setFieldOfViewColor(fieldOfViewColor);
-  viewer->refresh();
+  viewer->requestRefresh();
 }
 
 void MainWindow::updateViewer3D_objects() {
   if (!viewer3dAvailable) return;
   addObjects(*ui.viewer3dWidget, world);
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::updateViewer3D_objectsColors() {
@@ -93,7 +93,7 @@ void MainWindow::updateViewer3D_objectsColors() {
   forEachActor(world, [this](unsigned index, ObjectSample& object) {
     ui.viewer3dWidget->setObjectColor(index, object.color);
   });
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::updateViewer3D_objectsDisplayMode() {
@@ -101,7 +101,7 @@ void MainWindow::updateViewer3D_objectsDisplayMode() {
   forEachActor(world, [this](unsigned index, ObjectSample& object) {
     ui.viewer3dWidget->setObjectDisplayMode(index, object.visible, object.displayMode);
   });
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::updateViewer3D_objectsTransformations() {
@@ -109,7 +109,7 @@ void MainWindow::updateViewer3D_objectsTransformations() {
   forEachActor(world, [this](unsigned index, ObjectSample& object) {
     ui.viewer3dWidget->setObjectTransformation(index, glm::mat4(object.getTransform()));
   });
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::resetViewer3D() {
@@ -123,7 +123,7 @@ void MainWindow::resetViewer3D() {
 
 void MainWindow::setBackgroundColors(QColor top, QColor bottom) {
   ui.viewer3dWidget->setBackgroundColors(top, bottom);
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
   QSettings settings = shellSettings();
   settings.setValue("backgroundColorTop", top.rgba());
   settings.setValue("backgroundColorBottom", bottom.rgba());

@@ -45,6 +45,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -449,6 +450,39 @@ TEST_F(WindowViewer, RadiographsOfARunAreDrawnAFewTimesASecondOnAShownView) {
       << "drawn " << renders.count() << " times in " << elapsed << " ms";
   EXPECT_EQ(screenImageWidth(), kImages);
   EXPECT_EQ(meshActors(), actors);
+}
+
+// Every edit the view follows, and a selection: a view on another tab draws
+// none of them (a frame of a large mesh takes a second in software
+// rendering, and the reconstruction tab selects a tree item whenever it
+// shows); once it shows, it draws what they changed.
+TEST_F(WindowViewer, EditsAndSelectionsAreNotDrawnWhileTheViewIsHidden) {
+  const std::vector<std::pair<const char*, std::function<void(MainWindow&)>>> edits = {
+      {"scene geometry", [](MainWindow& w) { w.updateViewer3D_sceneGeometry(); }},
+      {"objects", [](MainWindow& w) { w.updateViewer3D_objects(); }},
+      {"colours", [](MainWindow& w) { w.updateViewer3D_objectsColors(); }},
+      {"display modes", [](MainWindow& w) { w.updateViewer3D_objectsDisplayMode(); }},
+      {"transformations", [](MainWindow& w) { w.updateViewer3D_objectsTransformations(); }},
+      {"background", [](MainWindow& w) { w.setBackgroundColors(Qt::red, Qt::blue); }},
+      {"preview angle", [](MainWindow&) { WorldAccessor::notifyPreviewAngleChanged(30.0); }},
+      {"selection in the tree",
+       [](MainWindow& w) { emit MainWindowProbe::ui(w).sceneWidget->objectSelectionChanged({12}); }},
+  };
+  world().autoPreview = false;  // the angle's state change would ask a preview of no project
+  updateViewerObjects();
+  showOnTab(ui().projectionTab);
+  for (const auto& [name, edit] : edits) {
+    SCOPED_TRACE(name);
+    ui().tabWidget->setCurrentWidget(ui().projectionTab);
+    kvr::test::settle(50);
+    SceneRenders renders(viewer().sceneRenderer());
+    edit(*window);
+    kvr::test::settle(2 * Viewer3D_V2::kRefreshIntervalMs);
+    EXPECT_EQ(renders.count(), 0) << "a hidden view drew";
+    ui().tabWidget->setCurrentWidget(ui().viewer3dTab);
+    EXPECT_TRUE(kvr::test::waitFor([&] { return renders.count() > 0 && !viewer().refreshPending(); }))
+        << "the view never drew once it showed";
+  }
 }
 
 TEST_F(WindowViewer, ReconstructionTabSelectsTheTreesReconstructionItem) {

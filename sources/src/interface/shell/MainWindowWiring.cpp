@@ -143,7 +143,7 @@ void MainWindow::onClearMonteCarloPreview() {
   if (!viewer3dAvailable) return;
   ui.viewer3dWidget->clearSegments();
   ui.viewer3dWidget->clearPoints();
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 void MainWindow::onPreviewAngleChanged(double angle) {
@@ -188,7 +188,7 @@ void MainWindow::onSceneSelectionChanged(std::vector<std::uint64_t> selection) {
   selectedObjects = std::move(selection);
   if (!viewer3dAvailable) return;
   ui.viewer3dWidget->setSelection(selectedObjects);
-  ui.viewer3dWidget->refresh();
+  ui.viewer3dWidget->requestRefresh();
 }
 
 // The scene editor selects the same objects in its tree.

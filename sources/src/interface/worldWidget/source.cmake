@@ -6,8 +6,8 @@ target_sources(pelorix_editors PRIVATE
 target_link_libraries(pelorix_editors PUBLIC pelorix_spectrum)
 
 pelorix_add_gui_tests(pelorix_source_page_tests
-  SOURCES SourceTestSupport.cpp SourceWidget_test.cpp SourceFilterTable_test.cpp
-  LIBS pelorix_editors_testing)
+  SOURCES SourceTestSupport.cpp SourceWidget_test.cpp SourceFilterTable_test.cpp SourceSliders_test.cpp
+  LIBS pelorix_editors_testing pelorix_document)
 
 pelorix_add_gui_tests(pelorix_source_page_display_tests
   SOURCES SourceTestSupport.cpp SourceScreenshot_test.cpp

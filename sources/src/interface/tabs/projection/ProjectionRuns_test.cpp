@@ -182,6 +182,35 @@ TEST_F(ProjectionRunTest, TheRunButtonDuringAPreviewRunsOnceThePreviewHasEnded) 
   EXPECT_TRUE(tab->isShowingSimulation());
 }
 
+// A preview asked while a full run goes, in each of its stages (the debounced
+// state of an edit made just before the run button, a turn of the preview
+// angle), is dropped: the run is not cancelled and its series is whole.
+TEST_F(ProjectionRunTest, APreviewAskedDuringARunLeavesTheRunGoing) {
+  for (const bool scatter : {false, true}) {
+    SCOPED_TRACE(scatter ? "with scatter" : "without scatter");
+    world.scatterSimulationEnabled = scatter;
+    if (scatter) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    const int started = tab->renderersStarted();
+    const int ends = finished->count();
+    tab->runSimulation();
+    int asked = 0;
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+      if (!tab->_isActive()) return;
+      tab->makePreview();
+      ++asked;
+    });
+    again.start(5);
+    ASSERT_TRUE(ended(ends + 1));
+    again.stop();
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(tab->renderersStarted(), started + 1) << "a preview was rendered during the run";
+    EXPECT_EQ(computed->count(), scatter ? 2 : 1) << "the run did not complete";
+    EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+    EXPECT_TRUE(tab->isShowingSimulation());
+  }
+}
+
 TEST_F(ProjectionRunTest, DoneRunWithoutScatterLeavesTheSeriesAndShowsTheResults) {
   kvr::log::CaptureSink log;
   ASSERT_TRUE(runToEnd());

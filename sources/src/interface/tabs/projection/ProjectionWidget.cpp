@@ -270,8 +270,10 @@ void ProjectionWidget::makePreview() {
   // A copy of an object whose meshes are still being read would share them
   // with the reader; the end of the reading brings the preview.
   if (!firstUnloadedObject(*world_).empty()) return;
-  // The run the user asked for comes first; it shows its own images.
-  if (runQueued_) return;
+  // The run the user asked for comes first; it shows its own images. A
+  // preview asked while it waits or goes (the debounced state of an edit made
+  // just before the run button, a turn of the preview angle) must not cancel it.
+  if (runQueued_ || waitingForRemovals_ || runWorld_) return;
   if (rendererWorker_) {
     KVR_LOG(info) << "Simulation already running. Cancel it and will re-run the makePreview when finished.";
     // However many requests come while it runs, its end brings one preview,

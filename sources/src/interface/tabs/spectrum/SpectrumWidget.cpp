@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPen>
+#include <QShowEvent>
 #include <QVector>
 
 #include <qcustomplot.h>
@@ -147,7 +148,17 @@ void SpectrumWidget::setSpectrum(const Spectrum& spectrum, bool rescale) {
     ui->plotWidget->yAxis->setRange(0.0, 1.0);
     ui->plotWidget->xAxis->setRange(0.0, maxEnergy);
   }
-  ui->plotWidget->replot();
+  replotWhenShown();
+}
+
+void SpectrumWidget::replotWhenShown() {
+  replotPending_ = !isVisible();
+  if (!replotPending_) ui->plotWidget->replot();
+}
+
+void SpectrumWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (replotPending_) replotWhenShown();
 }
 
 QString SpectrumWidget::savePrefix(const QString& fileName) {

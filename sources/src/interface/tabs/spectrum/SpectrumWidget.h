@@ -14,6 +14,7 @@
 #include <string>
 
 class QCheckBox;
+class QShowEvent;
 class QCPGraph;
 class QCPRange;
 class Spectrum;
@@ -31,8 +32,12 @@ public:
   ~SpectrumWidget() override;
 
   // Shows the spectrum's plot curves; the check boxes keep their state and
-  // the view stays where the user left it unless `rescale`.
+  // the view stays where the user left it unless `rescale`. A tab that does
+  // not show takes the curves at once and draws them once it shows: a drag of
+  // the voltage slider brings a spectrum per step.
   void setSpectrum(const Spectrum& spectrum, bool rescale);
+  // Whether new curves wait for the tab to show to be drawn.
+  bool replotPending() const { return replotPending_; }
 
   // The prefix the spectrum files are written under: the chosen name without
   // its file name's last extension; the folder is kept whole.
@@ -53,6 +58,7 @@ public slots:
 
 protected:
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   struct CurveInfo {
@@ -64,10 +70,13 @@ private:
 
   void resetView();
   void saveSpectrums();
+  // Draws the plot now when the tab shows, else once it shows.
+  void replotWhenShown();
 
   std::unique_ptr<Ui::SpectrumForm> ui;
   // Keyed by the curve's name in the Spectrum.
   std::map<std::string, CurveInfo> curves;
+  bool replotPending_ = false;
   // keV; the right end of the reset view.
   double maxEnergy = 0.0;
 };

@@ -147,6 +147,29 @@ TEST_F(SpectrumTab, EveryGraphHoldsItsCurve) {
   }
 }
 
+// A drag of the voltage slider brings a spectrum per step: a tab that does
+// not show takes each one's curves and draws none of them until it shows,
+// then the newest; a shown tab draws each at once.
+TEST_F(SpectrumTab, AHiddenTabDrawsTheNewestSpectrumOnceItShows) {
+  QSignalSpy replots(plot(), &QCustomPlot::afterReplot);
+  for (int step = 0; step < 5; ++step) tab.setSpectrum(tubeSpectrum(), true);
+  EXPECT_EQ(replots.count(), 0) << "a hidden tab drew";
+  EXPECT_TRUE(tab.replotPending());
+  EXPECT_TRUE(holds(plot()->graph(0), tubeSpectrum().curves.at(kCurves[0].key)));
+
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > 0; })) << "the shown tab never drew";
+  EXPECT_FALSE(tab.replotPending());
+  EXPECT_TRUE(rangeIs(plot()->xAxis->range(), 0.0, largestEnergy(tubeSpectrum())));
+
+  QTest::qWait(50);
+  replots.clear();
+  tab.setSpectrum(tubeSpectrum(), false);
+  EXPECT_EQ(replots.count(), 1) << "a shown tab draws a new spectrum at once";
+  EXPECT_FALSE(tab.replotPending());
+}
+
 TEST_F(SpectrumTab, HiddenCurveStaysHiddenAcrossSpectra) {
   tab.setSpectrum(tubeSpectrum(), true);
   QCheckBox* filter = box("Filter transmission");
@@ -228,6 +251,9 @@ TEST_F(SpectrumTab, ViewStaysInsideTheData) {
 
 TEST_F(SpectrumTab, RealDragStopsAtZeroWithTheSameWidth) {
   tab.resize(600, 400);
+  // The user drags a plot on show, laid out by its drawing.
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
   tab.setSpectrum(tubeSpectrum(), true);
   plot()->xAxis->setRange(10.0, 30.0);
   const QRect area = plot()->axisRect()->rect();

@@ -1,0 +1,136 @@
+// The source page's sliders dragged with the mouse, the project document
+// listening on the bus as in the window: however many steps a drag has, the
+// set-up's figures are computed a bounded number of times, and those
+// published are the figures of the slider's last position.
+
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "interface/document/ProjectDocument.h"
+#include "interface/worldWidget/SourceTestSupport.h"
+
+namespace {
+
+using kvr::test::field;
+
+// Figures whose noise model waits until released and records, as its counts,
+// the value of the set-up it was made for.
+struct HeldFigures {
+  std::function<double(const World&)> value;
+  std::atomic<bool> released{false};
+  std::mutex mutex;
+  std::vector<double> seen;
+
+  ProjectDocument::FigureComputations computations() {
+    ProjectDocument::FigureComputations c;
+    c.spectrum = [](const World&) { return Spectrum(); };
+    c.noise = [this](const World& world, const Spectrum&) {
+      for (int i = 0; i < 20000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      auto noise = std::make_shared<Noise>();
+      noise->counts = static_cast<float>(value(world));
+      const std::lock_guard<std::mutex> lock(mutex);
+      seen.push_back(value(world));
+      return noise;
+    };
+    return c;
+  }
+};
+
+QPoint handleCentre(const QSlider& slider) {
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  option.orientation = slider.orientation();
+  option.minimum = slider.minimum();
+  option.maximum = slider.maximum();
+  option.sliderPosition = slider.sliderPosition();
+  option.sliderValue = slider.value();
+  return slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider).center();
+}
+
+void mouse(QSlider& slider, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent event(type, at, slider.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(&slider, &event);
+}
+
+struct DragCase {
+  const char* name;
+  const char* slider;
+  std::function<void(World&)> arrange;
+  std::function<double(const World&)> value;
+};
+
+class SourceSliders : public kvr::test::SourcePageTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(SourceSliders, ADragOfFiftyStepsComputesTheFiguresOfItsLastPositionAtMostTwice) {
+  const DragCase& c = GetParam();
+  ProjectDocument document;
+  World& w = document.world();
+  w.resourcesDirectory = world.resourcesDirectory;
+  w.projectLoaded = true;
+  if (c.arrange) c.arrange(w);
+  HeldFigures held;
+  held.value = c.value;
+  document.setFigureComputations(held.computations());
+  SourceWidget page(&w);
+  page.resize(700, 500);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QSlider& slider = field<QSlider>(page, c.slider);
+  ASSERT_TRUE(slider.isVisible()) << "the slider's page is not shown";
+  slider.setValue(slider.minimum());
+  QTest::qWait(50);
+  const int before = document.noiseComputationsStarted();
+  QSignalSpy ready(&document, &ProjectDocument::figuresReady);
+
+  // Across the slider's groove, in 50 moves of the pressed button.
+  QPoint at = handleCentre(slider);
+  const int stepPixels = std::max(1, (slider.width() - 2 * at.x()) / 50);
+  mouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  for (int step = 0; step < 50; ++step) {
+    at += QPoint(stepPixels, 0);
+    mouse(slider, QEvent::MouseMove, at, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  mouse(slider, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  const double last = c.value(w);
+  EXPECT_GT(slider.value(), slider.minimum() + (slider.maximum() - slider.minimum()) / 2) << "the drag did not move";
+  EXPECT_LE(document.noiseComputationsStarted() - before, 1) << "a computation per step while the first runs";
+
+  held.released = true;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return document.figures() && document.figures()->noise && document.figures()->noise->counts == last; },
+      20000))
+      << "the figures of the last position were never published";
+  QTest::qWait(100);
+  EXPECT_LE(document.noiseComputationsStarted() - before, 2);
+  EXPECT_EQ(held.seen.back(), last);
+  EXPECT_EQ(document.figures()->noise->counts, static_cast<float>(last)) << "an older position's figures came last";
+  EXPECT_LE(ready.count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, SourceSliders,
+    ::testing::Values(DragCase{"Voltage", "voltageSlider", nullptr, [](const World& w) { return w.source.voltage; }},
+                      DragCase{"Gap", "gapSlider",
+                               [](World& w) {
+                                 w.source.type = 0;
+                                 w.source.name = "TwoGaps";
+                                 w.source.gap = 10;
+                               },
+                               [](const World& w) { return w.source.gap; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
