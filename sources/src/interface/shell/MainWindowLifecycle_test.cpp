@@ -6,6 +6,7 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/shell/MeshCopies.h"
 #include "interface/shell/NewProjectWindow.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMovie>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -446,6 +448,37 @@ TEST_F(SaveAs, AMeshThatCannotBeCopiedIsNamedAfterTheSave) {
   ASSERT_EQ(fake.asked(Kind::MessageBox).size(), 2u);
   EXPECT_TRUE(fake.asked(Kind::MessageBox)[1].messageBox.text.contains("parts/cube.stl"));
   EXPECT_TRUE(QFileInfo::exists(copy + "/copy.vexa"));
+}
+
+// A long copy runs on a pool thread: the window's event loop goes on (its
+// timers fire, it paints) and the save follows the copy.
+TEST_F(SaveAs, TheMeshesAreCopiedOffTheGuiThreadWhileTheWindowGoesOn) {
+  QThread* copyThread = nullptr;
+  int ticksDuringCopy = 0;
+  int ticks = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+  ticker.start(10);
+  meshcopies::ScopedCopier slowCopy([&](const std::vector<boost::filesystem::path>& meshes,
+                                        const boost::filesystem::path& oldData,
+                                        const boost::filesystem::path& newData, std::atomic<int>& done) {
+    copyThread = QThread::currentThread();
+    const int before = ticks;
+    QThread::msleep(300);
+    ticksDuringCopy = ticks - before;
+    return meshcopies::copyInto(meshes, oldData, newData, done);
+  });
+  FakeDialogs fake;
+  answerNewProject(fake, projects.path(), "copy");
+  window->saveAs();
+
+  EXPECT_NE(copyThread, nullptr);
+  EXPECT_NE(copyThread, QThread::currentThread());
+  EXPECT_GE(ticksDuringCopy, 5) << "the event loop turned during the copy";
+  const QString copy = projects.path() + "/copy";
+  EXPECT_EQ(contentOf(copy + "/data/parts/cube.stl"), contentOf(folder + "/data/parts/cube.stl"));
+  EXPECT_TRUE(QFileInfo::exists(copy + "/copy.vexa"));
+  EXPECT_EQ(projectFile(), copy + "/copy.vexa");
 }
 
 // The box polls on the GUI thread; the run ends, or the user closes anyway.

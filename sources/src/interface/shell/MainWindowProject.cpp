@@ -6,6 +6,7 @@
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/shell/MeshCopies.h"
 #include "interface/shell/NewProjectWindow.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
@@ -14,6 +15,11 @@
 #include "world/records/Detector.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMovie>
@@ -175,26 +181,30 @@ void MainWindow::saveAs() {
 // A mesh keeps its path below the data folder, so the project's keys find it
 // in the new folder. Files missing from the old data folder are built-in
 // meshes or files outside the project, which the new project finds as the old
-// one did.
+// one did. The files are copied on a pool thread; the window keeps painting
+// meanwhile and holds the user's input until the copy has ended, with a
+// progress box when it lasts (modeless: a modal one would take input as it
+// updates).
 QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs::path& oldData) const {
   const fs::path newData = fs::path(world.projectDirectory) / "data";
-  QStringList notCopied;
-  for (const fs::path& source : meshes) {
-    boost::system::error_code error;
-    if (!fs::exists(source, error)) continue;
-    fs::path relative = source.lexically_relative(oldData);
-    if (relative.empty() || *relative.begin() == "..") relative = source.filename();
-    const fs::path target = newData / relative;
-    // Save as into the project's own folder: the file is its own copy.
-    if (fs::exists(target, error) && fs::equivalent(source, target, error)) continue;
-    fs::create_directories(target.parent_path(), error);
-    if (!error) fs::copy_file(source, target, fs::copy_option::overwrite_if_exists, error);
-    if (error) {
-      KVR_LOG(error) << "Cannot copy the mesh " << source << " to " << target << ": " << error.message();
-      notCopied << QString::fromStdString(relative.generic_string());
-    }
+  auto done = std::make_shared<std::atomic<int>>(0);
+  QFutureWatcher<QStringList> watcher;
+  QEventLoop loop;
+  connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+  watcher.setFuture(QtConcurrent::run([copy = meshcopies::copier(), meshes, oldData, newData, done] {
+    return copy(meshes, oldData, newData, *done);
+  }));
+  if (!watcher.isFinished()) {
+    QProgressDialog progress(tr("Copying the meshes into the new project..."), QString(), 0,
+                             static_cast<int>(meshes.size()), const_cast<MainWindow*>(this));
+    progress.setWindowTitle(tr("Save as"));
+    progress.setMinimumDuration(400);
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&progress, done] { progress.setValue(done->load()); });
+    tick.start(100);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
   }
-  return notCopied;
+  return watcher.result();
 }
 
 bool MainWindow::isWorkRunning() const {

@@ -5,6 +5,7 @@ target_sources(pelorix_shell PRIVATE
   LoadingDialog.cpp
   MainWindowLoading.cpp
   MainWindowProjectFiles.cpp
+  MeshCopies.cpp
   NewProjectWindow.cpp
   ProjectFiles.cpp
   UnusedMeshes.cpp)

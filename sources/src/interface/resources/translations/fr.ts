@@ -1678,7 +1678,7 @@ Exception&#xa0;:
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+79"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+85"/>
         <location filename="../../shell/MainWindowProjectFiles.cpp" line="+27"/>
         <source>Open a simulation ...</source>
         <translation>Ouvrir une simulation...</translation>
@@ -1704,7 +1704,17 @@ Exception&#xa0;:
         <translation>Ces maillages n&apos;ont pas pu être copiés dans le dossier de données du nouveau projet&#xa0;:</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+21"/>
+        <source>Copying the meshes into the new project...</source>
+        <translation>Copie des maillages dans le nouveau projet...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Save as</source>
+        <translation>Enregistrer sous</translation>
+    </message>
+    <message>
+        <location line="+25"/>
         <source>The simulation was modified.</source>
         <translation>La simulation a été modifiée.</translation>
     </message>
@@ -2479,24 +2489,24 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+275"/>
+        <location line="+276"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-252"/>
+        <location line="-253"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+11"/>
-        <location line="+222"/>
+        <location line="+223"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-232"/>
+        <location line="-233"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2511,7 +2521,7 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+149"/>
+        <location line="+150"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
@@ -2617,7 +2627,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+34"/>
         <source>Loading...</source>
         <translation>Chargement...</translation>
     </message>
@@ -2727,7 +2737,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-228"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-232"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3128,7 +3138,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+344"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+343"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3685,7 +3695,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+152"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+157"/>
         <source>Copying mesh files into the project: %v of %m</source>
         <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
     </message>
@@ -4197,7 +4207,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SpectrumWidget</name>
     <message>
-        <location filename="../../tabs/spectrum/SpectrumWidget.cpp" line="+31"/>
+        <location filename="../../tabs/spectrum/SpectrumWidget.cpp" line="+32"/>
         <source>Sampled spectrum</source>
         <translation>Spectre échantillonné</translation>
     </message>
@@ -4227,7 +4237,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Énergie (keV)</translation>
     </message>
     <message>
-        <location line="+92"/>
+        <location line="+102"/>
         <source>Spectrum Menu</source>
         <translation>Menu du spectre</translation>
     </message>
