@@ -1,5 +1,6 @@
 // What drawing the 3-D view costs: one frame with 20 meshes of about 100,000
-// triangles each, one mesh of a million triangles at rest and turning, and the photon tracks of a Monte Carlo preview (as many
+// triangles each, one mesh of a million triangles redrawn by the program,
+// turning and in full detail, and the photon tracks of a Monte Carlo preview (as many
 // points as segments) both to add and to draw. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/scene3d_bench
 
@@ -9,7 +10,6 @@
 #include <QTest>
 
 #include <vtkCommand.h>
-#include <vtkMapper.h>
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkSphereSource.h>
 
@@ -95,10 +95,16 @@ void BM_FrameWithTracks(benchmark::State& state) {
   for (auto _ : state) drawFrame(viewer);
 }
 
-// One frame of a mesh of a million triangles at rest (0) and while the user
-// turns the view (1), when its coarse stand-in is drawn.
+// One frame of a mesh of a million triangles: redrawn by the program (0, as
+// for a new radiograph on the detector screen; the view chooses the level of
+// detail by the time of its frames), while the user turns the view (1), when
+// its coarse stand-in is drawn, and in full detail at the user's request (2).
+// Counters: view_frame_ms, the time of the last frame as the view measured
+// it; first_frame_ms, that of the first frame after the showing, of the view's
+// choosing too; expected_full_ms, what the view expects of a frame in full;
+// drawn_triangles, those of the mesh as drawn.
 void BM_FrameOfAMillionTriangles(benchmark::State& state) {
-  const bool turning = state.range(0) != 0;
+  const int mode = static_cast<int>(state.range(0));
   vtkNew<vtkSphereSource> sphere;
   sphere->SetRadius(0.5);
   sphere->SetThetaResolution(708);
@@ -111,17 +117,27 @@ void BM_FrameOfAMillionTriangles(benchmark::State& state) {
   viewer.addMesh(data, glm::mat4(1.0f), 1, ObjectSample(), true, 0);
   showViewer(viewer);
   viewer.setPredefinedView(PredefinedView::Isometric);
+  state.counters["first_frame_ms"] = viewer.lastFrameMs();
   while (!viewer.objects().front()->coarseData && clock.elapsed() < 60000) QCoreApplication::processEvents();
   // From the adding of the mesh, the showing included.
   state.counters["coarse_ready_ms"] = static_cast<double>(clock.elapsed());
-  if (turning) viewer.interactionStyle()->InvokeEvent(vtkCommand::StartInteractionEvent);
-  for (auto _ : state) drawFrame(viewer);
+  viewer.refresh();
+  if (mode == 1) viewer.interactionStyle()->InvokeEvent(vtkCommand::StartInteractionEvent);
+  for (auto _ : state) {
+    if (mode == 2)
+      viewer.drawFullDetailOnce();
+    else
+      viewer.refresh();
+  }
+  state.counters["view_frame_ms"] = viewer.lastFrameMs();
+  state.counters["view_frame_full"] = viewer.lastFrameWasFull() ? 1.0 : 0.0;
+  state.counters["expected_full_ms"] = viewer.expectedFullFrameMs();
   state.counters["triangles"] = static_cast<double>(data->GetNumberOfPolys());
-  vtkPolyData* drawn = vtkPolyData::SafeDownCast(viewer.objects().front()->actor->GetMapper()->GetInput());
-  state.counters["drawn_triangles"] = static_cast<double>(drawn->GetNumberOfPolys());
+  state.counters["drawn_triangles"] = static_cast<double>(viewer.objects().front()->drawnData()->GetNumberOfPolys());
+  state.counters["coarse_triangles"] = static_cast<double>(viewer.objects().front()->coarseData->GetNumberOfPolys());
 }
 
-BENCHMARK(BM_FrameOfAMillionTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameOfAMillionTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithMeshes)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

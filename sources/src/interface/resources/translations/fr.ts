@@ -4425,6 +4425,19 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
 </context>
 <context>
+    <name>Viewer3D_V2</name>
+    <message>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+163"/>
+        <source>Simplified display of large meshes</source>
+        <translation>Affichage simplifié des grands maillages</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Large meshes are drawn simplified to keep the window responsive. Double-click the view to draw them in full detail once.</source>
+        <translation>Les grands maillages sont dessinés simplifiés pour que la fenêtre reste réactive. Double-cliquez sur la vue pour les dessiner une fois en détail.</translation>
+    </message>
+</context>
+<context>
     <name>Viewer3dHeaderForm</name>
     <message>
         <location filename="../../viewers/scene3d/Viewer3dHeaderForm.ui" line="+14"/>

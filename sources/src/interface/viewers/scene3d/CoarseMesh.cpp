@@ -1,6 +1,8 @@
 #include "interface/viewers/scene3d/CoarseMesh.h"
 
 #include <vtkCellArray.h>
+#include <vtkCubeSource.h>
+#include <vtkMath.h>
 #include <vtkIdTypeArray.h>
 #include <vtkPoints.h>
 #include <vtkQuadricClustering.h>
@@ -63,6 +65,19 @@ vtkSmartPointer<vtkPolyData> coarseMesh(const MeshArrays& arrays) {
   auto coarse = vtkSmartPointer<vtkPolyData>::New();
   coarse->ShallowCopy(clustering->GetOutput());
   return coarse;
+}
+
+vtkSmartPointer<vtkPolyData> boundingBoxMesh(vtkPolyData* data) {
+  if (!data) return nullptr;
+  double bounds[6];
+  data->GetBounds(bounds);
+  if (!vtkMath::AreBoundsInitialized(bounds)) return nullptr;
+  vtkNew<vtkCubeSource> box;
+  box->SetBounds(bounds);
+  box->Update();
+  auto mesh = vtkSmartPointer<vtkPolyData>::New();
+  mesh->ShallowCopy(box->GetOutput());
+  return mesh;
 }
 
 }  // namespace scene3d

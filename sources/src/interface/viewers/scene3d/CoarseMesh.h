@@ -12,7 +12,7 @@ namespace scene3d {
 // Meshes with more triangles than this get a coarse stand-in.
 constexpr vtkIdType kCoarseFromTriangles = 200000;
 // Cells of the clustering grid along the mesh's longest side.
-constexpr int kCoarseDivisions = 64;
+constexpr int kCoarseDivisions = 32;
 
 // The arrays of a mesh's points and triangles, shared with the drawn mesh:
 // they are only read, so the coarse copy can be made on another thread while
@@ -31,5 +31,9 @@ vtkIdType triangleCount(const MeshArrays& arrays);
 // triangle of a read mesh has points of its own). Made from copies of the
 // arrays: any thread; null for a mesh without triangles.
 vtkSmartPointer<vtkPolyData> coarseMesh(const MeshArrays& arrays);
+
+// The box of the poly data's bounds, six faces: what stands in for a
+// large mesh until its coarse stand-in is made. Null for empty data.
+vtkSmartPointer<vtkPolyData> boundingBoxMesh(vtkPolyData* data);
 
 }  // namespace scene3d

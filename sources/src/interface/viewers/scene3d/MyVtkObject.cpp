@@ -81,9 +81,28 @@ void MyVtkObject::setCoarseData(vtkPolyData* data) {
   showCoarse(shown);
 }
 
-// Each actor keeps both mappers: a swap builds nothing again.
+void MyVtkObject::setBoxData(vtkPolyData* data) {
+  const bool shown = coarseShown;
+  showCoarse(false);
+  boxMapper = data ? mapperOf(data) : nullptr;
+  boxOutlineMapper = data ? mapperOf(data) : nullptr;
+  showCoarse(shown);
+}
+
+// Each actor keeps its mappers: a swap builds nothing again.
 void MyVtkObject::showCoarse(bool coarse) {
-  coarseShown = coarse && coarseMapper;
-  if (actor) actor->SetMapper(coarseShown ? coarseMapper.GetPointer() : mapper.GetPointer());
-  if (outlineActor) outlineActor->SetMapper(coarseShown ? coarseOutlineMapper.GetPointer() : outlineMapper.GetPointer());
+  coarseShown = coarse && hasStandIn();
+  vtkPolyDataMapper* drawn = mapper;
+  vtkPolyDataMapper* outline = outlineMapper;
+  if (coarseShown) {
+    drawn = coarseMapper ? coarseMapper : boxMapper;
+    outline = coarseMapper ? coarseOutlineMapper : boxOutlineMapper;
+  }
+  if (actor) actor->SetMapper(drawn);
+  if (outlineActor) outlineActor->SetMapper(outline);
+}
+
+vtkPolyData* MyVtkObject::drawnData() const {
+  if (!actor || !actor->GetMapper()) return nullptr;
+  return vtkPolyData::SafeDownCast(actor->GetMapper()->GetInput());
 }

@@ -36,8 +36,15 @@ public:
   void setTransformation(const glm::mat4& m);
   // A coarse stand-in of the poly data, with mappers of its own for both
   // actors; drawn in its place between showCoarse(true) and showCoarse(false).
+  // Until there is one, the box given to setBoxData stands in (if any).
   void setCoarseData(vtkPolyData* data);
+  void setBoxData(vtkPolyData* data);
   void showCoarse(bool coarse);
+  // Whether something stands in for the poly data: it is one of the large
+  // meshes whose level of detail the view chooses.
+  bool hasStandIn() const { return coarseMapper || boxMapper; }
+  // The poly data that the actor draws now.
+  vtkPolyData* drawnData() const;
 
   vtkSmartPointer<vtkPolyData> polyData;
   vtkSmartPointer<vtkPolyDataMapper> mapper;
@@ -50,6 +57,8 @@ public:
   vtkSmartPointer<vtkPolyData> coarseData;
   vtkSmartPointer<vtkPolyDataMapper> coarseMapper;
   vtkSmartPointer<vtkPolyDataMapper> coarseOutlineMapper;
+  vtkSmartPointer<vtkPolyDataMapper> boxMapper;
+  vtkSmartPointer<vtkPolyDataMapper> boxOutlineMapper;
   bool coarseShown = false;
   // The sample object's identifier, shared by all of its meshes.
   uint64_t uuid = 0;

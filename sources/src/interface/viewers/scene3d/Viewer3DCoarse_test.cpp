@@ -1,8 +1,10 @@
 // Large meshes in the 3-D view: drawn by a coarse stand-in while the user
-// turns the view, in full again once the mouse has rested.
+// turns the view, and at rest unless a frame in full detail is fast enough;
+// frames timed by a clock of the test's own.
 
 #include <gtest/gtest.h>
 
+#include <vtkActor2DCollection.h>
 #include <vtkCommand.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
@@ -11,6 +13,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "interface/testing/EventWait.h"
+#include "interface/testing/Screenshot.h"
 #include "interface/viewers/scene3d/CoarseMesh.h"
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
@@ -30,19 +33,46 @@ vtkSmartPointer<vtkPolyData> denseSphere() {
 
 vtkDataObject* drawnBy(vtkActor* actor) { return actor->GetMapper()->GetInput(); }
 
+// Whether the first frame drawn shows the mesh itself.
+struct FirstFrame {
+  Viewer3D_V2* viewer;
+  vtkPolyData* dense;
+  bool seen = false;
+  bool full = false;
+  void onStart() {
+    if (seen) return;
+    seen = true;
+    full = viewer->objects().front()->actor->GetMapper()->GetInput() == dense;
+  }
+};
+
 class Viewer3DCoarse : public ViewerTest {
 protected:
+  // Every frame takes frameMs on the test's clock.
+  void timeFramesAt(double ms) {
+    frameMs = ms;
+    viewer->setFrameClock([this] { return now += frameMs; });
+  }
   void addAndShow(vtkPolyData* data) {
     viewer->addMesh(data, glm::mat4(1.0f), 7, ObjectSample(), true, 0);
     ASSERT_TRUE(showViewer(*viewer));
     viewer->setPredefinedView(PredefinedView::Isometric);
   }
   MyVtkObject& object() { return *viewer->objects().front(); }
+  bool standInMade() { return kvr::test::waitFor([this] { return object().coarseData != nullptr; }, 30000); }
+  bool noteShown() { return viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()) != 0; }
+  // Draws the view as a redraw for the program's news does.
+  void programRedraw() {
+    viewer->requestRefresh();
+    ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->refreshPending(); }, 5000));
+  }
   void send(unsigned long event, int x, int y) {
     vtkRenderWindowInteractor* interactor = viewer->renderWindow()->GetInteractor();
     interactor->SetEventInformation(x, y);
     interactor->InvokeEvent(event);
   }
+  double now = 0.0;
+  double frameMs = 1.0;
   // Turns the view with the left button: press, two moves; the release is the caller's.
   void startTurning() {
     send(vtkCommand::MouseMoveEvent, 200, 150);
@@ -55,8 +85,13 @@ protected:
 TEST_F(Viewer3DCoarse, ALargeMeshIsDrawnCoarseWhileTheViewTurnsAndInFullOnceTheMouseRests) {
   const vtkSmartPointer<vtkPolyData> dense = denseSphere();
   ASSERT_GT(dense->GetNumberOfPolys(), scene3d::kCoarseFromTriangles);
+  timeFramesAt(1.0);
   addAndShow(dense);
-  ASSERT_TRUE(kvr::test::waitFor([this] { return object().coarseData != nullptr; }, 30000));
+  ASSERT_TRUE(standInMade());
+  // The coarse frames say that a frame in full fits: the view turns to it.
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsCoarse(); }, 5000));
+  EXPECT_TRUE(viewer->lastFrameWasFull());
+  EXPECT_FALSE(noteShown());
   vtkPolyData* coarse = object().coarseData;
   // The grid, not the mesh, sets its size: some tens of thousands of triangles.
   EXPECT_LT(coarse->GetNumberOfPolys(), 50000);
@@ -71,11 +106,105 @@ TEST_F(Viewer3DCoarse, ALargeMeshIsDrawnCoarseWhileTheViewTurnsAndInFullOnceTheM
   EXPECT_TRUE(viewer->drawsCoarse());
   EXPECT_EQ(drawnBy(object().actor), coarse);
   EXPECT_EQ(drawnBy(object().outlineActor), coarse) << "the selection's glow follows";
+  EXPECT_FALSE(noteShown()) << "turning is no simplified display at rest";
   send(vtkCommand::LeftButtonReleaseEvent, 240, 160);
   EXPECT_EQ(drawnBy(object().actor), coarse) << "a release is no rest yet";
   ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsCoarse(); }, 5000));
   EXPECT_EQ(drawnBy(object().actor), dense.GetPointer());
   EXPECT_EQ(drawnBy(object().outlineActor), dense.GetPointer());
+}
+
+TEST_F(Viewer3DCoarse, TheFirstFrameOfALargeMeshIsCoarseBeforeAnyFrameWasTimed) {
+  const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+  timeFramesAt(1.0);
+  viewer->addMesh(dense, glm::mat4(1.0f), 7, ObjectSample(), true, 0);
+  EXPECT_TRUE(viewer->drawsCoarse());
+  vtkPolyData* box = vtkPolyData::SafeDownCast(drawnBy(object().actor));
+  ASSERT_NE(box, dense.GetPointer()) << "until the stand-in is made, a box of the mesh stands in";
+  EXPECT_LE(box->GetNumberOfPolys(), 12);
+  double fine[6], rough[6];
+  dense->GetBounds(fine);
+  box->GetBounds(rough);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(rough[k], fine[k], 1e-9) << "bound " << k;
+  EXPECT_TRUE(noteShown());
+  FirstFrame first{viewer.get(), dense};
+  const unsigned long observer =
+      viewer->renderWindow()->AddObserver(vtkCommand::StartEvent, &first, &FirstFrame::onStart);
+  ASSERT_TRUE(showViewer(*viewer));
+  viewer->renderWindow()->RemoveObserver(observer);
+  ASSERT_TRUE(first.seen);
+  EXPECT_FALSE(first.full) << "the first frame drawn";
+  EXPECT_DOUBLE_EQ(viewer->lastFrameMs(), 1.0) << "frames are timed on the view's clock";
+}
+
+// After one frame in full (the user's double-click), the redraws for the
+// program's news follow its time: a slow one makes them coarse.
+TEST_F(Viewer3DCoarse, ProgramRedrawsFollowTheTimeOfTheLastFrameInFull) {
+  struct Case {
+    double frameMs;
+    bool coarse;
+  };
+  for (const Case& c : {Case{5.0, false}, Case{200.0, true}, Case{Viewer3D_V2::kFrameBudgetMs, false}}) {
+    SCOPED_TRACE(c.frameMs);
+    viewer = std::make_unique<Viewer3D_V2>();
+    // Coarse frames far too slow for an estimate to allow a frame in full.
+    timeFramesAt(1000.0);
+    const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+    addAndShow(dense);
+    ASSERT_TRUE(standInMade());
+    programRedraw();
+    ASSERT_TRUE(viewer->drawsCoarse());
+    EXPECT_TRUE(noteShown());
+    EXPECT_FALSE(viewer->lastFrameWasFull());
+
+    timeFramesAt(c.frameMs);
+    viewer->drawFullDetailOnce();
+    EXPECT_TRUE(viewer->lastFrameWasFull());
+    EXPECT_DOUBLE_EQ(viewer->lastFrameMs(), c.frameMs);
+    EXPECT_EQ(viewer->drawsCoarse(), c.coarse) << "the next frames";
+    programRedraw();
+    programRedraw();
+    EXPECT_EQ(viewer->lastFrameWasFull(), !c.coarse);
+    EXPECT_EQ(drawnBy(object().actor) == dense.GetPointer(), !c.coarse);
+    EXPECT_EQ(noteShown(), c.coarse);
+    EXPECT_EQ(viewer->toolTip().isEmpty(), !c.coarse);
+  }
+}
+
+TEST_F(Viewer3DCoarse, AFullFrameFoundSlowMakesTheFollowingRedrawsCoarse) {
+  const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+  timeFramesAt(1.0);
+  addAndShow(dense);
+  ASSERT_TRUE(standInMade());
+  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }, 5000));
+  // The machine turns slow (a bigger window, a busy processor).
+  timeFramesAt(300.0);
+  programRedraw();
+  EXPECT_TRUE(viewer->lastFrameWasFull()) << "its time is known only once drawn";
+  EXPECT_TRUE(viewer->drawsCoarse());
+  EXPECT_NEAR(viewer->expectedFullFrameMs(), 300.0, 1e-6);
+  programRedraw();
+  EXPECT_FALSE(viewer->lastFrameWasFull());
+  EXPECT_EQ(drawnBy(object().actor), object().coarseData.GetPointer());
+  EXPECT_TRUE(noteShown());
+}
+
+TEST_F(Viewer3DCoarse, TheSimplifiedDisplaySaysSoInItsLowerLeftCorner) {
+  timeFramesAt(1000.0);
+  const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+  viewer->addMesh(dense, glm::mat4(1.0f), 7, ObjectSample(), true, 0);
+  ASSERT_TRUE(showViewer(*viewer, 640, 480));
+  viewer->setPredefinedView(PredefinedView::Isometric);
+  ASSERT_TRUE(standInMade());
+  programRedraw();
+  ASSERT_TRUE(noteShown());
+  EXPECT_TRUE(kvr::test::takeScreenshot(*viewer, "viewer3d_simplified"));
+  const QImage image = frame(*viewer);
+  const auto light = [](QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) > 150; };
+  const QImage corner = image.copy(0, image.height() - 40, image.width() / 2, 40);
+  EXPECT_GT(countPixels(corner, light), 40) << "the note's letters";
+  const QImage top = image.copy(0, 0, image.width() / 2, 40);
+  EXPECT_EQ(countPixels(top, light), 0);
 }
 
 TEST_F(Viewer3DCoarse, AnotherObjectOfTheSameMeshTakesItsStandInWithoutANewOne) {

@@ -80,6 +80,7 @@ void Viewer3D_V2::setBackgroundColors(const QColor& top, const QColor& bottom) {
 void Viewer3D_V2::refresh() {
   refreshPending_ = false;
   sinceRefresh_.start();
+  chooseDetail();
   // The cube axes span the sample in its own frame and turn with the stage
   // through their base vectors.
   double bounds[6] = {kEmptyBound, -kEmptyBound, kEmptyBound, -kEmptyBound, kEmptyBound, -kEmptyBound};

@@ -17,13 +17,9 @@
 #include <vtkTextProperty.h>
 #include <vtkTransformPolyDataFilter.h>
 
-#include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <exception>
-#include <iterator>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
@@ -39,6 +35,8 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   fineTimer_->setSingleShot(true);
   fineTimer_->setInterval(kFineDelayMs);
   connect(fineTimer_, &QTimer::timeout, this, &Viewer3D_V2::showFine);
+  frameClockBase_.start();
+  frameClock_ = [this] { return static_cast<double>(frameClockBase_.nsecsElapsed()) * 1e-6; };
   renderWindow()->SetNumberOfLayers(2);
   buildRenderers();
   buildInteraction();
@@ -51,11 +49,15 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   buildArrowTriad();
   tracks_ = std::make_unique<PhotonTracks>(sceneRenderer_);
   connectEventBus();
+  buildSimplifiedNote();
+  frameObservers_ = {renderWindow()->AddObserver(vtkCommand::StartEvent, this, &Viewer3D_V2::onFrameStarted),
+                     renderWindow()->AddObserver(vtkCommand::EndEvent, this, &Viewer3D_V2::onFrameEnded)};
   setPredefinedView(PredefinedView::Isometric);
 }
 
 Viewer3D_V2::~Viewer3D_V2() {
   for (unsigned long observer : interactionObservers_) style_->RemoveObserver(observer);
+  for (unsigned long observer : frameObservers_) renderWindow()->RemoveObserver(observer);
 }
 
 void Viewer3D_V2::buildRenderers() {
@@ -212,58 +214,8 @@ void Viewer3D_V2::addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t
   objects_.push_back(object);
   poses_.push_back(pose);
   style_->setObjects(objects_);
-}
-
-void Viewer3D_V2::useCoarseMesh(MyVtkObject& object) {
-  vtkPolyData* source = object.polyData;
-  const auto known = coarseMeshes_.find(source);
-  if (known != coarseMeshes_.end() && known->second.source) {
-    object.setCoarseData(known->second.coarse);
-    object.showCoarse(coarse_);
-    return;
-  }
-  // Stand-ins of meshes that have gone (or of an address now reused) go too.
-  for (auto it = coarseMeshes_.begin(); it != coarseMeshes_.end();)
-    it = it->second.source ? std::next(it) : coarseMeshes_.erase(it);
-  coarseMeshes_[source] = CoarseMesh{source, nullptr};
-  auto* watcher = new QFutureWatcher<vtkSmartPointer<vtkPolyData>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, source] {
-    coarseMeshMade(source, watcher->result());
-    watcher->deleteLater();
-  });
-  watcher->setFuture(QtConcurrent::run([arrays = scene3d::meshArrays(source)]() -> vtkSmartPointer<vtkPolyData> {
-    try {
-      return scene3d::coarseMesh(arrays);
-    } catch (const std::exception& e) {
-      KVR_LOG(warning) << "Viewer3D_V2: no coarse stand-in of a mesh: " << e.what();
-      return nullptr;
-    }
-  }));
-}
-
-void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse) {
-  const auto entry = coarseMeshes_.find(source);
-  if (entry == coarseMeshes_.end() || !entry->second.source) return;
-  entry->second.coarse = coarse;
-  for (const auto& object : objects_) {
-    if (object->polyData.GetPointer() != source) continue;
-    object->setCoarseData(coarse);
-    object->showCoarse(coarse_);
-  }
-}
-
-void Viewer3D_V2::onInteractionStarted() {
-  fineTimer_->stop();
-  coarse_ = true;
-  for (const auto& object : objects_) object->showCoarse(true);
-}
-
-void Viewer3D_V2::onInteractionEnded() { fineTimer_->start(); }
-
-void Viewer3D_V2::showFine() {
-  coarse_ = false;
-  for (const auto& object : objects_) object->showCoarse(false);
-  refresh();
+  // Before any frame: the first one of a large mesh is already coarse.
+  chooseDetail();
 }
 
 void Viewer3D_V2::clearObjects() {
@@ -273,6 +225,7 @@ void Viewer3D_V2::clearObjects() {
   }
   objects_.clear();
   poses_.clear();
+  chooseDetail();
 }
 
 void Viewer3D_V2::setObjectColor(unsigned index, const glm::vec4& rgba) {
@@ -295,6 +248,7 @@ void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
     sceneRenderer_->RemoveActor(object.actor);
     if (selected) overlayRenderer_->RemoveActor(object.outlineActor);
   }
+  chooseDetail();
 }
 
 void Viewer3D_V2::setObjectTransformation(unsigned index, const glm::mat4& pose) {

@@ -11,8 +11,9 @@
 // which arrive over the event bus from worker threads.
 //
 // The viewer holds no project data: the host feeds it and calls refresh()
-// after its changes. Only refresh() and setPredefinedView() render. Objects
-// are addressed by their adding order (one per mesh). GUI thread only.
+// after its changes. Only refresh(), setPredefinedView() and
+// drawFullDetailOnce() render. Objects are addressed by their adding order
+// (one per mesh). GUI thread only.
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -24,6 +25,7 @@
 #include <vtkPolyData.h>
 #include <vtkRenderer.h>
 #include <vtkSmartPointer.h>
+#include <vtkTextActor.h>
 #include <vtkTexture.h>
 #include <vtkTransform.h>
 #include <vtkWeakPointer.h>
@@ -35,6 +37,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -125,13 +128,34 @@ public:
   static constexpr int kRefreshIntervalMs = 250;
   bool refreshPending() const { return refreshPending_; }
 
-  // While the user turns, moves or zooms the view, every mesh of more than
-  // scene3d::kCoarseFromTriangles triangles is drawn by its coarse stand-in,
-  // made once per mesh on another thread (until it is there, the mesh itself
-  // is drawn). kFineDelayMs after the last such interaction the view is
-  // drawn in full again.
+  // Level of detail. Every mesh of more than scene3d::kCoarseFromTriangles
+  // triangles has a coarse stand-in, made once per mesh on another thread
+  // (until it is there, the box of the mesh's bounds stands in). The view
+  // draws the stand-ins while the user turns, moves or zooms it, and at rest
+  // too (the redraws of the program's news included) unless a frame in full
+  // detail fits in kFrameBudgetMs. Every frame is timed, from the render
+  // window's start to its end with the drawing waited for; a frame in full is
+  // expected to take the time of the last one measured in full, else of the
+  // last coarse one, scaled by the triangles drawn. With nothing measured yet
+  // (the first frame of a large mesh) the view draws coarse. kFineDelayMs
+  // after the last interaction the view is drawn in full again if that fits.
+  // While stand-ins are drawn at rest, a note in the lower left corner says
+  // so; a double-click asks for one frame in full detail (drawFullDetailOnce).
   static constexpr int kFineDelayMs = 300;
+  static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }
+  void drawFullDetailOnce();
+  // The expected time of a frame in full detail in milliseconds; negative
+  // while nothing has been measured.
+  double expectedFullFrameMs() const;
+  // What the last frame with a large mesh took and whether it was in full.
+  double lastFrameMs() const { return lastFrame_.ms; }
+  bool lastFrameWasFull() const { return lastFrame_.full; }
+  // The clock that times the frames, in milliseconds (tests replace it).
+  using FrameClock = std::function<double()>;
+  void setFrameClock(FrameClock clock);
+  // The note shown while stand-ins are drawn (in the scene renderer then only).
+  vtkTextActor* simplifiedNote() const { return simplifiedNote_; }
 
   // Detector screen and field of view. The setters rebuild what they change
   // (without rendering); refresh() rebuilds the screen too.
@@ -183,6 +207,8 @@ signals:
 protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void buildRenderers();
@@ -215,6 +241,18 @@ private:
   void onInteractionStarted();
   void onInteractionEnded();
   void showFine();
+  // Draws the large meshes by their stand-ins or in full, as the interaction
+  // and the frame times say; shows the note with the stand-ins at rest.
+  void chooseDetail();
+  bool wantsCoarse() const;
+  void buildSimplifiedNote();
+  void translateSimplifiedNote();
+  void onFrameStarted();
+  void onFrameEnded();
+  // The triangles of the visible objects as drawn now, and in full.
+  double drawnTriangles() const;
+  double fullTriangles() const;
+  bool drawsLargeMesh() const;
 
   glm::mat4 stage_{1.0f};
   // Where a camera stands and looks, to tell whether it has moved.
@@ -244,6 +282,24 @@ private:
   };
   std::map<vtkPolyData*, CoarseMesh> coarseMeshes_;
   bool coarse_ = false;
+  bool interacting_ = false;
+  bool fullDetailOnce_ = false;
+  // A timed frame: milliseconds and the triangles drawn.
+  struct FrameTime {
+    double ms = -1.0;
+    double triangles = 0.0;
+    bool full = false;
+  };
+  FrameTime lastFullFrame_;
+  FrameTime lastCoarseFrame_;
+  FrameTime lastFrame_;
+  FrameTime frameStarted_;
+  int frameDepth_ = 0;
+  QElapsedTimer frameClockBase_;
+  FrameClock frameClock_;
+  std::array<unsigned long, 2> frameObservers_{};
+  vtkSmartPointer<vtkTextActor> simplifiedNote_;
+  bool noteShown_ = false;
   QTimer* fineTimer_ = nullptr;
   std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;

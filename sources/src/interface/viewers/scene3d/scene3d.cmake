@@ -13,6 +13,7 @@ target_sources(pelorix_scene3d PRIVATE
   SelectionTransforms.cpp
   SurfaceFormat.cpp
   Viewer3D_V2.cpp
+  Viewer3DDetail.cpp
   Viewer3DScreen.cpp
   Viewer3DView.cpp
   Viewer3dHeaderForm.ui

@@ -1,0 +1,217 @@
+// The level of detail of the 3-D view: the coarse stand-ins of large meshes,
+// made on another thread, and the choice between them and the meshes in full
+// by the interaction and the measured time of the frames.
+
+#include <vtkOpenGLRenderWindow.h>
+#include <vtkPropCollection.h>
+#include <vtkTextProperty.h>
+
+#include <QEvent>
+#include <QFutureWatcher>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <iterator>
+#include <utility>
+
+#include "common/core/Log.h"
+#include "interface/viewers/scene3d/CoarseMesh.h"
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
+
+namespace {
+
+// Where the note stands, in pixels from the lower left corner, and its size.
+constexpr int kNoteMargin = 8;
+constexpr int kNoteFontSize = 12;
+
+}  // namespace
+
+void Viewer3D_V2::useCoarseMesh(MyVtkObject& object) {
+  vtkPolyData* source = object.polyData;
+  const auto known = coarseMeshes_.find(source);
+  if (known != coarseMeshes_.end() && known->second.source && known->second.coarse) {
+    object.setCoarseData(known->second.coarse);
+    object.showCoarse(coarse_);
+    return;
+  }
+  // Until the stand-in is made, a box of the mesh's bounds: the mesh itself
+  // would take seconds to draw in software.
+  object.setBoxData(scene3d::boundingBoxMesh(source));
+  object.showCoarse(coarse_);
+  if (known != coarseMeshes_.end() && known->second.source) return;  // on its way
+  // Stand-ins of meshes that have gone (or of an address now reused) go too.
+  for (auto it = coarseMeshes_.begin(); it != coarseMeshes_.end();)
+    it = it->second.source ? std::next(it) : coarseMeshes_.erase(it);
+  coarseMeshes_[source] = CoarseMesh{source, nullptr};
+  auto* watcher = new QFutureWatcher<vtkSmartPointer<vtkPolyData>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, source] {
+    coarseMeshMade(source, watcher->result());
+    watcher->deleteLater();
+  });
+  watcher->setFuture(QtConcurrent::run([arrays = scene3d::meshArrays(source)]() -> vtkSmartPointer<vtkPolyData> {
+    try {
+      return scene3d::coarseMesh(arrays);
+    } catch (const std::exception& e) {
+      KVR_LOG(warning) << "Viewer3D_V2: no coarse stand-in of a mesh: " << e.what();
+      return nullptr;
+    }
+  }));
+}
+
+void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse) {
+  const auto entry = coarseMeshes_.find(source);
+  if (entry == coarseMeshes_.end() || !entry->second.source) return;
+  entry->second.coarse = coarse;
+  bool drawn = false;
+  for (const auto& object : objects_) {
+    if (object->polyData.GetPointer() != source) continue;
+    object->setCoarseData(coarse);
+    object->showCoarse(coarse_);
+    drawn = drawn || (coarse_ && object->visible);
+  }
+  // The box that stood in gives way to the stand-in.
+  if (drawn) requestRefresh();
+}
+
+void Viewer3D_V2::onInteractionStarted() {
+  fineTimer_->stop();
+  interacting_ = true;
+  chooseDetail();
+}
+
+void Viewer3D_V2::onInteractionEnded() { fineTimer_->start(); }
+
+void Viewer3D_V2::showFine() {
+  interacting_ = false;
+  chooseDetail();
+  refresh();
+}
+
+void Viewer3D_V2::drawFullDetailOnce() {
+  fullDetailOnce_ = true;
+  refresh();
+}
+
+void Viewer3D_V2::setFrameClock(FrameClock clock) { frameClock_ = std::move(clock); }
+
+bool Viewer3D_V2::drawsLargeMesh() const {
+  for (const auto& object : objects_)
+    if (object->visible && object->hasStandIn()) return true;
+  return false;
+}
+
+double Viewer3D_V2::drawnTriangles() const {
+  double count = 0.0;
+  for (const auto& object : objects_) {
+    vtkPolyData* drawn = object->visible ? object->drawnData() : nullptr;
+    if (drawn) count += static_cast<double>(drawn->GetNumberOfPolys());
+  }
+  return count;
+}
+
+double Viewer3D_V2::fullTriangles() const {
+  double count = 0.0;
+  for (const auto& object : objects_)
+    if (object->visible && object->polyData) count += static_cast<double>(object->polyData->GetNumberOfPolys());
+  return count;
+}
+
+// Software rendering spends its time on the triangles: a frame's time scales
+// with their number. The estimate from a coarse frame is on the safe side, as
+// the frame's fixed cost is scaled too.
+double Viewer3D_V2::expectedFullFrameMs() const {
+  const double full = fullTriangles();
+  for (const FrameTime* frame : {&lastFullFrame_, &lastCoarseFrame_})
+    if (frame->ms >= 0.0 && frame->triangles > 0.0) return frame->ms * full / frame->triangles;
+  return -1.0;
+}
+
+bool Viewer3D_V2::wantsCoarse() const {
+  if (interacting_) return true;
+  if (fullDetailOnce_) return false;
+  const double expected = expectedFullFrameMs();
+  return !(expected >= 0.0 && expected <= kFrameBudgetMs);
+}
+
+void Viewer3D_V2::chooseDetail() {
+  coarse_ = drawsLargeMesh() && wantsCoarse();
+  for (const auto& object : objects_) object->showCoarse(coarse_);
+  // Depth peeling costs a dozen passes over the whole window, more than the
+  // stand-ins themselves in software rendering: the simplified display blends
+  // the translucent faces (the field of view) in the order they come.
+  sceneRenderer_->SetUseDepthPeeling(coarse_ ? 0 : 1);
+  const bool note = coarse_ && !interacting_;
+  if (note == noteShown_) return;
+  noteShown_ = note;
+  if (note)
+    sceneRenderer_->AddActor2D(simplifiedNote_);
+  else
+    sceneRenderer_->RemoveActor2D(simplifiedNote_);
+  translateSimplifiedNote();
+}
+
+void Viewer3D_V2::buildSimplifiedNote() {
+  simplifiedNote_ = vtkSmartPointer<vtkTextActor>::New();
+  simplifiedNote_->SetDisplayPosition(kNoteMargin, kNoteMargin);
+  vtkTextProperty* text = simplifiedNote_->GetTextProperty();
+  text->SetFontSize(kNoteFontSize);
+  text->SetColor(0.95, 0.95, 0.95);
+  text->ShadowOn();
+  text->SetJustificationToLeft();
+  text->SetVerticalJustificationToBottom();
+  translateSimplifiedNote();
+}
+
+void Viewer3D_V2::translateSimplifiedNote() {
+  simplifiedNote_->SetInput(tr("Simplified display of large meshes").toUtf8().constData());
+  simplifiedNote_->GetTextProperty()->SetFontSize(static_cast<int>(kNoteFontSize * devicePixelRatioF()));
+  setToolTip(noteShown_ ? tr("Large meshes are drawn simplified to keep the window responsive. Double-click the "
+                             "view to draw them in full detail once.")
+                        : QString());
+}
+
+void Viewer3D_V2::changeEvent(QEvent* event) {
+  QVTKOpenGLNativeWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) translateSimplifiedNote();
+}
+
+void Viewer3D_V2::mouseDoubleClickEvent(QMouseEvent* event) {
+  QVTKOpenGLNativeWidget::mouseDoubleClickEvent(event);
+  if (noteShown_) drawFullDetailOnce();
+}
+
+// Every render of the window is timed, those the widget's paint starts too;
+// only frames with a large mesh tell anything about the level of detail.
+void Viewer3D_V2::onFrameStarted() {
+  if (frameDepth_++ > 0) return;
+  // The glow pass blurs the whole window several times over, outlines or
+  // not: without a selection the overlay is not drawn at all.
+  overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0);
+  frameStarted_ = FrameTime{};
+  if (!drawsLargeMesh()) return;
+  frameStarted_.triangles = drawnTriangles();
+  frameStarted_.full = !coarse_;
+  frameStarted_.ms = frameClock_();
+}
+
+void Viewer3D_V2::onFrameEnded() {
+  if (frameDepth_ == 0 || --frameDepth_ > 0 || frameStarted_.ms < 0.0) return;
+  // The drawing may still go on behind the calls: wait for it, it would be
+  // waited for when the frame is shown anyway.
+  if (auto* window = vtkOpenGLRenderWindow::SafeDownCast(renderWindow())) window->WaitForCompletion();
+  lastFrame_ = frameStarted_;
+  lastFrame_.ms = frameClock_() - frameStarted_.ms;
+  if (lastFrame_.full) {
+    lastFullFrame_ = lastFrame_;
+    fullDetailOnce_ = false;
+  } else {
+    lastCoarseFrame_ = lastFrame_;
+  }
+  // Next frames as the measure says; a view that may now draw in full does
+  // so at once, one that must not keeps the full frame shown until the next.
+  const bool wasCoarse = coarse_;
+  chooseDetail();
+  if (wasCoarse && !coarse_) requestRefresh();
+}
