@@ -273,7 +273,7 @@ void ProjectionWidget::makePreview() {
   // The run the user asked for comes first; it shows its own images. A
   // preview asked while it waits or goes (the debounced state of an edit made
   // just before the run button, a turn of the preview angle) must not cancel it.
-  if (runQueued_ || waitingForRemovals_ || runWorld_) return;
+  if (runQueued_ || startWait_ != StartWait::None || runWorld_) return;
   if (rendererWorker_) {
     KVR_LOG(info) << "Simulation already running. Cancel it and will re-run the makePreview when finished.";
     // However many requests come while it runs, its end brings one preview,
