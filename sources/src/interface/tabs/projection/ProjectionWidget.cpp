@@ -224,7 +224,11 @@ void ProjectionWidget::computeMissingPreview() {
 
 void ProjectionWidget::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
-  if (unshownImage_) plotImage(std::exchange(unshownImage_, nullptr));
+  // The tab comes into sight first; the image kept while it was hidden follows in a dispatch of its own.
+  if (unshownImage_)
+    QTimer::singleShot(0, this, [this] {
+      if (unshownImage_ && isVisible()) plotImage(std::exchange(unshownImage_, nullptr));
+    });
   if (previewMissing_) computeMissingPreview();
 }
 
@@ -336,6 +340,7 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
 }
 
 void ProjectionWidget::onPreviewError(const QString& message) {
+  dropImageRequests();
   radioViewer_->setMessage(tr("Error while computing preview image, please check the log file."));
   KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
   dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview :\n") + message);
@@ -388,7 +393,9 @@ void ProjectionWidget::readNewestImage() {
     connect(worker, &ImReadWorker::imLoaded, this, [this, clears](MemoryImagePtr image) {
       if (clears == viewerClears_) onImageLoaded(std::move(image));
     });
-    connect(worker, &ImReadWorker::error, radioViewer_, &ImageViewer::setMessage);
+    connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
+      if (clears == viewerClears_) radioViewer_->setMessage(message);
+    });
     connect(worker, &ImReadWorker::finished, this, [this] {
       imReadWorker_ = nullptr;
       if (imageReadWanted_) scheduleImageRead();
@@ -415,12 +422,16 @@ void ProjectionWidget::plotImage(const MemoryImagePtr& image) {
   radioViewer_->replot();
 }
 
-void ProjectionWidget::showOnlyMessage(const QString& text) {
-  imagePath_.clear();
+void ProjectionWidget::dropImageRequests() {
   imageReadWanted_ = false;
   imageReadTimer_->stop();
   unshownImage_.reset();
   ++viewerClears_;
+}
+
+void ProjectionWidget::showOnlyMessage(const QString& text) {
+  imagePath_.clear();
+  dropImageRequests();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);
   radioViewer_->showMessage();

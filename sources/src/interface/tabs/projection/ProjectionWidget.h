@@ -182,6 +182,8 @@ private:
   void readNewestImage();
   // The viewer shows the image read: filled, its unit labelled and replotted.
   void plotImage(const MemoryImagePtr& image);
+  // The image reads asked for or under way are not shown: the viewer's message stays.
+  void dropImageRequests();
   // The viewer without an image, with `text` in its place.
   void showOnlyMessage(const QString& text);
   void endRenderer();
