@@ -102,6 +102,8 @@ ProjectionWidget::ProjectionWidget(QWidget* parent) : QFrame(parent) {
 
 namespace {
 
+constexpr int kShownPlotDelayMs = 50;
+
 // A worker still running when the tab goes away is cancelled and deleted once
 // its thread has ended; `afterEnd` runs then too. Its ending handlers went
 // with the tab.
@@ -224,9 +226,10 @@ void ProjectionWidget::computeMissingPreview() {
 
 void ProjectionWidget::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
-  // The tab comes into sight first; the image kept while it was hidden follows in a dispatch of its own.
+  // The tab is painted first; the image kept while it was hidden follows a
+  // moment later, so the tab switch does not wait for its fill and plot.
   if (unshownImage_)
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(kShownPlotDelayMs, this, [this] {
       if (unshownImage_ && isVisible()) plotImage(std::exchange(unshownImage_, nullptr));
     });
   if (previewMissing_) computeMissingPreview();
