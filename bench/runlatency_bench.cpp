@@ -43,7 +43,9 @@
 // of the event loop; <phase>_median_ms, the median wait of the user's actions
 // (from the moment the action is due to the first turn of the event loop after
 // it was handled); <phase>_actions. Per action: menu_, tab_, slider_, log_, drag_ with
-// _median_ms and _max_ms over the whole scenario. The target is a longest
+// _median_ms and _max_ms over the whole scenario. run_viewer_replots and
+// run_image_reads: the projection tab's viewer plots and its image reads from
+// the run phase to the end of the stop phase. The target is a longest
 // stall below 100 ms in every phase. Dispatches over 50 ms are listed on the
 // standard output with their phase, receiver, event type and the user's last
 // action.
@@ -106,6 +108,7 @@
 #include "interface/shell/MainWindow.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/SurfaceFormat.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/workers/RendererWorker.h"
@@ -660,6 +663,11 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
                      [&](int, int sum, int, double, int step) { rendered = step == 0 ? sum : kRunProjections; });
     turnUntil([&] { return rendered > 0 || !tab._isActive(); }, 3600000, act);
     phases.enter("run");
+    // How often the radiograph viewer was plotted and images were read from the run's start to its end.
+    int runReplots = 0;
+    const int readsBefore = tab.imageReadsStarted();
+    const QMetaObject::Connection replotted =
+        QObject::connect(tab.viewer()->plot, &QCustomPlot::afterReplot, [&runReplots] { ++runReplots; });
     user.openLogNext = true;
     QElapsedTimer running;
     running.start();
@@ -683,6 +691,8 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
       turnUntil([&] { return !tab._isActive() && !window.isWorkRunning(); }, 600000, act);
       turnFor(1000, act);
     }
+    QObject::disconnect(replotted);
+    const int runReads = tab.imageReadsStarted() - readsBefore;
     user.closeMenu();
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* viewer = qobject_cast<LogViewerDialog*>(top)) viewer->close();
@@ -724,6 +734,8 @@ void BM_RunOfAMillionTriangles(benchmark::State& state) {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) state.counters["load_avg_5min"] = load[1];
     state.counters["run_s"] = runSeconds;
+    state.counters["run_viewer_replots"] = runReplots;
+    state.counters["run_image_reads"] = runReads;
     state.counters["slider_refused"] = user.sliderRefused;
     for (const auto& [name, figures] : {std::pair{"voltage", voltage}, std::pair{"angle", angle}}) {
       state.counters[std::string(name) + "_drag_figures"] = figures.computations;

@@ -6,6 +6,8 @@
 #include "common/core/Log.h"
 #include "TiffDetail.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -56,6 +58,18 @@ int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, v
   return 1;
 }
 
+// A file to read that is gone by the time it opens is its reader's to report
+// (each one throws for it); a listing that races a removal meets it routinely.
+int readErrorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+  const char* file = fileOf(tif, userData);
+  boost::system::error_code ignored;
+  if (!tif && file && fs::status(file, ignored).type() == fs::file_not_found) {
+    KVR_LOG(debug) << tiffMessage(module, formatted(fmt, ap), file);
+    return 1;
+  }
+  return errorToLog(tif, userData, module, fmt, ap);
+}
+
 // Messages that reach libtiff's process-wide handlers (no handle to name).
 void globalWarning(const char* module, const char* fmt, va_list ap) {
   logTiffWarning(module, formatted(fmt, ap), nullptr);
@@ -94,7 +108,7 @@ TiffHandle openTiff(const fs::path& path, const char* mode) {
   // take it from the handle.
   void* name = const_cast<char*>(path.c_str());
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), warningToLog, name);
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), errorToLog, name);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), mode[0] == 'r' ? readErrorToLog : errorToLog, name);
   return TiffHandle(TIFFOpenExt(path.c_str(), mode, options.get()));
 }
 

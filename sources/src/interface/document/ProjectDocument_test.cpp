@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -243,6 +245,64 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
   EXPECT_EQ(done.count(), 1);
   EXPECT_FALSE(QFileInfo::exists(projection));
   EXPECT_FALSE(QFileInfo::exists(reconstruction));
+}
+
+// Dragging the voltage slider: fifty notifications while the first removal of
+// projections runs start one more of each kind at most, and the folder ends
+// clean, images written while the first ran included.
+TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
+  QDir().mkpath(folder.path() + "/projections");
+  QDir().mkpath(folder.path() + "/reconstructions");
+  const auto write = [](const QString& path) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly);
+  };
+  const QString projections = folder.path() + "/projections/";
+  ASSERT_TRUE(write(projections + "proj_0000.tif"));
+  ASSERT_TRUE(write(folder.path() + "/reconstructions/rec_4x3x2.raw"));
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto begun = std::make_shared<std::array<std::atomic<int>, 3>>();
+  for (auto& count : *begun) count = 0;
+  doc.runState().setRemoval([gate, begun](const std::string& dir, ResultKind kind, const RemovalProgress& progress) {
+    const int order = ++(*begun)[static_cast<std::size_t>(kind)];
+    if (kind == ResultKind::Projections && order == 1) {
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      gate->opened.wait(lock, [&] { return gate->open; });
+    }
+    return removeResultFiles(dir, kind, progress);
+  });
+  ProjectDocument::FigureComputations quick;
+  quick.spectrum = [](const World&) { return Spectrum(); };
+  quick.noise = [](const World&, const Spectrum&) -> NoisePtr { return std::make_shared<Noise>(); };
+  doc.setFigureComputations(quick);
+  QSignalSpy done(&doc, &ProjectDocument::removalsDone);
+
+  WorldAccessor::notifyProjectionParamsModified();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (*begun)[0] == 1; }, 5000));
+  for (int step = 1; step < 50; ++step) WorldAccessor::notifyProjectionParamsModified();
+  ASSERT_TRUE(write(projections + "proj_0001.tif")) << "written while the first removal runs";
+  {
+    const std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  ASSERT_TRUE(done.wait(10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.count(), 1);
+  for (std::size_t kind = 0; kind < begun->size(); ++kind) {
+    EXPECT_GE((*begun)[kind], 1) << "kind " << kind;
+    EXPECT_LE((*begun)[kind], 2) << "kind " << kind;
+  }
+  EXPECT_EQ((*begun)[0], 2) << "the one waiting while the first ran";
+  EXPECT_TRUE(doc.runState().failures().isEmpty());
+  EXPECT_TRUE(QDir(projections).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(folder.path() + "/reconstructions").entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(doc.runState().busy());
 }
 
 TEST_F(Document, TheHistoryKeepsTheNewestHundredStatesAndUndoStopsAtTheOldest) {

@@ -35,17 +35,23 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
     const std::string name = it->path().filename().string();
     if (!std::regex_match(name, series)) continue;
-    std::pair<int, int> size{-1, -1};
-    try {
-      getImageSize(it->path(), size.first, size.second);
-    } catch (const std::exception& e) {
-      KVR_LOG(error) << "Failed to get the image size for the file " << it->path().string() << ". Exception: " << e.what();
-      size = {-1, -1};
-    }
-    listing.sizes[name] = size;
+    if (const auto size = measureSeriesImage(it->path())) listing.sizes[name] = *size;
   }
   if (failure) KVR_LOG(error) << "Error while listing the projections in " << folder << ": " << failure.message();
   return listing;
+}
+
+std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image) {
+  std::pair<int, int> size{-1, -1};
+  try {
+    getImageSize(image, size.first, size.second);
+    return size;
+  } catch (const std::exception& e) {
+    boost::system::error_code ignored;
+    if (fs::status(image, ignored).type() == fs::file_not_found) return std::nullopt;
+    KVR_LOG(error) << "Failed to get the image size for the file " << image.string() << ". Exception: " << e.what();
+  }
+  return std::make_pair(-1, -1);
 }
 
 bool holdsCompleteSeries(const ProjectionListing& listing, const World& world) {

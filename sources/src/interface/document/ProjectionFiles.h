@@ -11,6 +11,8 @@
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <boost/filesystem/path.hpp>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +29,12 @@ struct ProjectionListing {
 };
 
 // Reads the folder's entries and the size of every series image. Any thread.
+// An image deleted between the reading of the entries and of its header (a
+// removal runs) is left out without a word; the removal's end lists again.
 ProjectionListing listProjectionFiles(const std::string& folder);
+// The width and height of a series image; -1 x -1, logged, when its header
+// cannot be read; none when the file is gone.
+std::optional<std::pair<int, int>> measureSeriesImage(const boost::filesystem::path& image);
 // The test of World::hasProjectionFiles on a listing of the World's
 // projections folder: every image of the three series, ".tif" else ".edf",
 // of the World's size.

@@ -7,19 +7,26 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/filesystem.hpp>
+#include <boost/filesystem/fstream.hpp>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,6 +110,62 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"no folder", [](World&) {}}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return "case" + std::to_string(info.index); });
 
+std::vector<std::string> errorsIn(const kvr::log::CaptureSink& log) {
+  std::vector<std::string> errors;
+  for (const auto& record : log.records())
+    if (record.severity >= boost::log::trivial::error) errors.push_back(record.message);
+  return errors;
+}
+
+struct ImageCase {
+  const char* what;
+  std::function<void(const fs::path&)> prepare;
+  std::optional<std::pair<int, int>> size;
+  bool errorLogged;
+};
+
+// A file gone under the listing is no error; an existing file whose header
+// cannot be read is one, and is listed as unmeasured.
+TEST(SeriesImage, IsMeasuredSkippedWhenGoneAndAnErrorOnlyWhenItExists) {
+  const ImageCase cases[] = {
+      {"an image", [](const fs::path& p) { writeImage(p.parent_path().string(), p.filename().string(), 6, 4); },
+       std::make_pair(6, 4), false},
+      {"deleted before its header was read", [](const fs::path&) {}, std::nullopt, false},
+      {"not a TIFF", [](const fs::path& p) { fs::ofstream(p) << "not a TIFF"; }, std::make_pair(-1, -1), true},
+  };
+  for (const ImageCase& c : cases) {
+    QTemporaryDir root;
+    const fs::path image = fs::path(root.path().toStdString()) / "proj_0000.tif";
+    c.prepare(image);
+    kvr::log::CaptureSink log;
+    EXPECT_EQ(measureSeriesImage(image), c.size) << c.what;
+    EXPECT_EQ(!errorsIn(log).empty(), c.errorLogged) << c.what;
+  }
+}
+
+// Images deleted while the folder is listed: the listing says nothing of
+// them, and what it holds is what the folder held.
+TEST(SeriesImage, AListingRacingADeletionLogsNoErrorAndHoldsOnlyRealImages) {
+  QTemporaryDir root;
+  const std::string folder = root.path().toStdString() + "/projections";
+  kvr::log::CaptureSink log;
+  for (int round = 0; round < 5; ++round) {
+    std::vector<fs::path> images;
+    for (int i = 0; i < 300; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "proj_%04d.tif", i);
+      writeImage(folder, name, 6, 4);
+      images.push_back(fs::path(folder) / name);
+    }
+    // The deletion goes from the end, the listing mostly from the start: they meet.
+    QFuture<ProjectionListing> listing = QtConcurrent::run([folder] { return listProjectionFiles(folder); });
+    for (auto it = images.rbegin(); it != images.rend(); ++it) fs::remove(*it);
+    const ProjectionListing listed = listing.result();
+    for (const auto& [name, size] : listed.sizes) EXPECT_EQ(size, std::make_pair(6, 4)) << name;
+  }
+  EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+}
+
 // The document's listing as the views see it through the bus.
 class DocumentListing : public ::testing::Test {
 protected:
@@ -144,6 +207,24 @@ TEST_F(DocumentListing, IsReadOnceInTheBackgroundAndFollowsTheRemovalsAndTheRuns
   EXPECT_EQ(listed(), false);
   doc.projectionFiles().reread();
   ASSERT_TRUE(waitFor([&] { return listed() == std::optional<bool>(true); }));
+}
+
+// The document's listing asked for while its removal deletes the images: no
+// error, and once the removal has ended the listing is the folder's.
+TEST_F(DocumentListing, AListingRacingARemovalLogsNoErrorAndEndsAsTheFolder) {
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "proj_%04d.tif", i);
+    writeImage(doc.world().projectionsDirectory, name, 6, 4);
+  }
+  kvr::log::CaptureSink log;
+  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed);
+  EXPECT_EQ(listed(), std::nullopt);
+  doc.deleteResults(ResultKind::Projections);
+  ASSERT_TRUE(waitFor([&] { return doc.waitForRemovals(0) && told.count() > 0 && listed().has_value(); }));
+  EXPECT_EQ(listed(), doc.world().hasProjectionFiles());
+  EXPECT_EQ(listed(), false);
+  EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
 }
 
 TEST_F(DocumentListing, AnotherFolderIsListedWhenItIsAskedFor) {

@@ -11,19 +11,33 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <set>
+#include <utility>
 
 // The mark itself. Test-and-set happen under one lock; a removal sleeps on
 // the condition until the run's mark goes.
 struct RunState::Folders {
+  using Removal = std::pair<std::string, ResultKind>;
+
   std::mutex mutex;
   std::condition_variable idle;
   bool held = false;
   bool run = false;  // the holder is a run
+  // Removals asked for that have not taken the folders yet.
+  std::set<Removal> waiting;
 
-  void acquire() {
+  // False when that removal waits already.
+  bool ask(const Removal& removal) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting.insert(removal).second;
+  }
+  // The removal begins: it lists the folder after this, so whatever a request
+  // coalesced into it was meant to delete, it deletes.
+  void acquire(const Removal& removal) {
     std::unique_lock<std::mutex> lock(mutex);
     idle.wait(lock, [this] { return !held; });
     held = true;
+    waiting.erase(removal);
   }
   bool tryAcquireForRun() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -57,7 +71,7 @@ constexpr int kProgressIntervalMs = 100;
 // Releases the folders on every path out of a removal.
 class Hold {
 public:
-  explicit Hold(RunState::Folders& folders);
+  Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal);
   ~Hold();
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
@@ -83,7 +97,9 @@ QStringList failureLines(const Outcome& outcome) {
 }
 }  // namespace
 
-Hold::Hold(RunState::Folders& folders) : folders_(folders) { folders_.acquire(); }
+Hold::Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal) : folders_(folders) {
+  folders_.acquire(removal);
+}
 Hold::~Hold() { folders_.release(); }
 
 RunState::RunMark& RunState::RunMark::operator=(RunMark&& other) noexcept {
@@ -123,7 +139,8 @@ RunState::RunMark RunState::tryStartRun() {
 
 bool RunState::runInProgress() const { return folders_->heldByRun(); }
 
-void RunState::remove(ResultKind kind, const std::string& folder) {
+bool RunState::remove(ResultKind kind, const std::string& folder) {
+  if (!folders_->ask({folder, kind})) return false;
   if (removalsRunning_ == 0) {
     failures_.clear();
     progress_.clear();
@@ -132,7 +149,7 @@ void RunState::remove(ResultKind kind, const std::string& folder) {
   auto progress = std::make_shared<Progress>();
   // The thread reads nothing of this object: the project may be closed while it waits.
   QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, outcome, progress] {
-    Hold hold(*folders);
+    Hold hold(*folders, {folder, kind});
     try {
       outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
         progress->total = total;
@@ -163,6 +180,7 @@ void RunState::remove(ResultKind kind, const std::string& folder) {
   emit removalStarted(kind, name);
   if (!progressTimer_->isActive()) progressTimer_->start();
   thread->start(QThread::InheritPriority);
+  return true;
 }
 
 void RunState::publishProgress() {

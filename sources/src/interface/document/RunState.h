@@ -61,8 +61,11 @@ public:
   bool busy() const { return runInProgress() || removalsRunning_ > 0; }
 
   // Deletes the results of that kind in `folder` on a thread of its own, once
-  // no run holds the folders. removalStarted is emitted before this returns.
-  void remove(ResultKind kind, const std::string& folder);
+  // no run holds the folders; removalStarted is emitted before this returns.
+  // A removal of that kind and folder that is asked for and has not begun yet
+  // deletes what this one would: nothing more is asked (false). So a burst of
+  // requests makes at most one removal running and one waiting per kind and folder.
+  bool remove(ResultKind kind, const std::string& folder);
   int removalsRunning() const { return removalsRunning_; }
   // What the removals that ended with the last removalsDone could not delete,
   // one line each; empty when they deleted everything.

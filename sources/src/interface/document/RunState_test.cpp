@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -27,6 +28,14 @@ bool touch(const QString& path) {
   QFile out(path);
   return out.open(QIODevice::WriteOnly);
 }
+
+// A run state whose removals wait for the gate, and the news of their end.
+struct Gated {
+  Gated() { state.setRemoval(gate.removal()); }
+  HeldRemoval gate;
+  RunState state;
+  QSignalSpy done{&state, &RunState::removalsDone};
+};
 
 // A removal asked during a run waits for its end on its own thread; the GUI
 // thread turns meanwhile and hears once that the removals are done.
@@ -74,12 +83,10 @@ TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
 
 // Removals racing for the folders take them one after the other.
 TEST(RunState, RemovalsNeverOverlap) {
-  HeldRemoval gate;
-  RunState state;
-  state.setRemoval(gate.removal());
-  QSignalSpy done(&state, &RunState::removalsDone);
+  Gated gated;
+  auto& [gate, state, done] = gated;
   QSignalSpy progress(&state, &RunState::removalProgress);
-  for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere");
+  for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere/" + std::to_string(i));
   EXPECT_EQ(state.removalsRunning(), 4);
   ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, 5000));
   QTest::qWait(50);
@@ -90,6 +97,31 @@ TEST(RunState, RemovalsNeverOverlap) {
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.last().at(0).toInt(), 4) << "the counts of every removal are summed";
   EXPECT_EQ(progress.last().at(1).toInt(), 8);
+}
+
+// A removal asked for again before it has begun is not asked twice: it lists
+// the folder when it begins. Once one runs, one more of its kind may wait;
+// another kind or folder is a removal of its own.
+TEST(RunState, ARemovalAskedAgainBeforeItBeginsIsAskedOnce) {
+  Gated gated;
+  auto& [gate, state, done] = gated;
+  QSignalSpy started(&state, &RunState::removalStarted);
+  EXPECT_TRUE(state.remove(ResultKind::Projections, "/a"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, 5000));
+  EXPECT_TRUE(state.remove(ResultKind::Projections, "/a")) << "the first one runs: this one waits";
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(state.remove(ResultKind::Projections, "/a"));
+  EXPECT_TRUE(state.remove(ResultKind::Reconstructions, "/a"));
+  EXPECT_TRUE(state.remove(ResultKind::Projections, "/b"));
+  EXPECT_FALSE(state.remove(ResultKind::Projections, "/b"));
+  EXPECT_EQ(started.count(), 4);
+  EXPECT_EQ(state.removalsRunning(), 4);
+  EXPECT_FALSE(state.tryStartRun()) << "coalesced or not, a removal is asked for";
+  gate.release();
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_EQ(gate.started(), 4);
+  EXPECT_EQ(gate.mostAtOnce(), 1);
+  EXPECT_TRUE(state.remove(ResultKind::Projections, "/a")) << "after the batch a request is a removal again";
+  ASSERT_TRUE(done.wait(5000));
 }
 
 // What a removal could not delete is told with the end of its batch; the

@@ -314,6 +314,7 @@ void ProjectionWidget::onSimulationError(const QString& message) {
   runMark_.release();
   finishWorker(rendererWorker_);
   WorldAccessor::notifyDeleteProjections();
+  dropImageRequests();
   radioViewer_->setMessage(tr("Error while running the simulation, please check the log file."));
   KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
   dialogs::warning(this, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);

@@ -193,7 +193,11 @@ TEST_F(ProjectionRunTest, APreviewAskedDuringARunLeavesTheRunGoing) {
     const int started = tab->renderersStarted();
     const int ends = finished->count();
     tab->runSimulation();
-    int asked = 0;
+    // Once while the start cleans the folder, then every 5 ms of the run (a
+    // short run may end before the timer's first turn).
+    ASSERT_TRUE(tab->_isActive());
+    tab->makePreview();
+    int asked = 1;
     QTimer again;
     QObject::connect(&again, &QTimer::timeout, [&] {
       if (!tab->_isActive()) return;
@@ -203,8 +207,7 @@ TEST_F(ProjectionRunTest, APreviewAskedDuringARunLeavesTheRunGoing) {
     again.start(5);
     ASSERT_TRUE(ended(ends + 1));
     again.stop();
-    EXPECT_GT(asked, 0);
-    EXPECT_EQ(tab->renderersStarted(), started + 1) << "a preview was rendered during the run";
+    EXPECT_EQ(tab->renderersStarted(), started + 1) << asked << " previews asked, one rendered during the run";
     EXPECT_EQ(computed->count(), scatter ? 2 : 1) << "the run did not complete";
     EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
     EXPECT_TRUE(tab->isShowingSimulation());

@@ -37,6 +37,8 @@ protected:
     tab = std::make_unique<ProjectionWidget>();
     tab->setWorld(&world);
     tab->setRunState(&runState);
+    // In sight, as the user works with it: a hidden tab leaves its viewer alone.
+    tab->show();
   }
 
   // Waits until no renderer runs and the reads of images have ended.

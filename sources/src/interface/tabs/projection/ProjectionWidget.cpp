@@ -93,11 +93,16 @@ ProjectionWidget::ProjectionWidget(QWidget* parent) : QFrame(parent) {
   connect(bus, &WorldAccessor::onStopSimulation, this, &ProjectionWidget::cancelAll);
   connect(bus, &WorldAccessor::onRunMonteCarlo, this, &ProjectionWidget::runMonteCarlo);
   connect(this, &ProjectionWidget::doReload, this, &ProjectionWidget::loadWorld);
+  imageReadTimer_ = new QTimer(this);
+  imageReadTimer_->setSingleShot(true);
+  connect(imageReadTimer_, &QTimer::timeout, this, &ProjectionWidget::readNewestImage);
   connectPanel();
   connectViewer();
 }
 
 namespace {
+
+constexpr int kShownPlotDelayMs = 50;
 
 // A worker still running when the tab goes away is cancelled and deleted once
 // its thread has ended; `afterEnd` runs then too. Its ending handlers went
@@ -221,6 +226,12 @@ void ProjectionWidget::computeMissingPreview() {
 
 void ProjectionWidget::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
+  // The tab is painted first; the image kept while it was hidden follows a
+  // moment later, so the tab switch does not wait for its fill and plot.
+  if (unshownImage_)
+    QTimer::singleShot(kShownPlotDelayMs, this, [this] {
+      if (unshownImage_ && isVisible()) plotImage(std::exchange(unshownImage_, nullptr));
+    });
   if (previewMissing_) computeMissingPreview();
 }
 
@@ -332,6 +343,7 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
 }
 
 void ProjectionWidget::onPreviewError(const QString& message) {
+  dropImageRequests();
   radioViewer_->setMessage(tr("Error while computing preview image, please check the log file."));
   KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
   dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview :\n") + message);
@@ -345,14 +357,26 @@ void ProjectionWidget::endRenderer() {
 }
 
 void ProjectionWidget::showImage(const std::string& path) {
-  const QString requested = QString::fromStdString(path);
-  imagePath_ = requested;
-  if (imReadWorker_) {
-    QTimer::singleShot(50, this, [this, requested] {
-      if (imagePath_ == requested) showImage(requested.toStdString());
-    });
-    return;
-  }
+  imagePath_ = QString::fromStdString(path);
+  imageReadWanted_ = true;
+  scheduleImageRead();
+}
+
+void ProjectionWidget::scheduleImageRead() {
+  // The running read's end, or the timer, comes back here for the newest request.
+  if (imReadWorker_ || imageReadTimer_->isActive()) return;
+  const qint64 wait = lastImageRead_.isValid() ? kImageReadIntervalMs - lastImageRead_.elapsed() : 0;
+  if (wait > 0)
+    imageReadTimer_->start(static_cast<int>(wait));
+  else
+    readNewestImage();
+}
+
+void ProjectionWidget::readNewestImage() {
+  if (!imageReadWanted_ || imReadWorker_) return;
+  imageReadWanted_ = false;
+  const QString requested = imagePath_;
+  const std::string path = requested.toStdString();
   namespace fs = boost::filesystem;
   if (ImReadWorker::namesMergedImage(requested)) {
     if (!fs::exists(path)) {
@@ -365,28 +389,52 @@ void ProjectionWidget::showImage(const std::string& path) {
   }
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
+  lastImageRead_.start();
   workers::startOnThread(imReadWorker_, [this, clears = viewerClears_](ImReadWorker* worker) {
     // An image read before the viewer was cleared (another project, a
     // stopped run's deleted images) is not shown.
     connect(worker, &ImReadWorker::imLoaded, this, [this, clears](MemoryImagePtr image) {
       if (clears == viewerClears_) onImageLoaded(std::move(image));
     });
-    connect(worker, &ImReadWorker::error, radioViewer_, &ImageViewer::setMessage);
-    connect(worker, &ImReadWorker::finished, this, [this] { imReadWorker_ = nullptr; });
+    connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
+      if (clears == viewerClears_) radioViewer_->setMessage(message);
+    });
+    connect(worker, &ImReadWorker::finished, this, [this] {
+      imReadWorker_ = nullptr;
+      if (imageReadWanted_) scheduleImageRead();
+    });
   });
 }
 
+// Filling and plotting a 1024 x 1024 image takes tens of milliseconds of the
+// GUI thread: a hidden tab leaves it until it shows.
 void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
+  if (isVisible()) {
+    unshownImage_.reset();
+    plotImage(image);
+  } else {
+    unshownImage_ = image;
+  }
+  emit newProjection(std::move(image));
+}
+
+void ProjectionWidget::plotImage(const MemoryImagePtr& image) {
   radioViewer_->setImage(image);
   projectionStatusBarWidget_->unit = World::getRenderUnit(world_->renderMode);
   radioViewer_->colorScale->axis()->setLabel(World::getRenderUnitLabel(world_->renderMode));
   radioViewer_->replot();
-  emit newProjection(image);
+}
+
+void ProjectionWidget::dropImageRequests() {
+  imageReadWanted_ = false;
+  imageReadTimer_->stop();
+  unshownImage_.reset();
+  ++viewerClears_;
 }
 
 void ProjectionWidget::showOnlyMessage(const QString& text) {
   imagePath_.clear();
-  ++viewerClears_;
+  dropImageRequests();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);
   radioViewer_->showMessage();

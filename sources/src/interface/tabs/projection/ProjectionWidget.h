@@ -10,6 +10,7 @@
 // the handler of its ending.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,7 @@
 
 class ImageViewer;
 class QShowEvent;
+class QTimer;
 class ImReadWorker;
 class MergeWorker;
 class MonteCarloWorker;
@@ -92,9 +94,13 @@ public:
   void computeSimulationInfo();
   // The radiograph of the current set-up at the preview angle.
   void makePreview();
-  // Shows the image at `path` (without extension); requests that come while
-  // a read runs are coalesced, only the newest one is read.
+  // Shows the image at `path` (without extension), read on another thread.
+  // Reads start at most every kImageReadIntervalMs, one at a time: requests
+  // that come meanwhile are coalesced and only the newest one is read. A
+  // hidden tab still reads (newProjection feeds the 3-D view's screen) but
+  // keeps only the newest image and puts it in its viewer when it shows.
   void showImage(const std::string& path);
+  static constexpr int kImageReadIntervalMs = 250;
 
   // The set-up's errors in a "Parameter error" box; false when there are any.
   bool checkParameters();
@@ -126,9 +132,9 @@ public:
   MergeWorker* mergeWorker() const { return mergeWorker_; }
   QThread* rendererThread() const { return rendererThread_; }
   QThread* monteCarloThread() const { return monteCarloThread_; }
-  // Image reads this tab has started, and whether one runs.
+  // Image reads this tab has started, and whether one runs or waits for its turn.
   int imageReadsStarted() const { return imageReadsStarted_; }
-  bool imageReadRunning() const { return imReadWorker_ != nullptr; }
+  bool imageReadRunning() const { return imReadWorker_ != nullptr || imageReadWanted_; }
   ImageViewer* viewer() const { return radioViewer_; }
   ProjectionInfoWidget* panel() const { return projectionInfoWidget_; }
   ProjectionStatusBarWidget* statusBar() const { return projectionStatusBarWidget_; }
@@ -170,6 +176,14 @@ private:
   void onPreviewFinished(bool cancelled);
   void onPreviewError(const QString& message);
   void onImageLoaded(MemoryImagePtr image);
+  // The newest request's read starts now, or once the running one has ended
+  // and the interval since the last start has passed.
+  void scheduleImageRead();
+  void readNewestImage();
+  // The viewer shows the image read: filled, its unit labelled and replotted.
+  void plotImage(const MemoryImagePtr& image);
+  // The image reads asked for or under way are not shown: the viewer's message stays.
+  void dropImageRequests();
   // The viewer without an image, with `text` in its place.
   void showOnlyMessage(const QString& text);
   void endRenderer();
@@ -258,6 +272,12 @@ private:
   bool folderCleaned_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
+  // imagePath_ is asked for and its read has not started yet.
+  bool imageReadWanted_ = false;
+  QTimer* imageReadTimer_ = nullptr;
+  QElapsedTimer lastImageRead_;
+  // The newest image read while the tab was hidden, for its viewer once it shows.
+  MemoryImagePtr unshownImage_;
   // A project was loaded: its preview, if missing, is computed once the tab shows.
   bool previewMissing_ = false;
   // Times the viewer was cleared: a read started before the last clear is dropped.

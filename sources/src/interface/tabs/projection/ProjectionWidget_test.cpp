@@ -1,6 +1,7 @@
 // The projection tab: the set-up figures and their colours, the preview of
 // the current set-up on the real renderer, and the display of stored images.
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,16 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 void writeUniformTiff(const std::string& path, int w, int h, float value) {
   std::vector<float> voxels(static_cast<size_t>(w * h), value);
   writeToTiffFile(path, *wrapMemoryImage(voxels.data(), w, h, 1));
+}
+
+// `count` images of 4 x 4 pixels in `dir`, image i all of value i; their stems.
+std::vector<std::string> writeImageSeries(const kvr::test::TempDir& dir, const std::string& prefix, int count) {
+  std::vector<std::string> stems;
+  for (int i = 0; i < count; ++i) {
+    stems.push_back(dir.file(prefix + std::to_string(i)));
+    writeUniformTiff(stems.back() + ".tif", 4, 4, static_cast<float>(i));
+  }
+  return stems;
 }
 
 float firstVoxel(const MemoryImagePtr& image) { return static_cast<const float*>(image->data)[0]; }
@@ -326,11 +337,7 @@ TEST_F(ProjectionTabTest, FailedPreviewSaysSoInTheViewerTheLogAndABox) {
 }
 
 TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {
-  std::vector<std::string> stems;
-  for (int i = 0; i < 10; ++i) {
-    stems.push_back(inProject("image_" + std::to_string(i)));
-    writeUniformTiff(stems.back() + ".tif", 4, 4, static_cast<float>(i));
-  }
+  const std::vector<std::string> stems = writeImageSeries(project, "image_", 10);
   QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
   for (const std::string& stem : stems) tab->showImage(stem);
   ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() && firstVoxel(tab->viewer()->image()) == 9.0f; },
@@ -341,6 +348,57 @@ TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {
   EXPECT_EQ(tab->imageReadsStarted(), 2);
   EXPECT_EQ(shown.count(), 2);
   EXPECT_EQ(firstVoxel(tab->viewer()->image()), 9.0f);
+}
+
+// A hidden tab still reads the run's images (the 3-D view shows them on its
+// screen) but leaves its viewer alone until it shows, then plots the newest.
+TEST_F(ProjectionTabTest, AHiddenTabPlotsNothingAndTheNewestImageOnceItShows) {
+  tab->hide();
+  ASSERT_TRUE(idle());
+  const std::vector<std::string> stems = writeImageSeries(project, "run_", 4);
+  QSignalSpy read(tab.get(), &ProjectionWidget::newProjection);
+  QSignalSpy replots(tab->viewer()->plot, &QCustomPlot::afterReplot);
+  for (const std::string& stem : stems) {
+    const int before = read.count();
+    tab->showImage(stem);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.count() > before; }, 5000)) << stem;
+  }
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(replots.count(), 0);
+  EXPECT_FALSE(tab->viewer()->image()) << "the viewer was filled while hidden";
+
+  tab->show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() != nullptr; }, 5000));
+  EXPECT_EQ(firstVoxel(tab->viewer()->image()), 3.0f);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > 0; }, 5000));
+  EXPECT_EQ(tab->imageReadsStarted(), 4) << "showing plots the image read, it does not read it again";
+}
+
+// A run bringing images faster than the viewer should plot them: a bounded
+// number of reads and replots, the last of the newest image.
+TEST_F(ProjectionTabTest, ABurstOfImagesWhileShownGivesFewReplotsEndingOnTheNewest) {
+  constexpr int kImages = 40;
+  const std::vector<std::string> stems = writeImageSeries(project, "run_", kImages);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
+  QTest::qWait(50);
+  QSignalSpy replots(tab->viewer()->plot, &QCustomPlot::afterReplot);
+  QElapsedTimer clock;
+  clock.start();
+  for (const std::string& stem : stems) {
+    tab->showImage(stem);
+    QTest::qWait(10);
+  }
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tab->viewer()->image() && firstVoxel(tab->viewer()->image()) == kImages - 1.0f; }, 5000));
+  ASSERT_TRUE(idle());
+  QTest::qWait(2 * ProjectionWidget::kImageReadIntervalMs);
+  // One read per interval, plus the first; each read brings a few replots
+  // (the image, the contrast lines of its histogram), not one per image.
+  const int intervals = static_cast<int>(clock.elapsed() / ProjectionWidget::kImageReadIntervalMs) + 2;
+  EXPECT_LE(tab->imageReadsStarted(), intervals);
+  EXPECT_LT(tab->imageReadsStarted(), kImages / 4);
+  EXPECT_LT(replots.count(), kImages / 2);
+  EXPECT_EQ(firstVoxel(tab->viewer()->image()), kImages - 1.0f);
 }
 
 TEST_F(ProjectionTabTest, UnreadableImageLeavesTheReadersMessage) {
