@@ -1,8 +1,8 @@
 // The desktop program's window while a large acquisition runs: how long the
 // event loop of the GUI thread stops turning, and how long the user's actions
 // wait. Needs an X server:
-//   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/runlatency_bench \
-//     [--projections=N] [--seconds=T] [--without-3d-tab] [--traces[=MS]]
+//   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/runlatency_bench
+//     (options: [--projections=N] [--seconds=T] [--without-3d-tab] [--traces[=MS]])
 //
 // The real main window on the build's resources folder opens a copy of the
 // water-sphere example whose sphere is a mesh of a million triangles (written
@@ -100,6 +100,7 @@
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
+#include "common/mesh/Mesh.h"
 #include "common/testsupport/TestIsolation.h"
 #include "interface/app/ModuleMap.h"
 #include "interface/app/StackNames.h"
@@ -310,20 +311,13 @@ void writeSphereStl(const std::string& path, float radius) {
   if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
 }
 
-// The largest distance of a binary STL's vertices from the origin along an axis.
+// The largest distance of an STL's vertices from the origin along an axis,
+// as the program's own reader finds them.
 float stlExtent(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + path);
-  const QByteArray bytes = file.readAll();
-  std::uint32_t count = 0;
-  std::memcpy(&count, bytes.constData() + 80, 4);
+  Mesh mesh;
+  if (mesh.readStl(path)) throw std::runtime_error("cannot read " + path);
   float extent = 0;
-  for (std::uint32_t i = 0; i < count; ++i)
-    for (int k = 3; k < 12; ++k) {
-      float v = 0;
-      std::memcpy(&v, bytes.constData() + 84 + 50 * i + 4 * k, 4);
-      extent = std::max(extent, std::fabs(v));
-    }
+  for (const float bound : mesh.getBounds(glm::mat4(1.0f))) extent = std::max(extent, std::fabs(bound));
   return extent;
 }
 
