@@ -40,15 +40,20 @@ void drawFrame(Viewer3D_V2& viewer) {
   vtkOpenGLRenderWindow::SafeDownCast(viewer.renderWindow())->WaitForCompletion();
 }
 
+// A sphere of diameter 1 with the facets given in longitude and latitude.
+vtkSmartPointer<vtkPolyData> sphereMesh(int longitude, int latitude) {
+  vtkNew<vtkSphereSource> sphere;
+  sphere->SetRadius(0.5);
+  sphere->SetThetaResolution(longitude);
+  sphere->SetPhiResolution(latitude);
+  sphere->Update();
+  return sphere->GetOutput();
+}
+
 void BM_FrameWithMeshes(benchmark::State& state) {
   const int meshes = static_cast<int>(state.range(0));
   // 250 x 202 facets in longitude and latitude: 100,500 triangles.
-  vtkNew<vtkSphereSource> sphere;
-  sphere->SetRadius(0.5);
-  sphere->SetThetaResolution(250);
-  sphere->SetPhiResolution(202);
-  sphere->Update();
-  vtkSmartPointer<vtkPolyData> data = sphere->GetOutput();
+  vtkSmartPointer<vtkPolyData> data = sphereMesh(250, 202);
 
   Viewer3D_V2 viewer;
   ObjectSample sample;
@@ -105,12 +110,7 @@ void BM_FrameWithTracks(benchmark::State& state) {
 // drawn_triangles, those of the mesh as drawn.
 void BM_FrameOfAMillionTriangles(benchmark::State& state) {
   const int mode = static_cast<int>(state.range(0));
-  vtkNew<vtkSphereSource> sphere;
-  sphere->SetRadius(0.5);
-  sphere->SetThetaResolution(708);
-  sphere->SetPhiResolution(708);
-  sphere->Update();
-  vtkSmartPointer<vtkPolyData> data = sphere->GetOutput();
+  vtkSmartPointer<vtkPolyData> data = sphereMesh(708, 708);
   Viewer3D_V2 viewer;
   QElapsedTimer clock;
   clock.start();
