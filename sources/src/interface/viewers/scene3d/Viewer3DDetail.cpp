@@ -102,19 +102,13 @@ bool Viewer3D_V2::drawsLargeMesh() const {
   return false;
 }
 
-double Viewer3D_V2::drawnTriangles() const {
+double Viewer3D_V2::visibleTriangles(bool asDrawn) const {
   double count = 0.0;
   for (const auto& object : objects_) {
-    vtkPolyData* drawn = object->visible ? object->drawnData() : nullptr;
-    if (drawn) count += static_cast<double>(drawn->GetNumberOfPolys());
+    if (!object->visible) continue;
+    vtkPolyData* data = asDrawn ? object->drawnData() : object->polyData.GetPointer();
+    if (data) count += static_cast<double>(data->GetNumberOfPolys());
   }
-  return count;
-}
-
-double Viewer3D_V2::fullTriangles() const {
-  double count = 0.0;
-  for (const auto& object : objects_)
-    if (object->visible && object->polyData) count += static_cast<double>(object->polyData->GetNumberOfPolys());
   return count;
 }
 
@@ -122,7 +116,7 @@ double Viewer3D_V2::fullTriangles() const {
 // with their number. The estimate from a coarse frame is on the safe side, as
 // the frame's fixed cost is scaled too.
 double Viewer3D_V2::expectedFullFrameMs() const {
-  const double full = fullTriangles();
+  const double full = visibleTriangles(false);
   for (const FrameTime* frame : {&lastFullFrame_, &lastCoarseFrame_})
     if (frame->ms >= 0.0 && frame->triangles > 0.0) return frame->ms * full / frame->triangles;
   return -1.0;
@@ -191,7 +185,7 @@ void Viewer3D_V2::onFrameStarted() {
   overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0);
   frameStarted_ = FrameTime{};
   if (!drawsLargeMesh()) return;
-  frameStarted_.triangles = drawnTriangles();
+  frameStarted_.triangles = visibleTriangles(true);
   frameStarted_.full = !coarse_;
   frameStarted_.ms = frameClock_();
 }

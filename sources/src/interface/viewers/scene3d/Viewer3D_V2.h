@@ -249,9 +249,8 @@ private:
   void translateSimplifiedNote();
   void onFrameStarted();
   void onFrameEnded();
-  // The triangles of the visible objects as drawn now, and in full.
-  double drawnTriangles() const;
-  double fullTriangles() const;
+  // The triangles of the visible objects as drawn now (asDrawn), or in full.
+  double visibleTriangles(bool asDrawn) const;
   bool drawsLargeMesh() const;
 
   glm::mat4 stage_{1.0f};
