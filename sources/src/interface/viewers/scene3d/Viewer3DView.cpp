@@ -21,6 +21,12 @@
 
 namespace {
 
+// Corner 0 to 7 of a box given as x min, x max, y min, y max, z min, z max:
+// bit 0 picks x max, bit 1 y max, bit 2 z max.
+glm::dvec3 boxCorner(const double box[6], int corner) {
+  return {box[corner & 1], box[2 + ((corner >> 1) & 1)], box[4 + ((corner >> 2) & 1)]};
+}
+
 // The cube axes' box before any object widens it (the float 1e38, widened).
 constexpr double kEmptyBound = static_cast<double>(1e38f);
 // Room for the half dozen labels of an axis, in pixels of the screen.
@@ -37,7 +43,8 @@ bool posedBounds(vtkPolyData& data, const glm::mat4& pose, double out[6]) {
     out[2 * k + 1] = -VTK_DOUBLE_MAX;
   }
   for (int corner = 0; corner < 8; ++corner) {
-    double p[4] = {box[corner & 1], box[2 + ((corner >> 1) & 1)], box[4 + ((corner >> 2) & 1)], 1.0};
+    const glm::dvec3 c = boxCorner(box, corner);
+    double p[4] = {c.x, c.y, c.z, 1.0};
     matrix->MultiplyPoint(p, p);
     for (int k = 0; k < 3; ++k) {
       out[2 * k] = std::min(out[2 * k], p[k]);
@@ -209,8 +216,7 @@ void Viewer3D_V2::updateClippingRange() {
   camera->GetFocalPoint(focal);
   double reach = 0.0;
   for (int corner = 0; corner < 8; ++corner) {
-    const double p[3] = {visible[corner & 1], visible[2 + ((corner >> 1) & 1)], visible[4 + ((corner >> 2) & 1)]};
-    reach = std::max(reach, std::sqrt(vtkMath::Distance2BetweenPoints(p, focal)));
+    reach = std::max(reach, glm::distance(boxCorner(visible, corner), glm::make_vec3(focal)));
   }
   const double around[6] = {focal[0] - reach, focal[0] + reach, focal[1] - reach,
                             focal[1] + reach, focal[2] - reach, focal[2] + reach};
@@ -235,7 +241,7 @@ std::vector<glm::dvec3> Viewer3D_V2::pointsToFrame() const {
     prop->GetBounds(box);
     if (!vtkMath::AreBoundsInitialized(box)) return;
     for (int corner = 0; corner < 8; ++corner)
-      points.emplace_back(box[corner & 1], box[2 + ((corner >> 1) & 1)], box[4 + ((corner >> 2) & 1)]);
+      points.push_back(boxCorner(box, corner));
   };
   for (const auto& object : objects_)
     if (object->visible && style_->isSelected(object->actor)) addBoxOf(object->actor);
