@@ -3,13 +3,13 @@
 #include "interface/document/ProjectDocument.h"
 
 #include "common/core/Log.h"
+#include "interface/document/FailureText.h"
 #include "interface/bus/WorldAccessor.h"
 
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 namespace document {
@@ -134,15 +134,9 @@ void ProjectDocument::refreshFigures() {
   // Whatever is still being made belongs to the state before.
   figuresValid_ = false;
   ++noiseRequests_;
-  spectrumError_.clear();
-  try {
-    spectrum_ = computations_.spectrum(world_);
-    spectrumValid_ = true;
-  } catch (const std::exception& e) {
-    spectrumError_ = QString::fromStdString(e.what());
-  } catch (...) {
-    spectrumError_ = "Unknown error encountered";
-  }
+  const auto failure = document::failureOf([this] { spectrum_ = computations_.spectrum(world_); });
+  spectrumValid_ = !failure;
+  spectrumError_ = failure.value_or(QString());
   if (!spectrumValid_) emit figuresFailed(spectrumError_);
   if (spectrumValid_)
     requestNoise();
@@ -179,14 +173,11 @@ void ProjectDocument::startNoise() {
   // The thread works on copies: the World may change or be replaced meanwhile.
   QThread* thread = QThread::create(
       [world = world_, compute = computations_.noise, figures, outcome] {
-        try {
-          outcome->noise = compute(world, figures->spectrum);
-          if (!outcome->noise) outcome->error = "No noise model was made";
-        } catch (const std::exception& e) {
-          outcome->error = QString::fromStdString(e.what());
-        } catch (...) {
-          outcome->error = "Unknown error encountered";
-        }
+        const auto failure = document::failureOf([&] { outcome->noise = compute(world, figures->spectrum); });
+        if (failure)
+          outcome->error = *failure;
+        else if (!outcome->noise)
+          outcome->error = "No noise model was made";
       });
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   connect(thread, &QThread::finished, this, [this, request, figures, outcome] {

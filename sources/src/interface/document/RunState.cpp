@@ -1,6 +1,7 @@
 #include "interface/document/RunState.h"
 
 #include "common/core/Log.h"
+#include "interface/document/FailureText.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -150,16 +150,12 @@ bool RunState::remove(ResultKind kind, const std::string& folder) {
   // The thread reads nothing of this object: the project may be closed while it waits.
   QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, outcome, progress] {
     Hold hold(*folders, {folder, kind});
-    try {
-      outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
-        progress->total = total;
-        progress->done = done;
-      });
-    } catch (const std::exception& e) {
-      outcome->error = QString::fromStdString(e.what());
-    } catch (...) {
-      outcome->error = "Unknown error encountered";
-    }
+    outcome->error = document::failureOf([&] {
+                       outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
+                         progress->total = total;
+                         progress->done = done;
+                       });
+                     }).value_or(QString());
     outcome->report.folder = folder;
   });
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
