@@ -237,7 +237,7 @@ void ProjectionWidget::endPendingStart() {
 }
 
 bool ProjectionWidget::cancelPendingStart() {
-  if (startWait_ == StartWait::None && !startFramed_) return false;
+  if (!startPending()) return false;
   KVR_LOG(info) << "The start of the simulation has been cancelled by the user";
   startWait_ = StartWait::None;
   endPendingStart();

@@ -284,7 +284,7 @@ void ProjectionWidget::makePreview() {
   // The run the user asked for comes first; it shows its own images. A
   // preview asked while it waits or goes (the debounced state of an edit made
   // just before the run button, a turn of the preview angle) must not cancel it.
-  if (runQueued_ || startWait_ != StartWait::None || startFramed_ || runWorld_) return;
+  if (runQueued_ || startPending() || runWorld_) return;
   if (rendererWorker_) {
     KVR_LOG(info) << "Simulation already running. Cancel it and will re-run the makePreview when finished.";
     // However many requests come while it runs, its end brings one preview,
@@ -449,7 +449,7 @@ void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->
 void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
 
 bool ProjectionWidget::_isActive() {
-  return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startWait_ != StartWait::None || startFramed_;
+  return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startPending();
 }
 
 void ProjectionWidget::setHighlightSaturation(bool highlight) {

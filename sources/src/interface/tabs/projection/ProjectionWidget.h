@@ -211,6 +211,9 @@ private:
   void reportCleanUpFailure(const QStringList& failures);
   // A start that will not run: finished() when processing() was said for it.
   void endPendingStart();
+  // A start asked for whose renderer has not started yet: it waits for
+  // removals or its clean-up, or has said processing() for them.
+  bool startPending() const { return startWait_ != StartWait::None || startFramed_; }
   // Stop before the renderer started: true when a start was waiting.
   bool cancelPendingStart();
   // The run button during a preview: the preview is cancelled and the run starts once it has gone.
