@@ -12,6 +12,10 @@ class World;
 
 enum class ResultKind { Projections, Reconstructions, Temporary };
 
+// The name of image `index` of a series: prefix + the index zero-filled to
+// four digits + extension, as "proj_" 7 ".tif" gives "proj_0007.tif".
+std::string seriesFileName(const char* prefix, int index, const char* extension);
+
 // The folder a World keeps results of that kind in; empty when it has none.
 std::string resultFolder(const World& world, ResultKind kind);
 

@@ -37,12 +37,16 @@ bool anyFileWithExtension(const std::string& folder, const char* ext1, const cha
 }
 
 std::string seriesPath(const std::string& folder, const char* series, int index, const char* ext) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%04d", index);
-  return folder + "/" + series + number + ext;
+  return folder + "/" + seriesFileName(series, index, ext);
 }
 
 }  // namespace
+
+std::string seriesFileName(const char* prefix, int index, const char* extension) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", index);
+  return prefix + std::string(number) + extension;
+}
 
 bool World::hasProjectionFiles() const {
   const std::string folder = projectionsDirectory;

@@ -2,27 +2,17 @@
 
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
+#include "world/ResultFiles.h"
 
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/filesystem.hpp>
 
-#include <cstdio>
 #include <exception>
 #include <regex>
 
 namespace fs = boost::filesystem;
-
-namespace {
-
-std::string seriesName(const char* prefix, int index, const char* extension) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%04d", index);
-  return prefix + std::string(number) + extension;
-}
-
-}  // namespace
 
 ProjectionListing listProjectionFiles(const std::string& folder) {
   ProjectionListing listing;
@@ -59,8 +49,8 @@ bool holdsCompleteSeries(const ProjectionListing& listing, const World& world) {
   const std::pair<const char*, int> series[] = {{"proj_", world.n}, {"ref_", world.Nrefs}, {"dark_", world.Ndarks}};
   for (const auto& [prefix, count] : series) {
     for (int i = 0; i < count; ++i) {
-      auto image = listing.sizes.find(seriesName(prefix, i, ".tif"));
-      if (image == listing.sizes.end()) image = listing.sizes.find(seriesName(prefix, i, ".edf"));
+      auto image = listing.sizes.find(seriesFileName(prefix, i, ".tif"));
+      if (image == listing.sizes.end()) image = listing.sizes.find(seriesFileName(prefix, i, ".edf"));
       if (image == listing.sizes.end() || image->second != std::make_pair(world.width, world.height)) return false;
     }
   }
