@@ -12,12 +12,19 @@
 // --benchmark_repetitions the median of the repetitions is used (add
 // --benchmark_enable_random_interleaving=true to interleave them).
 //
+// A benchmark that wraps its timed loop in a ThreadTimeMeter also gets the
+// part of its threads' time they were running or ready to run: what is
+// missing from 100 % they slept, waiting for work of their own (the code's
+// part of a shortfall), while runnable time spent off a core is the
+// scheduler's.
+//
 // --busy=N starts N busy-loop processes for the length of the run, the load
 // of a shared machine (`while :; do :; done` N times), and ends them after.
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -89,6 +96,59 @@ inline double coresObtained(int threads, double seconds = 1.0) {
   return (processSeconds() - cpu0) / wall;
 }
 
+// Per thread of this process (by thread id): seconds on a core and seconds
+// ready to run but waiting for one. Empty where the kernel does not say.
+struct ThreadTime {
+  double running = 0;
+  double ready = 0;
+};
+
+inline std::map<int, ThreadTime> threadTimes() {
+  std::map<int, ThreadTime> times;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return times;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/schedstat");
+    double running = 0, ready = 0;  // nanoseconds
+    if (file >> running >> ready) times[std::atoi(entry->d_name)] = {1e-9 * running, 1e-9 * ready};
+  }
+  closedir(tasks);
+  return times;
+}
+
+// Around a benchmark's timed loop on `threads` threads:
+//   const bench::ThreadTimeMeter meter;
+//   for (auto _ : state) ...;
+//   meter.report(state, threads);
+// sets the counter "runnable %": the threads' running and ready time over
+// threads x the wall time of the loop (threads that joined during the loop
+// count from their start, threads of the process that did nothing add
+// nothing).
+class ThreadTimeMeter {
+public:
+  ThreadTimeMeter() : before_(threadTimes()), start_(std::chrono::steady_clock::now()) {}
+
+  void report(benchmark::State& state, int threads) const {
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const std::map<int, ThreadTime> after = threadTimes();
+    if (after.empty() || wall <= 0 || threads < 1) return;
+    double awake = 0;
+    for (const auto& [id, time] : after) {
+      const auto then = before_.find(id);
+      awake += time.running + time.ready;
+      if (then != before_.end()) awake -= then->second.running + then->second.ready;
+    }
+    state.counters[kRunnable] = 100.0 * awake / (threads * wall);
+  }
+
+  static constexpr const char* kRunnable = "runnable %";
+
+private:
+  std::map<int, ThreadTime> before_;
+  std::chrono::steady_clock::time_point start_;
+};
+
 inline std::string loadAverage() {
   std::ifstream file("/proc/loadavg");
   std::string one, five;
@@ -120,6 +180,9 @@ public:
       std::vector<double>& times = times_[key][threads];
       if (median) times.clear();  // the aggregate replaces the runs it sums up
       if (median || !hasMedian_[key][threads]) times.push_back(run.GetAdjustedRealTime());
+      const auto runnable = run.counters.find(ThreadTimeMeter::kRunnable);
+      if (runnable != run.counters.end() && (median || !hasMedian_[key][threads]))
+        runnable_[key][threads] = runnable->second.value;
       if (median) hasMedian_[key][threads] = true;
       unit_ = benchmark::GetTimeUnitString(run.time_unit);
       counts_.insert(threads);
@@ -156,6 +219,9 @@ public:
             std::printf("   (%d spinning threads obtain %.2f cores: %3.0f%% of them)", threads, cores->second,
                         100.0 * ratio / cores->second);
         }
+        const auto runnable = runnable_.find(key);
+        if (runnable != runnable_.end() && runnable->second.count(threads) != 0)
+          std::printf("   threads running or ready %3.0f%% of the time", runnable->second.at(threads));
         std::printf("\n");
       }
     }
@@ -171,6 +237,7 @@ private:
   std::vector<std::string> order_;
   std::map<std::string, std::map<int, std::vector<double>>> times_;
   std::map<std::string, std::map<int, bool>> hasMedian_;
+  std::map<std::string, std::map<int, double>> runnable_;  // the newest run's, or the median
   std::map<int, double> cores_;
   std::set<int> counts_;
   std::string unit_;

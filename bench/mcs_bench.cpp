@@ -118,7 +118,9 @@ void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
   SimulationBuilder& engine = cylinderWithBone().engine;
   const int threads = static_cast<int>(state.range(0));
   engine.nbThreads = threads;
+  const bench::ThreadTimeMeter meter;
   for (auto _ : state) engine.run();
+  meter.report(state, threads);
   reportPhotons(state, engine.particleBuilder->nbParticles, threads);
 }
 
@@ -154,7 +156,9 @@ void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
   SimulationBuilder& engine = waterSphere(static_cast<uint32_t>(state.range(1))).engine;
   const int threads = static_cast<int>(state.range(0));
   engine.nbThreads = threads;
+  const bench::ThreadTimeMeter meter;
   for (auto _ : state) engine.run();
+  meter.report(state, threads);
   // The files of the last batch, written in the background: not into the
   // next benchmark's time, and not while the process exits.
   engine.waitForSavedImages();
