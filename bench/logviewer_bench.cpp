@@ -14,14 +14,10 @@
 // has grown by 100 lines: it follows the new lines, not the size of the log
 // (1 MiB against 100 MiB).
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -30,13 +26,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <stdexcept>
 
 #include "BenchLog.h"
+#include "EventLoopTurns.h"
 #include "StallMeter.h"
 #include "interface/logs/LogViewerDialog.h"
-#include "interface/logs/LogsFolder.h"
 
 namespace {
 
@@ -60,18 +55,6 @@ double residentMiB() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
-void turnEventLoopUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done() && waited.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void turnEventLoopFor(int ms) {
-  QElapsedTimer waited;
-  waited.start();
-  turnEventLoopUntil([&] { return waited.elapsed() >= ms; });
-}
-
 void BM_OpenLogLongestStall(benchmark::State& state) {
   const bool cached = state.range(0) != 0;
   BenchLog log(100);
@@ -79,23 +62,23 @@ void BM_OpenLogLongestStall(benchmark::State& state) {
   for (auto _ : state) {
     settleOnDisk(log.path(), !cached);
     StallMeter meter;
-    turnEventLoopFor(20);
+    turnFor(20);
     const double residentBefore = residentMiB();
     QElapsedTimer opened;
     opened.start();
     LogViewerDialog viewer;
     viewer.resize(900, 600);
     viewer.show();
-    turnEventLoopUntil([&] { return viewer.logIndexed(); });
+    turnUntil([&] { return viewer.logIndexed(); }, 60000);
     newestMs = std::max(newestMs, opened.nsecsElapsed() / 1e6);
     if (viewer.endShownLine() != log.lines()) state.SkipWithError("the viewer does not show the newest line");
     // The user scrolls up through five steps of earlier lines.
     QScrollBar* scrollBar = viewer.findChild<QPlainTextEdit*>()->verticalScrollBar();
     for (int step = 0; step < 5; ++step) {
       scrollBar->setValue(0);
-      turnEventLoopFor(20);
+      turnFor(20);
     }
-    turnEventLoopFor(600);  // a pass of the viewer's timer
+    turnFor(600);  // a pass of the viewer's timer
     longestMs = std::max(longestMs, meter.longestNs() / 1e6);
     if (viewerMiB < 0) viewerMiB = residentMiB() - residentBefore;
   }
@@ -110,7 +93,7 @@ void BM_ViewerPassAfter100Lines(benchmark::State& state) {
   settleOnDisk(log.path(), false);
   LogViewerDialog viewer;
   viewer.resize(800, 600);
-  turnEventLoopUntil([&] { return viewer.logIndexed(); });
+  turnUntil([&] { return viewer.logIndexed(); }, 60000);
   for (auto _ : state) {
     state.PauseTiming();
     log.grow(100);

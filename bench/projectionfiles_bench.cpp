@@ -14,33 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/filesystem.hpp>
-
-#include <cstdio>
-#include <string>
-
+#include "BlankSeries.h"
 #include "StallMeter.h"
-#include "common/image/ImageFileUtils.h"
-#include "common/image/MemoryImage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectDocument.h"
 
 namespace {
-
-constexpr int kSize = 64;
-
-void writeSeries(const World& world) {
-  namespace fs = boost::filesystem;
-  fs::create_directories(world.projectionsDirectory);
-  const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, kSize, kSize, 1);
-  const std::pair<const char*, int> series[] = {{"proj_", world.n}, {"ref_", world.Nrefs}, {"dark_", world.Ndarks}};
-  for (const auto& [prefix, count] : series)
-    for (int i = 0; i < count; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "%s%04d.tif", prefix, i);
-      writeToTiffFile(fs::path(world.projectionsDirectory) / name, *image);
-    }
-}
 
 void BM_ProjectionFilesAnswered(benchmark::State& state) {
   const bool listing = state.range(0) != 0;
@@ -49,10 +28,10 @@ void BM_ProjectionFilesAnswered(benchmark::State& state) {
   World& world = doc.world();
   world.projectLoaded = true;
   world.projectionsDirectory = root.path().toStdString() + "/projections";
-  world.width = world.height = kSize;
+  world.width = world.height = kBlankImageSide;
   world.n = 3600;
   world.Nrefs = world.Ndarks = 20;
-  writeSeries(world);
+  writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks);
   double longestMs = 0, listedMs = 0;
   bool present = false;
   for (auto _ : state) {

@@ -52,7 +52,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -74,8 +73,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <boost/filesystem.hpp>
-
 #include <execinfo.h>
 #include <pthread.h>
 #include <signal.h>
@@ -87,7 +84,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -96,11 +92,13 @@
 #include <vector>
 
 #include "BenchLog.h"
+#include "BlankSeries.h"
+#include "EventLoopTurns.h"
+#include "MCS/geometry/SimpleMeshes.h"
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
-#include "common/image/ImageFileUtils.h"
-#include "common/image/MemoryImage.h"
 #include "common/mesh/Mesh.h"
+#include "common/mesh/StlTestFiles_test.h"
 #include "common/testsupport/TestIsolation.h"
 #include "interface/app/ModuleMap.h"
 #include "interface/app/StackNames.h"
@@ -108,6 +106,7 @@
 #include "interface/shell/GpuCheck.h"
 #include "interface/shell/MainWindow.h"
 #include "interface/shell/ShellSettings.h"
+#include "interface/testing/FolderCopy.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/SurfaceFormat.h"
@@ -264,51 +263,13 @@ private:
   int depth_ = 0;
 };
 
-// A sphere of exactly a million triangles (500 bands of 1000 facets, one
+// A sphere of exactly a million triangles (501 rings of 1000 facets, one
 // triangle each at the poles), centred, of the radius given, as binary STL.
 void writeSphereStl(const std::string& path, float radius) {
-  constexpr int kBands = 501, kSlices = 1000;
-  const std::uint32_t triangles = 2u * kSlices * (kBands - 1);
-  std::vector<std::array<float, 3>> ring0(kSlices), ring1(kSlices);
-  auto point = [&](int band, int slice) {
-    const double theta = M_PI * band / kBands, phi = 2 * M_PI * slice / kSlices;
-    return std::array<float, 3>{static_cast<float>(radius * std::sin(theta) * std::cos(phi)),
-                                static_cast<float>(radius * std::sin(theta) * std::sin(phi)),
-                                static_cast<float>(radius * std::cos(theta))};
-  };
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw std::runtime_error("cannot write " + path);
-  char header[80] = "a sphere of a million triangles";
-  std::fwrite(header, 1, sizeof header, file);
-  std::fwrite(&triangles, 4, 1, file);
-  auto facet = [&](const std::array<float, 3>& a, const std::array<float, 3>& b, const std::array<float, 3>& c) {
-    float record[12] = {0, 0, 0};
-    const float ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
-    const float vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
-    float n[3] = {uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx};
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (int k = 0; k < 3; ++k) record[k] = length > 0 ? n[k] / length : 0;
-    std::memcpy(record + 3, a.data(), 12);
-    std::memcpy(record + 6, b.data(), 12);
-    std::memcpy(record + 9, c.data(), 12);
-    const std::uint16_t attribute = 0;
-    std::fwrite(record, 4, 12, file);
-    std::fwrite(&attribute, 2, 1, file);
-  };
-  const std::array<float, 3> north{0, 0, radius}, south{0, 0, -radius};
-  for (int s = 0; s < kSlices; ++s) ring0[s] = point(1, s);
-  for (int s = 0; s < kSlices; ++s) facet(north, ring0[s], ring0[(s + 1) % kSlices]);
-  for (int band = 2; band < kBands; ++band) {
-    for (int s = 0; s < kSlices; ++s) ring1[s] = point(band, s);
-    for (int s = 0; s < kSlices; ++s) {
-      const int t = (s + 1) % kSlices;
-      facet(ring0[s], ring1[s], ring1[t]);
-      facet(ring0[s], ring1[t], ring0[t]);
-    }
-    std::swap(ring0, ring1);
-  }
-  for (int s = 0; s < kSlices; ++s) facet(south, ring0[(s + 1) % kSlices], ring0[s]);
-  if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
+  const std::vector<glm::vec3> corners = mcs::sphereTriangles(radius, 501, 1000);
+  std::vector<kvr::test::Facet> facets(corners.size() / 3);
+  for (std::size_t i = 0; i < facets.size(); ++i) facets[i] = {corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]};
+  kvr::test::writeFile(path, kvr::test::binaryStl(facets));
 }
 
 // The largest distance of an STL's vertices from the origin along an axis,
@@ -321,30 +282,12 @@ float stlExtent(const std::string& path) {
   return extent;
 }
 
-void writeImages(const QString& folder) {
-  QDir().mkpath(folder);
-  const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, 64, 64, 1);
-  const std::pair<const char*, int> series[] = {{"proj_", 3600}, {"ref_", 20}, {"dark_", 20}};
-  for (const auto& [prefix, count] : series)
-    for (int i = 0; i < count; ++i)
-      writeToTiffFile((folder + QString("/%1%2.tif").arg(prefix).arg(i, 4, 10, QChar('0'))).toStdString(), *image);
-}
-
-bool copyFolder(const QString& from, const QString& to) {
-  QDir().mkpath(to);
-  for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString target = to + "/" + entry.fileName();
-    if (entry.isDir() ? !copyFolder(entry.filePath(), target) : !QFile::copy(entry.filePath(), target)) return false;
-  }
-  return true;
-}
-
 // The example with a 1024 x 1024 detector of the same field of view (exposed
 // a sixteenth as long per pixel), 720 projections, and its sphere made of a
 // million triangles; returns the project file.
 QString makeProject(const QString& root) {
   const QString folder = root + "/million";
-  if (!copyFolder(QStringLiteral(PELORIX_RESOURCES_DIR) + "/examples/water_sphere_cone", folder))
+  if (!kvr::test::copyFolder(QStringLiteral(PELORIX_RESOURCES_DIR) + "/examples/water_sphere_cone", folder))
     throw std::runtime_error("cannot copy the example");
   const QString path = folder + "/million.vexa";
   if (!QFile::rename(folder + "/water_sphere_cone.vexa", path)) throw std::runtime_error("cannot rename the example");
@@ -368,24 +311,8 @@ QString makeProject(const QString& root) {
   file.close();
   const std::string mesh = (folder + "/data/sphere_d1mm.stl").toStdString();
   writeSphereStl(mesh, stlExtent(mesh));
-  writeImages(folder + "/projections");
+  writeBlankSeries((folder + "/projections").toStdString(), 3600, 20, 20);
   return path;
-}
-
-// Turns the event loop until `done` or the time-out; every turn counts for the phase.
-bool turnUntil(const std::function<bool()>& done, int timeoutMs, const std::function<void()>& each = {}) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done()) {
-    if (waited.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (each) each();
-  }
-  return true;
-}
-
-void turnFor(int durationMs, const std::function<void()>& each = {}) {
-  turnUntil([] { return false; }, durationMs, each);
 }
 
 void mouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {

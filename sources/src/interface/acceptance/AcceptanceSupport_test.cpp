@@ -11,10 +11,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -53,18 +50,6 @@ QStringList missingTexts(const QStringList& shown, const QStringList& expected) 
 QString buildResourcesFolder() { return QStringLiteral(PELORIX_RESOURCES_DIR); }
 
 QString acceptanceShotsFolder() { return QStringLiteral(PELORIX_ACCEPTANCE_SHOTS_DIR); }
-
-bool copyFolder(const QString& from, const QString& to) {
-  if (!QFileInfo(from).isDir() || !QDir().mkpath(to)) return false;
-  QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString source = it.next();
-    const QString target = to + "/" + QDir(from).relativeFilePath(source);
-    const bool copied = it.fileInfo().isDir() ? QDir().mkpath(target) : QFile::copy(source, target);
-    if (!copied) return false;
-  }
-  return true;
-}
 
 void AcceptanceTest::SetUp() {
   DisplayTest::SetUp();

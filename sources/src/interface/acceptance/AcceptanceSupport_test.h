@@ -18,6 +18,7 @@
 #include "common/core/Log.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
+#include "interface/testing/FolderCopy.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QAbstractButton>
@@ -43,9 +44,6 @@ namespace kvr::test {
 QString buildResourcesFolder();
 // "<build>/acceptance": the screenshots stay there after the run.
 QString acceptanceShotsFolder();
-
-// Copies a folder with its content; false when something could not be copied.
-bool copyFolder(const QString& from, const QString& to);
 
 class AcceptanceTest : public DisplayTest {
 protected:
