@@ -84,6 +84,8 @@ QString toStringWithSIPrefix(double value, int digits, bool noCenti) {
   return text + QLatin1Char(' ') + prefixText(d);
 }
 
+QString bytesText(double bytes) { return toStringWithSIPrefix(bytes, 1, true) + "B"; }
+
 double fromStringWithSIPrefix(const QString& text, bool* ok) {
   QString s = text.trimmed();
   double factor = 1.0;

@@ -11,6 +11,8 @@
 // "1.5 k", "6.5 µ", "1000 " ... (digits after the point of the prefix's unit,
 // trailing zeros removed). Centi is used for the decade -1 unless noCenti.
 QString toStringWithSIPrefix(double value, int digits = 3, bool noCenti = false);
+// A size in bytes as "1.5 GB", "512 kB", ... (one digit after the point).
+QString bytesText(double bytes);
 
 // Reads a text made by toStringWithSIPrefix back ("  2.5 G " -> 2.5e9). The last
 // character is taken as a prefix when it is one (case-sensitive; micro as "µ",

@@ -1,7 +1,7 @@
 #include "runs/RunChecks.h"
 
 #include "common/core/NumericUtils.h"
-#include "renderer/spectrum/Spectrum.h"
+#include "runs/SetupFigures.h"
 #include "world/World.h"
 
 #include <QObject>
@@ -20,8 +20,6 @@ namespace {
 // A TIFF header with its tags and the strip offsets of a large image.
 constexpr double kHeaderBytes = 16384;
 
-QString bytesText(double bytes) { return toStringWithSIPrefix(bytes, 1, true) + "B"; }
-
 // Free bytes of the disk that holds the folder once it is created; -1 when
 // no parent of it can be asked.
 double freeSpaceFor(const std::string& folder) {
@@ -36,12 +34,9 @@ double freeSpaceFor(const std::string& folder) {
 
 void checkCounts(const World& world, std::map<std::string, std::string>& errors) {
   try {
-    Spectrum spectrum;
-    spectrum.init(world);
-    const double counts = sumComponentCounts(spectrum.components);
-    bool finite = std::isfinite(counts);
-    for (const SpectrumComponent& c : spectrum.components) finite = finite && std::isfinite(c.counts);
-    if (!finite)
+    // Any band's counts that are not finite make the sum so.
+    const double counts = sumComponentCounts(setupSpectrum(world).components);
+    if (!std::isfinite(counts))
       errors["counts"] = QObject::tr("The camera counts of the spectrum are not finite numbers (%1 per pixel): "
                                      "check exposureTime = %2 s and the source's current or flux.")
                              .arg(counts)

@@ -67,8 +67,6 @@ std::uint64_t physicalMemory() {
   return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : UINT64_MAX;
 }
 
-QString bytesText(double bytes) { return toStringWithSIPrefix(bytes, 1, true) + "B"; }
-
 // The least a run holds per detector pixel: a rendering thread's projection
 // and band images (complex, 8 bytes each) and the renderer's beam map, PSF and
 // source-blur filters (4 bytes each).

@@ -9,7 +9,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 
 namespace document {

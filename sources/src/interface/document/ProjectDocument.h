@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <vector>
 
 class QThread;
 class QTimer;
