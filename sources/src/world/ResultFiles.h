@@ -3,9 +3,13 @@
 // removal. A removal is a plain function of a folder: whoever calls it decides
 // when it may run (the desktop program keeps it from overlapping a run).
 
+#include <boost/filesystem/path.hpp>
+
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class World;
@@ -15,6 +19,20 @@ enum class ResultKind { Projections, Reconstructions, Temporary };
 // The name of image `index` of a series: prefix + the index zero-filled to
 // four digits + extension, as "proj_" 7 ".tif" gives "proj_0007.tif".
 std::string seriesFileName(const char* prefix, int index, const char* extension);
+
+// The width and height of a series image; -1 x -1, logged, when its header
+// cannot be read; none when the file is not there (also when it was deleted
+// while being measured: a removal may run).
+std::optional<std::pair<int, int>> measureSeriesImage(const boost::filesystem::path& image);
+
+// The width and height of the series image of that file name in the folder
+// asked about, as measureSeriesImage gives them.
+using SeriesImageSize = std::function<std::optional<std::pair<int, int>>(const std::string& name)>;
+
+// Whether a folder holds the World's complete series: every image of the
+// radiographs ("proj_"), references ("ref_") and dark images ("dark_"),
+// ".tif" else ".edf", of the World's width and height.
+bool holdsCompleteSeries(const World& world, const SeriesImageSize& sizeOf);
 
 // The folder a World keeps results of that kind in; empty when it has none.
 std::string resultFolder(const World& world, ResultKind kind);

@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <regex>
 
 namespace fs = boost::filesystem;
@@ -36,10 +37,6 @@ bool anyFileWithExtension(const std::string& folder, const char* ext1, const cha
   return false;
 }
 
-std::string seriesPath(const std::string& folder, const char* series, int index, const char* ext) {
-  return folder + "/" + seriesFileName(series, index, ext);
-}
-
 }  // namespace
 
 std::string seriesFileName(const char* prefix, int index, const char* extension) {
@@ -48,26 +45,36 @@ std::string seriesFileName(const char* prefix, int index, const char* extension)
   return prefix + std::string(number) + extension;
 }
 
-bool World::hasProjectionFiles() const {
-  const std::string folder = projectionsDirectory;
-  if (folder.empty() || !fs::exists(folder)) return false;
-  const std::pair<const char*, int> series[] = {{"proj_", n}, {"ref_", Nrefs}, {"dark_", Ndarks}};
+std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image) {
+  std::pair<int, int> size{-1, -1};
+  try {
+    getImageSize(image, size.first, size.second);
+    return size;
+  } catch (const std::exception& e) {
+    boost::system::error_code ignored;
+    if (fs::status(image, ignored).type() == fs::file_not_found) return std::nullopt;
+    KVR_LOG(error) << "Failed to get the image size for the file " << image.string() << ". Exception: " << e.what();
+  }
+  return std::make_pair(-1, -1);
+}
+
+bool holdsCompleteSeries(const World& world, const SeriesImageSize& sizeOf) {
+  const std::pair<const char*, int> series[] = {{"proj_", world.n}, {"ref_", world.Nrefs}, {"dark_", world.Ndarks}};
   for (const auto& [prefix, count] : series) {
     for (int i = 0; i < count; ++i) {
-      std::string path = seriesPath(folder, prefix, i, ".tif");
-      if (!fs::exists(path)) path = seriesPath(folder, prefix, i, ".edf");
-      if (!fs::exists(path)) return false;
-      try {
-        int w = 0, h = 0;
-        getImageSize(path, w, h);
-        if (w != width || h != height) return false;
-      } catch (const std::exception& e) {
-        KVR_LOG(error) << "Failed to get the image size for the file " << path << ". Exception: " << e.what();
-        return false;
-      }
+      std::optional<std::pair<int, int>> size = sizeOf(seriesFileName(prefix, i, ".tif"));
+      if (!size) size = sizeOf(seriesFileName(prefix, i, ".edf"));
+      if (size != std::make_pair(world.width, world.height)) return false;
     }
   }
   return true;
+}
+
+bool World::hasProjectionFiles() const {
+  const std::string folder = projectionsDirectory;
+  if (folder.empty() || !fs::exists(folder)) return false;
+  return holdsCompleteSeries(*this,
+                             [&folder](const std::string& name) { return measureSeriesImage(fs::path(folder) / name); });
 }
 
 bool World::hasAnyProjectionImage() const { return anyFileWithExtension(projectionsDirectory, ".tif", ".edf"); }

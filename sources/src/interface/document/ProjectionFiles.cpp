@@ -1,15 +1,12 @@
 #include "interface/document/ProjectionFiles.h"
 
 #include "common/core/Log.h"
-#include "common/image/ImageFileUtils.h"
 #include "world/ResultFiles.h"
 
-#include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/filesystem.hpp>
 
-#include <exception>
 #include <regex>
 
 namespace fs = boost::filesystem;
@@ -31,30 +28,13 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
   return listing;
 }
 
-std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image) {
-  std::pair<int, int> size{-1, -1};
-  try {
-    getImageSize(image, size.first, size.second);
-    return size;
-  } catch (const std::exception& e) {
-    boost::system::error_code ignored;
-    if (fs::status(image, ignored).type() == fs::file_not_found) return std::nullopt;
-    KVR_LOG(error) << "Failed to get the image size for the file " << image.string() << ". Exception: " << e.what();
-  }
-  return std::make_pair(-1, -1);
-}
-
 bool holdsCompleteSeries(const ProjectionListing& listing, const World& world) {
   if (!listing.folderExists || listing.folder != world.projectionsDirectory) return false;
-  const std::pair<const char*, int> series[] = {{"proj_", world.n}, {"ref_", world.Nrefs}, {"dark_", world.Ndarks}};
-  for (const auto& [prefix, count] : series) {
-    for (int i = 0; i < count; ++i) {
-      auto image = listing.sizes.find(seriesFileName(prefix, i, ".tif"));
-      if (image == listing.sizes.end()) image = listing.sizes.find(seriesFileName(prefix, i, ".edf"));
-      if (image == listing.sizes.end() || image->second != std::make_pair(world.width, world.height)) return false;
-    }
-  }
-  return true;
+  return holdsCompleteSeries(world, [&listing](const std::string& name) -> std::optional<std::pair<int, int>> {
+    const auto image = listing.sizes.find(name);
+    if (image == listing.sizes.end()) return std::nullopt;
+    return image->second;
+  });
 }
 
 ProjectionFileState::ProjectionFileState(QObject* parent) : QObject(parent) {
@@ -84,16 +64,6 @@ void ProjectionFileState::reread() {
     return;
   }
   startListing(folder);
-}
-
-bool ProjectionFileState::waitForListing(int timeoutMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (listingFolder_ && clock.elapsed() < timeoutMs) {
-    watcher_.waitForFinished();
-    listingDone();
-  }
-  return !listingFolder_;
 }
 
 // One listing at a time: a folder asked for meanwhile is listed after it.

@@ -11,7 +11,6 @@
 #include <QFutureWatcher>
 #include <QObject>
 
-#include <boost/filesystem/path.hpp>
 
 #include <map>
 #include <memory>
@@ -32,12 +31,8 @@ struct ProjectionListing {
 // An image deleted between the reading of the entries and of its header (a
 // removal runs) is left out without a word; the removal's end lists again.
 ProjectionListing listProjectionFiles(const std::string& folder);
-// The width and height of a series image; -1 x -1, logged, when its header
-// cannot be read; none when the file is gone.
-std::optional<std::pair<int, int>> measureSeriesImage(const boost::filesystem::path& image);
-// The test of World::hasProjectionFiles on a listing of the World's
-// projections folder: every image of the three series, ".tif" else ".edf",
-// of the World's size.
+// The test of World::hasProjectionFiles (holdsCompleteSeries of
+// world/ResultFiles.h) on a listing of the World's projections folder.
 bool holdsCompleteSeries(const ProjectionListing& listing, const World& world);
 
 class ProjectionFileState : public QObject {
@@ -57,8 +52,6 @@ public:
   void filesGoing(const std::string& folder);
   // The folder was written: its listing is read again.
   void reread();
-  // Waits up to timeoutMs for the listing under way; false when it still runs.
-  bool waitForListing(int timeoutMs);
 
 signals:
   // A new listing is there.

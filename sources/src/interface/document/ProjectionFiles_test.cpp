@@ -9,6 +9,7 @@
 #include "common/image/MemoryImage.h"
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "world/ResultFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
