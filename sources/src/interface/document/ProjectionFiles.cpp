@@ -17,7 +17,7 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
   boost::system::error_code status;
   if (folder.empty() || !fs::is_directory(folder, status)) return listing;
   listing.folderExists = true;
-  static const std::regex series("(proj|ref|dark)_[0-9]{4}\\.(tif|edf)");
+  static const std::regex series("(proj|ref|dark)_[0-9]{4,}\\.(tif|edf)");
   boost::system::error_code failure;
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
     const std::string name = it->path().filename().string();

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-// The series images of a folder ("proj_", "ref_", "dark_" with four digits,
+// The series images of a folder ("proj_", "ref_", "dark_" with four digits or more,
 // ".tif" or ".edf") with their width and height; -1 x -1 for one that could
 // not be measured.
 struct ProjectionListing {

@@ -144,6 +144,18 @@ TEST(SeriesImage, IsMeasuredSkippedWhenGoneAndAnErrorOnlyWhenItExists) {
   }
 }
 
+// From the ten-thousandth image on, the World names the images with five
+// digits: the listing takes them as the World's own test does.
+TEST(SeriesImage, ImagesPastTheTenThousandthAreListed) {
+  QTemporaryDir root;
+  const std::string folder = root.path().toStdString() + "/projections";
+  const std::string name = seriesFileName("proj_", 10000, ".tif");
+  writeImage(folder, name, 6, 4);
+  const ProjectionListing listing = listProjectionFiles(folder);
+  ASSERT_EQ(listing.sizes.count(name), 1u) << name;
+  EXPECT_EQ(listing.sizes.at(name), std::make_pair(6, 4));
+}
+
 // Images deleted while the folder is listed: the listing says nothing of
 // them, and what it holds is what the folder held.
 TEST(SeriesImage, AListingRacingADeletionLogsNoErrorAndHoldsOnlyRealImages) {
