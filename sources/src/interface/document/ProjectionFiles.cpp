@@ -45,17 +45,18 @@ ProjectionFileState::~ProjectionFileState() { watcher_.waitForFinished(); }
 
 std::optional<bool> ProjectionFileState::present(const World& world) {
   const std::string& folder = world.projectionsDirectory;
+  if (going_ == folder) return false;
   if (listing_ && listing_->folder == folder) return holdsCompleteSeries(*listing_, world);
   if (listingFolder_ != folder) startListing(folder);
   return std::nullopt;
 }
 
-void ProjectionFileState::filesGoing(const std::string& folder) {
-  if (!listing_ || listing_->folder != folder) return;
-  listing_->sizes.clear();
-}
+// A listing read or under way now may still find the images: it is kept,
+// but not believed until reread().
+void ProjectionFileState::filesGoing(const std::string& folder) { going_ = folder; }
 
 void ProjectionFileState::reread() {
+  going_.reset();
   if (!listing_ && !listingFolder_) return;
   const std::string folder = listingFolder_ ? *listingFolder_ : listing_->folder;
   listing_.reset();

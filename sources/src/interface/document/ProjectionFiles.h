@@ -65,5 +65,7 @@ private:
   // The folder being listed, and whether a new listing must follow it.
   std::optional<std::string> listingFolder_;
   bool listAgain_ = false;
+  // The folder whose result files are being replaced or deleted.
+  std::optional<std::string> going_;
   QFutureWatcher<ProjectionListing> watcher_;
 };

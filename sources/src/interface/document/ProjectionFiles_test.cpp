@@ -240,6 +240,19 @@ TEST_F(DocumentListing, AListingRacingARemovalLogsNoErrorAndEndsAsTheFolder) {
   EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
 }
 
+// The images begin to go while the folder is being listed: the listing, read
+// before they went, does not say they are there until the folder is read again.
+TEST_F(DocumentListing, AListingUnderWayWhenTheImagesBeginToGoSaysNoneAreThere) {
+  ASSERT_TRUE(waitFor([&] { return listed() == std::optional<bool>(true); }));
+  QSignalSpy done(&doc.projectionFiles(), &ProjectionFileState::listed);
+  doc.projectionFiles().reread();
+  doc.projectionFiles().filesGoing(doc.world().projectionsDirectory);
+  ASSERT_TRUE(waitFor([&] { return done.count() > 0; }));
+  EXPECT_EQ(listed(), false);
+  doc.projectionFiles().reread();
+  ASSERT_TRUE(waitFor([&] { return listed() == std::optional<bool>(true); })) << "nothing was deleted";
+}
+
 TEST_F(DocumentListing, AnotherFolderIsListedWhenItIsAskedFor) {
   ASSERT_TRUE(waitFor([&] { return listed().has_value(); }));
   World other = seriesWorld(root.path().toStdString() + "/other");
