@@ -118,8 +118,17 @@ std::string resultFolder(const World& world, ResultKind kind) {
 RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress) {
   RemovalReport report;
   report.folder = folder;
+  if (folder.empty()) return report;
   boost::system::error_code status;
-  if (folder.empty() || !fs::exists(folder, status)) return report;
+  const fs::file_status found = fs::status(folder, status);
+  // A folder that cannot be looked at (no permission, a share gone away) is
+  // no folder without results: what it holds is not known.
+  if (found.type() == fs::status_error) {
+    KVR_LOG(error) << "Error while listing image files in " << folder << ": " << status.message();
+    report.listingError = status.message();
+    return report;
+  }
+  if (!fs::exists(found)) return report;
   KVR_LOG(info) << "Removing image files in " << folder;
   const std::regex& names = resultNames(kind);
   std::vector<fs::path> victims;

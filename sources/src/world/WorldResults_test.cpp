@@ -9,6 +9,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -134,17 +136,32 @@ TEST_F(ResultFiles, AMissingFolderHasNothingToDelete) {
 }
 
 // Removals run on threads of their own, where a thrown error would end the
-// program: a folder that cannot be listed is logged and reported.
+// program: a folder that cannot be listed or looked at is logged and
+// reported, never taken for a folder without results.
 TEST_F(ResultFiles, AnUnlistableFolderIsLoggedAndReported) {
-  w.reconstructionDirectory = dir.file("a-file-not-a-folder");
-  touch(w.reconstructionDirectory);
-  kvr::log::CaptureSink log;
-  RemovalReport report;
-  EXPECT_NO_THROW(report = removeResultFiles(w.reconstructionDirectory, ResultKind::Reconstructions));
-  EXPECT_TRUE(log.contains("Error while listing image files in"));
-  EXPECT_FALSE(report.complete());
-  EXPECT_FALSE(report.listingError.empty());
-  EXPECT_TRUE(fs::exists(w.reconstructionDirectory));
+  const std::pair<const char*, std::function<std::string()>> cases[] = {
+      {"a file, not a folder",
+       [this] {
+         touch(dir.file("a-file-not-a-folder"));
+         return dir.file("a-file-not-a-folder");
+       }},
+      {"a link to itself, which cannot be followed",
+       [this] {
+         fs::create_symlink("loop", dir.file("loop"));
+         return dir.file("loop");
+       }},
+  };
+  for (const auto& [what, make] : cases) {
+    const std::string folder = make();
+    kvr::log::CaptureSink log;
+    RemovalReport report;
+    EXPECT_NO_THROW(report = removeResultFiles(folder, ResultKind::Reconstructions)) << what;
+    EXPECT_TRUE(log.contains("Error while listing image files in")) << what;
+    EXPECT_FALSE(report.complete()) << what;
+    EXPECT_FALSE(report.listingError.empty()) << what;
+    boost::system::error_code ignored;
+    EXPECT_TRUE(fs::is_symlink(folder, ignored) || fs::exists(folder)) << what;
+  }
 }
 
 // A result that cannot be deleted (here a folder under a result's name, with
