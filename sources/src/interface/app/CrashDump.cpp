@@ -105,8 +105,6 @@ public:
   ThreadAlternateStack(const ThreadAlternateStack&) = delete;
   ThreadAlternateStack& operator=(const ThreadAlternateStack&) = delete;
 
-  bool active() const { return memory_ != nullptr; }
-
 private:
   void* memory_ = nullptr;
   std::size_t size_ = 0;
@@ -128,8 +126,8 @@ void* startWithAlternateStack(void* start) {
   const ThreadStart s = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
   // Thread-local: freed when the thread ends, by return or by pthread_exit.
+  // Constructed here, as control passes its declaration.
   thread_local ThreadAlternateStack alternate;
-  (void)alternate.active();
   return s.routine(s.argument);
 }
 
