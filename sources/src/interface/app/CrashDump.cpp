@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,7 +24,7 @@
 namespace fs = boost::filesystem;
 
 static_assert(sizeof(void*) == sizeof(std::uint64_t), "dump entries are the platform's 64-bit addresses");
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the dump handle");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler shares the dump handle and its flags");
 
 namespace {
 
