@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -23,7 +24,7 @@
 namespace fs = boost::filesystem;
 
 static_assert(sizeof(void*) == sizeof(std::uint64_t), "dump entries are the platform's 64-bit addresses");
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the dump handle");
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler shares the dump handle and its flags");
 
 namespace {
 
@@ -105,8 +106,6 @@ public:
   ThreadAlternateStack(const ThreadAlternateStack&) = delete;
   ThreadAlternateStack& operator=(const ThreadAlternateStack&) = delete;
 
-  bool active() const { return memory_ != nullptr; }
-
 private:
   void* memory_ = nullptr;
   std::size_t size_ = 0;
@@ -128,8 +127,8 @@ void* startWithAlternateStack(void* start) {
   const ThreadStart s = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
   // Thread-local: freed when the thread ends, by return or by pthread_exit.
+  // Constructed here, as control passes its declaration.
   thread_local ThreadAlternateStack alternate;
-  (void)alternate.active();
   return s.routine(s.argument);
 }
 

@@ -19,7 +19,6 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -30,11 +29,14 @@ struct CrashDumpContext {
   boost::filesystem::path moduleMapPath;
   // The open dump; -1 once written, or when it could not be created.
   std::atomic<int> dumpFile{-1};
-  volatile std::sig_atomic_t written = 0;
+  // The handler wrote the dump: read by the exit-time clean-up, on whatever
+  // thread exits. The flags are lock-free atomics, safe in the handler.
+  std::atomic<int> written{0};
   // Entries into the handler: the first one writes the dump, the others wait
   // until it is done.
   std::atomic<int> handlers{0};
-  volatile std::sig_atomic_t handled = 0;
+  // The first one is done: read by the others while they wait.
+  std::atomic<int> handled{0};
   // Only the process that created the dump deletes it at exit (not a forked child).
   pid_t owner = 0;
 };

@@ -26,8 +26,6 @@
 #include <memory>
 #include <thread>
 
-class QPlainTextEdit;
-
 namespace Ui {
 class LogViewerForm;
 }

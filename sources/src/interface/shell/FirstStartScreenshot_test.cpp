@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -70,29 +68,15 @@ void expectSetUpFramed(Viewer3D_V2& viewer, const World& world, const std::strin
   ASSERT_EQ(size[1], static_cast<int>(viewer.height() * viewer.devicePixelRatioF())) << when;
   // The source, where the beam starts, and the corners of the screen's and
   // the objects' boxes.
-  std::vector<std::array<double, 3>> points{{world.source.pos_x, world.source.pos_y, -world.d0}};
   std::vector<vtkProp3D*> props{viewer.screenActor()};
   for (const auto& object : viewer.objects()) props.push_back(object->actor);
   for (vtkProp3D* prop : props) {
     ASSERT_NE(prop, nullptr) << when;
     EXPECT_TRUE(prop->GetVisibility()) << when;
-    double bounds[6];
-    prop->GetBounds(bounds);
-    for (int corner = 0; corner < 8; ++corner)
-      points.push_back({bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)]});
   }
   EXPECT_TRUE(viewer.fieldOfViewEdgesActor()->GetVisibility()) << when << ": the beam shows";
-  double low[2] = {1e300, 1e300};
-  double high[2] = {-1e300, -1e300};
-  for (const auto& p : points) {
-    renderer->SetWorldPoint(p[0], p[1], p[2], 1.0);
-    renderer->WorldToDisplay();
-    const double* shown = renderer->GetDisplayPoint();
-    for (int k = 0; k < 2; ++k) {
-      low[k] = std::min(low[k], shown[k]);
-      high[k] = std::max(high[k], shown[k]);
-    }
-  }
+  const auto [low, high] =
+      scene3d::test::displayExtent(renderer, props, {{world.source.pos_x, world.source.pos_y, -world.d0}});
   for (int k = 0; k < 2; ++k) {
     const char* axis = k == 0 ? " across" : " upwards";
     EXPECT_GE(low[k], 0.05 * size[k] - 1.0) << when << axis;

@@ -27,45 +27,32 @@ ImReadWorker::ImReadWorker(QString path, QObject* parent) : QObject(parent), pat
 
 ImReadWorker::~ImReadWorker() = default;
 
+// One try block for both kinds of path: whatever a reader throws ends in the
+// error, then finished.
 void ImReadWorker::start() {
-  if (namesMergedImage(path_)) {
-    readMerged();
-    emit finished();
-    return;
-  }
+  const bool merged = namesMergedImage(path_);
   const std::string stem = path_.toStdString();
   const fs::path tif(stem + ".tif");
   const fs::path edf(stem + ".edf");
+  // The name the messages give: a merged image's own, else the TIFF file's.
+  const QString shown = merged ? path_ : path_ + ".tif";
   try {
-    if (namesSomething(tif)) {
+    if (merged && namesSomething(stem)) {
+      emit imLoaded(runs::readMergedProjection(stem));
+    } else if (!merged && namesSomething(tif)) {
       emit imLoaded(readFromTiffFile(tif, -1, -1));
-    } else if (namesSomething(edf)) {
+    } else if (!merged && namesSomething(edf)) {
       emit imLoaded(readFromEdfFile(edf));
     } else {
-      emit error(tr("Missing file: ") + path_ + ".tif");
-      KVR_LOG(info) << "\"" << tif.string() << "\" wasn't found!";
+      emit error(tr("Missing file: ") + shown);
+      KVR_LOG(info) << "\"" << shown.toStdString() << "\" wasn't found!";
     }
   } catch (const std::exception& e) {
-    emit error(tr("Error while loading the image : ") + path_ + ".tif");
+    emit error(tr("Error while loading the image : ") + shown);
     KVR_LOG(warning) << stem << " can't be opened ! Exception: " << e.what();
   } catch (...) {
-    emit error(tr("Error while loading the image : ") + path_ + ".tif");
+    emit error(tr("Error while loading the image : ") + shown);
     KVR_LOG(warning) << stem << " can't be opened ! Exception: Unknown.";
   }
   emit finished();
-}
-
-void ImReadWorker::readMerged() {
-  const std::string path = path_.toStdString();
-  try {
-    if (!namesSomething(path)) {
-      emit error(tr("Missing file: ") + path_);
-      KVR_LOG(info) << "\"" << path << "\" wasn't found!";
-      return;
-    }
-    emit imLoaded(runs::readMergedProjection(path));
-  } catch (const std::exception& e) {
-    emit error(tr("Error while loading the image : ") + path_);
-    KVR_LOG(warning) << path << " can't be opened ! Exception: " << e.what();
-  }
 }

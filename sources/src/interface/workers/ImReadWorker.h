@@ -33,7 +33,5 @@ public slots:
   void start();
 
 private:
-  void readMerged();
-
   QString path_;
 };

@@ -21,21 +21,16 @@ bool finite(const glm::dvec3& p) { return std::isfinite(p.x) && std::isfinite(p.
 
 // Along one screen axis a point at (s, z) stays inside the view of half-slope t
 // from a camera at offset c and distance D when |s - c| <= t (D + z). The
-// least D and its offset follow from the extreme points of s -+ t z.
-struct Band {
-  double distance;
-  double offset;
-};
-
+// least D follows from the extreme points of s -+ t z.
 template <typename Coordinate>
-Band band(const std::vector<Local>& points, Coordinate coordinate, double t) {
+double leastDistance(const std::vector<Local>& points, Coordinate coordinate, double t) {
   double upper = -std::numeric_limits<double>::max();
   double lower = std::numeric_limits<double>::max();
   for (const Local& p : points) {
     upper = std::max(upper, coordinate(p) - t * p.z);
     lower = std::min(lower, coordinate(p) + t * p.z);
   }
-  return {(upper - lower) / (2.0 * t), (upper + lower) / 2.0};
+  return (upper - lower) / (2.0 * t);
 }
 
 // The offset at which the drawn extent along that axis is centred, the
@@ -116,9 +111,7 @@ std::optional<CameraPlacement> fitCamera(const std::vector<glm::dvec3>& points, 
 
   const auto x = [](const Local& p) { return p.x; };
   const auto y = [](const Local& p) { return p.y; };
-  const Band across = band(local, x, tanHorizontal);
-  const Band upwards = band(local, y, tanVertical);
-  double distance = std::max(across.distance, upwards.distance);
+  double distance = std::max(leastDistance(local, x, tanHorizontal), leastDistance(local, y, tanVertical));
   // Every point in front of the camera, not in its plane.
   double nearest = 0.0;
   for (const Local& p : local) nearest = std::min(nearest, p.z);

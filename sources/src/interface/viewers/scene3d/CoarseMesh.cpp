@@ -18,11 +18,11 @@ MeshArrays meshArrays(vtkPolyData* data) {
   return arrays;
 }
 
+namespace {
+
 vtkIdType triangleCount(const MeshArrays& arrays) {
   return arrays.offsets && arrays.offsets->GetNumberOfTuples() > 0 ? arrays.offsets->GetNumberOfTuples() - 1 : 0;
 }
-
-namespace {
 
 // A copy of the values: GetTuple with a buffer of the caller's own is the
 // reading that keeps no state in the array.

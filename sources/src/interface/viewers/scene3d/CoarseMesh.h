@@ -24,7 +24,6 @@ struct MeshArrays {
 };
 // The arrays of the poly data's points and polygons; null arrays when it has none.
 MeshArrays meshArrays(vtkPolyData* data);
-vtkIdType triangleCount(const MeshArrays& arrays);
 
 // The mesh clustered on a grid of about kCoarseDivisions cells along its
 // longest side (quadric clustering, which needs no shared vertices: every

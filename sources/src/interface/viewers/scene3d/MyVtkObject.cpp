@@ -12,11 +12,16 @@ MyVtkObject::MyVtkObject() : transform(vtkSmartPointer<vtkTransform>::New()) {}
 
 namespace {
 
+vtkSmartPointer<vtkPolyDataMapper> mapperOf(vtkPolyData* data) {
+  auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
+  mapper->SetInputData(data);
+  return mapper;
+}
+
 // A new mapper on the poly data and a new actor drawing it, posed by the transform.
 void buildActor(vtkPolyData* data, vtkTransform* transform, vtkSmartPointer<vtkPolyDataMapper>& mapper,
                 vtkSmartPointer<vtkActor>& actor) {
-  mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-  mapper->SetInputData(data);
+  mapper = mapperOf(data);
   actor = vtkSmartPointer<vtkActor>::New();
   actor->SetMapper(mapper);
   actor->SetUserTransform(transform);
@@ -61,16 +66,6 @@ void MyVtkObject::setTransformation(const glm::mat4& m) {
   if (actor) actor->SetUserTransform(transform);
   if (outlineActor) outlineActor->SetUserTransform(transform);
 }
-
-namespace {
-
-vtkSmartPointer<vtkPolyDataMapper> mapperOf(vtkPolyData* data) {
-  auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
-  mapper->SetInputData(data);
-  return mapper;
-}
-
-}  // namespace
 
 void MyVtkObject::setCoarseData(vtkPolyData* data) {
   const bool shown = coarseShown;

@@ -32,7 +32,7 @@ public:
   void addSegment(const glm::vec3& start, const glm::vec3& end, const glm::vec3& color);
   void clearPoints();
   void clearSegments();
-  // Hidden while the camera is fitted to the scene, shown again afterwards.
+  // Shows or hides both layers (each still only while it is not empty).
   void setShown(bool shown);
 
   std::size_t pointCount() const;

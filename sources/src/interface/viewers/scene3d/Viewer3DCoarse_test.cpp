@@ -9,8 +9,16 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkSphereSource.h>
+#include <vtkWeakPointer.h>
+
+#include <QThreadPool>
 
 #include <glm/mat4x4.hpp>
+
+#include <array>
+#include <cstddef>
+#include <new>
+#include <vector>
 
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Screenshot.h"
@@ -21,10 +29,10 @@ namespace {
 
 using namespace scene3d::test;
 
-// A triangulated sphere of 1 mm radius with about 320 000 triangles.
-vtkSmartPointer<vtkPolyData> denseSphere() {
+// A triangulated sphere of 1 mm radius (unless told) with about 320 000 triangles.
+vtkSmartPointer<vtkPolyData> denseSphere(double radius = 0.001) {
   vtkNew<vtkSphereSource> sphere;
-  sphere->SetRadius(0.001);
+  sphere->SetRadius(radius);
   sphere->SetThetaResolution(400);
   sphere->SetPhiResolution(400);
   sphere->Update();
@@ -32,6 +40,37 @@ vtkSmartPointer<vtkPolyData> denseSphere() {
 }
 
 vtkDataObject* drawnBy(vtkActor* actor) { return actor->GetMapper()->GetInput(); }
+
+// Poly data that always takes the same place in memory, one at a time: what
+// the allocator may do with a mesh freed and the next one made.
+class SameAddressPolyData : public vtkPolyData {
+public:
+  vtkTypeMacro(SameAddressPolyData, vtkPolyData);
+  static SameAddressPolyData* New() {
+    auto* data = new SameAddressPolyData;
+    data->InitializeObjectBase();
+    return data;
+  }
+  static void* operator new(std::size_t size) {
+    if (size > sizeof place) throw std::bad_alloc();
+    return place;
+  }
+  static void operator delete(void*) {}
+
+private:
+  alignas(std::max_align_t) static inline unsigned char place[sizeof(vtkPolyData)];
+};
+
+// The bounds of everything an actor was given to draw.
+struct DrawnBounds {
+  vtkActor* actor;
+  std::vector<std::array<double, 6>> seen;
+  void onModified() {
+    std::array<double, 6> bounds;
+    vtkPolyData::SafeDownCast(drawnBy(actor))->GetBounds(bounds.data());
+    seen.push_back(bounds);
+  }
+};
 
 // Whether the first frame drawn shows the mesh itself.
 struct FirstFrame {
@@ -215,6 +254,46 @@ TEST_F(Viewer3DCoarse, AnotherObjectOfTheSameMeshTakesItsStandInWithoutANewOne) 
   viewer->clearObjects();
   viewer->addMesh(dense, glm::mat4(1.0f), 8, ObjectSample(), true, 0);
   EXPECT_EQ(object().coarseData.GetPointer(), coarse) << "the objects rebuilt after an edit keep the stand-in";
+}
+
+// A mesh freed while its stand-in is made may leave its address to the next
+// one: the stand-in of the first is not the second's.
+TEST_F(Viewer3DCoarse, AStandInMadeForAFreedMeshIsNotGivenToTheMeshAtItsAddress) {
+  vtkSmartPointer<vtkPolyData> first = vtkSmartPointer<SameAddressPolyData>::New();
+  first->ShallowCopy(denseSphere(0.001));
+  const vtkPolyData* address = first.GetPointer();
+  const vtkWeakPointer<vtkPolyData> firstAlive = first.GetPointer();
+  viewer->addMesh(first, glm::mat4(1.0f), 7, ObjectSample(), true, 0);
+  // Made, though not yet handed over: that waits for the event loop.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+  viewer->clearObjects();
+  // The interaction style lets the old objects go at the next object.
+  viewer->addMesh(builtInMesh("cube_1mm.stl")->polyData, glm::mat4(1.0f), 8, ObjectSample(), true, 0);
+  viewer->clearObjects();
+  first = nullptr;
+  ASSERT_EQ(firstAlive.GetPointer(), nullptr) << "the first mesh is freed";
+
+  const vtkSmartPointer<vtkPolyData> second = vtkSmartPointer<SameAddressPolyData>::New();
+  second->ShallowCopy(denseSphere(0.002));
+  ASSERT_EQ(second.GetPointer(), address);
+  viewer->addMesh(second, glm::mat4(1.0f), 9, ObjectSample(), true, 0);
+  DrawnBounds drawn{object().actor, {}};
+  const unsigned long observer =
+      object().actor->AddObserver(vtkCommand::ModifiedEvent, &drawn, &DrawnBounds::onModified);
+  ASSERT_TRUE(standInMade());
+  object().actor->RemoveObserver(observer);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
+  kvr::test::settle(100);
+
+  // 5 % of the second sphere's size; the first one's bounds are 1 mm off.
+  const double tolerance = 0.05 * 0.004;
+  double fine[6], rough[6];
+  second->GetBounds(fine);
+  object().coarseData->GetBounds(rough);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(rough[k], fine[k], tolerance) << "bound " << k;
+  ASSERT_FALSE(drawn.seen.empty());
+  for (const auto& bounds : drawn.seen)
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(bounds[k], fine[k], tolerance) << "bound " << k << " of what was drawn";
 }
 
 TEST_F(Viewer3DCoarse, ASmallMeshIsAlwaysDrawnInFull) {

@@ -5,6 +5,7 @@
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkPropCollection.h>
 #include <vtkTextProperty.h>
+#include <vtkWeakPointer.h>
 
 #include <QEvent>
 #include <QFutureWatcher>
@@ -46,8 +47,10 @@ void Viewer3D_V2::useCoarseMesh(MyVtkObject& object) {
     it = it->second.source ? std::next(it) : coarseMeshes_.erase(it);
   coarseMeshes_[source] = CoarseMesh{source, nullptr};
   auto* watcher = new QFutureWatcher<vtkSmartPointer<vtkPolyData>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, source] {
-    coarseMeshMade(source, watcher->result());
+  // The mesh itself, not its address: a mesh freed meanwhile may have left
+  // its address to another, whose stand-in this is not.
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, mesh = vtkWeakPointer<vtkPolyData>(source)] {
+    if (mesh) coarseMeshMade(mesh, watcher->result());
     watcher->deleteLater();
   });
   watcher->setFuture(QtConcurrent::run([arrays = scene3d::meshArrays(source)]() -> vtkSmartPointer<vtkPolyData> {

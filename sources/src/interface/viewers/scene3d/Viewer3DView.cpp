@@ -223,8 +223,7 @@ void Viewer3D_V2::updateClippingRange() {
   sceneRenderer_->ResetCameraClippingRange(around);
 }
 
-void Viewer3D_V2::showActorsAfterCameraFit() {
-  tracks_->setShown(true);
+void Viewer3D_V2::applyScreenAndFieldOfViewVisibility() {
   if (fieldOfViewFaces_) fieldOfViewFaces_->SetVisibility(fieldOfViewVisible);
   if (fieldOfViewEdges_) fieldOfViewEdges_->SetVisibility(fieldOfViewVisible);
   if (screenActor_) screenActor_->SetVisibility(screenVisible);
@@ -313,7 +312,7 @@ void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
   // Both renderers share the camera from now on.
   sceneRenderer_->SetActiveCamera(camera);
   overlayRenderer_->SetActiveCamera(camera);
-  showActorsAfterCameraFit();
+  applyScreenAndFieldOfViewVisibility();
   framedPoints_ = pointsToFrame();
   frameCamera();
   refresh();

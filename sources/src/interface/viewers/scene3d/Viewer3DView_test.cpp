@@ -22,10 +22,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
+#include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
 namespace {
@@ -147,14 +147,6 @@ TEST_F(Viewer3DView, TheViewFitsAScreenMuchLargerThanTheSample) {
   }
 }
 
-// Display position of a world point.
-glm::dvec2 shownAt(vtkRenderer* renderer, const glm::dvec3& p) {
-  renderer->SetWorldPoint(p.x, p.y, p.z, 1.0);
-  renderer->WorldToDisplay();
-  const double* shown = renderer->GetDisplayPoint();
-  return {shown[0], shown[1]};
-}
-
 // The shown objects' box corners, the screen's corners and, with the field
 // of view shown, the source are drawn inside the view with a margin of 5 %
 // of its size on each side, their drawn extent centred, and the view as
@@ -166,23 +158,11 @@ void expectFramed(Viewer3D_V2& viewer, const std::string& when) {
   std::vector<glm::dvec3> points;
   std::vector<vtkProp3D*> props{viewer.screenActor()};
   for (const auto& object : viewer.objects()) props.push_back(object->actor);
-  for (vtkProp3D* prop : props) {
-    double bounds[6];
-    prop->GetBounds(bounds);
-    for (int corner = 0; corner < 8; ++corner)
-      points.emplace_back(bounds[corner & 1], bounds[2 + ((corner >> 1) & 1)], bounds[4 + ((corner >> 2) & 1)]);
-  }
   if (viewer.fieldOfViewVisible) {
     vtkPoints* pyramid = vtkPolyData::SafeDownCast(viewer.fieldOfViewEdgesActor()->GetMapper()->GetInput())->GetPoints();
     for (vtkIdType i = 0; i < pyramid->GetNumberOfPoints(); ++i) points.push_back(glm::make_vec3(pyramid->GetPoint(i)));
   }
-  glm::dvec2 low(std::numeric_limits<double>::max());
-  glm::dvec2 high(-std::numeric_limits<double>::max());
-  for (const glm::dvec3& p : points) {
-    const glm::dvec2 shown = shownAt(renderer, p);
-    low = glm::min(low, shown);
-    high = glm::max(high, shown);
-  }
+  const auto [low, high] = displayExtent(renderer, props, points);
   const glm::dvec2 view(size[0], size[1]);
   for (int k = 0; k < 2; ++k) {
     const char* axis = k == 0 ? " across" : " upwards";

@@ -210,7 +210,7 @@ void Viewer3D_V2::addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t
   object->setDisplayMode(displayMode);
   object->actor->GetProperty()->SetLineWidth(lineWidth_);
   object->actor->GetProperty()->SetPointSize(pointSize_);
-  if (scene3d::triangleCount(scene3d::meshArrays(polyData)) > scene3d::kCoarseFromTriangles) useCoarseMesh(*object);
+  if (polyData->GetNumberOfPolys() > scene3d::kCoarseFromTriangles) useCoarseMesh(*object);
   objects_.push_back(object);
   poses_.push_back(pose);
   style_->setObjects(objects_);

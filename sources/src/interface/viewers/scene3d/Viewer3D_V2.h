@@ -226,7 +226,9 @@ private:
   glm::dvec2 shownAt(const glm::dvec3& p) const;
   void placeAxisTitles();
   void updateClippingRange();
-  void showActorsAfterCameraFit();
+  // Shows or hides the screen and the field of view as screenVisible and
+  // fieldOfViewVisible say.
+  void applyScreenAndFieldOfViewVisibility();
   std::vector<glm::dvec3> pointsToFrame() const;
   void frameCamera();
   vtkSmartPointer<vtkTexture> screenTexture();

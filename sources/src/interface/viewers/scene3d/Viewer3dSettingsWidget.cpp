@@ -42,7 +42,7 @@ Viewer3dSettingsWidget::Viewer3dSettingsWidget(QWidget* parent, double* lineWidt
   connect(ui_->topColorButton, &QPushButton::clicked, this, [this] { pickColor(Edge::Top); });
   connect(ui_->bottomColorButton, &QPushButton::clicked, this, [this] { pickColor(Edge::Bottom); });
   connect(ui_->okButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::onOk);
-  connect(ui_->cancelButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::onCancel);
+  connect(ui_->cancelButton, &QPushButton::clicked, this, &Viewer3dSettingsWidget::reject);
 
   fillField(ui_->lineWidthLineEdit, *lineWidth_);
   fillField(ui_->pointSizeLineEdit, *pointSize_);
@@ -105,8 +105,6 @@ void Viewer3dSettingsWidget::onOk() {
   }
   accept();
 }
-
-void Viewer3dSettingsWidget::onCancel() { reject(); }
 
 // Cancel, Escape and the window's close button all land here: the view gets
 // back the background it had when the dialog opened.

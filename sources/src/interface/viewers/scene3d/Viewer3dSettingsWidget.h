@@ -47,7 +47,6 @@ class Viewer3dSettingsWidget : public QDialog {
   void pickColor(Edge edge);
   void emitColors(Edge edge, const QColor& color);
   void onOk();
-  void onCancel();
   void showUnwiredControls();
 
   std::unique_ptr<Ui::Viewer3dSettingsForm> ui_;
