@@ -61,7 +61,6 @@ public:
   // merge is whole, else without), names it in its title and in the log, and
   // names that series' files from then on.
   void showSimulationPage();
-  const runs::ProjectionSeries& projectionSeries() const { return series_; }
   // Names the file of the projection selected on the results page.
   void showSelectedProjection();
   bool isShowingSimulation() const { return resultsShown_; }
