@@ -20,6 +20,7 @@
 #include "interface/viewers/image/HistogramWidget.h"
 #include "renderer/RenderNames.h"
 #include "runs/ScatterMerge.h"
+#include "world/ResultFiles.h"
 #include "ui_ProjectionInfoForm.h"
 
 namespace {
@@ -367,7 +368,7 @@ std::string ProjectionInfoWidget::projectionFileName(int index) const {
   if (series_.withScatter)
     return runs::ScatterMerge::mergedName(world_->projectionsDirectory, index, int(series_.projections.raw.width),
                                           int(series_.projections.raw.height));
-  return world_->projectionsDirectory + "/proj_" + QString("%1").arg(index, 4, 10, QChar('0')).toStdString();
+  return world_->projectionsDirectory + "/" + seriesFileName("proj_", index, "");
 }
 
 void ProjectionInfoWidget::changeEvent(QEvent* event) {

@@ -294,7 +294,7 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
   if (step != 0 || current <= lastShownProjection_) return;
   lastShownProjection_ = current;
   const World& run = runWorld_ ? *runWorld_ : *world_;
-  showImage(run.projectionsDirectory + "/proj_" + QString("%1").arg(current, 4, 10, QChar('0')).toStdString());
+  showImage(run.projectionsDirectory + "/" + seriesFileName("proj_", current, ""));
 }
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
