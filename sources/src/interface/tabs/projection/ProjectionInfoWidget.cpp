@@ -296,6 +296,9 @@ void ProjectionInfoWidget::showRenderMode(World::RenderMode mode) {
 }
 
 void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int secondsRemaining) {
+  // The running page is the run's until its end names the next page: a
+  // listing that arrives meanwhile changes nothing.
+  filesPending_ = false;
   if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
   if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
   ui_->simulationProgressionBar->setValue(percent);

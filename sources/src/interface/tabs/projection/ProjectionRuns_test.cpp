@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -705,6 +707,41 @@ TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   QTest::qWait(100);
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_EQ(finished->count(), 1);
+}
+
+// The listing of the projections folder still under way when Run is pressed:
+// when it arrives during the clean-up, the run keeps its page, with Stop, and
+// no earlier image is asked for.
+TEST_F(ProjectionRunTest, AListingThatArrivesDuringTheStartLeavesTheRunsPage) {
+  std::optional<bool> complete;  // none while the folder is being listed
+  struct HeldListing {
+    explicit HeldListing(std::optional<bool>& complete) {
+      WorldAccessor::setProjectionFilesQuery(this, [&complete](const World&) { return complete; });
+    }
+    ~HeldListing() { WorldAccessor::resetProjectionFilesQuery(this); }
+  } listing(complete);
+  tab->panel()->updateFromFiles();
+  leaveOldResult();
+  HeldRemoval held;
+  runState.setRemoval(held.removal());
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab->runSimulation();
+  auto* runStop = tab->findChild<QStackedWidget*>("stackedRunStopButton");
+  ASSERT_NE(runStop, nullptr);
+  ASSERT_EQ(runStop->currentIndex(), 1) << "Stop shows";
+  QSignalSpy images(tab->panel(), &ProjectionInfoWidget::onSimulationImageChanged);
+
+  for (const bool present : {false, true}) {
+    complete = present;
+    WorldAccessor::notifyProjectionFilesListed();
+    EXPECT_EQ(runStop->currentIndex(), 1) << "Stop stays; files present: " << present;
+    EXPECT_FALSE(tab->isShowingSimulation());
+  }
+  EXPECT_EQ(images.count(), 0);
+
+  held.release();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(computed->count(), 1);
 }
 
 // A file of the earlier run that cannot be deleted: the folder is not clean,
