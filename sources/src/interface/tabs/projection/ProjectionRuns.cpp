@@ -151,6 +151,7 @@ void ProjectionWidget::startRenderer() {
   runWorld_ = std::make_unique<World>(*world_);
   if (!startFramed_) emit processing();
   startFramed_ = false;
+  emit projectionsWriting();
   radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
   ++renderersStarted_;
@@ -342,6 +343,7 @@ void ProjectionWidget::completeRun() {
 
 void ProjectionWidget::endChain() {
   runWorld_.reset();
+  emit projectionsWritingEnded();
   emit finished();
 }
 

@@ -461,6 +461,26 @@ TEST_F(ProjectionRunTest, FailedScatterPreviewDuringARunLeavesTheRunGoing) {
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
 }
 
+// A Monte Carlo preview writes the project folder's preview images only; a
+// full run's renderer writes the projections folder, from its start to the
+// end of the run.
+TEST_F(ProjectionRunTest, OnlyARunSaysItWritesTheProjectionsFolder) {
+  QSignalSpy writing(tab.get(), &ProjectionWidget::projectionsWriting);
+  QSignalSpy written(tab.get(), &ProjectionWidget::projectionsWritingEnded);
+  WorldAccessor::notifyRunMonteCarlo(false, false);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(writing.count(), 0);
+  EXPECT_EQ(written.count(), 0);
+
+  tab->runSimulation();
+  EXPECT_EQ(writing.count(), 1);
+  EXPECT_EQ(written.count(), 0);
+  ASSERT_TRUE(ended(2));
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(written.count(), 1);
+}
+
 TEST_F(ProjectionRunTest, ProgressCountsEarlierSeriesAndTheTimeLeft) {
   std::vector<std::tuple<QString, double, double>> reports;
   QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &listener,
