@@ -609,16 +609,37 @@ TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
   EXPECT_TRUE(exists(world.projectionsDirectory + "/proj_0000.tif"));
 }
 
+// A mesh still being read, or mesh files still being copied into the project
+// before they are attached to the object.
 TEST_F(ProjectionRunTest, MeshStillLoadingRefusesEveryRun) {
-  world.sampleComponents[0].objectSample.addMesh("still_reading.stl", std::make_shared<Mesh>());
-  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
-  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
-  tab->runSimulation();
-  WorldAccessor::notifyRunMonteCarlo(false, false);
-  EXPECT_EQ(processing->count(), 0);
-  EXPECT_EQ(tab->renderersStarted() + tab->monteCarloRunsStarted(), 0);
-  ASSERT_EQ(dialogs.asked().size(), 2u);
-  EXPECT_TRUE(dialogs.asked()[0].text.contains("Sphere"));
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<void>(ObjectSample&)> load;
+  } cases[] = {
+      {"mesh being read",
+       [](ObjectSample& object) {
+         object.addMesh("still_reading.stl", std::make_shared<Mesh>());
+         return std::shared_ptr<void>();
+       }},
+      {"files being copied", [](ObjectSample& object) { return object.holdLoading(); }},
+  };
+  const World before = world;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = before;
+    const std::shared_ptr<void> hold = c.load(world.sampleComponents[0].objectSample);
+    const std::size_t asked = dialogs.asked().size();
+    dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+    dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+    tab->runSimulation();
+    WorldAccessor::notifyRunMonteCarlo(false, false);
+    EXPECT_EQ(processing->count(), 0);
+    EXPECT_EQ(tab->renderersStarted() + tab->monteCarloRunsStarted(), 0);
+    ASSERT_EQ(dialogs.asked().size(), asked + 2);
+    EXPECT_TRUE(dialogs.asked()[asked].text.contains("Sphere"));
+    EXPECT_EQ(dialogs.asked()[asked].text,
+              "The meshes of Sphere are still being read. Start again once they are loaded.");
+  }
 }
 
 TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
