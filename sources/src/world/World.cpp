@@ -110,7 +110,9 @@ bool World::hasComponent(const std::string& name) const {
                      [&](const SampleComponent& c) { return c.name == name; });
 }
 
-double World::getScatterBlur() const {
+double World::getScatterBlur() const { return autoScatterBlur ? automaticScatterBlur() : scatterBlur; }
+
+double World::automaticScatterBlur() const {
   // A FWHM from the scatter spread over the object-detector distance.
-  return autoScatterBlur ? d1 * 1.533 / 2.355 * 0.5 : scatterBlur;
+  return d1 * 1.533 / 2.355 * 0.5;
 }

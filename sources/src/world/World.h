@@ -140,14 +140,20 @@ public:
   const ObjectSample& getSubObjectSample(size_t component, size_t subComponent) const;
   bool hasComponent(const std::string& name) const;
 
+  // scatterBlur, or with autoScatterBlur the automatic value.
   double getScatterBlur() const;
+  // The blur the run takes with autoScatterBlur on, whatever the flag says.
+  double automaticScatterBlur() const;
   // Factor that turns the counts of a Monte Carlo run of N photons (-1:
-  // Nparticles) into image counts: `scaling`, or with autoScaling the beam's
-  // filtered photons per pixel over the photons per pixel of N spread over the
-  // cone that covers the detector; the beam's photons are cachedFilteredFlux
-  // when it is set. Defined with the spectrum and noise model (library
+  // Nparticles) into image counts: `scaling`, or with autoScaling the
+  // automatic factor. Defined with the spectrum and noise model (library
   // pelorix_noise).
   double getMonteCarloScaling(std::int64_t N = -1) const;
+  // The automatic factor, whatever autoScaling says: the beam's filtered
+  // photons per pixel over the photons per pixel of N (-1: Nparticles) spread
+  // over the cone that covers the detector; the beam's photons are
+  // cachedFilteredFlux when it is set. std::invalid_argument for N <= 0.
+  double automaticMonteCarloScaling(std::int64_t N = -1) const;
 
   // Render modes.
   static std::array<std::string, renderModeCount> getRenderStrings();

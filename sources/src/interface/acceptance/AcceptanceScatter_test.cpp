@@ -14,6 +14,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/MonteCarloWidget.h"
 #include "runs/ReconstructionSetup.h"
+#include "world/ResultFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -66,10 +66,9 @@ protected:
   // scatter of the sampled angle `index`, pixel by pixel.
   ::testing::AssertionResult addsTheScatter(const MemoryImagePtr& image, int index) {
     const std::string folder = projectionsFolder().toStdString();
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d.tif", index);
-    const MemoryImagePtr primary = readFromTiffFile(folder + "/proj_" + name, -1, -1);
-    const MemoryImagePtr scatter = readFromTiffFile(folder + "/MCS_scatter_filtered_" + name, -1, -1);
+    const MemoryImagePtr primary = readFromTiffFile(folder + "/" + seriesFileName("proj_", index, ".tif"), -1, -1);
+    const MemoryImagePtr scatter =
+        readFromTiffFile(folder + "/" + seriesFileName("MCS_scatter_filtered_", index, ".tif"), -1, -1);
     if (!image) return ::testing::AssertionFailure() << "no image";
     if (image->getByteSize() != primary->getByteSize() || scatter->getByteSize() != primary->getByteSize())
       return ::testing::AssertionFailure() << "the sizes differ";

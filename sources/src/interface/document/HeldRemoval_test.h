@@ -4,11 +4,10 @@
 // many ran at once, and reports the failures it is given.
 
 #include "interface/document/RunState.h"
+#include "interface/testing/Gate.h"
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,10 +23,7 @@ public:
       while (now > seen && !mostAtOnce_.compare_exchange_weak(seen, now)) {
       }
       if (progress) progress(1, 2);
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        opened_.wait(lock, [this] { return open_; });
-      }
+      gate_.wait();
       --running_;
       RemovalReport report;
       report.folder = folder;
@@ -35,21 +31,13 @@ public:
       return report;
     };
   }
-  void release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      open_ = true;
-    }
-    opened_.notify_all();
-  }
+  void release() { gate_.open(); }
   int started() const { return started_; }
   int mostAtOnce() const { return mostAtOnce_; }
   ~HeldRemoval() { release(); }
 
 private:
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = false;
+  kvr::test::Gate gate_;
   std::atomic<int> started_{0};
   std::atomic<int> running_{0};
   std::atomic<int> mostAtOnce_{0};

@@ -62,11 +62,13 @@ void MainWindow::connectDocument() {
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
   connect(ui.projectionTab, &ProjectionWidget::finished, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
-  // A run replaces the projections: the folder is listed again once it ends.
-  connect(ui.projectionTab, &ProjectionWidget::processing, this,
+  // A run's renderer replaces the projections: the folder is listed again
+  // once the run ends. (The document follows the removals of stale results,
+  // those before a run included; a Monte Carlo preview writes elsewhere.)
+  connect(ui.projectionTab, &ProjectionWidget::projectionsWriting, this,
           [this] { document.projectionFiles().filesGoing(world.projectionsDirectory); }, Qt::DirectConnection);
-  connect(ui.projectionTab, &ProjectionWidget::finished, this, [this] { document.projectionFiles().reread(); },
-          Qt::DirectConnection);
+  connect(ui.projectionTab, &ProjectionWidget::projectionsWritingEnded, this,
+          [this] { document.projectionFiles().reread(); }, Qt::DirectConnection);
 }
 
 void MainWindow::change() { document.markChanged(); }

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QImage>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -250,6 +252,34 @@ TEST_F(Reactions, AChangeResetsTheCachedFilteredFlux) {
   world().cachedFilteredFlux = 1234.0;
   WorldAccessor::notifyOtherParamsModified();
   EXPECT_DOUBLE_EQ(world().cachedFilteredFlux, -1.0);
+}
+
+// The listing of the projections folder follows what writes there: a Monte
+// Carlo preview (framed like a run) leaves it as it is; a run's renderer
+// makes the projections count as gone, and its end lists the folder again.
+TEST_F(Reactions, OnlyARunsRendererMakesTheProjectionsBeListedAgain) {
+  makeRadiographs();
+  ProjectionFileState& files = MainWindowProbe::document(*window).projectionFiles();
+  const auto present = [&files, this] { return files.present(world()); };
+  present();
+  files.reread();  // a listing of the open may predate the radiographs
+  ASSERT_TRUE(waitFor([&] { return present() == std::optional<bool>(true); }));
+  QSignalSpy listed(&files, &ProjectionFileState::listed);
+
+  ProjectionWidget* tab = ui().projectionTab;
+  emit tab->processing();
+  emit tab->finished();
+  EXPECT_EQ(present(), std::optional<bool>(true)) << "no listing after a Monte Carlo preview";
+
+  emit tab->processing();
+  emit tab->projectionsWriting();
+  EXPECT_EQ(present(), std::optional<bool>(false));
+  emit tab->projectionsWritingEnded();
+  emit tab->finished();
+  EXPECT_EQ(present(), std::nullopt) << "being listed again";
+  ASSERT_TRUE(waitFor([&] { return listed.count() == 1; }));
+  EXPECT_EQ(present(), std::optional<bool>(true));
+  EXPECT_EQ(listed.count(), 1);
 }
 
 // A removal waiting for a run deletes the files of the project it was asked

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -455,7 +456,8 @@ TEST_F(SaveAs, AMeshThatCannotBeCopiedIsNamedAfterTheSave) {
 TEST_F(SaveAs, TheMeshesAreCopiedOffTheGuiThreadWhileTheWindowGoesOn) {
   QThread* copyThread = nullptr;
   int ticksDuringCopy = 0;
-  int ticks = 0;
+  // Read on the copy's thread while the GUI thread's timer counts.
+  std::atomic<int> ticks{0};
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
   ticker.start(10);
@@ -481,7 +483,8 @@ TEST_F(SaveAs, TheMeshesAreCopiedOffTheGuiThreadWhileTheWindowGoesOn) {
   EXPECT_EQ(projectFile(), copy + "/copy.vexa");
 }
 
-// The box polls on the GUI thread; the run ends, or the user closes anyway.
+// The box waits for the end the work announces (its modal loop keeps the GUI
+// thread turning); the run ends, or the user closes anyway.
 TEST_F(Lifecycle, ClosingWaitsForRunningWorkOrClosesAnyway) {
   for (const bool closeAnyway : {false, true}) {
     SCOPED_TRACE(closeAnyway ? "close anyway" : "the run ends");

@@ -28,17 +28,6 @@ constexpr double kSmallestScaling = std::numeric_limits<float>::min();
 constexpr double kLargestScaling = std::numeric_limits<float>::max();
 const char* const kWarningStyle = "QLabel { color: rgb(255, 170, 0); }";
 
-// The value the run would take with the automatic setting on, whatever the
-// flag says now.
-template <class Compute>
-double automaticValue(World& world, bool World::*flag, Compute compute) {
-  const bool was = world.*flag;
-  world.*flag = true;
-  const double value = compute(world);
-  world.*flag = was;
-  return value;
-}
-
 }  // namespace
 
 MonteCarloWidget::MonteCarloWidget(World* world, QWidget* parent)
@@ -182,7 +171,7 @@ void MonteCarloWidget::editSubsampling(double value) {
 // Ticked or unticked, the World takes the automatic value: ticked the run
 // computes it, unticked the user edits from there.
 void MonteCarloWidget::tickAutoBlur(bool checked) {
-  world_->scatterBlur = automaticValue(*world_, &World::autoScatterBlur, [](const World& w) { return w.getScatterBlur(); });
+  world_->scatterBlur = world_->automaticScatterBlur();
   world_->autoScatterBlur = checked;
   updateUI();
   WorldAccessor::notifyMCSParamsModified();
@@ -196,8 +185,7 @@ void MonteCarloWidget::editScaling(double value) {
 
 void MonteCarloWidget::tickAutoScaling(bool checked) {
   try {
-    world_->scaling = automaticValue(*world_, &World::autoScaling,
-                                     [](const World& w) { return w.getMonteCarloScaling(-1); });
+    world_->scaling = world_->automaticMonteCarloScaling(-1);
   } catch (const std::exception& e) {
     // The stored factor stays; the page says why.
     KVR_LOG(warning) << "Scatter scaling: " << e.what();

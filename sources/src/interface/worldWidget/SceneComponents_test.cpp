@@ -307,6 +307,22 @@ TEST_F(SceneOperations, ACopyIntoTheProjectLeavesTheWindowFree) {
   EXPECT_EQ(heard, QStringList{"objectsChange"});
 }
 
+// While its files are copied the object has none of them yet: it counts as
+// loading, so that no run, preview or save goes on without them.
+TEST_F(SceneOperations, AnObjectCountsAsLoadingWhileItsFilesAreCopied) {
+  HeldCopies copies;
+  dialogs.answerOpenFiles({chosenFile("large.stl")});
+  ASSERT_TRUE(world.getObjectSample(0).isLoaded());
+  editor->addMeshesToExistingComponent(0);
+  QTest::qWait(50);
+  EXPECT_FALSE(world.getObjectSample(0).hasMesh("large.stl"));
+  EXPECT_FALSE(world.getObjectSample(0).isLoaded());
+  copies.release();
+  waitForReads();
+  EXPECT_TRUE(world.getObjectSample(0).hasMesh("large.stl"));
+  EXPECT_TRUE(world.getObjectSample(0).isLoaded());
+}
+
 // Two spheres added in quick succession: the second copy finds the first one
 // whole and shares its key, with no numbered duplicate.
 TEST_F(SceneOperations, TwoCopiesOfOneFileAtOnceMakeOneFileAndOneKey) {
@@ -326,6 +342,8 @@ TEST_F(SceneOperations, AnObjectDeletedDuringItsCopyGetsNothing) {
   HeldCopies copies;
   dialogs.answerOpenFiles({chosenFile("late.stl")});
   editor->addMeshesToExistingComponent(4);
+  // As an undo state keeps it.
+  const ObjectSample kept = world.getObjectSample(4);
   dialogs.answerMessageBox(QMessageBox::Ok);
   editor->deleteObjects({{4, -1}});
   heard.clear();
@@ -333,6 +351,7 @@ TEST_F(SceneOperations, AnObjectDeletedDuringItsCopyGetsNothing) {
   waitForReads();
   EXPECT_EQ(componentCount(), 5u);
   EXPECT_TRUE(heard.isEmpty());
+  EXPECT_TRUE(kept.isLoaded()) << "brought back, it is not left loading";
   EXPECT_FALSE(MeshManager::getInstance().hasMesh("late.stl")) << "not registered for nobody";
 }
 

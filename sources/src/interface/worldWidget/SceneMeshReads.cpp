@@ -40,6 +40,9 @@ struct SceneWidget::MeshRead {
   std::vector<fs::path> addedKeys;
   QStringList errors;
   bool ended = false;
+  // While the files are copied the object has none of them yet: it counts
+  // as loading until they are attached (or it is gone).
+  std::shared_ptr<void> copyHold;
 };
 
 // One hand-over's keys, worked out on a thread of its own; the count done is
@@ -60,7 +63,7 @@ void SceneWidget::addMeshesToSubComponent(size_t component, size_t subComponent,
   handOverMeshes(world->sampleComponents[component].sampleSubComponents[subComponent].objectSample, paths, false);
 }
 
-void SceneWidget::handOverMeshes(const ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
+void SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
   // Read at every hand-over, so a change in the settings applies to the next
   // files. Without a project's data folder there is nowhere to copy to, and a
   // relative destination would land in the working folder.
@@ -75,6 +78,7 @@ void SceneWidget::handOverMeshes(const ObjectSample& object, const std::vector<f
     attachMeshes(read, paths);
     return;
   }
+  read->copyHold = object.holdLoading();
   auto work = std::make_shared<MeshCopy>();
   work->total = static_cast<int>(paths.size());
   QThread* thread = QThread::create([work, paths, dataFolder = registry.getDataDirectory(),
@@ -107,6 +111,8 @@ void SceneWidget::handOverMeshes(const ObjectSample& object, const std::vector<f
 }
 
 void SceneWidget::attachMeshes(const std::shared_ptr<MeshRead>& read, const std::vector<fs::path>& keys) {
+  // From here the object's own meshes tell whether it is loaded.
+  read->copyHold.reset();
   SelectionPair place;
   // Deleted while its files were copied: nothing to attach or read.
   if (!findObject(read->object, place)) {

@@ -129,8 +129,9 @@ private:
   // Works out the files' keys (with copying on, on a thread of its own: the
   // copies and comparisons read whole files), then attaches them to the
   // object, starts its read and names the keys it held already. The object
-  // is found again by its uuid: it may be gone by then.
-  void handOverMeshes(const ObjectSample& object, const std::vector<boost::filesystem::path>& paths, bool newObject);
+  // is found again by its uuid: it may be gone by then. Meanwhile the object
+  // counts as loading.
+  void handOverMeshes(ObjectSample& object, const std::vector<boost::filesystem::path>& paths, bool newObject);
   void attachMeshes(const std::shared_ptr<MeshRead>& read, const std::vector<boost::filesystem::path>& keys);
   void warnMeshesAlreadyThere(const QStringList& keys);
   // The copies under way, on the bar below the pane.

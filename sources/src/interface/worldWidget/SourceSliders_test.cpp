@@ -12,14 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "interface/document/ProjectDocument.h"
+#include "interface/testing/Gate.h"
 #include "interface/worldWidget/SourceTestSupport.h"
 
 namespace {
@@ -30,7 +29,7 @@ using kvr::test::field;
 // the value of the set-up it was made for.
 struct HeldFigures {
   std::function<double(const World&)> value;
-  std::atomic<bool> released{false};
+  kvr::test::Gate released;
   std::mutex mutex;
   std::vector<double> seen;
 
@@ -38,7 +37,7 @@ struct HeldFigures {
     ProjectDocument::FigureComputations c;
     c.spectrum = [](const World&) { return Spectrum(); };
     c.noise = [this](const World& world, const Spectrum&) {
-      for (int i = 0; i < 20000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      released.waitFor(std::chrono::seconds(20));
       auto noise = std::make_shared<Noise>();
       noise->counts = static_cast<float>(value(world));
       const std::lock_guard<std::mutex> lock(mutex);
@@ -109,7 +108,7 @@ TEST_P(SourceSliders, ADragOfFiftyStepsComputesTheFiguresOfItsLastPositionAtMost
   EXPECT_GT(slider.value(), slider.minimum() + (slider.maximum() - slider.minimum()) / 2) << "the drag did not move";
   EXPECT_LE(document.noiseComputationsStarted() - before, 1) << "a computation per step while the first runs";
 
-  held.released = true;
+  held.released.open();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return document.figures() && document.figures()->noise && document.figures()->noise->counts == last; },
       20000))

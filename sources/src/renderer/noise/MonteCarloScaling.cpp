@@ -1,5 +1,6 @@
-// World::getMonteCarloScaling lives beside the spectrum and the noise model it
-// needs, so that the project model does not depend on the renderer.
+// World::getMonteCarloScaling and automaticMonteCarloScaling live beside the
+// spectrum and the noise model they need, so that the project model does not
+// depend on the renderer.
 
 #include "common/core/Errors.h"
 #include "Noise.h"
@@ -39,8 +40,11 @@ double filteredFluxPerPixel(const World& world) {
 }  // namespace
 
 double World::getMonteCarloScaling(std::int64_t n) const {
+  return autoScaling ? automaticMonteCarloScaling(n) : scaling;
+}
+
+double World::automaticMonteCarloScaling(std::int64_t n) const {
   if (n < 0) n = Nparticles;
-  if (!autoScaling) return scaling;
   if (n <= 0)
     KVR_THROW(std::invalid_argument,
               "World::getMonteCarloScaling: the number of Monte Carlo photons must be positive, got " +

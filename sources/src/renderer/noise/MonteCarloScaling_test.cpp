@@ -82,6 +82,17 @@ TEST_F(MonteCarloScaling, FixedScalingIgnoresThePhotonCount) {
   EXPECT_EQ(world.getMonteCarloScaling(123456789), 3.5);
 }
 
+// What "Auto" would give, asked while the fixed factor is on; the flag stays.
+TEST_F(MonteCarloScaling, TheAutomaticFactorWhateverTheFlagSays) {
+  world.autoScaling = false;
+  world.scaling = 3.5;
+  const double value = world.automaticMonteCarloScaling(1000);
+  EXPECT_TRUE(std::fabs(value / expected(1000.0, 1.0) - 1.0) < 1e-5) << value;
+  EXPECT_THROW(world.automaticMonteCarloScaling(0), std::invalid_argument);
+  EXPECT_FALSE(world.autoScaling);
+  EXPECT_EQ(world.getMonteCarloScaling(1000), 3.5);
+}
+
 TEST_F(MonteCarloScaling, SpectrumErrorsPassOnAndPhotonCountMustBePositive) {
   EXPECT_THROW(world.getMonteCarloScaling(0), std::invalid_argument);
   world.Nparticles = 0;

@@ -23,7 +23,14 @@ void ObjectSample::removeMesh(const boost::filesystem::path& path) {
 bool ObjectSample::hasMesh(const boost::filesystem::path& path) const { return meshes.count(path) != 0; }
 
 bool ObjectSample::isLoaded() const {
+  if (*handOvers_ > 0) return false;
   return std::all_of(meshes.begin(), meshes.end(), [](const auto& entry) { return entry.second->loaded.load(); });
+}
+
+std::shared_ptr<void> ObjectSample::holdLoading() {
+  std::shared_ptr<std::atomic<int>> count = handOvers_;
+  ++*count;
+  return std::shared_ptr<void>(count.get(), [count](void*) { --*count; });
 }
 
 std::vector<double> ObjectSample::getBoundingBox() const {

@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,8 +77,13 @@ public:
   void addMesh(const boost::filesystem::path& path, const std::shared_ptr<Mesh>& mesh);
   void removeMesh(const boost::filesystem::path& path);
   bool hasMesh(const boost::filesystem::path& path) const;
-  // True when every mesh is loaded (also for no mesh).
+  // True when every mesh is loaded (also for no mesh) and no hand-over of
+  // mesh files is under way.
   bool isLoaded() const;
+  // A hand-over of mesh files under way (copied into the project before they
+  // are attached): until the hold returned is dropped, the object and its
+  // copies, made before or after, count as loading. Any thread.
+  std::shared_ptr<void> holdLoading();
 
   // {xmin, xmax, ymin, ymax, zmin, zmax} in metres over the loaded meshes;
   // six zeros without meshes, the empty box (+max, -max, ...) when none is loaded.
@@ -117,6 +123,9 @@ public:
   void write(QJsonObject& json) const;
 
 private:
+  // Hand-overs under way, shared by the object's copies as its meshes are.
+  std::shared_ptr<std::atomic<int>> handOvers_ = std::make_shared<std::atomic<int>>(0);
+
   void readMeshes(const QJsonObject& json);
   void readPose(const QJsonObject& json);
   uint64_t materialHash() const;

@@ -46,6 +46,23 @@ TEST_F(ObjectMeshes, LoadedOnlyWhenEveryMeshIs) {
   EXPECT_FALSE(object.isLoaded());
 }
 
+// Files on their way to the object: it is loading, and so are the copies of
+// it (undo states, a run's World), until every hand-over has let go.
+TEST_F(ObjectMeshes, AHandOverUnderWayCountsAsLoadingForTheObjectAndItsCopies) {
+  ObjectSample object;
+  object.addMesh("square.stl", loadedMesh("square.stl", sample::test::squareFacets()));
+  const ObjectSample before = object;
+  std::shared_ptr<void> first = object.holdLoading();
+  std::shared_ptr<void> second = object.holdLoading();
+  const ObjectSample after = object;
+  const ObjectSample* all[] = {&object, &before, &after};
+  for (const ObjectSample* o : all) EXPECT_FALSE(o->isLoaded());
+  first.reset();
+  EXPECT_FALSE(object.isLoaded()) << "one hand-over is still under way";
+  second.reset();
+  for (const ObjectSample* o : all) EXPECT_TRUE(o->isLoaded());
+}
+
 TEST_F(ObjectMeshes, CopiesShareTheMeshes) {
   ObjectSample object;
   object.addMesh("square.stl", loadedMesh("square.stl", sample::test::squareFacets()));

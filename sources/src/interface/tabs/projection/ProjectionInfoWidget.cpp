@@ -20,6 +20,7 @@
 #include "interface/viewers/image/HistogramWidget.h"
 #include "renderer/RenderNames.h"
 #include "runs/ScatterMerge.h"
+#include "world/ResultFiles.h"
 #include "ui_ProjectionInfoForm.h"
 
 namespace {
@@ -295,6 +296,9 @@ void ProjectionInfoWidget::showRenderMode(World::RenderMode mode) {
 }
 
 void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int secondsRemaining) {
+  // The running page is the run's until its end names the next page: a
+  // listing that arrives meanwhile changes nothing.
+  filesPending_ = false;
   if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
   if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
   ui_->simulationProgressionBar->setValue(percent);
@@ -367,7 +371,7 @@ std::string ProjectionInfoWidget::projectionFileName(int index) const {
   if (series_.withScatter)
     return runs::ScatterMerge::mergedName(world_->projectionsDirectory, index, int(series_.projections.raw.width),
                                           int(series_.projections.raw.height));
-  return world_->projectionsDirectory + "/proj_" + QString("%1").arg(index, 4, 10, QChar('0')).toStdString();
+  return world_->projectionsDirectory + "/" + seriesFileName("proj_", index, "");
 }
 
 void ProjectionInfoWidget::changeEvent(QEvent* event) {

@@ -61,7 +61,6 @@ public:
   // merge is whole, else without), names it in its title and in the log, and
   // names that series' files from then on.
   void showSimulationPage();
-  const runs::ProjectionSeries& projectionSeries() const { return series_; }
   // Names the file of the projection selected on the results page.
   void showSelectedProjection();
   bool isShowingSimulation() const { return resultsShown_; }
@@ -75,7 +74,8 @@ public:
   // Selects the mode the World already holds, without signals; contrast
   // lines locked for another unit are released.
   void showRenderMode(World::RenderMode mode);
-  // The running page with the step and the time left.
+  // The running page with the step and the time left; the page stays until
+  // the run's end changes it, whatever listing of the folder arrives.
   void setProgress(int percent, const QString& stepName, int secondsRemaining);
   void setContrastLines(double low, double high);
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
@@ -118,7 +118,8 @@ private:
   World* world_ = nullptr;
   bool resultsShown_ = false;
   runs::ProjectionSeries series_;
-  // updateFromFiles found the projections folder being listed.
+  // updateFromFiles found the projections folder being listed, and no run's
+  // progress has taken the page since.
   bool filesPending_ = false;
   QMovie movie_;
 };

@@ -151,6 +151,7 @@ void ProjectionWidget::startRenderer() {
   runWorld_ = std::make_unique<World>(*world_);
   if (!startFramed_) emit processing();
   startFramed_ = false;
+  emit projectionsWriting();
   radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
   ++renderersStarted_;
@@ -294,7 +295,7 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
   if (step != 0 || current <= lastShownProjection_) return;
   lastShownProjection_ = current;
   const World& run = runWorld_ ? *runWorld_ : *world_;
-  showImage(run.projectionsDirectory + "/proj_" + QString("%1").arg(current, 4, 10, QChar('0')).toStdString());
+  showImage(run.projectionsDirectory + "/" + seriesFileName("proj_", current, ""));
 }
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
@@ -342,6 +343,7 @@ void ProjectionWidget::completeRun() {
 
 void ProjectionWidget::endChain() {
   runWorld_.reset();
+  emit projectionsWritingEnded();
   emit finished();
 }
 

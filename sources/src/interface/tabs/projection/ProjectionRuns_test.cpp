@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -459,6 +461,26 @@ TEST_F(ProjectionRunTest, FailedScatterPreviewDuringARunLeavesTheRunGoing) {
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
 }
 
+// A Monte Carlo preview writes the project folder's preview images only; a
+// full run's renderer writes the projections folder, from its start to the
+// end of the run.
+TEST_F(ProjectionRunTest, OnlyARunSaysItWritesTheProjectionsFolder) {
+  QSignalSpy writing(tab.get(), &ProjectionWidget::projectionsWriting);
+  QSignalSpy written(tab.get(), &ProjectionWidget::projectionsWritingEnded);
+  WorldAccessor::notifyRunMonteCarlo(false, false);
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(processing->count(), 1);
+  EXPECT_EQ(writing.count(), 0);
+  EXPECT_EQ(written.count(), 0);
+
+  tab->runSimulation();
+  EXPECT_EQ(writing.count(), 1);
+  EXPECT_EQ(written.count(), 0);
+  ASSERT_TRUE(ended(2));
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_EQ(written.count(), 1);
+}
+
 TEST_F(ProjectionRunTest, ProgressCountsEarlierSeriesAndTheTimeLeft) {
   std::vector<std::tuple<QString, double, double>> reports;
   QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &listener,
@@ -587,16 +609,37 @@ TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
   EXPECT_TRUE(exists(world.projectionsDirectory + "/proj_0000.tif"));
 }
 
+// A mesh still being read, or mesh files still being copied into the project
+// before they are attached to the object.
 TEST_F(ProjectionRunTest, MeshStillLoadingRefusesEveryRun) {
-  world.sampleComponents[0].objectSample.addMesh("still_reading.stl", std::make_shared<Mesh>());
-  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
-  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
-  tab->runSimulation();
-  WorldAccessor::notifyRunMonteCarlo(false, false);
-  EXPECT_EQ(processing->count(), 0);
-  EXPECT_EQ(tab->renderersStarted() + tab->monteCarloRunsStarted(), 0);
-  ASSERT_EQ(dialogs.asked().size(), 2u);
-  EXPECT_TRUE(dialogs.asked()[0].text.contains("Sphere"));
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<void>(ObjectSample&)> load;
+  } cases[] = {
+      {"mesh being read",
+       [](ObjectSample& object) {
+         object.addMesh("still_reading.stl", std::make_shared<Mesh>());
+         return std::shared_ptr<void>();
+       }},
+      {"files being copied", [](ObjectSample& object) { return object.holdLoading(); }},
+  };
+  const World before = world;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = before;
+    const std::shared_ptr<void> hold = c.load(world.sampleComponents[0].objectSample);
+    const std::size_t asked = dialogs.asked().size();
+    dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+    dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+    tab->runSimulation();
+    WorldAccessor::notifyRunMonteCarlo(false, false);
+    EXPECT_EQ(processing->count(), 0);
+    EXPECT_EQ(tab->renderersStarted() + tab->monteCarloRunsStarted(), 0);
+    ASSERT_EQ(dialogs.asked().size(), asked + 2);
+    EXPECT_TRUE(dialogs.asked()[asked].text.contains("Sphere"));
+    EXPECT_EQ(dialogs.asked()[asked].text,
+              "The meshes of Sphere are still being read. Start again once they are loaded.");
+  }
 }
 
 TEST_F(ProjectionRunTest, SetUpErrorsShowTheParameterBoxInKeyOrder) {
@@ -705,6 +748,41 @@ TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   QTest::qWait(100);
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_EQ(finished->count(), 1);
+}
+
+// The listing of the projections folder still under way when Run is pressed:
+// when it arrives during the clean-up, the run keeps its page, with Stop, and
+// no earlier image is asked for.
+TEST_F(ProjectionRunTest, AListingThatArrivesDuringTheStartLeavesTheRunsPage) {
+  std::optional<bool> complete;  // none while the folder is being listed
+  struct HeldListing {
+    explicit HeldListing(std::optional<bool>& complete) {
+      WorldAccessor::setProjectionFilesQuery(this, [&complete](const World&) { return complete; });
+    }
+    ~HeldListing() { WorldAccessor::resetProjectionFilesQuery(this); }
+  } listing(complete);
+  tab->panel()->updateFromFiles();
+  leaveOldResult();
+  HeldRemoval held;
+  runState.setRemoval(held.removal());
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  tab->runSimulation();
+  auto* runStop = tab->findChild<QStackedWidget*>("stackedRunStopButton");
+  ASSERT_NE(runStop, nullptr);
+  ASSERT_EQ(runStop->currentIndex(), 1) << "Stop shows";
+  QSignalSpy images(tab->panel(), &ProjectionInfoWidget::onSimulationImageChanged);
+
+  for (const bool present : {false, true}) {
+    complete = present;
+    WorldAccessor::notifyProjectionFilesListed();
+    EXPECT_EQ(runStop->currentIndex(), 1) << "Stop stays; files present: " << present;
+    EXPECT_FALSE(tab->isShowingSimulation());
+  }
+  EXPECT_EQ(images.count(), 0);
+
+  held.release();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(computed->count(), 1);
 }
 
 // A file of the earlier run that cannot be deleted: the folder is not clean,

@@ -157,8 +157,13 @@ signals:
   void meanEnergyChanged(double value);
   void fluxChanged(double value);
   void filteredFluxChanged(double value);
+  // A start or a Monte Carlo preview under way, and its end.
   void processing();
   void finished();
+  // A full run's renderer starts writing the projections folder, and that
+  // run has ended (done, stopped or failed; finished() follows).
+  void projectionsWriting();
+  void projectionsWritingEnded();
   // A preview's renderer has gone (computed, cancelled or failed).
   void previewEnded();
   void doReload();
