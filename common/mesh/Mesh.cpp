@@ -57,7 +57,7 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   if (!hasStlExtension(pathText)) return failed;
   readFault_.clear();
   try {
-    if (readStl(path) || (readFault_.empty() && !allPointsFinite())) {
+    if (readStl(path) || !allPointsFinite()) {
       return readFault_.empty() ? failed : failed + " (" + readFault_ + ")";
     }
     buildPolyData();
