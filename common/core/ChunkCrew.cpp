@@ -56,7 +56,7 @@ struct Job {
   const std::vector<int> counts;
   const int phases;
   int seats;           // helpers that may still join; guarded by the crew's mutex
-  bool woken = false;  // the first helper has woken the others; the same
+  bool woken = false;  // the first helper has woken the others; guarded by the same mutex
   void (*const body)(void*, int, int);  // called only while the caller waits
   void* const context;
   // The phase being taken (high half) and its next chunk (low half), in one

@@ -12,13 +12,6 @@
 
 namespace fs = boost::filesystem;
 
-namespace {
-
-struct TiffHeader {
-  std::uint64_t sizeX = 0, sizeY = 0;
-  double pixelSizeX = -1.0, pixelSizeY = -1.0;
-};
-
 TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
   if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exists");
@@ -31,6 +24,8 @@ TiffHeader tiffHeader(const fs::path& path) {
   readHeader(tif.get(), directories, type, header.sizeX, header.sizeY, sizeZ, header.pixelSizeX, header.pixelSizeY);
   return header;
 }
+
+namespace {
 
 void tiffImageSize(const fs::path& path, int& width, int& height) {
   const TiffHeader header = tiffHeader(path);
@@ -65,12 +60,6 @@ void getImageSize(const fs::path& path, int& width, int& height) {
     edfImageSize(path, width, height);
   else
     KVR_THROW(std::invalid_argument, "Unsupported file type: " + path.string());
-}
-
-void getTiffPixelSize(const fs::path& path, double& pixelSizeX, double& pixelSizeY) {
-  const TiffHeader header = tiffHeader(path);
-  pixelSizeX = header.pixelSizeX;
-  pixelSizeY = header.pixelSizeY;
 }
 
 namespace kvr::image {

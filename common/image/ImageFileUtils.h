@@ -98,9 +98,13 @@ void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int
 // any letter case), without reading the pixels.
 void getImageSize(const boost::filesystem::path& path, int& width, int& height);
 
-// Pixel size in metres (-1 when uncalibrated) from the header of a TIFF file,
-// without reading the pixels.
-void getTiffPixelSize(const boost::filesystem::path& path, double& pixelSizeX, double& pixelSizeY);
+// Width, height and pixel size in metres (-1 when uncalibrated) from the header
+// of a TIFF file, without reading the pixels.
+struct TiffHeader {
+  std::uint64_t sizeX = 0, sizeY = 0;
+  double pixelSizeX = -1.0, pixelSizeY = -1.0;
+};
+TiffHeader tiffHeader(const boost::filesystem::path& path);
 
 // True when the number made of all the digits of a's path (modulo 2^32, as a
 // signed 32-bit value) is less than b's. Not a natural sort: digits of folder

@@ -1,5 +1,7 @@
 #include "Mesh.h"
 
+#include "HashFold.h"
+
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
@@ -20,10 +22,6 @@ bool hasStlExtension(const std::string& pathText) {
   const std::size_t dot = pathText.rfind('.');
   const std::string extension = dot == std::string::npos ? pathText : pathText.substr(dot + 1);
   return extension == "stl" || extension == "STL";
-}
-
-uint64_t foldIntoHash(uint64_t seed, uint64_t value) {
-  return seed ^ (value + 0x9e3779b9ull + (seed << 6) + (seed >> 2));
 }
 
 // Coordinates hash at a resolution of 1e-9. Values whose product does not fit
@@ -59,7 +57,7 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   if (!hasStlExtension(pathText)) return failed;
   readFault_.clear();
   try {
-    if (readStl(path) || (readFault_.empty() && !allPointsFinite())) {
+    if (readStl(path) || !allPointsFinite()) {
       return readFault_.empty() ? failed : failed + " (" + readFault_ + ")";
     }
     buildPolyData();

@@ -1,6 +1,7 @@
 // Geometry routines on the points and triangles of meshes.
 
 #include "common/core/Errors.h"
+#include "HashFold.h"
 #include "Mesh.h"
 
 #include <glm/geometric.hpp>
@@ -8,7 +9,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <unordered_set>
 #include <utility>
 
@@ -27,13 +27,13 @@ EdgeKey edgeKey(const glm::vec4& a, const glm::vec4& b) {
 
 struct EdgeKeyHash {
   std::size_t operator()(const EdgeKey& key) const {
-    std::size_t seed = 0;
+    std::uint64_t seed = 0;
     for (float v : key) {
       std::uint32_t bits;
       std::memcpy(&bits, &v, sizeof bits);
-      seed ^= std::hash<std::uint32_t>()(bits) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
+      seed = foldIntoHash(seed, bits);
     }
-    return seed;
+    return static_cast<std::size_t>(seed);
   }
 };
 

@@ -2,12 +2,13 @@
 
 #include "Mesh.h"
 
+#include "common/core/WholeNumber.h"
+
 #include <boost/endian/conversion.hpp>
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -42,13 +43,7 @@ std::string_view firstWord(std::string_view line) {
   return splitWords(line, &word, 1) == 1 ? word : std::string_view();
 }
 
-// Locale-independent, so a GUI locale with a decimal comma cannot break files.
-bool parseFloat(std::string_view word, float& value) {
-  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-  const char* end = word.data() + word.size();
-  const auto result = std::from_chars(word.data(), end, value);
-  return result.ec == std::errc() && result.ptr == end;
-}
+bool parseFloat(std::string_view word, float& value) { return parseWholeNumber(word, value) == std::errc(); }
 
 float littleEndianFloat(const char* bytes) {
   uint32_t bits;

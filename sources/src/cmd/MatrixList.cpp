@@ -1,6 +1,7 @@
 #include "MatrixList.h"
 
-#include <charconv>
+#include "common/core/WholeNumber.h"
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,14 +21,11 @@ enum class Parsed { number, notANumber, tooLarge };
 // parse (and are then refused as not finite), a magnitude too small for a
 // float becomes its nearest float.
 Parsed parseFloat(std::string_view word, float& value) {
-  if (!word.empty() && word.front() == '+') word.remove_prefix(1);
-  const char* end = word.data() + word.size();
-  const auto result = std::from_chars(word.data(), end, value);
-  if (result.ptr != end) return Parsed::notANumber;
-  if (result.ec == std::errc()) return Parsed::number;
-  if (result.ec != std::errc::result_out_of_range) return Parsed::notANumber;
+  const std::errc error = parseWholeNumber(word, value);
+  if (error == std::errc()) return Parsed::number;
+  if (error != std::errc::result_out_of_range) return Parsed::notANumber;
   double wide = 0;
-  if (std::from_chars(word.data(), end, wide).ec == std::errc()) {
+  if (parseWholeNumber(word, wide) == std::errc()) {
     if (std::fabs(wide) > double(std::numeric_limits<float>::max())) return Parsed::tooLarge;
     value = float(wide);
     return Parsed::number;

@@ -49,18 +49,17 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   primary.sort();
   if (!scatterEnabled || primary.size() == 0) return series;
 
-  int width = 0, height = 0;
-  double pixelSizeX = -1.0, pixelSizeY = -1.0;
+  TiffHeader header;
   try {
-    getImageSize(primary.paths.front(), width, height);
-    getTiffPixelSize(primary.paths.front(), pixelSizeX, pixelSizeY);
+    header = tiffHeader(primary.paths.front());
   } catch (const std::exception&) {
     // Whoever reads the projections reports the unreadable one.
     return series;
   }
+  const int width = static_cast<int>(header.sizeX), height = static_cast<int>(header.sizeY);
   if (width <= 0 || height <= 0) return series;
   ImageFileList merged;
-  merged.raw = {std::uint64_t(width), std::uint64_t(height), pixelSizeX, pixelSizeY};
+  merged.raw = {std::uint64_t(width), std::uint64_t(height), header.pixelSizeX, header.pixelSizeY};
   const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(float);
   for (const fs::path& path : primary.paths) {
     merged.addPath(mergedPath(path, std::uint64_t(width), std::uint64_t(height)));
@@ -94,7 +93,11 @@ MemoryImagePtr readMergedProjection(const std::string& path) {
   // The calibration of its projection, when that one is there to tell it.
   const std::string projection = path.substr(0, path.size() - tail.size()) + ".tif";
   try {
-    if (fs::exists(projection)) getTiffPixelSize(projection, image->pixelSizeX, image->pixelSizeY);
+    if (fs::exists(projection)) {
+      const TiffHeader header = tiffHeader(projection);
+      image->pixelSizeX = header.pixelSizeX;
+      image->pixelSizeY = header.pixelSizeY;
+    }
   } catch (const std::exception&) {
     image->pixelSizeX = image->pixelSizeY = -1.0;
   }

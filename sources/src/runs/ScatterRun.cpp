@@ -8,10 +8,10 @@
 #include "MCS/geometry/Meshed.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/PanelScene.h"
+#include "renderer/RenderNames.h"
 #include "runs/ScatterBlur.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <limits>
@@ -64,12 +64,6 @@ std::vector<glm::vec3> meshVertices(const ObjectSample& sample) {
   return vertices;
 }
 
-std::string indexed(const std::string& prefix, const char* part, int projection) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%04d", projection);
-  return prefix + part + number + ".tif";
-}
-
 // The engine appends the detected photons of every batch: the file starts
 // empty, or it would mix every run ever made in the project.
 void startPhaseSpaceFile(const std::string& path) {
@@ -111,7 +105,7 @@ void ScatterRun::setDrawFunctions(mcs::DrawPointFunction point, mcs::DrawSegment
 
 std::string ScatterRun::outputPrefix() const {
   return request_ == ScatterRequest::tomography ? world_.projectionsDirectory + "/MCS_"
-                                                : world_.projectDirectory + "/preview_MCS_";
+                                                : previewPrefix(world_.projectDirectory) + "MCS_";
 }
 
 // The engine draws tracks on its CPU path only.
@@ -263,7 +257,7 @@ void ScatterRun::writeImages(int projection, float factor) {
           wrapMemoryImage<float>(const_cast<float*>(pixels.data()), size_t(i.width), size_t(i.height), 1);
       image->pixelSizeX = i.pixelSizeX;
       image->pixelSizeY = i.pixelSizeY;
-      writeToTiffFile(indexed(i.prefix, part, i.projection), *image);
+      writeToTiffFile(seriesImageName(i.prefix + part, i.projection, "tif"), *image);
     };
     if (i.preview) {
       save("direct_", i.direct);

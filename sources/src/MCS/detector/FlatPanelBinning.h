@@ -2,8 +2,9 @@
 // Binning of one detected photon into the flat panel's direct or scatter image,
 // host and device: pixel by position across the panel, weight by the energy
 // response times the energy. On the device the add is atomic (photons of one
-// batch are binned concurrently and several may hit one pixel); the host bins
-// into one tally per thread and merges the tallies.
+// batch are binned concurrently and several may hit one pixel); the host
+// records the hits of each block of photons and adds them band by band of
+// panel rows, in photon order (PanelTally.h).
 
 #include <math.h>
 

@@ -24,14 +24,11 @@ void PanelTally::prepare(uint32_t n, int nx, int ny) {
   // Each band clears its own sums when it gathers its first block.
   sums_.resize(2 * static_cast<size_t>(nx) * static_cast<size_t>(ny));
   gathered_.assign(static_cast<size_t>(bands_), 0);
-  if (lockCount_ < bands_) {
-    bandLocks_.reset(new std::mutex[static_cast<size_t>(bands_)]);
-    lockCount_ = bands_;
-  }
-  if (blockSlots_ < blockCount()) {
-    binned_.reset(new std::atomic<bool>[static_cast<size_t>(blockCount())]());
-    blockSlots_ = blockCount();
-  }
+  // Neither mutexes nor atomics move: too few are replaced whole, never resized.
+  if (bandLocks_.size() < static_cast<size_t>(bands_))
+    bandLocks_ = std::vector<std::mutex>(static_cast<size_t>(bands_));
+  if (binned_.size() < static_cast<size_t>(blockCount()))
+    binned_ = std::vector<std::atomic<bool>>(static_cast<size_t>(blockCount()));
   for (int b = 0; b < blockCount(); ++b) binned_[b].store(false, std::memory_order_relaxed);
   final_.store(0, std::memory_order_relaxed);
   nextBand_.store(0, std::memory_order_relaxed);

@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -65,12 +64,10 @@ private:
   std::vector<uint32_t> bandEnds_;  // bands_ + 1 per block: where its bands start within its hits
   std::vector<float> sums_;         // 2 per pixel: the running sums of the blocks gathered so far
   std::vector<int> gathered_;       // per band: the blocks in its sums, the first ones
-  std::unique_ptr<std::mutex[]> bandLocks_;
-  std::unique_ptr<std::atomic<bool>[]> binned_;  // per block
-  std::atomic<int> final_{0};                    // blocks 0 .. final_ - 1 are binned
-  std::atomic<unsigned> nextBand_{0};            // the band the next binned block gathers
-  int lockCount_ = 0;
-  int blockSlots_ = 0;
+  std::vector<std::mutex> bandLocks_;        // at least one per band
+  std::vector<std::atomic<bool>> binned_;    // at least one per block
+  std::atomic<int> final_{0};                // blocks 0 .. final_ - 1 are binned
+  std::atomic<unsigned> nextBand_{0};        // the band the next binned block gathers
 };
 
 }  // namespace mcs

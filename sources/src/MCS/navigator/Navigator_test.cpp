@@ -43,6 +43,12 @@ protected:
                           scene.params, drawing);
   }
 
+  // Every photon of the store, stepped until it stops.
+  void transport(ParticleBuilder& store) {
+    cpu_photon_navigator(store.particles, store.states, 0, store.nbParticles, scene.objects(), scene.materialOfObject(),
+                         scene.water, scene.tables.hostTable, scene.params, drawing);
+  }
+
   NavigatorScene scene;
   KissState state = kissStateFromSeed(11);
   NavigatorDrawing drawing;
@@ -98,8 +104,7 @@ TEST_F(NavigatorTest, CpuLoopStopsAPhotonAfterMaxStepsPlusOne) {
   ParticleBuilder store(1, 1, false);
   store.particles[0] = photonAt(glm::vec3(0, 0, -0.4f), glm::vec3(0, 0, 1), 0.06f);
   kvr::log::CaptureSink log;
-  cpu_photon_navigator(store, scene.objects(), scene.materialOfObject(), scene.water, scene.tables.hostTable,
-                       scene.params, 1, drawing);
+  transport(store);
   EXPECT_EQ(store.particles[0].status, PHOTON_IN_FLIGHT);
   EXPECT_EQ(store.particles[0].currentObject, 0);  // entered and left the first box: two steps
   EXPECT_TRUE(log.contains("Simulation reach max number of steps for particle:2"));
@@ -153,8 +158,7 @@ TEST_P(NarrowBeam, DirectFractionFollowsBeerLambert) {
   ParticleBuilder store(n, 5, false);
   for (uint32_t i = 0; i < n; ++i)
     store.particles[i] = photonAt(glm::vec3(offset, -0.3f), glm::vec3(0, 0, 1), 0.06f);
-  cpu_photon_navigator(store, scene.objects(), scene.materialOfObject(), scene.water, scene.tables.hostTable,
-                       scene.params, 0, drawing);
+  transport(store);
   double direct = 0;
   for (uint32_t i = 0; i < n; ++i)
     direct += store.particles[i].status == PHOTON_DETECTED && store.particles[i].scatterCount == 0;
@@ -177,8 +181,7 @@ TEST_P(ScatterOrder, SecondScatteringKillsOnlyUnderALimitOfOne) {
   ParticleBuilder store(n, 9, false);
   for (uint32_t i = 0; i < n; ++i)
     store.particles[i] = photonAt(glm::vec3(0, 0, -0.3f), glm::vec3(0, 0, 1), 0.06f);
-  cpu_photon_navigator(store, scene.objects(), scene.materialOfObject(), scene.water, scene.tables.hostTable,
-                       scene.params, 0, drawing);
+  transport(store);
   int maxCount = 0, killedAtTwo = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const Particle& p = store.particles[i];

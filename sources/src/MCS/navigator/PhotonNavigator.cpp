@@ -1,15 +1,9 @@
 #include "MCS/navigator/PhotonNavigator.h"
 
-#include <omp.h>
-
-#include <algorithm>
-
-#include "common/core/ChunkCrew.h"
 #include "common/core/Device.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
-#include "MCS/global/ParticleBuilder.h"
 #include "MCS/navigator/NavigatorStep.h"
 
 namespace mcs {
@@ -49,23 +43,6 @@ void photon_navigator_step(Particle& photon, KissState& state, BaseObject** obje
   // colours use the energy before the interaction, kept in the outcome.
   const StepOutcome out = navigatorStep(photon, state, objects, materialOfObject, materials, table, params);
   if (out.moved) drawStep(drawing, photon, objects, out);
-}
-
-void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const int* materialOfObject,
-                          const MaterialsTable& materials, const PhotonCrossSectionTable& table,
-                          const GlobalSimulationParameters& params, int nbThreads, const NavigatorDrawing& drawing) {
-  // Photons differ widely in cost (one that misses the sample takes two steps,
-  // one through it dozens) and the source emits them in order across the
-  // field, so equal static shares leave threads idle: small chunks instead,
-  // taken by whichever thread is free.
-  constexpr uint32_t kPhotonsPerChunk = 64;
-  const uint32_t n = store.nbParticles;
-  const int threads = nbThreads > 0 ? nbThreads : omp_get_max_threads();
-  kvr::shareChunks(static_cast<int>((n + kPhotonsPerChunk - 1) / kPhotonsPerChunk), threads, [&](int chunk) {
-    const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerChunk;
-    cpu_photon_navigator(store.particles, store.states, begin, std::min(n, begin + kPhotonsPerChunk), objects,
-                         materialOfObject, materials, table, params, drawing);
-  });
 }
 
 void cpu_photon_navigator(Particle* particles, KissState* states, uint32_t begin, uint32_t end, BaseObject** objects,

@@ -1,7 +1,8 @@
 #pragma once
 // Moves every photon of a batch through the scene until it is absorbed, leaves
-// the world, is detected or runs out of steps: on the host (OpenMP, with
-// optional drawing of each step) or on the GPU (one thread per photon).
+// the world, is detected or runs out of steps: on the host (a block of photons
+// per call, with optional drawing of each step) or on the GPU (one thread per
+// photon).
 
 #include <functional>
 
@@ -15,8 +16,6 @@
 #include "MCS/processes/PhotonCrossSectionTable.h"
 
 namespace mcs {
-
-class ParticleBuilder;
 
 using DrawPointFunction = std::function<void(glm::vec3 position, glm::vec3 colour)>;
 using DrawSegmentFunction = std::function<void(glm::vec3 start, glm::vec3 end, glm::vec3 colour)>;
@@ -34,16 +33,11 @@ void photon_navigator_step(Particle& photon, KissState& state, BaseObject** obje
                            const MaterialsTable& materials, const PhotonCrossSectionTable& table,
                            const GlobalSimulationParameters& params, const NavigatorDrawing& drawing);
 
-// The host batch: every photon in flight is stepped until it stops, or until it
-// has taken maxSteps + 1 steps (a warning; it stays in flight and is ignored).
-// nbThreads <= 0: the OpenMP maximum.
-void cpu_photon_navigator(ParticleBuilder& store, BaseObject** objects, const int* materialOfObject,
-                          const MaterialsTable& materials, const PhotonCrossSectionTable& table,
-                          const GlobalSimulationParameters& params, int nbThreads, const NavigatorDrawing& drawing);
-
-// The same for host photons begin .. end - 1, on the calling thread: a batch
-// transported in blocks that any thread may take (each photon has its own
-// random state, so the blocks' order changes no photon).
+// Host photons begin .. end - 1, on the calling thread: every photon in flight
+// is stepped until it stops, or until it has taken maxSteps + 1 steps (a
+// warning; it stays in flight and is ignored). A batch is transported in
+// blocks that any thread may take (each photon has its own random state, so
+// the blocks' order changes no photon).
 void cpu_photon_navigator(Particle* particles, KissState* states, uint32_t begin, uint32_t end, BaseObject** objects,
                           const int* materialOfObject, const MaterialsTable& materials,
                           const PhotonCrossSectionTable& table, const GlobalSimulationParameters& params,

@@ -1,12 +1,10 @@
 #include "MCS/sources/ConeBeamSource.h"
 
-#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/global/ParticleBuilder.h"
@@ -79,18 +77,6 @@ void ConeBeamSource::gpu_generate_primaries(std::shared_ptr<ParticleBuilder> sto
   (void)threadsPerBlock;
   kvr::throwNoCuda("ConeBeamSource::gpu_generate_primaries", __FILE__, __LINE__);
 #endif
-}
-
-void ConeBeamSource::cpu_generate_primaries(std::shared_ptr<ParticleBuilder> store) {
-  if (size == 0) throw std::runtime_error("ERROR in gpu_generate_primaries. No spectrum set.");
-  constexpr uint32_t kPhotonsPerChunk = 4096;
-  const uint32_t n = store->nbParticles;
-  kvr::shareChunks(static_cast<int>((n + kPhotonsPerChunk - 1) / kPhotonsPerChunk), kvr::threadsForNewTeam(),
-                   [&](int chunk) {
-                     const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerChunk;
-                     cpu_generate_primaries(store->particles, store->states, begin,
-                                            std::min(n, begin + kPhotonsPerChunk));
-                   });
 }
 
 void ConeBeamSource::cpu_generate_primaries(Particle* particles, KissState* states, uint32_t begin,

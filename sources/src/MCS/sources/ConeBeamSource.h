@@ -43,7 +43,6 @@ public:
 
   // Overwrite every photon (start object 0, the world box) with a primary.
   void gpu_generate_primaries(std::shared_ptr<ParticleBuilder> store, unsigned threadsPerBlock);
-  void cpu_generate_primaries(std::shared_ptr<ParticleBuilder> store);
   // The same for host photons begin .. end - 1 only, so that a batch can be
   // generated in blocks on any thread; each photon draws from its own state,
   // so the blocks' order changes no photon.

@@ -22,6 +22,9 @@ struct SourceRun {
     source.set_orientation(0.0f, -kHalfPi, 0.0f);
     source.set_aperture(aperture);
   }
+  // Fresh primaries in every photon of the store.
+  void generate() { source.cpu_generate_primaries(store->particles, store->states, 0, store->nbParticles); }
+
   ConeBeamSource source;
   std::shared_ptr<ParticleBuilder> store;
 };
@@ -66,7 +69,7 @@ TEST(ConeBeamSource, PrimariesStartAtTheSourceInTheWorldBox) {
   SourceRun run(0.0, 1000);
   run.store->particles[5].scatterCount = 9;
   run.store->particles[5].lastObject = 3;
-  run.source.cpu_generate_primaries(run.store);
+  run.generate();
   for (uint32_t i = 0; i < run.store->nbParticles; ++i) {
     const Particle& p = run.store->particles[i];
     ASSERT_EQ(p.position, run.source.position);
@@ -84,7 +87,7 @@ TEST(ConeBeamSource, PrimariesStartAtTheSourceInTheWorldBox) {
 TEST(ConeBeamSource, DirectionsFillTheConeUniformlyInSolidAngle) {
   const double aperture = 0.4;
   SourceRun run(aperture);
-  run.source.cpu_generate_primaries(run.store);
+  run.generate();
   const int nbBins = 10;
   std::vector<double> counts(nbBins, 0.0);
   const double lo = std::cos(aperture);
@@ -106,7 +109,7 @@ TEST(ConeBeamSource, DirectionsFillTheConeUniformlyInSolidAngle) {
 TEST(ConeBeamSource, LineFrequenciesFollowTheFluxFractions) {
   SourceRun run(0.1);
   run.source.set_energySpectrum({30000.0f, 50000.0f, 70000.0f}, {1.0f, 2.0f, 5.0f});
-  run.source.cpu_generate_primaries(run.store);
+  run.generate();
   const float lines[3] = {0.03f, 0.05f, 0.07f};
   const double fractions[3] = {1.0 / 8, 2.0 / 8, 5.0 / 8};
   double counts[3] = {0, 0, 0};

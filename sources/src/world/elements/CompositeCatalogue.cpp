@@ -15,6 +15,14 @@ void logCreationFailure(const std::string& formula) {
                  << formula;
 }
 
+// An entry's material leaves the catalogue. When the entry came from a file it
+// is cached under its formula too: asked for by that formula it would still
+// carry the entry's name, so the formula gives a material of its own from now
+// on. The entry's name keeps it for this run (see makeEntryMaterial).
+void retireEntryMaterial(const std::string& name, const std::shared_ptr<CompositeMaterial>& material) {
+  formulacache::forgetAllBut(name, material);
+}
+
 }  // namespace
 
 void PeriodicTable::loadCompositeMaterials(const boost::filesystem::path& builtinFile,
@@ -76,6 +84,7 @@ bool PeriodicTable::removeCompositeMaterial(const std::string& name) {
     KVR_LOG(warning) << "Can't remove builtin composite material " << name;
     return false;
   }
+  retireEntryMaterial(name, it->second);
   compositeMaterials_.erase(it);
   saveUserCompositeMaterials();
   return true;
@@ -93,10 +102,7 @@ bool PeriodicTable::modifyCompositeMaterial(const std::string& name, const std::
     KVR_LOG(warning) << "Can't modify composite material " << name << " with invalid formula " << formula;
     return false;
   }
-  // The earlier material stays cached under the entry's formula when the entry
-  // came from a file: asked for by that formula it would still carry the
-  // entry's name. Asked for again, the formula gives a material of its own.
-  formulacache::forget(it->second);
+  retireEntryMaterial(name, it->second);
   it->second = material;
   formulacache::put(name, material);
   saveUserCompositeMaterials();

@@ -161,20 +161,32 @@ TEST_F(Catalogue, AddRemoveAndModifyRewriteTheUserFile) {
 }
 
 // An entry read from the user file is cached under its formula too; once the
-// entry is edited, that formula no longer answers with a material that carries
-// the entry's name and its old composition.
-TEST_F(Catalogue, AnEditedEntrysOldFormulaNoLongerCarriesTheEntrysName) {
+// entry is edited or removed, that formula no longer answers with a material
+// that carries the entry's name and its old composition. The name gives the
+// entry's new material, or after a removal the one it had, for whatever in
+// this run already names it.
+TEST_F(Catalogue, AnEditedOrRemovedEntrysOldFormulaNoLongerCarriesTheEntrysName) {
+  struct Case {
+    const char* name;
+    const char* formula;
+    bool removed;
+  };
   boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
-  kvr::test::writeFile(user(), "h\ncsvResin;H8C5O2Hf;1.19\n");
-  catalogue.loadCompositeMaterials(builtin(), user());
-  const auto loaded = catalogue.getCompositeMaterial("csvResin");
-  ASSERT_EQ(catalogue.getMaterialFromFormula("H8C5O2Hf"), loaded);
-  ASSERT_TRUE(catalogue.modifyCompositeMaterial("csvResin", "H2O", 2000));
-  const auto byFormula = catalogue.getMaterialFromFormula("H8C5O2Hf");
-  EXPECT_NE(byFormula, loaded);
-  EXPECT_EQ(byFormula->friendlyName, "H8C5O2Hf");
-  EXPECT_EQ(byFormula->name, "H8C5O2Hf");
-  EXPECT_EQ(catalogue.getMaterialFromFormula("", "csvResin"), catalogue.getCompositeMaterial("csvResin"));
+  for (const Case& c : {Case{"csvResin", "H8C5O2Hf", false}, Case{"csvVarnish", "H6C4O3Zr", true}}) {
+    SCOPED_TRACE(c.name);
+    kvr::test::writeFile(user(), std::string("h\n") + c.name + ";" + c.formula + ";1.19\n");
+    catalogue.loadCompositeMaterials(builtin(), user());
+    const auto loaded = catalogue.getCompositeMaterial(c.name);
+    ASSERT_EQ(catalogue.getMaterialFromFormula(c.formula), loaded);
+    ASSERT_TRUE(c.removed ? catalogue.removeCompositeMaterial(c.name)
+                          : catalogue.modifyCompositeMaterial(c.name, "H2O", 2000));
+    const auto byFormula = catalogue.getMaterialFromFormula(c.formula);
+    EXPECT_NE(byFormula, loaded);
+    EXPECT_EQ(byFormula->friendlyName, c.formula);
+    EXPECT_EQ(byFormula->name, c.formula);
+    const auto entry = c.removed ? loaded : catalogue.getCompositeMaterial(c.name);
+    EXPECT_EQ(catalogue.getMaterialFromFormula("", c.name), entry);
+  }
 }
 
 // A full disk while the user file is written: the file keeps the entries of

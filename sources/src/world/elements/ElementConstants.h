@@ -18,6 +18,9 @@ inline double wavelengthFromKeV(double keV) {
 // Wavelength in metres of a photon of energy eV (the unit of the spectra).
 inline double wavelengthFromEV(double eV) { return kPlanckTimesLightSpeed / (eV * kElementaryCharge); }
 
+// Energy in eV of a photon of this wavelength in metres.
+inline double eVFromWavelength(double wavelength) { return kPlanckTimesLightSpeed / (wavelength * kElementaryCharge); }
+
 // λ² r_e N_A: multiplied by f / (2π A) it gives δ/ρ (f1) or β/ρ (f2) in m3/kg.
 inline double opticalConstantFactor(double wavelength) {
   return wavelength * wavelength * kClassicalElectronRadius * kAvogadro;

@@ -42,10 +42,11 @@ bool contains(const std::string& key) {
   return entries().count(key) != 0;
 }
 
-void forget(const std::shared_ptr<CompositeMaterial>& material) {
+void forgetAllBut(const std::string& kept, const std::shared_ptr<CompositeMaterial>& material) {
   std::lock_guard<std::mutex> lock(mutex());
   auto& map = entries();
-  for (auto it = map.begin(); it != map.end();) it = it->second == material ? map.erase(it) : std::next(it);
+  for (auto it = map.begin(); it != map.end();)
+    it = it->second == material && it->first != kept ? map.erase(it) : std::next(it);
 }
 
 bool isPlainFileName(const std::string& text) {

@@ -18,8 +18,8 @@ std::map<std::string, std::shared_ptr<CompositeMaterial>>& entries();
 void put(const std::string& key, std::shared_ptr<CompositeMaterial> material);
 void putIfAbsent(const std::string& key, std::shared_ptr<CompositeMaterial> material);
 bool contains(const std::string& key);
-// Lock, then drop every key that holds this material.
-void forget(const std::shared_ptr<CompositeMaterial>& material);
+// Lock, then drop every key but `kept` that holds this material.
+void forgetAllBut(const std::string& kept, const std::shared_ptr<CompositeMaterial>& material);
 
 // A file name without folders, drive or parent references.
 bool isPlainFileName(const std::string& text);

@@ -92,10 +92,7 @@ std::pair<double, double> PeriodicTable::energyRange() const {
     any = true;
   }
   if (!any) return {0.0, 0.0};
-  const auto eV = [](double wavelength) {
-    return elements::kPlanckTimesLightSpeed / (wavelength * elements::kElementaryCharge);
-  };
-  return {eV(longest), eV(shortest)};
+  return {elements::eVFromWavelength(longest), elements::eVFromWavelength(shortest)};
 }
 
 PeriodicTable::Data PeriodicTable::spectrum(const std::string& symbolOrName, double wavelength) const {

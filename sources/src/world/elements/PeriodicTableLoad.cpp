@@ -62,18 +62,16 @@ PeriodicTable::Data xcomRecord(const std::array<float, 8>& record, double wavele
           total * wavelength / (2.0 * elements::kTwoPi), k * lastFfastRow.f1};
 }
 
+struct ReadFailure {
+  bool badContent;  // std::invalid_argument, else std::runtime_error
+  std::string message;
+};
+
 // What reading one element's two files gives: its table, or the failure that
 // load reports when it reaches that element.
 struct ElementRead {
   std::map<double, PeriodicTable::Data> table;
-  bool failed = false;
-  bool badContent = false;  // std::invalid_argument, else std::runtime_error
-  std::string message;
-};
-
-struct ReadFailure {
-  bool badContent;
-  std::string message;
+  std::optional<ReadFailure> failure;
 };
 
 // The whole file, or nullopt when it does not open.
@@ -173,9 +171,7 @@ ElementRead readElement(const std::string& resourcesDir, int atomicNumber, doubl
     readXcom(resourcesDir + "/elements/XCOMCrossSections/" + number + ".bin", atomicNumber, atomicWeight,
              maxEnergyKeV, lastRow, read.table);
   } catch (const ReadFailure& failure) {
-    read.failed = true;
-    read.badContent = failure.badContent;
-    read.message = failure.message;
+    read.failure = failure;
   }
   return read;
 }
@@ -210,9 +206,9 @@ void PeriodicTable::load(const std::string& resourcesDir) {
     tables_.emplace_back();
     if (progress_) progress_(static_cast<double>(z) * 100.0 / static_cast<double>(n1), symbols_[z]);
     ElementRead& read = reads[z];
-    if (read.failed) {
-      if (read.badContent) KVR_THROW(std::invalid_argument, read.message);
-      KVR_THROW(std::runtime_error, read.message);
+    if (read.failure) {
+      if (read.failure->badContent) KVR_THROW(std::invalid_argument, read.failure->message);
+      KVR_THROW(std::runtime_error, read.failure->message);
     }
     tables_.back() = std::move(read.table);
   }
