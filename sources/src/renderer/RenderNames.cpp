@@ -1,5 +1,7 @@
 #include "RenderNames.h"
 
+#include "world/ResultFiles.h"
+
 #include <cstdio>
 
 namespace {
@@ -13,7 +15,7 @@ std::string zeroFilled(int value, int digits) {
 }  // namespace
 
 std::string seriesImageName(const std::string& seriesPrefix, int index, const std::string& format) {
-  return seriesPrefix + zeroFilled(index, 4) + "." + format;
+  return seriesFileName(seriesPrefix, index, "." + format);
 }
 
 std::string componentImageName(const std::string& seriesPrefix, int index, int band, const std::string& format) {

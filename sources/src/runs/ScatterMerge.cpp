@@ -2,22 +2,20 @@
 
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
+#include "world/ResultFiles.h"
 #include "world/World.h"
 #include "runs/RunFiles.h"
 #include "common/image/AtomicFile.h"
 #include "runs/StepProgress.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace runs {
 
 namespace {
 
 std::string numbered(const std::string& folder, const char* stem, int index) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%04d", index);
-  return folder + "/" + stem + number;
+  return folder + "/" + seriesFileName(stem, index, "");
 }
 
 // A float32 image of one slice, read and checked; the message names the file.

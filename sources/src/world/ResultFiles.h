@@ -17,8 +17,9 @@ class World;
 enum class ResultKind { Projections, Reconstructions, Temporary };
 
 // The name of image `index` of a series: prefix + the index zero-filled to
-// four digits + extension, as "proj_" 7 ".tif" gives "proj_0007.tif".
-std::string seriesFileName(const char* prefix, int index, const char* extension);
+// four digits (longer ones in full) + extension, as "proj_" 7 ".tif" gives
+// "proj_0007.tif". The renderer names its images so.
+std::string seriesFileName(const std::string& prefix, int index, const std::string& extension);
 
 // The width and height of a series image; -1 x -1, logged, when its header
 // cannot be read; none when the file is not there (also when it was deleted

@@ -39,10 +39,10 @@ bool anyFileWithExtension(const std::string& folder, const char* ext1, const cha
 
 }  // namespace
 
-std::string seriesFileName(const char* prefix, int index, const char* extension) {
+std::string seriesFileName(const std::string& prefix, int index, const std::string& extension) {
   char number[16];
   std::snprintf(number, sizeof number, "%04d", index);
-  return prefix + std::string(number) + extension;
+  return prefix + number + extension;
 }
 
 std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image) {
