@@ -1060,15 +1060,13 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImReadWorker</name>
     <message>
-        <location filename="../../workers/ImReadWorker.cpp" line="+45"/>
-        <location line="+17"/>
+        <location filename="../../workers/ImReadWorker.cpp" line="+47"/>
         <source>Missing file: </source>
         <translation>Fichier manquant&#xa0;: </translation>
     </message>
     <message>
-        <location line="-13"/>
+        <location line="+4"/>
         <location line="+3"/>
-        <location line="+16"/>
         <source>Error while loading the image : </source>
         <translation>Erreur lors du chargement de l&apos;image&#xa0;: </translation>
     </message>
@@ -2014,7 +2012,7 @@ trajectoires</translation>
 <context>
     <name>MonteCarloWidget</name>
     <message>
-        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+132"/>
+        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+121"/>
         <source>%1 %2 lies outside %3 to %4; the run uses it as it is.</source>
         <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
     </message>
@@ -2321,7 +2319,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+66"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+67"/>
         <source>Time remaining: </source>
         <translation>Temps restant&#xa0;: </translation>
     </message>
@@ -2489,24 +2487,24 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+276"/>
+        <location line="+278"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-253"/>
+        <location line="-255"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+11"/>
-        <location line="+223"/>
+        <location line="+225"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-233"/>
+        <location line="-235"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2521,7 +2519,7 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+151"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
@@ -2568,7 +2566,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+35"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2580,7 +2578,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+40"/>
         <location line="+7"/>
         <location line="+65"/>
         <location line="+12"/>
@@ -2612,7 +2610,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+252"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+263"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2632,7 +2630,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Chargement...</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+38"/>
         <source>Error while computing preview image, please check the log file.</source>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2649,7 +2647,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+34"/>
         <location line="+4"/>
         <source>File doesn&apos;t exists: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
@@ -2794,17 +2792,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+1"/>
-        <location line="+62"/>
+        <location line="+60"/>
         <source> to </source>
         <translation> en </translation>
     </message>
     <message>
-        <location line="-56"/>
+        <location line="-54"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+18"/>
         <source> pixels: </source>
         <translation> pixels&#xa0;: </translation>
     </message>
@@ -3695,7 +3693,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+157"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+163"/>
         <source>Copying mesh files into the project: %v of %m</source>
         <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
     </message>
@@ -4427,7 +4425,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+163"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+165"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
