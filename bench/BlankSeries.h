@@ -14,11 +14,14 @@
 
 constexpr int kBlankImageSide = 64;
 
-inline void writeBlankSeries(const std::string& folder, int projections, int references, int darks) {
+// With a prefix, every name begins with it ("scan_proj_0000.tif"): images
+// that are no series of this system's.
+inline void writeBlankSeries(const std::string& folder, int projections, int references, int darks,
+                             const std::string& prefix = {}) {
   boost::filesystem::create_directories(folder);
   const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, kBlankImageSide, kBlankImageSide, 1);
   const std::pair<const char*, int> series[] = {{"proj_", projections}, {"ref_", references}, {"dark_", darks}};
-  for (const auto& [prefix, count] : series)
+  for (const auto& [seriesPrefix, count] : series)
     for (int i = 0; i < count; ++i)
-      writeToTiffFile(boost::filesystem::path(folder) / seriesFileName(prefix, i, ".tif"), *image);
+      writeToTiffFile(boost::filesystem::path(folder) / (prefix + seriesFileName(seriesPrefix, i, ".tif")), *image);
 }

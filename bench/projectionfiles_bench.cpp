@@ -7,6 +7,12 @@
 // read again as after a run or a removal, then asked: counters
 // longest_stall_ms, the longest time the event loop does not turn, and
 // listed_ms, until the answer is there. The target is a stall below 100 ms.
+//
+// BM_ChangeGateLooks: what the gate reads, on the GUI thread, before a change
+// of the open project may go: the names in the folders, for the results the
+// change would delete. Argument 0: the series is there (the question follows);
+// 1: the folder holds 3640 other files and no result (every name is read).
+// Counter look_ms, the longest look; the target is below 5 ms.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,8 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "BlankSeries.h"
 #include "StallMeter.h"
+#include "interface/bus/ChangeGate.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectDocument.h"
 
@@ -55,6 +64,31 @@ void BM_ProjectionFilesAnswered(benchmark::State& state) {
   state.counters["listed_ms"] = listedMs;
 }
 
+void BM_ChangeGateLooks(benchmark::State& state) {
+  const bool series = state.range(0) == 0;
+  QTemporaryDir root;
+  World world;
+  world.projectLoaded = true;
+  world.projectionsDirectory = root.path().toStdString() + "/projections";
+  world.reconstructionDirectory = root.path().toStdString() + "/reconstruction";
+  world.width = world.height = kBlankImageSide;
+  world.n = 3600;
+  world.Nrefs = world.Ndarks = 20;
+  // The other files are named as a user's scans: none is a result.
+  writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks, series ? "" : "scan_");
+  double longestMs = 0;
+  bool found = false;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    found = gate::storedResults(world, gate::Guarded::Radiographs).any();
+    longestMs = std::max(longestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  if (found != series) state.SkipWithError("the look did not see what the folder holds");
+  state.counters["look_ms"] = longestMs;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ChangeGateLooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ProjectionFilesAnswered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

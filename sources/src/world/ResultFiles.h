@@ -14,7 +14,13 @@
 
 class World;
 
-enum class ResultKind { Projections, Reconstructions, Temporary };
+// Projections: every image of the projections folder (the series, the
+// merged series and the scatter images). Scatter: only the merged series and
+// the scatter images it is made from, which the Monte Carlo settings make
+// stale while the radiographs stay right.
+// Preview: the preview images in the project folder, of the renderer and of
+// the Monte Carlo.
+enum class ResultKind { Projections, Reconstructions, Temporary, Scatter, Preview };
 
 // The name of image `index` of a series: prefix + the index zero-filled to
 // four digits (longer ones in full) + extension, as "proj_" 7 ".tif" gives
@@ -37,6 +43,14 @@ bool holdsCompleteSeries(const World& world, const SeriesImageSize& sizeOf);
 
 // The folder a World keeps results of that kind in; empty when it has none.
 std::string resultFolder(const World& world, ResultKind kind);
+
+// Whether `folder` holds a result that a removal of that kind would delete
+// and that a user would miss: the images and volumes, not the caches beside
+// them (mean flat and dark images, preprocessed stacks, cut writes). Reads
+// the folder's names only, so that it can be asked on the GUI thread at the
+// moment a change is made; a folder that cannot be read counts as holding
+// results (what it holds is not known).
+bool holdsStoredResults(const std::string& folder, ResultKind kind);
 
 // What a removal could not do.
 struct RemovalReport {

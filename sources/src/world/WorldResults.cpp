@@ -25,6 +25,8 @@ const std::regex kProjectionFiles(
     R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|)"
     R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf))");
+const std::regex kScatterFiles(R"((proj_\d{4,}x\d+x1\.raw)|(MCS_scatter_filtered_\d{4,}\.tif))");
+const std::regex kPreviewFiles(R"(preview_[A-Za-z_]+_\d{4,}(_component_\d{3,})?\.(tif|edf|raw))");
 const std::regex kTemporaryFiles(
     R"((processedProjs_\d+x\d+x\d+\.raw(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 
@@ -95,6 +97,10 @@ const std::regex& resultNames(ResultKind kind) {
       return kProjectionFiles;
     case ResultKind::Reconstructions:
       return kReconstructionFiles;
+    case ResultKind::Scatter:
+      return kScatterFiles;
+    case ResultKind::Preview:
+      return kPreviewFiles;
     case ResultKind::Temporary:
       break;
   }
@@ -106,13 +112,52 @@ const std::regex& resultNames(ResultKind kind) {
 std::string resultFolder(const World& world, ResultKind kind) {
   switch (kind) {
     case ResultKind::Projections:
+    case ResultKind::Scatter:
       return world.projectionsDirectory;
     case ResultKind::Reconstructions:
       return world.reconstructionDirectory;
+    case ResultKind::Preview:
+      return world.projectDirectory;
     case ResultKind::Temporary:
       break;
   }
   return world.temporaryDirectory();
+}
+
+namespace {
+
+// The images a user keeps among the names a removal deletes; the prefix
+// test keeps the regular expression off the other files of a large folder.
+bool isStoredResult(const std::string& name, ResultKind kind) {
+  const auto startsWith = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  switch (kind) {
+    case ResultKind::Projections:
+      if (!startsWith("proj_") && !startsWith("ref_") && !startsWith("dark_") && !startsWith("MCS_")) return false;
+      return std::regex_match(name, kProjectionFiles);
+    case ResultKind::Scatter:
+      return (startsWith("proj_") || startsWith("MCS_")) && std::regex_match(name, kScatterFiles);
+    case ResultKind::Reconstructions:
+      return (startsWith("rec_") || startsWith("slice_")) && std::regex_match(name, kReconstructionFiles);
+    case ResultKind::Temporary:
+    case ResultKind::Preview:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool holdsStoredResults(const std::string& folder, ResultKind kind) {
+  if (folder.empty()) return false;
+  boost::system::error_code status;
+  const fs::file_status found = fs::status(folder, status);
+  if (found.type() == fs::file_not_found) return false;
+  if (found.type() == fs::status_error) return true;
+  if (!fs::is_directory(found)) return false;
+  boost::system::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing))
+    if (isStoredResult(it->path().filename().string(), kind)) return true;
+  return static_cast<bool>(listing);
 }
 
 RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress) {

@@ -128,6 +128,54 @@ TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
   EXPECT_TRUE(fs::exists(tmp / "keep.tif"));
 }
 
+// What a change asks about before it goes: the images and volumes a removal
+// of that kind would delete, never the caches or the user's own files.
+TEST_F(ResultFiles, StoredResultsAreTheImagesARemovalWouldDelete) {
+  struct Case {
+    const char* name;
+    bool projections, scatter, reconstructions;
+  };
+  const Case cases[] = {
+      {"proj_0000.tif", true, false, false},
+      {"ref_0012.edf", true, false, false},
+      {"dark_10000.tif", true, false, false},
+      {"proj_0000_component_002.tif", true, false, false},
+      {"proj_0003512x256x1.raw", true, true, false},
+      {"MCS_scatter_filtered_0010.tif", true, true, false},
+      {"rec_512x512x512.raw", false, false, true},
+      {"slice_7_512x512x1.raw", false, false, true},
+      // caches, cut writes and the user's files
+      {"meanFlat_4x3.raw", false, false, false},
+      {"proj_0007.tif.4242-3.part", false, false, false},
+      {"holiday.tif", false, false, false},
+      {"proj_12.tif", false, false, false},
+      {"notes.raw", false, false, false},
+  };
+  const fs::path folder = dir.path() / "results";
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    touch(folder / "readme.txt");
+    touch(folder / c.name);
+    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Projections), c.projections) << c.name;
+    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Scatter), c.scatter) << c.name;
+    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Reconstructions), c.reconstructions) << c.name;
+  }
+  EXPECT_FALSE(holdsStoredResults((dir.path() / "missing").string(), ResultKind::Projections));
+  EXPECT_FALSE(holdsStoredResults("", ResultKind::Projections));
+}
+
+TEST_F(ResultFiles, AScatterRemovalKeepsTheRadiographs) {
+  const fs::path p(w.projectionsDirectory);
+  for (const char* name : {"proj_0000.tif", "ref_0000.tif", "dark_0000.tif", "proj_0000x4x1.raw",
+                           "MCS_scatter_filtered_0000.tif", "proj_0001x4x1.raw.17-1.part"})
+    touch(p / name);
+  EXPECT_TRUE(removeResultFiles(resultFolder(w, ResultKind::Scatter), ResultKind::Scatter).complete());
+  for (const char* gone : {"proj_0000x4x1.raw", "MCS_scatter_filtered_0000.tif", "proj_0001x4x1.raw.17-1.part"})
+    EXPECT_FALSE(has(gone)) << gone;
+  for (const char* kept : {"proj_0000.tif", "ref_0000.tif", "dark_0000.tif"}) EXPECT_TRUE(has(kept)) << kept;
+}
+
 TEST_F(ResultFiles, AMissingFolderHasNothingToDelete) {
   for (const std::string& folder : {dir.file("none"), std::string()}) {
     const RemovalReport report = removeResultFiles(folder, ResultKind::Reconstructions);

@@ -1,7 +1,8 @@
 // The scatter simulation as the user runs it: enabled over stored
-// radiographs (the guard's box), a Monte Carlo preview at the preview angle
-// and its four images, photon tracks drawn in the 3-D view and cleared, then
-// a full acquisition with scatter through its three stages.
+// radiographs (which stay), a Monte Carlo preview at the preview angle and
+// its four images, photon tracks drawn in the 3-D view and cleared, a full
+// acquisition with scatter through its three stages, then a scatter setting
+// changed: the question, the merged series and its reconstruction gone.
 
 #include "interface/acceptance/RunsSupport_test.h"
 
@@ -18,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -99,14 +102,15 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   ASSERT_TRUE(waitForRunEnd());
   ASSERT_EQ(projectionsFiles("proj_*").size(), 36);
 
-  // Enabling scatter over stored radiographs: the guard asks, they go.
+  // Enabling scatter over stored radiographs: they stay right without
+  // scatter, and no merged series is there yet: nothing is asked, nothing goes.
   selectTreeItem("Scatter Simulation (beta)");
-  answers.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
   auto* enable = named<QCheckBox>("enableScatterSimulationCheckBox");
   ASSERT_NE(enable, nullptr);
   enable->click();
   EXPECT_TRUE(world().scatterSimulationEnabled);
-  EXPECT_TRUE(waitFor([&] { return projectionsFiles("*.tif").isEmpty(); })) << "the radiographs stayed";
+  kvr::test::settle(300);
+  EXPECT_EQ(projectionsFiles("proj_*.tif").size(), 36) << "the radiographs without scatter went";
   auto* photons = named<SpinBox>("NparticlesSpinBox");
   ASSERT_NE(photons, nullptr);
   EXPECT_DOUBLE_EQ(photons->value(), 1e5);
@@ -157,6 +161,8 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   showTab(&tab);
   steps.clear();
   const int doneBefore = logLines("Simulation done");
+  // The radiographs of the first run are still there: the run asks before it replaces them.
+  answers.answerMessageBox(QMessageBox::Yes, "Warning!");
   clickRun();
   ASSERT_TRUE(waitForRunEnd(240000));
   QStringList stages = steps;
@@ -196,6 +202,33 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   ASSERT_TRUE(waitFor([&] { return !reconstruction.isRunning; }, 120000));
   EXPECT_EQ(logLines("Reconstructing from: Projections with scatter (36 merged images)"), 1);
   EXPECT_EQ(logLines("Reconstruction input: Projections with scatter (36 merged images)"), 1);
+  const QString volumes = QString::fromStdString(world().reconstructionDirectory);
+  const auto reconstructionFiles = [&volumes] { return QDir(volumes).entryList({"*.raw"}, QDir::Files); };
+  ASSERT_FALSE(reconstructionFiles().isEmpty());
+
+  // A scatter setting changed after the run: the merged series and what was
+  // reconstructed from it are stale. The question names them; after Ok they
+  // go, the radiographs without scatter stay, and the views show what is left.
+  showTab(&tab);
+  const MemoryImagePtr mergedShown = tab.viewer()->image();
+  ASSERT_TRUE(mergedShown);
+  const char* mergedData = static_cast<const char*>(mergedShown->data);
+  const std::vector<char> mergedBytes(mergedData, mergedData + mergedShown->getByteSize());
+  const auto showsMerged = [&] {
+    const MemoryImagePtr shown = tab.viewer()->image();
+    return shown && shown->getByteSize() == mergedBytes.size() &&
+           std::memcmp(shown->data, mergedBytes.data(), mergedBytes.size()) == 0;
+  };
+  selectTreeItem("Scatter Simulation (beta)");
+  answers.answerMessageBox(QMessageBox::Ok, "Scatter already simulated");
+  typeInto("NparticlesSpinBox", "2e5");
+  EXPECT_DOUBLE_EQ(world().Nparticles, 2e5);
+  EXPECT_TRUE(waitFor([&] { return projectionsFiles("proj_*.raw").isEmpty(); })) << "the merged series stayed";
+  EXPECT_TRUE(projectionsFiles("MCS_scatter_filtered_*").isEmpty());
+  EXPECT_TRUE(waitFor([&] { return reconstructionFiles().isEmpty(); })) << "its reconstruction stayed";
+  EXPECT_EQ(projectionsFiles("proj_*.tif").size(), 36) << "the radiographs without scatter stay";
+  EXPECT_TRUE(waitFor([&] { return !showsMerged(); })) << "the merged image is still shown";
+  EXPECT_TRUE(shot("E06_scatter_setting_changed", {"Scatter Simulation (beta)"}, {tab.viewer()}));
   std::cout << "[ scenario ] scatter: " << clock.elapsed() / 1000.0 << " s" << std::endl;
 }
 

@@ -1,9 +1,8 @@
-// The two guards asked before a change that makes stored results stale.
+// The guards asked before a change that makes stored results stale, and
+// the one question that is asked when the document finds such results.
 
 #include "interface/bus/WorldAccessor.h"
 
-#include "common/image/ImageFileUtils.h"
-#include "common/image/MemoryImage.h"
 #include "common/testsupport/TempDir.h"
 #include "world/World.h"
 
@@ -15,6 +14,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/ModalAction.h"
 #include "interface/testing/QtPrinters.h"
@@ -25,10 +26,14 @@ namespace {
 
 const QString kProjectionsTitle = "Simulation already generated";
 const QString kProjectionsText = "Radiographs already generated. If you continue, they will be deleted.";
+const QString kAlsoReconstructions = "\nThe reconstructions made from them will be deleted too.";
+const QString kScatterTitle = "Scatter already simulated";
+const QString kScatterText =
+    "Radiographs with scatter already generated. If you continue, they will be deleted with their scatter images; "
+    "the radiographs without scatter stay.";
 const QString kReconstructionsTitle = "Reconstruction(s) already generated";
 const QString kReconstructionsText =
-    "Reconstruction image(s) already generated, modifying this setting will cause the already reconstructioned "
-    "imaged to be deleted.";
+    "Reconstruction image(s) already generated. If you modify this setting, they will be deleted.";
 
 class DeletionGuards : public ::testing::Test {
 protected:
@@ -36,91 +41,101 @@ protected:
   World world;
 
   void SetUp() override {
+    world.projectLoaded = true;
     world.projectDirectory = dir.path().string();
     world.projectionsDirectory = dir.file("projections");
     world.reconstructionDirectory = dir.file("reconstruction");
-    world.width = 5;
-    world.height = 4;
-    world.n = 2;
-    world.Nrefs = 1;
-    world.Ndarks = 1;
-  }
-
-  void writeImage(const std::string& name) {
-    fs::create_directories(world.projectionsDirectory);
-    const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, world.width, world.height, 1);
-    writeToTiffFile(fs::path(world.projectionsDirectory) / name, *image);
-  }
-
-  void writeCompleteSeries() {
-    for (const char* name : {"proj_0000.tif", "proj_0001.tif", "ref_0000.tif", "dark_0000.tif"}) writeImage(name);
-    ASSERT_TRUE(world.hasProjectionFiles());
-  }
-
-  void writeReconstruction() {
-    fs::create_directories(world.reconstructionDirectory);
-    kvr::test::writeFile((fs::path(world.reconstructionDirectory) / "rec_5x5x4.raw").string(), "data");
-    ASSERT_TRUE(world.hasReconstructionFiles());
+    for (const char* name : {"proj_0000.tif", "ref_0000.tif", "dark_0000.tif"}) {
+      fs::create_directories(world.projectionsDirectory);
+      kvr::test::writeFile((fs::path(world.projectionsDirectory) / name).string(), "x");
+    }
   }
 };
 
-TEST_F(DeletionGuards, WithoutStoredResultsAllowAtOnce) {
+// Without a document the bus's own gate decides, as a document's would with
+// nothing running: the stored radiographs are asked about, each time.
+TEST_F(DeletionGuards, WithoutADocumentTheBusAsksAboutWhatIsStored) {
   kvr::test::FakeDialogs fake;
-  EXPECT_TRUE(WorldAccessor::confirmProjectionsDeletion(world)) << "no projections folder";
-  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(world)) << "no reconstruction folder";
-  writeImage("proj_0000.tif");
-  writeImage("ref_0000.tif");
-  writeImage("dark_0000.tif");
-  fs::create_directories(world.reconstructionDirectory);
-  kvr::test::writeFile((fs::path(world.reconstructionDirectory) / "notes.txt").string(), "x");
-  EXPECT_TRUE(WorldAccessor::confirmProjectionsDeletion(world)) << "an incomplete series";
-  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(world)) << "no image in the folder";
-  EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  fake.answerMessageBox(QMessageBox::Cancel, kProjectionsTitle);
+  fake.answerMessageBox(QMessageBox::Ok, kProjectionsTitle);
+  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(world));
+  EXPECT_TRUE(WorldAccessor::confirmProjectionsDeletion(world));
+  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(world)) << "no reconstruction stored";
+  EXPECT_TRUE(WorldAccessor::confirmScatterDeletion(world)) << "no merged series stored";
+  world.projectLoaded = false;
+  EXPECT_TRUE(WorldAccessor::confirmProjectionsDeletion(world)) << "no open project: nothing a change deletes";
+  EXPECT_EQ(fake.asked().size(), 2u);
 }
 
-struct GuardCase {
+// The guards hand the change to the gate its owner installed, naming what
+// they guard, until that owner resets it.
+TEST_F(DeletionGuards, TheInstalledGateDecides) {
+  std::vector<WorldAccessor::Guarded> seen;
+  const World* given = nullptr;
+  int owner = 0;
+  WorldAccessor::setChangeGate(&owner, [&](const World& w, WorldAccessor::Guarded g) {
+    given = &w;
+    seen.push_back(g);
+    return g == WorldAccessor::Guarded::Reconstructions;
+  });
+  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(world));
+  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(world));
+  EXPECT_FALSE(WorldAccessor::confirmScatterDeletion(world));
+  EXPECT_EQ(given, &world);
+  EXPECT_EQ(seen, (std::vector<WorldAccessor::Guarded>{WorldAccessor::Guarded::Radiographs,
+                                                        WorldAccessor::Guarded::Reconstructions,
+                                                        WorldAccessor::Guarded::Scatter}));
+  int other = 0;
+  WorldAccessor::resetChangeGate(&other);
+  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(world)) << "only its owner resets it";
+  WorldAccessor::resetChangeGate(&owner);
+}
+
+struct QuestionCase {
   const char* name;
-  bool (*guard)(const World&);
-  bool projections;
+  WorldAccessor::StoredResults found;
+  QString title;
+  QString text;
   QMessageBox::StandardButton answer;
   bool expected;
 };
 
-void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const QuestionCase& c, std::ostream* out) { *out << c.name; }
 
-class AskingGuard : public DeletionGuards, public ::testing::WithParamInterface<GuardCase> {};
+class Question : public DeletionGuards, public ::testing::WithParamInterface<QuestionCase> {};
 
-TEST_P(AskingGuard, AsksWithAWarningBoxAndOnlyOkAllows) {
-  const GuardCase& c = GetParam();
-  if (c.projections)
-    writeCompleteSeries();
-  else
-    writeReconstruction();
-  const QString title = c.projections ? kProjectionsTitle : kReconstructionsTitle;
+TEST_P(Question, NamesWhatGoesAndOnlyOkAllows) {
+  const QuestionCase& c = GetParam();
   kvr::test::FakeDialogs fake;
-  fake.answerMessageBox(c.answer, title);
-  EXPECT_EQ(c.guard(world), c.expected);
+  fake.answerMessageBox(c.answer, c.title);
+  EXPECT_EQ(WorldAccessor::askToDelete(c.found), c.expected);
 
   ASSERT_EQ(fake.asked().size(), 1u);
   const dialogs::MessageBoxRequest& box = fake.asked()[0].messageBox;
   EXPECT_EQ(box.icon, QMessageBox::Warning);
-  EXPECT_EQ(box.title, title);
-  EXPECT_EQ(box.text, c.projections ? kProjectionsText : kReconstructionsText);
+  EXPECT_EQ(box.title, c.title);
+  EXPECT_EQ(box.text, c.text);
   EXPECT_EQ(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
   EXPECT_EQ(box.defaultButton, QMessageBox::Cancel);
   EXPECT_TRUE(box.addedButtons.empty());
   EXPECT_EQ(box.parent, nullptr);
-  EXPECT_TRUE(world.hasProjectionFiles() || !c.projections) << "the guard deletes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, AskingGuard,
+    Answers, Question,
     ::testing::Values(
-        GuardCase{"ProjectionsOk", WorldAccessor::confirmProjectionsDeletion, true, QMessageBox::Ok, true},
-        GuardCase{"ProjectionsCancel", WorldAccessor::confirmProjectionsDeletion, true, QMessageBox::Cancel, false},
-        GuardCase{"ReconstructionsOk", WorldAccessor::confirmReconstructionsDeletion, false, QMessageBox::Ok, true},
-        GuardCase{"ReconstructionsCancel", WorldAccessor::confirmReconstructionsDeletion, false,
-                  QMessageBox::Cancel, false}),
+        QuestionCase{"RadiographsOk", {true, false, false}, kProjectionsTitle, kProjectionsText, QMessageBox::Ok, true},
+        QuestionCase{"RadiographsCancel", {true, false, false}, kProjectionsTitle, kProjectionsText,
+                     QMessageBox::Cancel, false},
+        QuestionCase{"RadiographsAndReconstructions", {true, false, true}, kProjectionsTitle,
+                     kProjectionsText + kAlsoReconstructions, QMessageBox::Ok, true},
+        QuestionCase{"MergedSeries", {false, true, false}, kScatterTitle, kScatterText, QMessageBox::Ok, true},
+        QuestionCase{"MergedSeriesAndReconstructions", {false, true, true}, kScatterTitle,
+                     kScatterText + kAlsoReconstructions, QMessageBox::Cancel, false},
+        QuestionCase{"ReconstructionsOk", {false, false, true}, kReconstructionsTitle, kReconstructionsText,
+                     QMessageBox::Ok, true},
+        QuestionCase{"ReconstructionsCancel", {false, false, true}, kReconstructionsTitle, kReconstructionsText,
+                     QMessageBox::Cancel, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The real box: what the user does with the keyboard and the window.
@@ -135,7 +150,6 @@ void PrintTo(const UserAction& a, std::ostream* out) { *out << a.name; }
 class RealGuardBox : public DeletionGuards, public ::testing::WithParamInterface<UserAction> {};
 
 TEST_P(RealGuardBox, OnlyOkAllows) {
-  writeCompleteSeries();
   dialogs::ScopedHandlers qt(dialogs::qtHandlers());
   QString shownTitle;
   bool cancelIsDefault = false;
@@ -148,7 +162,7 @@ TEST_P(RealGuardBox, OnlyOkAllows) {
     hadParent = box->parentWidget() != nullptr;
     GetParam().act(*box);
   });
-  EXPECT_EQ(WorldAccessor::confirmProjectionsDeletion(world), GetParam().expected);
+  EXPECT_EQ(WorldAccessor::askToDelete({true, false, false}), GetParam().expected);
   EXPECT_EQ(shownTitle, kProjectionsTitle);
   EXPECT_TRUE(cancelIsDefault);
   EXPECT_FALSE(hadParent);

@@ -1,9 +1,13 @@
 #include "interface/bus/WorldAccessor.h"
 
+#include "interface/bus/ChangeGate.h"
+
 #include "interface/widgets/DialogSeam.h"
 #include "world/World.h"
 
 #include <QCoreApplication>
+
+#include <chrono>
 
 WorldAccessor::WorldAccessor() {
   // A drawing notification may come from a worker thread before the 3-D
@@ -59,15 +63,6 @@ void WorldAccessor::notifyOpenExamplesDir() { emit instance()->onOpenExamplesDir
 
 namespace {
 
-bool askToDelete(const QString& title, const QString& text) {
-  return dialogs::warning(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
-         QMessageBox::Ok;
-}
-
-}  // namespace
-
-namespace {
-
 struct ProjectionFilesSource {
   const void* owner = nullptr;
   WorldAccessor::ProjectionFilesQuery query;
@@ -101,15 +96,61 @@ void WorldAccessor::resetProjectionFilesQuery(const void* owner) {
 
 void WorldAccessor::notifyProjectionFilesListed() { emit instance()->onProjectionFilesListed(); }
 
-bool WorldAccessor::confirmProjectionsDeletion(const World& world) {
-  if (!hasProjectionFiles(world)) return true;
-  return askToDelete(tr("Simulation already generated"),
-                     tr("Radiographs already generated. If you continue, they will be deleted."));
+namespace {
+
+struct GateSource {
+  const void* owner = nullptr;
+  WorldAccessor::ChangeGate gate;
+};
+
+GateSource& gateSource() {
+  static GateSource source;
+  return source;
 }
 
+// Without a document (an editor tested on its own) the same decision is made
+// with nothing running, and, with nobody to tell when a gesture ends, every
+// change asks on its own.
+bool admitted(const World& world, WorldAccessor::Guarded guarded) {
+  const GateSource& source = gateSource();
+  if (source.gate) return source.gate(world, guarded);
+  static gate::ChangeGate fallback([] { return std::chrono::steady_clock::now(); });
+  fallback.endGesture();
+  return fallback.admit(guarded, world, gate::Work::None).go();
+}
+
+}  // namespace
+
+void WorldAccessor::setChangeGate(const void* owner, ChangeGate gate) { gateSource() = {owner, std::move(gate)}; }
+
+void WorldAccessor::resetChangeGate(const void* owner) {
+  if (gateSource().owner == owner) gateSource() = {};
+}
+
+bool WorldAccessor::confirmProjectionsDeletion(const World& world) { return admitted(world, Guarded::Radiographs); }
+
 bool WorldAccessor::confirmReconstructionsDeletion(const World& world) {
-  if (!world.hasReconstructionFiles()) return true;
-  return askToDelete(tr("Reconstruction(s) already generated"),
-                     tr("Reconstruction image(s) already generated, modifying this setting will cause the already "
-                        "reconstructioned imaged to be deleted."));
+  return admitted(world, Guarded::Reconstructions);
+}
+
+bool WorldAccessor::confirmScatterDeletion(const World& world) { return admitted(world, Guarded::Scatter); }
+
+bool WorldAccessor::askToDelete(const StoredResults& found) {
+  QString title;
+  QString text;
+  if (found.radiographs) {
+    title = tr("Simulation already generated");
+    text = tr("Radiographs already generated. If you continue, they will be deleted.");
+    if (found.reconstructions) text += "\n" + tr("The reconstructions made from them will be deleted too.");
+  } else if (found.scatter) {
+    title = tr("Scatter already simulated");
+    text = tr("Radiographs with scatter already generated. If you continue, they will be deleted with their scatter "
+              "images; the radiographs without scatter stay.");
+    if (found.reconstructions) text += "\n" + tr("The reconstructions made from them will be deleted too.");
+  } else {
+    title = tr("Reconstruction(s) already generated");
+    text = tr("Reconstruction image(s) already generated. If you modify this setting, they will be deleted.");
+  }
+  return dialogs::warning(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
+         QMessageBox::Ok;
 }

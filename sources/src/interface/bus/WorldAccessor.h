@@ -54,12 +54,34 @@ public:
   static void notifyShowTutorialVideo();
   static void notifyOpenExamplesDir();
 
-  // Asked before a change that makes stored radiographs (reconstructions)
-  // stale: true at once when there are none, else the user's answer to a
-  // warning box; only Ok gives true. They delete nothing: the deletion follows
-  // the notification of the change. GUI thread only.
+  // Asked before a change that makes stored results stale, with the World
+  // the change is made to: true when the change may go. The open project's
+  // document decides through its ChangeGate (refused while work that the
+  // change would make stale runs, else a question when the folders hold
+  // results the change deletes, once per gesture); without a document a gate
+  // of the bus's own decides, with nothing running. They delete nothing: the
+  // removal follows the notification of the change. GUI thread only.
   static bool confirmProjectionsDeletion(const World& world);
   static bool confirmReconstructionsDeletion(const World& world);
+  // The merged series (radiographs with scatter) and what was reconstructed
+  // from it: asked before a change of the scatter simulation's settings.
+  static bool confirmScatterDeletion(const World& world);
+  enum class Guarded { Radiographs, Reconstructions, Scatter };
+  using ChangeGate = std::function<bool(const World&, Guarded)>;
+  // The document's gate, until the same owner resets it.
+  static void setChangeGate(const void* owner, ChangeGate gate);
+  static void resetChangeGate(const void* owner);
+
+  // What a change would delete, as the document found it on disk.
+  struct StoredResults {
+    bool radiographs = false;
+    bool scatter = false;  // the merged series, when the radiographs stay
+    bool reconstructions = false;
+    bool any() const { return radiographs || scatter || reconstructions; }
+  };
+  // The one question before stored results go: a warning box, Ok or Cancel
+  // (the default); true only for Ok.
+  static bool askToDelete(const StoredResults& found);
 
   // Whether the World's projections folder holds its complete series of
   // images, as the open project's document has listed the folder (off the

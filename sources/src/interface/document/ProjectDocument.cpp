@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace document {
 
@@ -23,6 +24,7 @@ Reaction reactionTo(Change change) {
       r.deleteProjections = r.deleteReconstructions = r.deletePreprocessing = true;
       r.figures = true;
       r.previewPage = true;
+      r.preview = true;
       break;
     case Change::Reconstruction:
       r.deletePreprocessing = true;
@@ -35,6 +37,10 @@ Reaction reactionTo(Change change) {
       r.figures = true;
       break;
     case Change::MonteCarlo:
+      // Only a setting the scatter run computes with (asked first); the
+      // drawn photons of a preview and the phase-space switch make nothing stale.
+      r.scatterSeries = true;
+      break;
     case Change::Appearance:
       break;
   }
@@ -48,20 +54,29 @@ constexpr unsigned long kComputationWaitMs = 5000;
 }
 
 ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
-    : QObject(parent), stateDebounce_(std::chrono::milliseconds(kStateDelayMs), std::move(clock)) {
+    : QObject(parent),
+      stateDebounce_(std::chrono::milliseconds(kStateDelayMs), clock),
+      gate_(clock, &WorldAccessor::askToDelete,
+            [this](const World& world, document::Guarded guarded) { return storedResultsNotGoing(world, guarded); }) {
   stateTimer_ = new QTimer(this);
   stateTimer_->setObjectName("stateTimer");
   stateTimer_->setSingleShot(true);
   stateTimer_->setInterval(kStateDelayMs);
   connect(stateTimer_, &QTimer::timeout, this, [this] { settleState(); }, Qt::DirectConnection);
   connectBus();
+  WorldAccessor::setChangeGate(this, [this](const World& world, document::Guarded guarded) {
+    return admit(guarded, world).go();
+  });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
   // Whoever asks a removal of projections, the listing follows it.
   connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
+    going_.emplace(kind, folder.toStdString());
     if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
   }, Qt::DirectConnection);
-  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind) {
+  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind, const QString& folder) {
+    const auto found = going_.find({kind, folder.toStdString()});
+    if (found != going_.end()) going_.erase(found);
     if (kind == ResultKind::Projections) projectionFiles_.reread();
   }, Qt::DirectConnection);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
@@ -71,6 +86,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
 // run to end a bounded wait.
 ProjectDocument::~ProjectDocument() {
   WorldAccessor::resetProjectionFilesQuery(this);
+  WorldAccessor::resetChangeGate(this);
   // A noise model only reads its copies; its end is told to nobody now.
   if (noiseThread_ && !noiseThread_->wait(kComputationWaitMs))
     KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
@@ -100,17 +116,65 @@ void ProjectDocument::setModified(bool modified) {
   emit modifiedChanged();
 }
 
+document::Work ProjectDocument::runningWork() const {
+  if (runState_.runInProgress() || tabRun_) return document::Work::Run;
+  return tabReconstruction_ ? document::Work::Reconstruction : document::Work::None;
+}
+
+void ProjectDocument::setTabWork(document::Work work, bool running) {
+  if (work == document::Work::Run) tabRun_ = running;
+  if (work == document::Work::Reconstruction) tabReconstruction_ = running;
+}
+
+document::ChangeGate::Outcome ProjectDocument::admit(document::Guarded guarded, const World& world) {
+  const document::ChangeGate::Outcome outcome = gate_.admit(guarded, world, runningWork());
+  if (guarded == document::Guarded::Scatter && &world == &world_) scatterAdmitted_ = outcome.go();
+  if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
+    KVR_LOG(info) << "Change refused: " << outcome.reason.toStdString();
+    emit changeRefused(outcome.reason);
+  }
+  return outcome;
+}
+
+bool ProjectDocument::going(ResultKind kind, const std::string& folder) const {
+  return going_.count({kind, folder}) > 0;
+}
+
+document::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
+  document::StoredResults found = gate::storedResults(world, guarded);
+  const std::string projections = world.projectionsDirectory;
+  if (going(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
+  if (going(ResultKind::Scatter, projections)) found.scatter = false;
+  if (going(ResultKind::Reconstructions, world.reconstructionDirectory)) found.reconstructions = false;
+  // Without the merged series, no reconstruction was made from it.
+  if (guarded == document::Guarded::Scatter && !found.scatter) found.reconstructions = false;
+  return found;
+}
+
+void ProjectDocument::removeStale(const document::Reaction& r) {
+  if (r.deleteProjections) WorldAccessor::notifyDeleteProjections();
+  // The merged series is the radiographs' when they go; otherwise what was
+  // reconstructed from it goes with it, and only then.
+  if (r.scatterSeries && !r.deleteProjections &&
+      holdsStoredResults(resultFolder(world_, ResultKind::Scatter), ResultKind::Scatter)) {
+    deleteResults(ResultKind::Scatter);
+    if (!r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
+    if (!r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  }
+  if (r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
+  if (r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+}
+
 void ProjectDocument::react(document::Change change) {
   // A dialog that edits the World with no project open (the advanced
   // settings) changes nothing that could be saved, shown or deleted.
   if (!world_.projectLoaded) return;
-  const document::Reaction r = document::reactionTo(change);
-  if (r.deleteProjections) WorldAccessor::notifyDeleteProjections();
-  if (r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
-  if (r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  document::Reaction r = document::reactionTo(change);
+  if (change == document::Change::MonteCarlo) r.scatterSeries = std::exchange(scatterAdmitted_, false);
+  removeStale(r);
   if (r.automaticGeometry) world_.updateAutoGeomConfig();
   setModified(true);
-  stateChange();
+  stateChange(r.preview);
   if (r.figures) figuresStale();
   if (r.reconstructionSettings) emit reconstructionSettingsChanged();
   if (r.previewPage) emit resultsStale();

@@ -5,6 +5,7 @@
 // removal of the results a change makes stale. The window is a view of it: it
 // connects to the signals below and shows what they say.
 
+#include "interface/bus/ChangeGate.h"
 #include "interface/document/Debounce.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
@@ -17,11 +18,19 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <set>
+#include <string>
+#include <utility>
 
 class QThread;
 class QTimer;
 
 namespace document {
+
+using ChangeGate = gate::ChangeGate;
+using Guarded = gate::Guarded;
+using StoredResults = gate::StoredResults;
+using Work = gate::Work;
 
 // What an editor changed, as the bus (or the window) announces it.
 enum class Change {
@@ -43,6 +52,8 @@ struct Reaction {
   bool figures = false;            // the set-up's figures are computed again (setupChanged)
   bool reconstructionSettings = false;  // reconstructionSettingsChanged
   bool previewPage = false;        // resultsStale: the projection tab shows its preview page
+  bool preview = false;            // the automatic preview follows once the state settles
+  bool scatterSeries = false;      // the merged series, and what was reconstructed from it
 };
 Reaction reactionTo(Change change);
 
@@ -76,6 +87,21 @@ public:
   // modified, the state debounce restarts, then the views are told. Without
   // an open project nothing happens.
   void react(document::Change change);
+  // Whether a change that deletes what `guarded` names may be made to
+  // `world` now (the document's World, or a dialog's copy of it): refused
+  // while work that it would make stale runs (changeRefused says why), else
+  // asked when results it would delete are on disk, once per gesture.
+  document::ChangeGate::Outcome admit(document::Guarded guarded, const World& world);
+  document::ChangeGate::Outcome admit(document::Guarded guarded) { return admit(guarded, world_); }
+  // The user's gesture ended (a button pressed or released, a key pressed):
+  // the next change asks again.
+  void endGesture() { gate_.endGesture(); }
+  document::ChangeGate& gate() { return gate_; }
+  // What runs on the project's folders now: a run holding the folders, or
+  // the work the tabs say they frame (a Monte Carlo run, a reconstruction).
+  document::Work runningWork() const;
+  void setTabWork(document::Work work, bool running);
+
   // A change that only the figures and the mark follow (a new project, a
   // rename through the window): marked modified, setupChanged.
   void markChanged();
@@ -105,16 +131,21 @@ public:
   int noiseComputationsStarted() const { return noiseComputationsStarted_; }
 
   // The undo history: a change restarts the debounce; once it settles the
-  // World is recorded and one preview of the newest set-up asked for.
-  void stateChange();
+  // World is recorded and, when a change since the last state made the
+  // preview stale (and the automatic preview is on), one preview of the
+  // newest set-up asked for.
+  void stateChange(bool preview = true);
   // The state timer's timeout: records when the debounce has settled, else looks again later.
   void settleState();
   QTimer* stateTimer() const { return stateTimer_; }
   void recordState();
   // Emptied, the debounce stopped: no state of a closed project is recorded later.
   void clearHistory();
-  // Undo (-1) or redo (+1): false when there is no such state, a run is in
-  // progress or the user keeps the results the other state would make stale.
+  // Undo (-1) or redo (+1), reacting to what differs between the two states
+  // as an edit of that kind would (names and looks alone: no question, no
+  // removal, no preview): false when there is no such state, when running
+  // work would be made stale (changeRefused says why) or when the user keeps
+  // the results the other state would make stale.
   bool stepHistory(int step);
   const std::deque<World>& history() const { return history_; }
   std::deque<World>& history() { return history_; }
@@ -151,6 +182,10 @@ signals:
   void previewRequested();
   // Undo or redo replaced the World: every view follows it.
   void stateRestored();
+  // Undo or redo changed only names and looks: the scene's views follow.
+  void lookRestored();
+  // A change was refused while work runs: why, for the status bar.
+  void changeRefused(QString reason);
   // Every removal of stale results asked for has ended; a run that waited for them may start.
   void removalsDone();
   // The set-up's spectrum cannot be computed: the text of the error.
@@ -166,15 +201,26 @@ private:
   // Asks for the noise model of the World and spectrum as they are now.
   void requestNoise();
   void startNoise();
-  // The stored results a restored state would leave stale: the user may keep
-  // them (false), else they are deleted.
-  bool dropResultsOfOtherState();
+  void removeStale(const document::Reaction& r);
+  // What a change would delete that no removal asked for already takes.
+  document::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
+  bool going(ResultKind kind, const std::string& folder) const;
 
   World world_;
   bool saved_ = true;
   std::deque<World> history_;
   std::int64_t historyIndex_ = 0;
   Debounce stateDebounce_;
+  bool previewStale_ = false;
+  // The scatter settings' guard let a change go: the change that follows
+  // makes the merged series stale.
+  bool scatterAdmitted_ = false;
+  bool tabRun_ = false;
+  bool tabReconstruction_ = false;
+  // The removals asked for and not ended yet, by kind and folder: what they
+  // take is as good as gone, and asks nothing more.
+  std::multiset<std::pair<ResultKind, std::string>> going_;
+  document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;
   Spectrum spectrum_;
   bool spectrumValid_ = false;

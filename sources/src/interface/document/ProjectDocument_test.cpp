@@ -6,11 +6,13 @@
 #include "interface/document/ProjectDocument.h"
 
 #include "interface/bus/WorldAccessor.h"
+#include "interface/testing/FakeDialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -78,28 +80,29 @@ struct Spies {
 struct NotificationCase {
   const char* name;
   std::function<void(ProjectDocument&)> notify;
-  bool projections, reconstructions, preprocessing, geometry, figures, reconstructionSettings, stale;
+  bool projections, reconstructions, preprocessing, geometry, figures, reconstructionSettings, stale, preview;
 };
 
 const NotificationCase kNotifications[] = {
     // name, notification, deleted: projections, reconstructions, preprocessing;
-    // automatic geometry, figures, reconstruction settings, preview page
+    // automatic geometry, figures, reconstruction settings, preview page, a
+    // preview once the state settles
     {"radiograph parameter", [](ProjectDocument&) { WorldAccessor::notifyProjectionParamsModified(); },
-     true, true, true, true, true, false, true},
+     true, true, true, true, true, false, true, true},
     {"scene geometry", [](ProjectDocument&) { WorldAccessor::notifySceneGeometryParamsModified(); },
-     true, true, true, true, true, false, true},
+     true, true, true, true, true, false, true, true},
     {"other parameter", [](ProjectDocument&) { WorldAccessor::notifyOtherParamsModified(); },
-     true, true, true, false, true, false, true},
+     true, true, true, false, true, false, true, true},
     {"reconstruction", [](ProjectDocument&) { WorldAccessor::notifyReconstructionParamsModified(); },
-     false, true, true, false, false, true, false},
+     false, true, true, false, false, true, false, false},
     {"reconstruction geometry", [](ProjectDocument&) { WorldAccessor::notifyReconstructionGeometryModified(); },
-     false, true, false, false, false, true, false},
+     false, true, false, false, false, true, false, false},
     {"Monte Carlo", [](ProjectDocument&) { WorldAccessor::notifyMCSParamsModified(); },
-     false, false, false, false, false, false, false},
+     false, false, false, false, false, false, false, false},
     {"colour, opacity or display mode", [](ProjectDocument& d) { d.react(Change::Appearance); },
-     false, false, false, false, false, false, false},
+     false, false, false, false, false, false, false, false},
     {"rename", [](ProjectDocument& d) { d.react(Change::Rename); },
-     false, false, false, false, true, false, false},
+     false, false, false, false, true, false, false, false},
 };
 
 TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
@@ -122,11 +125,13 @@ TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
     EXPECT_EQ(spies.figures.count(), c.figures ? 1 : 0);
     EXPECT_EQ(spies.reconstructionSettings.count(), c.reconstructionSettings ? 1 : 0);
     EXPECT_EQ(spies.stale.count(), c.stale ? 1 : 0);
-    // Every change is a state of its own once the editing pauses, and asks for one preview.
+    // Every change is a state of its own once the editing pauses; one that
+    // changes the radiographs asks for one preview, the others none (an
+    // appearance edit leaves the radiograph as it was).
     EXPECT_EQ(spies.preview.count(), 0);
     time.advance(ProjectDocument::kStateDelayMs);
     doc.settleState();
-    EXPECT_EQ(spies.preview.count(), 1);
+    EXPECT_EQ(spies.preview.count(), c.preview ? 1 : 0);
     EXPECT_EQ(doc.history().size(), 2u);
   }
 }
@@ -215,11 +220,125 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   EXPECT_EQ(restored.count(), 3);
   EXPECT_TRUE(doc.isModified());
 
+  QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
+  // A run starts once the removals the steps asked for have ended.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.runState().busy(); }, 5000));
   RunState::RunMark run = doc.runState().tryStartRun();
   ASSERT_TRUE(run);
   EXPECT_FALSE(doc.stepHistory(+1)) << "a run works on the World as it is";
+  EXPECT_EQ(refused.count(), 1) << "and the status bar says why";
   run.release();
   EXPECT_TRUE(doc.stepHistory(+1));
+}
+
+// A document whose projections and reconstruction folders hold results.
+class DocumentWithResults : public Document {
+protected:
+  DocumentWithResults() {
+    for (const char* name : {"projections/proj_0000.tif", "projections/ref_0000.tif", "projections/dark_0000.tif",
+                             "reconstructions/rec_4x3x2.raw"})
+      write(name);
+  }
+  void write(const QString& name) {
+    QDir().mkpath(QFileInfo(folder.path() + "/" + name).path());
+    QFile out(folder.path() + "/" + name);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  }
+  bool has(const QString& name) const { return QFileInfo::exists(folder.path() + "/" + name); }
+  void settleRemovals() { ASSERT_TRUE(doc.waitForRemovals(5000)); }
+};
+
+// Colour, opacity, display mode, visibility and names make nothing stale:
+// undoing them asks nothing, deletes nothing and computes no preview.
+TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
+  doc.world().sampleComponents.push_back(SampleComponent{});
+  doc.recordState();
+  doc.world().sampleComponents[0].objectSample.color.a = 0.2f;
+  doc.react(Change::Appearance);
+  time.advance(ProjectDocument::kStateDelayMs);
+  doc.settleState();
+  kvr::test::FakeDialogs fake;
+  Spies spies(doc);
+  QSignalSpy look(&doc, &ProjectDocument::lookRestored);
+  QSignalSpy restored(&doc, &ProjectDocument::stateRestored);
+
+  ASSERT_TRUE(doc.stepHistory(-1));
+  EXPECT_FLOAT_EQ(doc.world().sampleComponents[0].objectSample.color.a, 0.5f);
+  ASSERT_TRUE(doc.stepHistory(+1));
+  settleRemovals();
+  EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  EXPECT_EQ(spies.projections.count() + spies.reconstructions.count() + spies.preview.count(), 0);
+  EXPECT_EQ(look.count(), 2);
+  EXPECT_EQ(restored.count(), 0);
+  EXPECT_TRUE(has("projections/proj_0000.tif"));
+  EXPECT_TRUE(has("reconstructions/rec_4x3x2.raw"));
+
+  // Looks go on during a run; a step that would make its images stale does not.
+  QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
+  RunState::RunMark run = doc.runState().tryStartRun();
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_EQ(refused.count(), 0);
+}
+
+// Undo of an edit that made the results stale asks as the edit did: No keeps
+// the state and the files, Ok restores and deletes.
+TEST_F(DocumentWithResults, UndoOfADensityChangeAsksOnceAndOnlyOkDeletes) {
+  doc.world().sampleComponents.push_back(SampleComponent{});
+  doc.recordState();
+  doc.world().sampleComponents[0].objectSample.density = 2000;
+  doc.recordState();
+  {
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+    EXPECT_FALSE(doc.stepHistory(-1));
+    EXPECT_DOUBLE_EQ(doc.world().sampleComponents[0].objectSample.density, 2000);
+    EXPECT_EQ(doc.historyIndex(), 2);
+  }
+  EXPECT_TRUE(has("projections/proj_0000.tif"));
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
+  EXPECT_TRUE(doc.stepHistory(-1));
+  settleRemovals();
+  EXPECT_FALSE(has("projections/proj_0000.tif"));
+  EXPECT_FALSE(has("reconstructions/rec_4x3x2.raw"));
+}
+
+// The scatter settings make stale only the merged series and what was
+// reconstructed from it; the drawn photons of a preview make nothing stale.
+TEST_F(DocumentWithResults, AScatterSettingDeletesTheMergedSeriesAndItsReconstructionsOnly) {
+  for (const char* name : {"projections/proj_0000x17x1.raw", "projections/MCS_scatter_filtered_0000.tif"})
+    write(name);
+  doc.world().NdrawnPhotons = 7;
+  WorldAccessor::notifyMCSParamsModified();  // no guard asked: nothing stale
+  settleRemovals();
+  EXPECT_TRUE(has("projections/proj_0000x17x1.raw"));
+
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "Scatter already simulated");
+  ASSERT_TRUE(WorldAccessor::confirmScatterDeletion(doc.world()));
+  doc.world().Nparticles = 2000000;
+  WorldAccessor::notifyMCSParamsModified();
+  settleRemovals();
+  EXPECT_FALSE(has("projections/proj_0000x17x1.raw"));
+  EXPECT_FALSE(has("projections/MCS_scatter_filtered_0000.tif"));
+  EXPECT_FALSE(has("reconstructions/rec_4x3x2.raw"));
+  EXPECT_TRUE(has("projections/proj_0000.tif"));
+  EXPECT_TRUE(has("projections/ref_0000.tif"));
+}
+
+// During a run a change that would make its images stale is refused and the
+// status bar is told why; a reconstruction setting is not the run's.
+TEST_F(DocumentWithResults, ARadiographChangeDuringARunIsRefusedWithItsReason) {
+  kvr::test::FakeDialogs fake;
+  QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
+  RunState::RunMark run = doc.runState().tryStartRun();
+  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(doc.world()));
+  EXPECT_FALSE(WorldAccessor::confirmScatterDeletion(doc.world()));
+  ASSERT_EQ(refused.count(), 2);
+  EXPECT_TRUE(refused.at(0).at(0).toString().contains("simulation runs"));
+  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction(s) already generated");
+  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(doc.world()));
+  EXPECT_EQ(refused.count(), 2);
 }
 
 // Removals run on threads of their own, each waiting while a run holds the

@@ -2,7 +2,11 @@
 
 #include "interface/document/ProjectDocument.h"
 
+#include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/StateDifference.h"
+
+#include <vector>
 
 #include <QTimer>
 
@@ -22,7 +26,8 @@ void ProjectDocument::assignWorld(const World& other, bool keepLocation) {
   }
 }
 
-void ProjectDocument::stateChange() {
+void ProjectDocument::stateChange(bool preview) {
+  previewStale_ = previewStale_ || preview;
   stateDebounce_.restart();
   stateTimer_->start(kStateDelayMs);
 }
@@ -34,7 +39,8 @@ void ProjectDocument::settleState() {
     return;
   }
   stateTimer_->stop();
-  if (world_.autoPreview) emit previewRequested();
+  if (world_.autoPreview && previewStale_) emit previewRequested();
+  previewStale_ = false;
   recordState();
 }
 
@@ -51,37 +57,65 @@ void ProjectDocument::recordState() {
 void ProjectDocument::clearHistory() {
   stateDebounce_.cancel();
   stateTimer_->stop();
+  previewStale_ = false;
+  gate_.endGesture();
   history_.clear();
   historyIndex_ = 0;
 }
 
+namespace {
+
+// What a restored state deletes, as the edits that make such a difference.
+document::Reaction reactionTo(const document::StateDifference& d) {
+  document::Reaction r;
+  if (d.radiographs) r = document::reactionTo(document::Change::Other);
+  if (d.scatter) r.scatterSeries = true;
+  if (d.reconstruction) r.deleteReconstructions = r.deletePreprocessing = r.reconstructionSettings = true;
+  if (d.reconstructionGeometry) r.deleteReconstructions = r.reconstructionSettings = true;
+  if (d.preview) r.preview = true;
+  return r;
+}
+
+std::vector<document::Guarded> guardsOf(const document::StateDifference& d) {
+  std::vector<document::Guarded> guarded;
+  if (d.radiographs) guarded.push_back(document::Guarded::Radiographs);
+  if (d.scatter) guarded.push_back(document::Guarded::Scatter);
+  if (d.reconstruction || d.reconstructionGeometry) guarded.push_back(document::Guarded::Reconstructions);
+  return guarded;
+}
+
+}  // namespace
+
 bool ProjectDocument::stepHistory(int step) {
-  // A run works on the World as it is. A preview is no run: it starts again.
-  if (runState_.runInProgress()) return false;
   const std::int64_t target = historyIndex_ + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
-  if (!dropResultsOfOtherState()) return false;
+  const World& other = history_[static_cast<std::size_t>(target)];
+  const document::StateDifference difference = document::differenceBetween(world_, other);
+  const std::vector<document::Guarded> guarded = guardsOf(difference);
+  if (!guarded.empty()) {
+    // One step is one gesture: the next asks again.
+    gate_.endGesture();
+    const document::ChangeGate::Outcome outcome = gate_.admit(guarded, world_, runningWork());
+    gate_.endGesture();
+    if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
+      KVR_LOG(info) << "Undo/redo refused: " << outcome.reason.toStdString();
+      emit changeRefused(outcome.reason);
+    }
+    if (!outcome.go()) return false;
+  }
 
+  const document::Reaction r = reactionTo(difference);
+  removeStale(r);
   historyIndex_ = target;
   assignWorld(history_[static_cast<std::size_t>(target)], true);
   // Another state than the project file holds.
   setModified(true);
+  if (!difference.staleResults() && !difference.preview) {
+    emit lookRestored();
+    return true;
+  }
   refreshFigures();
   emit stateRestored();
-  if (world_.autoPreview) emit previewRequested();
-  return true;
-}
-
-// Stored radiographs and reconstructions were made from the current state.
-bool ProjectDocument::dropResultsOfOtherState() {
-  if (!world_.hasAnyProjectionImage() && !world_.hasReconstructionFiles() && !world_.hasTemporaryFiles()) return true;
-  if (WorldAccessor::hasProjectionFiles(world_)) {
-    if (!WorldAccessor::confirmProjectionsDeletion(world_)) return false;
-  } else if (world_.hasReconstructionFiles()) {
-    if (!WorldAccessor::confirmReconstructionsDeletion(world_)) return false;
-  }
-  WorldAccessor::notifyDeleteProjections();
-  WorldAccessor::notifyDeleteReconstruction();
-  WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  if (world_.autoPreview && r.preview) emit previewRequested();
   return true;
 }

@@ -34,6 +34,9 @@ class QTimer;
 class QTranslator;
 class Viewer3dHeaderWidget;
 
+class GestureEnd;
+class WheelNeedsFocus;
+
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -199,9 +202,11 @@ private:
   void showLogSendingDialog();
   void connectViewer3D();
   void applyStoredBackgroundColors();
-  // Whether the drag in progress may move the selection: asked once per drag
-  // when it would make stored radiographs stale.
+  // Whether the selection may move now, as the document decides (a drag or a
+  // run of Shift-wheel notches asks once).
   bool dragMayMoveObjects();
+  // Undo or redo changed names and looks only.
+  void showRestoredLook();
   // The sample stage turned by the World's preview angle, and the tool bar's angle.
   void turnSampleStage();
   // Whether the projection tab shows the results of a full simulation rather than the preview.
@@ -270,8 +275,12 @@ private:
   bool viewer3dAvailable = false;
   std::string autoSavePath;
   std::vector<std::uint64_t> selectedObjects;
-  // The user's answer for the drag in progress; none before its first step.
-  std::optional<bool> dragAnswer;
+  // Application-wide: the end of the user's gestures for the document, and
+  // value fields that take the wheel only once focused.
+  GestureEnd* gestureEnd = nullptr;
+  // The user discarded the project's changes when it closed.
+  bool changesDiscarded = false;
+  WheelNeedsFocus* wheelNeedsFocus = nullptr;
   bool logViewerOpen = false;
   SplashScreenWidget splashScreen;
   Ui::MainWindow ui;

@@ -10,12 +10,16 @@
 #include "renderer/spectrum/Spectrum.h"
 
 #include <QKeyEvent>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <exception>
 #include <functional>
 
 namespace {
+
+// How long the status bar says why a change was refused.
+constexpr int kRefusalShownMs = 10000;
 
 // Runs a refresh after a change; what fails is shown, the change itself stays.
 void refreshOrWarn(QWidget* parent, const std::function<void()>& refresh) {
@@ -61,6 +65,10 @@ void MainWindow::connectDocument() {
     if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->makePreview();
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::lookRestored, this, [this] { showRestoredLook(); }, Qt::DirectConnection);
+  // Why a change was refused while work runs; the widget shows the model's value again.
+  connect(&document, &ProjectDocument::changeRefused, this,
+          [this](const QString& reason) { statusBar()->showMessage(reason, kRefusalShownMs); }, Qt::DirectConnection);
   connect(ui.projectionTab, &ProjectionWidget::finished, ui.reconstructionTab, &ReconstructionWidget::busyEnded);
   // A run's renderer replaces the projections: the folder is listed again
   // once the run ends. (The document follows the removals of stale results,
@@ -91,11 +99,8 @@ void MainWindow::undo() { stepHistory(-1); }
 
 void MainWindow::redo() { stepHistory(+1); }
 
-void MainWindow::stepHistory(int step) {
-  // A run works on the World as it is: the scene editor is disabled meanwhile.
-  if (!ui.sceneWidget->isEnabled()) return;
-  document.stepHistory(step);
-}
+// The document refuses a step that would make running work stale, and says why.
+void MainWindow::stepHistory(int step) { document.stepHistory(step); }
 
 // Names, eye icons and objects may all differ in the restored state.
 void MainWindow::showRestoredState() {
@@ -104,6 +109,11 @@ void MainWindow::showRestoredState() {
   ui.reconstructionTab->refresh();
   showSpectrum();
   updateViewer3D_sceneGeometry();
+  updateViewer3D_objects();
+}
+
+void MainWindow::showRestoredLook() {
+  ui.sceneWidget->followWorld();
   updateViewer3D_objects();
 }
 

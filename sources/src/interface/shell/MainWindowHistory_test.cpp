@@ -7,9 +7,11 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/shell/AdvancedSettingsDialog.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -185,6 +187,85 @@ TEST_F(History, UndoAndRedoDoNothingWhileARunIsInProgress) {
   emit ui().projectionTab->finished();
   window->undo();
   EXPECT_DOUBLE_EQ(world().d0, 0.42);
+}
+
+// The open project's one gate, on the real window: what the folders hold is
+// looked at when a change is made, not when the project was opened; a closed
+// project has nothing a change could delete; undo of a look asks nothing.
+class WindowGate : public History {
+protected:
+  void SetUp() override {
+    History::SetUp();
+    if (IsSkipped()) return;
+    world().autoPreview = false;
+  }
+  QStringList series() const {
+    return {folder + "/projections/proj_0000.tif", folder + "/projections/ref_0000.tif",
+            folder + "/projections/dark_0000.tif"};
+  }
+  // Written by another program (the console program, a copy) after the open.
+  void writeSeriesFromOutside() {
+    for (const QString& path : series()) touch(path);
+  }
+  bool seriesThere() const {
+    for (const QString& path : series())
+      if (!QFileInfo::exists(path)) return false;
+    return true;
+  }
+  QCheckBox& noiseSwitch(AdvancedSettingsDialog& dialog) {
+    return *dialog.findChild<QCheckBox*>("disableNoiseCheckBox");
+  }
+};
+
+TEST_F(WindowGate, ASeriesWrittenAfterTheOpenIsAskedAboutAtTheNextEdit) {
+  writeSeriesFromOutside();
+  AdvancedSettingsDialog dialog(&world(), window.get());
+  const bool before = world().disableNoise;
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+    noiseSwitch(dialog).click();
+    EXPECT_EQ(fake.asked().size(), 1u);
+  }
+  EXPECT_EQ(world().disableNoise, before);
+  EXPECT_EQ(noiseSwitch(dialog).isChecked(), before) << "the switch shows the World again";
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
+}
+
+// After the project closed (a refused or failed Open leaves none open), the
+// dialog edits a World whose folders belong to no open project: nothing is
+// asked, nothing is deleted.
+TEST_F(WindowGate, WithoutAnOpenProjectTheSwitchesAskNothing) {
+  ASSERT_TRUE(window->closeProject());
+  writeSeriesFromOutside();
+  AdvancedSettingsDialog dialog(&world(), window.get());
+  FakeDialogs fake;
+  noiseSwitch(dialog).click();
+  EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
+}
+
+// An opacity change and its undo touch no result: no question, no removal.
+TEST_F(WindowGate, UndoOfAnOpacityChangeKeepsTheStoredRadiographsWithoutAQuestion) {
+  SampleComponent component;
+  component.name = "sphere";
+  world().sampleComponents.push_back(component);
+  window->saveStateInHistory();
+  writeSeriesFromOutside();
+  world().sampleComponents[0].objectSample.color.a = 0.3f;
+  emit MainWindowProbe::ui(*window).sceneWidget->colorChange();
+  window->saveStateInHistory();
+
+  FakeDialogs fake;
+  window->undo();
+  EXPECT_FLOAT_EQ(world().sampleComponents[0].objectSample.color.a, 0.5f);
+  window->redo();
+  EXPECT_FLOAT_EQ(world().sampleComponents[0].objectSample.color.a, 0.3f);
+  EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
 }
 
 using Reactions = History;

@@ -70,14 +70,17 @@ TEST_F(Lifecycle, QuittingWithoutAProjectAsksNothingAndWritesNoSettings) {
 }
 
 TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
+  // The preview on disk was computed for the edit: it goes with the edit,
+  // so that the next open shows a preview of the project as it was saved.
   const struct {
     QMessageBox::StandardButton answer;
     bool closes;
     bool writes;
+    bool previewKept;
   } cases[] = {
-      {QMessageBox::Cancel, false, false},
-      {QMessageBox::Discard, true, false},
-      {QMessageBox::Save, true, true},
+      {QMessageBox::Cancel, false, false, true},
+      {QMessageBox::Discard, true, false, false},
+      {QMessageBox::Save, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
@@ -86,12 +89,18 @@ TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
     openProject(file);
     ASSERT_TRUE(world().projectLoaded);
     edit(0.9);
+    const QString preview = folder + "/preview_proj_0000.tif";
+    const QString notOurs = folder + "/preview_notes.tif";
+    touch(preview);
+    touch(notOurs);
     window->show();
     const QByteArray before = contentOf(file);
     FakeDialogs fake;
     fake.answerMessageBox(c.answer);
 
     EXPECT_EQ(window->close(), c.closes);
+    EXPECT_EQ(QFileInfo::exists(preview), c.previewKept);
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
 
     EXPECT_EQ(window->isVisible(), !c.closes);
     EXPECT_EQ(world().projectLoaded, !c.closes);

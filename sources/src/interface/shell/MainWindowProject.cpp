@@ -13,6 +13,7 @@
 #include "interface/widgets/DialogSeam.h"
 #include "world/records/DataBase.h"
 #include "world/records/Detector.h"
+#include "world/ResultFiles.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -25,6 +26,8 @@
 #include <QMovie>
 
 #include <boost/filesystem/operations.hpp>
+
+#include <utility>
 
 namespace fs = boost::filesystem;
 
@@ -219,6 +222,7 @@ bool MainWindow::closeProject() {
 }
 
 bool MainWindow::askToSaveChanges() {
+  changesDiscarded = false;
   if (saved) return true;
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Warning;
@@ -229,7 +233,8 @@ bool MainWindow::askToSaveChanges() {
   const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;
   // A write that failed (its box was shown) keeps the project open rather than lose the changes.
   if (answer == QMessageBox::Save) return saveProject();
-  return answer == QMessageBox::Discard;
+  changesDiscarded = answer == QMessageBox::Discard;
+  return changesDiscarded;
 }
 
 void MainWindow::finishClosing() {
@@ -243,6 +248,10 @@ void MainWindow::finishClosing() {
 
   if (isWorkRunning()) waitForRunningWork();
   WorldAccessor::notifyClearMonteCarloPreview();
+  // The previews may show edits that are now lost: the next open computes
+  // one of the project as it was saved.
+  if (std::exchange(changesDiscarded, false))
+    removeResultFiles(resultFolder(world, ResultKind::Preview), ResultKind::Preview);
   world.projectLoaded = false;
   // No state of a closed project is recorded later.
   document.clearHistory();

@@ -142,14 +142,17 @@ void MainWindow::applyStoredBackgroundColors() {
   ui.viewer3dWidget->setBackgroundColors(top, bottom);
 }
 
-// One question per drag, however many steps it has. The box takes the
-// button's release from the view, so the drag ends where it was asked.
+// A question during a drag takes the button's release from the view: the
+// drag ends where it was asked, and so does its gesture. A refused move ends
+// the drag too. Shift-wheel notches keep their answer for their run.
 bool MainWindow::dragMayMoveObjects() {
-  if (dragAnswer) return *dragAnswer;
-  if (!WorldAccessor::hasProjectionFiles(world)) return true;
-  dragAnswer = WorldAccessor::confirmProjectionsDeletion(world);
-  ui.viewer3dWidget->interactionStyle()->endDrag();
-  return *dragAnswer;
+  const document::ChangeGate::Outcome outcome = document.admit(document::Guarded::Radiographs);
+  MyMouseInteractor* style = ui.viewer3dWidget->interactionStyle();
+  if ((outcome.asked || !outcome.go()) && style->buttonDown()) {
+    style->endDrag();
+    document.endGesture();
+  }
+  return outcome.go();
 }
 
 void MainWindow::transformSelectedObjects(glm::dmat4 mat) {

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -131,6 +132,30 @@ protected:
   Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
   World& world() { return MainWindowProbe::world(*window); }
   Viewer3D_V2& viewer() { return *ui().viewer3dWidget; }
+  // The test's World has no element data: the set-up's figures of an open
+  // project come from stand-ins.
+  void quickFigures() {
+    ProjectDocument::FigureComputations quick;
+    quick.spectrum = [](const World&) { return Spectrum(); };
+    quick.noise = [](const World&, const Spectrum&) -> NoisePtr { return std::make_shared<Noise>(); };
+    MainWindowProbe::document(*window).setFigureComputations(quick);
+  }
+  // The sample of buildSample as an open project in that folder, object 11
+  // selected, the window shown.
+  void openSampleProject(const kvr::test::TempDir& project) {
+    buildSample(world());
+    world().projectLoaded = true;
+    world().autoPreview = false;
+    world().projectDirectory = project.path().string();
+    world().projectionsDirectory = project.file("projections");
+    world().reconstructionDirectory = project.file("reconstruction");
+    world().width = world().height = 4;
+    world().n = world().Nrefs = world().Ndarks = 1;
+    quickFigures();
+    emit ui().sceneWidget->objectsChange();
+    emit ui().sceneWidget->objectSelectionChanged({11});
+    window->show();
+  }
   glm::dvec4 actorColor(std::size_t i) {
     vtkActor* actor = viewer().objects()[i]->actor;
     const double* rgb = actor->GetProperty()->GetColor();
@@ -291,48 +316,76 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
   EXPECT_TRUE(near(actorMatrix(2), drag * before[1], 1e-6)) << "the view follows";
 }
 
-// A Shift-drag over stored radiographs: one question per drag, however many
-// steps it has; the box took the button's release, so the view's drag ends.
+// A Shift-drag over stored radiographs asks at its first step; the box took
+// the button's release, so the view's drag ends there, and so does the
+// gesture: a Shift-wheel notch afterwards asks again while the radiographs
+// are there. After Ok they are going: nothing more is asked.
 TEST_F(WindowViewer, ADragOverStoredRadiographsAsksOnceAndEndsTheViewsDrag) {
   kvr::test::TempDir project;
-  buildSample(world());
-  world().projectionsDirectory = project.file("projections");
-  world().width = world().height = 4;
-  world().n = world().Nrefs = world().Ndarks = 1;
-  boost::filesystem::create_directories(world().projectionsDirectory);
-  for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"})
-    writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
-  emit ui().sceneWidget->objectsChange();
-  emit ui().sceneWidget->objectSelectionChanged({11});
-  window->show();
+  openSampleProject(project);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   MyMouseInteractor& style = *viewer().interactionStyle();
   const glm::dmat4 step = glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.0, 0.0));
 
   const struct {
     QMessageBox::StandardButton answer;
-    int moves;  // of the three steps
-  } cases[] = {{QMessageBox::Cancel, 0}, {QMessageBox::Ok, 3}};
+    int questions;  // the drag's, then the notch's
+    int moves;      // of the drag's step and the notch
+  } cases[] = {{QMessageBox::Cancel, 2, 0}, {QMessageBox::Ok, 1, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
+    boost::filesystem::create_directories(world().projectionsDirectory);
+    for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"})
+      writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
     const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
     kvr::test::FakeDialogs dialogs;
-    dialogs.answerMessageBox(c.answer, "Simulation already generated");
+    for (int i = 0; i < c.questions; ++i) dialogs.answerMessageBox(c.answer, "Simulation already generated");
     QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
     style.OnLeftButtonDown();
     ASSERT_TRUE(style.buttonDown());
-    for (int i = 0; i < 3; ++i) emit viewer().selectedObjectsTransformation(step);
+    emit viewer().selectedObjectsTransformation(step);
     EXPECT_EQ(dialogs.asked().size(), 1u);
     EXPECT_FALSE(style.buttonDown()) << "the view would go on dragging without a button";
+    // A Shift-wheel notch: no button down.
+    emit viewer().selectedObjectsTransformation(step);
+    EXPECT_EQ(dialogs.asked().size(), static_cast<std::size_t>(c.questions));
     EXPECT_EQ(changes.count(), c.moves);
     glm::dmat4 expected = before;
     for (int i = 0; i < c.moves; ++i) expected = step * expected;
     EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), expected, 1e-9));
-    // The stored radiographs of the refused case are still there: a new drag asks again.
-    boost::filesystem::create_directories(world().projectionsDirectory);
-    for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"})
-      writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+    ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
   }
+  EXPECT_FALSE(boost::filesystem::exists(world().projectionsDirectory + "/proj_0000.tif")) << "after Ok";
+}
+
+// During a run a Shift-drag would make the images being written stale: it is
+// refused, the status bar says why, and the run's images stay.
+TEST_F(WindowViewer, AShiftDragDuringARunIsRefusedAndTheRunsImagesStay) {
+  kvr::test::TempDir project;
+  openSampleProject(project);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  ProjectDocument& document = MainWindowProbe::document(*window);
+  RunState::RunMark run = document.runState().tryStartRun();
+  ASSERT_TRUE(run);
+  boost::filesystem::create_directories(world().projectionsDirectory);
+  for (const char* name : {"/proj_0000.tif", "/proj_0001.tif"})  // written by the run so far
+    writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+
+  MyMouseInteractor& style = *viewer().interactionStyle();
+  const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
+  kvr::test::FakeDialogs dialogs;
+  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  style.OnLeftButtonDown();
+  emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.0, 0.0)));
+  EXPECT_TRUE(dialogs.asked().empty());
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_TRUE(near(world().sampleComponents[0].objectSample.getTransform(), before, 1e-12));
+  EXPECT_FALSE(style.buttonDown()) << "the refused drag ends";
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains("simulation runs"))
+      << window->statusBar()->currentMessage().toStdString();
+  run.release();
+  ASSERT_TRUE(document.waitForRemovals(5000));
+  EXPECT_TRUE(boost::filesystem::exists(world().projectionsDirectory + "/proj_0001.tif"));
 }
 
 TEST_F(WindowViewer, SelectionInTheViewReachesTheWindow) {

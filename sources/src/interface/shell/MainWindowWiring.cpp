@@ -5,10 +5,12 @@
 
 #include "interface/bus/MetaTypes.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/shell/GestureEnd.h"
 #include "interface/shell/OpenGlCheck.h"
 #include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
 #include "interface/viewers/scene3d/Viewer3dSettingsWidget.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/WheelFocus.h"
 
 #include <QGridLayout>
 #include <QOpenGLContext>
@@ -40,6 +42,8 @@ void MainWindow::connectSignals() {
 
   connect(this, &MainWindow::doStateChange, this, &MainWindow::stateChange);
   connectDocument();
+  gestureEnd = new GestureEnd([this] { document.endGesture(); }, this);
+  wheelNeedsFocus = new WheelNeedsFocus(this);
 
   WorldAccessor* bus = WorldAccessor::instance();
   connect(bus, &WorldAccessor::onSceneGeometryParamsModified, this, [this] { onSceneGeometryParamsModified(); },
@@ -91,18 +95,27 @@ void MainWindow::connectSignals() {
           [this](double value) { onFilteredFluxChanged(value); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::projectionsComputed, this, [this] { ui.reconstructionTab->refresh(); },
           Qt::DirectConnection);
-  connect(projection, &ProjectionWidget::processing, this, [this] { ui.sceneWidget->setEnabled(false); },
-          Qt::DirectConnection);
-  connect(projection, &ProjectionWidget::finished, this, [this] { ui.sceneWidget->setEnabled(true); },
-          Qt::DirectConnection);
+  // Between processing and finished the document refuses what would make the work stale.
+  connect(projection, &ProjectionWidget::processing, this, [this] {
+    ui.sceneWidget->setEnabled(false);
+    document.setTabWork(document::Work::Run, true);
+  }, Qt::DirectConnection);
+  connect(projection, &ProjectionWidget::finished, this, [this] {
+    ui.sceneWidget->setEnabled(true);
+    document.setTabWork(document::Work::Run, false);
+  }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::newProjection, this,
           [this](MemoryImagePtr image) { onNewProjection(std::move(image)); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::displayRange, this,
           [this](double low, double high) { onDisplayRange(low, high); }, Qt::DirectConnection);
-  connect(ui.reconstructionTab, &ReconstructionWidget::processing, this,
-          [this] { ui.sceneWidget->setEnabled(false); }, Qt::DirectConnection);
-  connect(ui.reconstructionTab, &ReconstructionWidget::finished, this, [this] { ui.sceneWidget->setEnabled(true); },
-          Qt::DirectConnection);
+  connect(ui.reconstructionTab, &ReconstructionWidget::processing, this, [this] {
+    ui.sceneWidget->setEnabled(false);
+    document.setTabWork(document::Work::Reconstruction, true);
+  }, Qt::DirectConnection);
+  connect(ui.reconstructionTab, &ReconstructionWidget::finished, this, [this] {
+    ui.sceneWidget->setEnabled(true);
+    document.setTabWork(document::Work::Reconstruction, false);
+  }, Qt::DirectConnection);
   connect(ui.tabWidget, &QTabWidget::currentChanged, this, [this](int index) { onTabChanged(index); },
           Qt::DirectConnection);
 
@@ -128,7 +141,7 @@ void MainWindow::connectViewer3D() {
   ui.viewer3dWidget->setToolTip(viewerToolTip());
   // A new press is a new drag, which asks again.
   connect(ui.viewer3dWidget->interactionStyle(), &MyMouseInteractor::buttonPressed, this,
-          [this] { dragAnswer.reset(); }, Qt::DirectConnection);
+          [this] { document.endGesture(); }, Qt::DirectConnection);
   connect(ui.viewer3dWidget, &Viewer3D_V2::selectedObjectsTransformation, this,
           [this](glm::dmat4 mat) { transformSelectedObjects(mat); }, Qt::DirectConnection);
 }

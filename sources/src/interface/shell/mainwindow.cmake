@@ -1,5 +1,6 @@
 # The main window, its form and the start page, and the per-run checks of its start.
 target_sources(pelorix_shell PRIVATE
+  GestureEnd.cpp
   GpuCheck.cpp
   MainWindow.cpp
   MainWindow.ui

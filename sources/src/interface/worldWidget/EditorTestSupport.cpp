@@ -27,6 +27,8 @@ void BusRecorder::record() {
 }
 
 EditorPageTest::EditorPageTest() {
+  // An open project's World: a change of it may delete what its folders hold.
+  world.projectLoaded = true;
   world.projectDirectory = dir.path().string();
   world.projectionsDirectory = dir.file("projections");
   world.reconstructionDirectory = dir.file("reconstruction");

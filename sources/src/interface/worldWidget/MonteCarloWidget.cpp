@@ -52,6 +52,7 @@ void MonteCarloWidget::connectControls() {
 
   editor::setUp(*ui_->NparticlesSpinBox, FieldSetUp{spinbox::kPositiveIntegerOrScientific, {}, 1, kMostPhotons, 2, true});
   editor::onEdited(ui_->NparticlesSpinBox, this, [this](double v) {
+    if (!mayChangeScatter()) return;
     world_->Nparticles = editor::storedValue<std::int64_t>(v);
     // The automatic scaling follows the photon count.
     updateUI();
@@ -69,12 +70,14 @@ void MonteCarloWidget::connectControls() {
 
   editor::setUp(*ui_->seedSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 0, kLargestSeed, 2});
   editor::onEdited(ui_->seedSpinBox, this, [this](double v) {
+    if (!mayChangeScatter()) return;
     world_->seed = static_cast<std::uint32_t>(editor::storedValue<std::int64_t>(v) & 0xFFFFFFFF);
     WorldAccessor::notifyMCSParamsModified();
   });
 
   editor::setUp(*ui_->scatterBlurSpinBox, FieldSetUp{spinbox::kPrefixWithCenti, "m", 0, kLargestLength, 2, true});
   editor::onEdited(ui_->scatterBlurSpinBox, this, [this](double v) {
+    if (!mayChangeScatter()) return;
     world_->scatterBlur = v;
     WorldAccessor::notifyMCSParamsModified();
   });
@@ -87,6 +90,7 @@ void MonteCarloWidget::connectControls() {
 
   editor::setUp(*ui_->maxScattersSpinBox, FieldSetUp{spinbox::kInteger, {}, -1, kMostScatters, 2});
   editor::onEdited(ui_->maxScattersSpinBox, this, [this](double v) {
+    if (!mayChangeScatter()) return;
     world_->maxScatter = editor::storedValue<std::int32_t>(v);
     WorldAccessor::notifyMCSParamsModified();
   });
@@ -149,28 +153,32 @@ void MonteCarloWidget::updateUI() {
   rangeWarning_->setVisible(!outside.isEmpty());
 }
 
+// The radiographs without scatter stay right whatever the scatter settings
+// are: a change makes stale only the merged series and what was
+// reconstructed from it. On refusal the page shows the World again.
+bool MonteCarloWidget::mayChangeScatter() {
+  if (WorldAccessor::confirmScatterDeletion(*world_)) return true;
+  updateUI();
+  return false;
+}
+
 void MonteCarloWidget::enableScatter(bool checked) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->enableScatterSimulationCheckBox, world_->scatterSimulationEnabled);
-    return;
-  }
+  if (!mayChangeScatter()) return;
   world_->scatterSimulationEnabled = checked;
-  WorldAccessor::notifyOtherParamsModified();
+  WorldAccessor::notifyMCSParamsModified();
 }
 
 void MonteCarloWidget::editSubsampling(double value) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->angularSubsamplingSpinBox, world_->angularSubsampling);
-    return;
-  }
+  if (!mayChangeScatter()) return;
   world_->angularSubsampling = editor::storedValue<std::int32_t>(value);
   updateUI();
-  WorldAccessor::notifyOtherParamsModified();
+  WorldAccessor::notifyMCSParamsModified();
 }
 
 // Ticked or unticked, the World takes the automatic value: ticked the run
 // computes it, unticked the user edits from there.
 void MonteCarloWidget::tickAutoBlur(bool checked) {
+  if (!mayChangeScatter()) return;
   world_->scatterBlur = world_->automaticScatterBlur();
   world_->autoScatterBlur = checked;
   updateUI();
@@ -178,12 +186,14 @@ void MonteCarloWidget::tickAutoBlur(bool checked) {
 }
 
 void MonteCarloWidget::editScaling(double value) {
+  if (!mayChangeScatter()) return;
   world_->scaling = value;
   updateUI();
   WorldAccessor::notifyMCSParamsModified();
 }
 
 void MonteCarloWidget::tickAutoScaling(bool checked) {
+  if (!mayChangeScatter()) return;
   try {
     world_->scaling = world_->automaticMonteCarloScaling(-1);
   } catch (const std::exception& e) {

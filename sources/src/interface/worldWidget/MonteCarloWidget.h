@@ -38,6 +38,7 @@ protected:
 private:
   void setUpFields();
   void connectControls();
+  bool mayChangeScatter();
   void enableScatter(bool checked);
   void editSubsampling(double value);
   void tickAutoBlur(bool checked);

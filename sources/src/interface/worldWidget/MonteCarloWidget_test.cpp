@@ -11,12 +11,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "common/testsupport/TempDir.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
@@ -28,7 +31,6 @@ using kvr::test::field;
 using kvr::test::typeInto;
 
 const QStringList kMcs{"onMCSParamsModified"};
-const QStringList kOther{"onOtherParamsModified"};
 
 class MonteCarloPage : public kvr::test::EditorPageTest {
 protected:
@@ -89,7 +91,7 @@ TEST_F(MonteCarloPage, SubsamplingAllowsUpToATenthOfTheProjections) {
   EXPECT_EQ(spin("angularSubsamplingSpinBox").maximum(), 30.0);
   typeInto(spin("angularSubsamplingSpinBox"), "3");
   EXPECT_EQ(world.angularSubsampling, 3);
-  EXPECT_EQ(bus.emitted(), kOther);
+  EXPECT_EQ(bus.emitted(), kMcs);
   typeInto(spin("angularSubsamplingSpinBox"), "31");
   EXPECT_EQ(world.angularSubsampling, 3);
 
@@ -174,25 +176,65 @@ TEST_F(MonteCarloPage, AutoFieldsShowTheValuesTheRunUsesAndUntickingStartsFromTh
   EXPECT_NEAR(spin("scatterScalingSpinBox").value(), scaling / 2, scaling * 1e-2);
 }
 
-TEST_F(MonteCarloPage, RefusedGuardLeavesTheControlAndTheWorld) {
-  world.n = 300;
-  writeStoredRadiographs();
-  build();
-  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
-  box("enableScatterSimulationCheckBox").click();
-  EXPECT_FALSE(box("enableScatterSimulationCheckBox").isChecked());
-  EXPECT_FALSE(world.scatterSimulationEnabled);
+// A scatter setting makes stale only the merged series (and what was
+// reconstructed from it): with one stored, every setting the run computes
+// with asks first; a refusal leaves the field and the World as they were.
+TEST_F(MonteCarloPage, ScatterSettingsAskAboutTheMergedSeries) {
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    std::function<bool(const World&)> changed;
+  };
+  const Case cases[] = {
+      {"switch", [this] { box("enableScatterSimulationCheckBox").click(); },
+       [](const World& w) { return w.scatterSimulationEnabled; }},
+      {"subsampling", [this] { typeInto(spin("angularSubsamplingSpinBox"), "4"); },
+       [](const World& w) { return w.angularSubsampling == 4; }},
+      {"photons", [this] { typeInto(spin("NparticlesSpinBox"), "2e6"); },
+       [](const World& w) { return w.Nparticles == 2000000; }},
+      {"seed", [this] { typeInto(spin("seedSpinBox"), "7"); },
+       [](const World& w) { return w.seed == 7; }},
+      {"max scatters", [this] { typeInto(spin("maxScattersSpinBox"), "3"); },
+       [](const World& w) { return w.maxScatter == 3; }},
+      {"automatic blur", [this] { box("autoScatterBlurCheckBox").click(); },
+       [](const World& w) { return !w.autoScatterBlur; }},
+  };
+  // An open project's World whose folders are the fixture's.
+  const auto freshWorld = [this] {
+    world = World();
+    world.projectLoaded = true;
+    world.projectDirectory = dir.path().string();
+    world.projectionsDirectory = dir.file("projections");
+    world.reconstructionDirectory = dir.file("reconstruction");
+    world.n = 300;
+    world.angularSubsampling = 10;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    freshWorld();
+    boost::filesystem::create_directories(world.projectionsDirectory);
+    kvr::test::writeFile((boost::filesystem::path(world.projectionsDirectory) / "proj_0000.tif").string(), "x");
+    build();
+    bus.clear();
+    // Only the radiographs without scatter: nothing of theirs is stale.
+    c.edit();
+    EXPECT_TRUE(c.changed(world));
+    EXPECT_EQ(bus.emitted(), kMcs);
 
-  dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
-  typeInto(spin("angularSubsamplingSpinBox"), "4");
-  EXPECT_EQ(spin("angularSubsamplingSpinBox").value(), 10.0);
-  EXPECT_EQ(world.angularSubsampling, 10);
-  EXPECT_TRUE(bus.emitted().isEmpty());
-
-  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
-  box("enableScatterSimulationCheckBox").click();
-  EXPECT_TRUE(world.scatterSimulationEnabled);
-  EXPECT_EQ(bus.emitted(), kOther);
+    freshWorld();
+    kvr::test::writeFile((boost::filesystem::path(world.projectionsDirectory) / "proj_0000x8x1.raw").string(), "x");
+    build();
+    bus.clear();
+    dialogs.answerMessageBox(QMessageBox::Cancel, "Scatter already simulated");
+    c.edit();
+    EXPECT_FALSE(c.changed(world)) << "refused";
+    EXPECT_TRUE(bus.emitted().isEmpty());
+    dialogs.answerMessageBox(QMessageBox::Ok, "Scatter already simulated");
+    c.edit();
+    EXPECT_TRUE(c.changed(world));
+    EXPECT_EQ(bus.emitted(), kMcs);
+    boost::filesystem::remove(boost::filesystem::path(world.projectionsDirectory) / "proj_0000x8x1.raw");
+  }
 }
 
 TEST_F(MonteCarloPage, AutoBlurFollowsTheDetectorDistanceAndStaysWhenUnticked) {

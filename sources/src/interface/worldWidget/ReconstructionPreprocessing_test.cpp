@@ -44,6 +44,8 @@ protected:
   PreprocessingReuse() : world(runs::test::projectWorld(12, true, project)) {
     world.height = 10;
     world.n = 4;
+    // An open project: its stored reconstructions are asked about.
+    world.projectLoaded = true;
     fs::create_directories(world.projectionsDirectory);
     writeImages("proj_", world.n, 1.0f);
     writeImages("ref_", 1, 2.0f);

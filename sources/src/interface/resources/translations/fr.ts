@@ -510,6 +510,19 @@ du spectre séparément&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>ChangeGate</name>
+    <message>
+        <location filename="../../bus/ChangeGate.cpp" line="+37"/>
+        <source>This change is refused while the simulation runs: it would make the images being computed stale. Stop the simulation first.</source>
+        <translation>Cette modification est refusée pendant la simulation&#xa0;: elle rendrait obsolètes les images en cours de calcul. Arrêtez d&apos;abord la simulation.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>This change is refused while the reconstruction runs: it would make the volume being computed stale. Stop the reconstruction first.</source>
+        <translation>Cette modification est refusée pendant la reconstruction&#xa0;: elle rendrait obsolète le volume en cours de calcul. Arrêtez d&apos;abord la reconstruction.</translation>
+    </message>
+</context>
+<context>
     <name>ComponentForm</name>
     <message>
         <location filename="../../worldWidget/ComponentForm.ui" line="+26"/>
@@ -1655,7 +1668,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHistory.cpp" line="+25"/>
+        <location filename="../../shell/MainWindowHistory.cpp" line="+29"/>
         <location line="+2"/>
         <location line="+17"/>
         <source>Could refresh the simulation!</source>
@@ -1676,7 +1689,7 @@ Exception&#xa0;:
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+85"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+88"/>
         <location filename="../../shell/MainWindowProjectFiles.cpp" line="+27"/>
         <source>Open a simulation ...</source>
         <translation>Ouvrir une simulation...</translation>
@@ -1712,12 +1725,12 @@ Exception&#xa0;:
         <translation>Enregistrer sous</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+26"/>
         <source>The simulation was modified.</source>
         <translation>La simulation a été modifiée.</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+54"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -2012,7 +2025,7 @@ trajectoires</translation>
 <context>
     <name>MonteCarloWidget</name>
     <message>
-        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+121"/>
+        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+125"/>
         <source>%1 %2 lies outside %3 to %4; the run uses it as it is.</source>
         <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
     </message>
@@ -2735,7 +2748,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-232"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-238"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -4641,7 +4654,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+106"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+142"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>
@@ -4651,14 +4664,30 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Des radiographies ont déjà été générées. Si vous continuez, elles seront supprimées.</translation>
     </message>
     <message>
+        <location line="+1"/>
         <location line="+5"/>
+        <source>The reconstructions made from them will be deleted too.</source>
+        <translation>Les reconstructions faites à partir d&apos;elles seront aussi supprimées.</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Scatter already simulated</source>
+        <translation>Diffusion déjà simulée</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Radiographs with scatter already generated. If you continue, they will be deleted with their scatter images; the radiographs without scatter stay.</source>
+        <translation>Des radiographies avec diffusion ont déjà été générées. Si vous continuez, elles seront supprimées avec leurs images de diffusion&#xa0;; les radiographies sans diffusion sont conservées.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>Reconstruction(s) already generated</source>
         <translation>Reconstruction(s) déjà générée(s)</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Reconstruction image(s) already generated, modifying this setting will cause the already reconstructioned imaged to be deleted.</source>
-        <translation>Des images reconstruites existent déjà&#xa0;: modifier ce réglage supprimera les images déjà reconstruites.</translation>
+        <source>Reconstruction image(s) already generated. If you modify this setting, they will be deleted.</source>
+        <translation>Des images reconstruites existent déjà. Si vous modifiez ce réglage, elles seront supprimées.</translation>
     </message>
 </context>
 </TS>

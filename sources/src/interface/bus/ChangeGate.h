@@ -1,0 +1,79 @@
+#pragma once
+// Whether a change of the open project may go: the one place that decides.
+// Every editor, the tree, the 3-D view, the settings dialogs and undo/redo ask
+// it (through the bus's guards or the project document, which owns the gate
+// and tells it what runs) before they touch the World.
+//
+//  - A change that would make stale what running work reads or writes is
+//    refused, with the reason for the status bar.
+//  - Otherwise the folders are looked at now, on disk as they are (another
+//    program may have written them since the project was opened), for the
+//    results the change would delete. None: the change goes.
+//  - Some: one question. Its answer holds for the rest of the gesture that
+//    asked (a drag until a button is pressed or released, a run of wheel
+//    notches or key repeats until half a second passes without one) and for
+//    no other gesture.
+
+#include "interface/bus/WorldAccessor.h"
+#include "world/World.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace gate {
+
+// What runs on the project's folders now.
+enum class Work { None, Run, Reconstruction };
+
+using Guarded = WorldAccessor::Guarded;
+using StoredResults = WorldAccessor::StoredResults;
+
+// The results that a change guarded so would delete and that are stored now.
+StoredResults storedResults(const World& world, Guarded guarded);
+
+// Why a change guarded so cannot go while that work runs; empty when it can.
+QString refusalReason(Guarded guarded, Work running);
+
+class ChangeGate {
+public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  using Ask = std::function<bool(const StoredResults&)>;
+  // What the folders hold that a change guarded so would delete.
+  using Look = std::function<StoredResults(const World&, Guarded)>;
+  // How long a run of wheel notches or key repeats may pause and still be one gesture.
+  static constexpr std::chrono::milliseconds kGesturePause{500};
+
+  enum class Verdict { Go, Refused, Declined };
+  struct Outcome {
+    Verdict verdict = Verdict::Go;
+    QString reason;      // Refused: why
+    bool asked = false;  // the question was shown for this change
+    bool go() const { return verdict == Verdict::Go; }
+  };
+
+  explicit ChangeGate(Clock clock, Ask ask = &WorldAccessor::askToDelete, Look look = &storedResults);
+
+  // A change of `world` (the open project's, or a dialog's copy of it) that
+  // deletes what `guarded` names. A World of no open project has nothing
+  // stored that a change could delete.
+  Outcome admit(Guarded guarded, const World& world, Work running);
+  // The same for a change that deletes several kinds at once (undo, redo):
+  // one question for all of them.
+  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running);
+  // The gesture ended: the next change asks again.
+  void endGesture() { answer_.reset(); }
+  void setAsk(Ask ask) { ask_ = std::move(ask); }
+
+private:
+  Clock clock_;
+  Ask ask_;
+  Look look_;
+  std::optional<bool> answer_;
+  std::chrono::steady_clock::time_point lastUse_{};
+};
+
+}  // namespace gate

@@ -1,0 +1,182 @@
+// The one decision before a change of the open project: refused while work
+// it would make stale runs, asked when the folders hold what it would
+// delete (looked at now, on disk), once per gesture.
+
+#include "interface/bus/ChangeGate.h"
+
+#include "common/testsupport/TempDir.h"
+#include "world/World.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using gate::ChangeGate;
+using gate::Guarded;
+using gate::Work;
+using Verdict = ChangeGate::Verdict;
+
+struct Bench {
+  kvr::test::TempDir dir;
+  World world;
+  std::chrono::steady_clock::time_point now{};
+  std::vector<WorldAccessor::StoredResults> questions;
+  bool answer = true;
+  ChangeGate gate{[this] { return now; }, [this](const WorldAccessor::StoredResults& found) {
+                    questions.push_back(found);
+                    return answer;
+                  }};
+
+  Bench() {
+    world.projectLoaded = true;
+    world.projectDirectory = dir.path().string();
+    world.projectionsDirectory = dir.file("projections");
+    world.reconstructionDirectory = dir.file("reconstruction");
+  }
+  void write(const std::string& folder, const std::string& name) {
+    fs::create_directories(folder);
+    kvr::test::writeFile((fs::path(folder) / name).string(), "x");
+  }
+  void advance(int ms) { now += std::chrono::milliseconds(ms); }
+};
+
+enum class OnDisk { Nothing, Radiographs, MergedSeries, Reconstruction, RadiographsAndReconstruction };
+
+struct GateCase {
+  const char* name;
+  Guarded guarded;
+  OnDisk disk;
+  Work running;
+  bool answer;
+  Verdict expected;
+  bool asked;
+};
+
+class Gate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(Gate, DecidesFromTheDiskAndTheRunningWork) {
+  const GateCase& c = GetParam();
+  Bench b;
+  switch (c.disk) {
+    case OnDisk::Nothing:
+      // Caches and the user's files are nothing a change asks about.
+      b.write(b.world.projectionsDirectory, "meanFlat_4x3.raw");
+      b.write(b.world.projectionsDirectory, "holiday.tif");
+      break;
+    case OnDisk::Radiographs:
+      b.write(b.world.projectionsDirectory, "proj_0000.tif");
+      break;
+    case OnDisk::MergedSeries:
+      b.write(b.world.projectionsDirectory, "proj_0000.tif");
+      b.write(b.world.projectionsDirectory, "proj_0000x4x1.raw");
+      b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
+      break;
+    case OnDisk::Reconstruction:
+      b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
+      break;
+    case OnDisk::RadiographsAndReconstruction:
+      b.write(b.world.projectionsDirectory, "dark_0003.edf");
+      b.write(b.world.reconstructionDirectory, "slice_2_4x4x1.raw");
+      break;
+  }
+  b.answer = c.answer;
+  const ChangeGate::Outcome outcome = b.gate.admit(c.guarded, b.world, c.running);
+  EXPECT_EQ(outcome.verdict, c.expected);
+  EXPECT_EQ(outcome.asked, c.asked);
+  EXPECT_EQ(b.questions.size(), c.asked ? 1u : 0u);
+  EXPECT_EQ(outcome.reason.isEmpty(), c.expected != Verdict::Refused) << outcome.reason.toStdString();
+}
+
+// clang-format off
+const GateCase kGateCases[] = {
+  {"NothingStoredGoes",                      Guarded::Radiographs,     OnDisk::Nothing,        Work::None, false, Verdict::Go,       false},
+  {"RadiographsAskedYes",                    Guarded::Radiographs,     OnDisk::Radiographs,    Work::None, true,  Verdict::Go,       true},
+  {"RadiographsAskedNo",                     Guarded::Radiographs,     OnDisk::Radiographs,    Work::None, false, Verdict::Declined, true},
+  {"ReconstructionAloneAsksARadiographEdit", Guarded::Radiographs,     OnDisk::Reconstruction, Work::None, false, Verdict::Declined, true},
+  {"RadiographEditRefusedDuringARun",        Guarded::Radiographs,     OnDisk::Nothing,        Work::Run,  true,  Verdict::Refused,  false},
+  {"RadiographEditRefusedDuringReconstruction", Guarded::Radiographs,  OnDisk::Radiographs,    Work::Reconstruction, true, Verdict::Refused, false},
+  {"ReconstructionSettingAsked",             Guarded::Reconstructions, OnDisk::Reconstruction, Work::None, false, Verdict::Declined, true},
+  {"ReconstructionSettingIgnoresRadiographs", Guarded::Reconstructions, OnDisk::Radiographs,   Work::None, false, Verdict::Go,       false},
+  {"ReconstructionSettingGoesDuringARun",    Guarded::Reconstructions, OnDisk::Nothing,        Work::Run,  true,  Verdict::Go,       false},
+  {"ReconstructionSettingRefusedDuringIt",   Guarded::Reconstructions, OnDisk::Reconstruction, Work::Reconstruction, true, Verdict::Refused, false},
+  {"ScatterSettingWithoutMergedSeriesGoes",  Guarded::Scatter,         OnDisk::RadiographsAndReconstruction, Work::None, false, Verdict::Go, false},
+  {"ScatterSettingAskedForTheMergedSeries",  Guarded::Scatter,         OnDisk::MergedSeries,   Work::None, true,  Verdict::Go,       true},
+  {"ScatterSettingRefusedDuringARun",        Guarded::Scatter,         OnDisk::Nothing,        Work::Run,  true,  Verdict::Refused,  false},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, Gate, ::testing::ValuesIn(kGateCases),
+                         [](const ::testing::TestParamInfo<GateCase>& info) { return info.param.name; });
+
+TEST(GateQuestion, NamesWhatTheChangeWouldDelete) {
+  Bench b;
+  b.write(b.world.projectionsDirectory, "proj_0000.tif");
+  b.write(b.world.projectionsDirectory, "MCS_scatter_filtered_0000.tif");
+  b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
+  b.gate.admit(Guarded::Scatter, b.world, Work::None);
+  b.gate.endGesture();
+  b.gate.admit(Guarded::Radiographs, b.world, Work::None);
+  ASSERT_EQ(b.questions.size(), 2u);
+  EXPECT_TRUE(b.questions[0].scatter && b.questions[0].reconstructions && !b.questions[0].radiographs);
+  EXPECT_TRUE(b.questions[1].radiographs && b.questions[1].reconstructions);
+}
+
+TEST(GateQuestion, AWorldOfNoOpenProjectGoesWithoutAQuestion) {
+  Bench b;
+  b.write(b.world.projectionsDirectory, "proj_0000.tif");
+  b.world.projectLoaded = false;
+  EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::Run).go());
+  EXPECT_TRUE(b.questions.empty());
+}
+
+TEST(GateQuestion, ResultsWrittenAfterTheLastLookAreSeen) {
+  Bench b;
+  EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).go());
+  // Another program renders into the folder.
+  b.write(b.world.projectionsDirectory, "proj_0187.tif");
+  b.advance(1000);
+  b.answer = false;
+  EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, Verdict::Declined);
+  EXPECT_EQ(b.questions.size(), 1u);
+}
+
+// The answer holds for the gesture that asked: a run of notches less than
+// half a second apart, until a button or a key begins another.
+TEST(GateGesture, AnAnswerHoldsForItsGestureOnly) {
+  for (const bool answer : {true, false}) {
+    Bench b;
+    b.write(b.world.projectionsDirectory, "proj_0000.tif");
+    b.answer = answer;
+    const Verdict expected = answer ? Verdict::Go : Verdict::Declined;
+    EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, expected);
+    for (int notch = 0; notch < 5; ++notch) {
+      b.advance(400);
+      const ChangeGate::Outcome o = b.gate.admit(Guarded::Radiographs, b.world, Work::None);
+      EXPECT_EQ(o.verdict, expected);
+      EXPECT_FALSE(o.asked);
+    }
+    EXPECT_EQ(b.questions.size(), 1u) << "a run of notches asks once";
+
+    b.advance(501);
+    EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).asked) << "after a pause";
+    b.gate.endGesture();
+    EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).asked) << "after a press";
+    EXPECT_EQ(b.questions.size(), 3u);
+  }
+}
+
+TEST(GateGesture, ARefusalWhileWorkRunsKeepsNoAnswer) {
+  Bench b;
+  b.write(b.world.projectionsDirectory, "proj_0000.tif");
+  EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::Run).verdict, Verdict::Refused);
+  EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).asked);
+}
+
+}  // namespace

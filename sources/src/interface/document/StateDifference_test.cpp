@@ -1,0 +1,94 @@
+// What undo and redo react to: the difference between two states, by what
+// it makes stale.
+
+#include "interface/document/StateDifference.h"
+
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using document::StateDifference;
+
+struct DifferenceCase {
+  const char* name;
+  std::function<void(World&)> edit;
+  StateDifference expected;
+};
+
+StateDifference only(bool StateDifference::*flag) {
+  StateDifference d;
+  d.*flag = true;
+  return d;
+}
+
+World withSample() {
+  World w;
+  SampleComponent c;
+  c.name = "sphere";
+  SampleSubComponent hole;
+  hole.name = "hole";
+  c.sampleSubComponents.push_back(hole);
+  w.sampleComponents.push_back(c);
+  return w;
+}
+
+class Difference : public ::testing::TestWithParam<DifferenceCase> {};
+
+TEST_P(Difference, SortsWhatDiffersByWhatItMakesStale) {
+  const DifferenceCase& c = GetParam();
+  const World a = withSample();
+  World b = a;
+  c.edit(b);
+  for (const auto& [x, y] : {std::pair<const World*, const World*>(&a, &b), std::pair<const World*, const World*>(&b, &a)}) {
+    const StateDifference d = document::differenceBetween(*x, *y);
+    EXPECT_EQ(d.radiographs, c.expected.radiographs);
+    EXPECT_EQ(d.scatter, c.expected.scatter);
+    EXPECT_EQ(d.reconstruction, c.expected.reconstruction);
+    EXPECT_EQ(d.reconstructionGeometry, c.expected.reconstructionGeometry);
+    EXPECT_EQ(d.preview, c.expected.preview);
+    EXPECT_EQ(d.look, c.expected.look);
+  }
+}
+
+const DifferenceCase kCases[] = {
+    {"Nothing", [](World&) {}, {}},
+    {"Colour", [](World& w) { w.sampleComponents[0].objectSample.color.r = 0.7f; }, only(&StateDifference::look)},
+    {"Opacity", [](World& w) { w.sampleComponents[0].objectSample.color.a = 0.2f; }, only(&StateDifference::look)},
+    {"DisplayMode", [](World& w) { w.sampleComponents[0].objectSample.displayMode = 1; },
+     only(&StateDifference::look)},
+    {"Visibility", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.visible = false; },
+     only(&StateDifference::look)},
+    {"ComponentName", [](World& w) { w.sampleComponents[0].name = "ball"; }, only(&StateDifference::look)},
+    {"SubComponentName", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].name = "void"; },
+     only(&StateDifference::look)},
+    {"Density", [](World& w) { w.sampleComponents[0].objectSample.density = 2000; },
+     only(&StateDifference::radiographs)},
+    {"SubComponentPose", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.translation.x = 1; },
+     only(&StateDifference::radiographs)},
+    {"ComponentAdded", [](World& w) { w.sampleComponents.push_back(SampleComponent{}); },
+     only(&StateDifference::radiographs)},
+    {"Voltage", [](World& w) { w.source.voltage += 1000; }, only(&StateDifference::radiographs)},
+    {"Filter", [](World& w) { w.filters.push_back(Filter{}); }, only(&StateDifference::radiographs)},
+    {"Scintillator", [](World& w) { w.detector.thickness *= 2; }, only(&StateDifference::radiographs)},
+    {"Projections", [](World& w) { w.n += 1; }, only(&StateDifference::radiographs)},
+    {"NoiseSwitch", [](World& w) { w.disableNoise = !w.disableNoise; }, only(&StateDifference::radiographs)},
+    {"ScatterSwitch", [](World& w) { w.scatterSimulationEnabled = !w.scatterSimulationEnabled; },
+     only(&StateDifference::scatter)},
+    {"Photons", [](World& w) { w.Nparticles *= 2; }, only(&StateDifference::scatter)},
+    {"Seed", [](World& w) { w.seed += 1; }, only(&StateDifference::scatter)},
+    {"Subsampling", [](World& w) { w.angularSubsampling += 1; }, only(&StateDifference::scatter)},
+    {"DrawnPhotons", [](World& w) { w.NdrawnPhotons += 1; }, {}},
+    {"Paganin", [](World& w) { w.doPaganin = !w.doPaganin; }, only(&StateDifference::reconstruction)},
+    {"RotationAxis", [](World& w) { w.rotationAxis += 1; }, only(&StateDifference::reconstruction)},
+    {"VoxelSize", [](World& w) { w.voxelSize_x *= 2; }, only(&StateDifference::reconstructionGeometry)},
+    {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, only(&StateDifference::preview)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, Difference, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DifferenceCase>& info) { return info.param.name; });
+
+}  // namespace
