@@ -5,6 +5,7 @@
 #include "interface/acceptance/AcceptanceSupport_test.h"
 
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
+#include "interface/widgets/SpinBox.h"
 #include "world/elements/PeriodicTable.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,29 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   EXPECT_NE(treeItem("Component_0"), nullptr);
   EXPECT_EQ(ui().viewer3dWidget->objects().size(), 2u);  // the sphere and its cube
   EXPECT_TRUE(shot("A06_after_deletion", {"Component_0", "Component_0#0"}, {viewer3d()}));
+
+  // The wheel over the component's page, as a mouse sends it: the fields
+  // under the pointer keep their values (the pane scrolls where it can).
+  selectTreeItem("Component_0");
+  kvr::test::settle(700);  // the deletion's state is recorded
+  const ObjectSample before = component(0);
+  const std::size_t states = MainWindowProbe::history(window()).size();
+  std::vector<SpinBox*> fields;
+  for (SpinBox* field : window().findChildren<SpinBox*>())
+    if (field->isVisible() && field->isEnabled()) fields.push_back(field);
+  ASSERT_GE(fields.size(), 5u) << "the page's fields";
+  for (SpinBox* field : fields) {
+    QWidget* top = field->window();
+    const QPoint at = field->mapTo(top, field->rect().center());
+    for (int notch = 0; notch < 3; ++notch)
+      QWindowSystemInterface::handleWheelEvent(top->windowHandle(), at, top->mapToGlobal(at), QPoint(),
+                                               QPoint(0, -120));
+    kvr::test::settle(50);
+  }
+  kvr::test::settle(700);
+  EXPECT_EQ(component(0).getTransform(), before.getTransform());
+  EXPECT_EQ(component(0).getDensity(), before.getDensity());
+  EXPECT_EQ(MainWindowProbe::history(window()).size(), states) << "a change was recorded";
 }
 
 }  // namespace

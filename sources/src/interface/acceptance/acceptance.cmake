@@ -20,6 +20,8 @@ pelorix_add_gui_tests(pelorix_acceptance_tests
   LABELS acceptance
   MAIN pelorix_scene3d_testmain
   DISPLAY)
+# Wheel events are sent through the window system interface, as a mouse sends them.
+target_include_directories(pelorix_acceptance_tests PRIVATE ${Qt5Gui_PRIVATE_INCLUDE_DIRS})
 target_compile_definitions(pelorix_acceptance_tests PRIVATE
   PELORIX_ACCEPTANCE_SHOTS_DIR="${CMAKE_BINARY_DIR}/acceptance"
   PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>")
