@@ -209,8 +209,8 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   EXPECT_EQ(output.find("could not be saved"), std::string::npos) << output;
   EXPECT_EQ(output.find("proj_0001.tif"), std::string::npos) << output;
   size_t traces = 0;
-  for (size_t at = output.find("Associated stack"); at != std::string::npos; at = output.find("Associated stack", at + 1))
-    ++traces;
+  const std::string trace = "Associated stack";
+  for (size_t at = output.find(trace); at != std::string::npos; at = output.find(trace, at + 1)) ++traces;
   EXPECT_EQ(traces, 1u) << output;
   std::map<std::string, std::string> after;
   for (const fs::directory_entry& entry : fs::directory_iterator(out))

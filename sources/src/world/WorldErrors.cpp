@@ -123,10 +123,10 @@ void checkSourceEnergy(const Source& source, ErrorMap& errors) {
     else if (source.energy >= low && source.energy <= high && !(top <= high))
       // The line is sampled up to its top: photons beyond the tables would
       // be counted without being attenuated or detected as they should.
-      errors["source.sigmaEnergy"] =
-          text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
-               QObject::tr("the line is sampled up to energy + %1 x sigmaEnergy = ").arg(number(Source::lineSampledDeviations)) +
-               number(top) + " eV; " + range);
+      errors["source.sigmaEnergy"] = text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
+                                          QObject::tr("the line is sampled up to energy + %1 x sigmaEnergy = ")
+                                              .arg(number(Source::lineSampledDeviations)) +
+                                          number(top) + " eV; " + range);
   } else if (source.type >= 1 && source.type <= 3) {
     // A tube's photons reach the energy of its voltage.
     if (!(source.voltage > 0 && source.voltage <= high))

@@ -226,8 +226,9 @@ void World::correctScalars(const QJsonObject& o) {
   checkStoredCount(o, "n", 1, 100);
   checkStoredCount(o, "Nrefs", 0, 40);
   checkStoredCount(o, "Ndarks", 0, 40);
-  for (const char* side : {"width", "height"})
-    if (present(o, side)) checkStoredWhole(o, side, 1, QObject::tr("a detector side must be a whole number of pixels from %1 to 2147483647."));
+  const QString side = QObject::tr("a detector side must be a whole number of pixels from %1 to 2147483647.");
+  for (const char* key : {"width", "height"})
+    if (present(o, key)) checkStoredWhole(o, key, 1, side);
   if (n < 1) n = 100;
   if (Nrefs < 1) Nrefs = 40;
   if (Ndarks < 1) Ndarks = 40;
