@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -74,13 +75,26 @@ constexpr double kRunBytesPerPixel = 2 * 8 + 3 * 4;
 // Projection, scene and inverse matrices of one projection (three 4 x 4 doubles).
 constexpr double kMatrixBytesPerProjection = 3 * 16 * 8;
 
+// A side the project file held as no whole number of pixels reads as 0: while
+// it is still 0, the fault names what the file held ("width = 1e+20: ...").
+std::optional<std::string> storedSides(const World& w) {
+  std::string faults;
+  const std::pair<const char*, std::int32_t> sides[] = {{"width", w.width}, {"height", w.height}};
+  for (const auto& [key, side] : sides) {
+    const auto fault = w.readFaults.find(key);
+    if (side < 1 && fault != w.readFaults.end()) faults += (faults.empty() ? "" : " ") + fault->second;
+  }
+  return faults.empty() ? std::nullopt : std::optional<std::string>(faults);
+}
+
 void checkSizes(const World& w, ErrorMap& errors) {
   const QString detector = "width x height = " + QString::number(w.width) + " x " + QString::number(w.height) +
                            QObject::tr(" pixels: ");
   const double pixels = double(w.width) * double(w.height);
   const double memory = double(physicalMemory());
   if (w.width < 1 || w.height < 1)
-    errors["detector.size"] = text(detector + QObject::tr("each side needs at least one pixel."));
+    errors["detector.size"] =
+        storedSides(w).value_or(text(detector + QObject::tr("each side needs at least one pixel.")));
   else if (pixels > INT_MAX)
     errors["detector.size"] = text(detector + QObject::tr("an image holds at most 2147483647 pixels."));
   else if (pixels * kRunBytesPerPixel > memory)

@@ -212,6 +212,22 @@ TEST_P(ImpossibleValues, AreNamedWithTheirValue) {
 INSTANTIATE_TEST_SUITE_P(Table, ImpossibleValues, ::testing::ValuesIn(kImpossible),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A side the project file held as no whole number reads as 0: the run
+// buttons name what the file held while the side is still 0, and nothing once
+// it has been set.
+TEST_F(SetUpErrors, ASideTheFileHeldAsNoNumberIsNamedWithTheStoredValue) {
+  World w = loaded();
+  w.width = 0;
+  w.readFaults["width"] = "width = 1e+20: stored";
+  w.readFaults["n"] = "n = 2.5: stored";
+  EXPECT_EQ(w.getErrors().at("detector.size"), "width = 1e+20: stored");
+  w.height = 0;
+  w.readFaults["height"] = "height = \"abc\": stored";
+  EXPECT_EQ(w.getErrors().at("detector.size"), "width = 1e+20: stored height = \"abc\": stored");
+  w.width = w.height = 64;
+  EXPECT_TRUE(w.getErrors().empty()) << keysOf(w.getErrors());
+}
+
 TEST_F(SetUpErrors, ZeroLengthsDensitiesAndSeriesArePossible) {
   World w = loaded();
   w.d1 = 0;

@@ -2750,7 +2750,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+28"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+29"/>
         <location filename="../../../world/WorldFile.cpp" line="+140"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
@@ -2792,22 +2792,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+73"/>
         <source> to </source>
         <translation> en </translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-67"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+30"/>
         <source> pixels: </source>
         <translation> pixels&#xa0;: </translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>each side needs at least one pixel.</source>
         <translation>chaque côté demande au moins un pixel.</translation>
     </message>
