@@ -2,9 +2,12 @@
 
 #include "Log.h"
 
+#include <cerrno>
 #include <sstream>
 
 namespace kvr {
+
+bool isNoRoomCode(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
 
 std::string stackTraceText(const boost::stacktrace::stacktrace& trace) {
   std::ostringstream out;

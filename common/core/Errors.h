@@ -33,6 +33,17 @@ const boost::stacktrace::stacktrace* stackTraceOf(const std::exception& e);
 // Logs "message" and "Associated stack : <trace>" at error severity.
 void logErrorWithTrace(const std::string& message, const boost::stacktrace::stacktrace& trace);
 
+// A write refused for want of room: the disk is full (ENOSPC), the user's
+// quota is used up (EDQUOT) or the file may grow no larger (EFBIG). Every
+// later write there fails the same way, so a run stops at the first one.
+class NoRoomError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Whether a system error code (errno) is one of the three above.
+bool isNoRoomCode(int code);
+
 namespace detail {
 
 template <class E>

@@ -31,6 +31,10 @@ TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
 void logTiffWarning(const char* module, const std::string& text, const char* file);
 void logTiffError(const char* module, const std::string& text, const char* file);
 
+// The system error code (errno) that stood when libtiff last reported an
+// error on this thread, then 0 again; 0 when it reported none since.
+int takeTiffErrorCode();
+
 // Header pass: validates every directory and fills `directories` (expected
 // empty) with the accepted directory numbers, in order. Pixel sizes are in
 // metres, or -1.0 for both when uncalibrated.

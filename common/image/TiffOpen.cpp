@@ -9,17 +9,24 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace fs = boost::filesystem;
 
 namespace kvr::image {
 
 namespace {
+
+// libtiff reports a failed write right after the system call, before its
+// message is formatted and logged (which may change errno): the writer asks
+// for the cause afterwards.
+thread_local int tiffErrorCode = 0;
 
 std::string formatted(const char* fmt, va_list ap) {
   if (!fmt) return {};
@@ -54,6 +61,7 @@ int warningToLog(TIFF* tif, void* userData, const char* module, const char* fmt,
 }
 
 int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+  tiffErrorCode = errno;
   logTiffError(module, formatted(fmt, ap), fileOf(tif, userData));
   return 1;
 }
@@ -75,6 +83,7 @@ void globalWarning(const char* module, const char* fmt, va_list ap) {
   logTiffWarning(module, formatted(fmt, ap), nullptr);
 }
 void globalError(const char* module, const char* fmt, va_list ap) {
+  tiffErrorCode = errno;
   logTiffError(module, formatted(fmt, ap), nullptr);
 }
 
@@ -83,6 +92,8 @@ struct OptionsDeleter {
 };
 
 }  // namespace
+
+int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 
 void logTiffWarning(const char* module, const std::string& text, const char* file) {
   // Deflate files are written with libtiff's COMPRESSION_DEFLATE code on purpose.

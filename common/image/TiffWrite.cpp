@@ -9,6 +9,8 @@
 #include <boost/locale/generator.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <mutex>
@@ -36,7 +38,17 @@ void installUserLocaleOnce() {
   });
 }
 
+// A write refused for want of room says so, as its own kind of error: the
+// caller stops instead of failing the same way on every later image.
+void throwIfNoRoom(const fs::path& path) {
+  const int reported = takeTiffErrorCode();
+  const int code = kvr::isNoRoomCode(reported) ? reported : errno;
+  if (kvr::isNoRoomCode(code))
+    KVR_THROW(kvr::NoRoomError, "writeToTiffFile: cannot write " + path.string() + ": " + std::strerror(code));
+}
+
 [[noreturn]] void failWrite(const std::string& what, const fs::path& path) {
+  throwIfNoRoom(path);
   KVR_THROW(std::invalid_argument, what + " tiff image file " + path.string());
 }
 
@@ -116,9 +128,14 @@ bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate) {
   checkTiffLimits(image, path);
   AtomicFile file(path);
+  takeTiffErrorCode();
+  errno = 0;
   {
     const TiffHandle tif = openTiff(file.temporary(), bigTiff ? "w8" : "w");
-    if (!tif) KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
+    if (!tif) {
+      throwIfNoRoom(path);
+      KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
+    }
     if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
       KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
     for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path, deflate);

@@ -62,7 +62,10 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   if (options.projectionDirectory) {
     O = *options.projectionDirectory;
     boost::system::error_code ec;
-    if (!fs::exists(O, ec)) fs::create_directories(O);
+    if (!fs::exists(O, ec) && !fs::create_directories(O, ec) && ec) {
+      KVR_LOG(error) << "Cannot create the output folder " << O.string() << ": " << ec.message();
+      return kInvalidSetUp;
+    }
     world.projectionsDirectory = O.string();
   }
   // The default folder is created by the run only: a report touches nothing

@@ -45,6 +45,10 @@ CmdOptions parseCmdOptions(int argc, const char* const* argv) {
   o.info = vm.count("info") > 0;
   o.vexaPath = optionalValue<std::string>(vm, "vexaPath");
   o.projectionDirectory = optionalValue<std::string>(vm, "projectionDirectory");
+  // An empty text names no folder; the file system would only say "Invalid argument".
+  if (o.projectionDirectory && o.projectionDirectory->empty())
+    throw po::error("the argument ('') for option '--projectionDirectory' is invalid: it names no folder; "
+                    "give the folder the images are written to");
   o.projectionMatrices = optionalValue<std::string>(vm, "projectionMatrices");
   o.transformationMatrices = optionalValue<std::string>(vm, "transformationMatrices");
   o.spectrumPrefix = optionalValue<std::string>(vm, "spectrumPrefix");

@@ -107,7 +107,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--Nthreads", "x", "a.vexa"}, -1, "invalid"},
                       OptionCase{{"--Nthreads", "100000", "a.vexa"}, -1,
                                  "for option '--Nthreads' is invalid: this machine runs 1 to "},
-                      OptionCase{{"/nonexistent/p.vexa"}, -1, "Cannot open project file :  /nonexistent/p.vexa"}));
+                      OptionCase{{"/nonexistent/p.vexa"}, -1, "Cannot open project file :  /nonexistent/p.vexa"},
+                      OptionCase{{"--projectionDirectory", "", "a.vexa"}, -1,
+                                 "the argument ('') for option '--projectionDirectory' is invalid: it names no "
+                                 "folder"}));
 
 TEST(CmdProgram, BannerAndArgumentEcho) {
   const CmdResult r = runCmd({"--help"});
@@ -179,26 +182,36 @@ TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
   EXPECT_EQ(names, (std::set<std::string>{"old_full.dat", "old_components.dat"}));
 }
 
-// A run on a full disk fails naming the images it could not save; the images
-// of an earlier run keep their bytes, and no partial file is left.
-TEST(CmdProgram, ARunOnAFullDiskKeepsTheEarlierImages) {
+// A run on a full disk stops at the first image that finds no room, naming
+// the cause, instead of computing every later image to fail it the same way;
+// the images of an earlier run keep their bytes, and no partial file is left.
+TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   kvr::test::TempDir dir;
-  const QString project = QString::fromStdString(smallProject(dir, 2));
+  const QString project = QString::fromStdString(smallProject(dir, 6));
   const fs::path out = dir.path() / "projections";
   ASSERT_EQ(runCmd({project}).exitCode, 0);
   std::map<std::string, std::string> earlier;
   for (const fs::directory_entry& entry : fs::directory_iterator(out))
     earlier[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
-  ASSERT_EQ(earlier.size(), 5u);  // 2 projections, 2 references, 1 dark
+  ASSERT_EQ(earlier.size(), 9u);  // 6 projections, 2 references, 1 dark
 
   FullDiskProcess p(1000);  // less than any image
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(PELORIX_CMD, {project});
+  p.start(PELORIX_CMD, {project, "--Nthreads", "1"});
   ASSERT_TRUE(p.waitForFinished(300000));
   const std::string output = p.readAll().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
-  EXPECT_NE(p.exitCode(), 0) << output;
-  EXPECT_NE(output.find("image(s) could not be saved"), std::string::npos) << output;
+  EXPECT_EQ(p.exitCode(), 2) << output;
+  EXPECT_NE(output.find("Pelorix_cmd failed: writeToTiffFile: cannot write " + (out / "proj_0000.tif").string() +
+                        ": File too large"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("could not be saved"), std::string::npos) << output;
+  EXPECT_EQ(output.find("proj_0001.tif"), std::string::npos) << output;
+  size_t traces = 0;
+  const std::string trace = "Associated stack";
+  for (size_t at = output.find(trace); at != std::string::npos; at = output.find(trace, at + 1)) ++traces;
+  EXPECT_EQ(traces, 1u) << output;
   std::map<std::string, std::string> after;
   for (const fs::directory_entry& entry : fs::directory_iterator(out))
     after[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
@@ -293,6 +306,8 @@ struct HostileCase {
   const char* says;
   // Values a World cannot hold are written into the saved file.
   std::function<void(QJsonObject&)> stored = nullptr;
+  // A fault only a run meets (the room on the disk): --info reports the set-up.
+  bool runOnly = false;
 };
 
 // Rewrites the saved project file through `edit`.
@@ -350,8 +365,8 @@ const HostileCase kHostile[] = {
     {"aTrillionProjections", nullptr, "n = 1e+12: ", [](QJsonObject& o) { o["n"] = 1e12; }},
     {"negativeReferences", nullptr, "Nrefs = -1: ", [](QJsonObject& o) { o["Nrefs"] = -1; }},
     {"referencesBeyondTheDisk", [](World& w) { w.Nrefs = 2147483647; },
-     "2147483647 reference and 1 dark image(s) of 64 x 48 pixels), the disk of "},
-    {"darksBeyondTheDisk", [](World& w) { w.Ndarks = 2147483647; }, " free."},
+     "2147483647 reference and 1 dark image(s) of 64 x 48 pixels), the disk of ", nullptr, true},
+    {"darksBeyondTheDisk", [](World& w) { w.Ndarks = 2147483647; }, " free.", nullptr, true},
     {"unknownPsfModel", [](World& w) { w.detector.mtf.model = 99; }, "mtf.model = 99: "},
     {"tooManyBands", [](World& w) { w.components = 100000; }, "components = 100000: "},
     {"scatterWithoutPhotons",
@@ -360,6 +375,20 @@ const HostileCase kHostile[] = {
        w.Nparticles = -1;
      },
      "monteCarlo.Nparticles = -1: "},
+    {"exposureBelowAFloat", [](World& w) { w.exposureTime = 1e-38; }, "exposureTime = 1e-38 s: "},
+    {"lineWiderThanTheTables",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.sigmaEnergy = 1e30;
+     },
+     "source.sigmaEnergy = 1e+30 eV: the line is sampled up to energy + 10 x sigmaEnergy = 1e+31 eV; the element "
+     "tables hold photon energies from "},
+    {"negativeGain", [](World& w) { w.detector.screen.countsPerElectron = -1; }, "screen.countsPerElectron = -1: "},
+    {"negativeCurrent", [](World& w) { w.source.multiplier = -10; }, "source.multiplier = -10: "},
+    {"widthBeyondInt32", nullptr, "width = 1e+20: a detector side must be a whole number of pixels from 1 to ",
+     [](QJsonObject& o) { o["width"] = 1e20; }},
+    {"textHeight", nullptr, "height = \"abc\": a detector side must be a whole number of pixels from 1 to ",
+     [](QJsonObject& o) { o["height"] = "abc"; }},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -376,6 +405,12 @@ TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
   EXPECT_NE(r.output.find("The set-up cannot be computed (1 error(s)):"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(dir.path() / "projections"));
+  if (GetParam().runOnly) return;
+  // The report refuses what the run refuses, and prints no figure of it.
+  const CmdResult info = runCmd({QString::fromStdString(project), "--info"});
+  EXPECT_EQ(info.exitCode, 2) << info.output;
+  EXPECT_NE(info.output.find(GetParam().says), std::string::npos) << info.output;
+  EXPECT_EQ(info.output.find("DetectedCount (ADU)="), std::string::npos) << info.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileProjects, ::testing::ValuesIn(kHostile),
@@ -485,6 +520,20 @@ TEST(CmdProgram, MeshesWithALyingCountOrANanVertexAreRefused) {
   }
 }
 
+// An output folder that cannot be made is named, with the system's reason,
+// before anything is computed.
+TEST(CmdProgram, AnOutputFolderThatCannotBeMadeIsNamed) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1);
+  kvr::test::writeFile(dir.file("file"), "not a folder");
+  const std::string out = dir.file("file") + "/images";
+  const CmdResult r = runCmd({QString::fromStdString(project), "--projectionDirectory", QString::fromStdString(out)});
+  EXPECT_EQ(r.exitCode, 2) << r.output;
+  EXPECT_NE(r.output.find("Cannot create the output folder " + out + ": Not a directory"), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("boost::filesystem"), std::string::npos) << r.output;
+}
+
 TEST(CmdProgram, TheLogNamesTheFolderTheImagesGoTo) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 1, 1, [&dir](World& w) { w.projectionsDirectory = dir.file("elsewhere"); });
@@ -531,6 +580,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatrixFileCase{"empty", "", "holds no matrix"},
                       MatrixFileCase{"blank", "\n  \n", "holds no matrix"},
                       MatrixFileCase{"shortLine", IDENTITY "1 0 0 0 0 1\n", "line 2 holds 6 numbers, not 16"},
+                      MatrixFileCase{"longLine", IDENTITY "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 0\n",
+                                     "line 2 holds 17 numbers, not 16"},
                       MatrixFileCase{"word", IDENTITY "1 0 0 0 0 1 0 0 0 0 one 0 0 0 0 1\n",
                                      "line 2: number 11 (one) is not a number"},
                       MatrixFileCase{"nan", IDENTITY "1 0 0 nan 0 1 0 0 0 0 1 0 0 0 0 1\n",

@@ -18,7 +18,23 @@
 #include <stdexcept>
 #include <utility>
 
-int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu) {
+namespace {
+
+// True when there is no fault; otherwise each is logged, and nothing is computed.
+bool passes(const std::map<std::string, std::string>& errors) {
+  if (errors.empty()) return true;
+  KVR_LOG(error) << "The set-up cannot be computed (" << errors.size() << " error(s)):";
+  for (const auto& entry : errors) KVR_LOG(error) << "\t" << entry.second;
+  return false;
+}
+
+}  // namespace
+
+int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
+  // Figures of a set-up that cannot be computed ("Counts = inf") would be
+  // taken for the run's.
+  world.projectLoaded = true;
+  if (!passes(runs::setupErrors(world))) return kInvalidSetUp;
   Spectrum spectrum;
   spectrum.init(world);
   Noise noise;
@@ -101,10 +117,7 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
   if (errors.empty()) checkMatrixCounts(world, options, errors);
   if (errors.empty()) errors = runs::acquisitionErrors(world, outputFolder);
   for (const auto& entry : world.getWarnings()) KVR_LOG(warning) << entry.second;
-  if (errors.empty()) return true;
-  KVR_LOG(error) << "The set-up cannot be computed (" << errors.size() << " error(s)):";
-  for (const auto& entry : errors) KVR_LOG(error) << "\t" << entry.second;
-  return false;
+  return passes(errors);
 }
 
 // The run an interrupt cancels, for as long as it lasts.

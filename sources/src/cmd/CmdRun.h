@@ -10,8 +10,10 @@
 class World;
 
 // Logs the detected counts, the noise figures and the energy bands; writes the
-// spectrum files when a prefix is given without info. Returns the exit code.
-int reportSpectrum(const World& world, const CmdOptions& options, bool useGpu);
+// spectrum files when a prefix is given without info. A set-up that fails
+// runs::setupErrors is refused as a run is, with kInvalidSetUp. Returns the
+// exit code.
+int reportSpectrum(World& world, const CmdOptions& options, bool useGpu);
 
 // Exit code of a run refused before it starts: the set-up fails the checks of
 // runs::acquisitionErrors, or a matrix file cannot be used; the faults are logged.

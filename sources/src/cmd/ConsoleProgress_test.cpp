@@ -54,10 +54,10 @@ TEST_F(MatrixListFile, RowByRowAndRefusesWhatItCannotRead) {
   EXPECT_EQ(m[0][1][0], 2.0);   // row 0, column 1
   EXPECT_EQ(m[0][0][1], 5.0);   // row 1, column 0
   EXPECT_EQ(m[0][3][2], 12.0);  // row 2, column 3
-  EXPECT_EQ(read("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n").size(), 1u);  // the 17th is ignored
   // Faults are refused, never read as the matrices before them (the cases
   // with their messages are the console program's tests).
-  const std::string faults[] = {line + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n" + line, "\n" + line, "a 2 3\n", ""};
+  const std::string faults[] = {line + "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n" + line, "\n" + line, "a 2 3\n", "",
+                                "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"};
   for (const std::string& bad : faults)
     EXPECT_THROW(read(bad), std::invalid_argument) << bad;
   EXPECT_THROW(readMatrixList(dir.file("missing.txt")), std::invalid_argument);

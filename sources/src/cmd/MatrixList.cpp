@@ -78,6 +78,10 @@ std::vector<glm::dmat4> readMatrixList(const std::string& path) {
       if (!std::isfinite(value)) refuse(path, at + ": " + number + " is not a finite number");
       m[i % 4][i / 4] = value;  // number row*4+column+1 goes to [column][row]
     }
+    // A 17th number is not noise to skip: the line is not the matrix it claims.
+    std::size_t count = 16;
+    for (std::string extra; words >> extra;) ++count;
+    if (count != 16) refuse(path, at + " holds " + std::to_string(count) + " numbers, not 16");
     matrices.emplace_back(m);
   }
   if (file.bad()) refuse(path, "cannot be read after line " + std::to_string(lineNumber));

@@ -4,6 +4,7 @@
 #include "Renderer.h"
 
 #include "BeamMap.h"
+#include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
 #include "common/image/MemoryImage.h"
@@ -64,7 +65,7 @@ void Renderer::simulateThread(Series& s, int tid) {
   RenderThreadState st;
   prepareThread(s, tid, st);
   for (int i = s.queue->take(); i < s.count; i = s.queue->take()) {
-    if (isCancelled() || !renderImage(s, i, st)) break;
+    if (isCancelled() || s.outOfRoom || !renderImage(s, i, st)) break;
   }
   StepClock clock;
   st.deviceBeam.reset();
@@ -136,6 +137,11 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
   const StepClock clock;
   try {
     writeToTiffFile(boost::filesystem::path(fileName), *image);
+  } catch (const kvr::NoRoomError&) {
+    // Every later image would fail the same way: the series ends with the
+    // cause (logged where it was thrown), the images already written stay.
+    s.outOfRoom = true;
+    throw;
   } catch (const std::exception& e) {
     saved = false;
     error = e.what();

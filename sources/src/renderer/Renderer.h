@@ -84,7 +84,8 @@ private:
   void divideByTotalIntensity(Series& series, RenderThreadState& state);
   void saveBandImage(Series& series, int index, int band, RenderThreadState& state);
   // False when the file could not be written (logged and listed in the series).
-  // `saveStep`, when not empty, receives the time spent writing.
+  // `saveStep`, when not empty, receives the time spent writing. Throws
+  // kvr::NoRoomError, ending the series, when the disk has no room for it.
   bool saveImage(Series& series, const std::string& fileName, std::vector<float>& values,
                  std::string_view saveStep);
 };

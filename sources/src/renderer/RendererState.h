@@ -34,6 +34,8 @@ struct Renderer::Series {
   std::atomic<int> finished{0};
   std::mutex failedMutex;
   std::vector<std::string> failedFiles;  // images that could not be written
+  // Set when an image found no room on its disk: no thread takes another image.
+  std::atomic<bool> outOfRoom{false};
 
   bool usesBeam() const { return mode == World::proj || mode == World::flat; }
   bool usesMeshes() const { return mode != World::flat && mode != World::dark; }

@@ -138,6 +138,30 @@ INSTANTIATE_TEST_SUITE_P(Geometries, RenderedWater,
                                            Geometry{"coneSphere", true, true}),
                          [](const ::testing::TestParamInfo<Geometry>& info) { return std::string(info.param.name); });
 
+// A source inside a water sphere: every ray runs from the centre to the
+// surface, so each pixel's attenuation is 1 - exp(-mu r) (Beer-Lambert with
+// xraylib's mu), whatever the pixel.
+TEST(SourceInsideWater, AttenuatesEachRayOverTheRadius) {
+  loadElements();
+  kvr::test::TempDir project, out;
+  World world = lineSourceWorld(size, true, project.path().string());
+  const double radius = 0.01;  // m, below d0: the sphere lies between source and detector's side
+  ASSERT_LT(radius, world.d0);
+  world.sampleComponents.push_back(waterObject(
+      raster::test::makeSphere(glm::vec3(0.0f, 0.0f, float(-world.d0 * 1e3)), float(radius * 1e3), 64, 128)));
+  world.renderMode = World::attenuation;
+  Renderer renderer(world);
+  renderer.render(out.path().string() + "/");
+  const std::vector<float> image = readImage(out.file("attenuation_0000.tif"));
+  // The facets lie between the vertex sphere and an inner one.
+  const double inner = raster::test::sphereInnerRadiusFactor(64, 128);
+  for (int p = 0; p < size * size; ++p) {
+    const double minusLogT = -std::log(1.0 - image[size_t(p)] / 100.0);
+    EXPECT_TRUE(minusLogT > muWater * radius * inner * 0.98 && minusLogT < muWater * radius * 1.02)
+        << "pixel " << p << ": " << minusLogT << " vs " << muWater * radius;
+  }
+}
+
 class RenderRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { loadElements(); }

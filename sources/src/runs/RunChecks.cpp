@@ -1,14 +1,20 @@
 #include "runs/RunChecks.h"
 
 #include "common/core/NumericUtils.h"
+#include "renderer/RenderNames.h"
 #include "runs/SetupFigures.h"
+#include "world/ResultFiles.h"
 #include "world/World.h"
 
 #include <QObject>
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 
 namespace fs = boost::filesystem;
@@ -47,6 +53,114 @@ void checkCounts(const World& world, std::map<std::string, std::string>& errors)
   }
 }
 
+// The images a run writes, kind by kind: projections, their band images,
+// references and darks.
+struct ImageKind {
+  std::string prefix;
+  std::int64_t count;
+  int bands;  // band images per projection; 0 for the series images themselves
+};
+
+std::array<ImageKind, 4> imageKinds(const World& world) {
+  const std::int64_t projections =
+      world.projectionMatrices.empty() ? std::int64_t(world.n) : std::int64_t(world.projectionMatrices.size());
+  const int bands = world.saveImageComponentsSeparately ? std::max(world.components, 0) : 0;
+  return {ImageKind{projectionSeriesPrefix(""), projections, 0},
+          ImageKind{projectionSeriesPrefix(""), bands > 0 ? projections : 0, bands},
+          ImageKind{referenceSeriesPrefix(""), std::int64_t(world.Nrefs), 0},
+          ImageKind{darkSeriesPrefix(""), std::int64_t(world.Ndarks), 0}};
+}
+
+// Leading decimal digits of `text` from `at` as a number (at most nine, so
+// an int holds it); -1 when there is none.
+int digitsAt(const std::string& text, size_t& at) {
+  const size_t first = at;
+  while (at < text.size() && at - first < 10 && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+  if (at == first || at - first > 9) return -1;
+  return std::stoi(text.substr(first, at - first));
+}
+
+// Whether `name` is an image of this kind the run writes: the very name the
+// renderer gives one of its indices.
+bool isImageOf(const ImageKind& kind, const std::string& name) {
+  if (kind.count <= 0 || name.compare(0, kind.prefix.size(), kind.prefix) != 0) return false;
+  size_t at = kind.prefix.size();
+  const int index = digitsAt(name, at);
+  if (index < 0 || index >= kind.count) return false;
+  if (kind.bands == 0) return name == seriesImageName(kind.prefix, index, "tif");
+  const std::string marker = "_component_";
+  if (name.compare(at, marker.size(), marker) != 0) return false;
+  at += marker.size();
+  const int band = digitsAt(name, at);
+  return band >= 0 && band < kind.bands && name == componentImageName(kind.prefix, index, band, "tif");
+}
+
+// Room the images of a run take in `folder`. The earlier images of the same
+// names are replaced, so their bytes count as free; while one is replaced its
+// successor is written beside it, which needs room for one more image. The
+// images are Deflate-compressed: when the folder holds earlier images of a
+// kind at the detector's size, the largest of them tells what one takes.
+struct RunRoom {
+  double needed = 0;
+  double replaced = 0;
+};
+
+RunRoom runRoom(const World& world, const std::string& folder) {
+  const std::array<ImageKind, 4> kinds = imageKinds(world);
+  std::array<double, 4> largest{};
+  std::array<fs::path, 4> largestFile;
+  RunRoom room;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    for (size_t k = 0; k < kinds.size(); ++k) {
+      if (!isImageOf(kinds[k], name)) continue;
+      boost::system::error_code sizeError;
+      const double bytes = double(fs::file_size(it->path(), sizeError));
+      if (sizeError || !fs::is_regular_file(it->path(), sizeError)) break;
+      room.replaced += bytes;
+      if (bytes > largest[k]) {
+        largest[k] = bytes;
+        largestFile[k] = it->path();
+      }
+      break;
+    }
+  }
+  const double uncompressed = double(world.width) * double(world.height) * 4 + kHeaderBytes;
+  double largestImage = 0;
+  for (size_t k = 0; k < kinds.size(); ++k) {
+    if (kinds[k].count <= 0) continue;
+    double image = uncompressed;
+    if (largest[k] > 0 && measureSeriesImage(largestFile[k]) == std::make_pair(world.width, world.height))
+      image = std::min(image, largest[k]);
+    room.needed += double(kinds[k].count) * std::max(kinds[k].bands, 1) * image;
+    largestImage = std::max(largestImage, image);
+  }
+  if (room.replaced > 0) room.needed += largestImage;
+  return room;
+}
+
+void addRoomError(const World& world, const std::string& folder, double freeBytes,
+                  std::map<std::string, std::string>& errors) {
+  const RunRoom room = runRoom(world, folder);
+  const double free = freeBytes >= 0 ? freeBytes : freeSpaceFor(folder);
+  if (free < 0 || room.needed <= free + room.replaced) return;
+  QString message = QObject::tr("The images of the run need about %1 (%2 projection(s), %3 reference and %4 dark "
+                                "image(s) of %5 x %6 pixels), the disk of %7 has %8 free")
+                        .arg(bytesText(room.needed))
+                        .arg(world.projectionMatrices.empty() ? qint64(world.n)
+                                                               : qint64(world.projectionMatrices.size()))
+                        .arg(world.Nrefs)
+                        .arg(world.Ndarks)
+                        .arg(world.width)
+                        .arg(world.height)
+                        .arg(QString::fromStdString(folder))
+                        .arg(bytesText(free));
+  if (room.replaced > 0)
+    message += QObject::tr(" and %1 in earlier images that the run replaces").arg(bytesText(room.replaced));
+  errors["disk"] = (message + ".").toStdString();
+}
+
 }  // namespace
 
 double acquisitionBytes(const World& world) {
@@ -56,31 +170,27 @@ double acquisitionBytes(const World& world) {
   return image * (projections * perProjection + double(world.Nrefs) + double(world.Ndarks));
 }
 
+std::map<std::string, std::string> setupErrors(const World& world) {
+  std::map<std::string, std::string> errors = world.getErrors();
+  // A side the file holds as no whole number reads as 0: its own fault names
+  // the stored value, the detector's size would only repeat the 0.
+  if (world.readFaults.count("width") || world.readFaults.count("height")) errors.erase("detector.size");
+  for (const auto& [key, message] : world.readFaults) errors[key] = message;
+  if (errors.empty()) checkCounts(world, errors);
+  return errors;
+}
+
 std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
                                                      double freeBytes) {
-  std::map<std::string, std::string> errors = world.getErrors();
-  for (const auto& [key, message] : world.readFaults) errors[key] = message;
-  return errors.empty() ? renderErrors(world, folder, freeBytes) : errors;
+  std::map<std::string, std::string> errors = setupErrors(world);
+  if (errors.empty()) addRoomError(world, folder, freeBytes, errors);
+  return errors;
 }
 
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes) {
   std::map<std::string, std::string> errors;
   checkCounts(world, errors);
-  const double needed = acquisitionBytes(world);
-  const double available = freeBytes >= 0 ? freeBytes : freeSpaceFor(folder);
-  if (available >= 0 && needed > available)
-    errors["disk"] = QObject::tr("The images of the run need about %1 (%2 projection(s), %3 reference and %4 dark "
-                                 "image(s) of %5 x %6 pixels), the disk of %7 has %8 free.")
-                         .arg(bytesText(needed))
-                         .arg(world.projectionMatrices.empty() ? qint64(world.n)
-                                                                : qint64(world.projectionMatrices.size()))
-                         .arg(world.Nrefs)
-                         .arg(world.Ndarks)
-                         .arg(world.width)
-                         .arg(world.height)
-                         .arg(QString::fromStdString(folder))
-                         .arg(bytesText(available))
-                         .toStdString();
+  addRoomError(world, folder, freeBytes, errors);
   return errors;
 }
 

@@ -23,9 +23,14 @@ double acquisitionBytes(const World& world);
 // not negative.
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes = -1);
 
+// Faults that leave a set-up read from a project file without meaning, so
+// that not even its figures can be reported: those of World::getErrors and
+// World::readFaults, then, when there are none, camera counts of the spectrum
+// that are not finite numbers.
+std::map<std::string, std::string> setupErrors(const World& world);
+
 // Faults that refuse a full acquisition from a project file into `folder`:
-// those of World::getErrors and World::readFaults, then, when there are none,
-// those of renderErrors.
+// those of setupErrors, then, when there are none, images beyond the disk.
 std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
                                                      double freeBytes = -1);
 

@@ -1,7 +1,10 @@
 #include "runs/RunChecks.h"
 
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
 #include "runs/RunsTestSupport_test.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,6 +56,43 @@ TEST_F(RunChecksTest, CountsThatAreNotFiniteAreNamed) {
   const auto errors = runs::renderErrors(world, world.projectionsDirectory);
   ASSERT_EQ(errors.count("counts"), 1u);
   EXPECT_EQ(errors.at("counts").rfind("The camera counts of the spectrum are not finite numbers", 0), 0u);
+}
+
+// A re-run over an earlier acquisition: the images it replaces count as free,
+// and each image is estimated by what an earlier one of its kind takes on
+// disk (a uniform image compresses to a small fraction of its floats), with
+// room for one image written beside its predecessor. Files that are not the
+// run's own (another index, another name) are left out.
+TEST_F(RunChecksTest, ARunOverItsEarlierImagesNeedsRoomForOneMore) {
+  namespace fs = boost::filesystem;
+  fs::create_directories(world.projectionsDirectory);
+  std::vector<float> uniform(64, 1000.0f);
+  const MemoryImagePtr image = wrapMemoryImage(uniform.data(), 8, 8, 1);
+  for (const char* name : {"proj_0000.tif", "proj_0001.tif", "proj_0002.tif", "ref_0000.tif", "ref_0001.tif",
+                           "dark_0000.tif", "proj_0003.tif", "proj_2.tif", "notes.tif"})
+    writeToTiffFile(fs::path(world.projectionsDirectory) / name, *image);
+  const double one = double(fs::file_size(fs::path(world.projectionsDirectory) / "proj_0000.tif"));
+  ASSERT_LT(one, imageBytes() / 2);
+  // Six images replaced and one beside its predecessor: the disk needs room for one.
+  EXPECT_TRUE(runs::renderErrors(world, world.projectionsDirectory, one).empty());
+  const auto errors = runs::renderErrors(world, world.projectionsDirectory, one - 1);
+  ASSERT_EQ(errors.count("disk"), 1u);
+  EXPECT_NE(errors.at("disk").find(" in earlier images that the run replaces."), std::string::npos)
+      << errors.at("disk");
+}
+
+// Earlier images of another detector size tell nothing of the new ones: they
+// count as free, and the new images are estimated uncompressed.
+TEST_F(RunChecksTest, EarlierImagesOfAnotherSizeAreOnlyFreed) {
+  namespace fs = boost::filesystem;
+  fs::create_directories(world.projectionsDirectory);
+  std::vector<float> uniform(16, 1000.0f);
+  const MemoryImagePtr image = wrapMemoryImage(uniform.data(), 4, 4, 1);
+  writeToTiffFile(fs::path(world.projectionsDirectory) / "dark_0000.tif", *image);
+  const double old = double(fs::file_size(fs::path(world.projectionsDirectory) / "dark_0000.tif"));
+  const double needed = runs::acquisitionBytes(world) + imageBytes();
+  EXPECT_TRUE(runs::renderErrors(world, world.projectionsDirectory, needed - old).empty());
+  EXPECT_EQ(runs::renderErrors(world, world.projectionsDirectory, needed - old - 1).count("disk"), 1u);
 }
 
 // The set-up's own faults and those of the file come first: nothing is computed for them.

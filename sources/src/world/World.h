@@ -211,6 +211,7 @@ private:
   void resolveChainRecords(const QJsonObject& o);
   void correctScalars(const QJsonObject& o);
   void checkStoredDensity(const QJsonObject& body, const std::string& name);
+  bool checkStoredWhole(const QJsonObject& o, const char* key, int lowest, const QString& rule);
   void checkStoredCount(const QJsonObject& o, const char* key, int lowest, int replacement);
   ReadStatus checkHash(const QJsonObject& o) const;
 };

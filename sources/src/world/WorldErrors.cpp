@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -74,13 +75,26 @@ constexpr double kRunBytesPerPixel = 2 * 8 + 3 * 4;
 // Projection, scene and inverse matrices of one projection (three 4 x 4 doubles).
 constexpr double kMatrixBytesPerProjection = 3 * 16 * 8;
 
+// A side the project file held as no whole number of pixels reads as 0: while
+// it is still 0, the fault names what the file held ("width = 1e+20: ...").
+std::optional<std::string> storedSides(const World& w) {
+  std::string faults;
+  const std::pair<const char*, std::int32_t> sides[] = {{"width", w.width}, {"height", w.height}};
+  for (const auto& [key, side] : sides) {
+    const auto fault = w.readFaults.find(key);
+    if (side < 1 && fault != w.readFaults.end()) faults += (faults.empty() ? "" : " ") + fault->second;
+  }
+  return faults.empty() ? std::nullopt : std::optional<std::string>(faults);
+}
+
 void checkSizes(const World& w, ErrorMap& errors) {
   const QString detector = "width x height = " + QString::number(w.width) + " x " + QString::number(w.height) +
                            QObject::tr(" pixels: ");
   const double pixels = double(w.width) * double(w.height);
   const double memory = double(physicalMemory());
   if (w.width < 1 || w.height < 1)
-    errors["detector.size"] = text(detector + QObject::tr("each side needs at least one pixel."));
+    errors["detector.size"] =
+        storedSides(w).value_or(text(detector + QObject::tr("each side needs at least one pixel.")));
   else if (pixels > INT_MAX)
     errors["detector.size"] = text(detector + QObject::tr("an image holds at most 2147483647 pixels."));
   else if (pixels * kRunBytesPerPixel > memory)
@@ -116,14 +130,37 @@ void checkSourceEnergy(const Source& source, ErrorMap& errors) {
   if (source.type == 4) {
     if (!(source.energy >= low && source.energy <= high))
       errors["source.energy"] = text("source.energy = " + number(source.energy) + " eV: " + range);
+    const double top = source.energy + Source::lineSampledDeviations * source.sigmaEnergy;
     if (!std::isfinite(source.sigmaEnergy) || source.sigmaEnergy < 0)
       errors["source.sigmaEnergy"] = text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
                                           QObject::tr("an energy spread must be a finite number, 0 or more."));
+    else if (source.energy >= low && source.energy <= high && !(top <= high))
+      // The line is sampled up to its top: photons beyond the tables would
+      // be counted without being attenuated or detected as they should.
+      errors["source.sigmaEnergy"] = text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
+                                          QObject::tr("the line is sampled up to energy + %1 x sigmaEnergy = ")
+                                              .arg(number(Source::lineSampledDeviations)) +
+                                          number(top) + " eV; " + range);
   } else if (source.type >= 1 && source.type <= 3) {
     // A tube's photons reach the energy of its voltage.
     if (!(source.voltage > 0 && source.voltage <= high))
       errors["source.voltage"] = text("source.voltage = " + number(source.voltage) + " V: " + range);
   }
+  // A negative current or flux gives negative photon numbers, and no photon
+  // at all makes every image the dark one.
+  if (!(std::isfinite(source.multiplier) && source.multiplier > 0))
+    errors["source.multiplier"] = text("source.multiplier = " + number(source.multiplier) + ": " +
+                                       QObject::tr("the source's current or flux must be a finite number greater "
+                                                   "than 0."));
+}
+
+// The camera turns electrons into counts; a gain of 0 or less gives images
+// without signal or with negative counts.
+void checkCamera(const Screen& screen, ErrorMap& errors) {
+  if (!(std::isfinite(screen.countsPerElectron) && screen.countsPerElectron > 0))
+    errors["screen.countsPerElectron"] =
+        text("screen.countsPerElectron = " + number(screen.countsPerElectron) + ": " +
+             QObject::tr("the camera's counts per electron must be a finite number greater than 0."));
 }
 
 void checkImpossibleValues(const World& w, ErrorMap& errors) {
@@ -146,9 +183,19 @@ void checkImpossibleValues(const World& w, ErrorMap& errors) {
     errors["lens.magnification"] = text("lens.magnification = " + number(magnification) + ": " +
                                         QObject::tr("a magnification must be a finite number greater than 0."));
   // No exposure, no photon: every image would be a division by zero.
+  const double pixelExposure = w.getPixelSizeX() * w.getPixelSizeY() * w.exposureTime * w.accumulation;
   if (!std::isfinite(w.exposureTime) || w.exposureTime <= 0)
     errors["exposureTime"] = text("exposureTime = " + number(w.exposureTime) + " s: " +
                                   QObject::tr("an exposure time must be a finite number greater than 0."));
+  else if (pixelExposure < FLT_MIN && !errors.count("screen.pixelSize_X") && !errors.count("screen.pixelSize_Y"))
+    // The spectrum counts a pixel's photons from its area times the exposure
+    // of all frames in single precision: below the smallest normal float the
+    // counts lose their digits and the images turn into NaN.
+    errors["exposureTime"] =
+        text("exposureTime = " + number(w.exposureTime) + " s: " +
+             QObject::tr("a pixel's exposure (pixel area x exposure time x frames = %1 m2 s) is below %2, the "
+                         "smallest number the renderer holds in single precision.")
+                 .arg(number(pixelExposure), number(FLT_MIN)));
   if (w.components < 1)
     errors["components"] = text("components = " + QString::number(w.components) + ": " +
                                 QObject::tr("at least one energy band is needed."));
@@ -157,6 +204,7 @@ void checkImpossibleValues(const World& w, ErrorMap& errors) {
                                 QObject::tr("at most %1 energy bands can be computed.").arg(kMaxEnergyBands));
   checkCounts(w, errors);
   checkSourceEnergy(w.source, errors);
+  checkCamera(w.detector.screen, errors);
   const std::int32_t mtfModel = w.detector.mtf.model;
   if (mtfModel < MTF::None || mtfModel > MTF::Curve)
     errors["mtf.model"] = text("mtf.model = " + QString::number(mtfModel) + ": " +

@@ -158,6 +158,38 @@ const ImpossibleCase kImpossible[] = {
      "width x height = 1000000000 x 511 pixels: an image holds at most 2147483647 pixels."},
     {"endlessScan", [](World& w) { w.n = std::numeric_limits<std::int32_t>::max(); }, "n",
      "n = 2147483647 projections: their geometry alone needs "},
+    // A pixel of 1e-8 m2 exposed 1e-38 s: 1e-46 m2 s, beyond single precision.
+    {"exposureBelowAFloat", [](World& w) { w.exposureTime = 1e-38; }, "exposureTime",
+     "exposureTime = 1e-38 s: a pixel's exposure (pixel area x exposure time x frames = 1e-46 m2 s) is below "},
+    {"lineWiderThanTheTables",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.sigmaEnergy = 1e30;
+     },
+     "source.sigmaEnergy",
+     "source.sigmaEnergy = 1e+30 eV: the line is sampled up to energy + 10 x sigmaEnergy = 1e+31 eV; the element "
+     "tables hold photon energies from "},
+    {"lineReachingBeyondTheTables",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.energy = 9.99e6;
+       w.source.sigmaEnergy = 1001;
+     },
+     "source.sigmaEnergy", "source.sigmaEnergy = 1001 eV: the line is sampled up to energy + 10 x sigmaEnergy = "},
+    {"negativeGain", [](World& w) { w.detector.screen.countsPerElectron = -1; }, "screen.countsPerElectron",
+     "screen.countsPerElectron = -1: the camera's counts per electron must be a finite number greater than 0."},
+    {"noGain", [](World& w) { w.detector.screen.countsPerElectron = 0; }, "screen.countsPerElectron",
+     "screen.countsPerElectron = 0: "},
+    {"nanGain", [](World& w) { w.detector.screen.countsPerElectron = std::nan(""); }, "screen.countsPerElectron",
+     "screen.countsPerElectron = nan: "},
+    {"negativeTubeCurrent", [](World& w) { w.source.multiplier = -10; }, "source.multiplier",
+     "source.multiplier = -10: the source's current or flux must be a finite number greater than 0."},
+    {"noLineFlux",
+     [](World& w) {
+       w.source.type = 4;
+       w.source.multiplier = 0;
+     },
+     "source.multiplier", "source.multiplier = 0: "},
 };
 
 class ImpossibleValues : public SetUpErrors, public ::testing::WithParamInterface<ImpossibleCase> {};
@@ -180,6 +212,22 @@ TEST_P(ImpossibleValues, AreNamedWithTheirValue) {
 INSTANTIATE_TEST_SUITE_P(Table, ImpossibleValues, ::testing::ValuesIn(kImpossible),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A side the project file held as no whole number reads as 0: the run
+// buttons name what the file held while the side is still 0, and nothing once
+// it has been set.
+TEST_F(SetUpErrors, ASideTheFileHeldAsNoNumberIsNamedWithTheStoredValue) {
+  World w = loaded();
+  w.width = 0;
+  w.readFaults["width"] = "width = 1e+20: stored";
+  w.readFaults["n"] = "n = 2.5: stored";
+  EXPECT_EQ(w.getErrors().at("detector.size"), "width = 1e+20: stored");
+  w.height = 0;
+  w.readFaults["height"] = "height = \"abc\": stored";
+  EXPECT_EQ(w.getErrors().at("detector.size"), "width = 1e+20: stored height = \"abc\": stored");
+  w.width = w.height = 64;
+  EXPECT_TRUE(w.getErrors().empty()) << keysOf(w.getErrors());
+}
+
 TEST_F(SetUpErrors, ZeroLengthsDensitiesAndSeriesArePossible) {
   World w = loaded();
   w.d1 = 0;
@@ -201,6 +249,7 @@ TEST_F(SetUpErrors, SourceEnergiesAtTheEdgesOfTheTablesPass) {
   EXPECT_LT(low, 100.0);
   World w = loaded();
   w.source.type = 4;
+  w.source.sigmaEnergy = 0;  // a line of no width: its spread has its own limit
   for (const double energy : {low, high}) {
     w.source.energy = energy;
     EXPECT_TRUE(w.getErrors().empty()) << energy;

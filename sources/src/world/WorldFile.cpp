@@ -195,26 +195,28 @@ ReadStatus World::read(const QJsonObject& o) {
   return checkHash(o);
 }
 
-// A stored image count that is not a whole number from `lowest` to the
-// largest int32 reads as 0 and is then replaced: that is a fault of the file,
-// recorded under its key. A stored 0 where 0 is allowed is replaced by
-// `replacement` all the same, with a warning.
-void World::checkStoredCount(const QJsonObject& o, const char* key, int lowest, int replacement) {
-  if (!present(o, key)) return;
+// A stored whole number outside `lowest` to the largest int32, or not a whole
+// number at all, reads as 0: a fault of the file, recorded under its key with
+// the stored value. True when the stored value is whole and in range.
+bool World::checkStoredWhole(const QJsonObject& o, const char* key, int lowest, const QString& rule) {
   const QJsonValue v = o.value(key);
   const double d = v.toDouble(std::nan(""));
   const bool whole = v.isDouble() && std::isfinite(d) && d == std::floor(d);
-  if (whole && d >= lowest && d <= std::numeric_limits<std::int32_t>::max()) {
-    if (d < 1)
-      KVR_LOG(warning) << "World.read: " << key << " = 0 is read as " << replacement
-                       << ": a series of the file is never left out";
-    return;
-  }
-  readFaults[key] = std::string(key) + " = " + storedText(v).toStdString() + ": " +
-                    QObject::tr("a number of images must be a whole number from %1 to 2147483647.")
-                        .arg(lowest)
-                        .toStdString();
+  if (whole && d >= lowest && d <= std::numeric_limits<std::int32_t>::max()) return true;
+  readFaults[key] = std::string(key) + " = " + storedText(v).toStdString() + ": " + rule.arg(lowest).toStdString();
   KVR_LOG(error) << "World.read: " << readFaults[key];
+  return false;
+}
+
+// An image count the file holds that its reader replaces is a fault; a stored
+// 0 where 0 is allowed is replaced by `replacement` all the same, with a warning.
+void World::checkStoredCount(const QJsonObject& o, const char* key, int lowest, int replacement) {
+  if (!present(o, key)) return;
+  if (checkStoredWhole(o, key, lowest,
+                       QObject::tr("a number of images must be a whole number from %1 to 2147483647.")) &&
+      o.value(key).toDouble() < 1)
+    KVR_LOG(warning) << "World.read: " << key << " = 0 is read as " << replacement
+                     << ": a series of the file is never left out";
 }
 
 // What the table's conversions cannot say: no scan without an angle range or
@@ -224,6 +226,9 @@ void World::correctScalars(const QJsonObject& o) {
   checkStoredCount(o, "n", 1, 100);
   checkStoredCount(o, "Nrefs", 0, 40);
   checkStoredCount(o, "Ndarks", 0, 40);
+  const QString side = QObject::tr("a detector side must be a whole number of pixels from %1 to 2147483647.");
+  for (const char* key : {"width", "height"})
+    if (present(o, key)) checkStoredWhole(o, key, 1, side);
   if (n < 1) n = 100;
   if (Nrefs < 1) Nrefs = 40;
   if (Ndarks < 1) Ndarks = 40;

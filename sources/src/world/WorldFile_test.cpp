@@ -200,6 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "to 2147483647."},
         StoredFaultCase{"negativeDarks", "Ndarks", -5, "Ndarks = -5: a number of images must be a whole number from 0 "
                                                       "to 2147483647."},
+        StoredFaultCase{"widthBeyondInt32", "width", 1e20,
+                        "width = 1e+20: a detector side must be a whole number of pixels from 1 to 2147483647."},
+        StoredFaultCase{"textHeight", "height", "abc",
+                        "height = \"abc\": a detector side must be a whole number of pixels from 1 to 2147483647."},
+        StoredFaultCase{"noWidth", "width", 0, "width = 0: a detector side must be a whole number of pixels from 1 to "
+                                               "2147483647."},
+        StoredFaultCase{"halfAPixel", "height", 0.5, "height = 0.5: a detector side must be a whole number of pixels "
+                                                     "from 1 to 2147483647."},
         StoredFaultCase{"largestCount", "Nrefs", 2147483647, ""},
         StoredFaultCase{"noDark", "Ndarks", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -65,9 +65,9 @@ Beam beamOf(const CastGeometry& g, const glm::dmat4& projection, const glm::dmat
   Beam b;
   b.cone = g.cone;
   if (g.cone) {
-    const glm::dvec4 s = inverse * glm::dvec4(0.0, 0.0, 1.0, 0.0);
-    b.source = glm::dvec3(s) / s.w;
-    b.valid = std::fabs(s.w) > 0.0 && std::isfinite(b.source.x + b.source.y + b.source.z) && b.source != centre;
+    const std::optional<glm::dvec3> source = coneSource(g);
+    b.valid = source && *source != centre;
+    if (b.valid) b.source = *source;
     return b;
   }
   const glm::dvec3 growing = unproject(inverse, 0.0, 0.0, 1.0) - unproject(inverse, 0.0, 0.0, 0.0);
@@ -78,6 +78,14 @@ Beam beamOf(const CastGeometry& g, const glm::dmat4& projection, const glm::dmat
 }
 
 }  // namespace
+
+std::optional<glm::dvec3> coneSource(const CastGeometry& g) {
+  if (!g.cone) return std::nullopt;
+  const glm::dvec4 s = glm::dmat4(g.inverseProjection) * glm::dvec4(0.0, 0.0, 1.0, 0.0);
+  const glm::dvec3 source = glm::dvec3(s) / s.w;
+  if (!(std::fabs(s.w) > 0.0 && std::isfinite(source.x + source.y + source.z))) return std::nullopt;
+  return source;
+}
 
 float nearReferenceDepth(const CastGeometry& g, const SceneBox& box) {
   if (box.empty() || !std::isfinite(box.lo.x + box.lo.y + box.lo.z + box.hi.x + box.hi.y + box.hi.z))

@@ -13,6 +13,7 @@
 #include <glm/vec4.hpp>
 
 #include <limits>
+#include <optional>
 
 // m * v written out by columns: the casting loops call it for every vertex and
 // covered pixel, and the library operator is not always inlined.
@@ -58,8 +59,16 @@ struct SceneBox {
   glm::dvec3 lo{std::numeric_limits<double>::infinity()};
   glm::dvec3 hi{-std::numeric_limits<double>::infinity()};
   bool empty() const { return !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z); }
+  bool contains(const glm::dvec3& p) const {
+    return lo.x <= p.x && p.x <= hi.x && lo.y <= p.y && p.y <= hi.y && lo.z <= p.z && p.z <= hi.z;
+  }
   void add(const glm::dvec3& lower, const glm::dvec3& upper);
 };
+
+// The source of a cone beam in scene coordinates (where the inverse
+// projection sends the depth axis's point at infinity); nothing for a
+// parallel beam or a projection without a finite source.
+std::optional<glm::dvec3> coneSource(const CastGeometry& g);
 
 // Depth of a plane that every pixel's ray crosses between the source and the
 // box (upstream of it), 64 float steps of the set-up's size (in metres) before

@@ -36,24 +36,36 @@ void sortDistances(std::vector<float>& list) {
   }
 }
 
+// Pairs of a sorted list, each inside the surfaces: (0, 1), (2, 3) and so on.
+// When the source lies inside them (an odd count, every crossing downstream
+// of the source), the first piece runs from the source to the first crossing
+// instead. The list itself keeps its distances: they count the crossings.
+template <class Place>
+void pairDistances(std::vector<float>& list, float sourceDistance, Place place) {
+  const bool fromSource = list.size() % 2 == 1 && sourceDistance >= 0.0f;
+  if (list.size() < 2 && !fromSource) return;
+  sortDistances(list);
+  size_t j = 0;
+  if (fromSource) {
+    if (sourceDistance < list[0]) place(sourceDistance, list[0]);
+    j = 1;
+  }
+  for (; j + 1 < list.size(); j += 2) place(list[j], list[j + 1]);
+}
+
 }  // namespace
 
 void pixelSegments(std::vector<float>& component, const std::vector<std::vector<float>*>& subComponents,
-                   std::vector<Segment>& segments) {
+                   std::vector<Segment>& segments, float sourceDistance) {
   segments.clear();
-  if (component.size() < 2) return;
-  sortDistances(component);
-  for (size_t j = 0; j + 1 < component.size(); j += 2) segments.push_back({component[j], component[j + 1], 0});
-  for (size_t k = 0; k < subComponents.size(); ++k) {
-    std::vector<float>& list = *subComponents[k];
-    if (list.size() < 2) continue;
-    sortDistances(list);
-    for (size_t j = 0; j + 1 < list.size(); j += 2) placePiece(segments, list[j], list[j + 1], k + 1);
-  }
+  pairDistances(component, sourceDistance, [&](float a, float b) { segments.push_back({a, b, 0}); });
+  if (segments.empty()) return;
+  for (size_t k = 0; k < subComponents.size(); ++k)
+    pairDistances(*subComponents[k], sourceDistance, [&](float a, float b) { placePiece(segments, a, b, k + 1); });
 }
 
 void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t subComponentCount,
-                    int threadCount) {
+                    int threadCount, const std::function<float(int64_t)>& sourceDistance) {
   std::vector<bool> dense(subComponentCount + 1);
   for (size_t k = 0; k <= subComponentCount; ++k) {
     const ObjectSample* object = screens[first + k].object;
@@ -67,9 +79,11 @@ void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t
 #pragma omp for schedule(static)
     for (int64_t p = 0; p < pixels; ++p) {
       const size_t i = static_cast<size_t>(p);
-      if (screens[first].distances[i].size() < 2) continue;
+      const size_t crossings = screens[first].distances[i].size();
+      if (crossings < 2 && !(crossings == 1 && sourceDistance)) continue;
       for (size_t k = 0; k < subComponentCount; ++k) subLists[k] = &screens[first + 1 + k].distances[i];
-      pixelSegments(screens[first].distances[i], subLists, segments);
+      pixelSegments(screens[first].distances[i], subLists, segments,
+                    sourceDistance ? sourceDistance(p) : std::numeric_limits<float>::quiet_NaN());
       for (const Segment& s : segments)
         if (dense[s.owner]) screens[first + s.owner].pathLengths[i] += s.end - s.start;
     }

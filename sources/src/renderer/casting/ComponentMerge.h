@@ -8,6 +8,8 @@
 #include "ProjectionScreen.h"
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace raster {
@@ -26,12 +28,20 @@ void placePiece(std::vector<Segment>& segments, float a, float b, uint64_t owner
 
 // Segments of one pixel; sorts the component's list and every sub-component
 // list of two or more distances. Empty when the component has fewer than two.
+//
+// `sourceDistance` is the source's distance along the pixel's ray when the
+// source may lie inside an object (NaN otherwise). A closed surface around
+// the source is crossed an odd number of times downstream of it, so a list
+// of odd length then starts at the source; otherwise its largest distance,
+// which has no partner, is left out.
 void pixelSegments(std::vector<float>& component, const std::vector<std::vector<float>*>& subComponents,
-                   std::vector<Segment>& segments);
+                   std::vector<Segment>& segments, float sourceDistance = std::numeric_limits<float>::quiet_NaN());
 
 // Adds the segment lengths of every pixel to screens[first + owner], except
 // for owners of density 0 (a screen without object counts as dense).
+// `sourceDistance(pixel)` is as for pixelSegments; null when the source
+// lies outside every object.
 void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t subComponentCount,
-                    int threadCount);
+                    int threadCount, const std::function<float(int64_t)>& sourceDistance = nullptr);
 
 }  // namespace raster

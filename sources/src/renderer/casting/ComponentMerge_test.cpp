@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -19,6 +20,7 @@ struct MergeCase {
   std::vector<float> component;
   std::vector<std::vector<float>> subComponents;
   std::vector<Segment> expected;
+  float source = std::numeric_limits<float>::quiet_NaN();  // distance of a source inside the objects
 };
 
 std::ostream& operator<<(std::ostream& os, const MergeCase& c) { return os << c.name; }
@@ -30,7 +32,7 @@ TEST_P(PixelSegments, SplitsTheComponentsInside) {
   std::vector<std::vector<float>*> subs;
   for (auto& list : c.subComponents) subs.push_back(&list);
   std::vector<Segment> segments{{9, 9, 9}};  // left over from another pixel
-  raster::pixelSegments(c.component, subs, segments);
+  raster::pixelSegments(c.component, subs, segments, c.source);
   ASSERT_EQ(segments.size(), c.expected.size());
   for (size_t i = 0; i < segments.size(); ++i) {
     EXPECT_EQ(segments[i].start, c.expected[i].start) << i;
@@ -52,7 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"subReachingOutsideIsCut", {1, 3}, {{2, 8}}, {{1, 2, 0}, {2, 3, 1}}},
         MergeCase{"subAcrossTwoSegments", {1, 3, 5, 9}, {{2, 6}}, {{1, 2, 0}, {2, 3, 1}, {5, 6, 1}, {6, 9, 0}}},
         MergeCase{"firstSubKeepsTheOverlap", {0, 10}, {{2, 6}, {4, 8}}, {{0, 2, 0}, {2, 6, 1}, {6, 8, 2}, {8, 10, 0}}},
-        MergeCase{"subWithOneDistanceIgnored", {0, 10}, {{4}}, {{0, 10, 0}}}),
+        MergeCase{"subWithOneDistanceIgnored", {0, 10}, {{4}}, {{0, 10, 0}}},
+        MergeCase{"sourceInsideStartsAtTheSource", {7}, {}, {{2, 7, 0}}, 2},
+        MergeCase{"sourceInsideOfThreeSurfaces", {9, 5, 3}, {}, {{1, 3, 0}, {5, 9, 0}}, 1},
+        MergeCase{"sourceOutsideKeepsPairs", {3, 7}, {}, {{3, 7, 0}}, 1},
+        MergeCase{"sourceInsideASub", {8}, {{4}}, {{1, 4, 1}, {4, 8, 0}}, 1},
+        MergeCase{"sourceInsideTheComponentOnly", {8}, {{3, 5}}, {{1, 3, 0}, {3, 5, 1}, {5, 8, 0}}, 1}),
     [](const testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 // Three one-pixel screens: a component crossed over [0, 10] with two

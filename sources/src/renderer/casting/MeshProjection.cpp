@@ -8,6 +8,7 @@
 #include "world/World.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -87,6 +88,20 @@ SceneBox sampleBounds(const World& world, const glm::mat4& scene, int threadCoun
   return box;
 }
 
+// Distance of the source from each pixel's reference point, when the source
+// lies within the sample's bounds and so possibly inside an object: the rays
+// then start inside it and cross its surface an odd number of times. The far
+// reference lies behind the source, so the source comes before every hit.
+std::function<float(int64_t)> sourceDistances(const CastGeometry& g, const SceneBox& box, float farDepth) {
+  const std::optional<glm::dvec3> source = coneSource(g);
+  if (!source || !box.contains(*source) || g.referenceDepth != farDepth) return nullptr;
+  const glm::vec3 s(*source);
+  return [g, s](int64_t pixel) {
+    const float c = static_cast<float>(pixel % g.width), r = static_cast<float>(pixel / g.width);
+    return glm::length(s - g.referencePoint(c, r));
+  };
+}
+
 void checkScreens(const World& world, const std::vector<ProjectionScreen>& screens) {
   if (screens.size() != world.getNbObjects())
     KVR_THROW(std::invalid_argument, "projectMeshesCpu: " + std::to_string(screens.size()) +
@@ -116,7 +131,10 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
   // One reference plane for every object of the projection: the merge
   // compares a component's distances with its sub-components'.
   CastGeometry geometry = makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height);
-  geometry.referenceDepth = nearReferenceDepth(geometry, sampleBounds(world, sceneMatrix, std::max(threadCount, 1)));
+  const SceneBox bounds = sampleBounds(world, sceneMatrix, std::max(threadCount, 1));
+  const float farDepth = geometry.referenceDepth;
+  geometry.referenceDepth = nearReferenceDepth(geometry, bounds);
+  const std::function<float(int64_t)> fromSource = sourceDistances(geometry, bounds, farDepth);
   size_t s = 0;
   for (const SampleComponent& component : world.sampleComponents) {
     if (cancel.isSet()) return;
@@ -125,7 +143,7 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
     for (size_t k = 0; k < subCount; ++k)
       castObject(component.sampleSubComponents[k].objectSample, sceneMatrix, geometry, screens[s + 1 + k],
                  threadCount, cancel);
-    raster::mergeComponent(screens, s, subCount, threadCount);
+    raster::mergeComponent(screens, s, subCount, threadCount, fromSource);
     s += 1 + subCount;
   }
 }

@@ -301,7 +301,8 @@ TEST_F(CancelFixture, CastingStopsAtTheFirstPoll) {
 // A box around the source, reaching from 2 d0 behind it to just past the
 // rotation axis: only its back face lies in front of the source, so every
 // pixel's ray crosses the surface once, at the back face, and no vertex at
-// or behind the source plane produces a hit anywhere else.
+// or behind the source plane produces a hit anywhere else. The rays start
+// inside the box: each pixel's path is the one from the source to the back face.
 TEST(ObjectBehindTheSource, OnlyThePartInFrontOfTheSourceIsHit) {
   World world = makeWorld(41, 41, 1e-4, 0.05, 0.05);
   world.sampleComponents.push_back(makeComponent(makeBox(glm::vec3(-100, -100, -100), glm::vec3(100, 100, 10))));
@@ -311,12 +312,40 @@ TEST(ObjectBehindTheSource, OnlyThePartInFrontOfTheSourceIsHit) {
   const double D = world.d0 + world.d1, backFace = 0.01;
   for (int r = 0; r < world.height; ++r)
     for (int c = 0; c < world.width; ++c) {
-      const std::vector<float>& hits = screens[0].distances[size_t(c + r * world.width)];
+      const size_t p = size_t(c + r * world.width);
+      const std::vector<float>& hits = screens[0].distances[p];
       ASSERT_EQ(hits.size(), 1u) << c << ", " << r;
       const Ray ray = pixelRay(world, c, r, true);
       // The reference point is the ray's point in the plane D behind the source.
       const double want = (D + backFace + world.d0) / ray.direction.z;
       EXPECT_TRUE(std::fabs(hits[0] - want) < 1e-6) << c << ", " << r << ": " << hits[0] << " vs " << want;
+      const double path = (backFace + world.d0) / ray.direction.z;
+      EXPECT_TRUE(std::fabs(screens[0].pathLengths[p] - path) < 1e-6)
+          << c << ", " << r << ": " << screens[0].pathLengths[p] << " vs " << path;
+    }
+}
+
+// The source inside a component and inside its first sub-component (a void),
+// both closed boxes: the component's path starts at the void's surface, the
+// void takes the part from the source on, and the second sub-component, away
+// from the source, is crossed as usual.
+TEST(ObjectBehindTheSource, SubComponentsAroundTheSourceTakeTheirPart) {
+  World world = makeWorld(21, 21, 1e-4, 0.05, 0.05);
+  SampleComponent body = makeComponent(makeBox(glm::vec3(-30, -30, -80), glm::vec3(30, 30, 10)));
+  body.sampleSubComponents.push_back(makeSubComponent(makeBox(glm::vec3(-20, -20, -60), glm::vec3(20, 20, -40)), 0.0));
+  body.sampleSubComponents.push_back(makeSubComponent(makeBox(glm::vec3(-20, -20, -10), glm::vec3(20, 20, 0)), 2000.0));
+  world.sampleComponents.push_back(body);
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> screens = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+  for (int r = 0; r < world.height; ++r)
+    for (int c = 0; c < world.width; ++c) {
+      const size_t p = size_t(c + r * world.width);
+      const double stretch = 1.0 / pixelRay(world, c, r, true).direction.z;
+      // Source at z = -0.05; void to -0.04, dense insert from -0.01 to 0, body to 0.01.
+      EXPECT_NEAR(screens[0].pathLengths[p], (0.03 + 0.01) * stretch, 1e-6) << c << ", " << r;
+      EXPECT_EQ(screens[1].pathLengths[p], 0.0f) << c << ", " << r;
+      EXPECT_NEAR(screens[2].pathLengths[p], 0.01 * stretch, 1e-6) << c << ", " << r;
     }
 }
 

@@ -104,8 +104,8 @@ void Noise::setCamera(const NoiseSettings& s) {
 
 // Variances follow the images: the X-ray photon noise is drawn per band and
 // then blurred (variance times the PSF's sum of squares), the electron noise
-// is Poisson, dark electrons are Poisson too, and the gain turns electrons
-// into counts, readout included. An averaged image is the frame sum divided
+// is Poisson, dark electrons are Poisson too, every frame adds its own
+// readout noise, and the gain turns electrons into counts. An averaged image is the frame sum divided
 // by the frame count, so its variance is divided by the count squared.
 void Noise::computeFigures(const NoiseSettings& s, const std::vector<SpectrumComponent>& components) {
   rawFlux = filteredFlux = detectedFlux = electronFlux = counts = 0.0f;
@@ -122,8 +122,8 @@ void Noise::computeFigures(const NoiseSettings& s, const std::vector<SpectrumCom
   }
   const double darkElectrons = s.exposureTime * s.darkElectronPerSeconds * s.accumulation;
   const double gain = s.countsPerElectron;
-  const double countsVariance =
-      gain * gain * (electronVariance + darkElectrons + s.readoutDeviation * s.readoutDeviation);
+  const double readoutVariance = s.readoutDeviation * s.readoutDeviation * s.accumulation;
+  const double countsVariance = gain * gain * (electronVariance + darkElectrons + readoutVariance);
 
   const double frames = s.averageAccumulation ? s.accumulation : 1.0;
   rawFluxNoise = static_cast<float>(std::sqrt(static_cast<double>(rawFlux)) / frames);
@@ -143,5 +143,6 @@ void Noise::computeFigures(const NoiseSettings& s, const std::vector<SpectrumCom
 
 noise::SensorModel Noise::sensorModel() const {
   const float divisor = averageAccumulation ? static_cast<float>(accumulation) : 1.0f;
-  return noise::SensorModel{countsPerElectron, darkCurrent, readoutDeviation, darkOffset, maxCount, divisor};
+  return noise::SensorModel{countsPerElectron, darkCurrent, readoutDeviation, darkOffset,
+                            maxCount,          divisor,     static_cast<float>(accumulation)};
 }

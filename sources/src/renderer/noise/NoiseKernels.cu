@@ -40,10 +40,11 @@ __global__ void convertToNoisyIntensity_X_kernel(kiss_fft_cpx* data, RandnKiss* 
 __global__ void convertToNoisyIntensity_radio_kernel(kiss_fft_cpx* data, RandnKiss* states, int width, int height,
                                                      float countsPerElectron, float darkCurrent,
                                                      float readoutDeviation, float darkOffset, float maxCount,
-                                                     float divisor) {
+                                                     float divisor, float frames) {
   unsigned i;
   if (!pixelIndex(width, height, i)) return;
-  const noise::SensorModel model{countsPerElectron, darkCurrent, readoutDeviation, darkOffset, maxCount, divisor};
+  const noise::SensorModel model{countsPerElectron, darkCurrent, readoutDeviation, darkOffset,
+                                 maxCount,          divisor,     frames};
   RandnKiss rng = states[i];
   data[i].r = noise::sensorPixel(data[i].r, model, rng, false);
   states[i] = rng;
@@ -75,7 +76,7 @@ void noisyIntensity(kiss_fft_cpx* data, RandnKiss* states, int width, int height
 void sensorImage(kiss_fft_cpx* data, RandnKiss* states, int width, int height, const SensorModel& m) {
   convertToNoisyIntensity_radio_kernel<<<gridFor(width, height), blockShape>>>(
       data, states, width, height, m.countsPerElectron, m.darkCurrent, m.readoutDeviation, m.darkOffset,
-      m.maxCount, m.divisor);
+      m.maxCount, m.divisor, m.frames);
   KVR_CUDA_CHECK_LAUNCH();
 }
 

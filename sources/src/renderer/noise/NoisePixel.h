@@ -32,11 +32,17 @@ constexpr float readoutFloor = 1.1920929e-07f;
 struct SensorModel {
   float countsPerElectron = 1.0f;
   float darkCurrent = 0.0f;       // dark electrons per pixel, all frames
-  float readoutDeviation = 0.0f;  // electrons
+  float readoutDeviation = 0.0f;  // electrons, per frame read out
   float darkOffset = 0.0f;        // counts, all frames
   float maxCount = largestFloat;  // saturation of the delivered image
   float divisor = 1.0f;           // frames averaged, 1 when they are summed
+  float frames = 1.0f;            // frames read out for the delivered image
 };
+
+// Readout noise of a delivered image: every frame is read out once, and the
+// sum of `frames` independent normal draws of one deviation is one normal
+// draw of sqrt(frames) times that deviation.
+KVR_HD_INLINE float imageReadoutDeviation(const SensorModel& m) { return m.readoutDeviation * sqrtf(m.frames); }
 
 // A mean the Poisson draw takes: at least `threshold` and finite. NaN fails
 // both comparisons, so it never reaches the draw.
@@ -103,7 +109,7 @@ KVR_HD_INLINE float noisyElectrons(float intensity, float flux, float efficiency
 }
 
 // Counts before rounding and saturation: electron noise, dark current,
-// readout noise, gain, offset and averaging, drawn in that order.
+// readout noise of every frame, gain, offset and averaging, drawn in that order.
 KVR_HD_INLINE float sensorCounts(float electrons, const SensorModel& m, RandnKiss& rng) {
   float d = electrons;
   if (!(fabsf(electrons) <= largestFloat)) {
@@ -114,7 +120,7 @@ KVR_HD_INLINE float sensorCounts(float electrons, const SensorModel& m, RandnKis
   float e = 0.0f;
   if (drawableMean(m.darkCurrent, photonThreshold)) e = poissonCount(m.darkCurrent, rng);
   float r = 0.0f;
-  if (m.readoutDeviation > readoutFloor) r = rng.randn() * m.readoutDeviation;
+  if (m.readoutDeviation > readoutFloor) r = rng.randn() * imageReadoutDeviation(m);
   const float v = ((e + d) + r) * m.countsPerElectron + m.darkOffset;
   return v / m.divisor;
 }

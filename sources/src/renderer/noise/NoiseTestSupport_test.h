@@ -70,13 +70,13 @@ inline NoiseSettings camera(int accumulation, bool average) {
 
 // Variance of a delivered pixel in counts^2, from the bands and the camera
 // alone: photon noise carried through the efficiency, the electrons' own
-// Poisson noise, Poisson dark electrons and readout noise, all times the gain
-// squared, over the frame count squared when averaging.
+// Poisson noise, Poisson dark electrons and the readout noise of every frame,
+// all times the gain squared, over the frame count squared when averaging.
 inline double expectedCountsVariance(const std::vector<SpectrumComponent>& bands, const NoiseSettings& s) {
   double electrons = 0.0;
   for (const SpectrumComponent& b : bands)
     electrons += double(b.detectedFlux) * b.efficiency * b.efficiency + double(b.detectedFlux) * b.efficiency;
-  electrons += s.exposureTime * s.darkElectronPerSeconds * s.accumulation + s.readoutDeviation * s.readoutDeviation;
+  electrons += (s.exposureTime * s.darkElectronPerSeconds + s.readoutDeviation * s.readoutDeviation) * s.accumulation;
   const double frames = s.averageAccumulation ? s.accumulation : 1.0;
   return s.countsPerElectron * s.countsPerElectron * electrons / (frames * frames);
 }

@@ -161,6 +161,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeliveredCounts,
                                          Delivered{5000.0, 2, true, 4095.0, 4095.0},
                                          Delivered{92.28, 4, true, 4095.0, 92.0}));
 
+// Dark images of a camera with readout noise only (500 e- per readout, 0.01
+// counts per electron): every frame is read out, so N summed frames carry
+// sqrt(N) readouts' noise and their average 1 / sqrt(N) of one. The image
+// and the figure the model reports must both say so.
+struct Readouts {
+  int accumulation;
+  bool average;
+  double expectedNoise;  // counts: 5 * sqrt(N), or 5 / sqrt(N) when averaged
+};
+
+class ReadoutNoise : public testing::TestWithParam<Readouts> {};
+
+TEST_P(ReadoutNoise, IsDrawnOncePerFrame) {
+  NoiseSettings s = camera(GetParam().accumulation, GetParam().average);
+  s.countsPerElectron = 0.01;
+  s.readoutDeviation = 500.0;
+  s.darkElectronPerSeconds = 0.0;
+  s.darkCountOffset = 1000.0;
+  Noise n;
+  n.init(s, false, {});
+  EXPECT_NEAR(n.countsNoise, GetParam().expectedNoise, 1e-5 * GetParam().expectedNoise);
+  Image image = flatField(0.0f);
+  n.computeSensorImage(image);
+  // Whole counts add the variance of a uniform rounding error, 1/12.
+  const double expected = std::sqrt(GetParam().expectedNoise * GetParam().expectedNoise + 1.0 / 12.0);
+  const double measured = std::sqrt(momentsOf(image).variance);
+  EXPECT_TRUE(std::abs(measured / expected - 1.0) < 0.02) << measured << " vs " << expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ReadoutNoise,
+                         testing::Values(Readouts{1, false, 5.0}, Readouts{4, false, 10.0}, Readouts{4, true, 2.5},
+                                         Readouts{16, true, 1.25}));
+
 class NoiseDisabled : public testing::TestWithParam<bool> {};
 
 TEST_P(NoiseDisabled, BandImageIsIntensityTimesFluxTimesEfficiency) {

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "SourceData.h"
+#include "world/records/Source.h"
 
 #include <cmath>
 
@@ -66,7 +67,7 @@ SourceCurve monochromaticSpectrum(double energy, double sigma, double multiplier
   SourceCurve curve;
   curve.energies.resize(kLineSamples);
   curve.spectrum.assign(kLineSamples, 0.f);
-  const float width = sigma > 0.0 ? float(energy + 10.0 * sigma) / float(kLineSamples)
+  const float width = sigma > 0.0 ? float(energy + Source::lineSampledDeviations * sigma) / float(kLineSamples)
                                    : float(energy / (kLineSamples - 0.5));
   for (int i = 0; i < kLineSamples; ++i) curve.energies[i] = float((i + 0.5) * double(width));
   curve.flux = float(multiplier * 1e9 / (distance * distance));

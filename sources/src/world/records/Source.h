@@ -30,6 +30,8 @@ struct Source {
   double anodeThickness = 10.0;
   double energy = 100000.0;
   double sigmaEnergy = 1000.0;
+  // A line (type 4) is sampled from 0 to energy + lineSampledDeviations * sigmaEnergy.
+  static constexpr double lineSampledDeviations = 10.0;
 
   // The tube's power rule, P = U * I. With a power above 0 the power is held
   // and the current follows every change of the voltage.

@@ -2763,7 +2763,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+28"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+29"/>
         <location filename="../../../world/WorldFile.cpp" line="+140"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
@@ -2805,22 +2805,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+1"/>
-        <location line="+60"/>
+        <location line="+73"/>
         <source> to </source>
         <translation> en </translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-67"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+30"/>
         <source> pixels: </source>
         <translation> pixels&#xa0;: </translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>each side needs at least one pixel.</source>
         <translation>chaque côté demande au moins un pixel.</translation>
     </message>
@@ -2861,22 +2861,42 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>les tables des éléments couvrent les énergies de photon de </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>an energy spread must be a finite number, 0 or more.</source>
         <translation>une largeur en énergie doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+5"/>
+        <source>the line is sampled up to energy + %1 x sigmaEnergy = </source>
+        <translation>la raie est échantillonnée jusqu&apos;à energy + %1 x sigmaEnergy = </translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>the source&apos;s current or flux must be a finite number greater than 0.</source>
+        <translation>le courant ou le flux de la source doit être un nombre fini supérieur à 0.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>the camera&apos;s counts per electron must be a finite number greater than 0.</source>
+        <translation>le nombre de coups par électron de la caméra doit être un nombre fini supérieur à 0.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>a magnification must be a finite number greater than 0.</source>
         <translation>un grandissement doit être un nombre fini supérieur à 0.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>an exposure time must be a finite number greater than 0.</source>
         <translation>un temps d&apos;exposition doit être un nombre fini strictement positif.</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+7"/>
+        <source>a pixel&apos;s exposure (pixel area x exposure time x frames = %1 m2 s) is below %2, the smallest number the renderer holds in single precision.</source>
+        <translation>l&apos;exposition d&apos;un pixel (surface du pixel x temps d&apos;exposition x images = %1 m2 s) est inférieure à %2, le plus petit nombre que le moteur de rendu représente en simple précision.</translation>
+    </message>
+    <message>
+        <location line="+46"/>
         <source>not &quot;Linear&quot; nor &quot;Optimized&quot;; the energy bands are optimised.</source>
         <translation>ni « Linear » ni « Optimized » ; les bandes d&apos;énergie sont optimisées.</translation>
     </message>
@@ -2901,7 +2921,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> n&apos;est pas une surface fermée : son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
     </message>
     <message>
-        <location line="-56"/>
+        <location line="-57"/>
         <source>at least one energy band is needed.</source>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
@@ -2911,7 +2931,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>the PSF model must be 0 (none), 1 (Gaussian), 2 (Lorentzian), 3 (data file) or 4 (curve).</source>
         <translation>le modèle de PSF doit être 0 (aucun), 1 (gaussien), 2 (lorentzien), 3 (fichier de données) ou 4 (courbe).</translation>
     </message>
@@ -3021,9 +3041,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> dans le fichier du projet : une densité doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+75"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>a detector side must be a whole number of pixels from %1 to 2147483647.</source>
+        <translation>un côté du détecteur doit être un nombre entier de pixels de %1 à 2147483647.</translation>
     </message>
 </context>
 <context>
