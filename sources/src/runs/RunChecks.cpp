@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <exception>
+#include "common/core/UserMessage.h"
 
 namespace fs = boost::filesystem;
 
@@ -43,7 +44,7 @@ void checkCounts(const World& world, std::map<std::string, std::string>& errors)
                              .arg(world.exposureTime)
                              .toStdString();
   } catch (const std::exception& e) {
-    errors["spectrum"] = e.what();
+    errors["spectrum"] = kvr::messageForUser(e.what());
   }
 }
 

@@ -4,9 +4,10 @@ target_sources(pelorix_widgets PRIVATE
   CustomView.cpp
   DrawFirstColumnWithoutBorderDelegate.cpp
   QProgressIndicator.cpp
+  RemainingTime.cpp
   ScrollLabel.cpp
   WidgetHelpers.cpp)
 
 pelorix_add_gui_tests(pelorix_small_widgets_tests
-  SOURCES ScrollLabel_test.cpp SmallWidgets_test.cpp WidgetHelpers_test.cpp
+  SOURCES RemainingTime_test.cpp ScrollLabel_test.cpp SmallWidgets_test.cpp WidgetHelpers_test.cpp
   LIBS pelorix_widgets)

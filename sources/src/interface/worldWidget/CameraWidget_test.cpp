@@ -316,7 +316,7 @@ TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
   EXPECT_EQ(dialogs.askedTitles(), QStringList({kChooseName, kChooseName, "Name used", kChooseName, "Invalid name",
                                                 kChooseName}));
   const auto& first = dialogs.asked()[0].textInput;
-  EXPECT_EQ(first.label, "Screen name:");
+  EXPECT_EQ(first.label, "Camera name:");
   EXPECT_EQ(first.text, "");
   EXPECT_EQ(first.parent, page.get());
   EXPECT_EQ(dialogs.asked()[2].text.toStdString(),
@@ -356,7 +356,7 @@ TEST_F(CameraPage, AFailedSaveSaysSoAndLeavesEverything) {
   const std::string tooLong(300, 'c');  // no file system takes such a file name
   dialogs.answerText(QString::fromStdString(tooLong), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   save().click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new screen: " + tooLong);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new camera: " + tooLong);
   EXPECT_EQ(dialogs.asked().back().messageBox.buttons, QMessageBox::Ok);
   EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement(tooLong));
   EXPECT_EQ(list().count(), entries);
@@ -382,7 +382,7 @@ TEST_F(CameraDelete, TheLastEntryGivesWayToThePreviousOne) {
   answerYes();
   remove().click();
   const auto& question = dialogs.asked()[0].messageBox;
-  EXPECT_EQ(question.text, "Do you really want to delete the screen: Lab B");
+  EXPECT_EQ(question.text, "Do you really want to delete the camera: Lab B");
   EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(question.icon, QMessageBox::Warning);
   EXPECT_EQ(question.parent, page.get());
@@ -434,7 +434,7 @@ TEST_F(CameraDelete, NoRefusalOrFailureRemovesAnything) {
   answerYes();
   dialogs.answerMessageBox(QMessageBox::Ok, "Warning");
   remove().click();
-  EXPECT_EQ(dialogs.asked().back().text, "Couldn't remove screen: Lab A");
+  EXPECT_EQ(dialogs.asked().back().text, "Couldn't remove camera: Lab A");
   EXPECT_TRUE(DataBase<Screen>::getInstance().hasElement("Lab A"));
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(sensor() == catalogued("Lab A"));
