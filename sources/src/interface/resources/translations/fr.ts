@@ -1340,7 +1340,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+45"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+46"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1740,7 +1740,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>La simulation a été modifiée.</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+1"/>
+        <source>Do you want to save your changes?</source>
+        <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+48"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -2188,7 +2193,7 @@ trajectoires</translation>
 <context>
     <name>PSFWidget</name>
     <message>
-        <location filename="../../worldWidget/PSFWidget.cpp" line="+34"/>
+        <location filename="../../worldWidget/PSFWidget.cpp" line="+35"/>
         <source>None</source>
         <translation>Aucune</translation>
     </message>
@@ -2682,7 +2687,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../app/MyQApplication.cpp" line="+30"/>
+        <location filename="../../app/MyQApplication.cpp" line="+31"/>
         <location line="+19"/>
         <source>Error</source>
         <translation>Erreur</translation>
@@ -3125,12 +3130,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Formulaire</translation>
     </message>
     <message>
-        <location line="+140"/>
+        <location line="+123"/>
         <source>Created:</source>
         <translation>Créé le&#xa0;:</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+47"/>
         <source>Last modified:</source>
         <translation>Modifié le&#xa0;:</translation>
     </message>
@@ -3152,7 +3157,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+331"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+332"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
