@@ -206,7 +206,7 @@ TEST_F(WindowServices, UpdateCheckNewerUpToDateOrFailedWithItsReason) {
     FakeDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Ok, "No new version available");
     ui().actionCheckForUpdates->trigger();
-    EXPECT_EQ(dialogs.asked().at(0).text, "There is no new version available, Pelorix version 1.4.12 is up to date");
+    EXPECT_EQ(dialogs.asked().at(0).text, "No new version is available: Pelorix version 1.4.12 is up to date.");
     EXPECT_EQ(dialogs.asked().at(0).messageBox.parent, window.get());
   }
   {

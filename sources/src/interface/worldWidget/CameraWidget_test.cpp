@@ -133,7 +133,7 @@ TEST_F(CameraPage, ANewProjectOpensOnTheCustomEntry) {
   EXPECT_EQ(spin("saturationSpinBox").value(), 4095);
   EXPECT_EQ(spin("quantumEfficiencySpinBox").value(), 0.55);
   EXPECT_EQ(spin("darkOffsetSpinBox").value(), 0);
-  EXPECT_EQ(list().toolTip(), "Select a screen\nCurrent screen: ");
+  EXPECT_EQ(list().toolTip(), "Select a camera\nCurrent camera: ");
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
@@ -141,7 +141,7 @@ TEST_F(CameraPage, AProjectSensorOutsideTheCatalogueOpensOnTheCustomEntryShowing
   sensor().name = "Lab camera";
   build();
   expectCustomState("Lab camera");
-  EXPECT_EQ(list().toolTip(), "Select a screen\nCurrent screen: Lab camera");
+  EXPECT_EQ(list().toolTip(), "Select a camera\nCurrent camera: Lab camera");
   EXPECT_EQ(sensor().name, "Lab camera");
 }
 
@@ -217,7 +217,7 @@ TEST_F(CameraPage, AChangeOfABuiltInSensorMakesItCustomOnce) {
   typeInto(spin("pixelSizeXSpinBox"), "7");
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   expectCustomState(QString::fromStdString(kBuiltIn + "*"));
-  EXPECT_EQ(list().toolTip().toStdString(), "Select a screen\nCurrent screen: " + kBuiltIn + "*");
+  EXPECT_EQ(list().toolTip().toStdString(), "Select a camera\nCurrent camera: " + kBuiltIn + "*");
   typeInto(spin("darkOffsetSpinBox"), "12");
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   EXPECT_EQ(list().currentText().toStdString(), kBuiltIn + "*");
@@ -260,7 +260,7 @@ TEST_F(CameraPage, AnEntryTheCatalogueLostSaysSoAndKeepsTheSensor) {
   dialogs.answerMessageBox(QMessageBox::Ok, "Error");
   choose(list(), entry("Lab"));
   ASSERT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_EQ(dialogs.asked()[0].text, "Cannot find the screen named Lab in the database.");
+  EXPECT_EQ(dialogs.asked()[0].text, "Cannot find the camera named Lab in the database.");
   EXPECT_EQ(dialogs.asked()[0].messageBox.icon, QMessageBox::Warning);
   EXPECT_EQ(dialogs.asked()[0].messageBox.parent, page.get());
   expectCustomState("<custom>");
@@ -478,7 +478,7 @@ TEST_F(CameraPage, ALanguageChangeTranslatesTheForm) {
   QCoreApplication::removeTranslator(&translator);
   EXPECT_TRUE(QTest::qWaitFor([&] { return group.title() == "Sensor"; }));
   page->updateUI(world);
-  EXPECT_EQ(list().toolTip(), "Select a screen\nCurrent screen: ");
+  EXPECT_EQ(list().toolTip(), "Select a camera\nCurrent camera: ");
 }
 
 TEST_F(CameraPage, LogsItsCreationAndDestruction) {
