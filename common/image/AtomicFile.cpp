@@ -85,11 +85,15 @@ void writeStreamAtomically(const fs::path& target, const std::string& operation,
   AtomicFile file(target);
   std::ofstream out(file.temporary().native(), mode | std::ios::out | std::ios::trunc);
   if (!out.is_open()) failWrite(operation, file.target(), "the file cannot be created (" + lastWriteFailure() + ")");
+  errno = 0;
   body(out);
+  // A write that failed in the body names its cause now: errno is not kept
+  // until the close, which writes nothing more to a failed stream.
+  const std::string bodyFailure = out.fail() ? lastWriteFailure() : std::string();
   // A full disk often shows only when the last buffer is flushed.
   errno = 0;
   out.close();
-  if (out.fail()) failWrite(operation, file.target(), lastWriteFailure());
+  if (out.fail()) failWrite(operation, file.target(), bodyFailure.empty() ? lastWriteFailure() : bodyFailure);
   file.commit(operation);
 }
 

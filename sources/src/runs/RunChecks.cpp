@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include "common/core/UserMessage.h"
 
 namespace fs = boost::filesystem;
 
@@ -49,7 +50,7 @@ void checkCounts(const World& world, std::map<std::string, std::string>& errors)
                              .arg(world.exposureTime)
                              .toStdString();
   } catch (const std::exception& e) {
-    errors["spectrum"] = e.what();
+    errors["spectrum"] = kvr::messageForUser(e.what());
   }
 }
 

@@ -123,9 +123,11 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   QApplication::sendEvent(plot, &move);
   kvr::test::settle();
   auto* value = tab().findChild<QLineEdit*>("valueLineEdit");
+  // A number and its unit: reconstructed values are attenuation coefficients.
   bool isNumber = false;
-  value->text().toDouble(&isNumber);
+  value->text().section(' ', 0, 0).toDouble(&isNumber);
   EXPECT_TRUE(isNumber) << "read-out: " << value->text().toStdString();
+  EXPECT_TRUE(value->text().endsWith(" 1/m")) << "read-out: " << value->text().toStdString();
   EXPECT_TRUE(shot("F03_volume", {"Volume"}, {viewer}));
 
   // Stop while it runs: the blank page and the log line.

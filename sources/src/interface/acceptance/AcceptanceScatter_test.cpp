@@ -147,7 +147,7 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   clickPageButton("runPreviewButton");
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_TRUE(waitFor([&] { return tracks().segmentCount() > 0; })) << "no track drawn";
-  EXPECT_TRUE(shot("E03_photon_tracks", {"Draw photons"}, {viewer3d()}));
+  EXPECT_TRUE(shot("E03_photon_tracks", {"Draw photon"}, {viewer3d()}));
   const QImage drawn = lastShotArea(viewer3d());
   clickPageButton("clearPhotonsButton");
   kvr::test::settle(200);

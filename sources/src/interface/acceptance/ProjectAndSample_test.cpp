@@ -166,7 +166,7 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   QTest::keyClick(treeItem("Component_1")->treeWidget(), Qt::Key_Delete);
   EXPECT_TRUE(kvr::test::waitFor([&] { return world().sampleComponents.size() == 1u; })) << "nothing deleted";
   kvr::test::settle();
-  EXPECT_EQ(answers.asked().back().text, "Seleted items will be delete");
+  EXPECT_EQ(answers.asked().back().text, "The selected items will be deleted.");
   EXPECT_EQ(world().sampleComponents.size(), 1u);
   EXPECT_EQ(treeItem("Component_1"), nullptr);
   EXPECT_NE(treeItem("Component_0"), nullptr);

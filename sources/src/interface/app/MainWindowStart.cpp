@@ -5,6 +5,7 @@
 #include "interface/widgets/DialogSeam.h"
 
 #include <exception>
+#include "common/core/UserMessage.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::unique_ptr<MainWindow> createMainWindow(const QString& resourcesDirectory) 
   try {
     return std::make_unique<MainWindow>(resourcesDirectory);
   } catch (const std::exception& e) {
-    reportStartupFailure(QString::fromStdString(e.what()));
+    reportStartupFailure(QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
     reportStartupFailure(QObject::tr("unknown error"));
   }

@@ -1,6 +1,7 @@
 #include "interface/app/MyQApplication.h"
 
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "common/core/Log.h"
 #include "interface/widgets/DialogSeam.h"
 
@@ -47,7 +48,7 @@ void showExceptionDialog(const QString& message, const QString& stack) {
 void showUnknownExceptionBox(const QString& stack) {
   dialogs::MessageBoxRequest box;
   box.title = QObject::tr("Error");
-  box.text = QObject::tr("An unhandled exception occured!") + "\n" + QObject::tr("Associated stack trace:") + stack;
+  box.text = QObject::tr("An unhandled exception occurred!") + "\n" + QObject::tr("Associated stack trace:") + stack;
   box.buttons = QMessageBox::Ok;
   dialogs::messageBox(box);
 }
@@ -68,7 +69,7 @@ bool MyQApplication::notify(QObject* receiver, QEvent* event) {
     KVR_LOG(fatal) << "Exception caught : ";
     KVR_LOG(fatal) << e.what();
     KVR_LOG(fatal) << "Associated stack : \n" << stack;
-    if (onGuiThread()) showExceptionDialog(QString::fromStdString(e.what()), QString::fromStdString(stack));
+    if (onGuiThread()) showExceptionDialog(QString::fromStdString(kvr::messageForUser(e.what())), QString::fromStdString(stack));
   } catch (...) {
     const std::string stack = stackHere();
     KVR_LOG(fatal) << "Unhandle exception!";

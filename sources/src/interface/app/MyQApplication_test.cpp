@@ -111,7 +111,7 @@ TEST(MyQApplication, OtherExceptionIsLoggedAndShownInABox) {
   ASSERT_EQ(dialogs.asked().size(), 1u);
   const dialogs::MessageBoxRequest& box = dialogs.asked().front().messageBox;
   EXPECT_EQ(box.parent, nullptr);
-  EXPECT_TRUE(box.text.startsWith("An unhandled exception occured!\nAssociated stack trace:")) << box.text.toStdString();
+  EXPECT_TRUE(box.text.startsWith("An unhandled exception occurred!\nAssociated stack trace:")) << box.text.toStdString();
   const auto records = fatalRecords(log);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].message, "Unhandle exception!");

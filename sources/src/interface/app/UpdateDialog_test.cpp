@@ -39,7 +39,7 @@ TEST_F(UpdateDialogTest, NamesTheOfferedAndTheCurrentVersion) {
   EXPECT_TRUE(text.contains("<p>Pelorix version <span style=\" font-weight:600;\">1.4.13</span> is available</p>"))
       << text.toStdString();
   EXPECT_TRUE(text.contains("Do you want to upgrade from current version "
-                            "<span style=\" font-weight:600;\">1.4.12</span> ?"))
+                            "<span style=\" font-weight:600;\">1.4.12</span>?"))
       << text.toStdString();
   EXPECT_FALSE(text.contains('%')) << text.toStdString();
 }

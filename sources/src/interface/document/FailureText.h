@@ -8,6 +8,7 @@
 #include <exception>
 #include <optional>
 #include <utility>
+#include "common/core/UserMessage.h"
 
 namespace document {
 
@@ -19,7 +20,7 @@ std::optional<QString> failureOf(Job&& job) {
     std::forward<Job>(job)();
     return std::nullopt;
   } catch (const std::exception& e) {
-    return QString::fromStdString(e.what());
+    return QString::fromStdString(kvr::messageForUser(e.what()));
   } catch (...) {
     return QString("Unknown error encountered");
   }

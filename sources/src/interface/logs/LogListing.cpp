@@ -22,12 +22,13 @@ QFileInfoList sendableLogs(const QString& folder, const QString& ownLog) {
   return logs;
 }
 
-ErrorScan scanForFirstError(const QString& logPath) {
+ErrorScan scanForFirstError(const QString& logPath, const std::atomic<bool>* stop) {
   ErrorScan scan;
   QFile file(logPath);
   if (!file.open(QIODevice::ReadOnly)) return scan;
   scan.opened = true;
   while (!file.atEnd()) {
+    if (stop && stop->load(std::memory_order_relaxed)) break;
     QByteArray line = file.readLine();
     if (line.endsWith('\n')) line.chop(1);
     if (line.contains("Associated stack :")) {
@@ -43,8 +44,8 @@ ErrorScan scanForFirstError(const QString& logPath) {
   return scan;
 }
 
-QString errorsColumnText(const QString& logPath) {
-  const ErrorScan scan = scanForFirstError(logPath);
+QString errorsColumnText(const QString& logPath, const std::atomic<bool>* stop) {
+  const ErrorScan scan = scanForFirstError(logPath, stop);
   if (scan.opened) return scan.summary;
   KVR_LOG(warning) << "Cannot open the log file: " << logPath.toStdString();
   return QCoreApplication::translate("LogSendingDialog", "Cannot open this log file.") + logPath;

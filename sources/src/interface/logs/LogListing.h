@@ -7,6 +7,8 @@
 #include <QFileInfoList>
 #include <QString>
 
+#include <atomic>
+
 namespace logfiles {
 
 // The sendable logs of `folder`, in no particular order; `ownLog` (an
@@ -21,11 +23,13 @@ struct ErrorScan {
   QString summary;
 };
 
-ErrorScan scanForFirstError(const QString& logPath);
+// Reads until the first error line; stops early, with no summary, once `stop`
+// is set.
+ErrorScan scanForFirstError(const QString& logPath, const std::atomic<bool>* stop = nullptr);
 
 // What the sending dialog shows of a log in its Errors column: the summary of
 // its first error, or "Cannot open this log file." and its path (the failure
 // is also logged at warning).
-QString errorsColumnText(const QString& logPath);
+QString errorsColumnText(const QString& logPath, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace logfiles

@@ -16,6 +16,9 @@
 #include <QTableWidgetItem>
 #include <QThread>
 
+#include <utility>
+#include <vector>
+
 #include <boost/filesystem/operations.hpp>
 
 namespace {
@@ -50,6 +53,7 @@ LogSendingDialog::LogSendingDialog(QWidget* parent)
   ui_->logsTable->setColumnWidth(kNameColumn, kNameColumnWidth);
   ui_->stackedStatusCommand->setCurrentIndex(kCommandPage);
   fillTable();
+  startErrorScan();
 
   connect(ui_->selectErrorLogsButton, &QPushButton::clicked, this, &LogSendingDialog::selectLogsWithErrors);
   connect(ui_->sendButton, &QPushButton::clicked, this, &LogSendingDialog::sendSelectedLogs);
@@ -59,7 +63,10 @@ LogSendingDialog::LogSendingDialog(QWidget* parent)
   connect(this, &LogSendingDialog::error, this, [this](const QString& text) { showMsg(text, true); });
 }
 
-LogSendingDialog::~LogSendingDialog() = default;
+LogSendingDialog::~LogSendingDialog() {
+  stopScan_ = true;
+  if (scanner_.joinable()) scanner_.join();
+}
 
 void LogSendingDialog::fillTable() {
   QTableWidget* table = ui_->logsTable;
@@ -69,9 +76,46 @@ void LogSendingDialog::fillTable() {
     name->setFlags(name->flags() | Qt::ItemIsUserCheckable);
     name->setCheckState(Qt::Unchecked);
     table->setItem(0, kNameColumn, name);
-    table->setItem(0, kErrorsColumn, readOnlyItem(logfiles::errorsColumnText(log.filePath())));
+    QTableWidgetItem* errors = readOnlyItem(tr("Reading..."));
+    errors->setForeground(table->palette().brush(QPalette::Disabled, QPalette::Text));
+    table->setItem(0, kErrorsColumn, errors);
   }
   table->sortItems(kNameColumn, Qt::DescendingOrder);
+}
+
+void LogSendingDialog::startErrorScan() {
+  ui_->selectErrorLogsButton->setEnabled(false);
+  std::vector<std::pair<QString, QString>> logs;  // name, path
+  for (int row = 0; row < ui_->logsTable->rowCount(); ++row) {
+    const QString name = ui_->logsTable->item(row, kNameColumn)->text();
+    logs.emplace_back(name, logPath(name));
+  }
+  scanner_ = std::thread([this, logs = std::move(logs)] {
+    for (const auto& [name, path] : logs) {
+      if (stopScan_) return;
+      if (const logsending::ScanHook& hook = logsending::scanHook()) hook(path);
+      const QString errors = logfiles::errorsColumnText(path, &stopScan_);
+      if (stopScan_) return;
+      // Queued to the dialog: its destructor waits for this thread, so the
+      // dialog is whole here, and a call still queued when it goes is dropped.
+      QMetaObject::invokeMethod(this, [this, name, errors] { showErrors(name, errors); }, Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(this, [this] { finishErrorScan(); }, Qt::QueuedConnection);
+  });
+}
+
+void LogSendingDialog::showErrors(const QString& name, const QString& errors) {
+  QTableWidget* table = ui_->logsTable;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    if (table->item(row, kNameColumn)->text() != name) continue;
+    table->setItem(row, kErrorsColumn, readOnlyItem(errors));
+    return;
+  }
+}
+
+void LogSendingDialog::finishErrorScan() {
+  errorsScanned_ = true;
+  ui_->selectErrorLogsButton->setEnabled(true);
 }
 
 bool LogSendingDialog::hasLogsWithErrors() {
@@ -83,7 +127,17 @@ bool LogSendingDialog::hasLogsWithErrors() {
   return false;
 }
 
+namespace logsending {
+
+ScanHook& scanHook() {
+  static ScanHook hook;
+  return hook;
+}
+
+}  // namespace logsending
+
 void LogSendingDialog::selectLogsWithErrors() {
+  if (!errorsScanned_) return;
   QTableWidget* table = ui_->logsTable;
   for (int row = 0; row < table->rowCount(); ++row) {
     const bool hasError = !table->item(row, kErrorsColumn)->text().isEmpty();
@@ -144,7 +198,7 @@ void LogSendingDialog::startUpload(UploadFileOverTcp* uploader) {
   auto* thread = new QThread;
   connect(uploader, &UploadFileOverTcp::error, this, [this](const QString& text) { showMsg(text, true); });
   connect(uploader, &UploadFileOverTcp::success, this, [this] { showMsg(tr("Logs sent successfully"), false); });
-  connect(uploader, &UploadFileOverTcp::aborted, this, [this] { showMsg(tr("Transfert aborted"), false); });
+  connect(uploader, &UploadFileOverTcp::aborted, this, [this] { showMsg(tr("Transfer aborted"), false); });
   connect(uploader, &UploadFileOverTcp::progress, this, [this](const QString& path, double percent) {
     ui_->progressLabel->setText(tr("Sending: ") + path);
     ui_->progressBar->setValue(static_cast<int>(percent));

@@ -14,13 +14,22 @@
 // The upload runs in a thread of its own (UploadFileOverTcp); the dialog may
 // be closed meanwhile: the upload then ends on its own, without a word and
 // without moving any log.
+//
+// The logs are listed at once; their errors are looked for on a thread of the
+// dialog's own (a log may be 100 MiB), each row's Errors column filled as its
+// log is read. "Select all logs with error" waits for the last one.
 
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
+
+#include "common/core/ScopedReplacement.h"
 
 class QThread;
 class UploadFileOverTcp;
@@ -46,6 +55,8 @@ public:
 
   // True while an upload is under way (until its thread has ended).
   bool isSending() const { return !uploadThread_.isNull(); }
+  // True once every listed log has been read for its errors.
+  bool errorsScanned() const { return errorsScanned_; }
 
   // Whether some log the dialog would list holds an error line. A log that
   // cannot be read does not count.
@@ -66,6 +77,9 @@ public slots:
 
 private:
   void fillTable();
+  void startErrorScan();
+  void showErrors(const QString& name, const QString& errors);
+  void finishErrorScan();
   QStringList checkedLogNames() const;
   void startUpload(UploadFileOverTcp* uploader);
   void showCommands();
@@ -73,4 +87,17 @@ private:
   std::unique_ptr<Ui::LogSendingDialog> ui_;
   QStringList uploadedLogNames_;
   QPointer<QThread> uploadThread_;
+  bool errorsScanned_ = false;
+  std::atomic<bool> stopScan_{false};
+  std::thread scanner_;
 };
+
+namespace logsending {
+
+// Called on the dialog's scanning thread before each log is read (tests hold
+// the scan with it); empty by default.
+using ScanHook = std::function<void(const QString& logPath)>;
+ScanHook& scanHook();
+using ScopedScanHook = kvr::ScopedReplacement<ScanHook, scanHook>;
+
+}  // namespace logsending

@@ -9,6 +9,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "interface/testing/FakeDialogs.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -64,6 +66,10 @@ void click(LogSendingDialog& dialog, const char* button) { dialog.findChild<QPus
 
 int shownPage(LogSendingDialog& dialog) {
   return dialog.findChild<QStackedWidget*>("stackedStatusCommand")->currentIndex();
+}
+
+bool waitUntilScanned(LogSendingDialog& dialog) {
+  return QTest::qWaitFor([&] { return dialog.errorsScanned(); }, 15000);
 }
 
 bool waitUntilSent(LogSendingDialog& dialog) {
@@ -136,6 +142,7 @@ private:
 
 TEST_F(LogSendingTest, ListsEndedRunsNewestFirstWithTheirFirstError) {
   LogSendingDialog dialog;
+  ASSERT_TRUE(waitUntilScanned(dialog));
   EXPECT_EQ(column(dialog, 0), QStringList({"2024-05-04_08-00-00", "2024-05-03_08-00-00", "2024-05-02_08-00-00",
                                             "2024-05-01_08-00-00"}));
   EXPECT_EQ(column(dialog, 1), QStringList({"Read log for details.", "", " Cannot read the mesh", ""}));
@@ -146,7 +153,38 @@ TEST_F(LogSendingTest, ListsEndedRunsNewestFirstWithTheirFirstError) {
 
 TEST_F(LogSendingTest, SelectsExactlyTheLogsWithErrors) {
   LogSendingDialog dialog;
+  ASSERT_TRUE(waitUntilScanned(dialog));
   check(dialog, "2024-05-03_08-00-00");
+  click(dialog, "selectErrorLogsButton");
+  EXPECT_EQ(checkedNames(dialog), QStringList({"2024-05-04_08-00-00", "2024-05-02_08-00-00"}));
+}
+
+// The logs are read for their errors on a thread of their own: the dialog
+// opens with its list while a large log is still being read, and "Select all
+// logs with error" waits for the last one.
+TEST_F(LogSendingTest, LooksForErrorsAwayFromTheGuiThread) {
+  kvr::test::Gate gate;
+  std::atomic<int> reading{0};
+  std::atomic<bool> onGuiThread{false};
+  const std::thread::id gui = std::this_thread::get_id();
+  logsending::ScopedScanHook hook([&](const QString&) {
+    if (std::this_thread::get_id() == gui) onGuiThread = true;
+    ++reading;
+    gate.waitFor(std::chrono::seconds(20));
+  });
+  LogSendingDialog dialog;
+  EXPECT_FALSE(onGuiThread);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reading == 1; }, 5000));
+  EXPECT_EQ(column(dialog, 0).size(), 4) << "listed before any log is read";
+  EXPECT_EQ(column(dialog, 1), QStringList({"Reading...", "Reading...", "Reading...", "Reading..."}));
+  EXPECT_FALSE(dialog.findChild<QPushButton*>("selectErrorLogsButton")->isEnabled());
+  click(dialog, "selectErrorLogsButton");
+  EXPECT_TRUE(checkedNames(dialog).isEmpty());
+
+  gate.open();
+  ASSERT_TRUE(waitUntilScanned(dialog));
+  EXPECT_EQ(reading, 4);
+  EXPECT_EQ(column(dialog, 1), QStringList({"Read log for details.", "", " Cannot read the mesh", ""}));
   click(dialog, "selectErrorLogsButton");
   EXPECT_EQ(checkedNames(dialog), QStringList({"2024-05-04_08-00-00", "2024-05-02_08-00-00"}));
 }
@@ -238,7 +276,7 @@ TEST_F(LogSendingTest, ReportsAFailedUploadAndKeepsTheLogs) {
   ASSERT_EQ(fake.asked().size(), 2u);
   EXPECT_EQ(fake.asked()[0].text, "Bad command. Data received: Rejected!!");
   EXPECT_EQ(fake.asked()[0].messageBox.icon, QMessageBox::Warning);
-  EXPECT_EQ(fake.asked()[1].text, "Transfert aborted");
+  EXPECT_EQ(fake.asked()[1].text, "Transfer aborted");
   EXPECT_EQ(shownPage(dialog), 0);
   EXPECT_TRUE(QFile::exists(logPath("2024-05-02_08-00-00")));
   EXPECT_EQ(table(dialog).rowCount(), 4);
@@ -251,7 +289,7 @@ TEST_F(LogSendingTest, CancelStopsTheUpload) {
   fake.answerMessageBox(QMessageBox::Ok, kService);
   LogSendingDialog dialog;
   sendWhileHeld(dialog, held, {"2024-05-02_08-00-00", "2024-05-01_08-00-00"}, [&] { click(dialog, "cancelButton"); });
-  EXPECT_EQ(fake.asked().front().text, "Transfert aborted");
+  EXPECT_EQ(fake.asked().front().text, "Transfer aborted");
   EXPECT_EQ(server.messages().size(), 1u);
   EXPECT_EQ(table(dialog).rowCount(), 4);
   EXPECT_TRUE(QFile::exists(logPath("2024-05-02_08-00-00")));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -58,6 +59,10 @@ LogViewerDialog::LogViewerDialog(QWidget* parent, const LogViewLimits& limits)
   // every line ever shown.
   text.document()->setUndoRedoEnabled(false);
   connect(text.verticalScrollBar(), &QScrollBar::valueChanged, this, &LogViewerDialog::onScrolled);
+  // The text area would only move its cursor within the window of lines.
+  text.installEventFilter(this);
+  connect(ui_->firstLinesButton, &QPushButton::clicked, this, &LogViewerDialog::showFirstLines);
+  connect(ui_->lastLinesButton, &QPushButton::clicked, this, &LogViewerDialog::showLastLines);
 
   if (tail_.path().isEmpty()) {
     text.setPlainText(tr("No log file was found in the folder %1").arg(QDir::toNativeSeparators(folder)));
@@ -95,11 +100,45 @@ LogViewerDialog::~LogViewerDialog() {
 void LogViewerDialog::showNewest() {
   ui_->plainTextEdit->setPlaceholderText(QString());
   indexed_ = true;
-  shownBegin_ = shownEnd_ = std::max(0, tail_.linesRead() - limits_.shownAtOpen);
-  adjusting_ = true;
-  insertLines(shownBegin_, tail_.linesRead(), false);
-  adjusting_ = false;
+  showWindow(std::max(0, tail_.linesRead() - limits_.shownAtOpen), tail_.linesRead());
   scrollToBottom();
+}
+
+void LogViewerDialog::showWindow(int first, int last) {
+  adjusting_ = true;
+  ui_->plainTextEdit->clear();
+  shownBegin_ = shownEnd_ = first;
+  insertLines(first, last, false);
+  adjusting_ = false;
+}
+
+void LogViewerDialog::showFirstLines() {
+  if (tail_.path().isEmpty() || !indexed_) return;
+  showWindow(0, std::min(tail_.linesRead(), limits_.shownAtOpen));
+  QScrollBar* scrollBar = ui_->plainTextEdit->verticalScrollBar();
+  adjusting_ = true;
+  scrollBar->setValue(scrollBar->minimum());
+  adjusting_ = false;
+}
+
+void LogViewerDialog::showLastLines() {
+  if (tail_.path().isEmpty() || !indexed_) return;
+  tail_.update();
+  showNewest();
+}
+
+bool LogViewerDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->plainTextEdit && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)) {
+      if (key->key() == Qt::Key_Home)
+        showFirstLines();
+      else
+        showLastLines();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void LogViewerDialog::loadLog() {

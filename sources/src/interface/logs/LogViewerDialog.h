@@ -9,7 +9,9 @@
 // indexed on a thread of its own, and the text area holds a window of at most
 // LogViewLimits::maxShown lines. Scrolling to the top of the window loads the
 // lines before it, scrolling to its bottom the lines after it; the far end of
-// the window is dropped as it grows beyond its bound.
+// the window is dropped as it grows beyond its bound. The buttons "First
+// lines" and "Last lines" (Ctrl+Home and Ctrl+End in the text) jump to either
+// end of the log at once.
 //
 // The main window opens it as a window of its own:
 //   auto* viewer = new LogViewerDialog();
@@ -53,13 +55,24 @@ public:
   int firstShownLine() const { return shownBegin_; }
   int endShownLine() const { return shownEnd_; }
 
+  // The window at the log's first lines, the view at its top.
+  void showFirstLines();
+  // The window at the log's last lines (those written until now included),
+  // the view at its bottom, so that it follows the log again.
+  void showLastLines();
+
 public slots:
   // Appends the lines written since the last call. A log that cannot be
   // opened changes nothing; the next call tries again.
   void loadLog();
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   void showNewest();
+  // Replaces the window by the lines [first, last).
+  void showWindow(int first, int last);
   void onScrolled(int value);
   void loadEarlier();
   void loadLater();

@@ -9,12 +9,15 @@
 #include "interface/testing/QtPrinters.h"
 
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <vector>
@@ -279,6 +282,48 @@ TEST_F(LogViewerTest, AViewerClosedWhileItIndexesGoesAtOnce) {
   LogViewerDialog viewer(nullptr, smallWindow(0));
   ASSERT_TRUE(kvr::test::waitFor([&] { return viewer.logIndexed(); }));
   expectWindow(viewer, 199950, 200000);
+}
+
+// The start of a large log is one click (or Ctrl+Home) away, and so is its
+// end again, where the view follows the log as at the opening.
+TEST_F(LogViewerTest, TheFirstAndTheLastLinesAreOneStepAway) {
+  const QString log = logs.write("2024-05-06_10-11-12.log", numberedLines(0, 1000));
+  struct Step {
+    const char* name;
+    std::function<void(LogViewerDialog&)> toStart;
+    std::function<void(LogViewerDialog&)> toEnd;
+  };
+  const auto button = [](const char* name) {
+    return [name](LogViewerDialog& viewer) {
+      auto* b = viewer.findChild<QPushButton*>(name);
+      ASSERT_NE(b, nullptr) << name;
+      b->click();
+    };
+  };
+  const auto key = [](Qt::Key k) {
+    return [k](LogViewerDialog& viewer) { QTest::keyClick(&textArea(viewer), k, Qt::ControlModifier); };
+  };
+  const Step steps[] = {{"buttons", button("firstLinesButton"), button("lastLinesButton")},
+                        {"keys", key(Qt::Key_Home), key(Qt::Key_End)}};
+  int end = 1000;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    LogViewerDialog& viewer = openViewer(smallWindow());
+    expectWindow(viewer, end - 50, end);
+    step.toStart(viewer);
+    expectWindow(viewer, 0, 50);
+    EXPECT_EQ(scrollBarOf(viewer).value(), scrollBarOf(viewer).minimum());
+    EXPECT_TRUE(shownLines(viewer).first().startsWith("   0 | ")) << shownLines(viewer).first().toStdString();
+
+    // Written while the user reads the start: the end shows them.
+    appendToFile(log, numberedLines(end, 10));
+    end += 10;
+    step.toEnd(viewer);
+    expectWindow(viewer, end - 50, end);
+    EXPECT_EQ(scrollBarOf(viewer).value(), scrollBarOf(viewer).maximum());
+    expectToFollowFromTheBottom(viewer, log, end, end - 50);
+    end += 5;
+  }
 }
 
 // Scrolling to the top of the window loads the lines before it, keeping the

@@ -9,6 +9,7 @@
 #include "interface/testing/Screenshot.h"
 
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ TEST_F(LogsScreenshot, SendingDialogListsLogsWithTheirErrors) {
   logs.write("2024-05-03_09-45-27.log", logLine("info", "Associated stack :"));
   logs.write("2024-05-04_17-30-02.log", logLine("info", "fine too"));
   LogSendingDialog dialog;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.errorsScanned(); }, 15000));
   dialog.findChild<QTableWidget*>("logsTable")->item(1, 0)->setCheckState(Qt::Checked);
   EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "log_sending_dialog",
                                         {"Select all logs with error", "Send selected logs", "Save selected logs",

@@ -50,7 +50,7 @@ void UploadFileOverTcp::sendFiles() {
   abortRequested = false;
   errorsReported_ = 0;
   if (localFilePaths.isEmpty()) {
-    fail(tr("No file to send !"));
+    fail(tr("No file to send."));
     emit finished();
     return;
   }

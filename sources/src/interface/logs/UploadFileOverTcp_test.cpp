@@ -222,7 +222,7 @@ TEST_F(UploadTest, RefusesAListItCannotSendBeforeConnecting) {
   UploadFileOverTcp uploader("127.0.0.1", server.port(), nullptr, kTestWaits);
   Recorder recorder(uploader);
   uploader.sendFiles();
-  EXPECT_EQ(recorder.events, QStringList({"error: No file to send !", "finished"}));
+  EXPECT_EQ(recorder.events, QStringList({"error: No file to send.", "finished"}));
 
   // 80 bytes fit the name field, whatever the characters; one more byte does not.
   const QString fits = QString(78, 'n') + QString::fromUtf8("\xC3\xA9");  // 80 bytes in UTF-8

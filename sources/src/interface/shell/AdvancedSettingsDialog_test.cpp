@@ -108,7 +108,7 @@ TEST_F(AdvancedSettingsTest, FormFacts) {
                            "label_2"})
     EXPECT_TRUE(field<QLabel>(dialog, name).alignment().testFlag(Qt::AlignRight)) << name << ": two lines, both right";
   EXPECT_TRUE(field<QLabel>(dialog, "processingDevicesLabel").font().bold());
-  EXPECT_EQ(field<QLabel>(dialog, "disablePhaseSimLabel").text(), "Disable phase\nconstrast simulation:");
+  EXPECT_EQ(field<QLabel>(dialog, "disablePhaseSimLabel").text(), "Disable phase\ncontrast simulation:");
   EXPECT_EQ(threads(dialog).font().pointSize(), 7);
   auto& autoButton = field<QPushButton>(dialog, "autoNbCPUPushButton");
   EXPECT_EQ(autoButton.font().pointSize(), 7);

@@ -185,8 +185,9 @@ private:
                          const boost::filesystem::path& oldData) const;
   // save(): false when nothing was written (no project, or the write failed).
   bool saveProject();
-  // NewProjectWindow titled "New project": the chosen project file, empty when cancelled.
-  QString askNewProjectFile();
+  // NewProjectWindow with that title and name filled in: the chosen project
+  // file, empty when cancelled.
+  QString askNewProjectFile(const QString& title, const QString& name = {});
   void onSceneGeometryParamsModified();
   void onClearMonteCarloPreview();
   void onPreviewAngleChanged(double angle);
@@ -223,6 +224,9 @@ private:
   // for a file that cannot be opened or is not named "*.vexa"; false without
   // a box when the dialog is cancelled. Nothing changes then.
   bool selectProjectFile(const QString& path);
+  // The open-file chooser, in the last project's folder; it lists the
+  // autosave copies (dot files) beside the project files. Empty when cancelled.
+  QString chooseProjectFile();
   // Whether the path may become the project file, with the box shown when it
   // may not: an Open needs an existing, writable "*.vexa" file; a new project
   // or Save as creates a missing one. Checked before anything is closed.
@@ -282,6 +286,8 @@ private:
   bool changesDiscarded = false;
   WheelNeedsFocus* wheelNeedsFocus = nullptr;
   bool logViewerOpen = false;
+  // The open log viewer, brought to the front when asked for again.
+  QPointer<QDialog> logViewer;
   SplashScreenWidget splashScreen;
   Ui::MainWindow ui;
   Viewer3dHeaderWidget* viewer3dHeader = nullptr;

@@ -6,6 +6,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "interface/shell/DesktopOpener.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/TextEditor.h"
@@ -26,7 +27,18 @@ struct MainWindow::ManualTexts {
   const char* noLanguage;
   const char* logFailure;
   const char* failure;
+  // The file is there, but no program on this desktop opens it.
+  const char* noViewer;
 };
+
+namespace desktop {
+
+Opener& opener() {
+  static Opener open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  return open;
+}
+
+}  // namespace desktop
 
 namespace {
 
@@ -35,11 +47,15 @@ const char* const kHelpTitle = QT_TRANSLATE_NOOP("MainWindow", "Opening help");
 // Opens a local file with the desktop's handler; on failure the log record and
 // the box. A missing file fails here: the desktop's handler would start and
 // then fail out of the user's sight.
-void openLocalFile(QWidget* parent, const QString& path, const char* logFailure, const char* failure) {
+void openLocalFile(QWidget* parent, const QString& path, const char* logFailure, const char* failure,
+                   const char* noViewer) {
   KVR_LOG(info) << "Opening help in: " << path.toStdString();
-  if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
-  KVR_LOG(info) << logFailure << path.toStdString();
-  dialogs::warning(parent, MainWindow::tr(kHelpTitle), MainWindow::tr(failure) + path);
+  const bool present = QFileInfo::exists(path);
+  if (present && desktop::opener()(QUrl::fromLocalFile(path))) return;
+  KVR_LOG(info) << logFailure << path.toStdString() << (present ? " (no program opens it)" : " (missing)");
+  dialogs::warning(parent, MainWindow::tr(kHelpTitle),
+                   present ? MainWindow::tr(noViewer).arg(QDir::toNativeSeparators(path))
+                           : MainWindow::tr(failure) + path);
 }
 
 // The previous version as the setting "version" holds it; 0.0.0 for none or
@@ -58,7 +74,9 @@ void MainWindow::openUserManual() {
                                  "/doc/Documentation_en.pdf",
                                  QT_TR_NOOP("No documentation found for the current language "),
                                  "Impossible to open the user manual in: ",
-                                 QT_TR_NOOP("Cannot open user manual in: ")};
+                                 QT_TR_NOOP("Cannot open user manual in: "),
+                                 QT_TR_NOOP("No program to open PDF files is installed. The user manual is "
+                                            "here: %1")};
   openManual(texts);
 }
 
@@ -68,7 +86,9 @@ void MainWindow::openQuickStartGuide() {
                                  "/doc/QuickStart_en.pdf",
                                  QT_TR_NOOP("No quick start found for the current language "),
                                  "Impossible to open the quick start manual in: ",
-                                 QT_TR_NOOP("Cannot open quick start manual in: ")};
+                                 QT_TR_NOOP("Cannot open quick start manual in: "),
+                                 QT_TR_NOOP("No program to open PDF files is installed. The quick start guide "
+                                            "is here: %1")};
   openManual(texts);
 }
 
@@ -83,12 +103,12 @@ void MainWindow::openManual(const ManualTexts& texts) {
   for (const QString& file : files) {
     const QString code = file.left(file.lastIndexOf('.')).remove(texts.prefix);
     if (currentLanguage == QLocale(code).nativeLanguageName() || (english && code == "en")) {
-      openLocalFile(this, QDir(folder).absoluteFilePath(file), texts.logFailure, texts.failure);
+      openLocalFile(this, QDir(folder).absoluteFilePath(file), texts.logFailure, texts.failure, texts.noViewer);
       return;
     }
   }
   dialogs::warning(this, tr(kHelpTitle), tr(texts.noLanguage) + currentLanguage);
-  openLocalFile(this, resourcesDirectory + texts.fallback, texts.logFailure, texts.failure);
+  openLocalFile(this, resourcesDirectory + texts.fallback, texts.logFailure, texts.failure, texts.noViewer);
 }
 
 // The project publishes no video: its address comes from the setting

@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <functional>
+#include "common/core/UserMessage.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ void refreshOrWarn(QWidget* parent, const std::function<void()>& refresh) {
   try {
     refresh();
   } catch (const std::exception& e) {
-    dialogs::warning(parent, MainWindow::tr("Could refresh the simulation!"), QString::fromStdString(e.what()));
+    dialogs::warning(parent, MainWindow::tr("Could not refresh the simulation!"), QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
-    dialogs::warning(parent, MainWindow::tr("Could refresh the simulation!"), "Unknown error encountered");
+    dialogs::warning(parent, MainWindow::tr("Could not refresh the simulation!"), "Unknown error encountered");
   }
 }
 
@@ -45,7 +46,7 @@ void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::modifiedChanged, this, &MainWindow::updateWindowTitle, Qt::DirectConnection);
   connect(&document, &ProjectDocument::setupChanged, this, [this] { showSetupFigures(); }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::figuresFailed, this, [this](const QString& message) {
-    dialogs::warning(this, tr("Could refresh the simulation!"), message);
+    dialogs::warning(this, tr("Could not refresh the simulation!"), message);
   }, Qt::DirectConnection);
   // The figures under the radiographs and the spectrum come from the document's one computation.
   connect(&document, &ProjectDocument::figuresReady, this, [this] {
@@ -54,7 +55,7 @@ void MainWindow::connectDocument() {
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::noiseFailed, this, [this](const QString& message) {
     ui.projectionTab->onDataError(document.figuresNumber(),
-                                  tr("Error while computing the simulation informations.\nException: \n") + message);
+                                  tr("Error while computing the simulation information:\n") + message);
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::reconstructionSettingsChanged, this,
           [this] { emit ui.reconstructionTab->doChange(); }, Qt::DirectConnection);

@@ -89,7 +89,7 @@ TEST_F(LifecycleScreenshot, AutosaveQuestionBeforeOpening) {
   const QString autosave = folder + "/" + projectfiles::autosaveFileName(QDateTime(QDate(2024, 3, 7), QTime(9, 0)));
   writeProject(autosave, 0.66);
   const dialogs::ScopedHandlers qt(dialogs::qtHandlers());
-  pictureNextBox("autosaveQuestion", {"is a back up file. Do you want to load this auto save ?", "Yes", "No"},
+  pictureNextBox("autosaveQuestion", {"is a backup file. Do you want to load this autosave?", "Yes", "No"},
                  QMessageBox::No);
   window->openProjectFile(autosave);
   EXPECT_DOUBLE_EQ(world().d0, 0.42);

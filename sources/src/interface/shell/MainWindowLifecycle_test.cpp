@@ -33,15 +33,22 @@ namespace {
 using dialogs::Kind;
 using kvr::test::FakeDialogs;
 
-// Plays the user of the new-project dialog: the name typed, Ok, the location chosen.
-void answerNewProject(FakeDialogs& fake, const QString& location, const QString& name) {
+// Plays the user of the new-project dialog: the name typed, Ok, the location
+// chosen. `shown` gets the name the field held before.
+void answerNewProject(FakeDialogs& fake, const QString& location, const QString& name,
+                      const QString& title = "New project", QString* shown = nullptr) {
   fake.answerDialog(
-      [name](QDialog& dialog) {
+      [name, shown](QDialog& dialog) {
+        if (shown) *shown = dialog.findChild<QLineEdit*>()->text();
         dialog.findChild<QLineEdit*>()->setText(name);
         static_cast<NewProjectWindow&>(dialog).validate();
       },
-      "New project");
+      title);
   fake.answerExistingFolder(location);
+}
+
+void answerSaveAs(FakeDialogs& fake, const QString& location, const QString& name, QString* shown = nullptr) {
+  answerNewProject(fake, location, name, "Save project as", shown);
 }
 
 double savedD0(const QString& projectFile) {
@@ -146,7 +153,7 @@ TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   FakeDialogs fake;
   answerNewProject(fake, projects.path(), "fresh");
   // The test elements cannot compute the spectrum of the catalogue's default detector.
-  fake.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
+  fake.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
   window->newProject();
 
   const QString fresh = projects.path() + "/fresh";
@@ -203,7 +210,7 @@ TEST_F(Lifecycle, AnAutosaveFileAsksFirstAndOpensAsItsFoldersProjectModified) {
     fake.answerMessageBox(QMessageBox::No, "Opening backup file");
     window->openProjectFile(autosave);
     const dialogs::MessageBoxRequest& question = fake.asked()[0].messageBox;
-    EXPECT_EQ(question.text, autosave + " is a back up file. Do you want to load this auto save ?");
+    EXPECT_EQ(question.text, autosave + " is a backup file. Do you want to load this autosave?");
     EXPECT_EQ(question.icon, QMessageBox::Warning);
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(question.defaultButton, QMessageBox::No);
@@ -354,7 +361,7 @@ TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
   ui().actionSave->trigger();
   ui().actionSaveAs->trigger();
   EXPECT_TRUE(fake.asked().empty());
-  fake.answerOpenFile("", "Open a simulation ...");  // cancelled
+  fake.answerOpenFile("", "Open a simulation...");  // cancelled
   fake.answerDialog(QDialog::Rejected, "New project");
   answerLoading(fake);
   emit ui().projectSelectionTab->open();
@@ -362,9 +369,11 @@ TEST_F(Lifecycle, TheStartPageAndTheFileMenuReachTheLifecycle) {
   emit ui().projectSelectionTab->openProject(file);
   EXPECT_TRUE(world().projectLoaded);
 
-  fake.answerOpenFile("", "Open a simulation ...");
+  fake.answerOpenFile("", "Open a simulation...");
   ui().actionOpen->trigger();
-  fake.answerDialog(QDialog::Rejected, "New project");
+  for (const auto& asked : fake.asked(dialogs::Kind::OpenFile))
+    EXPECT_TRUE(asked.file.showHidden) << "File > Open lists the autosave copies (dot files)";
+  fake.answerDialog(QDialog::Rejected, "Save project as");
   ui().actionSaveAs->trigger();
   EXPECT_EQ(projectFile(), file);
   edit(0.9);
@@ -410,8 +419,10 @@ TEST_F(SaveAs, ElsewhereCopiesTheMeshesWithTheirFoldersAndGoesOnThere) {
   const QByteArray oldProject = contentOf(file);
   world().d0 = 0.5;
   FakeDialogs fake;
-  answerNewProject(fake, projects.path(), "copy");
+  QString shownName;
+  answerSaveAs(fake, projects.path(), "copy", &shownName);
   window->saveAs();
+  EXPECT_EQ(shownName, "scan") << "Save as starts from the project's own name";
 
   const QString copy = projects.path() + "/copy";
   EXPECT_EQ(contentOf(copy + "/data/parts/cube.stl"), mesh);
@@ -438,7 +449,7 @@ TEST_F(SaveAs, IntoTheProjectsOwnFolderKeepsTheMeshes) {
   const QByteArray mesh = contentOf(folder + "/data/parts/cube.stl");
   ASSERT_FALSE(mesh.isEmpty());
   FakeDialogs fake;
-  answerNewProject(fake, projects.path(), "scan");
+  answerSaveAs(fake, projects.path(), "scan");
   fake.answerMessageBox(QMessageBox::Yes, "Project path exists");
   window->saveAs();
   EXPECT_EQ(contentOf(folder + "/data/parts/cube.stl"), mesh);
@@ -451,7 +462,7 @@ TEST_F(SaveAs, AMeshThatCannotBeCopiedIsNamedAfterTheSave) {
   ASSERT_TRUE(QDir().mkpath(copy + "/data"));
   touch(copy + "/data/parts");  // a file where the mesh's folder must go
   FakeDialogs fake;
-  answerNewProject(fake, projects.path(), "copy");
+  answerSaveAs(fake, projects.path(), "copy");
   fake.answerMessageBox(QMessageBox::Yes, "Project path exists");
   fake.answerMessageBox(QMessageBox::Ok, "Meshes not copied");
   window->saveAs();
@@ -480,7 +491,7 @@ TEST_F(SaveAs, TheMeshesAreCopiedOffTheGuiThreadWhileTheWindowGoesOn) {
     return meshcopies::copyInto(meshes, oldData, newData, done);
   });
   FakeDialogs fake;
-  answerNewProject(fake, projects.path(), "copy");
+  answerSaveAs(fake, projects.path(), "copy");
   window->saveAs();
 
   EXPECT_NE(copyThread, nullptr);

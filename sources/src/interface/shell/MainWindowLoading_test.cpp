@@ -103,10 +103,10 @@ TEST_F(Loading, FailuresAreShownAndLeaveTheWorld) {
     QByteArray content;
     QString text;  // what the box's text starts with
   } cases[] = {
-      {"", "The file is empty !"},
-      {"{\"d0\": 0.42, \"d1\":", "World.readProjectFile: " + file + " is not a valid project file"},
-      {QByteArray("\x00\x01\x02\xff", 4), "World.readProjectFile: " + file + " is not a valid project file"},
-      {"[1, 2]", "World.readProjectFile: " + file + " does not hold a project object"},
+      {"", "The file is empty."},
+      {"{\"d0\": 0.42, \"d1\":", file + " is not a valid project file"},
+      {QByteArray("\x00\x01\x02\xff", 4), file + " is not a valid project file"},
+      {"[1, 2]", file + " does not hold a project object"},
       {QJsonDocument(projectObject("missing.stl")).toJson(), "Error while loading mesh file "},
   };
   for (const auto& c : cases) {

@@ -42,8 +42,8 @@ std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 }  // namespace
 
-QString MainWindow::askNewProjectFile() {
-  NewProjectWindow dialog(this, QObject::tr("New project"));
+QString MainWindow::askNewProjectFile(const QString& title, const QString& name) {
+  NewProjectWindow dialog(this, title, name);
   QString chosen;
   connect(&dialog, &NewProjectWindow::newProjectName, this,
           [&chosen](const QString&, const QString& projectFilePath) { chosen = projectFilePath; });
@@ -55,7 +55,7 @@ QString MainWindow::askNewProjectFile() {
 // cancel there leaves the current project open as it was.
 void MainWindow::newProject() {
   if (world.projectLoaded && !askToSaveChanges()) return;
-  const QString path = askNewProjectFile();
+  const QString path = askNewProjectFile(QObject::tr("New project"));
   if (path.isEmpty() || !checkProjectPath(path, ProjectPath::MayCreate)) return;
   if (world.projectLoaded) finishClosing();
   document.assignWorld(World(), false);
@@ -84,8 +84,7 @@ void MainWindow::newProject() {
 }
 
 void MainWindow::open() {
-  const QString start = shellSettings().value("previousProject", "").toString();
-  const QString path = dialogs::getOpenFileName(this, tr("Open a simulation ..."), start, "*.vexa");
+  const QString path = chooseProjectFile();
   if (!path.isEmpty()) openProjectFile(path);
 }
 
@@ -93,7 +92,7 @@ void MainWindow::openProjectFile(QString path) {
   if (isAutosaveFile(path)) {
     const auto answer =
         dialogs::warning(this, tr("Opening backup file"),
-                         path + tr(" is a back up file. Do you want to load this auto save ?"),
+                         path + tr(" is a backup file. Do you want to load this autosave?"),
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
   }
@@ -161,7 +160,7 @@ bool MainWindow::saveProject() {
 void MainWindow::saveAs() {
   // Without a project there is nothing to write elsewhere.
   if (!world.projectLoaded) return;
-  const QString path = askNewProjectFile();
+  const QString path = askNewProjectFile(tr("Save project as"), projectFile.completeBaseName());
   if (path.isEmpty()) return;
   MeshManager& meshes = MeshManager::getInstance();
   const std::vector<fs::path> meshPaths = meshes.getMeshPaths();
@@ -227,7 +226,7 @@ bool MainWindow::askToSaveChanges() {
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Warning;
   question.text = tr("The simulation was modified.");
-  question.informativeText = "Do you want to save your changes?";
+  question.informativeText = tr("Do you want to save your changes?");
   question.buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
   question.defaultButton = QMessageBox::Save;
   const QMessageBox::StandardButton answer = dialogs::messageBox(question).button;

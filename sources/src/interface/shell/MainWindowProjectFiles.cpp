@@ -17,14 +17,14 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <exception>
+#include "common/core/UserMessage.h"
 
 namespace fs = boost::filesystem;
 
 bool MainWindow::selectProjectFile(const QString& requested) {
   QString path = requested;
   if (path.isEmpty()) {
-    const QString start = shellSettings().value("previousProject", "").toString();
-    path = dialogs::getOpenFileName(this, tr("Open a simulation ..."), start, "*.vexa");
+    path = chooseProjectFile();
     if (path.isEmpty()) return false;
   }
   if (!checkProjectPath(path, ProjectPath::MayCreate)) return false;
@@ -32,6 +32,11 @@ bool MainWindow::selectProjectFile(const QString& requested) {
   // Before this project's own autosave file exists: at most four while it is open.
   projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
   return true;
+}
+
+QString MainWindow::chooseProjectFile() {
+  const QString start = shellSettings().value("previousProject", "").toString();
+  return dialogs::getOpenFileNameShowingHidden(this, tr("Open a simulation..."), start, "*.vexa");
 }
 
 bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
@@ -72,7 +77,7 @@ bool MainWindow::createProjectDataDirectory() {
     fs::create_directories(data);
   } catch (const std::exception& e) {
     showErrorMessage(tr("Couldn't create the project data folder: ") + QString::fromStdString(data.string()) + "\n" +
-                     QString::fromStdString(e.what()));
+                     QString::fromStdString(kvr::messageForUser(e.what())));
     return false;
   }
   KVR_LOG(info) << "Project data sub directory created in " << data.string();
@@ -80,8 +85,8 @@ bool MainWindow::createProjectDataDirectory() {
 }
 
 bool MainWindow::saveToFile(QString filename) {
-  if (!projectfiles::canReplaceFile(filename)) {
-    showErrorMessage(tr("Couldn't save project data in: ") + filename);
+  if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
+    showErrorMessage(tr("Couldn't save project data in: %1\n%2").arg(filename, cannot));
     return false;
   }
   try {
@@ -89,10 +94,10 @@ bool MainWindow::saveToFile(QString filename) {
     world.saveProjectFile(filename.toUtf8().toStdString());
     return true;
   } catch (const std::exception& e) {
-    showErrorMessage(tr("An error occured while saving to:") + filename + tr("\nException:\n") +
-                     QString::fromStdString(e.what()));
+    showErrorMessage(
+        tr("An error occurred while saving to: %1\n%2").arg(filename, QString::fromStdString(kvr::messageForUser(e.what()))));
   } catch (...) {
-    showErrorMessage(tr("An error occured while saving to:") + filename + tr("\nException: Unknown"));
+    showErrorMessage(tr("An error occurred while saving to: %1\n%2").arg(filename, tr("Unknown error")));
   }
   return false;
 }

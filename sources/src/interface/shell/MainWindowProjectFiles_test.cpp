@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace {
@@ -142,15 +145,16 @@ TEST_F(ProjectFiles, AnEmptyPathAsksForAFileFromThePreviousProject) {
   shellSettings().setValue("previousProject", folder);
   writeBytes(folder + "/scan.vexa", "{}");
   FakeDialogs fake;
-  fake.answerOpenFile("", "Open a simulation ...");
+  fake.answerOpenFile("", "Open a simulation...");
   EXPECT_FALSE(select(""));
   EXPECT_EQ(fake.asked().size(), 1u) << "a cancelled dialog shows no box";
 
-  fake.answerOpenFile(folder + "/scan.vexa", "Open a simulation ...");
+  fake.answerOpenFile(folder + "/scan.vexa", "Open a simulation...");
   EXPECT_TRUE(select(""));
   const dialogs::FileRequest request = fake.asked(Kind::OpenFile).at(1).file;
   EXPECT_EQ(request.directory, folder);
   EXPECT_EQ(request.filter, "*.vexa");
+  EXPECT_TRUE(request.showHidden) << "the autosave copies are dot files";
   EXPECT_EQ(MainWindowProbe::projectFile(*window).absoluteFilePath(), folder + "/scan.vexa");
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), "{}");
 }
@@ -228,26 +232,32 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
     }
     EXPECT_FALSE(saved);
     ASSERT_EQ(fake.asked().size(), 1u);
-    EXPECT_TRUE(fake.asked()[0].text.startsWith("Error: An error occured while saving to:" + folder +
-                                                "/scan.vexa\nException:\nWorld.saveProjectFile: cannot write"))
-        << fake.asked()[0].text.toStdString();
+    // The cause as the system names it, and no name from inside the program.
+    const QString text = fake.asked()[0].text;
+    EXPECT_TRUE(text.startsWith("Error: An error occurred while saving to: " + folder + "/scan.vexa\ncannot write"))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(": " + QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
     EXPECT_EQ(fake.asked()[0].messageBox.parent, window.get());
   }
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
 
-  // A target that cannot be opened for writing: the first message.
+  // A target that cannot be opened for writing: the first message, with its cause.
   ASSERT_TRUE(QDir(folder).mkdir("taken.vexa"));
-  QStringList unwritable = {folder + "/taken.vexa", folder + "/missing/scan.vexa"};
+  writeBytes(folder + "/notAFolder", "a file");
+  QList<QPair<QString, QString>> unwritable = {
+      {folder + "/taken.vexa", "Filename refers to a directory"},
+      {folder + "/missing/scan.vexa", QString::fromLocal8Bit(std::strerror(ENOENT))},
+      {folder + "/notAFolder/scan.vexa", QString::fromLocal8Bit(std::strerror(ENOTDIR))}};
   if (geteuid() != 0) {  // root writes into read-only folders
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    unwritable << folder + "/scan.vexa";
+    unwritable.append({folder + "/scan.vexa", QString::fromLocal8Bit(std::strerror(EACCES))});
   }
-  for (const QString& path : unwritable) {
+  for (const auto& [path, cause] : unwritable) {
     FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok);
     EXPECT_FALSE(save(path));
     ASSERT_EQ(fake.asked().size(), 1u);
-    EXPECT_EQ(fake.asked()[0].text, "Error: Couldn't save project data in: " + path);
+    EXPECT_EQ(fake.asked()[0].text, "Error: Couldn't save project data in: " + path + "\n" + cause);
   }
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);

@@ -43,7 +43,7 @@ void MainWindow::showErrorMessage(QString message) {
 QString MainWindow::viewerToolTip() {
   return tr("<html><head/><body><p>Mouse allows to handle movements of the view or to move the selected objects "
             "when holding the Shift key:<ul><li>Left button for rotations</li><li>Middle button for "
-            "translations</li><li>Scroll or left button to zoom or rescale the selected objects</li></ul></p>"
+            "translations</li><li>Scroll or right button to zoom or rescale the selected objects</li></ul></p>"
             "</body></html>");
 }
 
@@ -71,7 +71,7 @@ void MainWindow::checkForUpdates() {
                      QObject::tr("Failed to launch product upgrade process, please check logs"));
   } else if (result == kProductUpToDate) {
     dialogs::information(this, tr("No new version available"),
-                         tr("There is no new version available, Pelorix version %1.%2.%3 is up to date")
+                         tr("No new version is available: Pelorix version %1.%2.%3 is up to date.")
                              .arg(APPLICATION_VERSION_MAJOR)
                              .arg(APPLICATION_VERSION_MINOR)
                              .arg(APPLICATION_VERSION_PATCH));
@@ -83,9 +83,19 @@ void MainWindow::checkForUpdates() {
 }
 
 void MainWindow::showLogViewer() {
-  if (logViewerOpen) return;
+  if (logViewerOpen) {
+    // One viewer at a time: the one open comes to the front, out of the
+    // task bar if it was minimised.
+    if (logViewer) {
+      logViewer->setWindowState(logViewer->windowState() & ~Qt::WindowMinimized);
+      logViewer->raise();
+      logViewer->activateWindow();
+    }
+    return;
+  }
   logViewerOpen = true;
   auto* viewer = new LogViewerDialog();
+  logViewer = viewer;
   viewer->setAttribute(Qt::WA_DeleteOnClose);
   viewer->setWindowTitle(buildWindowTitle() + " - " + tr("Log viewer"));
   const QMetaObject::Connection title = connect(

@@ -11,6 +11,7 @@
 #include "interface/app/FakeMaintenanceTool.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/logs/LogViewerDialog.h"
+#include "interface/shell/DesktopOpener.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
@@ -121,6 +122,31 @@ TEST_F(WindowServices, ManualOfTheCurrentLanguageOrTheEnglishOneByItsPlainPath) 
   }
 }
 
+// A manual that is there but that no program of the desktop opens: the box
+// says so and where the file is, rather than that it cannot be found.
+TEST_F(WindowServices, AManualWithoutAProgramToOpenItSaysWhereItIs) {
+  resources.writeFile("doc/Documentation_en.pdf", "%PDF");
+  resources.writeFile("doc/QuickStart_en.pdf", "%PDF");
+  shellSettings().setValue("language", "english");
+  start();
+  QList<QUrl> tried;
+  desktop::ScopedOpener noViewer([&](const QUrl& url) {
+    tried << url;
+    return false;
+  });
+  FakeDialogs dialogs;
+  dialogs.answerMessageBox(QMessageBox::Ok, "Opening help");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Opening help");
+  ui().actionUser_Manual->trigger();
+  ui().actionQuick_Start_Guide->trigger();
+  ASSERT_EQ(dialogs.asked().size(), 2u);
+  EXPECT_EQ(dialogs.asked()[0].text, "No program to open PDF files is installed. The user manual is here: " +
+                                         QDir::toNativeSeparators(doc("Documentation_en.pdf")));
+  EXPECT_EQ(dialogs.asked()[1].text, "No program to open PDF files is installed. The quick start guide is here: " +
+                                         QDir::toNativeSeparators(doc("QuickStart_en.pdf")));
+  EXPECT_EQ(tried.size(), 2);
+}
+
 TEST_F(WindowServices, QuickStartGuideFollowsTheSameRules) {
   resources.writeFile("doc/QuickStart_en.pdf", "%PDF");
   resources.writeFile("doc/Documentation_fr.pdf", "%PDF");
@@ -180,7 +206,7 @@ TEST_F(WindowServices, UpdateCheckNewerUpToDateOrFailedWithItsReason) {
     FakeDialogs dialogs;
     dialogs.answerMessageBox(QMessageBox::Ok, "No new version available");
     ui().actionCheckForUpdates->trigger();
-    EXPECT_EQ(dialogs.asked().at(0).text, "There is no new version available, Pelorix version 1.4.12 is up to date");
+    EXPECT_EQ(dialogs.asked().at(0).text, "No new version is available: Pelorix version 1.4.12 is up to date.");
     EXPECT_EQ(dialogs.asked().at(0).messageBox.parent, window.get());
   }
   {
@@ -241,6 +267,30 @@ TEST_F(WindowServices, OneLogViewerAtATimeTitledAfterTheWindowAndClosedWithIt) {
   emit window->closeWindow();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(second.isNull()) << "closed with the window";
+}
+
+// Asked for again, the viewer that is open comes to the front: from behind
+// the main window, or out of the task bar.
+TEST_F(WindowServices, ViewLogBringsTheOpenViewerToTheFront) {
+  start();
+  window->show();
+  ui().actionView_log->trigger();
+  QPointer<QWidget> viewer;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<LogViewerDialog*>(widget) && widget->isVisible()) viewer = widget;
+  ASSERT_FALSE(viewer.isNull());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+  ui().actionView_log->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 5000))
+      << "the viewer stayed behind the main window";
+
+  viewer->showMinimized();
+  ui().actionView_log->trigger();
+  EXPECT_FALSE(viewer->isMinimized());
+  viewer->close();
 }
 
 TEST_F(WindowServices, SendLogsLogsItsLineAndRunsTheDialog) {

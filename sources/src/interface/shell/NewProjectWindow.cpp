@@ -21,12 +21,14 @@ bool isSingleFolderName(const QString& name) {
 
 }  // namespace
 
-NewProjectWindow::NewProjectWindow(QWidget* parent, const QString& title) : QDialog(parent) {
+NewProjectWindow::NewProjectWindow(QWidget* parent, const QString& title, const QString& name) : QDialog(parent) {
   setWindowTitle(title);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
   nameEdit_ = new QLineEdit(this);
   nameEdit_->setPlaceholderText(tr("Project name"));
+  nameEdit_->setText(name);
+  nameEdit_->selectAll();
   auto* form = new QFormLayout;
   form->addRow(tr("Name: "), nameEdit_);
 
@@ -80,7 +82,7 @@ bool NewProjectWindow::prepareProjectFolder(const QString& location) {
   projectFolder = location + "/" + projectName;
   if (isSingleFolderName(projectName) && QFileInfo::exists(projectFolder)) {
     const QString question =
-        tr("A project named %1 in %2 already exists. Do you want to continue and overwrite the files in this project ?")
+        tr("A project named %1 in %2 already exists. Do you want to continue and overwrite the files in this project?")
             .arg(projectName, location);
     return dialogs::warning(this, tr("Project path exists"), question, QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No) == QMessageBox::Yes;

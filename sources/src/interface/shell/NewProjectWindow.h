@@ -1,6 +1,7 @@
 #pragma once
 // The dialog that asks for a new project's name and the folder in which its
-// project folder is made ("New project" and "Save as"). On Ok it checks the
+// project folder is made ("New project" and "Save project as", the latter
+// with the current project's name filled in). On Ok it checks the
 // name, asks for the location through the folder dialog, makes the project
 // folder (or, after a question, reuses an existing one), reports the folder
 // and the project file path through newProjectName and accepts. It writes no
@@ -15,7 +16,7 @@ class NewProjectWindow : public QDialog {
   Q_OBJECT
 
 public:
-  NewProjectWindow(QWidget* parent, const QString& title);
+  NewProjectWindow(QWidget* parent, const QString& title, const QString& name = {});
   ~NewProjectWindow() override;
 
   // What Ok runs.

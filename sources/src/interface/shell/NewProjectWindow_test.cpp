@@ -131,7 +131,7 @@ TEST_F(NewProjectWindowTest, AnExistingProjectFolderIsReusedOnlyAfterYes) {
 
   const dialogs::MessageBoxRequest question = fake.asked(Kind::MessageBox).at(0).messageBox;
   EXPECT_EQ(question.text, "A project named scan in " + location.path() +
-                               " already exists. Do you want to continue and overwrite the files in this project ?");
+                               " already exists. Do you want to continue and overwrite the files in this project?");
   EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(question.defaultButton, QMessageBox::No);
 }

@@ -60,13 +60,18 @@ void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {
   }
 }
 
-bool canReplaceFile(const QString& path) {
+bool canReplaceFile(const QString& path) { return replaceFailure(path).isEmpty(); }
+
+QString replaceFailure(const QString& path) {
   // Opening makes the temporary file beside the target and checks the target;
   // nothing is committed, so the target stays as it is.
   QSaveFile probe(path);
-  if (!probe.open(QIODevice::WriteOnly)) return false;
+  if (!probe.open(QIODevice::WriteOnly)) {
+    const QString reason = probe.errorString();
+    return reason.isEmpty() ? QStringLiteral("Unknown error") : reason;
+  }
   probe.cancelWriting();
-  return true;
+  return QString();
 }
 
 QStringList recentProjects() {

@@ -40,6 +40,9 @@ void pruneAutosaveFiles(const QString& folder, int keep = 3, const QString& spar
 // Whether the file can be written through a temporary file renamed over it:
 // the file, when it exists, is writable, and its folder takes new files.
 bool canReplaceFile(const QString& path);
+// Why it cannot, as the system says it ("Permission denied", "No such file
+// or directory"...); empty when it can.
+QString replaceFailure(const QString& path);
 
 // The array "RecentlyOpened" of the settings (key "FileName" of each element), in order.
 QStringList recentProjects();

@@ -18,13 +18,15 @@ namespace {
 
 using ProjectFilesScreenshot = kvr::test::MainWindowTest;
 
-// At the size the window first starts at; the last name is too long for its room.
-TEST_F(ProjectFilesScreenshot, StartPageWithFourRecentProjectsOneOpen) {
+// At the size the window first starts at: a dotted name, an autosave copy
+// (named after its project) and a name too long for its room.
+TEST_F(ProjectFilesScreenshot, StartPageWithRecentProjectsOneOpenAndAnAutosaveCopy) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   QTemporaryDir projects;
   QStringList files;
-  for (const char* name : {"foam/aluminium-foam.vexa", "teeth/molar.vexa", "cells/battery-cell.vexa",
-                           "water/water_sphere_cone_with_an_aluminium_rod.vexa"}) {
+  for (const char* name : {"foam/aluminium-foam.vexa", "teeth/molar.scan.vexa", "cells/battery-cell.vexa",
+                           "cells/.autosave_2024_3_7_9_5_0.vexa",
+                           "water/water_sphere_cone_with_an_aluminium_rod_behind_1mm_of_aluminium_and_a_copper_filter.vexa"}) {
     files << projects.filePath(name);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(files.back()).path()));
     QFile file(files.back());
@@ -35,7 +37,8 @@ TEST_F(ProjectFilesScreenshot, StartPageWithFourRecentProjectsOneOpen) {
   MainWindowProbe::ui(*window).projectSelectionTab->updateRecentProjects(files[1]);
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "startPageRecentProjects",
                                         {"New project", "Open project", "Startup manual", "Video tutorial", "Examples",
-                                         "Recent projects", "aluminium-foam", "molar", "battery-cell", "water_sphere_cone"}));
+                                         "Recent projects", "aluminium-foam", "molar.scan", "battery-cell",
+                                         "cells (autosave copy)", "water_sphere_cone"}));
 }
 
 TEST_F(ProjectFilesScreenshot, NewProjectDialog) {
@@ -43,6 +46,9 @@ TEST_F(ProjectFilesScreenshot, NewProjectDialog) {
   NewProjectWindow dialog(nullptr, "New project");
   dialog.findChild<QLineEdit*>()->setText("aluminium-foam");
   EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "newProjectDialog", {"Name: ", "aluminium-foam", "Ok", "Cancel"}));
+  // Save as starts from the project's own name.
+  NewProjectWindow saveAs(nullptr, "Save project as", "aluminium-foam");
+  EXPECT_TRUE(kvr::test::takeScreenshot(saveAs, "saveAsDialog", {"Name: ", "aluminium-foam", "Ok", "Cancel"}));
 }
 
 TEST_F(ProjectFilesScreenshot, LoadingDialog) {

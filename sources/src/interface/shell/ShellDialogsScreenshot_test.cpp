@@ -28,7 +28,7 @@ TEST_F(ShellDialogsScreenshot, AdvancedSettingsWithTwoGpus) {
   AdvancedSettingsDialog dialog(&world);
   EXPECT_TRUE(kvr::test::takeScreenshot(
       dialog, "advancedSettingsDialog",
-      {"Disable noise:", "constrast simulation:", "with project data:", "components individually:",
+      {"Disable noise:", "contrast simulation:", "with project data:", "components individually:",
        "Processing devices", "Number of threads:", "Auto", "GPU:", "NVIDIA RTX A4000 - 16 GB",
        "NVIDIA GeForce RTX 3090 - 24 GB", "Close"}));
 }

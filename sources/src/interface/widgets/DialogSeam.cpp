@@ -30,6 +30,13 @@ MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
   return answer;
 }
 
+QString runOpenFileDialogShowingHidden(const FileRequest& request, QString* filter) {
+  const std::unique_ptr<QFileDialog> dialog = openFileDialogShowingHidden(request);
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return QString();
+  *filter = dialog->selectedNameFilter();
+  return dialog->selectedFiles().front();
+}
+
 FileAnswer showFileDialog(const FileRequest& request) {
   FileAnswer answer;
   answer.selectedFilter = request.selectedFilter;
@@ -50,8 +57,11 @@ FileAnswer showFileDialog(const FileRequest& request) {
     one(QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory, request.options));
     break;
   default:
-    one(QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter, filter,
-                                     request.options));
+    if (request.showHidden)
+      one(runOpenFileDialogShowingHidden(request, filter));
+    else
+      one(QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter, filter,
+                                       request.options));
     break;
   }
   return answer;
@@ -108,8 +118,10 @@ QMessageBox::StandardButton standardBox(QMessageBox::Icon icon, QWidget* parent,
 }
 
 FileAnswer askFiles(Kind kind, QWidget* parent, const QString& caption, const QString& directory,
-                    const QString& filter, QString* selectedFilter, QFileDialog::Options options) {
+                    const QString& filter, QString* selectedFilter, QFileDialog::Options options,
+                    bool showHidden = false) {
   FileRequest request;
+  request.showHidden = showHidden;
   request.kind = kind;
   request.parent = parent;
   request.caption = caption;
@@ -180,6 +192,21 @@ QMessageBox::StandardButton critical(QWidget* parent, const QString& title, cons
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
                         QString* selectedFilter, QFileDialog::Options options) {
   return firstPath(askFiles(Kind::OpenFile, parent, caption, directory, filter, selectedFilter, options));
+}
+
+QString getOpenFileNameShowingHidden(QWidget* parent, const QString& caption, const QString& directory,
+                                     const QString& filter) {
+  return firstPath(askFiles(Kind::OpenFile, parent, caption, directory, filter, nullptr, {}, true));
+}
+
+std::unique_ptr<QFileDialog> openFileDialogShowingHidden(const FileRequest& request) {
+  auto dialog = std::make_unique<QFileDialog>(request.parent, request.caption, request.directory, request.filter);
+  dialog->setOptions(request.options);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setFilter(dialog->filter() | QDir::Hidden);
+  if (!request.selectedFilter.isEmpty()) dialog->selectNameFilter(request.selectedFilter);
+  return dialog;
 }
 
 QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& directory,

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -71,6 +72,8 @@ struct FileRequest {
   QString filter;
   QString selectedFilter;  // filter selected at the start
   QFileDialog::Options options;
+  // Names beginning with a dot are listed too (OpenFile only).
+  bool showHidden = false;
 };
 
 // The chosen paths, one for every kind but OpenFiles; none when cancelled.
@@ -144,6 +147,12 @@ QMessageBox::StandardButton critical(QWidget* parent, const QString& title, cons
 QString getOpenFileName(QWidget* parent, const QString& caption = {}, const QString& directory = {},
                         const QString& filter = {}, QString* selectedFilter = nullptr,
                         QFileDialog::Options options = {});
+// As getOpenFileName, listing the names that begin with a dot too.
+QString getOpenFileNameShowingHidden(QWidget* parent, const QString& caption, const QString& directory,
+                                     const QString& filter);
+// The chooser Qt's handler runs for an OpenFile request that shows hidden
+// names (Qt's static choosers cannot), not yet shown.
+std::unique_ptr<QFileDialog> openFileDialogShowingHidden(const FileRequest& request);
 QStringList getOpenFileNames(QWidget* parent, const QString& caption = {}, const QString& directory = {},
                              const QString& filter = {}, QString* selectedFilter = nullptr,
                              QFileDialog::Options options = {});

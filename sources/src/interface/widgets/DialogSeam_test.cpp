@@ -7,7 +7,9 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFile>
 #include <QInputDialog>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "interface/testing/ModalAction.h"
 #include "interface/testing/QtPrinters.h"
@@ -189,6 +192,59 @@ TEST(DialogSeam, QtSaveDialogShowsTheCaptionAndGivesTheChosenFile) {
                                      QFileDialog::DontUseNativeDialog),
             wanted);
   EXPECT_EQ(caption, "Save volume");
+}
+
+// A project's autosave copies are dot files: the project chooser lists them
+// beside the project file, and hands over the one chosen.
+TEST(DialogSeam, TheChooserShowingHiddenNamesListsTheAutosaveCopies) {
+  QTemporaryDir dir;
+  for (const char* name : {"scan.vexa", ".autosave_2024_3_7_9_5_0.vexa", "notes.txt"}) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  dialogs::FileRequest request;
+  request.caption = "Open a simulation...";
+  request.directory = dir.path();
+  request.filter = "*.vexa";
+  request.options = QFileDialog::DontUseNativeDialog;
+  request.showHidden = true;
+  const std::unique_ptr<QFileDialog> chooser = dialogs::openFileDialogShowingHidden(request);
+  chooser->show();
+  auto* view = chooser->findChild<QListView*>("listView");
+  ASSERT_NE(view, nullptr);
+  const auto listed = [&] {
+    QStringList names;
+    const QAbstractItemModel* model = view->model();
+    for (int row = 0; row < model->rowCount(view->rootIndex()); ++row)
+      names << model->index(row, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() == 2; }, 5000)) << listed().join(", ").toStdString();
+  EXPECT_EQ(listed(), (QStringList{".autosave_2024_3_7_9_5_0.vexa", "scan.vexa"}));
+  EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+
+  // Through the seam: the request says so, and Qt's handler gives the copy chosen.
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  const QString copy = dir.filePath(".autosave_2024_3_7_9_5_0.vexa");
+  kvr::test::actOnNextModal([&](QWidget& w) {
+    auto* modal = qobject_cast<QFileDialog*>(&w);
+    if (!modal) {
+      w.close();
+      return;
+    }
+    modal->selectFile(copy);
+    static_cast<QDialog*>(modal)->accept();
+  });
+  EXPECT_EQ(dialogs::getOpenFileNameShowingHidden(nullptr, "Open a simulation...", dir.path(), "*.vexa"), copy);
+  dialogs::FileRequest asked;
+  dialogs::ScopedHandlers recording(dialogs::Handlers{{}, [&](const dialogs::FileRequest& r) {
+                                                        asked = r;
+                                                        return dialogs::FileAnswer{};
+                                                      }});
+  dialogs::getOpenFileNameShowingHidden(nullptr, "Open a simulation...", dir.path(), "*.vexa");
+  EXPECT_TRUE(asked.showHidden);
+  EXPECT_EQ(asked.kind, dialogs::Kind::OpenFile);
 }
 
 TEST(DialogSeam, QtTextInputAndColourDialogs) {

@@ -3,12 +3,32 @@
 #include "ui_RecentProjectForm.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
 const QString kDateFormat = QStringLiteral("dd/MM/yyyy-hh:mm");
+const QString kAutosaveMarker = QStringLiteral(".autosave_");
+}  // namespace
+
+QString recentProjectName(const QString& path) {
+  const QFileInfo file(path);
+  if (file.fileName().startsWith(kAutosaveMarker))
+    return RecentProjectWidget::tr("%1 (autosave copy)").arg(file.absoluteDir().dirName());
+  return file.completeBaseName();
+}
+
+QDateTime projectCreationTime(const QString& path) {
+  const QFileInfo file(path);
+  const QDateTime folder = QFileInfo(file.absolutePath()).birthTime();
+  const QDateTime own = file.birthTime();
+  if (!folder.isValid()) return own;
+  if (!own.isValid()) return folder;
+  return std::min(folder, own);
 }
 
 RecentProjectWidget::RecentProjectWidget(QWidget* parent)
@@ -20,10 +40,10 @@ RecentProjectWidget::~RecentProjectWidget() = default;
 
 void RecentProjectWidget::setProjectFile(const QString& path) {
   const QFileInfo file(path);
-  ui_->creationDateLabel->setText(file.birthTime().toString(kDateFormat));
+  ui_->creationDateLabel->setText(projectCreationTime(path).toString(kDateFormat));
   ui_->modificationDateLabel->setText(file.lastModified().toString(kDateFormat));
 
-  const QString name = file.baseName();
+  const QString name = recentProjectName(path);
   ScrollLabel* nameLabel = ui_->projectNameLabel;
   nameLabel->setText(name);
   nameLabel->setFontSize(11);
@@ -50,6 +70,8 @@ void RecentProjectWidget::setProjectOpened(bool opened) {
 }
 
 QString RecentProjectWidget::projectFilePath() const { return ui_->projectPathLabel->text(); }
+
+QSize RecentProjectWidget::sizeHint() const { return {minimumSizeHint().width(), QWidget::sizeHint().height()}; }
 
 void RecentProjectWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {

@@ -33,6 +33,7 @@ QString ScrollLabel::text() const { return text_; }
 
 void ScrollLabel::setText(QString text) {
   text_ = text;
+  updateGeometry();
   updateScrolling();
   update();
   emit labelTextChanged(text_);
@@ -49,6 +50,7 @@ void ScrollLabel::setSeparator(QString separator) {
 void ScrollLabel::setFontSize(int s) {
   fontSize_ = s;
   updateMinimumSize();
+  updateGeometry();
   updateScrolling();
   update();
 }
@@ -86,6 +88,11 @@ QFont ScrollLabel::labelFont() const { return withSizeAndWeight(QFont(), fontSiz
 QSize ScrollLabel::minimumSizeHint() const {
   const QFontMetrics metrics(labelFont());
   return {4 * metrics.averageCharWidth(), metrics.height() + 4};
+}
+
+QSize ScrollLabel::sizeHint() const {
+  const QFontMetrics metrics(labelFont());
+  return {leftMargin_ + metrics.horizontalAdvance(text_) + 1, metrics.height() + 4};
 }
 
 void ScrollLabel::updateMinimumSize() {

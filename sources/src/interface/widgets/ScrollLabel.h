@@ -22,6 +22,8 @@ public:
   // The label is narrower than its text (after the left margin).
   bool isTextTooWide() const;
   QSize minimumSizeHint() const override;
+  // Room for the whole text: a layout that has the room shows it uncut.
+  QSize sizeHint() const override;
 
 signals:
   void labelTextChanged(QString text);

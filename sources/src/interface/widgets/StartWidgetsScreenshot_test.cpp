@@ -31,9 +31,11 @@ TEST_F(StartWidgetsScreenshot, RecentProjectsWithTheOpenOne) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   QTemporaryDir dir;
   QListWidget list;
-  list.resize(600, 290);
+  list.resize(600, 420);
   const QStringList files = {dir.filePath("foam/aluminium-foam.vexa"), dir.filePath("teeth/molar.scan.vexa"),
                              dir.filePath("a/very/deep/folder/of/projects/that/goes/on/and/on/battery-cell.vexa"),
+                             dir.filePath("water/water_sphere_cone.vexa"),
+                             dir.filePath("water/.autosave_2024_3_7_9_5_0.vexa"),
                              dir.filePath("water/water_sphere_cone_with_an_aluminium_rod_behind_1mm_of_aluminium.vexa")};
   for (int i = 0; i < files.size(); ++i) {
     ASSERT_TRUE(kvr::test::touchFile(files[i]));
@@ -45,7 +47,9 @@ TEST_F(StartWidgetsScreenshot, RecentProjectsWithTheOpenOne) {
     list.setItemWidget(item, entry);
   }
   EXPECT_TRUE(kvr::test::takeScreenshot(
-      list, "recentProjects", {"aluminium-foam", "molar", "battery-cell", "water_sphere", "Created:", "Last modified:"}));
+      list, "recentProjects",
+      {"aluminium-foam", "molar.scan", "battery-cell", "water_sphere_cone", "water (autosave copy)", "Created:",
+       "Last modified:"}));
 }
 
 TEST_F(StartWidgetsScreenshot, VersionHistory) {

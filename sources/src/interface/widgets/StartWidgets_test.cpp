@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "StartWidgetsTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
@@ -110,21 +113,21 @@ protected:
   QImage icon() const { return child<QLabel>("label")->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32); }
 };
 
-TEST_F(RecentEntry, ShowsTheBaseNameThePathAndTheDates) {
+TEST_F(RecentEntry, ShowsTheNameThePathAndTheDates) {
   auto* name = child<ScrollLabel>("projectNameLabel");
   auto* where = child<ScrollLabel>("projectPathLabel");
   ASSERT_TRUE(name && where);
-  EXPECT_EQ(name->text(), "my") << "the base name ends at the first dot";
+  EXPECT_EQ(name->text(), "my.project") << "the name ends at the extension";
   EXPECT_EQ(name->toolTip(), path) << "the whole path";
   EXPECT_EQ(name->minimumWidth(), 150);
   EXPECT_EQ(where->text(), path);
   EXPECT_EQ(where->toolTip(), path);
   EXPECT_EQ(entry.projectFilePath(), path);
-  EXPECT_EQ(entry.toolTip(), "Open project my");
+  EXPECT_EQ(entry.toolTip(), "Open project my.project");
 
   const QFileInfo file(path);
   EXPECT_EQ(child<QLabel>("modificationDateLabel")->text(), file.lastModified().toString("dd/MM/yyyy-hh:mm"));
-  EXPECT_EQ(child<QLabel>("creationDateLabel")->text(), file.birthTime().toString("dd/MM/yyyy-hh:mm"));
+  EXPECT_EQ(child<QLabel>("creationDateLabel")->text(), projectCreationTime(path).toString("dd/MM/yyyy-hh:mm"));
   EXPECT_EQ(child<QLabel>("creationLabel")->text(), "Created:");
   EXPECT_EQ(child<QLabel>("modifiedLabel")->text(), "Last modified:");
   EXPECT_TRUE(entry.isEnabled());
@@ -146,8 +149,10 @@ TEST_F(RecentEntry, ANameTooLongForTheEntryEndsInAnEllipsis) {
     QString base;
     bool cut;
   };
-  // The name has about 150 pixels beside "Created:".
-  const Case cases[] = {{"molar", false}, {"water_sphere_cone", true}};
+  // The name takes the room the dates leave it.
+  const Case cases[] = {{"molar", false},
+                        {"water_sphere_cone", false},
+                        {"water_sphere_cone_with_an_aluminium_rod_behind_1mm_of_aluminium", true}};
   entry.resize(588, 60);
   entry.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&entry));
@@ -191,8 +196,40 @@ TEST_F(RecentEntry, ALanguageChangeKeepsTheFilledInTexts) {
   QEvent change(QEvent::LanguageChange);
   QApplication::sendEvent(&entry, &change);
   EXPECT_EQ(child<QLabel>("modificationDateLabel")->text(), modified);
-  EXPECT_EQ(child<ScrollLabel>("projectNameLabel")->text(), "my");
-  EXPECT_EQ(entry.toolTip(), "Open project my");
+  EXPECT_EQ(child<ScrollLabel>("projectNameLabel")->text(), "my.project");
+  EXPECT_EQ(entry.toolTip(), "Open project my.project");
+}
+
+TEST(RecentProjectName, TheFileNameWithoutItsExtensionOrTheProjectOfAnAutosaveCopy) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"/data/foam/aluminium-foam.vexa", "aluminium-foam"},
+      {"/data/teeth/molar.scan.vexa", "molar.scan"},
+      {"/data/water/.autosave_2024_3_7_9_5_0.vexa", "water (autosave copy)"},
+      {"/data/water/water.autosave_notes.vexa", "water.autosave_notes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(recentProjectName(c.path), c.name) << c.path;
+}
+
+// Each save writes a new file in place of the project file: its birth is the
+// last save. The project was made with its folder.
+TEST(ProjectCreationTime, IsTheFoldersBirthNotTheLastSave) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("scan");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  if (!QFileInfo(folder).birthTime().isValid()) GTEST_SKIP() << "this file system keeps no birth times";
+  const QString project = folder + "/scan.vexa";
+  ASSERT_TRUE(kvr::test::touchFile(project));
+  QTest::qWait(1100);
+  // A save: written beside the project file and renamed over it.
+  ASSERT_TRUE(kvr::test::touchFile(project + ".part"));
+  ASSERT_EQ(std::rename((project + ".part").toUtf8().constData(), project.toUtf8().constData()), 0);
+  const QDateTime saved = QFileInfo(project).birthTime();
+  ASSERT_TRUE(saved.isValid());
+  EXPECT_EQ(projectCreationTime(project), QFileInfo(folder).birthTime());
+  EXPECT_GE(projectCreationTime(project).msecsTo(saved), 1000) << "the last save's time";
 }
 
 TEST(TextEditor, ShowsMarkdownFormattedAndReadOnly) {

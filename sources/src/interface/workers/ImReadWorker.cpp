@@ -48,10 +48,10 @@ void ImReadWorker::start() {
       KVR_LOG(info) << "\"" << shown.toStdString() << "\" wasn't found!";
     }
   } catch (const std::exception& e) {
-    emit error(tr("Error while loading the image : ") + shown);
+    emit error(tr("Error while loading the image: ") + shown);
     KVR_LOG(warning) << stem << " can't be opened ! Exception: " << e.what();
   } catch (...) {
-    emit error(tr("Error while loading the image : ") + shown);
+    emit error(tr("Error while loading the image: ") + shown);
     KVR_LOG(warning) << stem << " can't be opened ! Exception: Unknown.";
   }
   emit finished();

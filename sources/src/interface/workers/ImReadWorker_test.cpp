@@ -98,7 +98,7 @@ TEST_F(ImReadWorkerTest, MergedImageIsReadAsNamed) {
   boost::filesystem::copy_file(merged, stem + "4x1x1.raw");
   owner.received.clear();
   run(stem + "4x1x1.raw");
-  EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image : " +
+  EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image: " +
                                              QString::fromStdString(stem) + "4x1x1.raw",
                                          "finished"}));
 }
@@ -138,7 +138,7 @@ TEST_F(ImReadWorkerTest, UnreadableTifGivesTheReadError) {
     writeEdf(3.0f);
     run();
     const QString tif = QString::fromStdString(stem + ".tif");
-    EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image : " + tif, "finished"}));
+    EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image: " + tif, "finished"}));
     EXPECT_TRUE(log.contains(stem + " can't be opened ! Exception: ")) << c.name;
   }
 }

@@ -1,6 +1,7 @@
 #include "interface/workers/LoadWorldWorker.h"
 
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "common/core/Log.h"
 #include "renderer/spectrum/Spectrum.h"
 
@@ -40,7 +41,7 @@ void LoadWorldWorker::start() {
     world->projectLoaded = true;
     emit finished(*world);
   } catch (const std::exception& e) {
-    emit error(QString::fromStdString(e.what()));
+    emit error(QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
     emit error(tr("Unknown error encountered"));
   }
@@ -58,9 +59,10 @@ std::optional<World> LoadWorldWorker::readWorld() {
   const std::string pathText = path.toUtf8().toStdString();
   KVR_LOG(info) << "LoadSaveFromFile " << pathText;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
+  if (!file.open(QIODevice::ReadOnly))
+    KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": " + file.errorString().toStdString());
   if (file.size() == 0) {
-    emit error(tr("The file is empty !"));
+    emit error(tr("The file is empty."));
     return std::nullopt;
   }
   file.close();

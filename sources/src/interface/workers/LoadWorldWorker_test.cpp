@@ -117,11 +117,11 @@ TEST_F(LoadWorldWorkerTest, FailuresEndWithOneErrorNamingTheProblem) {
     std::optional<QByteArray> content;  // none: no file
     std::string start;                  // of the message
   } cases[] = {
-      {std::nullopt, "Can't open file " + path},
-      {QByteArray(), "The file is empty !"},
-      {QByteArray("{\"d0\": 0.42,"), "World.readProjectFile: " + path + " is not a valid project file"},
-      {QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10), "World.readProjectFile: " + path + " is not a valid project file"},
-      {QByteArray("[\"scan\"]"), "World.readProjectFile: " + path + " does not hold a project object"},
+      {std::nullopt, "Can't open file " + path + ": No such file or directory"},
+      {QByteArray(), "The file is empty."},
+      {QByteArray("{\"d0\": 0.42,"), path + " is not a valid project file"},
+      {QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10), path + " is not a valid project file"},
+      {QByteArray("[\"scan\"]"), path + " does not hold a project object"},
       {QJsonDocument(projectObject("missing.stl")).toJson(), "Error while loading mesh file "},
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <utility>
+#include "common/core/UserMessage.h"
 
 MergeWorker::MergeWorker(World world, QObject* parent)
     : QObject(parent), world_(std::move(world)), control_(mutex_, canceled_) {
@@ -27,9 +28,9 @@ void MergeWorker::start() {
   try {
     runs::ScatterMerge(world_, control_).run();
   } catch (const std::exception& e) {
-    message = tr("Error encountered in merge of analytical and scatter.\nException: \n") + QString::fromStdString(e.what());
+    message = tr("Error while merging the analytical and scatter images:\n") + QString::fromStdString(kvr::messageForUser(e.what()));
   } catch (...) {
-    message = tr("Error encountered in merge of analytical and scatter.\nException: Unknown");
+    message = tr("Error while merging the analytical and scatter images: unknown error.");
   }
   if (!message.isEmpty()) {
     KVR_LOG(warning) << message.toStdString();

@@ -158,7 +158,7 @@ TEST_F(MergeWorkerTest, FailuresAreErrorsNamingTheFileThenFinishedFalse) {
     const std::string named = c.spoil(*this);
     run();
     ASSERT_EQ(owner.received.size(), 2);
-    EXPECT_TRUE(owner.received[0].startsWith("error: Error encountered in merge of analytical and scatter.\n"))
+    EXPECT_TRUE(owner.received[0].startsWith("error: Error while merging the analytical and scatter images:\n"))
         << owner.received[0].toStdString();
     EXPECT_TRUE(owner.received[0].contains(QString::fromStdString(named))) << owner.received[0].toStdString();
     EXPECT_EQ(owner.received[1], "finished(false)");

@@ -54,7 +54,7 @@ void MonteCarloWorker::run() {
 }
 
 void MonteCarloWorker::start() {
-  if (workers::runReportingErrors(this, tr("Unknwown error encountered"), [this] { run(); })) emit finished(canceled());
+  if (workers::runReportingErrors(this, tr("Unknown error encountered"), [this] { run(); })) emit finished(canceled());
 }
 
 void MonteCarloWorker::cancel() {

@@ -23,7 +23,7 @@ std::string ReconstructionWorker::outputFolder(const World& world) {
 
 void ReconstructionWorker::start() {
   const bool ran =
-      workers::runReportingErrors(this, tr("Unknwown error encountered"),
+      workers::runReportingErrors(this, tr("Unknown error encountered"),
                                   [this] { runs::ReconstructionSetup(world_).run(sliceId_, control_); });
   if (ran) emit finished(control_.isCancelled());
 }

@@ -20,6 +20,7 @@
 
 #include <exception>
 #include <utility>
+#include "common/core/UserMessage.h"
 
 namespace workers {
 
@@ -66,7 +67,7 @@ bool runReportingErrors(Worker* worker, const QString& unknownError, Job&& job) 
     std::forward<Job>(job)();
     return true;
   } catch (const std::exception& e) {
-    emit worker->error(QString::fromStdString(e.what()));
+    emit worker->error(QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
     emit worker->error(unknownError);
   }

@@ -75,14 +75,14 @@ CameraWidget::~CameraWidget() = default;
 editor::CatalogueChoice<Screen>::Texts CameraWidget::texts() {
   return {tr("<custom>"),
           tr("Error"),
-          tr("Cannot find the screen named %1 in the database."),
-          {tr("Choose name"), tr("Screen name:"), tr("Name used"),
+          tr("Cannot find the camera named %1 in the database."),
+          {tr("Choose name"), tr("Camera name:"), tr("Name used"),
            tr("The name %1 is already used. Please choose something else.")},
           tr("Saving failed"),
-          tr("Failed to save the new screen: "),
+          tr("Failed to save the new camera: "),
           tr("Warning"),
-          tr("Do you really want to delete the screen: "),
-          tr("Couldn't remove screen: ")};
+          tr("Do you really want to delete the camera: "),
+          tr("Couldn't remove camera: ")};
 }
 
 void CameraWidget::setUpFields() {
@@ -123,7 +123,7 @@ void CameraWidget::switchToCustom(World&, Screen&) { choice_.switchToCustom(); }
 void CameraWidget::updateUI(World& world) {
   choice_.followWorld();
   const Screen& screen = world.detector.screen;
-  ui_->typeComboBox->setToolTip(tr("Select a screen") + "\n" + tr("Current screen: ") +
+  ui_->typeComboBox->setToolTip(tr("Select a camera") + "\n" + tr("Current camera: ") +
                                 QString::fromStdString(screen.name));
   choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
   showFields(screen);

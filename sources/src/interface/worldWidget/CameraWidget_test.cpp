@@ -133,7 +133,7 @@ TEST_F(CameraPage, ANewProjectOpensOnTheCustomEntry) {
   EXPECT_EQ(spin("saturationSpinBox").value(), 4095);
   EXPECT_EQ(spin("quantumEfficiencySpinBox").value(), 0.55);
   EXPECT_EQ(spin("darkOffsetSpinBox").value(), 0);
-  EXPECT_EQ(list().toolTip(), "Select a screen\nCurrent screen: ");
+  EXPECT_EQ(list().toolTip(), "Select a camera\nCurrent camera: ");
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
@@ -141,7 +141,7 @@ TEST_F(CameraPage, AProjectSensorOutsideTheCatalogueOpensOnTheCustomEntryShowing
   sensor().name = "Lab camera";
   build();
   expectCustomState("Lab camera");
-  EXPECT_EQ(list().toolTip(), "Select a screen\nCurrent screen: Lab camera");
+  EXPECT_EQ(list().toolTip(), "Select a camera\nCurrent camera: Lab camera");
   EXPECT_EQ(sensor().name, "Lab camera");
 }
 
@@ -217,7 +217,7 @@ TEST_F(CameraPage, AChangeOfABuiltInSensorMakesItCustomOnce) {
   typeInto(spin("pixelSizeXSpinBox"), "7");
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   expectCustomState(QString::fromStdString(kBuiltIn + "*"));
-  EXPECT_EQ(list().toolTip().toStdString(), "Select a screen\nCurrent screen: " + kBuiltIn + "*");
+  EXPECT_EQ(list().toolTip().toStdString(), "Select a camera\nCurrent camera: " + kBuiltIn + "*");
   typeInto(spin("darkOffsetSpinBox"), "12");
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   EXPECT_EQ(list().currentText().toStdString(), kBuiltIn + "*");
@@ -260,7 +260,7 @@ TEST_F(CameraPage, AnEntryTheCatalogueLostSaysSoAndKeepsTheSensor) {
   dialogs.answerMessageBox(QMessageBox::Ok, "Error");
   choose(list(), entry("Lab"));
   ASSERT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_EQ(dialogs.asked()[0].text, "Cannot find the screen named Lab in the database.");
+  EXPECT_EQ(dialogs.asked()[0].text, "Cannot find the camera named Lab in the database.");
   EXPECT_EQ(dialogs.asked()[0].messageBox.icon, QMessageBox::Warning);
   EXPECT_EQ(dialogs.asked()[0].messageBox.parent, page.get());
   expectCustomState("<custom>");
@@ -316,7 +316,7 @@ TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
   EXPECT_EQ(dialogs.askedTitles(), QStringList({kChooseName, kChooseName, "Name used", kChooseName, "Invalid name",
                                                 kChooseName}));
   const auto& first = dialogs.asked()[0].textInput;
-  EXPECT_EQ(first.label, "Screen name:");
+  EXPECT_EQ(first.label, "Camera name:");
   EXPECT_EQ(first.text, "");
   EXPECT_EQ(first.parent, page.get());
   EXPECT_EQ(dialogs.asked()[2].text.toStdString(),
@@ -356,7 +356,7 @@ TEST_F(CameraPage, AFailedSaveSaysSoAndLeavesEverything) {
   const std::string tooLong(300, 'c');  // no file system takes such a file name
   dialogs.answerText(QString::fromStdString(tooLong), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   save().click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new screen: " + tooLong);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new camera: " + tooLong);
   EXPECT_EQ(dialogs.asked().back().messageBox.buttons, QMessageBox::Ok);
   EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement(tooLong));
   EXPECT_EQ(list().count(), entries);
@@ -382,7 +382,7 @@ TEST_F(CameraDelete, TheLastEntryGivesWayToThePreviousOne) {
   answerYes();
   remove().click();
   const auto& question = dialogs.asked()[0].messageBox;
-  EXPECT_EQ(question.text, "Do you really want to delete the screen: Lab B");
+  EXPECT_EQ(question.text, "Do you really want to delete the camera: Lab B");
   EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
   EXPECT_EQ(question.icon, QMessageBox::Warning);
   EXPECT_EQ(question.parent, page.get());
@@ -434,7 +434,7 @@ TEST_F(CameraDelete, NoRefusalOrFailureRemovesAnything) {
   answerYes();
   dialogs.answerMessageBox(QMessageBox::Ok, "Warning");
   remove().click();
-  EXPECT_EQ(dialogs.asked().back().text, "Couldn't remove screen: Lab A");
+  EXPECT_EQ(dialogs.asked().back().text, "Couldn't remove camera: Lab A");
   EXPECT_TRUE(DataBase<Screen>::getInstance().hasElement("Lab A"));
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(sensor() == catalogued("Lab A"));
@@ -478,7 +478,7 @@ TEST_F(CameraPage, ALanguageChangeTranslatesTheForm) {
   QCoreApplication::removeTranslator(&translator);
   EXPECT_TRUE(QTest::qWaitFor([&] { return group.title() == "Sensor"; }));
   page->updateUI(world);
-  EXPECT_EQ(list().toolTip(), "Select a screen\nCurrent screen: ");
+  EXPECT_EQ(list().toolTip(), "Select a camera\nCurrent camera: ");
 }
 
 TEST_F(CameraPage, LogsItsCreationAndDestruction) {

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -88,6 +89,31 @@ TEST_F(ComponentMaterial, WithoutMaterialShowsCustomInRedAndLogsIt) {
   EXPECT_FALSE(shows("autoDensityPushButton"));
   EXPECT_TRUE(log.contains("Object Component_0 has an invalid composition"));
   EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// A body without material has no density: its page shows 0 in the density
+// field without the blink and the message of a refused entry, for a new
+// shape as after "Remove current material".
+TEST_F(ComponentMaterial, NoDensityIsShownAsZeroWithoutARejection) {
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "material removed" : "new shape");
+    if (removed) {
+      table().addCompositeMaterial("My resin", "H8C5O2", 1190);
+      giveEntry("My resin");
+    }
+    build();
+    QSignalSpy blinks(&density(), &SpinBox::doBlink);
+    QSignalSpy messages(&density(), &SpinBox::showErrorTooltip);
+    if (removed) {
+      dialogs.answerMessageBox(QMessageBox::Ok);
+      button("removeMaterialButton").click();
+    }
+    ASSERT_EQ(object().getDensity(), 0);
+    EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
+    EXPECT_TRUE(density().findChildren<QTimer*>("blinkStep").isEmpty()) << "the field blinks";
+    EXPECT_EQ(blinks.count(), 0);
+    EXPECT_EQ(messages.count(), 0);
+  }
 }
 
 TEST_F(ComponentMaterial, ComboListsCustomThenTheCatalogueWithItsIcons) {
@@ -380,7 +406,7 @@ TEST_F(ComponentMaterial, RemovingAUserEntryAsksAndLeavesTheObjectWithoutMateria
   button("removeMaterialButton").click();
   const dialogs::MessageBoxRequest& question = dialogs.asked().at(0).messageBox;
   EXPECT_EQ(question.text, "Operation confirmation requested");
-  EXPECT_EQ(question.informativeText, "Delete material definition ?");
+  EXPECT_EQ(question.informativeText, "Delete the material definition?");
   EXPECT_EQ(question.buttons, QMessageBox::Ok | QMessageBox::Cancel);
   EXPECT_EQ(question.defaultButton, QMessageBox::Cancel);
   EXPECT_EQ(question.parent, nullptr);

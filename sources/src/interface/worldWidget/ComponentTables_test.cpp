@@ -52,7 +52,7 @@ TEST_P(ScaleLink, FollowsTheFactorsAtConstruction) {
   build();
   const bool linked = GetParam().linked;
   EXPECT_EQ(button("lockScaleButton").isChecked(), linked);
-  EXPECT_EQ(button("lockScaleButton").text(), linked ? "Unlink scales" : "Link Scales");
+  EXPECT_EQ(button("lockScaleButton").text(), linked ? "Unlink scales" : "Link scales");
   EXPECT_EQ(table().columnSpan(2, 0), linked ? 3 : 1);
   EXPECT_EQ(table().cellWidget(2, 1) != nullptr, !linked);
   EXPECT_EQ(cell(2, 0).value(), GetParam().scale.x * 1000);
@@ -147,7 +147,7 @@ TEST_F(ComponentTables, UnlinkingWritesAndAsksNothing) {
   QSignalSpy changes(page.get(), &ComponentWidget::transformationChange);
   button("lockScaleButton").click();
   EXPECT_FALSE(button("lockScaleButton").isChecked());
-  EXPECT_EQ(button("lockScaleButton").text(), "Link Scales");
+  EXPECT_EQ(button("lockScaleButton").text(), "Link scales");
   EXPECT_EQ(table().columnSpan(2, 0), 1);
   for (int column = 0; column < 3; ++column) EXPECT_EQ(cell(2, column).value(), 1) << column;
   EXPECT_EQ(object().scale, glm::dvec3(ObjectSample::defaultScale));

@@ -19,7 +19,7 @@ DetectorTypeWidget::~DetectorTypeWidget() = default;
 void DetectorTypeWidget::validateName() {
   const QString name = QString::fromStdString(record_->name);
   if (name.isEmpty()) {
-    dialogs::warning(nullptr, tr("Error"), tr("No detector name chosen !"));
+    dialogs::warning(nullptr, tr("Error"), tr("No detector name chosen."));
     return;
   }
   if (DataBase<Detector>::getInstance().hasElement(record_->name)) {

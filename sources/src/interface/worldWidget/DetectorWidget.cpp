@@ -75,7 +75,7 @@ void DetectorWidget::addDetector() {
   DetectorTypeWidget dialog(&record);
   if (dialogs::exec(dialog) != QDialog::Accepted) return;
   if (!DataBase<Detector>::getInstance().addElement(record)) {
-    tell(QString(), tr("Failed to add detector : ") + QString::fromStdString(record.name));
+    tell(QString(), tr("Failed to add detector: ") + QString::fromStdString(record.name));
     return;
   }
   world_->detector = record;
@@ -94,7 +94,7 @@ void DetectorWidget::deleteDetector() {
     return;
   DataBase<Detector>& catalogue = DataBase<Detector>::getInstance();
   if (!catalogue.removeElement(name)) {
-    tell(tr("Warning"), tr("Couldn't remove detector : ") + shownName);
+    tell(tr("Warning"), tr("Couldn't remove detector: ") + shownName);
     return;
   }
   QComboBox& list = *ui_->typeComboBox;

@@ -185,7 +185,7 @@ TEST_F(DetectorPage, TheNameDialogRefusesEmptyUsedAndUnsafeNames) {
       .answerMessageBox(QMessageBox::Ok, "Invalid name");
   add().click();
   ASSERT_EQ(dialogs.asked().size(), 5u);
-  EXPECT_EQ(dialogs.asked()[1].text, "No detector name chosen !");
+  EXPECT_EQ(dialogs.asked()[1].text, "No detector name chosen.");
   EXPECT_EQ(dialogs.asked()[1].messageBox.parent, nullptr);
   EXPECT_EQ(dialogs.asked()[2].text, "Detector name Default already used.");
   EXPECT_TRUE(dialogs.asked()[3].text.startsWith("The name ../evil cannot be used as a file name"));
@@ -217,7 +217,7 @@ TEST_F(DetectorPage, AFailedAddSaysSoAndChangesNothing) {
       .answerMessageBox(QMessageBox::Ok);
   add().click();
   const auto& box = dialogs.asked().back();
-  EXPECT_EQ(box.text.toStdString(), "Failed to add detector : " + tooLong);
+  EXPECT_EQ(box.text.toStdString(), "Failed to add detector: " + tooLong);
   EXPECT_EQ(box.title, "");
   EXPECT_EQ(box.messageBox.parent, nullptr);
   EXPECT_EQ(world.detector.name, "");
@@ -289,7 +289,7 @@ TEST_F(DetectorDelete, NoRefusalOrFailureRemovesAnything) {
   dialogs.answerMessageBox(QMessageBox::Ok, "Warning");
   remove().click();
   const auto& failure = dialogs.asked().back();
-  EXPECT_EQ(failure.text, "Couldn't remove detector : Bench A");
+  EXPECT_EQ(failure.text, "Couldn't remove detector: Bench A");
   EXPECT_EQ(failure.messageBox.parent, nullptr);
   writeStoredRadiographs();
   dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);

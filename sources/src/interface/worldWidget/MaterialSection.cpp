@@ -57,7 +57,12 @@ ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, pag
 bool MaterialSection::confirm() const { return WorldAccessor::confirmProjectionsDeletion(*world_); }
 
 void MaterialSection::showDensity(double kilogramsPerCubicMetre) {
-  editor::setSilently(*ui_.densitySpinBox, kilogramsPerCubicMetre * material::kFieldPerModel);
+  // A body without material has no density (0). The field, which takes only
+  // positive densities, shows it as its least value, "0": no entry of the
+  // user's was refused, so nothing blinks.
+  SpinBox& field = *ui_.densitySpinBox;
+  const double shown = kilogramsPerCubicMetre * material::kFieldPerModel;
+  editor::setSilently(field, shown == 0.0 ? field.minimum() : shown);
 }
 
 void MaterialSection::showFromBody(const ObjectSample& body) {
@@ -262,7 +267,7 @@ void MaterialSection::removeMaterial() {
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Question;
   question.text = componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Operation confirmation requested"));
-  question.informativeText = "Delete material definition ?";
+  question.informativeText = componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Delete the material definition?"));
   question.buttons = QMessageBox::Ok | QMessageBox::Cancel;
   question.defaultButton = QMessageBox::Cancel;
   if (dialogs::messageBox(question).button != QMessageBox::Ok) return;

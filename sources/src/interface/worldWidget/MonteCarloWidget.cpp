@@ -16,6 +16,7 @@
 #include "interface/worldWidget/EditorPage.h"
 #include "ui_MonteCarloForm.h"
 #include "world/World.h"
+#include "common/core/UserMessage.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void MonteCarloWidget::updateUI() {
          tr("Scatter scaling"));
   } catch (const std::exception& e) {
     editor::setSilently(*ui_->scatterScalingSpinBox, world_->scaling);
-    outside << tr("The automatic scatter scaling cannot be computed: %1").arg(QString::fromStdString(e.what()));
+    outside << tr("The automatic scatter scaling cannot be computed: %1").arg(QString::fromStdString(kvr::messageForUser(e.what())));
   }
   editor::setSilently(*ui_->autoScatterScalingCheckBox, world_->autoScaling);
   show(*ui_->maxScattersSpinBox, world_->maxScatter, -1, kMostScatters, tr("Max scatters"));

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
@@ -112,9 +113,9 @@ bool PSFWidget::changeMtf(const std::function<void(MTF&)>& change) {
   try {
     change(mtf);
   } catch (const std::exception& e) {
-    error = tr("Exception caught: ") + QString::fromStdString(e.what());
+    error = tr("Exception caught: ") + QString::fromStdString(kvr::messageForUser(e.what()));
   } catch (...) {
-    error = tr("Undefined exception !");
+    error = tr("Unknown exception.");
   }
   if (!error.isEmpty()) {
     dialogs::critical(nullptr, tr("Error"), error);

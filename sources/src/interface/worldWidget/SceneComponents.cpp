@@ -158,8 +158,8 @@ void SceneWidget::addMeshComponent() {
   if (files.empty()) return;
   const int type = int(SampleComponentType::userMeshes);
   const bool merge = files.size() == 1 ||
-                     dialogs::question(this, tr("Multiple file selected"),
-                                       tr("Do you want to merge selected meshes into a single component ?"),
+                     dialogs::question(this, tr("Multiple files selected"),
+                                       tr("Do you want to merge the selected meshes into a single component?"),
                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
   if (merge) {
     addComponent(files, type);
@@ -195,8 +195,8 @@ void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> > selection) 
   if (!confirmGeometryChange()) return;
   dialogs::MessageBoxRequest box;
   box.icon = QMessageBox::Warning;
-  box.text = tr("Seleted items will be delete");
-  box.informativeText = tr("Do you want to proceed with deletion ?");
+  box.text = tr("The selected items will be deleted.");
+  box.informativeText = tr("Do you want to delete them?");
   box.buttons = QMessageBox::Ok | QMessageBox::Cancel;
   box.defaultButton = QMessageBox::Cancel;
   if (dialogs::messageBox(box).button != QMessageBox::Ok) return;

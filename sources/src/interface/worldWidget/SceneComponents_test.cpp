@@ -188,7 +188,7 @@ TEST_F(SceneOperations, ARefusedGuardAsksNoFileAndChangesNothing) {
 TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
   const QStringList files{chosenFile("a.stl"), chosenFile("b.stl"), chosenFile("c.stl")};
   dialogs.answerOpenFiles(files, "Select mesh file(s) associated to created component(s)");
-  dialogs.answerMessageBox(QMessageBox::No, "Multiple file selected");
+  dialogs.answerMessageBox(QMessageBox::No, "Multiple files selected");
   editor->addMeshComponent();
   ASSERT_EQ(componentCount(), 9u);
   ASSERT_NE(selectedItem(), nullptr);
@@ -202,7 +202,7 @@ TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
   }
 
   const auto askedQuestion = dialogs.asked().at(1).messageBox;
-  EXPECT_EQ(askedQuestion.text, "Do you want to merge selected meshes into a single component ?");
+  EXPECT_EQ(askedQuestion.text, "Do you want to merge the selected meshes into a single component?");
   EXPECT_EQ(askedQuestion.defaultButton, QMessageBox::No);
   const auto askedFiles = dialogs.asked().at(0).file;
   EXPECT_EQ(askedFiles.filter, "(*.stl *.STL)");
@@ -211,7 +211,7 @@ TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
   EXPECT_EQ(settings().value("previousMeshDirectory").toString(), QString::fromStdString((users.path() / "picked").string()));
 
   dialogs.answerOpenFiles(files);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Multiple file selected");
+  dialogs.answerMessageBox(QMessageBox::Yes, "Multiple files selected");
   editor->addMeshComponent();
   ASSERT_EQ(componentCount(), 10u);
   waitForReads();
@@ -407,8 +407,8 @@ TEST_F(SceneOperations, DeletionAsksThenRemovesFromTheBack) {
   editor->deleteObjects({{1, -1}});
   EXPECT_EQ(componentCount(), 6u);
   const auto box = dialogs.asked().front().messageBox;
-  EXPECT_EQ(box.text, "Seleted items will be delete");
-  EXPECT_EQ(box.informativeText, "Do you want to proceed with deletion ?");
+  EXPECT_EQ(box.text, "The selected items will be deleted.");
+  EXPECT_EQ(box.informativeText, "Do you want to delete them?");
   EXPECT_EQ(box.defaultButton, QMessageBox::Cancel);
   EXPECT_EQ(box.icon, QMessageBox::Warning);
 

@@ -48,16 +48,25 @@ void SourceWidget::updateVoltageRange(const Spectrum& spectrum) {
   if (!isTube(world_->source.type)) return;
   if (isRange(spectrum.minVoltage, spectrum.maxVoltage)) {
     setRange(*ui_->voltageSpinBox, spectrum.minVoltage, spectrum.maxVoltage);
+    voltageStops_ = voltageStops(spectrum.minVoltage, spectrum.maxVoltage);
     const QSignalBlocker blocker(ui_->voltageSlider);
-    ui_->voltageSlider->setRange(sliderPosition(spectrum.minVoltage), sliderPosition(spectrum.maxVoltage));
+    ui_->voltageSlider->setRange(0, static_cast<int>(voltageStops_.size()) - 1);
+    ui_->voltageSlider->setSingleStep(1);
+    ui_->voltageSlider->setPageStep(4);
   }
   showVoltageFields();
 }
 
 void SourceWidget::showVoltageFields() {
   const double volts = std::trunc(world_->source.voltage);
-  setSilently(*ui_->voltageSlider, volts);
+  showVoltageOnSlider(volts);
   editor::setSilently(*ui_->voltageSpinBox, volts);
+}
+
+void SourceWidget::showVoltageOnSlider(double volts) {
+  if (voltageStops_.empty()) return;
+  const QSignalBlocker blocker(ui_->voltageSlider);
+  ui_->voltageSlider->setValue(nearestStop(voltageStops_, volts));
 }
 
 void SourceWidget::updateTubeParameters(bool fromWorld, const Spectrum& spectrum) {
@@ -194,16 +203,17 @@ void SourceWidget::editVoltage(double volts) {
     return;
   }
   world_->source.setVoltage(volts);
-  setSilently(*ui_->voltageSlider, world_->source.voltage);
+  showVoltageOnSlider(world_->source.voltage);
   WorldAccessor::notifyProjectionParamsModified();
 }
 
-void SourceWidget::editVoltageSlider(int volts) {
+void SourceWidget::editVoltageSlider(int stop) {
+  if (stop < 0 || stop >= static_cast<int>(voltageStops_.size())) return;
   if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    setSilently(*ui_->voltageSlider, world_->source.voltage);
+    showVoltageOnSlider(world_->source.voltage);
     return;
   }
-  world_->source.setVoltage(volts);
+  world_->source.setVoltage(voltageStops_[static_cast<size_t>(stop)]);
   editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
   WorldAccessor::notifyProjectionParamsModified();
 }

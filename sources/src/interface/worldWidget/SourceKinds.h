@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 struct Source;
 class World;
@@ -42,5 +43,14 @@ void removeMissingEntries(QComboBox& list);
 
 // A slider position for a value; values beyond the slider's integers stop at its ends.
 int sliderPosition(double value);
+
+// The voltages the voltage slider stops at, in volts, ascending: the range's
+// ends and the round values between them, 16 to a decade (1, 1.2, 1.4 ... 8,
+// 9 times a power of ten), so that the stops of a short slider over a range of
+// two decades lie some pixels apart and a drag lands on values a user can aim
+// at. The spin box takes any value. One stop when the range is empty.
+std::vector<double> voltageStops(double minimum, double maximum);
+// The index of the stop nearest to `volts` (the first of two equally near).
+int nearestStop(const std::vector<double>& stops, double volts);
 
 }  // namespace sourcepage

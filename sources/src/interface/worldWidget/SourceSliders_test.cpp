@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 #include "interface/document/ProjectDocument.h"
 #include "interface/testing/Gate.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SourceKinds.h"
 #include "interface/worldWidget/SourceTestSupport.h"
 
 namespace {
@@ -118,6 +121,70 @@ TEST_P(SourceSliders, ADragOfFiftyStepsComputesTheFiguresOfItsLastPositionAtMost
   EXPECT_EQ(held.seen.back(), last);
   EXPECT_EQ(document.figures()->noise->counts, static_cast<float>(last)) << "an older position's figures came last";
   EXPECT_LE(ready.count(), 2);
+}
+
+// The voltage slider stops at round voltages a few pixels apart, whatever the
+// tube's range; a drag moves from stop to stop, and the spin box keeps a
+// value between stops as typed.
+using VoltageSlider = kvr::test::SourcePageTest;
+
+TEST_F(VoltageSlider, MovesInStepsAUserCanAim) {
+  const struct {
+    const char* tube;
+    double minimum, maximum;
+  } ranges[] = {{"reflexion", 20000, 1000000}, {"transmission", 2000, 278000}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(r.tube);
+    const std::vector<double> stops = sourcepage::voltageStops(r.minimum, r.maximum);
+    EXPECT_EQ(stops.front(), r.minimum);
+    EXPECT_EQ(stops.back(), r.maximum);
+    EXPECT_LE(stops.size(), 40u);
+    for (size_t i = 1; i < stops.size(); ++i) {
+      EXPECT_GT(stops[i], stops[i - 1]);
+      EXPECT_LE(stops[i] / stops[i - 1], 1.25 + 1e-9) << stops[i];
+      if (i + 1 < stops.size()) {
+        EXPECT_EQ(std::fmod(stops[i], 100.0), 0.0) << stops[i] << " is not round";
+      }
+    }
+  }
+
+  // The page as the user has it: the default tube, 20 kV to 1 MV.
+  World& w = world;
+  w.projectLoaded = true;
+  w.source.setVoltage(60000);
+  SourceWidget page(&w);
+  page.resize(420, 500);
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  QSlider& slider = field<QSlider>(page, "voltageSlider");
+  ASSERT_TRUE(slider.isVisible());
+  const std::vector<double> stops = sourcepage::voltageStops(20000, 1000000);
+  ASSERT_EQ(slider.maximum() - slider.minimum() + 1, static_cast<int>(stops.size()));
+  EXPECT_EQ(stops[slider.value()], 60000);
+  QStyleOptionSlider option;
+  option.initFrom(&slider);
+  const int handle = slider.style()->pixelMetric(QStyle::PM_SliderLength, &option, &slider);
+  const double pixelsPerStop = double(slider.width() - handle) / (slider.maximum() - slider.minimum());
+  EXPECT_GE(pixelsPerStop, 3.0) << "stops closer than the pointer can aim on a slider of " << slider.width() << " px";
+
+  // A short drag: the handle moves stop by stop and the World takes each stop.
+  QPoint at = handleCentre(slider);
+  mouse(slider, QEvent::MouseButtonPress, at, Qt::LeftButton);
+  at += QPoint(static_cast<int>(std::lround(3 * pixelsPerStop)), 0);
+  mouse(slider, QEvent::MouseMove, at, Qt::LeftButton);
+  mouse(slider, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  const int moved = slider.value() - sourcepage::nearestStop(stops, 60000);
+  EXPECT_GE(moved, 2);
+  EXPECT_LE(moved, 4);
+  EXPECT_EQ(w.source.voltage, stops[slider.value()]);
+  EXPECT_LE(w.source.voltage, 100000) << "three stops from 60 kV";
+
+  // A typed value between stops stays as typed; the handle takes the nearest stop.
+  SpinBox& box = field<SpinBox>(page, "voltageSpinBox");
+  kvr::test::typeInto(box, "63.7 kV");
+  EXPECT_EQ(w.source.voltage, 63700);
+  EXPECT_EQ(stops[slider.value()], 60000);
+  EXPECT_EQ(box.value(), 63700);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,6 +16,7 @@
 #include "renderer/spectrum/Spectrum.h"
 #include "ui_SourceForm.h"
 #include "world/World.h"
+#include "common/core/UserMessage.h"
 
 // The spectrum of a set-up, or why it cannot be computed.
 struct SourceWidget::SpectrumState {
@@ -147,7 +148,7 @@ SourceWidget::SpectrumState SourceWidget::spectrumOf(const World& world) {
   try {
     state.spectrum.init(world);
   } catch (const std::exception& e) {
-    state.error = QString::fromStdString(e.what());
+    state.error = QString::fromStdString(kvr::messageForUser(e.what()));
   }
   return state;
 }
@@ -292,7 +293,7 @@ QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumS
       source.minGap = Spectrum::getMinGap(trial);
       source.maxGap = Spectrum::getMaxGap(trial);
     } catch (const std::exception& e) {
-      return QString::fromStdString(e.what());
+      return QString::fromStdString(kvr::messageForUser(e.what()));
     }
     source.gap = std::clamp(source.gap, source.minGap, source.maxGap);
   }

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/SetupSpectrum.h"
@@ -106,7 +107,9 @@ private:
   void editCurrent(double amperes);
   void selectAnodeCompound(int index);
   void editVoltage(double volts);
-  void editVoltageSlider(int volts);
+  // The slider's position is the index of one of voltageStops_.
+  void editVoltageSlider(int stop);
+  void showVoltageOnSlider(double volts);
   void editAnodeThickness(double metres);
   void editGapField(double metres);
   void editGapSlider(int millimetres);
@@ -130,6 +133,8 @@ private:
   std::unique_ptr<Ui::SourceForm> ui_;
   World* world_;
   SetupSpectrumReader spectrumReader_;
+  // Where the voltage slider stops (sourcepage::voltageStops of the tube's range).
+  std::vector<double> voltageStops_;
   QMetaObject::Connection anodeDataHandler_;
   QMetaObject::Connection anodeListHandler_;
   QMetaObject::Connection powerModeHandler_;

@@ -16,8 +16,10 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SourceKinds.h"
 #include "interface/worldWidget/SourceTestSupport.h"
 #include "interface/bus/WorldAccessor.h"
 #include "renderer/spectrum/Spectrum.h"
@@ -240,6 +242,12 @@ std::function<void(SourcePage&)> typing(const char* fieldName, const char* text)
   return [fieldName, text](SourcePage& p) { typeInto(p.spin(fieldName), text); };
 }
 
+// The voltage slider's stops over the reflexion tube's tables (20 kV to 1 MV).
+const std::vector<double>& reflexionStops() {
+  static const std::vector<double> stops = sourcepage::voltageStops(20000, 1000000);
+  return stops;
+}
+
 std::function<void(SourcePage&)> sliding(const char* fieldName, int value) {
   return [fieldName, value](SourcePage& p) { field<QSlider>(*p.page, fieldName).setValue(value); };
 }
@@ -272,10 +280,10 @@ const std::vector<EditCase> kEdits{
     {"Voltage", nullptr, typing("voltageSpinBox", "50 kV"),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.voltage, 50000);
-       EXPECT_EQ(field<QSlider>(*p.page, "voltageSlider").value(), 50000);
+       EXPECT_EQ(reflexionStops()[field<QSlider>(*p.page, "voltageSlider").value()], 50000);
      },
      kProjectionSignal},
-    {"VoltageSlider", nullptr, sliding("voltageSlider", 60000),
+    {"VoltageSlider", nullptr, sliding("voltageSlider", sourcepage::nearestStop(reflexionStops(), 60000)),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.voltage, 60000);
        EXPECT_EQ(p.spin("voltageSpinBox").text(), "60 kV");
@@ -441,7 +449,7 @@ TEST_F(SourcePage, AVoltageBeyondTheTablesIsShownClampedAndKept) {
   world.source.voltage = 1500000;
   build();
   EXPECT_EQ(spin("voltageSpinBox").text(), "1 MV");
-  EXPECT_EQ(field<QSlider>(*page, "voltageSlider").value(), 1000000);
+  EXPECT_EQ(reflexionStops()[field<QSlider>(*page, "voltageSlider").value()], 1000000);
   page->updateUI();
   EXPECT_EQ(world.source.voltage, 1500000);
   EXPECT_TRUE(bus.emitted().isEmpty());

@@ -91,7 +91,7 @@ TEST_P(SubScaleLink, FollowsTheFactorsAtConstruction) {
   buildSub();
   const bool linked = GetParam().linked;
   EXPECT_EQ(subButton("lockScaleButton").isChecked(), linked);
-  EXPECT_EQ(subButton("lockScaleButton").text(), linked ? "Unlink scales" : "Link Scales");
+  EXPECT_EQ(subButton("lockScaleButton").text(), linked ? "Unlink scales" : "Link scales");
   EXPECT_EQ(transformation().columnSpan(2, 0), linked ? 3 : 1);
 }
 

@@ -208,7 +208,7 @@ void TransformationTable::showLinkState() {
   const bool linked = button.isChecked();
   button.setIcon(QIcon(linked ? ":/commonDark/lock.svg" : ":/commonDark/unlock.svg"));
   button.setText(linked ? componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Unlink scales"))
-                        : componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Link Scales")));
+                        : componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Link scales")));
 }
 
 void TransformationTable::fitToContents() {

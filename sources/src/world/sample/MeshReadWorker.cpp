@@ -26,7 +26,7 @@ void MeshReadWorker::start() {
     emit error(QString::fromStdString(e.what()));
     return;
   } catch (...) {
-    emit error(tr("Unknwown error encountered while reading the mesh files"));
+    emit error(tr("Unknown error encountered while reading the mesh files"));
     return;
   }
   emit meshLoaded();

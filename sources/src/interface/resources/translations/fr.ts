@@ -118,7 +118,7 @@
     </message>
     <message>
         <location line="+18"/>
-        <source>Frecquency of single frame acquisition</source>
+        <source>Frequency of single frame acquisition</source>
         <translation>Fréquence d&apos;acquisition des images</translation>
     </message>
     <message>
@@ -228,27 +228,27 @@
         <translation>Désactiver le bruit&#xa0;:</translation>
     </message>
     <message>
-        <location line="+22"/>
-        <source>Disable phase
-constrast simulation:</source>
-        <translation>Désactiver la simulation
-du contraste de phase&#xa0;:</translation>
-    </message>
-    <message>
-        <location line="+23"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;If checkded, meshes associated to project components are copied with project data into project directory. This is an application setting parameter.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Si la case est cochée, les maillages des composants du projet sont copiés avec les données du projet dans le dossier du projet. Ce paramètre vaut pour l&apos;application entière.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+48"/>
         <source>Copy meshes
 with project data:</source>
         <translation>Copier les maillages
 avec les données du projet&#xa0;:</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <source>If checkded, meshes associated to project components are copied with project data into project directory. This is an application setting parameter.</source>
+        <location line="-26"/>
+        <source>Disable phase
+contrast simulation:</source>
+        <translation>Désactiver la simulation
+du contraste de phase&#xa0;:</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;If checked, meshes associated to project components are copied with project data into project directory. This is an application setting parameter.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Si la case est cochée, les maillages des composants du projet sont copiés avec les données du projet dans le dossier du projet. Ce paramètre vaut pour l&apos;application entière.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>If checked, meshes associated to project components are copied with project data into project directory. This is an application setting parameter.</source>
         <translation>Si la case est cochée, les maillages des composants du projet sont copiés avec les données du projet dans le dossier du projet. Ce paramètre vaut pour l&apos;application entière.</translation>
     </message>
     <message>
@@ -377,11 +377,17 @@ du spectre séparément&#xa0;:</translation>
     <message>
         <location line="+3"/>
         <location line="+12"/>
-        <source>This is the maximum value that can be recorded by the sensor in single frame mode (accumulation 1). Usually this is 2^Nbits, where Nbits is the number of bits the sensor bit depth.</source>
+        <source>This is the maximum value that can be recorded by the sensor in single frame mode (accumulation 1). Usually this is 2^Nbits, where Nbits is the bit depth of the sensor.</source>
         <translation>Valeur maximale que le capteur peut enregistrer en mode image unique (accumulation 1). C&apos;est en général 2^Nbits, où Nbits est la profondeur du capteur en bits.</translation>
     </message>
     <message>
+        <location line="+42"/>
         <location line="+12"/>
+        <source>This is, on average, the number of charges emitted for each optical photon hitting a pixel. This value usually depends on the photon wavelength, but Pelorix currently implements only a single average efficiency.</source>
+        <translation>Nombre moyen de charges émises pour chaque photon optique qui atteint un pixel. Cette valeur dépend en général de la longueur d&apos;onde du photon, mais Pelorix n&apos;utilise pour l&apos;instant qu&apos;un rendement moyen unique.</translation>
+    </message>
+    <message>
+        <location line="-42"/>
         <source>Conversion:</source>
         <translation>Conversion&#xa0;:</translation>
     </message>
@@ -397,13 +403,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Rendement quantique&#xa0;:</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <location line="+12"/>
-        <source>This is, in average, the number charges emitted for each optical photon hitting a pixel. This value, usually depends on the photon wavelength, but currently, Pelorix only implements a single average efficiency.</source>
-        <translation>Nombre moyen de charges émises pour chaque photon optique qui atteint un pixel. Cette valeur dépend en général de la longueur d&apos;onde du photon, mais Pelorix n&apos;utilise pour l&apos;instant qu&apos;un rendement moyen unique.</translation>
-    </message>
-    <message>
-        <location line="+12"/>
+        <location line="+27"/>
         <source>Readout noise (rms):</source>
         <translation>Bruit de lecture (rms)&#xa0;:</translation>
     </message>
@@ -431,24 +431,24 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Cannot find the screen named %1 in the database.</source>
-        <translation>Impossible de trouver la caméra nommée %1 dans la base de données.</translation>
-    </message>
-    <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Choose name</source>
         <translation>Choisir un nom</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>Screen name:</source>
-        <translation>Nom de la caméra&#xa0;:</translation>
+        <location line="-1"/>
+        <source>Cannot find the camera named %1 in the database.</source>
+        <translation>Impossible de trouver la caméra nommée %1 dans la base de données.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Name used</source>
+        <translation>Nom déjà utilisé</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Name used</source>
-        <translation>Nom déjà utilisé</translation>
+        <source>Camera name:</source>
+        <translation>Nom de la caméra&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -462,38 +462,38 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Failed to save the new screen: </source>
+        <source>Failed to save the new camera: </source>
         <translation>Impossible d&apos;enregistrer la nouvelle caméra&#xa0;: </translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>Warning</source>
-        <translation>Avertissement</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Do you really want to delete the screen: </source>
+        <location line="+2"/>
+        <source>Do you really want to delete the camera: </source>
         <translation>Voulez-vous vraiment supprimer la caméra&#xa0;: </translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Couldn&apos;t remove screen: </source>
+        <source>Couldn&apos;t remove camera: </source>
         <translation>Impossible de supprimer la caméra&#xa0;: </translation>
     </message>
     <message>
-        <location line="+13"/>
-        <source>e-/optical photon</source>
-        <translation>e-/photon optique</translation>
-    </message>
-    <message>
-        <location line="+28"/>
-        <source>Select a screen</source>
+        <location line="+41"/>
+        <source>Select a camera</source>
         <translation>Choisir une caméra</translation>
     </message>
     <message>
         <location line="+0"/>
-        <source>Current screen: </source>
+        <source>Current camera: </source>
         <translation>Caméra actuelle&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="-43"/>
+        <source>Warning</source>
+        <translation>Avertissement</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>e-/optical photon</source>
+        <translation>e-/photon optique</translation>
     </message>
 </context>
 <context>
@@ -738,7 +738,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/MaterialSection.cpp" line="+80"/>
+        <location filename="../../worldWidget/MaterialSection.cpp" line="+85"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -784,7 +784,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Confirmation de l&apos;opération demandée</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+1"/>
+        <source>Delete the material definition?</source>
+        <translation>Supprimer la définition du matériau&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Failed to remove material, please check logs</source>
         <translation>Impossible de supprimer le matériau, veuillez consulter les journaux</translation>
     </message>
@@ -792,7 +797,7 @@ du spectre séparément&#xa0;:</translation>
         <location line="+14"/>
         <source>The material list could not be saved; the change lasts only until the program closes.
 %1</source>
-        <translation>La liste des matériaux n&apos;a pas pu être enregistrée ; la modification ne dure que jusqu&apos;à la fermeture du programme.
+        <translation>La liste des matériaux n&apos;a pas pu être enregistrée&#xa0;; la modification ne dure que jusqu&apos;à la fermeture du programme.
 %1</translation>
     </message>
     <message>
@@ -822,7 +827,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Link Scales</source>
+        <source>Link scales</source>
         <translation>Lier les échelles</translation>
     </message>
 </context>
@@ -928,8 +933,8 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="-4"/>
-        <source>No detector name chosen !</source>
-        <translation>Aucun nom de détecteur n&apos;a été choisi&#xa0;!</translation>
+        <source>No detector name chosen.</source>
+        <translation>Aucun nom de détecteur n&apos;a été choisi.</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -946,7 +951,7 @@ du spectre séparément&#xa0;:</translation>
     <name>DetectorWidget</name>
     <message>
         <location filename="../../worldWidget/DetectorWidget.cpp" line="+78"/>
-        <source>Failed to add detector : </source>
+        <source>Failed to add detector: </source>
         <translation>Impossible d&apos;ajouter le détecteur&#xa0;: </translation>
     </message>
     <message>
@@ -962,7 +967,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>Couldn&apos;t remove detector : </source>
+        <source>Couldn&apos;t remove detector: </source>
         <translation>Impossible de supprimer le détecteur&#xa0;: </translation>
     </message>
 </context>
@@ -988,7 +993,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+33"/>
-        <source>Automatic histogram edges cofiguration</source>
+        <source>Automatic histogram edges configuration</source>
         <translation>Bornes de l&apos;histogramme automatiques</translation>
     </message>
     <message>
@@ -1080,7 +1085,7 @@ du spectre séparément&#xa0;:</translation>
     <message>
         <location line="+4"/>
         <location line="+3"/>
-        <source>Error while loading the image : </source>
+        <source>Error while loading the image: </source>
         <translation>Erreur lors du chargement de l&apos;image&#xa0;: </translation>
     </message>
 </context>
@@ -1348,14 +1353,14 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+45"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+46"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <source>The file is empty !</source>
-        <translation>Le fichier est vide&#xa0;!</translation>
+        <location line="+19"/>
+        <source>The file is empty.</source>
+        <translation>Le fichier est vide.</translation>
     </message>
 </context>
 <context>
@@ -1397,7 +1402,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+21"/>
-        <location filename="../../logs/LogSendingDialog.cpp" line="+149"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="+203"/>
         <location line="+26"/>
         <source>Sending: </source>
         <translation>Envoi&#xa0;: </translation>
@@ -1408,7 +1413,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../logs/LogListing.cpp" line="+34"/>
+        <location filename="../../logs/LogListing.cpp" line="+35"/>
         <source>Read log for details.</source>
         <translation>Lisez le journal pour les détails.</translation>
     </message>
@@ -1418,7 +1423,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir ce fichier journal.</translation>
     </message>
     <message>
-        <location filename="../../logs/LogSendingDialog.cpp" line="-146"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="-197"/>
         <source>Log sending service</source>
         <translation>Service d&apos;envoi des journaux</translation>
     </message>
@@ -1433,7 +1438,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Veuillez sélectionner un fichier journal.</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+44"/>
+        <source>Reading...</source>
+        <translation>Lecture...</translation>
+    </message>
+    <message>
+        <location line="+94"/>
         <source>No log server is configured, so no log was sent. Its host name goes into the setting &quot;%1&quot;, its port into &quot;%2&quot; (%3 when unset).</source>
         <translation>Aucun serveur de journaux n&apos;est configuré&#xa0;: aucun journal n&apos;a été envoyé. Son nom d&apos;hôte se met dans le paramètre «&#xa0;%1&#xa0;», son port dans «&#xa0;%2&#xa0;» (%3 par défaut).</translation>
     </message>
@@ -1449,7 +1459,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Transfert aborted</source>
+        <source>Transfer aborted</source>
         <translation>Transfert interrompu</translation>
     </message>
     <message>
@@ -1471,7 +1481,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LogViewerDialog</name>
     <message>
-        <location filename="../../logs/LogViewerDialog.cpp" line="+63"/>
+        <location filename="../../logs/LogViewerDialog.cpp" line="+68"/>
         <source>No log file was found in the folder %1</source>
         <translation>Aucun fichier journal n&apos;a été trouvé dans le dossier %1</translation>
     </message>
@@ -1487,6 +1497,26 @@ du spectre séparément&#xa0;:</translation>
         <location filename="../../logs/LogViewerForm.ui" line="+20"/>
         <source>Log viewer</source>
         <translation>Visionneuse de journaux</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Show the first lines of the log (Ctrl+Home)</source>
+        <translation>Afficher les premières lignes du journal (Ctrl+Début)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>First lines</source>
+        <translation>Premières lignes</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Show the last lines of the log and follow it (Ctrl+End)</source>
+        <translation>Afficher les dernières lignes du journal et le suivre (Ctrl+Fin)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Last lines</source>
+        <translation>Dernières lignes</translation>
     </message>
 </context>
 <context>
@@ -1613,7 +1643,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../../shell/MainWindowHelp.cpp" line="+146"/>
+        <location filename="../../shell/MainWindowHelp.cpp" line="+166"/>
         <source>Version history</source>
         <translation>Historique des versions</translation>
     </message>
@@ -1623,12 +1653,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Modifier le style</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHelp.cpp" line="-113"/>
+        <location filename="../../shell/MainWindowHelp.cpp" line="-121"/>
         <source>Opening help</source>
         <translation>Ouverture de l&apos;aide</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+30"/>
         <source>No documentation found for the current language </source>
         <translation>Aucune documentation n&apos;a été trouvée pour la langue actuelle </translation>
     </message>
@@ -1638,7 +1668,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir le manuel d&apos;utilisation dans&#xa0;: </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+1"/>
+        <source>No program to open PDF files is installed. The user manual is here: %1</source>
+        <translation>Aucun programme pour ouvrir les fichiers PDF n&apos;est installé. Le manuel d&apos;utilisation se trouve ici&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>No quick start found for the current language </source>
         <translation>Aucun guide de démarrage rapide n&apos;a été trouvé pour la langue actuelle </translation>
     </message>
@@ -1648,7 +1683,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir le guide de démarrage rapide dans&#xa0;: </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+1"/>
+        <source>No program to open PDF files is installed. The quick start guide is here: %1</source>
+        <translation>Aucun programme pour ouvrir les fichiers PDF n&apos;est installé. Le guide de démarrage rapide se trouve ici&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+29"/>
         <source>Video tutorial</source>
         <translation>Tutoriel vidéo</translation>
     </message>
@@ -1668,44 +1708,27 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHistory.cpp" line="+29"/>
-        <location line="+2"/>
-        <location line="+17"/>
-        <source>Could refresh the simulation!</source>
-        <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
-    </message>
-    <message>
-        <location line="+9"/>
-        <source>Error while computing the simulation informations.
-Exception: 
-</source>
-        <translation>Erreur lors du calcul des informations de la simulation.
-Exception&#xa0;: 
-</translation>
-    </message>
-    <message>
         <location filename="../../shell/MainWindowLoading.cpp" line="+53"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+88"/>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+27"/>
-        <source>Open a simulation ...</source>
-        <translation>Ouvrir une simulation...</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+94"/>
         <source>Opening backup file</source>
         <translation>Ouverture d&apos;un fichier de sauvegarde</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source> is a back up file. Do you want to load this auto save ?</source>
+        <source> is a backup file. Do you want to load this autosave?</source>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+68"/>
+        <source>Save project as</source>
+        <translation>Enregistrer le projet sous</translation>
+    </message>
+    <message>
+        <location line="+15"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1730,7 +1753,12 @@ Exception&#xa0;:
         <translation>La simulation a été modifiée.</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+1"/>
+        <source>Do you want to save your changes?</source>
+        <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+53"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -1740,7 +1768,12 @@ Exception&#xa0;:
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+15"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+39"/>
+        <source>Open a simulation...</source>
+        <translation>Ouvrir une simulation...</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <location line="+5"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
@@ -1767,30 +1800,23 @@ Exception&#xa0;:
     </message>
     <message>
         <location line="+10"/>
-        <source>Couldn&apos;t save project data in: </source>
-        <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: </translation>
+        <source>Couldn&apos;t save project data in: %1
+%2</source>
+        <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: %1
+%2</translation>
     </message>
     <message>
-        <location line="+8"/>
-        <location line="+3"/>
-        <source>An error occured while saving to:</source>
-        <translation>Une erreur s&apos;est produite lors de l&apos;enregistrement dans&#xa0;:</translation>
+        <location line="+9"/>
+        <location line="+2"/>
+        <source>An error occurred while saving to: %1
+%2</source>
+        <translation>Une erreur s&apos;est produite lors de l&apos;enregistrement dans&#xa0;: %1
+%2</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <source>
-Exception:
-</source>
-        <translation>
-Exception&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>
-Exception: Unknown</source>
-        <translation>
-Exception&#xa0;: inconnue</translation>
+        <location line="+0"/>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
     </message>
     <message>
         <location filename="../../shell/MainWindowServices.cpp" line="+37"/>
@@ -1798,19 +1824,19 @@ Exception&#xa0;: inconnue</translation>
         <translation>Erreur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+7"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mouse allows to handle movements of the view or to move the selected objects when holding the Shift key:&lt;ul&gt;&lt;li&gt;Left button for rotations&lt;/li&gt;&lt;li&gt;Middle button for translations&lt;/li&gt;&lt;li&gt;Scroll or left button to zoom or rescale the selected objects&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés en maintenant la touche Maj&#xa0;:&lt;ul&gt;&lt;li&gt;bouton gauche pour les rotations&lt;/li&gt;&lt;li&gt;bouton du milieu pour les translations&lt;/li&gt;&lt;li&gt;molette ou bouton gauche pour zoomer ou changer l&apos;échelle des objets sélectionnés&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <location line="+29"/>
+        <location line="+36"/>
         <source>No new version available</source>
         <translation>Aucune nouvelle version disponible</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <source>There is no new version available, Pelorix version %1.%2.%3 is up to date</source>
-        <translation>Aucune nouvelle version n&apos;est disponible, Pelorix version %1.%2.%3 est à jour</translation>
+        <location line="-29"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mouse allows to handle movements of the view or to move the selected objects when holding the Shift key:&lt;ul&gt;&lt;li&gt;Left button for rotations&lt;/li&gt;&lt;li&gt;Middle button for translations&lt;/li&gt;&lt;li&gt;Scroll or right button to zoom or rescale the selected objects&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés en maintenant la touche Maj&#xa0;:&lt;ul&gt;&lt;li&gt;bouton gauche pour les rotations&lt;/li&gt;&lt;li&gt;bouton du milieu pour les translations&lt;/li&gt;&lt;li&gt;molette ou bouton droit pour zoomer ou changer l&apos;échelle des objets sélectionnés&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>No new version is available: Pelorix version %1.%2.%3 is up to date.</source>
+        <translation>Aucune nouvelle version n&apos;est disponible&#xa0;: Pelorix version %1.%2.%3 est à jour.</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -1823,7 +1849,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Échec de la recherche de nouvelle version</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+19"/>
         <location line="+3"/>
         <source>Log viewer</source>
         <translation>Visionneuse de journaux</translation>
@@ -1838,31 +1864,41 @@ Exception&#xa0;: inconnue</translation>
         <source>: invalid extension </source>
         <translation>&#xa0;: extension invalide </translation>
     </message>
+    <message>
+        <location filename="../../shell/MainWindowHistory.cpp" line="+30"/>
+        <location line="+2"/>
+        <location line="+17"/>
+        <source>Could not refresh the simulation!</source>
+        <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Error while computing the simulation information:
+</source>
+        <translation>Erreur lors du calcul des informations de la simulation&#xa0;:
+</translation>
+    </message>
 </context>
 <context>
     <name>MergeWorker</name>
     <message>
-        <location filename="../../workers/MergeWorker.cpp" line="+30"/>
-        <source>Error encountered in merge of analytical and scatter.
-Exception: 
+        <location filename="../../workers/MergeWorker.cpp" line="+31"/>
+        <source>Error while merging the analytical and scatter images:
 </source>
-        <translation>Erreur lors de la fusion de la simulation analytique et de la diffusion.
-Exception&#xa0;: 
+        <translation>Erreur lors de la fusion des images analytiques et de diffusion&#xa0;:
 </translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>Error encountered in merge of analytical and scatter.
-Exception: Unknown</source>
-        <translation>Erreur lors de la fusion de la simulation analytique et de la diffusion.
-Exception&#xa0;: inconnue</translation>
+        <source>Error while merging the analytical and scatter images: unknown error.</source>
+        <translation>Erreur lors de la fusion des images analytiques et de diffusion&#xa0;: erreur inconnue.</translation>
     </message>
 </context>
 <context>
     <name>MeshReadWorker</name>
     <message>
         <location filename="../../../world/sample/MeshReadWorker.cpp" line="+29"/>
-        <source>Unknwown error encountered while reading the mesh files</source>
+        <source>Unknown error encountered while reading the mesh files</source>
         <translation>Erreur inconnue lors de la lecture des fichiers de maillage</translation>
     </message>
 </context>
@@ -1874,12 +1910,7 @@ Exception&#xa0;: inconnue</translation>
         <translation>Formulaire</translation>
     </message>
     <message>
-        <location line="+24"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Enabling this option will run a Monte Carlo simulation along with the standard analytical simulation and merge the resulting blured scatter signal with the analytical simlulation.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Avec cette option, une simulation Monte-Carlo est lancée en plus de la simulation analytique standard, et le signal de diffusion obtenu, lissé, est fusionné avec la simulation analytique.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+27"/>
         <source>Enable scatter simulation</source>
         <translation>Activer la simulation de la diffusion</translation>
     </message>
@@ -1908,13 +1939,7 @@ a MCS</source>
 MCS à la main</translation>
     </message>
     <message>
-        <location line="+28"/>
-        <location line="+10"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Subampling factor along the angular axis of the tomography. Result is then subsampled to match the original angular sampling. Example: A factor of 3 will run a scatter simulation for every 3 radio of the full tomography.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Facteur de sous-échantillonnage le long de l&apos;axe angulaire de la tomographie. Le résultat est ensuite rééchantillonné pour retrouver l&apos;échantillonnage angulaire d&apos;origine. Exemple&#xa0;: un facteur 3 lance une simulation de la diffusion toutes les 3 radiographies de la tomographie complète.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <location line="-7"/>
+        <location line="+31"/>
         <source>Angular subsampling:</source>
         <translation>Sous-échantillonnage angulaire&#xa0;:</translation>
     </message>
@@ -1929,12 +1954,7 @@ MCS à la main</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Flou appliqué au signal de diffusion pour en réduire le bruit, en tirant parti du fait que c&apos;est un signal de très basse fréquence. Le noyau du flou est gaussien.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>Scatter bluring (FWHM):</source>
-        <translation>Flou de la diffusion (LMH)&#xa0;:</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="+10"/>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;FWHM of the Gaussian blurring kernel applied to scatter signal.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Largeur à mi-hauteur du noyau gaussien de flou appliqué au signal de diffusion.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
@@ -1961,8 +1981,24 @@ MCS à la main</translation>
         <translation>Échelle de la diffusion&#xa0;:</translation>
     </message>
     <message>
-        <location line="+14"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Compute automatically the multiplying factor applied to the MCS images to match the intensity in the analytical simualtion image (radio).&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <location line="-187"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Enabling this option will run a Monte Carlo simulation along with the standard analytical simulation and merge the resulting blurred scatter signal with the analytical simulation.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Avec cette option, une simulation Monte-Carlo est lancée en plus de la simulation analytique standard, et le signal de diffusion obtenu, lissé, est fusionné avec la simulation analytique.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <location line="+10"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Subsampling factor along the angular axis of the tomography. Result is then subsampled to match the original angular sampling. Example: A factor of 3 will run a scatter simulation for every third radiograph of the full tomography.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Facteur de sous-échantillonnage le long de l&apos;axe angulaire de la tomographie. Le résultat est ensuite rééchantillonné pour retrouver l&apos;échantillonnage angulaire d&apos;origine. Exemple&#xa0;: un facteur 3 lance une simulation de la diffusion toutes les trois radiographies de la tomographie complète.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location line="+58"/>
+        <source>Scatter blurring (FWHM):</source>
+        <translation>Flou de la diffusion (LMH)&#xa0;:</translation>
+    </message>
+    <message>
+        <location line="+61"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Compute automatically the multiplying factor applied to the MCS images to match the intensity in the analytical simulation image (radio).&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Calculer automatiquement le facteur multiplicatif appliqué aux images de la MCS pour retrouver l&apos;intensité de l&apos;image de la simulation analytique (radiographie).&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
@@ -1997,12 +2033,12 @@ MCS à la main</translation>
     </message>
     <message>
         <location line="+43"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;View X ray photon trajectories in the 3D viewer.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;View X-ray photon trajectories in the 3D viewer.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Afficher les trajectoires des photons X dans la vue 3D.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Draw photons
+        <source>Draw photon
 trajectories</source>
         <translation>Tracer les trajectoires
 des photons</translation>
@@ -2025,7 +2061,7 @@ trajectoires</translation>
 <context>
     <name>MonteCarloWidget</name>
     <message>
-        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+125"/>
+        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+126"/>
         <source>%1 %2 lies outside %3 to %4; the run uses it as it is.</source>
         <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
     </message>
@@ -2042,7 +2078,7 @@ trajectoires</translation>
     <message>
         <location line="+2"/>
         <source>Number of drawn photons</source>
-        <translation>Nombre de photons dessinés</translation>
+        <translation>Nombre de photons tracés</translation>
     </message>
     <message>
         <location line="+4"/>
@@ -2069,7 +2105,7 @@ trajectoires</translation>
     <name>MonteCarloWorker</name>
     <message>
         <location filename="../../workers/MonteCarloWorker.cpp" line="+57"/>
-        <source>Unknwown error encountered</source>
+        <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
 </context>
@@ -2081,7 +2117,7 @@ trajectoires</translation>
         <translation>Nom du projet</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Name: </source>
         <translation>Nom&#xa0;: </translation>
     </message>
@@ -2108,7 +2144,7 @@ trajectoires</translation>
     </message>
     <message>
         <location line="+8"/>
-        <source>A project named %1 in %2 already exists. Do you want to continue and overwrite the files in this project ?</source>
+        <source>A project named %1 in %2 already exists. Do you want to continue and overwrite the files in this project?</source>
         <translation>Un projet nommé %1 existe déjà dans %2. Voulez-vous continuer et écraser les fichiers de ce projet&#xa0;?</translation>
     </message>
     <message>
@@ -2170,7 +2206,7 @@ trajectoires</translation>
 <context>
     <name>PSFWidget</name>
     <message>
-        <location filename="../../worldWidget/PSFWidget.cpp" line="+34"/>
+        <location filename="../../worldWidget/PSFWidget.cpp" line="+35"/>
         <source>None</source>
         <translation>Aucune</translation>
     </message>
@@ -2211,8 +2247,8 @@ trajectoires</translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>Undefined exception !</source>
-        <translation>Exception indéterminée&#xa0;!</translation>
+        <source>Unknown exception.</source>
+        <translation>Exception inconnue.</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -2332,27 +2368,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+67"/>
-        <source>Time remaining: </source>
-        <translation>Temps restant&#xa0;: </translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>hours</source>
-        <translation>heures</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>minutes</source>
-        <translation>minutes</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>seconds</source>
-        <translation>secondes</translation>
-    </message>
-    <message>
-        <location line="+100"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+162"/>
         <location line="+12"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
@@ -2549,7 +2565,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Attention&#xa0;!</translation>
     </message>
     <message>
-        <location line="-40"/>
+        <location line="+96"/>
+        <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
+        <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
+    </message>
+    <message>
+        <location line="-136"/>
         <location line="+57"/>
         <source>Error</source>
         <translation>Erreur</translation>
@@ -2599,12 +2620,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-83"/>
-        <source>Drawing photons trajectories in 3D view can&apos;t be done while running a full tomography simulation.</source>
-        <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
-    </message>
-    <message>
-        <location line="+6"/>
+        <location line="-77"/>
         <location line="+65"/>
         <location line="+12"/>
         <source>Error while running MCS:
@@ -2654,7 +2670,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+0"/>
-        <source>Error while computing the preview :
+        <source>Error while computing the preview:
 </source>
         <translation>Erreur lors du calcul de l&apos;aperçu&#xa0;:
 </translation>
@@ -2669,7 +2685,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/MainWindowStart.cpp" line="+13"/>
+        <location filename="../../app/MainWindowStart.cpp" line="+14"/>
         <source>Pelorix cannot start</source>
         <translation>Pelorix ne peut pas démarrer</translation>
     </message>
@@ -2684,7 +2700,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../app/MyQApplication.cpp" line="+30"/>
+        <location filename="../../app/MyQApplication.cpp" line="+31"/>
         <location line="+19"/>
         <source>Error</source>
         <translation>Erreur</translation>
@@ -2702,7 +2718,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+0"/>
-        <source>An unhandled exception occured!</source>
+        <source>An unhandled exception occurred!</source>
         <translation>Une exception non gérée s&apos;est produite&#xa0;!</translation>
     </message>
     <message>
@@ -2717,7 +2733,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../../shell/MainWindowServices.cpp" line="-23"/>
+        <location filename="../../shell/MainWindowServices.cpp" line="-33"/>
         <source>Product upgrade failed</source>
         <translation>Échec de la mise à jour du produit</translation>
     </message>
@@ -2748,7 +2764,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-238"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-225"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -2807,7 +2823,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location line="+1"/>
         <location line="+73"/>
         <source> to </source>
-        <translation> en </translation>
+        <translation> à </translation>
     </message>
     <message>
         <location line="-67"/>
@@ -2898,17 +2914,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+46"/>
         <source>not &quot;Linear&quot; nor &quot;Optimized&quot;; the energy bands are optimised.</source>
-        <translation>ni « Linear » ni « Optimized » ; les bandes d&apos;énergie sont optimisées.</translation>
+        <translation>ni «&#xa0;Linear&#xa0;» ni «&#xa0;Optimized&#xa0;»&#xa0;; les bandes d&apos;énergie sont optimisées.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>a camera has 1 to 32 bits; no computation uses the value.</source>
-        <translation>une caméra a de 1 à 32 bits ; aucun calcul n&apos;utilise cette valeur.</translation>
+        <translation>une caméra a de 1 à 32 bits&#xa0;; aucun calcul n&apos;utilise cette valeur.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>no detector of the catalogue has this name; the project&apos;s own scintillator, lens, camera and PSF are used.</source>
-        <translation>aucun détecteur du catalogue ne porte ce nom ; le scintillateur, l&apos;objectif, la caméra et la PSF du projet sont utilisés.</translation>
+        <translation>aucun détecteur du catalogue ne porte ce nom&#xa0;; le scintillateur, l&apos;objectif, la caméra et la PSF du projet sont utilisés.</translation>
     </message>
     <message>
         <location line="+7"/>
@@ -2918,7 +2934,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+1"/>
         <source> is not a closed surface: its inside is undefined and the images may be wrong there.</source>
-        <translation> n&apos;est pas une surface fermée : son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
+        <translation> n&apos;est pas une surface fermée&#xa0;: son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
     </message>
     <message>
         <location line="-57"/>
@@ -3038,7 +3054,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location filename="../../../world/WorldFile.cpp" line="+1"/>
         <source> in the project file: a density must be a finite number, 0 or more.</source>
-        <translation> dans le fichier du projet : une densité doit être un nombre fini, positif ou nul.</translation>
+        <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
         <location line="+75"/>
@@ -3152,12 +3168,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Formulaire</translation>
     </message>
     <message>
-        <location line="+140"/>
+        <location line="+123"/>
         <source>Created:</source>
         <translation>Créé le&#xa0;:</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+47"/>
         <source>Last modified:</source>
         <translation>Modifié le&#xa0;:</translation>
     </message>
@@ -3165,7 +3181,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>RecentProjectWidget</name>
     <message>
-        <location filename="../../widgets/RecentProjectWidget.cpp" line="+44"/>
+        <location filename="../../widgets/RecentProjectWidget.cpp" line="+21"/>
+        <source>%1 (autosave copy)</source>
+        <translation>%1 (sauvegarde automatique)</translation>
+    </message>
+    <message>
+        <location line="+43"/>
         <source>Open project </source>
         <translation>Ouvrir le projet </translation>
     </message>
@@ -3174,7 +3195,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+343"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+332"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3226,12 +3247,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+3"/>
-        <source>You should run a simulation in the Projection tab to run a slice reconstruction.</source>
+        <source>You should run a simulation in the Projections tab to run a slice reconstruction.</source>
         <translation>Lancez d&apos;abord une simulation dans l&apos;onglet Projections pour reconstruire une coupe.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <source>You should run a simulation in the Projection tab to run a volume reconstruction.</source>
+        <source>You should run a simulation in the Projections tab to run a volume reconstruction.</source>
         <translation>Lancez d&apos;abord une simulation dans l&apos;onglet Projections pour reconstruire le volume.</translation>
     </message>
 </context>
@@ -3281,13 +3302,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Formulaire</translation>
     </message>
     <message>
-        <location line="+23"/>
         <location line="+26"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Transmissions bellow the given value will be capped to this value.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Les transmissions inférieures à cette valeur sont ramenées à cette valeur.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
-    </message>
-    <message>
-        <location line="-23"/>
         <source>Min transmission: </source>
         <translation>Transmission min.&#xa0;: </translation>
     </message>
@@ -3297,8 +3312,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Filtres</translation>
     </message>
     <message>
-        <location line="+23"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Percent of the Nyquist frequency where the Hann&lt;/p&gt;&lt;p&gt;window starts to be applyed to the ramp filter.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <location line="-51"/>
+        <location line="+26"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Transmissions below the given value will be capped to this value.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Les transmissions inférieures à cette valeur sont ramenées à cette valeur.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Percent of the Nyquist frequency where the Hann&lt;/p&gt;&lt;p&gt;window starts to be applied to the ramp filter.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Pourcentage de la fréquence de Nyquist à partir duquel la fenêtre&lt;/p&gt;&lt;p&gt;de Hann est appliquée au filtre rampe.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
@@ -3371,27 +3392,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-282"/>
-        <source>Time remaining: </source>
-        <translation>Temps restant&#xa0;: </translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>hours</source>
-        <translation>heures</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>minutes</source>
-        <translation>minutes</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>seconds</source>
-        <translation>secondes</translation>
-    </message>
-    <message>
-        <location line="+92"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-178"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
@@ -3403,7 +3404,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+15"/>
         <location line="+20"/>
-        <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projection tab.</source>
+        <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
@@ -3455,13 +3456,18 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+0"/>
-        <source>Error while computing reconstruction :
+        <source>Error while computing the reconstruction:
 </source>
         <translation>Erreur lors du calcul de la reconstruction&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+34"/>
+        <source>Attenuation coefficient (%1)</source>
+        <translation>Coefficient d&apos;atténuation (%1)</translation>
+    </message>
+    <message>
+        <location line="+77"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3470,15 +3476,53 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionWorker</name>
     <message>
         <location filename="../../workers/ReconstructionWorker.cpp" line="+26"/>
-        <source>Unknwown error encountered</source>
+        <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
+    </message>
+</context>
+<context>
+    <name>RemainingTime</name>
+    <message>
+        <location filename="../../widgets/RemainingTime.cpp" line="+24"/>
+        <source>%1 hour</source>
+        <translation>%1 heure</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 hours</source>
+        <translation>%1 heures</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 minute</source>
+        <translation>%1 minute</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 second</source>
+        <translation>%1 seconde</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 seconds</source>
+        <translation>%1 secondes</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Time remaining: %1</source>
+        <translation>Temps restant&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>RendererWorker</name>
     <message>
         <location filename="../../workers/RendererWorker.cpp" line="+25"/>
-        <source>Unknwown error encountered</source>
+        <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
 </context>
@@ -3680,17 +3724,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Choisir les fichiers de maillage des composants créés</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Multiple file selected</source>
-        <translation>Plusieurs fichiers sélectionnés</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Do you want to merge selected meshes into a single component ?</source>
-        <translation>Voulez-vous réunir les maillages sélectionnés en un seul composant&#xa0;?</translation>
-    </message>
-    <message>
-        <location line="+13"/>
+        <location line="+18"/>
         <location line="+13"/>
         <source>Select mesh file(s) associated to created subcomponent</source>
         <translation>Choisir les fichiers de maillage du sous-composant créé</translation>
@@ -3701,14 +3735,24 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Choisir les fichiers de maillage du composant existant</translation>
     </message>
     <message>
-        <location line="+16"/>
-        <source>Seleted items will be delete</source>
-        <translation>Les éléments sélectionnés seront supprimés</translation>
+        <location line="-21"/>
+        <source>Multiple files selected</source>
+        <translation>Plusieurs fichiers sélectionnés</translation>
     </message>
     <message>
         <location line="+1"/>
-        <source>Do you want to proceed with deletion ?</source>
-        <translation>Voulez-vous procéder à la suppression&#xa0;?</translation>
+        <source>Do you want to merge the selected meshes into a single component?</source>
+        <translation>Voulez-vous réunir les maillages sélectionnés en un seul composant&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>The selected items will be deleted.</source>
+        <translation>Les éléments sélectionnés seront supprimés.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Do you want to delete them?</source>
+        <translation>Voulez-vous les supprimer&#xa0;?</translation>
     </message>
     <message>
         <location line="+23"/>
@@ -4020,7 +4064,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SourceWidget</name>
     <message>
-        <location filename="../../worldWidget/SourceFields.cpp" line="+75"/>
+        <location filename="../../worldWidget/SourceFields.cpp" line="+84"/>
         <source>Anode angle:</source>
         <translation>Angle de l&apos;anode&#xa0;:</translation>
     </message>
@@ -4090,12 +4134,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> n&apos;est pas valide.</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceKinds.cpp" line="+48"/>
+        <location filename="../../worldWidget/SourceKinds.cpp" line="+50"/>
         <source>%1 (missing)</source>
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+116"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+117"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>
@@ -4207,18 +4251,18 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+28"/>
-        <source>Photon flux in the X ray beam per pixel and counting time</source>
+        <source>Photon flux in the X-ray beam per pixel and counting time</source>
         <translation>Flux de photons du faisceau de rayons X par pixel et par temps de comptage</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <source>Filtered flux:</source>
-        <translation>Flux filtré&#xa0;:</translation>
+        <location line="+35"/>
+        <source>Photon flux in the filtered X-ray beam per pixel and counting time</source>
+        <translation>Flux de photons du faisceau de rayons X filtré par pixel et par temps de comptage</translation>
     </message>
     <message>
-        <location line="+28"/>
-        <source>Photon flux in the filtered X ray beam per pixel and counting time</source>
-        <translation>Flux de photons du faisceau de rayons X filtré par pixel et par temps de comptage</translation>
+        <location line="-28"/>
+        <source>Filtered flux:</source>
+        <translation>Flux filtré&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -4392,8 +4436,8 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+31"/>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;%1 version &lt;span style=&quot; font-weight:600;&quot;&gt;%2.%3.%4&lt;/span&gt; is available&lt;/p&gt;&lt;p&gt;Do you want to upgrade from current version &lt;span style=&quot; font-weight:600;&quot;&gt;%5.%6.%7&lt;/span&gt; ?&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;%1 version &lt;span style=&quot; font-weight:600;&quot;&gt;%2.%3.%4&lt;/span&gt; est disponible&lt;/p&gt;&lt;p&gt;Voulez-vous mettre à jour la version actuelle &lt;span style=&quot; font-weight:600;&quot;&gt;%5.%6.%7&lt;/span&gt;&#xa0;?&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;%1 version &lt;span style=&quot; font-weight:600;&quot;&gt;%2.%3.%4&lt;/span&gt; is available&lt;/p&gt;&lt;p&gt;Do you want to upgrade from current version &lt;span style=&quot; font-weight:600;&quot;&gt;%5.%6.%7&lt;/span&gt;?&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La version &lt;span style=&quot; font-weight:600;&quot;&gt;%2.%3.%4&lt;/span&gt; de %1 est disponible&lt;/p&gt;&lt;p&gt;Voulez-vous mettre à jour la version actuelle &lt;span style=&quot; font-weight:600;&quot;&gt;%5.%6.%7&lt;/span&gt;&#xa0;?&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <location line="+23"/>
@@ -4426,8 +4470,8 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+8"/>
-        <source>No file to send !</source>
-        <translation>Aucun fichier à envoyer&#xa0;!</translation>
+        <source>No file to send.</source>
+        <translation>Aucun fichier à envoyer.</translation>
     </message>
     <message>
         <location line="+34"/>
@@ -4463,7 +4507,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+165"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+166"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
@@ -4543,8 +4587,8 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location line="+62"/>
         <location line="+148"/>
         <location line="+29"/>
-        <source>Select view 3d display color for subcomponent</source>
-        <translation>Choisir la couleur d&apos;affichage dans la vue 3D</translation>
+        <source>Select a background color of the 3D view</source>
+        <translation>Choisir une couleur d&apos;arrière-plan de la vue 3D</translation>
     </message>
     <message>
         <location line="-510"/>
@@ -4667,13 +4711,13 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="-5"/>
-        <source>Line width should be strictly positive !</source>
-        <translation>L&apos;épaisseur des lignes doit être strictement positive&#xa0;!</translation>
+        <source>Line width should be strictly positive.</source>
+        <translation>L&apos;épaisseur des lignes doit être strictement positive.</translation>
     </message>
     <message>
         <location line="+5"/>
-        <source>Point size should be strictly positive !</source>
-        <translation>La taille des points doit être strictement positive&#xa0;!</translation>
+        <source>Point size should be strictly positive.</source>
+        <translation>La taille des points doit être strictement positive.</translation>
     </message>
 </context>
 <context>

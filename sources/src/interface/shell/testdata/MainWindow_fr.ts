@@ -113,7 +113,7 @@
         <translation>Erreur : </translation>
     </message>
     <message>
-        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mouse allows to handle movements of the view or to move the selected objects when holding the Shift key:&lt;ul&gt;&lt;li&gt;Left button for rotations&lt;/li&gt;&lt;li&gt;Middle button for translations&lt;/li&gt;&lt;li&gt;Scroll or left button to zoom or rescale the selected objects&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mouse allows to handle movements of the view or to move the selected objects when holding the Shift key:&lt;ul&gt;&lt;li&gt;Left button for rotations&lt;/li&gt;&lt;li&gt;Middle button for translations&lt;/li&gt;&lt;li&gt;Scroll or right button to zoom or rescale the selected objects&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés avec la touche Maj.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>

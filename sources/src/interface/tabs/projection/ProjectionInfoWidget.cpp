@@ -18,6 +18,7 @@
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/image/HistogramWidget.h"
+#include "interface/widgets/RemainingTime.h"
 #include "renderer/RenderNames.h"
 #include "runs/ScatterMerge.h"
 #include "world/ResultFiles.h"
@@ -59,22 +60,6 @@ int projectionIndexAt(double degrees, double startingAngle, double angleRange, i
   if (std::isnan(position) || position < 0.0) return 0;
   if (position >= last) return last;
   return static_cast<int>(std::floor(position));
-}
-
-QString remainingTimeText(int seconds) {
-  if (seconds <= 0) return QString();
-  int s = seconds;
-  QString text = ProjectionInfoWidget::tr("Time remaining: ");
-  const bool withHours = s > 3600;
-  if (withHours) {
-    text += QString::number(s / 3600) + " " + ProjectionInfoWidget::tr("hours") + " ";
-    s %= 3600;
-  }
-  if (s > 60 || withHours) {
-    text += QString("%1").arg(s / 60, 2, 10, QChar(' ')) + " " + ProjectionInfoWidget::tr("minutes") + " ";
-    s %= 60;
-  }
-  return text + QString("%1").arg(double(s), 4, 'f', 1, QChar(' ')) + " " + ProjectionInfoWidget::tr("seconds");
 }
 
 ProjectionInfoWidget::ProjectionInfoWidget(QWidget* parent)
@@ -302,7 +287,8 @@ void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int
   if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
   if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
   ui_->simulationProgressionBar->setValue(percent);
-  ui_->simulationProgressionLabel->setText(stepName + "\n" + remainingTimeText(secondsRemaining));
+  ui_->simulationProgressionLabel->setText(stepName + "\n" +
+                                           (secondsRemaining > 0 ? remainingTimeText(secondsRemaining, 0) : QString()));
 }
 
 void ProjectionInfoWidget::showSimulationProgress(QString stepName, double progress, double timeRemaining) {

@@ -33,10 +33,6 @@ class ProjectionInfoForm;
 // scan of no range, gives the nearest end).
 int projectionIndexAt(double degrees, double startingAngle, double angleRange, int n);
 
-// "Time remaining: " with hours, minutes and seconds as the progress label
-// writes it; empty for 0 or less.
-QString remainingTimeText(int seconds);
-
 class ProjectionInfoWidget : public QWidget {
   Q_OBJECT
 

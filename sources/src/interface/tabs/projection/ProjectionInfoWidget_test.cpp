@@ -57,12 +57,12 @@ TEST_F(ProjectionInfoWidgetTest, ProgressShowsTheRunningPageWithTheTimeLeft) {
   const Case cases[] = {
       {0, ""},
       {-1, ""},
-      {59.9, "Time remaining: 59.0 seconds"},
-      {60, "Time remaining: 60.0 seconds"},
-      {61, "Time remaining:  1 minutes  1.0 seconds"},
-      {3600, "Time remaining: 60 minutes  0.0 seconds"},
-      {3601, "Time remaining: 1 hours  0 minutes  1.0 seconds"},
-      {1e12, "Time remaining: 596523 hours 14 minutes  7.0 seconds"},
+      {59.9, "Time remaining: 59 seconds"},
+      {60, "Time remaining: 60 seconds"},
+      {61, "Time remaining: 1 minute 1 second"},
+      {3600, "Time remaining: 60 minutes 0 seconds"},
+      {3601, "Time remaining: 1 hour 0 minutes 1 second"},
+      {1e12, "Time remaining: 596523 hours 14 minutes 7 seconds"},
   };
   auto* label = child<QLabel>("simulationProgressionLabel");
   for (const Case& c : cases) {

@@ -359,7 +359,7 @@ void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
   if (drawPhotons && fullTomography) {
     dialogs::warning(
         nullptr, tr("MCS error"),
-        tr("Drawing photons trajectories in 3D view can't be done while running a full tomography simulation."));
+        tr("Photon trajectories can't be drawn in the 3D view while running a full tomography simulation."));
     return;
   }
   if (monteCarloWorker_ || mergeWorker_) {

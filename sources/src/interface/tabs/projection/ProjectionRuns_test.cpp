@@ -521,7 +521,7 @@ TEST_F(ProjectionRunTest, MonteCarloRequestsThatAreRefused) {
   EXPECT_EQ(processing->count(), 0);
   ASSERT_EQ(dialogs.asked().size(), 1u);
   EXPECT_EQ(dialogs.asked()[0].text,
-            "Drawing photons trajectories in 3D view can't be done while running a full tomography simulation.");
+            "Photon trajectories can't be drawn in the 3D view while running a full tomography simulation.");
 
   // A request while the merge of a full run works only logs.
   world.scatterSimulationEnabled = true;

@@ -346,7 +346,7 @@ void ProjectionWidget::onPreviewError(const QString& message) {
   dropImageRequests();
   radioViewer_->setMessage(tr("Error while computing preview image, please check the log file."));
   KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
-  dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview :\n") + message);
+  dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview:\n") + message);
   endRenderer();
 }
 

@@ -333,7 +333,7 @@ TEST_F(ProjectionTabTest, FailedPreviewSaysSoInTheViewerTheLogAndABox) {
   EXPECT_EQ(tab->viewer()->message(), "Error while computing preview image, please check the log file.");
   EXPECT_TRUE(log.contains("Error while computing the preview : "));
   ASSERT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while computing the preview :\n"));
+  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while computing the preview:\n"));
 }
 
 TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {

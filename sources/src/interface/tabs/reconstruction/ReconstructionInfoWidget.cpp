@@ -93,9 +93,9 @@ void ReconstructionInfoWidget::updateStartButtons() {
     ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
   } else {
     ui_->startSliceReconstructionButton->setToolTip(
-        tr("You should run a simulation in the Projection tab to run a slice reconstruction."));
+        tr("You should run a simulation in the Projections tab to run a slice reconstruction."));
     ui_->startVolumeReconstructionButton->setToolTip(
-        tr("You should run a simulation in the Projection tab to run a volume reconstruction."));
+        tr("You should run a simulation in the Projections tab to run a volume reconstruction."));
   }
 }
 

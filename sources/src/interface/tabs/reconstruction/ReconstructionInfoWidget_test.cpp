@@ -108,9 +108,9 @@ TEST_F(ReconstructionInfoWidgetTest, WithoutProjectionFilesTheButtonsSayWhyTheyA
   EXPECT_FALSE(button("startSliceReconstructionButton")->isEnabled());
   EXPECT_FALSE(button("startVolumeReconstructionButton")->isEnabled());
   EXPECT_EQ(button("startSliceReconstructionButton")->toolTip(),
-            "You should run a simulation in the Projection tab to run a slice reconstruction.");
+            "You should run a simulation in the Projections tab to run a slice reconstruction.");
   EXPECT_EQ(button("startVolumeReconstructionButton")->toolTip(),
-            "You should run a simulation in the Projection tab to run a volume reconstruction.");
+            "You should run a simulation in the Projections tab to run a volume reconstruction.");
   // A run in progress keeps its stop page.
   button("startVolumeReconstructionButton")->setEnabled(true);
   button("startVolumeReconstructionButton")->click();

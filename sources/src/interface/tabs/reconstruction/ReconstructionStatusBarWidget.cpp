@@ -90,7 +90,9 @@ void ReconstructionStatusBarWidget::onSliderMoved(int value) {
 }
 
 void ReconstructionStatusBarWidget::setPixelValue(int xid, int yid, float value) {
-  pixelreadout::showPixel(ui_->coordinatesTable, ui_->valueLineEdit, xid, yid, QString::number(value, 'g', 5));
+  // Reconstructed values are linear attenuation coefficients.
+  pixelreadout::showPixel(ui_->coordinatesTable, ui_->valueLineEdit, xid, yid,
+                          QString::number(value, 'g', 5) + " " + kReconstructedUnit);
 }
 
 void ReconstructionStatusBarWidget::setPixelPosition(int xid, int yid, float posX, float posY, float value) {

@@ -13,6 +13,9 @@ namespace Ui {
 class ReconstructionStatusBarForm;
 }
 
+// The unit of the reconstructed values: linear attenuation coefficients, per metre.
+inline const QString kReconstructedUnit = QStringLiteral("1/m");
+
 class ReconstructionStatusBarWidget : public QWidget {
   Q_OBJECT
 
@@ -31,6 +34,7 @@ public:
   void selectVolumeSlice(int sliceId);
 
 public slots:
+  // The value with its unit (kReconstructedUnit).
   void setPixelValue(int xid, int yid, float value);
   void setPixelPosition(int xid, int yid, float posX, float posY, float value);
   void clearPixelData();

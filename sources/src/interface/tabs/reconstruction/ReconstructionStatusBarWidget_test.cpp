@@ -106,15 +106,15 @@ TEST_F(ReconstructionStatusBarTest, SliceControlsFollowEachOther) {
   EXPECT_EQ(slider()->maximum(), 0);
 }
 
-TEST_F(ReconstructionStatusBarTest, ReadOutShowsTheNumberAlone) {
+TEST_F(ReconstructionStatusBarTest, ReadOutShowsTheValueWithItsUnit) {
   bar.setPixelPosition(3, 4, 0.0005f, 0.002f, 0.000123456f);
   auto* table = child<QTableWidget>("coordinatesTable");
   EXPECT_EQ(table->verticalHeaderItem(1)->text(), "Millimeters");
   EXPECT_EQ(table->item(1, 0)->text(), "0.50");
   EXPECT_EQ(table->item(1, 1)->text(), "2.00");
-  EXPECT_EQ(child<QLineEdit>("valueLineEdit")->text(), "0.00012346");
+  EXPECT_EQ(child<QLineEdit>("valueLineEdit")->text(), "0.00012346 1/m");
   bar.setPixelValue(3, 4, 1234.5678f);
-  EXPECT_EQ(child<QLineEdit>("valueLineEdit")->text(), "1234.6");
+  EXPECT_EQ(child<QLineEdit>("valueLineEdit")->text(), "1234.6 1/m");
   EXPECT_EQ(table->item(1, 0)->text(), "");
 }
 

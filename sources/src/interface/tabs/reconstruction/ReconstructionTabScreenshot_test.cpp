@@ -10,6 +10,7 @@
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/image/ImageViewer.h"
+#include "interface/viewers/image/SaturationColorMap.h"
 
 namespace {
 
@@ -35,7 +36,12 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   // Wait for the histogram of the shown slice to reach the panel.
   QTest::qWait(500);
   EXPECT_FALSE(kvr::test::isUniform(viewer->grab().toImage()));
-  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab", {"Volume", "Slice id:", "Single slice reconstruction"}));
+  // The pointer over the sphere's centre: the read-out gives the value with its unit.
+  const int centre = world.volumeSize_x / 2;
+  emit viewer->pixelData(2, centre, centre, viewer->colorMap->data()->cell(centre, centre), 0.0f, 0.0f);
+  EXPECT_EQ(viewer->colorScale->axis()->label(), "Attenuation coefficient (1/m)");
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab",
+                                        {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
 }
 
 // The progress page, held on screen by a start that waits for a running

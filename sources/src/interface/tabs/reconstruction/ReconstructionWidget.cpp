@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "interface/bus/WorldAccessor.h"
@@ -24,6 +25,7 @@
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/image/SaturationColorMap.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/RemainingTime.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "interface/workers/WorkerThread.h"
 #include "ui_ReconstructionForm.h"
@@ -55,23 +57,9 @@ bool present(const fs::path& path) {
 }  // namespace
 
 QString reconstructionProgressText(float remaining, const QString& step) {
-  QString text = step + "\n";
+  const QString text = step + "\n";
   if (!(remaining >= 0.0f) || !std::isfinite(remaining)) return text;
-  double left = remaining;
-  text += ReconstructionWidget::tr("Time remaining: ");
-  const bool withHours = left > 3600.0;
-  if (withHours) {
-    const double hours = std::trunc(left / 3600.0);
-    text += QString::number(static_cast<long long>(hours)) + " " + ReconstructionWidget::tr("hours") + " ";
-    left -= hours * 3600.0;
-  }
-  if (left > 60.0 || withHours) {
-    const double minutes = std::trunc(left / 60.0);
-    text += QString("%1").arg(static_cast<int>(minutes), 2, 10, QChar(' ')) + " " + ReconstructionWidget::tr("minutes") +
-            " ";
-    left -= minutes * 60.0;
-  }
-  return text + QString("%1").arg(left, 4, 'f', 1, QChar(' ')) + " " + ReconstructionWidget::tr("seconds");
+  return text + remainingTimeText(remaining, 1);
 }
 
 ReconstructionWidget::ReconstructionWidget(QWidget* parent)
@@ -202,7 +190,7 @@ QString ReconstructionWidget::checkInputs() {
     // images with the wrong angles.
     if (images.projections.size() != size_t(std::max(w.n, 0)))
       return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
-                "Please run the simulation again in the Projection tab.")
+                "Please run the simulation again in the Projections tab.")
           .arg(images.projections.size())
           .arg(w.n);
   } catch (const runs::ReconstructionSetupError& e) {
@@ -222,13 +210,13 @@ QString ReconstructionWidget::checkInputs() {
                   "images.");
       case Reason::NoProjections:
         return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
-                  "Please run the simulation again in the Projection tab.")
+                  "Please run the simulation again in the Projections tab.")
             .arg(0)
             .arg(w.n);
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << e.what();
-    return tr("Failed to set up the reconstruction:\n") + QString::fromStdString(e.what());
+    return tr("Failed to set up the reconstruction:\n") + QString::fromStdString(kvr::messageForUser(e.what()));
   }
   const auto positive = [](float v) { return v > 0.0f && std::isfinite(v); };
   if (w.volumeSize_x < 1 || w.volumeSize_y < 1 || w.volumeSize_z < 1 || !positive(w.voxelSize_x) ||
@@ -314,7 +302,7 @@ void ReconstructionWidget::onReconstructionError(const QString& message) {
   QPointer<ReconstructionWorker> ended = worker;
   worker = nullptr;
   KVR_LOG(error) << "Error while computing reconstruction : " << message.toStdString();
-  dialogs::warning(this, tr("Reconstruction error"), tr("Error while computing reconstruction :\n") + message,
+  dialogs::warning(this, tr("Reconstruction error"), tr("Error while computing the reconstruction:\n") + message,
                    QMessageBox::Ok);
   try {
     updateResultList("");
@@ -340,8 +328,15 @@ void ReconstructionWidget::showPage(int index) {
 }
 
 void ReconstructionWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) setWindowTitle(QCoreApplication::translate("ReconstructionForm", "Form"));
+  if (event->type() == QEvent::LanguageChange) {
+    setWindowTitle(QCoreApplication::translate("ReconstructionForm", "Form"));
+    labelColourScale();
+  }
   QWidget::changeEvent(event);
+}
+
+void ReconstructionWidget::labelColourScale() {
+  if (sliceViewer) sliceViewer->colorScale->axis()->setLabel(tr("Attenuation coefficient (%1)").arg(kReconstructedUnit));
 }
 
 // ---------------------------------------------------------------------------
@@ -413,7 +408,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
   displayedImage->pixelSizeX = world->voxelSize_x;
   displayedImage->pixelSizeY = world->voxelSize_y;
   sliceViewer->setImage(displayedImage, false);
-  sliceViewer->colorScale->axis()->setLabel(QString());
+  labelColourScale();
   sliceViewer->plot->replot(QCustomPlot::rpRefreshHint);
 }
 

@@ -89,6 +89,8 @@ protected:
 
 private:
   void connectParts();
+  // The colour scale names the values and their unit (kReconstructedUnit).
+  void labelColourScale();
   void onRunRequest(int sliceId);
   void endWait();
   void launch(int sliceId);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QSemaphore>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStackedWidget>
@@ -39,10 +40,11 @@ TEST(ReconstructionProgressText, RemainingTimeInHoursMinutesAndSeconds) {
     const char* expected;
   } cases[] = {
       {59.9f, "Step\nTime remaining: 59.9 seconds"},
-      {61.0f, "Step\nTime remaining:  1 minutes  1.0 seconds"},
-      {3600.0f, "Step\nTime remaining: 60 minutes  0.0 seconds"},
-      {3725.5f, "Step\nTime remaining: 1 hours  2 minutes  5.5 seconds"},
-      {0.0f, "Step\nTime remaining:  0.0 seconds"},
+      {61.0f, "Step\nTime remaining: 1 minute 1.0 seconds"},
+      {3600.0f, "Step\nTime remaining: 60 minutes 0.0 seconds"},
+      {3725.5f, "Step\nTime remaining: 1 hour 2 minutes 5.5 seconds"},
+      {0.4f, "Step\nTime remaining: 0.4 seconds"},
+      {0.0f, "Step\nTime remaining: 0.0 seconds"},
       {-1.0f, "Step\n"},
       {std::numeric_limits<float>::quiet_NaN(), "Step\n"},
   };
@@ -104,7 +106,7 @@ protected:
 TEST_F(ReconstructionTab, ProgressBarTakesTheWholePercentAndTheLabelTheStep) {
   tab->onReconstructionProgress(0.999f, 61.0f, "Backprojection CPU");
   EXPECT_EQ(part<QProgressBar>("reconstructionProgressBar")->value(), 99);
-  EXPECT_EQ(progressLabel(), "Backprojection CPU\nTime remaining:  1 minutes  1.0 seconds");
+  EXPECT_EQ(progressLabel(), "Backprojection CPU\nTime remaining: 1 minute 1.0 seconds");
   tab->onReconstructionProgress(0.0f, -1.0f, "Preprocessing radiographs");
   EXPECT_EQ(part<QProgressBar>("reconstructionProgressBar")->value(), 0);
   EXPECT_EQ(progressLabel(), "Preprocessing radiographs\n");
@@ -323,13 +325,13 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
        "No dark images found. Please check in general settings that you simulated more than zero dark images."},
       {"a projection missing", [&] { fs::remove(images / "proj_0003.tif"); },
        "15 projection images were found in the projections folder, but the set-up has 16 projections. Please run "
-       "the simulation again in the Projection tab."},
+       "the simulation again in the Projections tab."},
       {"no projection",
        [&] {
          for (int i = 0; i < 16; ++i) fs::remove(images / QString("proj_%1.tif").arg(i, 4, 10, QChar('0')).toStdString());
        },
        "0 projection images were found in the projections folder, but the set-up has 16 projections. Please run "
-       "the simulation again in the Projection tab."},
+       "the simulation again in the Projections tab."},
       {"no projections folder", [&] { fs::remove_all(images); },
        "Projections not found, please process projections before use"},
       {"voxel size zero", [&] { world.voxelSize_y = 0.0f; },
@@ -385,7 +387,7 @@ TEST_F(ReconstructionTab, FailedRunIsReportedAndEndsTheRun) {
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(finished->count(), 2);
   ASSERT_EQ(fake.asked().size(), 1u);
-  EXPECT_TRUE(fake.asked()[0].text.startsWith("Error while computing reconstruction :\n")) << fake.asked()[0].text.toStdString();
+  EXPECT_TRUE(fake.asked()[0].text.startsWith("Error while computing the reconstruction:\n")) << fake.asked()[0].text.toStdString();
   EXPECT_TRUE(fake.asked()[0].text.contains("proj_0000.tif")) << fake.asked()[0].text.toStdString();
   EXPECT_TRUE(log.contains("Error while computing reconstruction : "));
   EXPECT_EQ(panelPage(), 0);
@@ -431,6 +433,12 @@ TEST_F(ReconstructionTab, VolumeSliceIsReadWithTheVoxelSizeAsPixelSize) {
   const float* pixels = static_cast<const MemoryImage&>(*image).rowPtr<float>(0);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(pixels[i], 3.0f) << i;
   EXPECT_EQ(page(), 2);
+
+  // The values are attenuation coefficients: the colour scale and the pixel
+  // read-out say so with their unit.
+  EXPECT_EQ(viewer()->colorScale->axis()->label(), "Attenuation coefficient (1/m)");
+  emit viewer()->pixelData(2, 1, 2, 3.0f, 1e-5f, 0.0f);
+  EXPECT_EQ(part<QLineEdit>("valueLineEdit")->text(), "3 1/m");
 }
 
 // A result listed from its ".tif" alone cannot be read: one failure, one log

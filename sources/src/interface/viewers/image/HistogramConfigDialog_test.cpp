@@ -35,7 +35,7 @@ TEST(HistogramConfigDialog, BuildsItsFormWithTheGivenSettings) {
   EXPECT_EQ(field(dialog, "highEdgeLineEdit")->text(), "4096.5");
   EXPECT_TRUE(field(dialog, "lowEdgeLineEdit")->isEnabled());
   EXPECT_FALSE(autoEdges(dialog)->isChecked());
-  EXPECT_EQ(autoEdges(dialog)->text(), "Automatic histogram edges cofiguration");
+  EXPECT_EQ(autoEdges(dialog)->text(), "Automatic histogram edges configuration");
 
   const auto* validator = qobject_cast<const QIntValidator*>(field(dialog, "nbBinsLineEdit")->validator());
   ASSERT_NE(validator, nullptr);

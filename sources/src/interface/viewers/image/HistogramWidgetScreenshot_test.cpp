@@ -40,7 +40,7 @@ TEST_F(HistogramWidgetScreenshot, SettingsDialogWithTypedEdges) {
   EXPECT_EQ(dialog.windowTitle(), "Histogram settings");
   EXPECT_TRUE(kvr::test::takeScreenshot(
       dialog, "histogram_config_dialog",
-      {"Nb bins", "256", "Automatic histogram edges cofiguration", "Low edge", "250",
+      {"Nb bins", "256", "Automatic histogram edges configuration", "Low edge", "250",
        "High edge", "3750", "OK", "Cancel"}));
 }
 

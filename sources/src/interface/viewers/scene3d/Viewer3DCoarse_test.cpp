@@ -11,6 +11,8 @@
 #include <vtkSphereSource.h>
 #include <vtkWeakPointer.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QThreadPool>
 
 #include <glm/mat4x4.hpp>
@@ -208,6 +210,36 @@ TEST_F(Viewer3DCoarse, ProgramRedrawsFollowTheTimeOfTheLastFrameInFull) {
     EXPECT_EQ(noteShown(), c.coarse);
     EXPECT_EQ(viewer->toolTip().isEmpty(), !c.coarse);
   }
+}
+
+// What the note promises: a double-click on the view draws the meshes in full
+// once, though the first of its clicks starts an interaction that hides the note.
+TEST_F(Viewer3DCoarse, ADoubleClickOnTheSimplifiedViewDrawsTheMeshesInFullOnce) {
+  timeFramesAt(1000.0);
+  const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+  addAndShow(dense);
+  ASSERT_TRUE(standInMade());
+  programRedraw();
+  ASSERT_TRUE(noteShown());
+  ASSERT_FALSE(viewer->lastFrameWasFull());
+
+  // The events a real double-click delivers to the widget.
+  const QPoint at(200, 150);
+  const auto click = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, viewer->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewer.get(), &event);
+  };
+  click(QEvent::MouseButtonPress, Qt::LeftButton);
+  click(QEvent::MouseButtonRelease, Qt::NoButton);
+  click(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  click(QEvent::MouseButtonRelease, Qt::NoButton);
+  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }, 5000))
+      << "the double-click drew no frame in full";
+  EXPECT_DOUBLE_EQ(viewer->lastFrameMs(), 1000.0);
+  kvr::test::settle(Viewer3D_V2::kFineDelayMs + 100);
+  programRedraw();
+  EXPECT_FALSE(viewer->lastFrameWasFull()) << "once only: a slow frame in full leaves the view simplified";
+  EXPECT_TRUE(noteShown());
 }
 
 TEST_F(Viewer3DCoarse, AFullFrameFoundSlowMakesTheFollowingRedrawsCoarse) {

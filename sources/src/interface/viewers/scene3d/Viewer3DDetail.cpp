@@ -125,9 +125,10 @@ double Viewer3D_V2::expectedFullFrameMs() const {
   return -1.0;
 }
 
-bool Viewer3D_V2::wantsCoarse() const {
-  if (interacting_) return true;
-  if (fullDetailOnce_) return false;
+bool Viewer3D_V2::wantsCoarse() const { return interacting_ || coarseAtRest(); }
+
+bool Viewer3D_V2::coarseAtRest() const {
+  if (!drawsLargeMesh() || fullDetailOnce_) return false;
   const double expected = expectedFullFrameMs();
   return !(expected >= 0.0 && expected <= kFrameBudgetMs);
 }
@@ -174,9 +175,11 @@ void Viewer3D_V2::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) translateSimplifiedNote();
 }
 
+// The first click of the double-click has started an interaction, which
+// hides the note: the question is whether the view at rest draws stand-ins.
 void Viewer3D_V2::mouseDoubleClickEvent(QMouseEvent* event) {
   QVTKOpenGLNativeWidget::mouseDoubleClickEvent(event);
-  if (noteShown_) drawFullDetailOnce();
+  if (coarseAtRest()) drawFullDetailOnce();
 }
 
 // Every render of the window is timed, those the widget's paint starts too;

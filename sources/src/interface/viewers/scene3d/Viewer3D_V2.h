@@ -247,6 +247,8 @@ private:
   // and the frame times say; shows the note with the stand-ins at rest.
   void chooseDetail();
   bool wantsCoarse() const;
+  // Whether the view, once at rest, draws the stand-ins: what the note says.
+  bool coarseAtRest() const;
   void buildSimplifiedNote();
   void translateSimplifiedNote();
   void onFrameStarted();

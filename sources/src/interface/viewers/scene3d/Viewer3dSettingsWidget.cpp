@@ -95,12 +95,12 @@ void Viewer3dSettingsWidget::pickColor(Edge edge) {
 void Viewer3dSettingsWidget::onOk() {
   *lineWidth_ = ui_->lineWidthLineEdit->text().toDouble();
   if (!isPositive(*lineWidth_)) {
-    dialogs::critical(this, tr("Error"), tr("Line width should be strictly positive !"));
+    dialogs::critical(this, tr("Error"), tr("Line width should be strictly positive."));
     return;
   }
   *pointSize_ = ui_->pointSizeLineEdit->text().toDouble();
   if (!isPositive(*pointSize_)) {
-    dialogs::critical(this, tr("Error"), tr("Point size should be strictly positive !"));
+    dialogs::critical(this, tr("Error"), tr("Point size should be strictly positive."));
     return;
   }
   accept();

@@ -78,7 +78,7 @@ TEST_F(SettingsDialog, FormWithTheHostsValues) {
   }
   EXPECT_EQ(button("topColorButton")->styleSheet(), "QPushButton{ background-color: rgb(10, 20, 30); }");
   EXPECT_EQ(button("bottomColorButton")->styleSheet(), "QPushButton{ background-color: rgb(200, 210, 220); }");
-  EXPECT_EQ(button("topColorButton")->toolTip(), "Select view 3d display color for subcomponent");
+  EXPECT_EQ(button("topColorButton")->toolTip(), "Select a background color of the 3D view");
 
   auto* grid = dialog.findChild<QGridLayout*>("gridLayout");
   ASSERT_NE(grid, nullptr);
@@ -157,12 +157,12 @@ TEST_F(SettingsDialog, OkRefusesWhatIsNotAFinitePositiveNumberAndStaysOpen) {
     const char* pointSize;
     const char* message;
   } cases[] = {
-      {"0", "4", "Line width should be strictly positive !"},
-      {"", "4", "Line width should be strictly positive !"},
+      {"0", "4", "Line width should be strictly positive."},
+      {"", "4", "Line width should be strictly positive."},
       // Put in without the validator, as a program or a paste might.
-      {"nan", "4", "Line width should be strictly positive !"},
-      {"2.5", "0", "Point size should be strictly positive !"},
-      {"2.5", "inf", "Point size should be strictly positive !"},
+      {"nan", "4", "Line width should be strictly positive."},
+      {"2.5", "0", "Point size should be strictly positive."},
+      {"2.5", "inf", "Point size should be strictly positive."},
   };
   for (const auto& c : cases) {
     fake.answerMessageBox(QMessageBox::Ok, "Error");
@@ -290,7 +290,7 @@ TEST_F(SettingsDialog, EnterInAFieldIsOk) {
   field("lineWidthLineEdit")->setText("0");
   QTest::keyClick(field("lineWidthLineEdit"), Qt::Key_Return);
   ASSERT_EQ(fake.asked().size(), 1u);
-  EXPECT_EQ(fake.asked()[0].text, "Line width should be strictly positive !");
+  EXPECT_EQ(fake.asked()[0].text, "Line width should be strictly positive.");
 
   field("lineWidthLineEdit")->setText("3");
   QTest::keyClick(field("pointSizeLineEdit"), Qt::Key_Enter);
