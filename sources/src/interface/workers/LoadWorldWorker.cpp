@@ -57,6 +57,8 @@ std::optional<World> LoadWorldWorker::readWorld() {
   const QString path = projectFile.absoluteFilePath();
   const std::string pathText = path.toUtf8().toStdString();
   KVR_LOG(info) << "LoadSaveFromFile " << pathText;
+  const std::string special = kvr::notARegularFile(pathText);
+  if (!special.empty()) KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": it " + special);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
   if (file.size() == 0) {
