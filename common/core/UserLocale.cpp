@@ -11,6 +11,8 @@
 #include <iostream>
 #include <locale>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kvr {
 
@@ -21,8 +23,8 @@ struct Category {
   const char* variable;
 };
 
-// Every category of the C library: Qt sets them all at once, and one that
-// fails leaves the whole locale at "C" there while the C++ library throws.
+// Every category of the C library: one that names a missing locale is enough
+// for the C++ library to refuse the whole environment.
 const Category kCategories[] = {
     {LC_CTYPE_MASK, "LC_CTYPE"},       {LC_NUMERIC_MASK, "LC_NUMERIC"},
     {LC_TIME_MASK, "LC_TIME"},         {LC_COLLATE_MASK, "LC_COLLATE"},
@@ -51,6 +53,19 @@ bool isInstalled(int mask, const char* name) {
   return true;
 }
 
+// The variables naming missing locales, with their values, each set to "C"
+// (a variable replaced may govern the categories checked after it).
+std::vector<std::pair<std::string, std::string>> replaceMissingLocales() {
+  std::vector<std::pair<std::string, std::string>> replaced;
+  for (const Category& category : kCategories) {
+    const char* variable = governing(category);
+    if (!variable || isInstalled(category.mask, valueOf(variable))) continue;
+    replaced.emplace_back(variable, valueOf(variable));
+    ::setenv(variable, "C", 1);
+  }
+  return replaced;
+}
+
 void install(const std::locale& locale) {
   std::locale::global(locale);
   boost::filesystem::path::imbue(locale);
@@ -60,32 +75,37 @@ void install(const std::locale& locale) {
 }  // namespace
 
 std::string fallBackFromMissingLocales() {
-  std::string replaced;
-  for (const Category& category : kCategories) {
-    const char* variable = governing(category);
-    if (!variable) continue;
-    const std::string value = valueOf(variable);
-    if (isInstalled(category.mask, value.c_str())) continue;
-    replaced += (replaced.empty() ? "" : ", ") + std::string(variable) + "=" + value;
-    ::setenv(variable, "C", 1);
+  static std::mutex mutex;
+  static bool done = false;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (done) return std::string();
+  done = true;
+  const auto replaced = replaceMissingLocales();
+  if (replaced.empty()) return std::string();
+  // Made now, in the classic locale, it is never made again from the environment.
+  boost::filesystem::path::codecvt();
+  std::string named;
+  for (const auto& [variable, value] : replaced) {
+    ::setenv(variable.c_str(), value.c_str(), 1);
+    named += (named.empty() ? "" : ", ") + variable + "=" + value;
   }
-  if (replaced.empty()) return replaced;
-  return "Locale not installed on this machine, the classic locale \"C\" is used in its place: " + replaced;
+  return "Locale not installed on this machine, the classic locale \"C\" is used in its place: " + named;
+}
+
+void applyUserLocale() {
+  const std::string fallback = fallBackFromMissingLocales();
+  if (!fallback.empty()) KVR_LOG(warning) << fallback;
+  try {
+    install(boost::locale::generator()(""));
+  } catch (const std::exception& e) {
+    KVR_LOG(warning) << "The user's locale cannot be used (" << e.what() << "): the classic locale \"C\" is used";
+    install(std::locale::classic());
+  }
 }
 
 void installUserLocale() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    const std::string fallback = fallBackFromMissingLocales();
-    if (!fallback.empty()) KVR_LOG(warning) << fallback;
-    try {
-      install(boost::locale::generator()(""));
-    } catch (const std::exception& e) {
-      KVR_LOG(warning) << "The user's locale cannot be used (" << e.what() << "): the classic locale \"C\" is used";
-      ::setenv("LC_ALL", "C", 1);
-      install(std::locale::classic());
-    }
-  });
+  std::call_once(once, applyUserLocale);
 }
 
 }  // namespace kvr

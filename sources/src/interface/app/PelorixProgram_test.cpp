@@ -3,6 +3,7 @@
 // not keep it from opening a project.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -78,20 +79,26 @@ TEST(PelorixProgram, StartsUnderLocalesTheMachineLacks) {
   environment.insert("LC_NUMERIC", "zz_ZZ.UTF-8");
   QProcess program;
   program.setProcessEnvironment(environment);
-  program.setProcessChannelMode(QProcess::MergedChannels);
-  program.start(PELORIX_PROGRAM, {"--console", "--projectFilePath", QString::fromStdString((project / "p.vexa").string())});
-  QString output;
+  program.start(PELORIX_PROGRAM, {"--projectFilePath", QString::fromStdString((project / "p.vexa").string())});
+  // The log file is written line by line; the console copy is buffered.
+  const QDir logs(home.path() + "/.local/share/Kelvara/Pelorix/logs");
+  QString log;
   const bool opening = QTest::qWaitFor(
-      [&] {
-        output += QString::fromLocal8Bit(program.readAll());
-        return output.contains("LoadSaveFromFile") || program.state() == QProcess::NotRunning;
-      },
-      60000) && program.state() == QProcess::Running;
+                           [&] {
+                             log.clear();
+                             for (const QString& name : logs.entryList({"*.log"}, QDir::Files)) {
+                               QFile file(logs.filePath(name));
+                               if (file.open(QIODevice::ReadOnly)) log += QString::fromUtf8(file.readAll());
+                             }
+                             return log.contains("LoadSaveFromFile") || program.state() == QProcess::NotRunning;
+                           },
+                           60000) &&
+                       program.state() == QProcess::Running;
   program.kill();
   program.waitForFinished();
-  EXPECT_TRUE(opening) << "exit status " << program.exitCode() << "\n" << output.toStdString();
-  EXPECT_EQ(output.count("Locale not installed on this machine"), 1) << output.toStdString();
-  EXPECT_TRUE(output.contains("LANG=xx_YY.UTF-8, LC_NUMERIC=zz_ZZ.UTF-8")) << output.toStdString();
+  EXPECT_TRUE(opening) << "exit status " << program.exitCode() << "\n" << log.toStdString();
+  EXPECT_EQ(log.count("Locale not installed on this machine"), 1) << log.toStdString();
+  EXPECT_TRUE(log.contains("LANG=xx_YY.UTF-8, LC_NUMERIC=zz_ZZ.UTF-8")) << log.toStdString();
 }
 
 }  // namespace

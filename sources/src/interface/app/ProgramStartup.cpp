@@ -32,7 +32,7 @@ void setApplicationAttributes() {
 
 std::string setGlobalLocale() {
   std::string fallback = kvr::fallBackFromMissingLocales();
-  kvr::installUserLocale();
+  kvr::applyUserLocale();
   return fallback;
 }
 

@@ -30,9 +30,10 @@ void setApplicationAttributes();
 
 // The system's locale (Boost.Locale) becomes the global locale of the
 // standard library, of Boost.Filesystem's path conversions and of std::cout.
-// A locale variable naming a locale the machine lacks is replaced by "C"
-// first; the warning naming it is returned, for the log that starts later
-// (empty when the environment was sound).
+// A locale variable naming a locale the machine lacks gives way to the
+// classic locale first (kvr::fallBackFromMissingLocales); the warning naming
+// it is returned, for the log that starts later (empty when the environment
+// was sound).
 std::string setGlobalLocale();
 
 // The 3-D viewer's OpenGL widget reads the default surface format when it is

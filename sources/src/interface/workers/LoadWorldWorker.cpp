@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "renderer/spectrum/Spectrum.h"
 
 #include <QFile>
