@@ -18,9 +18,9 @@ namespace kvr {
 
 namespace {
 
-fs::path followLink(const fs::path& target) {
+fs::path followLink(const fs::path& target, LinkAtTarget link) {
   boost::system::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
+  if (link == LinkAtTarget::replace || !fs::is_symlink(fs::symlink_status(target, error))) return target;
   const fs::path resolved = fs::canonical(target, error);
   return error ? target : resolved;
 }
@@ -39,14 +39,15 @@ fs::path temporaryBeside(const fs::path& target) {
 // a FIFO) is written in place, as it always was, never swapped for a file.
 bool isSpecialFile(const fs::path& target) {
   boost::system::error_code error;
-  const fs::file_status status = fs::status(target, error);
-  return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status);
+  // A link still there is one to replace: whatever it names is left alone.
+  const fs::file_status status = fs::symlink_status(target, error);
+  return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status) && !fs::is_symlink(status);
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(const fs::path& target)
-    : target_(followLink(target)), inPlace_(isSpecialFile(target_)),
+AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
+    : target_(followLink(target, link)), inPlace_(isSpecialFile(target_)),
       temporary_(inPlace_ ? target_ : temporaryBeside(target_)) {}
 
 AtomicFile::~AtomicFile() {
@@ -81,8 +82,9 @@ std::string lastWriteFailure() {
 }
 
 void writeStreamAtomically(const fs::path& target, const std::string& operation,
-                           const std::function<void(std::ostream&)>& body, std::ios::openmode mode) {
-  AtomicFile file(target);
+                           const std::function<void(std::ostream&)>& body, std::ios::openmode mode,
+                           LinkAtTarget link) {
+  AtomicFile file(target, link);
   std::ofstream out(file.temporary().native(), mode | std::ios::out | std::ios::trunc);
   if (!out.is_open()) failWrite(operation, file.target(), "the file cannot be created (" + lastWriteFailure() + ")");
   errno = 0;
@@ -97,10 +99,12 @@ void writeStreamAtomically(const fs::path& target, const std::string& operation,
   file.commit(operation);
 }
 
-void writeBytesAtomically(const fs::path& target, const std::string& operation, const void* data, std::size_t bytes) {
-  writeStreamAtomically(target, operation, [&](std::ostream& out) {
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-  });
+void writeBytesAtomically(const fs::path& target, const std::string& operation, const void* data, std::size_t bytes,
+                          LinkAtTarget link) {
+  writeStreamAtomically(
+      target, operation,
+      [&](std::ostream& out) { out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes)); },
+      std::ios::binary, link);
 }
 
 std::string temporaryFileTarget(const std::string& fileName) {

@@ -18,12 +18,19 @@
 
 namespace kvr {
 
+// What a symbolic link at the target's name means. A document the user names
+// (a project, a spectrum file) may be a link kept on purpose: the file it
+// names is replaced and the link stays. A result file of a run goes into an
+// output folder others may write into too: a link planted at its name is
+// replaced by the file, and nothing is written where it points.
+enum class LinkAtTarget { follow, replace };
+
 class AtomicFile {
 public:
-  // A symbolic link as target is followed: the file it names is replaced and
-  // the link stays. A device or a pipe is written in place (temporary() is
-  // the target itself; commit and discard leave it alone).
-  explicit AtomicFile(const boost::filesystem::path& target);
+  // A device or a pipe at the target (after the link, when it is followed) is
+  // written in place (temporary() is the target itself; commit and discard
+  // leave it alone).
+  explicit AtomicFile(const boost::filesystem::path& target, LinkAtTarget link = LinkAtTarget::follow);
   // Removes the temporary file unless it was committed.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -49,8 +56,9 @@ private:
 // Hands the temporary path to `write`, which creates and fills the file, then
 // commits. Anything `write` throws removes the temporary file and passes on.
 template <class Write>
-void writeAtomically(const boost::filesystem::path& target, const std::string& operation, Write&& write) {
-  AtomicFile file(target);
+void writeAtomically(const boost::filesystem::path& target, const std::string& operation, Write&& write,
+                     LinkAtTarget link = LinkAtTarget::follow) {
+  AtomicFile file(target, link);
   write(file.temporary());
   file.commit(operation);
 }
@@ -61,11 +69,11 @@ void writeAtomically(const boost::filesystem::path& target, const std::string& o
 // <target>: <reason>" and leaves the target untouched.
 void writeStreamAtomically(const boost::filesystem::path& target, const std::string& operation,
                            const std::function<void(std::ostream&)>& body,
-                           std::ios::openmode mode = std::ios::binary);
+                           std::ios::openmode mode = std::ios::binary, LinkAtTarget link = LinkAtTarget::follow);
 
 // Writes `bytes` bytes as the whole content of the target, the same way.
 void writeBytesAtomically(const boost::filesystem::path& target, const std::string& operation, const void* data,
-                          std::size_t bytes);
+                          std::size_t bytes, LinkAtTarget link = LinkAtTarget::follow);
 
 // True for the name of a temporary file of this writer (a file name, not a
 // path): "<final name>.<process>-<counter>.part".

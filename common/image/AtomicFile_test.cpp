@@ -136,12 +136,29 @@ TEST_P(FullDisk, KeepsThePreviousFileAndLeavesNoPartOne) {
   EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{GetParam().file});
 }
 
-INSTANTIATE_TEST_SUITE_P(ImageWriters, FullDisk, ::testing::ValuesIn(kWriters),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& c : name)
-                             if (c == ' ') c = '_';
-                           return name;
-                         });
+std::string writerName(const ::testing::TestParamInfo<WriterCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageWriters, FullDisk, ::testing::ValuesIn(kWriters), writerName);
+
+// Result files go into folders others may write into: a link planted at an
+// image's name is replaced by the image, and the file it points to keeps its bytes.
+class LinkAtImageName : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(LinkAtImageName, IsReplacedNeverWrittenThrough) {
+  kvr::test::TempDir dir;
+  kvr::test::writeFile(dir.file("precious"), "keep");
+  fs::create_symlink(dir.path() / "precious", dir.path() / GetParam().file);
+  GetParam().write(dir, 1.0f);
+  EXPECT_TRUE(readFile(dir.file("precious")) == "keep");
+  EXPECT_EQ(fs::symlink_status(dir.path() / GetParam().file).type(), fs::regular_file);
+  EXPECT_GT(fs::file_size(dir.path() / GetParam().file), 4096u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageWriters, LinkAtImageName, ::testing::ValuesIn(kWriters), writerName);
 
 }  // namespace

@@ -131,5 +131,5 @@ void EdfImage::write(std::string path) {
       std::transform(source, source + width, row.begin(), [](float v) { return v < 0 ? 0.0f : v; });
       out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size() * sizeof(float)));
     }
-  });
+  }, std::ios::binary, kvr::LinkAtTarget::replace);
 }

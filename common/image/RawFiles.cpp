@@ -78,7 +78,7 @@ void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint
   // Offset 0 replaces the file as a whole; a later slab goes into the file the
   // earlier slabs were written to, in place.
   if (sliceOffset == 0) {
-    kvr::writeBytesAtomically(name, "writeToRawFile", voxels, bytes);
+    kvr::writeBytesAtomically(name, "writeToRawFile", voxels, bytes, kvr::LinkAtTarget::replace);
     return;
   }
   std::ofstream out(name, std::ios::binary | std::ios::in | std::ios::out);
@@ -105,5 +105,5 @@ void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int
     if (bytes == 0) return;
     out.seekp(static_cast<std::streamoff>(bytes - 1));
     out.put('\0');
-  });
+  }, std::ios::binary, kvr::LinkAtTarget::replace);
 }

@@ -249,7 +249,7 @@ TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
   EXPECT_EQ(messageOf([&] { readFromTiffFile(missing, -1, -1); }), "Tiff image file " + missing + " does not exists");
   EXPECT_TRUE(capture.contains("Associated stack : "));
   EXPECT_EQ(messageOf([&] { readFromTiffFile(dir.path(), -1, -1); }),
-            "Failed to open tiff image file for reading: " + dir.path().string());
+            "Tiff image file " + dir.path().string() + " is a folder, not a file");
   const std::string text = dir.file("text.tif");
   kvr::test::writeFile(text, "not a tiff file at all");
   EXPECT_EQ(messageOf([&] { readFromTiffFile(text, -1, -1); }),

@@ -1,6 +1,7 @@
 #include "common/core/Errors.h"
 #include "ImageFileUtils.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "TiffDetail.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -185,6 +186,8 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
   const fs::file_type kind = fs::status(path, ec).type();
   if (kind == fs::file_not_found || kind == fs::status_error)
     fail("Tiff image file " + path.string() + " does not exists");
+  const std::string special = kvr::notARegularFile(path);
+  if (!special.empty()) fail("Tiff image file " + path.string() + " " + special);
   const TiffHandle tif = openTiff(path, "r");
   if (!tif) fail("Failed to open tiff image file for reading: " + path.string());
   std::vector<tdir_t> directories;

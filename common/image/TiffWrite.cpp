@@ -2,18 +2,16 @@
 #include "AtomicFile.h"
 #include "ImageFileUtils.h"
 #include "common/core/Log.h"
+#include "common/core/UserLocale.h"
 #include "MemoryImageUtils.h"
 #include "TiffDetail.h"
 
 #include <boost/filesystem/path.hpp>
-#include <boost/locale/generator.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -24,19 +22,6 @@ const char* const TIFF_SOFTWARE_NAME = "Kelvara/Pelorix";
 namespace kvr::image {
 
 namespace {
-
-// Path conversions follow the user's locale. Installing a global locale is not
-// safe against concurrent readers of it, and every render thread writes TIFF
-// files, so it is done once for the whole process.
-void installUserLocaleOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const std::locale userLocale = boost::locale::generator()("");
-    std::locale::global(userLocale);
-    fs::path::imbue(userLocale);
-    std::cout.imbue(userLocale);
-  });
-}
 
 // A write refused for want of room says so, as its own kind of error: the
 // caller stops instead of failing the same way on every later image.
@@ -127,7 +112,7 @@ bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 // flushed and closed; messages name the file the caller asked for.
 void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate) {
   checkTiffLimits(image, path);
-  AtomicFile file(path);
+  AtomicFile file(path, LinkAtTarget::replace);
   takeTiffErrorCode();
   errno = 0;
   {
@@ -148,7 +133,8 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
 
 void writeToTiffFile(const fs::path& path, const MemoryImage& image, TiffDeflate deflate) {
   using namespace kvr::image;
-  installUserLocaleOnce();
+  // Path conversions follow the user's locale.
+  kvr::installUserLocale();
   const std::uint64_t bytes = checkedByteSize("writeToTiffFile", image.type, image.sizeX, image.sizeY, image.sizeZ);
   writeTiff(path, image, needsBigTiff(bytes), deflate);
 }

@@ -1,6 +1,7 @@
 #include "Mesh.h"
 
 #include "HashFold.h"
+#include "common/core/RegularFile.h"
 
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
@@ -52,6 +53,8 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   triangles.clear();
   points.clear();
   const std::string pathText = path.string();
+  const std::string special = kvr::notARegularFile(path);
+  if (!special.empty()) return "Can't open mesh file " + pathText + ": it " + special;
   if (!std::ifstream(pathText).is_open()) return "Can't open mesh file " + pathText;
   const std::string failed = "Failed to read data from mesh file : " + pathText;
   if (!hasStlExtension(pathText)) return failed;

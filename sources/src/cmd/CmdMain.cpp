@@ -7,6 +7,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "common/core/UserLocale.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/records/CatalogueFolders.h"
@@ -17,6 +18,10 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <sstream>
 
@@ -42,8 +47,21 @@ std::string findResources() {
   return std::string();
 }
 
+// A standard stream closed by the caller (Pelorix_cmd p.vexa >&-) is opened
+// on /dev/null: otherwise the first file the run opens takes its number, and
+// the console output would be written into an image.
+void keepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
+
 int runProject(const CmdOptions& options, const std::string& resources, Interrupts& interrupts) {
-  const fs::path P(*options.vexaPath);
+  // The project folder is the file's own, however it is spelled: a bare file
+  // name must not give an empty folder and paths below "/".
+  const fs::path P = fs::absolute(*options.vexaPath);
   const fs::path D = P.parent_path();
   fs::path O = D / "projections";
 
@@ -94,6 +112,9 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
 }  // namespace
 
 int main(int argc, char** argv) {
+  keepStandardStreamsOpen();
+  // Before any thread: it may change the environment.
+  const std::string localeFallback = kvr::fallBackFromMissingLocales();
   // First, while this is the only thread: every later thread inherits the
   // blocked signals.
   Interrupts interrupts;
@@ -103,6 +124,7 @@ int main(int argc, char** argv) {
   KVR_LOG(info) << "Pelorix Command line version " << APPLICATION_VERSION;
   KVR_LOG(info) << "Built with KelvaraCommon version " << COMMON_LIBRARY_VERSION;
   KVR_LOG(info) << "============================";
+  if (!localeFallback.empty()) KVR_LOG(warning) << localeFallback;
   for (int i = 0; i < argc; ++i) std::cout << argv[i] << "\n";
 
   // A console application object: no display is needed.

@@ -10,6 +10,7 @@
 #include "world/World.h"
 #include "common/image/AtomicFile.h"
 #include "common/testsupport/FileSizeLimit.h"
+#include "cmd/CmdTestSupport_test.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,53 +36,6 @@
 namespace fs = boost::filesystem;
 
 namespace {
-
-struct CmdResult {
-  int exitCode;
-  std::string output;  // standard output and the log lines
-};
-
-CmdResult runCmd(const QStringList& args, const QString& workDir = QString()) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
-  p.start(PELORIX_CMD, args);
-  p.waitForFinished(300000);
-  return {static_cast<signed char>(p.exitCode()), p.readAll().toStdString()};
-}
-
-const std::string kExamples = std::string(PELORIX_RESOURCES_DIR) + "/examples";
-
-// A copy of an example made smaller, so that a run takes a moment. With
-// averagedFrames > 1 each image is the mean of that many frames.
-std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
-                         const std::function<void(World&)>& edit = nullptr) {
-  const fs::path from = fs::path(kExamples) / "water_sphere_cone";
-  fs::create_directories(dir.path() / "data");
-  for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
-    fs::copy_file(from / "data" / mesh, dir.path() / "data" / mesh);
-  if (!PeriodicTable::getInstance(false).isLoaded()) PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR);
-  MeshManager::getInstance().reset(dir.path() / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
-  World w;
-  w.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
-  w.readProjectFile((from / "water_sphere_cone.vexa").string());
-  w.width = 64;
-  w.height = 48;
-  w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 600e-6;
-  w.exposureTime = 0.03;  // larger pixels, the same counts
-  w.n = n;
-  w.Nrefs = 2;
-  w.Ndarks = 1;
-  w.components = 2;
-  if (averagedFrames > 1) {
-    w.accumulation = averagedFrames;
-    w.averageAccumulation = true;
-  }
-  if (edit) edit(w);
-  const std::string path = dir.file("small.vexa");
-  w.saveProjectFile(path);
-  return path;
-}
 
 struct OptionCase {
   QStringList args;
@@ -629,7 +583,14 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
 
 // An interrupted run: the images in flight finish or vanish, every file left
 // decodes, the log says how many were written, and the status says the run
-// was interrupted.
+// was interrupted. A closed terminal or ssh session (SIGHUP), Ctrl+\ (SIGQUIT)
+// and a SIGPIPE someone sends end it the same way.
+std::string signalName(int signal) {
+  const std::map<int, std::string> names{
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}};
+  return names.at(signal);
+}
+
 class InterruptedRun : public ::testing::TestWithParam<int> {};
 
 TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
@@ -663,13 +624,13 @@ TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
   }
   EXPECT_GT(projections, 0);
   EXPECT_LT(projections, 5000);
-  const std::string said = std::string("Interrupted by ") + (GetParam() == SIGINT ? "SIGINT" : "SIGTERM") + ": " +
+  const std::string said = "Interrupted by " + signalName(GetParam()) + ": " +
                            std::to_string(projections) +
                            " projection(s), 0 reference image(s) and 0 dark image(s) were written to ";
   EXPECT_NE(output.find(said), std::string::npos) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE),
+                         [](const auto& info) { return signalName(info.param); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ConsoleProgress.h"
 #include "MatrixList.h"
 
+#include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "renderer/noise/Noise.h"
 #include "common/core/RunControl.h"
@@ -10,11 +11,14 @@
 #include "world/World.h"
 #include "runs/RenderRun.h"
 #include "runs/RunChecks.h"
+#include "runs/RunFiles.h"
+#include "world/ResultFiles.h"
 
 #include <array>
 #include <atomic>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -120,6 +124,16 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
   return passes(errors);
 }
 
+// The folder created and locked against other runs; then the temporary files
+// that runs killed outright left there go, no other run being in flight.
+std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
+  runs::createFolder(folder, "Cannot create the output folder");
+  auto lock = std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd");
+  // A file that stays is logged; it takes no name the run writes.
+  removeUnfinishedResultFiles(folder, ResultKind::Projections);
+  return lock;
+}
+
 // The run an interrupt cancels, for as long as it lasts.
 class AttachedRun {
 public:
@@ -138,6 +152,13 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
                    Interrupts& interrupts) {
   if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
   if (!setUpIsValid(world, options, outputFolder)) return kInvalidSetUp;
+  std::unique_ptr<kvr::FolderLock> lock;
+  try {
+    lock = lockOutputFolder(outputFolder);
+  } catch (const kvr::FolderInUse& e) {
+    KVR_LOG(error) << e.what();
+    return kFolderInUse;
+  }
 
   RunControl control;
   ConsoleProgress progress(std::cout);

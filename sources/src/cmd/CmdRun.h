@@ -19,8 +19,13 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu);
 // runs::acquisitionErrors, or a matrix file cannot be used; the faults are logged.
 constexpr int kInvalidSetUp = 2;
 
-// Checks the set-up, then renders projections, references and darks into
-// outputFolder. Returns the exit code: 0, kInvalidSetUp, or for a run that an
+// Exit code of a run refused because another run holds its output folder
+// (kvr::FolderLock); the log names the folder and the holder.
+constexpr int kFolderInUse = 3;
+
+// Checks the set-up, locks the output folder, removes the temporary files of
+// images that an earlier run killed outright left there, then renders projections, references and darks into
+// outputFolder. Returns the exit code: 0, kInvalidSetUp, kFolderInUse, or for a run that an
 // interrupt cancelled Interrupts::exitCode of its signal, after a log line
 // telling how many images of each series were written.
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,

@@ -1,10 +1,12 @@
 #pragma once
-// SIGINT and SIGTERM of the console program. Both are blocked in every thread
-// and taken by a thread of their own with sigwait, so that their handling may
-// lock and log. The first one cancels the attached run through its RunControl:
-// the run finishes or abandons the images in flight (written under a temporary
-// name, an abandoned image leaves nothing) and returns, and the program says
-// what was written. A second one ends the program at once.
+// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE of the console program. All are
+// blocked in every thread and taken by a thread of their own with
+// sigwaitinfo, so that their handling may lock and log. The first one cancels
+// the attached run through its RunControl: the run finishes or abandons the
+// images in flight (written under a temporary name, an abandoned image leaves
+// nothing) and returns, and the program says what was written. A second
+// SIGINT, SIGTERM or SIGQUIT ends the program at once. A SIGPIPE the program
+// raises itself, writing to a pipe whose reader is gone, stops nothing.
 //
 // Create the object first in main, before any thread exists: threads inherit
 // the blocked signals, and a thread that does not block them could take one
@@ -33,7 +35,7 @@ public:
   int received() const { return signal_.load(); }
   // The usual status of a program ended by that signal: 128 + its number.
   static int exitCode(int signal) { return 128 + signal; }
-  // "SIGINT", "SIGTERM".
+  // "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE".
   static const char* name(int signal);
 
 private:

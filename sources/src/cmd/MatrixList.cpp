@@ -1,9 +1,9 @@
 #include "MatrixList.h"
 
 #include "common/core/WholeNumber.h"
+#include "common/core/RegularFile.h"
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -47,8 +47,8 @@ Parsed parseFloat(std::string_view word, float& value) {
 }  // namespace
 
 std::vector<glm::dmat4> readMatrixList(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) refuse(path, "is a folder, not a file");
+  const std::string special = kvr::notARegularFile(path);
+  if (!special.empty()) refuse(path, special);
   std::ifstream file(path);
   if (!file.is_open()) refuse(path, "cannot be opened");
   std::vector<glm::dmat4> matrices;

@@ -130,7 +130,7 @@ void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, 
   const GpuPreprocessingPlan plan = planGpuPreprocessing(preprocessingSettings(engine), budget);
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
-  kvr::AtomicFile processed(engine.processedProjectionsPath);
+  kvr::AtomicFile processed(engine.processedProjectionsPath, kvr::LinkAtTarget::replace);
   createSizedFile(kOperation, processed.temporary().string(),
                   uint64_t(engine.width) * uint64_t(engine.height) * uint64_t(engine.nProjections) * sizeof(float));
   engine.startProgress(int(plan.batches.count), "Preprocessing radiographs GPU - " + deviceText);

@@ -83,7 +83,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   omp_set_num_threads(n);
   // Written under a temporary name and renamed when complete: the finished file
   // is what tells a later run that preprocessing is done.
-  kvr::AtomicFile processed(processedProjectionsPath);
+  kvr::AtomicFile processed(processedProjectionsPath, kvr::LinkAtTarget::replace);
   const std::string partial = processed.temporary().string();
   recon::createSizedFile(kOperation, partial, uint64_t(nProjections) * pixels * sizeof(float));
   const auto start = std::chrono::steady_clock::now();

@@ -56,13 +56,13 @@ void createSizedFile(const std::string& operation, const std::string& path, uint
 
 void writeFloatsAtomically(const std::string& operation, const std::string& path,
                            const std::vector<float>& values) {
-  kvr::writeBytesAtomically(path, operation, values.data(), values.size() * sizeof(float));
+  kvr::writeBytesAtomically(path, operation, values.data(), values.size() * sizeof(float), kvr::LinkAtTarget::replace);
 }
 
 void writeVolumeAtomically(const std::string& operation, const std::string& path,
                            const std::function<void(std::ofstream&)>& writeSlabs,
                            const std::function<bool()>& cancelled) {
-  kvr::AtomicFile file(path);
+  kvr::AtomicFile file(path, kvr::LinkAtTarget::replace);
   std::ofstream out(file.temporary().native(), std::ios::binary | std::ios::trunc);
   if (!out) fileFailure(operation, "create", path);
   writeSlabs(out);

@@ -98,7 +98,7 @@ void ScatterMerge::run() {
 #pragma omp parallel for schedule(static) num_threads(threads_)
     for (std::int64_t k = 0; k < pixels; ++k) p[k] = float(double(p[k]) + double(low[k]) * wLow + double(high[k]) * wHigh);
     kvr::writeBytesAtomically(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), "ScatterMerge",
-                              p, size_t(pixels) * sizeof(float));
+                              p, size_t(pixels) * sizeof(float), kvr::LinkAtTarget::replace);
     progress.unitDone(i);
   }
 }

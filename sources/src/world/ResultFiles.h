@@ -68,3 +68,9 @@ using RemovalProgress = std::function<void(std::size_t done, std::size_t total)>
 // with the temporary files of writes that never finished. A missing folder
 // has nothing to delete. Never throws: removals run on threads of their own.
 RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress = {});
+
+// Deletes only the temporary files of writes of that kind that never finished
+// ("proj_0007.tif.<process>-<counter>.part", left by a run killed outright):
+// for a run about to write into `folder` while it holds the folder's lock, so
+// that no other run's images are in flight there.
+RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind kind);

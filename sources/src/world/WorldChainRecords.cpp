@@ -3,6 +3,7 @@
 #include "world/records/CatalogueFiles.h"
 #include "world/records/DataBase.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "World.h"
 #include "WorldFile.h"
 
@@ -19,6 +20,11 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   KVR_LOG(info) << "Trying to load object from json file " << path;
   if (!fs::exists(file)) {
     KVR_LOG(warning) << "Input json file " << path << " does not exist";
+    return false;
+  }
+  const std::string special = kvr::notARegularFile(file);
+  if (!special.empty()) {
+    KVR_LOG(warning) << "Input json file " << path << " cannot be read: it " << special;
     return false;
   }
   try {

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "common/image/AtomicFile.h"
 #include "World.h"
 #include "WorldKeys.h"
@@ -253,6 +254,11 @@ ReadStatus World::checkHash(const QJsonObject& o) const {
 }
 
 ReadStatus World::readProjectFile(const std::string& path) {
+  const std::string special = kvr::notARegularFile(path);
+  if (!special.empty()) {
+    KVR_LOG(error) << "Cannot open project file :  " << path << ": it " << special;
+    return FileNotOpened;
+  }
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     KVR_LOG(error) << "Cannot open project file :  " << path;

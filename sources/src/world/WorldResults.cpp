@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <regex>
 
 namespace fs = boost::filesystem;
@@ -107,6 +108,34 @@ const std::regex& resultNames(ResultKind kind) {
   return kTemporaryFiles;
 }
 
+// Deletes the entries directly in `folder` whose name, as `resultName` gives
+// it (empty: none), is a result name of that kind.
+void removeMatching(const std::string& folder, ResultKind kind, RemovalReport& report,
+                    const RemovalProgress& progress, const std::function<std::string(const std::string&)>& resultName) {
+  const std::regex& names = resultNames(kind);
+  std::vector<fs::path> victims;
+  // A folder that goes away meanwhile ends the listing instead of throwing
+  // where nothing would catch it.
+  boost::system::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+    const std::string name = resultName(it->path().filename().string());
+    if (!name.empty() && std::regex_match(name, names)) victims.push_back(it->path());
+  }
+  if (listing) {
+    KVR_LOG(error) << "Error while listing image files in " << folder << ": " << listing.message();
+    report.listingError = listing.message();
+  }
+  for (std::size_t i = 0; i < victims.size(); ++i) {
+    boost::system::error_code ec;
+    fs::remove(victims[i], ec);
+    if (ec) {
+      KVR_LOG(error) << "Error while removing image file " << victims[i] << ": " << ec.message();
+      report.failed.push_back(victims[i].string() + ": " + ec.message());
+    }
+    if (progress) progress(i + 1, victims.size());
+  }
+}
+
 }  // namespace
 
 std::string resultFolder(const World& world, ResultKind kind) {
@@ -175,29 +204,19 @@ RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, cons
   }
   if (!fs::exists(found)) return report;
   KVR_LOG(info) << "Removing image files in " << folder;
-  const std::regex& names = resultNames(kind);
-  std::vector<fs::path> victims;
-  // A folder that goes away meanwhile ends the listing instead of throwing
-  // where nothing would catch it.
-  boost::system::error_code listing;
-  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+  removeMatching(folder, kind, report, progress, [](const std::string& name) {
     // The temporary file of a write that never finished goes with its result.
-    const std::string name = it->path().filename().string();
     const std::string unfinished = kvr::temporaryFileTarget(name);
-    if (std::regex_match(unfinished.empty() ? name : unfinished, names)) victims.push_back(it->path());
-  }
-  if (listing) {
-    KVR_LOG(error) << "Error while listing image files in " << folder << ": " << listing.message();
-    report.listingError = listing.message();
-  }
-  for (std::size_t i = 0; i < victims.size(); ++i) {
-    boost::system::error_code ec;
-    fs::remove(victims[i], ec);
-    if (ec) {
-      KVR_LOG(error) << "Error while removing image file " << victims[i] << ": " << ec.message();
-      report.failed.push_back(victims[i].string() + ": " + ec.message());
-    }
-    if (progress) progress(i + 1, victims.size());
-  }
+    return unfinished.empty() ? name : unfinished;
+  });
+  return report;
+}
+
+RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind kind) {
+  RemovalReport report;
+  report.folder = folder;
+  boost::system::error_code status;
+  if (folder.empty() || !fs::is_directory(folder, status)) return report;
+  removeMatching(folder, kind, report, {}, [](const std::string& name) { return kvr::temporaryFileTarget(name); });
   return report;
 }

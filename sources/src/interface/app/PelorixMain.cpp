@@ -45,9 +45,10 @@ bool readCommandLineAndStartLogging(int argc, char** argv, StartupOptions& optio
 
 int main(int argc, char** argv) {
   setApplicationAttributes();
-  setGlobalLocale();
+  const std::string localeFallback = setGlobalLocale();
   StartupOptions options;
   if (!readCommandLineAndStartLogging(argc, argv, options)) return kStartupFailedExitCode;
+  if (!localeFallback.empty()) KVR_LOG(warning) << localeFallback;
 
   setViewerSurfaceFormat();
   MyQApplication app(argc, argv);

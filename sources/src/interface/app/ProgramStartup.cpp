@@ -4,6 +4,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "common/core/UserLocale.h"
 #include "interface/app/CrashDump.h"
 #include "interface/app/UpdateCheck.h"
 #include "interface/app/UpdateDialog.h"
@@ -17,14 +18,11 @@
 #include <QTextCodec>
 #include <QTextStream>
 
-#include <boost/filesystem/path.hpp>
-#include <boost/locale/generator.hpp>
 #include <boost/log/core/core.hpp>
 
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <locale>
 
 void setApplicationAttributes() {
   QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
@@ -32,11 +30,10 @@ void setApplicationAttributes() {
   QCoreApplication::setAttribute(Qt::AA_DisableWindowContextHelpButton);
 }
 
-void setGlobalLocale() {
-  boost::locale::generator generator;
-  std::locale::global(generator(""));
-  boost::filesystem::path::imbue(std::locale());
-  std::cout.imbue(std::locale());
+std::string setGlobalLocale() {
+  std::string fallback = kvr::fallBackFromMissingLocales();
+  kvr::applyUserLocale();
+  return fallback;
 }
 
 void setViewerSurfaceFormat() { useViewer3DSurfaceFormat(); }

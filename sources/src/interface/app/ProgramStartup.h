@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 class QApplication;
 
@@ -29,7 +30,11 @@ void setApplicationAttributes();
 
 // The system's locale (Boost.Locale) becomes the global locale of the
 // standard library, of Boost.Filesystem's path conversions and of std::cout.
-void setGlobalLocale();
+// A locale variable naming a locale the machine lacks gives way to the
+// classic locale first (kvr::fallBackFromMissingLocales); the warning naming
+// it is returned, for the log that starts later (empty when the environment
+// was sound).
+std::string setGlobalLocale();
 
 // The 3-D viewer's OpenGL widget reads the default surface format when it is
 // created; it must be set before the application object exists.

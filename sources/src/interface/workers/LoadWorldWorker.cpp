@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/core/UserMessage.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "renderer/spectrum/Spectrum.h"
 
 #include <QFile>
@@ -58,6 +59,8 @@ std::optional<World> LoadWorldWorker::readWorld() {
   const QString path = projectFile.absoluteFilePath();
   const std::string pathText = path.toUtf8().toStdString();
   KVR_LOG(info) << "LoadSaveFromFile " << pathText;
+  const std::string special = kvr::notARegularFile(pathText);
+  if (!special.empty()) KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": it " + special);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": " + file.errorString().toStdString());

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 
 #include <algorithm>
 #include <fstream>
@@ -53,6 +54,8 @@ const std::vector<float>& checkedGaps(const char* operation, const std::string& 
 
 void SourceData::load(const std::string& name, const std::string& resourcesDir) {
   KVR_LOG(info) << "Loading spectrum file: " << name;
+  const std::string special = kvr::notARegularFile(resourcesDir + "/spectrums/" + name);
+  if (!special.empty()) KVR_THROW(std::invalid_argument, "Can't open: " + resourcesDir + "/spectrums/" + name + ": it " + special);
   std::ifstream file(resourcesDir + "/spectrums/" + name);
   if (!file.good()) KVR_THROW(std::invalid_argument, "Can't open: " + name);
 

@@ -6,6 +6,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
 
 using kvr::test::ResourcesDir;
@@ -58,6 +60,19 @@ TEST_F(SourceDataFile, MissingFileNamesOnlyTheFile) {
     FAIL() << "no error";
   } catch (const std::invalid_argument& e) {
     EXPECT_EQ(std::string(e.what()), "Can't open: no_such_spectrum");
+  }
+}
+
+// A pipe under a spectrum's name would block the load for ever.
+TEST_F(SourceDataFile, APipeIsRefusedNamingIt) {
+  const std::string name = uniqueSpectrumName("pipe");
+  const std::string path = resources.path() + "/spectrums/" + name;
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  try {
+    load(name);
+    FAIL() << "no error";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_EQ(std::string(e.what()), "Can't open: " + path + ": it is a named pipe (FIFO), not a regular file");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "TubeSpectrum.h"
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 #include "SourceData.h"
 #include "TubeTable.h"
 
@@ -84,6 +85,8 @@ SourceCurve tubeSpectrum(const TubeSetup& setup) {
   const float second = secondParameter(setup, ranges);
 
   const std::string path = tubeTablePath(setup);
+  const std::string special = kvr::notARegularFile(path);
+  if (!special.empty()) KVR_THROW(std::invalid_argument, "Can't open: " + path + ": it " + special);
   std::ifstream file(path, std::ios::binary);
   if (!file.is_open()) KVR_THROW(std::invalid_argument, "Can't open: " + path);
   double total = 0.0;

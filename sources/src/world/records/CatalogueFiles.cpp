@@ -1,6 +1,7 @@
 #include "CatalogueFiles.h"
 
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -39,8 +40,12 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
 
 bool readJsonObject(const fs::path& file, QJsonObject& object) {
   QFile in(QString::fromStdString(file.string()));
-  boost::system::error_code statusError;
-  if (fs::is_directory(file, statusError) || !in.open(QIODevice::ReadOnly)) {
+  const std::string special = kvr::notARegularFile(file);
+  if (!special.empty()) {
+    KVR_LOG(error) << "Failed to read element to file " << quoted(file) << ": it " << special;
+    return false;
+  }
+  if (!in.open(QIODevice::ReadOnly)) {
     KVR_LOG(error) << "Failed to read element to file " << quoted(file);
     return false;
   }

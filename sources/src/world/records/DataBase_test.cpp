@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fs = boost::filesystem;
 
 namespace {
@@ -69,6 +71,19 @@ TEST_F(LensCatalogue, BrokenFilesAreSkippedAndTheRestLoads) {
   EXPECT_FALSE(db.hasElement(""));
   EXPECT_TRUE(log.contains("broken.json"));
   EXPECT_TRUE(log.contains("bad.json"));
+}
+
+// A user folder on a shared machine may hold anything under a ".json" name:
+// a pipe would block the load for ever, a device would never end.
+TEST_F(LensCatalogue, EntriesThatAreNotRegularFilesAreSkippedNamingThem) {
+  put(user(), "good.json", lensJson("Good"));
+  ASSERT_EQ(::mkfifo((user() / "pipe.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", user() / "zeros.json");
+  kvr::log::CaptureSink log;
+  load();
+  EXPECT_EQ(db.getElementNames(true), std::vector<std::string>{"Good"});
+  EXPECT_TRUE(log.contains((user() / "pipe.json").string() + "\": it is a named pipe (FIFO), not a regular file"));
+  EXPECT_TRUE(log.contains((user() / "zeros.json").string() + "\": it is a device, not a regular file"));
 }
 
 TEST_F(LensCatalogue, OnlyExactJsonExtensionFilesAreRead) {

@@ -3,6 +3,7 @@
 #include "MTF.h"
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 
 #include <QFile>
 #include <QStringList>
@@ -25,6 +26,8 @@ struct Table {
 // too few lines, which names the file.
 Table readTable(const QString& filename) {
   Table table;
+  const std::string special = kvr::notARegularFile(filename.toStdString());
+  if (!special.empty()) KVR_THROW_SILENT(std::invalid_argument, fileError(filename, " " + special));
   QFile file(filename);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return table;
   QTextStream in(&file);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <utility>
 
+#include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
@@ -133,7 +134,7 @@ bool ProjectionWidget::beginRun() {
         break;
     }
   }
-  if (!createProjectionsFolder()) return false;
+  if (!createProjectionsFolder() || !lockProjectionsFolder()) return false;
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
   if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return false;
   // A removal of stale files asked for since the check goes first.
@@ -231,6 +232,7 @@ void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
 // A start that began its clean-up said processing(); it ends with finished().
 void ProjectionWidget::endPendingStart() {
   folderCleaned_ = false;
+  if (!runWorld_) folderLock_.reset();
   if (!startFramed_) return;
   startFramed_ = false;
   projectionInfoWidget_->showPreviewPage();
@@ -258,6 +260,8 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
     world_->projectionsDirectory = chosen.toStdString();
   }
   const std::string& folder = world_->projectionsDirectory;
+  // Before its files are looked at: another run may be writing them.
+  if (QDir(QString::fromStdString(folder)).exists() && !lockProjectionsFolder()) return FolderState::Refused;
   if (!holdsEntries(folder)) return FolderState::Ready;
   const QString question =
       tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
@@ -283,6 +287,20 @@ bool ProjectionWidget::createProjectionsFolder() {
   dialogs::critical(this, tr("Error"),
                     tr("Error while creating projections directory:\n") + QString::fromStdString(failure.message()));
   return false;
+}
+
+bool ProjectionWidget::lockProjectionsFolder() {
+  const std::string& folder = world_->projectionsDirectory;
+  if (folderLock_ && folderLock_->folder() == folder) return true;
+  folderLock_.reset();
+  try {
+    folderLock_ = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
+    return true;
+  } catch (const std::exception& e) {
+    KVR_LOG(error) << e.what();
+    dialogs::critical(this, tr("Error"), QString::fromStdString(e.what()));
+    return false;
+  }
 }
 
 void ProjectionWidget::onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs,
@@ -343,6 +361,7 @@ void ProjectionWidget::completeRun() {
 
 void ProjectionWidget::endChain() {
   runWorld_.reset();
+  folderLock_.reset();
   emit projectionsWritingEnded();
   emit finished();
 }

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
 #include "interface/bus/WorldAccessor.h"
@@ -410,6 +411,38 @@ TEST_F(ProjectionRunTest, AFileInPlaceOfTheProjectionsFolderIsRefused) {
   EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while creating projections directory:\n"));
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(tab->renderersStarted(), 0);
+}
+
+// Another run writing into the projections folder (a console run) keeps a
+// run out, with a box naming the folder and that run; a run holds the folder
+// itself until its chain ends.
+TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
+  const std::string folder = world.projectionsDirectory;
+  fs::create_directories(folder);
+  {
+    const kvr::FolderLock console(folder, "Pelorix_cmd");
+    dialogs.answerMessageBox(QMessageBox::Ok, "Error");
+    tab->runSimulation();
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    const std::string text = dialogs.asked()[0].text.toStdString();
+    EXPECT_NE(text.find("The output folder " + folder + " is in use by another run (Pelorix_cmd, process "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(processing->count(), 0);
+    EXPECT_EQ(tab->renderersStarted(), 0);
+  }
+  std::string holder;
+  const Watcher during([this] { return tab->renderersStarted() == 1; },
+                       [&] {
+                         try {
+                           const kvr::FolderLock console(folder, "Pelorix_cmd");
+                         } catch (const kvr::FolderInUse& e) {
+                           holder = e.holder();
+                         }
+                       });
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(holder.rfind("Pelorix, process ", 0), 0u) << holder;
+  EXPECT_NO_THROW(kvr::FolderLock after(folder, "Pelorix_cmd"));
 }
 
 TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheRun) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "common/core/FolderLock.h"
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
 #include "renderer/noise/Noise.h"
@@ -225,6 +226,10 @@ private:
   void runAfterPreview();
   FolderState prepareProjectionsFolder();
   bool createProjectionsFolder();
+  // Locks the projections folder against other runs (a console run, another
+  // window's) unless this start holds it already; false after a box naming
+  // the holder.
+  bool lockProjectionsFolder();
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
   // A run stopped by the user: its images are deleted, the preview page is
@@ -251,6 +256,9 @@ private:
   std::unique_ptr<RunState> ownRunState_;
   // Held from the start of a full run's renderer to its end.
   RunState::RunMark runMark_;
+  // The projections folder's lock, from the start of a run (before the
+  // clean-up of the folder) to the end of its chain.
+  std::unique_ptr<kvr::FolderLock> folderLock_;
   ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
   ImageViewer* radioViewer_ = nullptr;
   ProjectionStatusBarWidget* projectionStatusBarWidget_ = nullptr;

@@ -1,0 +1,50 @@
+#pragma once
+// An advisory lock on an output folder, held by a run while it writes there,
+// so that two runs (two console runs, or one beside the desktop program's)
+// never mix their images in one folder. The lock is flock(2) on the file
+// ".pelorix.lock" in the folder, which names its holder: program, process id
+// and host. flock rather than fcntl: an fcntl lock is the whole process's and
+// vanishes when any of its threads closes any descriptor of that file, and two
+// runs of one desktop program must exclude each other as well. The lock goes
+// with its descriptor, so a run killed by any signal never leaves it held.
+//
+// Advisory: a program that does not ask for it is not kept out.
+
+#include <stdexcept>
+#include <string>
+
+namespace kvr {
+
+class FolderLock {
+public:
+  // Locks `folder`, which must exist, for `program`. Throws FolderInUse when
+  // another run holds it, std::runtime_error when the lock file cannot be
+  // created (read-only folder, and the like), both naming the folder.
+  FolderLock(const std::string& folder, const std::string& program);
+  // Removes the lock file, then releases the lock.
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  const std::string& folder() const { return folder_; }
+
+  // The name of the lock file inside a folder.
+  static const char* fileName();
+
+private:
+  std::string folder_;
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A folder locked by another run. The message names the folder and the holder.
+class FolderInUse : public std::runtime_error {
+public:
+  FolderInUse(const std::string& folder, const std::string& holder);
+  const std::string& holder() const { return holder_; }
+
+private:
+  std::string holder_;
+};
+
+}  // namespace kvr

@@ -1,0 +1,19 @@
+#pragma once
+// Input files are read only when they are regular files. Opening a named pipe
+// blocks until someone writes into it, a device such as /dev/zero never ends,
+// and a folder reads as nothing: each is refused before it is opened.
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+namespace kvr {
+
+// Empty when `path` names a regular file (links are followed) or nothing at
+// all (the caller's own open reports a missing file); else what it is, for a
+// message after the path: "is a folder, not a file", "is a named pipe (FIFO),
+// not a regular file", "is a device, not a regular file", "is a socket, not a
+// regular file".
+std::string notARegularFile(const boost::filesystem::path& path);
+
+}  // namespace kvr

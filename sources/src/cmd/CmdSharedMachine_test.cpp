@@ -1,0 +1,260 @@
+// Pelorix_cmd on a shared machine: locales the machine lacks, a project named
+// by its bare file name, special files given as input, a standard output that
+// goes away, leftovers of killed runs, two runs into one folder, and links
+// planted at image names.
+
+#include "cmd/CmdTestSupport_test.h"
+#include "common/core/FolderLock.h"
+#include "common/image/AtomicFile.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MemoryImage.h"
+#include "world/ResultFiles.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ostream>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Every image of a finished small run (n projections, 2 references, 1 dark)
+// is there and decodes.
+void expectWholeRun(const fs::path& folder, int n) {
+  std::vector<std::string> names{"ref_0000.tif", "ref_0001.tif", "dark_0000.tif"};
+  for (int i = 0; i < n; ++i) names.push_back(seriesFileName("proj_", i, ".tif"));
+  for (const std::string& name : names) {
+    ASSERT_TRUE(fs::is_regular_file(folder / name)) << name << " not in " << ::testing::PrintToString(namesIn(folder));
+    EXPECT_NO_THROW(readFromTiffFile(folder / name, -1, -1)) << name;
+  }
+}
+
+// A locale variable naming a locale that no machine has: the run works in the
+// classic locale and says so once, naming the variable.
+struct LocaleCase {
+  const char* variable;
+  const char* value;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.variable; }
+
+class MissingLocale : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(MissingLocale, TheRunWorksAndWarnsOnceNamingTheVariable) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(GetParam().variable, GetParam().value);
+  const CmdResult r = runCmd({QString::fromStdString(project)}, QString(), environment);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(occurrences(r.output, "Locale not installed on this machine"), 1u) << r.output;
+  EXPECT_NE(r.output.find(std::string(GetParam().variable) + "=" + GetParam().value), std::string::npos) << r.output;
+  expectWholeRun(dir.path() / "projections", 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MissingLocale,
+                         ::testing::Values(LocaleCase{"LANG", "xx_YY.UTF-8"}, LocaleCase{"LC_NUMERIC", "zz_ZZ.UTF-8"},
+                                           LocaleCase{"LC_ALL", "qq_QQ.UTF-8"}),
+                         [](const auto& info) { return std::string(info.param.variable); });
+
+// A beam map that lets a tenth of the beam through on the left half: a flat
+// image shows it when the map is read.
+void writeHalfBeamMap(const fs::path& folder) {
+  std::vector<float> map(64 * 48, 1.0f);
+  for (int r = 0; r < 48; ++r)
+    for (int c = 0; c < 32; ++c) map[std::size_t(r) * 64 + c] = 0.1f;
+  writeToTiffFile(folder / "beamIntensityModulation.tif", *wrapMemoryImage(map.data(), 64, 48, 1));
+}
+
+TEST(CmdSharedMachine, AProjectNamedByItsBareFileNameReadsItsFolder) {
+  kvr::test::TempDir dir;
+  smallProject(dir, 2);
+  writeHalfBeamMap(dir.path());
+  const CmdResult r = runCmd({"small.vexa"}, QString::fromStdString(dir.path().string()));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("projectDirectory=" + dir.path().string() + "\n"), std::string::npos) << r.output;
+  const MemoryImagePtr flat = readFromTiffFile(dir.path() / "projections" / "ref_0000.tif", -1, -1);
+  const float* row = flat->rowPtr<float>(0, 24);
+  EXPECT_LT(row[8], 0.3f * row[56]) << row[8] << " against " << row[56];
+}
+
+// Inputs that are not regular files: refused at once, naming the file, instead
+// of blocking on a pipe or reading a device without end.
+struct SpecialInput {
+  const char* name;
+  // Plants the special file in the project's folder; returns its path.
+  std::function<std::string(const kvr::test::TempDir&)> plant;
+  // The command line for the project file and the planted path.
+  std::function<QStringList(const std::string& project, const std::string& planted)> arguments;
+  const char* says;  // after the planted path
+};
+
+void PrintTo(const SpecialInput& c, std::ostream* os) { *os << c.name; }
+
+std::string fifoAt(const std::string& path) {
+  fs::remove(path);
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  return path;
+}
+
+std::string linkToZeros(const std::string& path) {
+  fs::remove(path);
+  fs::create_symlink("/dev/zero", path);
+  return path;
+}
+
+QStringList projectOnly(const std::string& project, const std::string&) { return {QString::fromStdString(project)}; }
+
+const SpecialInput kSpecialInputs[] = {
+    {"fifoProject", [](const kvr::test::TempDir& d) { return fifoAt(d.file("pipe.vexa")); },
+     [](const std::string&, const std::string& planted) { return QStringList{QString::fromStdString(planted)}; },
+     ": it is a named pipe (FIFO), not a regular file"},
+    {"zerosProject", [](const kvr::test::TempDir& d) { return linkToZeros(d.file("zeros.vexa")); },
+     [](const std::string&, const std::string& planted) { return QStringList{QString::fromStdString(planted)}; },
+     ": it is a device, not a regular file"},
+    {"fifoMesh", [](const kvr::test::TempDir& d) { return fifoAt(d.file("data/sphere_d1mm.stl")); }, projectOnly,
+     ": it is a named pipe (FIFO), not a regular file"},
+    {"zerosMesh", [](const kvr::test::TempDir& d) { return linkToZeros(d.file("data/sphere_d1mm.stl")); }, projectOnly,
+     ": it is a device, not a regular file"},
+    {"fifoBeamMap", [](const kvr::test::TempDir& d) { return fifoAt(d.file("beamIntensityModulation.tif")); },
+     projectOnly, " is a named pipe (FIFO), not a regular file"},
+    {"fifoMatrices", [](const kvr::test::TempDir& d) { return fifoAt(d.file("matrices.txt")); },
+     [](const std::string& project, const std::string& planted) {
+       return QStringList{QString::fromStdString(project), "--projectionMatrices", QString::fromStdString(planted)};
+     },
+     ": is a named pipe (FIFO), not a regular file"},
+};
+
+class SpecialInputs : public ::testing::TestWithParam<SpecialInput> {};
+
+TEST_P(SpecialInputs, AreRefusedNamingTheFile) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const std::string planted = GetParam().plant(dir);
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, GetParam().arguments(project, planted));
+  // Blocking on the pipe would never end: a minute is far more than a refusal takes.
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    FAIL() << "still running on " << planted;
+  }
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_NE(p.exitCode(), 0) << output;
+  EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpecialInputs, ::testing::ValuesIn(kSpecialInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The console output going away never ends the run: its reader quits (a pipe
+// into head), or it was closed before the start. Either way every image is
+// written whole and nothing of the console lands in one.
+TEST(CmdSharedMachine, AStandardOutputThatGoesAwayLeavesTheRunGoing) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"reader quits", "\"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}"},
+      {"closed", "exec \"$0\" \"$@\" >&-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr::test::TempDir dir;
+    const std::string project = smallProject(dir, 40);
+    QProcess p;
+    p.start("/bin/bash", {"-c", c.script, PELORIX_CMD, QString::fromStdString(project)});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    expectWholeRun(dir.path() / "projections", 40);
+  }
+}
+
+// Temporary files of the series that a killed run left behind go with the
+// next run into the folder; other files stay.
+TEST(CmdSharedMachine, TheNextRunRemovesTheUnfinishedImagesOfAKilledOne) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const fs::path out = dir.path() / "projections";
+  fs::create_directories(out);
+  for (const char* name : {"proj_0007.tif.4242-3.part", "ref_0001.tif.4242-4.part", "notes.txt.4242-5.part"})
+    kvr::test::writeFile((out / name).string(), "cut");
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const std::string& name : namesIn(out))
+    EXPECT_TRUE(!kvr::isTemporaryFileName(name) || name == "notes.txt.4242-5.part") << name;
+  EXPECT_TRUE(fs::exists(out / "notes.txt.4242-5.part"));
+}
+
+// A second run into the folder of a running one is refused at once, naming
+// the folder and the first run; the first goes on undisturbed.
+TEST(CmdSharedMachine, ASecondRunIntoABusyFolderIsRefusedNamingTheHolder) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 5000));
+  const fs::path out = dir.path() / "out";
+  QProcess first;
+  first.setProcessChannelMode(QProcess::MergedChannels);
+  first.start(PELORIX_CMD, {project, "--projectionDirectory", QString::fromStdString(out.string()), "--Nthreads", "2"});
+  ASSERT_TRUE(first.waitForStarted());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!fs::exists(out / "proj_0000.tif") && first.state() == QProcess::Running &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(first.state(), QProcess::Running) << first.readAll().toStdString();
+
+  const CmdResult second = runCmd({project, "--projectionDirectory", QString::fromStdString(out.string())});
+  const qint64 firstId = first.processId();
+  ::kill(pid_t(firstId), SIGINT);
+  ASSERT_TRUE(first.waitForFinished(120000));
+  EXPECT_EQ(first.exitCode(), 128 + SIGINT);
+  EXPECT_EQ(second.exitCode, 3) << second.output;
+  EXPECT_NE(second.output.find("The output folder " + out.string() + " is in use by another run (Pelorix_cmd, process " +
+                               std::to_string(firstId) + " on host "),
+            std::string::npos)
+      << second.output;
+  EXPECT_FALSE(fs::exists(out / kvr::FolderLock::fileName()));
+}
+
+// A link planted at an image's name is replaced by the image: the file it
+// points to, outside the folder, keeps its bytes.
+TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const fs::path out = dir.path() / "projections";
+  fs::create_directories(out);
+  kvr::test::writeFile(dir.file("precious.txt"), "keep");
+  fs::create_symlink(dir.path() / "precious.txt", out / "proj_0000.tif");
+  fs::create_symlink(dir.path() / "precious.txt", out / "dark_0000.tif");
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(kvr::test::readFile(dir.file("precious.txt")) == "keep");
+  for (const char* name : {"proj_0000.tif", "dark_0000.tif"}) EXPECT_FALSE(fs::is_symlink(out / name)) << name;
+  expectWholeRun(out, 2);
+}
+
+}  // namespace

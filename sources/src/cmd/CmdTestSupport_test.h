@@ -1,0 +1,71 @@
+#pragma once
+// Pelorix_cmd started as a user would, on a small copy of the bundled example.
+
+#include "common/mesh/MeshManager.h"
+#include "common/testsupport/TempDir.h"
+#include "world/elements/PeriodicTable.h"
+#include "world/World.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <functional>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+struct CmdResult {
+  int exitCode;
+  std::string output;  // standard output and the log lines
+};
+
+inline CmdResult runCmd(const QStringList& args, const QString& workDir = QString(),
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.setProcessEnvironment(environment);
+  if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+  p.start(PELORIX_CMD, args);
+  p.waitForFinished(300000);
+  return {static_cast<signed char>(p.exitCode()), p.readAll().toStdString()};
+}
+
+const std::string kExamples = std::string(PELORIX_RESOURCES_DIR) + "/examples";
+
+// A copy of an example made smaller, so that a run takes a moment. With
+// averagedFrames > 1 each image is the mean of that many frames.
+inline std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
+                                const std::function<void(World&)>& edit = nullptr) {
+  const fs::path from = fs::path(kExamples) / "water_sphere_cone";
+  fs::create_directories(dir.path() / "data");
+  for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
+    fs::copy_file(from / "data" / mesh, dir.path() / "data" / mesh);
+  if (!PeriodicTable::getInstance(false).isLoaded()) PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR);
+  MeshManager::getInstance().reset(dir.path() / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
+  World w;
+  w.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
+  w.readProjectFile((from / "water_sphere_cone.vexa").string());
+  w.width = 64;
+  w.height = 48;
+  w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 600e-6;
+  w.exposureTime = 0.03;  // larger pixels, the same counts
+  w.n = n;
+  w.Nrefs = 2;
+  w.Ndarks = 1;
+  w.components = 2;
+  if (averagedFrames > 1) {
+    w.accumulation = averagedFrames;
+    w.averageAccumulation = true;
+  }
+  if (edit) edit(w);
+  const std::string path = dir.file("small.vexa");
+  w.saveProjectFile(path);
+  return path;
+}
+
+}  // namespace
