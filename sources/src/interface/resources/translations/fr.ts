@@ -1353,12 +1353,12 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+46"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+47"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+21"/>
         <source>The file is empty.</source>
         <translation>Le fichier est vide.</translation>
     </message>
@@ -2501,7 +2501,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+50"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+51"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2516,24 +2516,24 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+278"/>
+        <location line="+295"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-255"/>
+        <location line="-272"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+11"/>
-        <location line="+225"/>
+        <location line="+242"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-235"/>
+        <location line="-252"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2548,12 +2548,12 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+151"/>
+        <location line="+152"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+13"/>
         <source>Files detected in %1.
 Would you like to run a new simulation? The projection images this program wrote in this directory and the reconstruction results will be deleted.</source>
         <translation>Des fichiers ont été trouvés dans %1.
@@ -2565,18 +2565,19 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Attention&#xa0;!</translation>
     </message>
     <message>
-        <location line="+96"/>
+        <location line="+111"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-136"/>
-        <location line="+57"/>
+        <location line="-154"/>
+        <location line="+60"/>
+        <location line="+14"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="-87"/>
+        <location line="-104"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
@@ -2593,14 +2594,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+60"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+49"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2612,7 +2613,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+41"/>
         <location line="+7"/>
         <location line="+65"/>
         <location line="+12"/>
@@ -2722,7 +2723,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Une exception non gérée s&apos;est produite&#xa0;!</translation>
     </message>
     <message>
-        <location filename="../../app/ProgramStartup.cpp" line="+63"/>
+        <location filename="../../app/ProgramStartup.cpp" line="+60"/>
         <source>Simulation resources not found.</source>
         <translation>Ressources de simulation introuvables.</translation>
     </message>
@@ -2780,7 +2781,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location filename="../../../world/WorldErrors.cpp" line="+29"/>
-        <location filename="../../../world/WorldFile.cpp" line="+140"/>
+        <location filename="../../../world/WorldFile.cpp" line="+141"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
