@@ -131,7 +131,10 @@ public:
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
         prepare(line, slices, halves, largest, t_.x0 + i0, n);
         for (int i = 0; i < n; ++i) {
-          if (i + kAhead < n) prefetch(i + kAhead);
+          // The pixels of a column a few columns ahead: their loads would
+          // otherwise wait for L2 at the end of a chain of arithmetic.
+          const int ahead = i + kAhead < n ? start_[0][i + kAhead] : -1;
+          if (ahead >= 0) prefetchSpan(c_.values + column_[i + kAhead] + ahead);
           if (column_[i] < 0) continue;
           for (int h = 0; h < halves; ++h)
             addHalf(i, h, slices[h].b0, sums + (i0 + i) * kColumnLanes + h * Avx2::kLanes);
@@ -198,17 +201,6 @@ private:
 
   // floor(t) as an integer; the most negative one where t is not finite or too large.
   KVR_AVX2 __m256i floorToInt(__m256 t) { return _mm256_cvttps_epi32(_mm256_floor_ps(t)); }
-
-  // The pixels of a column a few columns ahead: their loads would otherwise
-  // wait for L2 at the end of a chain of arithmetic.
-  KVR_AVX2_METHOD void prefetch(int i) const {
-    if (column_[i] < 0 || start_[0][i] < 0) return;
-    const char* p = reinterpret_cast<const char*>(c_.values + column_[i] + start_[0][i]);
-    // The rows of the whole column: up to 32 values (128 bytes), at most three lines.
-    _mm_prefetch(p, _MM_HINT_T0);
-    _mm_prefetch(p + 64, _MM_HINT_T0);
-    _mm_prefetch(p + 127, _MM_HINT_T0);
-  }
 
   // sum[0 ... 7] += the pixels of the slices of half h of column i.
   KVR_AVX2_METHOD void addHalf(int i, int h, __m256 b0, float* sum) {

@@ -120,7 +120,9 @@ public:
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
         prepare(line, slices, t_.x0 + i0, n);
         for (int i = 0; i < n; ++i) {
-          if (i + kAhead < n) prefetch(i + kAhead);
+          // The pixels of a column a few columns ahead: their loads would
+          // otherwise wait for L2 at the end of a chain of arithmetic.
+          if (i + kAhead < n && first_[i + kAhead] >= 0) prefetchSpan(c_.values + first_[i + kAhead]);
           addColumn(i, slices.b0, sums + (i0 + i) * kColumnLanes);
         }
       }
@@ -150,7 +152,8 @@ private:
 
   // For voxels x ... x + n - 1 of the row: where u's column of pixels starts
   // (-1 off the window), w and db * x for the division, and for the fused
-  // multiply-add 1 / w, the margin and the start of the rows (-1: divide).
+  // multiply-add 1 / w, the margin and where its 32 rows start in the values
+  // (-1: divide, or off the window).
   KVR_AVX512_METHOD void prepare(const DetectorLine& line, const Slices& slices, int x, int n) {
     const __m512 shift = _mm512_set1_ps(0.5f - float(firstRow_));
     const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
@@ -180,7 +183,8 @@ private:
                                            _mm512_set1_epi32(nRows_ - 1));
       const __mmask16 fits = _mm512_mask_cmplt_epi32_mask(normal, end, _mm512_add_epi32(start, _mm512_set1_epi32(kSpan)));
       const __m512 k = _mm512_add_ps(dbxr, _mm512_add_ps(_mm512_sub_ps(shift, _mm512_cvtepi32_ps(start)), margin));
-      _mm512_storeu_si512(start_ + i, _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), lastStart_ >= 0 ? fits : 0, start));
+      const __mmask16 fast = lastStart_ >= 0 ? __mmask16(fits & col.insideU) : __mmask16(0);
+      _mm512_storeu_si512(first_ + i, _mm512_mask_mov_epi32(_mm512_set1_epi32(-1), fast, _mm512_add_epi32(columnStart, start)));
       _mm512_storeu_ps(r_ + i, r);
       _mm512_storeu_ps(k_ + i, k);
       _mm512_storeu_ps(edge_ + i, _mm512_add_ps(margin, margin));
@@ -191,21 +195,12 @@ private:
     return _mm512_cvt_roundps_epi32(t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   }
 
-  // The pixels of a column a few columns ahead: their loads would otherwise
-  // wait for L2 at the end of a chain of arithmetic.
-  KVR_AVX512_METHOD void prefetch(int i) const {
-    if (column_[i] < 0 || start_[i] < 0) return;
-    const char* p = reinterpret_cast<const char*>(c_.values + column_[i] + start_[i]);
-    // 32 values (128 bytes) touch at most three lines: those of bytes 0, 64 and 127.
-    _mm_prefetch(p, _MM_HINT_T0);
-    _mm_prefetch(p + 64, _MM_HINT_T0);
-    _mm_prefetch(p + 127, _MM_HINT_T0);
-  }
-
   // sum[0 ... nz - 1] += the pixels of the slices of column i.
   KVR_AVX512_METHOD void addColumn(int i, __m512 b0, float* sum) {
-    if (column_[i] < 0) return;
-    if (start_[i] < 0) return divideColumn(i, b0, sum);
+    if (first_[i] < 0) {
+      if (column_[i] >= 0) divideColumn(i, b0, sum);
+      return;
+    }
     // t = v - firstRow - start + 0.5 + margin: its floor is the row from
     // start, and its fraction below twice the margin says "too close".
     const __m512 t = _mm512_fmadd_ps(b0, _mm512_set1_ps(r_[i]), _mm512_set1_ps(k_[i]));
@@ -215,8 +210,7 @@ private:
     const __m512i offset = floorToInt(t);
     // The start leaves 32 rows on the window: within them is on it.
     const __mmask16 inside = _mm512_mask_cmplt_epu32_mask(slices_, offset, _mm512_set1_epi32(kSpan));
-    if (inside == 0) return;
-    const float* p = c_.values + column_[i] + start_[i];
+    const float* p = c_.values + first_[i];
     Avx512::addValues(_mm512_maskz_permutex2var_ps(inside, _mm512_loadu_ps(p), offset, _mm512_loadu_ps(p + kColumnLanes)),
                       sum);
   }
@@ -237,7 +231,7 @@ private:
   __mmask16 slices_;
   int firstRow_, nRows_, lastStart_;
   float w_[kChunk], dbx_[kChunk], r_[kChunk], k_[kChunk], edge_[kChunk];
-  int column_[kChunk], start_[kChunk];
+  int column_[kChunk], first_[kChunk];
 };
 
 }  // namespace

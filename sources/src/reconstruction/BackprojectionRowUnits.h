@@ -46,6 +46,16 @@ inline WindowEdges windowEdges(const RowWindowView& w) {
   return {-0.5f, float(w.width) - 0.5f, lowestRowEdge(w.firstRow), float(w.firstRow + w.nRows) - 0.5f};
 }
 
+// Fetches the 32 values (128 bytes, at most three lines: those of bytes 0, 64
+// and 127) from p on into L1. Inlined always: GCC deems a function that only
+// prefetches pure and drops the calls to it.
+__attribute__((always_inline)) inline void prefetchSpan(const float* p) {
+  const char* bytes = reinterpret_cast<const char*>(p);
+  __builtin_prefetch(bytes, 0, 3);
+  __builtin_prefetch(bytes + 64, 0, 3);
+  __builtin_prefetch(bytes + 127, 0, 3);
+}
+
 // The last nx % lanes voxels of every row of the tile.
 inline void addTail(const ProjectionMatrix& m, const RowWindowView& window, const TileView& t, int vectorEnd) {
   if (vectorEnd == t.nx) return;
