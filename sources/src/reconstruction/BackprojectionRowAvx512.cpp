@@ -78,6 +78,15 @@ struct Avx512 {
     _mm512_storeu_ps(sum, _mm512_mask_add_ps(s, ordered, s, value));
   }
 
+  // NaN made +0, every other value kept: adding it then adds what skipping a
+  // NaN adds, since a sum from +0 is never -0. One operation that needs no
+  // mask (a compare to a mask would share a port with the permutation).
+  KVR_AVX512 __m512 zeroNaN(__m512 value) {
+    // Per class of the input, 4 bits: quiet and signalling NaN give +0 (8),
+    // zero, one, infinities, negative and positive numbers themselves (1).
+    return _mm512_fixupimm_ps(value, value, _mm512_set1_epi32(0x11111188), 0);
+  }
+
   // sum[0 ... 15] += the pixels of the column's voxels on the slice whose v
   // numerator is db * x + b0.
   KVR_AVX512 void addSlice(const Column& col, float b0, const Window& c, float* sum) {
@@ -111,19 +120,23 @@ public:
   }
 
   KVR_AVX512_METHOD void run() {
+    // Kept in registers: stores of sums through a vector may alias any member,
+    // which the compiler would otherwise read again after every column.
+    const __mmask16 slices = slices_;
+    const float* const values = c_.values;
     for (int r = 0; r < t_.ny; ++r) {
       const float y = float(t_.y0 + r);
       const DetectorLine line = detectorLine(m_, y, float(t_.z0));  // u and w of every slice
-      const Slices slices = slicesOf(y);
+      const Slices s = slicesOf(y);
       float* sums = t_.acc + r * t_.rowStride * kColumnLanes;
       for (int i0 = 0; i0 < t_.nx; i0 += kChunk) {
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
-        prepare(line, slices, t_.x0 + i0, n);
+        prepare(line, s, t_.x0 + i0, n);
         for (int i = 0; i < n; ++i) {
           // The pixels of a column a few columns ahead: their loads would
           // otherwise wait for L2 at the end of a chain of arithmetic.
-          if (i + kAhead < n && first_[i + kAhead] >= 0) prefetchSpan(c_.values + first_[i + kAhead]);
-          addColumn(i, slices.b0, sums + (i0 + i) * kColumnLanes);
+          if (i + kAhead < n && first_[i + kAhead] >= 0) prefetchSpan(values + first_[i + kAhead]);
+          addColumn(i, s.b0, slices, values, sums + (i0 + i) * kColumnLanes);
         }
       }
     }
@@ -196,8 +209,9 @@ private:
   }
 
   // sum[0 ... nz - 1] += the pixels of the slices of column i.
-  KVR_AVX512_METHOD void addColumn(int i, __m512 b0, float* sum) {
-    if (first_[i] < 0) {
+  KVR_AVX512_METHOD void addColumn(int i, __m512 b0, __mmask16 slices, const float* values, float* sum) {
+    const int first = first_[i];
+    if (first < 0) {
       if (column_[i] >= 0) divideColumn(i, b0, sum);
       return;
     }
@@ -205,14 +219,14 @@ private:
     // start, and its fraction below twice the margin says "too close".
     const __m512 t = _mm512_fmadd_ps(b0, _mm512_set1_ps(r_[i]), _mm512_set1_ps(k_[i]));
     const __m512 fraction = _mm512_reduce_ps(t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    if (_mm512_mask_cmp_ps_mask(slices_, fraction, _mm512_set1_ps(edge_[i]), _CMP_LT_OQ) != 0)
+    if (_mm512_mask_cmp_ps_mask(slices, fraction, _mm512_set1_ps(edge_[i]), _CMP_LT_OQ) != 0)
       return divideColumn(i, b0, sum);
     const __m512i offset = floorToInt(t);
     // The start leaves 32 rows on the window: within them is on it.
-    const __mmask16 inside = _mm512_mask_cmplt_epu32_mask(slices_, offset, _mm512_set1_epi32(kSpan));
-    const float* p = c_.values + first_[i];
-    Avx512::addValues(_mm512_maskz_permutex2var_ps(inside, _mm512_loadu_ps(p), offset, _mm512_loadu_ps(p + kColumnLanes)),
-                      sum);
+    const __mmask16 inside = _mm512_mask_cmplt_epu32_mask(slices, offset, _mm512_set1_epi32(kSpan));
+    const float* p = values + first;
+    const __m512 value = _mm512_maskz_permutex2var_ps(inside, _mm512_loadu_ps(p), offset, _mm512_loadu_ps(p + kColumnLanes));
+    _mm512_storeu_ps(sum, _mm512_add_ps(_mm512_loadu_ps(sum), Avx512::zeroNaN(value)));
   }
 
   // The same sums with the division and a gather.
