@@ -9,7 +9,7 @@
 // need no lock.
 //
 // On a circular orbit about z (u and w the same on every slice) with AVX2 or
-// AVX-512, items are 16 slices deep and the vectors hold the 16 slices of one
+// AVX-512, items are 32 slices deep and the vectors hold the 32 slices of one
 // voxel column: their pixels lie in one detector column, which the batch's
 // column order keeps together, so two loads replace a gather.
 
@@ -113,7 +113,7 @@ int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 // The column loop pays where every projection lets a column share u, the CPU
 // has a vector unit and the slab fills its vectors of slices.
 bool columnsApply(const RowBatch& batch, int64_t depth, detail::RowKernel unit) {
-  if (unit == detail::RowKernel::Portable || depth < detail::kColumnLanes) return false;
+  if (unit == detail::RowKernel::Portable || depth < detail::kColumnLanes / 2) return false;
   for (int k = 0; k < batch.count; ++k)
     if (!detail::columnsShareU(batch.matrices[k])) return false;
   return true;
@@ -126,7 +126,9 @@ SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool 
   p.bandSlices = columns ? detail::kColumnLanes : int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
   p.bands = ceilDiv(depth, p.bandSlices);
   // Thinner items when a thin slab would leave threads idle.
-  p.blockRows = int(std::clamp<int64_t>(shape.blockRows, 1, sizeY));
+  // Column items are 32 slices deep: half the rows keep their sums within L2
+  // beside a group of projections.
+  p.blockRows = int(std::clamp<int64_t>(columns ? shape.blockRows / 2 : shape.blockRows, 1, sizeY));
   while (p.blockRows > 1 && p.bands * ceilDiv(sizeY, p.blockRows) < 4 * int64_t(threads))
     p.blockRows = (p.blockRows + 1) / 2;
   p.blocks = ceilDiv(sizeY, p.blockRows);

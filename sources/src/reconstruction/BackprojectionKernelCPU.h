@@ -44,9 +44,10 @@ struct SlabControl {
   std::function<void()> sliceDone;
 };
 
-// How a slab is cut for the caches. A work item is `bandSlices` slices (16 where
-// the vectors hold the slices of a column) by `blockRows` rows of voxels (fewer
-// rows when a slab has too few items to keep every thread busy); its sums stay
+// How a slab is cut for the caches. A work item is `bandSlices` slices by
+// `blockRows` rows of voxels (32 slices by half the rows where the vectors hold
+// the slices of a column; fewer rows when a slab has too few items to keep
+// every thread busy); its sums stay
 // in L2 while the projections pass over it in groups whose rows fill about
 // `groupBytes`, beside them in L2; within an item, tiles of about `tileSums`
 // voxels (with slices in the vectors, 8 rows of `columnTileX` voxel columns)
@@ -57,7 +58,7 @@ struct TileShape {
   int blockRows = 32;
   int tileSums = 4096;
   size_t groupBytes = size_t(1) << 18;
-  int columnTileX = 64;
+  int columnTileX = 32;
 };
 
 // Adds to every voxel (x, y, z0 + zs) of `slab` (depth slices of sizeY rows of

@@ -19,8 +19,8 @@ using recon::detail::RowKernel;
 // direct evaluation of the definition to the last bit.
 class BackprojectionKernel : public ::testing::Test {
 protected:
-  // A window of more than 32 rows: 16 slices of a voxel column can then come
-  // from two loads of its detector column.
+  // A window of more than 32 rows: 16 slices of a voxel column (a vector of
+  // them) can then come from two loads of its detector column.
   static constexpr int kX = 19, kY = 7, kW = 17, kCount = 5, kFirstRow = 4, kRows = 36;
 
   void SetUp() override { makeScan(false); }
@@ -148,9 +148,9 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
 }
 
 // However the slab is cut into items, tiles and groups of projections, and
-// whichever loop of whichever vector unit this processor runs sums it (vectors
-// of 16 slices of a column for 21 slices of a circular orbit, rows of voxels
-// otherwise), every voxel gets the same sum.
+// whichever loop of whichever vector unit this processor runs sums it (the
+// slices of a column in the vectors for 40 or 21 slices of a circular orbit,
+// rows of voxels otherwise), every voxel gets the same sum.
 TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlabAndAnyVectorUnit) {
   const recon::TileShape shapes[] = {
       {},                     // the defaults: one item, one tile
@@ -163,7 +163,7 @@ TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlabAndAnyVectorUnit)
     if (!recon::detail::rowKernelSupported(unit)) continue;
   for (bool columnsShare : {false, true}) {
     makeScan(columnsShare);
-    for (int depth : {21, 10}) {
+    for (int depth : {40, 21, 10}) {
       for (const recon::TileShape& shape : shapes) {
         std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
         recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape, unit);

@@ -82,8 +82,8 @@ struct Avx2 {
   }
 };
 
-// The loop over columns of voxels, the 16 slices of a column as two vectors
-// of 8. A column's pixels lie in one detector column (the batch's column order
+// The loop over columns of voxels, the 32 slices of a column as four vectors
+// of 8 (parts). A column's pixels lie in one detector column (the batch's column order
 // keeps it together), a few rows apart: where the rows of 8 slices fit 16 from
 // a start, two loads and two permutations fetch them, and v comes from one
 // fused multiply-add per slice (BackprojectionRowUnits.h); elsewhere, and for
@@ -96,14 +96,14 @@ public:
   static constexpr int kChunk = 256;
   // How many columns ahead the pixels are fetched.
   static constexpr int kAhead = 8;
-  static constexpr int kHalves = kColumnLanes / Avx2::kLanes;
+  static constexpr int kParts = kColumnLanes / Avx2::kLanes;
   // Rows two loads cover.
   static constexpr int kSpan = 2 * Avx2::kLanes;
 
   KVR_AVX2_METHOD ColumnLoop(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& t)
       : m_(m), t_(t), firstRow_(window.firstRow), nRows_(window.nRows), lastStart_(window.nRows - kSpan) {
     c_ = Avx2::window(window);
-    for (int h = 0; h < kHalves; ++h) {
+    for (int h = 0; h < kParts; ++h) {
       const int n = t.nz - h * Avx2::kLanes;
       const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
       slices_[h] = _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane));
@@ -111,7 +111,7 @@ public:
   }
 
   KVR_AVX2_METHOD void run() {
-    const int halves = (t_.nz + Avx2::kLanes - 1) / Avx2::kLanes;
+    const int parts = (t_.nz + Avx2::kLanes - 1) / Avx2::kLanes;
     for (int r = 0; r < t_.ny; ++r) {
       const float y = float(t_.y0 + r);
       const DetectorLine line = detectorLine(m_, y, float(t_.z0));  // u and w of every slice
@@ -121,23 +121,23 @@ public:
         offsets[s] = rowOffset(m_.vRow, y, float(t_.z0 + (s < t_.nz ? s : t_.nz - 1)));
         largest = largest > std::fabs(offsets[s]) ? largest : std::fabs(offsets[s]);
       }
-      Slices slices[kHalves];
-      for (int h = 0; h < halves; ++h) {
+      Slices slices[kParts];
+      for (int h = 0; h < parts; ++h) {
         const int first = h * Avx2::kLanes, last = t_.nz - first < Avx2::kLanes ? t_.nz - 1 : first + Avx2::kLanes - 1;
         slices[h] = {_mm256_loadu_ps(offsets + first), offsets[first], offsets[last]};
       }
       float* sums = t_.acc + r * t_.rowStride * kColumnLanes;
       for (int i0 = 0; i0 < t_.nx; i0 += kChunk) {
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
-        prepare(line, slices, halves, largest, t_.x0 + i0, n);
+        prepare(line, slices, parts, largest, t_.x0 + i0, n);
         for (int i = 0; i < n; ++i) {
           // The pixels of a column a few columns ahead: their loads would
           // otherwise wait for L2 at the end of a chain of arithmetic.
           const int ahead = i + kAhead < n ? start_[0][i + kAhead] : -1;
           if (ahead >= 0) prefetchSpan(c_.values + column_[i + kAhead] + ahead);
           if (column_[i] < 0) continue;
-          for (int h = 0; h < halves; ++h)
-            addHalf(i, h, slices[h].b0, sums + (i0 + i) * kColumnLanes + h * Avx2::kLanes);
+          for (int h = 0; h < parts; ++h)
+            addPart(i, h, slices[h].b0, sums + (i0 + i) * kColumnLanes + h * Avx2::kLanes);
         }
       }
     }
@@ -153,9 +153,9 @@ private:
 
   // For voxels x ... x + n - 1 of the row: where u's column of pixels starts
   // (-1 off the window), w and db * x for the division, and for the fused
-  // multiply-add 1 / w, the margin and per half the start of the rows (-1:
+  // multiply-add 1 / w, the margin and per part the start of the rows (-1:
   // divide) and the term that brings v to a row from the start.
-  KVR_AVX2_METHOD void prepare(const DetectorLine& line, const Slices* slices, int halves, float largest, int x,
+  KVR_AVX2_METHOD void prepare(const DetectorLine& line, const Slices* slices, int parts, float largest, int x,
                                int n) {
     const __m256 shift = _mm256_set1_ps(0.5f - float(firstRow_));
     const __m256i one = _mm256_set1_epi32(1);
@@ -179,8 +179,8 @@ private:
       _mm256_storeu_ps(r_ + i, r);
       _mm256_storeu_ps(edge_ + i, _mm256_add_ps(margin, margin));
       const __m256 base = _mm256_add_ps(dbxr, shift);
-      for (int h = 0; h < halves; ++h) {
-        // The rows of the half's first and last slice bound its rows (v is
+      for (int h = 0; h < parts; ++h) {
+        // The rows of the part's first and last slice bound its rows (v is
         // monotone in z); one row more each way covers the approximation.
         const __m256i rowA = floorToInt(_mm256_fmadd_ps(_mm256_set1_ps(slices[h].first), r, base));
         const __m256i rowB = floorToInt(_mm256_fmadd_ps(_mm256_set1_ps(slices[h].last), r, base));
@@ -202,16 +202,16 @@ private:
   // floor(t) as an integer; the most negative one where t is not finite or too large.
   KVR_AVX2 __m256i floorToInt(__m256 t) { return _mm256_cvttps_epi32(_mm256_floor_ps(t)); }
 
-  // sum[0 ... 7] += the pixels of the slices of half h of column i.
-  KVR_AVX2_METHOD void addHalf(int i, int h, __m256 b0, float* sum) {
+  // sum[0 ... 7] += the pixels of the slices of part h of column i.
+  KVR_AVX2_METHOD void addPart(int i, int h, __m256 b0, float* sum) {
     const int start = start_[h][i];
-    if (start < 0) return divideHalf(i, h, b0, sum);
+    if (start < 0) return dividePart(i, h, b0, sum);
     // t = v - firstRow - start + 0.5 + margin: its floor is the row from
     // start, and its fraction below twice the margin says "too close".
     const __m256 t = _mm256_fmadd_ps(b0, _mm256_set1_ps(r_[i]), _mm256_set1_ps(k_[h][i]));
     const __m256 floor = _mm256_floor_ps(t);
     const __m256 close = _mm256_cmp_ps(_mm256_sub_ps(t, floor), _mm256_set1_ps(edge_[i]), _CMP_LT_OQ);
-    if (!_mm256_testz_ps(close, slices_[h])) return divideHalf(i, h, b0, sum);
+    if (!_mm256_testz_ps(close, slices_[h])) return dividePart(i, h, b0, sum);
     const __m256i offset = _mm256_cvttps_epi32(floor);
     // The start leaves 16 rows on the window: within them is on it.
     const __m256 inside =
@@ -227,7 +227,7 @@ private:
   }
 
   // The same sums with the division and a gather.
-  KVR_AVX2_METHOD void divideHalf(int i, int h, __m256 b0, float* sum) {
+  KVR_AVX2_METHOD void dividePart(int i, int h, __m256 b0, float* sum) {
     const __m256 v = _mm256_div_ps(_mm256_add_ps(_mm256_set1_ps(dbx_[i]), b0), _mm256_set1_ps(w_[i]));
     const __m256 inside = _mm256_and_ps(
         slices_[h], _mm256_and_ps(_mm256_cmp_ps(v, c_.lowV, _CMP_GT_OQ), _mm256_cmp_ps(v, c_.highV, _CMP_LT_OQ)));
@@ -239,10 +239,10 @@ private:
   const ProjectionMatrix& m_;
   const ColumnTileView& t_;
   Avx2::Window c_;
-  __m256 slices_[kHalves];  // all bits set in the lanes of slices in the tile
+  __m256 slices_[kParts];  // all bits set in the lanes of slices in the tile
   int firstRow_, nRows_, lastStart_;
-  float w_[kChunk], dbx_[kChunk], r_[kChunk], k_[kHalves][kChunk], edge_[kChunk];
-  int column_[kChunk], start_[kHalves][kChunk];
+  float w_[kChunk], dbx_[kChunk], r_[kChunk], k_[kParts][kChunk], edge_[kChunk];
+  int column_[kChunk], start_[kParts][kChunk];
 };
 
 }  // namespace

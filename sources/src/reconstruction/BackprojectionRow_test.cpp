@@ -199,7 +199,8 @@ TEST_P(ColumnKernels, AddExactlyWhatThePortableLoopAdds) {
     for (int trial = 0; trial < 60; ++trial) {
       ProjectionMatrix m = randomMatrix(rng, true);
       m.vRow[3] += 0.5f * nRows;  // the slices' rows around the window's middle
-      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, trial % 3 == 0 ? 5 : 16, reached);
+      const int depths[] = {5, 16, 21, 32};  // one part of a column's lanes, both, the second partly
+      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, depths[trial % 4], reached);
     }
     EXPECT_TRUE(reached > 8000) << "the columns must hit the window, " << nRows << " rows";
   }
@@ -220,7 +221,7 @@ TEST_P(ColumnKernels, RoundHalvesAwayFromZeroAndKeepTheWindowsEdges) {
   for (const auto& c : cases) {
     ProjectionMatrix m{};
     m.uRow[3] = c[0], m.vRow[3] = c[1], m.wRow[3] = 1.0f;
-    compare(m, window, 0, 20, 0, 1, 0, 16, reached);
+    compare(m, window, 0, 20, 0, 1, 0, recon::detail::kColumnLanes, reached);
   }
   EXPECT_TRUE(reached > 0);
 }
@@ -244,7 +245,7 @@ TEST_P(ColumnKernels, FindTheHalvesThatTheReciprocalMisplaces) {
         m.uRow[3] = 4.0f * w;  // column 4
         m.vRow[2] = w, m.vRow[3] = near;
         m.wRow[3] = w;
-        compare(m, window, 0, 19, 0, 2, 0, 16, reached);
+        compare(m, window, 0, 19, 0, 2, 0, recon::detail::kColumnLanes, reached);
       }
     }
   }
