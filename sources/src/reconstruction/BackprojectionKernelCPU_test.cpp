@@ -153,30 +153,30 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
 // rows of voxels otherwise), every voxel gets the same sum.
 TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlabAndAnyVectorUnit) {
   const recon::TileShape shapes[] = {
-      {},                     // the defaults: one item, one tile
-      {1, 1, 16, 1, 1},       // one slice, one row, one projection, one column at a time
-      {3, 5, 40, 1, 5},       // two tiles a row (16 and a tail of 3), a short last band
-      {8, 2, 64, 300, 100},   // a few projections a group
+      {},                    // the defaults: one item, one tile
+      {1, 1, 16, 1, 1},      // one slice, one row, one projection, one column at a time
+      {3, 5, 40, 1, 5},      // two tiles a row (16 and a tail of 3), a short last band
+      {8, 2, 64, 300, 100},  // a few projections a group
   };
   const int z0 = 1;
   for (RowKernel unit : {RowKernel::Portable, RowKernel::Avx2, RowKernel::Avx512}) {
     if (!recon::detail::rowKernelSupported(unit)) continue;
-  for (bool columnsShare : {false, true}) {
-    makeScan(columnsShare);
-    for (int depth : {40, 21, 10}) {
-      for (const recon::TileShape& shape : shapes) {
-        std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
-        recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape, unit);
-        for (int zs = 0; zs < depth; ++zs)
-          for (int y = 0; y < kY; ++y)
-            for (int x = 0; x < kX; ++x)
-              ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
-                  << x << "," << y << "," << zs << " depth " << depth << " shape " << shape.bandSlices << "/"
-                  << shape.blockRows << "/" << shape.tileSums << "/" << shape.groupBytes
-                  << (columnsShare ? " shared columns" : "") << " unit " << int(unit);
+    for (bool columnsShare : {false, true}) {
+      makeScan(columnsShare);
+      for (int depth : {40, 21, 10}) {
+        for (const recon::TileShape& shape : shapes) {
+          std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
+          recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape, unit);
+          for (int zs = 0; zs < depth; ++zs)
+            for (int y = 0; y < kY; ++y)
+              for (int x = 0; x < kX; ++x)
+                ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
+                    << x << "," << y << "," << zs << " depth " << depth << " shape " << shape.bandSlices << "/"
+                    << shape.blockRows << "/" << shape.tileSums << "/" << shape.groupBytes
+                    << (columnsShare ? " shared columns" : "") << " unit " << int(unit);
+        }
       }
     }
-  }
   }
 }
 
