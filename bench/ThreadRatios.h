@@ -16,7 +16,11 @@
 // part of its threads' time they were running or ready to run: what is
 // missing from 100 % they slept, waiting for work of their own (the code's
 // part of a shortfall), while runnable time spent off a core is the
-// scheduler's.
+// scheduler's. Its meter also measures, right after the loop, the cores as
+// many spinning threads obtain beside the same load, and the benchmark's own
+// cores used (process CPU time over wall time, with MeasureProcessCPUTime) are
+// printed as a part of them: how much of what the scheduler hands out the
+// code takes, however busy the machine.
 //
 // --busy=N starts N busy-loop processes for the length of the run, the load
 // of a shared machine (`while :; do :; done` N times), and ends them after.
@@ -118,35 +122,50 @@ inline std::map<int, ThreadTime> threadTimes() {
 }
 
 // Around a benchmark's timed loop on `threads` threads:
-//   const bench::ThreadTimeMeter meter;
+//   bench::ThreadTimeMeter meter;
 //   for (auto _ : state) ...;
 //   meter.report(state, threads);
 // sets the counter "runnable %": the threads' running and ready time over
 // threads x the wall time of the loop (threads that joined during the loop
 // count from their start, threads of the process that did nothing add
-// nothing).
+// nothing); and, for more than one thread, "spinners' cores": the cores that
+// as many spinning threads obtain right after the loop, for as long as the
+// loop lasted (half a second at least, two at most).
 class ThreadTimeMeter {
 public:
   ThreadTimeMeter() : before_(threadTimes()), start_(std::chrono::steady_clock::now()) {}
 
-  void report(benchmark::State& state, int threads) const {
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const std::map<int, ThreadTime> after = threadTimes();
-    if (after.empty() || wall <= 0 || threads < 1) return;
+  // Ends the measured time (report() does when this was not called): work
+  // the loop leaves behind, such as files written in the background, may
+  // then end before the spinners start.
+  void stop() {
+    if (stopped_) return;
+    end_ = std::chrono::steady_clock::now();
+    after_ = threadTimes();
+    stopped_ = true;
+  }
+
+  void report(benchmark::State& state, int threads) {
+    stop();
+    const double wall = std::chrono::duration<double>(end_ - start_).count();
+    if (after_.empty() || wall <= 0 || threads < 1) return;
     double awake = 0;
-    for (const auto& [id, time] : after) {
+    for (const auto& [id, time] : after_) {
       const auto then = before_.find(id);
       awake += time.running + time.ready;
       if (then != before_.end()) awake -= then->second.running + then->second.ready;
     }
     state.counters[kRunnable] = 100.0 * awake / (threads * wall);
+    if (threads > 1) state.counters[kSpinners] = coresObtained(threads, std::min(2.0, std::max(0.5, wall)));
   }
 
   static constexpr const char* kRunnable = "runnable %";
+  static constexpr const char* kSpinners = "spinners' cores";
 
 private:
-  std::map<int, ThreadTime> before_;
-  std::chrono::steady_clock::time_point start_;
+  std::map<int, ThreadTime> before_, after_;
+  std::chrono::steady_clock::time_point start_, end_;
+  bool stopped_ = false;
 };
 
 inline std::string loadAverage() {
@@ -180,9 +199,21 @@ public:
       std::vector<double>& times = times_[key][threads];
       if (median) times.clear();  // the aggregate replaces the runs it sums up
       if (median || !hasMedian_[key][threads]) times.push_back(run.GetAdjustedRealTime());
+      if (threads == 1 && (median || !hasMedian_[key][threads])) {
+        std::vector<double>& cpu = oneThreadCpu_[key];
+        if (median) cpu.clear();
+        cpu.push_back(run.GetAdjustedCPUTime());
+      }
       const auto runnable = run.counters.find(ThreadTimeMeter::kRunnable);
       if (runnable != run.counters.end() && (median || !hasMedian_[key][threads]))
         runnable_[key][threads] = runnable->second.value;
+      const auto spinners = run.counters.find(ThreadTimeMeter::kSpinners);
+      if (spinners != run.counters.end() && (!median || beside_[key][threads].empty())) {
+        // Each run's cores beside its own spinners' (the median aggregate's
+        // only where the runs themselves are not reported).
+        beside_[key][threads].push_back(spinners->second.value);
+        used_[key][threads].push_back(run.GetAdjustedCPUTime() / run.GetAdjustedRealTime());
+      }
       if (median) hasMedian_[key][threads] = true;
       unit_ = benchmark::GetTimeUnitString(run.time_unit);
       counts_.insert(threads);
@@ -223,11 +254,34 @@ public:
         if (runnable != runnable_.end() && runnable->second.count(threads) != 0)
           std::printf("   threads running or ready %3.0f%% of the time", runnable->second.at(threads));
         std::printf("\n");
+        const auto cpu = oneThreadCpu_.find(key);
+        printShareBeside(key, threads, one != byThreads.end() ? median(one->second) / t : 0.0,
+                         cpu != oneThreadCpu_.end() ? median(cpu->second) / t : 0.0);
       }
     }
   }
 
 private:
+  // The spinners' cores measured beside the runs, the cores the runs used as
+  // a part of them, and the speed-up as a part of them; also the pace of the
+  // work in cores, one thread's CPU time over this wall time, which a one-thread
+  // run that did not have a whole core does not disturb.
+  void printShareBeside(const std::string& key, int threads, double speedUp, double pace) const {
+    const auto beside = beside_.find(key);
+    if (beside == beside_.end() || beside->second.count(threads) == 0) return;
+    const std::vector<double>& spinners = beside->second.at(threads);
+    const std::vector<double>& used = used_.at(key).at(threads);
+    std::vector<double> parts;
+    for (std::size_t i = 0; i < spinners.size(); ++i) parts.push_back(used[i] / spinners[i]);
+    const double share = median(spinners);
+    std::printf("       beside the same load %d spinning threads obtain %.2f cores (median of %zu): the runs used "
+                "%.2f cores, %3.0f%% of that share",
+                threads, share, spinners.size(), median(used), 100.0 * median(parts));
+    if (speedUp > 0) std::printf("; the speed-up is %3.0f%% of it", 100.0 * speedUp / share);
+    if (pace > 0) std::printf("; work at the pace of %.2f cores, %3.0f%% of it", pace, 100.0 * pace / share);
+    std::printf("\n");
+  }
+
   static double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -238,6 +292,8 @@ private:
   std::map<std::string, std::map<int, std::vector<double>>> times_;
   std::map<std::string, std::map<int, bool>> hasMedian_;
   std::map<std::string, std::map<int, double>> runnable_;  // the newest run's, or the median
+  std::map<std::string, std::map<int, std::vector<double>>> beside_, used_;  // per run
+  std::map<std::string, std::vector<double>> oneThreadCpu_;                   // CPU time on one thread
   std::map<int, double> cores_;
   std::set<int> counts_;
   std::string unit_;

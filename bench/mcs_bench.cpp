@@ -118,7 +118,7 @@ void BM_CpuNavigatorWaterCylinderWithBone(benchmark::State& state) {
   SimulationBuilder& engine = cylinderWithBone().engine;
   const int threads = static_cast<int>(state.range(0));
   engine.nbThreads = threads;
-  const bench::ThreadTimeMeter meter;
+  bench::ThreadTimeMeter meter;
   for (auto _ : state) engine.run();
   meter.report(state, threads);
   reportPhotons(state, engine.particleBuilder->nbParticles, threads);
@@ -156,12 +156,14 @@ void BM_CpuEndToEndWaterSphere(benchmark::State& state) {
   SimulationBuilder& engine = waterSphere(static_cast<uint32_t>(state.range(1))).engine;
   const int threads = static_cast<int>(state.range(0));
   engine.nbThreads = threads;
-  const bench::ThreadTimeMeter meter;
+  bench::ThreadTimeMeter meter;
   for (auto _ : state) engine.run();
-  meter.report(state, threads);
+  meter.stop();
   // The files of the last batch, written in the background: not into the
-  // next benchmark's time, and not while the process exits.
+  // next benchmark's time, not beside the spinners, and not while the
+  // process exits.
   engine.waitForSavedImages();
+  meter.report(state, threads);
   reportPhotons(state, engine.particleBuilder->nbParticles, threads);
 }
 

@@ -1,16 +1,25 @@
 // CPU back-projection speed in giga-updates per second (voxels x projections / s)
-// against a plain voxel-driven loop, both timed in each iteration on the same
-// cone-beam scan: a 256^3 volume from 360 projections of 256 x 256 pixels and a
-// 512^3 volume from 720 projections of 512 x 512, on 1, 2, 4 and 8 threads, cut
-// into projection batches as the engine cuts them. `speedup` is the plain loop's
-// time over the back-projection's; the run fails when the two volumes differ in
-// any bit. Also the buffer memory a 1024^3 volume needs.
+// against the yardstick, a plain voxel-driven nearest-pixel loop that the
+// compiler vectorises with gathers for this machine (BackprojectionYardstick.h),
+// both timed in each iteration on the same cone-beam scan: a 256^3 volume from
+// 64 projections of 256 x 256 pixels and a 512^3 volume from 128 projections of
+// 512 x 512, on 1 and 8 threads, cut into projection batches as the engine cuts
+// them. `x_yardstick` is the yardstick's time over the back-projection's. The
+// Avx2 runs hold the back-projection to its AVX2 path and the yardstick to
+// AVX2, with gathers (`x_yardstick`) and without (`x_nogather`, as the
+// compiler builds it for processors whose gathers are slow): the figures of a
+// processor without AVX-512. A run fails when two volumes differ in any bit.
+// Also the buffer memory a 1024^3 volume needs.
 //
-//   bench/reconstruction_bench --benchmark_filter=VsPlainLoop/256
+//   bench/reconstruction_bench --benchmark_filter=Yardstick/size:256
+//
+// Where the time goes is in the README (Benchmarks).
 
 #include "reconstruction/BackprojectionKernelCPU.h"
 #include "reconstruction/BackprojectionPlan.h"
 #include "reconstruction/BackprojectionRow.h"
+
+#include "BackprojectionYardstick.h"
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
@@ -19,21 +28,23 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <random>
 #include <vector>
 
 namespace {
 
-// A cubic volume of n voxels a side, n x n detector pixels, 720 n / 512 angles.
+// A cubic volume of n voxels a side, n x n detector pixels, `angles` angles.
 struct Scan {
   int n = 0;
   int angles = 0;
-  std::vector<float> rows;     // every projection, whole, row after row (the plain loop's order)
+  std::vector<float> rows;     // every projection, whole, row after row (the yardstick's order)
   std::vector<float> columns;  // the same, column after column (the batch's order)
   std::vector<recon::ProjectionMatrix> matrices;
   recon::BatchSplit batches;
 
-  explicit Scan(int size);
+  Scan(int size, int angles);
 };
 
 // Source 4 volume widths from the axis, detector at magnification 1.5.
@@ -54,7 +65,7 @@ glm::mat4 coneBeamMatrix(int n, float angle) {
   return camera * rotate * toCentre;
 }
 
-Scan::Scan(int size) : n(size), angles(720 * size / 512), rows(size_t(angles) * size_t(size) * size_t(size)) {
+Scan::Scan(int size, int count) : n(size), angles(count), rows(size_t(angles) * size_t(size) * size_t(size)) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> value(0.0f, 1.0f);
   for (float& v : rows) v = value(rng);
@@ -68,10 +79,11 @@ Scan::Scan(int size) : n(size), angles(720 * size / 512), rows(size_t(angles) * 
   batches = recon::projectionBatchesCPU(n, n, angles);
 }
 
-const Scan& scanOf(int size) {
-  static std::map<int, Scan> scans;
-  auto it = scans.find(size);
-  if (it == scans.end()) it = scans.emplace(size, Scan(size)).first;
+const Scan& scanOf(int size, int angles) {
+  static std::map<std::pair<int, int>, Scan> scans;
+  const std::pair<int, int> key(size, angles);
+  auto it = scans.find(key);
+  if (it == scans.end()) it = scans.emplace(key, Scan(size, angles)).first;
   return it->second;
 }
 
@@ -85,81 +97,76 @@ recon::RowBatch batchOf(const Scan& scan, const std::vector<float>& values, int6
   return b;
 }
 
-// The reference: one row of voxels at a time, every projection of the batch in
-// turn, x innermost for the vectoriser, built for the best vector unit of the
-// CPU; it reads the projections row after row, as stored in the file (its batch
-// holds Scan::rows), and makes the same sums as the engine.
-__attribute__((target_clones("avx512f", "avx2", "default"))) void plainRow(const recon::DetectorLine& line,
-                                                                           const recon::RowBatch& b, int k, int n,
-                                                                           float* __restrict sum) {
-  const float* values = b.values + size_t(k) * size_t(b.nRows) * size_t(b.width);
-  const int width = b.width, firstRow = b.firstRow, rowLimit = b.firstRow + b.nRows;
-#pragma omp simd
-  for (int x = 0; x < n; ++x) {
-    const recon::DetectorPoint p = recon::projectOnLine(line, float(x));
-    const int u = recon::nearestPixel(p.u, width);
-    const int r = recon::nearestPixel(p.v, rowLimit) - firstRow;
-    const int inside = -int((u | r) >= 0);  // branch-free, or g++ leaves the loop scalar
-    const float value = values[(r * width + u) & inside];
-    sum[x] += (inside != 0 && value == value) ? value : 0.0f;
-  }
+bench::PlainBatch plainBatchOf(const Scan& scan, int64_t j) {
+  const recon::RowBatch b = batchOf(scan, scan.rows, j);
+  return {b.values, b.matrices, b.count, b.width, b.nRows};
 }
 
-void plainBackprojection(const recon::RowBatch& b, int n, float* volume) {
-#pragma omp parallel
-  {
-    std::vector<float> sum(size_t(n), 0.0f);
-#pragma omp for collapse(2) schedule(static)
-    for (int z = 0; z < n; ++z) {
-      for (int y = 0; y < n; ++y) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (int k = 0; k < b.count; ++k)
-          plainRow(recon::detectorLine(b.matrices[k], float(y), float(z)), b, k, n, sum.data());
-        float* out = volume + (size_t(z) * size_t(n) + size_t(y)) * size_t(n);
-        for (int x = 0; x < n; ++x) out[x] += sum[size_t(x)];
-      }
-    }
-  }
-}
-
+// Seconds to back-project the whole scan into `volume`, batch after batch.
 template <class Backprojection>
-double secondsOver(const Scan& scan, const std::vector<float>& values, std::vector<float>& volume,
-                   Backprojection run) {
+double secondsOver(const Scan& scan, std::vector<float>& volume, Backprojection run) {
   std::fill(volume.begin(), volume.end(), 0.0f);
   const auto start = std::chrono::steady_clock::now();
-  for (int64_t j = 0; j < scan.batches.count; ++j) run(batchOf(scan, values, j));
+  for (int64_t j = 0; j < scan.batches.count; ++j) run(j);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_BackprojectionVsPlainLoop(benchmark::State& state) {
-  const Scan& scan = scanOf(int(state.range(0)));
-  const int threads = int(state.range(1));
+using Yardstick = void (*)(const bench::PlainBatch&, int, float*);
+
+// The back-projection on `unit` against each yardstick, in each iteration;
+// counters `x_<name>` give the yardstick's time over the back-projection's.
+void kernelAgainst(benchmark::State& state, recon::detail::RowKernel unit,
+                   const std::vector<std::pair<const char*, Yardstick>>& yardsticks) {
+  if (!recon::detail::rowKernelSupported(unit)) return state.SkipWithError("this processor lacks the vector unit");
+  const Scan& scan = scanOf(int(state.range(0)), int(state.range(1)));
+  const int threads = int(state.range(2));
   const int n = scan.n;
   omp_set_num_threads(threads);
-  std::vector<float> tiled(size_t(n) * n * n), plain(tiled.size());
-  double tiledSeconds = 0.0, plainSeconds = 0.0;
+  std::vector<float> kernel(size_t(n) * n * n), plain(kernel.size());
+  double kernelSeconds = 0.0;
+  std::vector<double> plainSeconds(yardsticks.size(), 0.0);
+  bool same = true;
   for (auto _ : state) {
-    plainSeconds += secondsOver(scan, scan.rows, plain,
-                                [&](const recon::RowBatch& b) { plainBackprojection(b, n, plain.data()); });
-    const double t = secondsOver(scan, scan.columns, tiled, [&](const recon::RowBatch& b) {
-      recon::backprojectSlab(b, 0, n, n, n, tiled.data());
-    });
-    state.SetIterationTime(t);
-    tiledSeconds += t;
+    for (size_t i = 0; i < yardsticks.size(); ++i) {
+      plainSeconds[i] += secondsOver(scan, plain, [&](int64_t j) { yardsticks[i].second(plainBatchOf(scan, j), n, plain.data()); });
+      if (i == 0) {
+        const double t = secondsOver(scan, kernel, [&](int64_t j) {
+          recon::backprojectSlab(batchOf(scan, scan.columns, j), 0, n, n, n, kernel.data(), {}, {}, unit);
+        });
+        state.SetIterationTime(t);
+        kernelSeconds += t;
+      }
+      same = same && kernel == plain;
+    }
   }
-  if (tiled != plain) state.SkipWithError("the back-projection's sums differ from the plain loop's");
+  if (!same) return state.SkipWithError("the back-projection's sums differ from the yardstick's");
   const double updates = double(n) * n * n * scan.angles * double(state.iterations());
   state.counters["threads"] = threads;
-  state.counters["GUPS"] = updates * 1e-9 / tiledSeconds;
-  state.counters["plain_GUPS"] = updates * 1e-9 / plainSeconds;
-  state.counters["speedup"] = plainSeconds / tiledSeconds;
+  state.counters["GUPS"] = updates * 1e-9 / kernelSeconds;
+  for (size_t i = 0; i < yardsticks.size(); ++i) {
+    const std::string name = yardsticks[i].first;
+    state.counters[name + "_GUPS"] = updates * 1e-9 / plainSeconds[i];
+    state.counters["x_" + name] = plainSeconds[i] / kernelSeconds;
+  }
 }
-BENCHMARK(BM_BackprojectionVsPlainLoop)
-    ->ArgNames({"size", "threads"})
-    ->ArgsProduct({{256, 512}, {1, 2, 4, 8}})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond);
+
+void BM_BackprojectionVsYardstick(benchmark::State& state) {
+  kernelAgainst(state, recon::detail::bestRowKernel(), {{"yardstick", bench::yardstickNative}});
+}
+
+void BM_BackprojectionVsYardstickAvx2(benchmark::State& state) {
+  kernelAgainst(state, recon::detail::RowKernel::Avx2,
+                {{"yardstick", bench::yardstickAvx2}, {"nogather", bench::yardstickAvx2NoGather}});
+}
+
+void scans(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"size", "projections", "threads"});
+  for (const auto& [size, projections] : {std::pair(256, 64), std::pair(512, 128)})
+    for (int threads : {1, 8}) b->Args({size, projections, threads});
+  b->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+}
+BENCHMARK(BM_BackprojectionVsYardstick)->Apply(scans);
+BENCHMARK(BM_BackprojectionVsYardstickAvx2)->Apply(scans);
 
 // Buffers of a 1024^3 reconstruction from 1440 projections of 1024 x 1024,
 // computed from the slab and batch plan (nothing of that size is allocated).
@@ -174,8 +181,9 @@ void BM_Memory1024(benchmark::State& state) {
   const double mib = 4.0 / (1024.0 * 1024.0);
   const double slab = double(slabs.size) * n * n * mib;
   const double rows = double(batches.size) * n * n * mib;  // upper bound: a slab reads only its rows
-  // A thread's sums of one work item: at most 16 slices (the column loop's) by 32 rows.
-  const double sums = double(omp_get_num_procs()) * recon::detail::kColumnLanes * recon::TileShape().blockRows * n * mib;
+  // A thread's sums of one work item: at most 32 slices (the column loop's) by half the rows.
+  const double sums =
+      double(omp_get_num_procs()) * recon::detail::kColumnLanes * (recon::TileShape().blockRows / 2) * n * mib;
   const double read = double(n) * n * mib;  // one projection's rows before they are put in column order
   state.counters["slabs"] = double(slabs.count);
   state.counters["slab_MiB"] = slab;

@@ -26,13 +26,13 @@ inline void pause() {
 #endif
 }
 
-// Polls `ready` for a few microseconds: the chunks still running are short,
-// and a job often follows another at once, so this spares most waits the
-// sleep and the wake-up. Not longer: on a busy
-// machine a spinning thread takes the processor from the one it waits for.
+// Polls `ready` for a few microseconds (Patience): the chunks still running
+// are short, and a job often follows another at once, so this spares most
+// waits the sleep and the wake-up. Not longer by default: on a busy machine a
+// spinning thread takes the processor from the one it waits for.
 template <class Ready>
-bool pollFor(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+bool pollFor(Ready ready, int microseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
   while (!ready()) {
     if (std::chrono::steady_clock::now() > until) return false;
     for (int i = 0; i < 16; ++i) pause();
@@ -44,8 +44,9 @@ bool pollFor(Ready ready) {
 // after the caller has returned still finds it, sees that every phase has
 // ended and lets go without touching the body.
 struct Job {
-  Job(const int* counts_, int phases_, int seats_, void (*body_)(void*, int, int), void* context_)
+  Job(const int* counts_, int phases_, int seats_, void (*body_)(void*, int, int), void* context_, Patience patience_)
       : counts(counts_, counts_ + phases_), phases(phases_), seats(seats_), body(body_), context(context_),
+        patience(patience_),
         done(new std::atomic<int>[static_cast<size_t>(phases_)]) {
     for (int p = 0; p < phases; ++p) done[p].store(0, std::memory_order_relaxed);
     const int first = firstFrom(0);
@@ -59,6 +60,7 @@ struct Job {
   bool woken = false;  // the first helper has woken the others; guarded by the same mutex
   void (*const body)(void*, int, int);  // called only while the caller waits
   void* const context;
+  const Patience patience;
   // The phase being taken (high half) and its next chunk (low half), in one
   // word, so that a chunk is never taken under the wrong phase.
   std::atomic<std::uint64_t> cursor{0};
@@ -101,7 +103,7 @@ struct Job {
 
   void waitPast(int p) {
     const auto later = [this, p] { return phase.load(std::memory_order_acquire) > p; };
-    if (pollFor(later)) return;
+    if (pollFor(later, patience.phaseEndMicroseconds)) return;
     std::unique_lock<std::mutex> lock(phaseMutex);
     phaseChanged.wait(lock, later);
   }
@@ -159,10 +161,11 @@ public:
 private:
   void serve() {
     std::unique_lock<std::mutex> lock(mutex_);
+    int patience = Patience().nextJobMicroseconds;  // that of the job served last
     for (;;) {
       if (jobs_.empty()) {
         lock.unlock();
-        pollFor([this] { return open_.load(std::memory_order_acquire); });
+        pollFor([this] { return open_.load(std::memory_order_acquire); }, patience);
         lock.lock();
       }
       wake_.wait(lock, [this] { return !jobs_.empty(); });
@@ -174,6 +177,7 @@ private:
       lock.unlock();
       for (int i = 0; i < othersToWake; ++i) wake_.notify_one();
       job->work();
+      patience = job->patience.nextJobMicroseconds;
       job.reset();
       lock.lock();
     }
@@ -188,7 +192,8 @@ private:
 
 }  // namespace
 
-void sharePhases(const int* counts, int phases, int threads, void (*body)(void*, int, int), void* context) {
+void sharePhases(const int* counts, int phases, int threads, void (*body)(void*, int, int), void* context,
+                 Patience patience) {
   const int most = *std::max_element(counts, counts + phases);
   if (most <= 0) return;
   const int helpers = std::min({threads, most, maxThreadCount()}) - 1;
@@ -197,7 +202,7 @@ void sharePhases(const int* counts, int phases, int threads, void (*body)(void*,
       for (int c = 0; c < counts[p]; ++c) body(context, p, c);
     return;
   }
-  const auto job = std::make_shared<Job>(counts, phases, helpers, body, context);
+  const auto job = std::make_shared<Job>(counts, phases, helpers, body, context, patience);
   Crew& crew = Crew::instance();
   crew.post(job);
   job->work();  // returns once every phase has ended

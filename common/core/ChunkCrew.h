@@ -16,6 +16,18 @@
 
 namespace kvr {
 
+// How long a thread polls before it sleeps: waiting for the last chunks of a
+// phase to end, and, as a helper, for its caller's next job. Short by default,
+// for callers whose jobs come now and then. A caller that posts jobs back to
+// back on every thread of a busy machine, such as the Monte Carlo's batches,
+// keeps its threads awake longer: beside other programs a thread that sleeps
+// and wakes waits for a core again, and may be woken onto one where its crew
+// already runs, while a thread that stays awake keeps its place.
+struct Patience {
+  int phaseEndMicroseconds = 30;
+  int nextJobMicroseconds = 30;
+};
+
 // Runs body(c) once for every c in [0, count), on the calling thread and on up
 // to threads - 1 helpers, in whatever order they take the chunks, and returns
 // when all are done. threads <= 1 or count <= 1 runs everything on the calling
@@ -32,25 +44,25 @@ void shareChunks(int count, int threads, Body&& body);
 // phases wait in the call instead of going back to sleep, so a phase starts
 // without a trip through the caller. counts[p] chunks in phase p (0: skipped).
 template <class Body>
-void sharePhases(const int* counts, int phases, int threads, Body&& body);
+void sharePhases(const int* counts, int phases, int threads, Body&& body, Patience patience = {});
 
 // The same with the body as a plain function and its context. (The templates
 // above add nothing but this call, so code built for other instruction sets,
 // such as the FFT's AVX2 unit, shares no inline library code through them.)
 void sharePhases(const int* counts, int phases, int threads, void (*body)(void* context, int phase, int chunk),
-                 void* context);
+                 void* context, Patience patience = {});
 
 // The threads an OpenMP loop started here would get: omp_get_max_threads()
 // outside any region, inside one only where nesting allows a new team, else 1.
 int threadsForNewTeam();
 
 template <class Body>
-void sharePhases(const int* counts, int phases, int threads, Body&& body) {
+void sharePhases(const int* counts, int phases, int threads, Body&& body, Patience patience) {
   using B = std::remove_reference_t<Body>;
   sharePhases(
       counts, phases, threads,
       [](void* b, int phase, int chunk) { (*static_cast<B*>(b))(phase, chunk); },
-      const_cast<void*>(static_cast<const void*>(&body)));
+      const_cast<void*>(static_cast<const void*>(&body)), patience);
 }
 
 template <class Body>

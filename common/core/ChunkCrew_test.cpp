@@ -17,10 +17,15 @@ using kvr::shareChunks;
 TEST(ChunkCrew, EveryChunkRunsOnce) {
   struct Case {
     int count, threads;
+    kvr::Patience patience;
   };
-  for (const Case c : {Case{0, 8}, Case{1, 8}, Case{7, 1}, Case{7, 16}, Case{1000, 2}, Case{1000, 8}}) {
+  const kvr::Patience awake{2000, 2000};  // helpers polling for 2 ms before they sleep
+  for (const Case c : {Case{0, 8, {}}, Case{1, 8, {}}, Case{7, 1, {}}, Case{7, 16, {}}, Case{1000, 2, {}},
+                       Case{1000, 8, {}}, Case{1000, 8, awake}, Case{7, 16, awake}}) {
     std::vector<std::atomic<int>> runs(static_cast<size_t>(c.count));
-    shareChunks(c.count, c.threads, [&](int k) { runs[static_cast<size_t>(k)].fetch_add(1); });
+    const int counts[1] = {c.count};
+    kvr::sharePhases(counts, 1, c.threads, [&](int, int k) { runs[static_cast<size_t>(k)].fetch_add(1); },
+                     c.patience);
     for (int k = 0; k < c.count; ++k)
       EXPECT_EQ(runs[static_cast<size_t>(k)].load(), 1) << "chunk " << k << " of " << c.count << ", " << c.threads;
   }

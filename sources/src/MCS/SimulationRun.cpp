@@ -13,6 +13,12 @@
 
 namespace mcs {
 
+namespace {
+
+constexpr int kStayAwakeMicroseconds = 2000;
+
+}  // namespace
+
 void SimulationBuilder::run(VRML* vrml) {
   const char* op = "SimulationBuilder::run: ";
   if (!particleBuilder || !source)
@@ -79,6 +85,12 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
   const uint32_t n = store.nbParticles;
   const int chunks[2] = {static_cast<int>((n + kPhotonsPerBlock - 1) / kPhotonsPerBlock),
                          detector ? detector->tallyBands() : 0};
+  // Batches follow each other on every thread: the helpers stay awake between
+  // them and through the last blocks (one takes well under a millisecond)
+  // instead of sleeping and waking, which beside other programs costs a thread
+  // its place on a core: it waits for one again, and may be woken onto one
+  // where the crew already runs.
+  const kvr::Patience patience{kStayAwakeMicroseconds, kStayAwakeMicroseconds};
   kvr::sharePhases(chunks, 2, nbThreads, [&](int phase, int chunk) {
     if (phase == 1) return detector->mergeTallyBand(chunk);
     const uint32_t begin = static_cast<uint32_t>(chunk) * kPhotonsPerBlock;
@@ -87,7 +99,7 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
     cpu_photon_navigator(store.particles, store.states, begin, end, hostObjects, materialOfObject.data(),
                          materialBuilder.cpuTable, crossSections.hostTable, parameters, drawing);
     if (detector) detector->tallyBlock(chunk, store.particles);
-  });
+  }, patience);
   if (detector) detector->saveInBackground();  // the running sums, rewritten after every batch
 }
 

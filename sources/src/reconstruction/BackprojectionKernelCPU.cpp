@@ -8,10 +8,10 @@
 // slab, added to it once when finished: threads take items as they free up and
 // need no lock.
 //
-// On a circular orbit about z (u and w the same on every slice) with AVX-512,
-// items are 16 slices deep and a vector holds the 16 slices of one voxel column:
-// their pixels lie in one detector column, which the batch's column order keeps
-// together, so two loads replace a gather.
+// On a circular orbit about z (u and w the same on every slice) with AVX2 or
+// AVX-512, items are 32 slices deep and the vectors hold the 32 slices of one
+// voxel column: their pixels lie in one detector column, which the batch's
+// column order keeps together, so two loads replace a gather.
 
 #include "BackprojectionKernelCPU.h"
 
@@ -74,11 +74,12 @@ struct Item {
 };
 
 // Items and tiles of a slab. Row tiles hold their sums slice after slice, each
-// slice row after row; column tiles (detail::accumulateColumnsAvx512) hold the
+// slice row after row; column tiles (detail::accumulateColumnsWith) hold the
 // kColumnLanes slices of a voxel together, voxel after voxel, row after row.
 struct SlabPlan {
   int64_t z0 = 0, sizeX = 0, sizeY = 0, depth = 0;
   bool columns = false;
+  detail::RowKernel unit = detail::RowKernel::Portable;
   int bandSlices = 1, blockRows = 1;
   int64_t tileX = 1;
   int tileRows = 1;
@@ -110,22 +111,24 @@ struct SlabPlan {
 int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 // The column loop pays where every projection lets a column share u, the CPU
-// has AVX-512 and the slab fills its vectors of slices.
-bool columnsApply(const RowBatch& batch, int64_t depth) {
-  if (detail::bestRowKernel() != detail::RowKernel::Avx512 || depth < detail::kColumnLanes) return false;
+// has a vector unit and the slab fills its vectors of slices.
+bool columnsApply(const RowBatch& batch, int64_t depth, detail::RowKernel unit) {
+  if (unit == detail::RowKernel::Portable || depth < detail::kColumnLanes / 2) return false;
   for (int k = 0; k < batch.count; ++k)
     if (!detail::columnsShareU(batch.matrices[k])) return false;
   return true;
 }
 
-SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool columns, const TileShape& shape,
-                  int threads) {
+SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool columns, detail::RowKernel unit,
+                  const TileShape& shape, int threads) {
   SlabPlan p;
-  p.z0 = z0, p.sizeX = sizeX, p.sizeY = sizeY, p.depth = depth, p.columns = columns;
+  p.z0 = z0, p.sizeX = sizeX, p.sizeY = sizeY, p.depth = depth, p.columns = columns, p.unit = unit;
   p.bandSlices = columns ? detail::kColumnLanes : int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
   p.bands = ceilDiv(depth, p.bandSlices);
   // Thinner items when a thin slab would leave threads idle.
-  p.blockRows = int(std::clamp<int64_t>(shape.blockRows, 1, sizeY));
+  // Column items are 32 slices deep: half the rows keep their sums within L2
+  // beside a group of projections.
+  p.blockRows = int(std::clamp<int64_t>(columns ? shape.blockRows / 2 : shape.blockRows, 1, sizeY));
   while (p.blockRows > 1 && p.bands * ceilDiv(sizeY, p.blockRows) < 4 * int64_t(threads))
     p.blockRows = (p.blockRows + 1) / 2;
   p.blocks = ceilDiv(sizeY, p.blockRows);
@@ -133,7 +136,7 @@ SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool 
     // A few rows of a few dozen columns: what such a block sees of a projection
     // is compact at every angle and stays in L1 from one row to the next.
     p.tileRows = std::min(kColumnTileRows, p.blockRows);
-    p.tileX = std::clamp<int64_t>(shape.tileSums / (int64_t(p.bandSlices) * p.tileRows), 1, sizeX);
+    p.tileX = std::clamp<int64_t>(shape.columnTileX, 1, sizeX);
   } else {
     // Whole rows where they fit, cut at multiples of the vector lanes.
     const int64_t rowSums = std::max<int64_t>(1, shape.tileSums / p.bandSlices);
@@ -189,10 +192,11 @@ void sumTile(const RowBatch& batch, const SlabPlan& plan, const Item& it, int ty
   if (plan.columns) {
     const detail::ColumnTileView tile{sums + first * detail::kColumnLanes, size_t(plan.sizeX), x0, nx, y0, ny, z0,
                                       it.nz};
-    for (int64_t k = k0; k < k1; ++k) detail::accumulateColumnsAvx512(batch.matrices[k], windowOf(batch, k), tile);
+    for (int64_t k = k0; k < k1; ++k)
+      detail::accumulateColumnsWith(plan.unit, batch.matrices[k], windowOf(batch, k), tile);
   } else {
     const detail::TileView tile{sums + first, plan.sliceStride(), size_t(plan.sizeX), x0, nx, y0, ny, z0, it.nz};
-    for (int64_t k = k0; k < k1; ++k) detail::accumulateTile(batch.matrices[k], windowOf(batch, k), tile);
+    for (int64_t k = k0; k < k1; ++k) detail::accumulateTileWith(plan.unit, batch.matrices[k], windowOf(batch, k), tile);
   }
 }
 
@@ -236,10 +240,11 @@ void reportSlices(const SlabControl& control, int64_t done, int64_t& reported) {
 }  // namespace
 
 bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, float* slab,
-                     const SlabControl& control, const TileShape& shape) {
+                     const SlabControl& control, const TileShape& shape, detail::RowKernel unit) {
   if (depth < 1 || sizeX < 1 || sizeY < 1) return true;
+  if (!detail::rowKernelSupported(unit)) unit = detail::RowKernel::Portable;
   const int threads = omp_get_max_threads();
-  const SlabPlan plan = planSlab(z0, depth, sizeX, sizeY, columnsApply(batch, depth), shape, threads);
+  const SlabPlan plan = planSlab(z0, depth, sizeX, sizeY, columnsApply(batch, depth, unit), unit, shape, threads);
   // Sums are allocated here: nothing inside the parallel region may throw.
   std::vector<float> buffer(size_t(threads) * plan.itemSums() + kLine);
   float* const sums = lineAligned(buffer.data());

@@ -3,6 +3,7 @@
 // processed projections over the voxels of a slab.
 
 #include "BackprojectionMath.h"
+#include "BackprojectionRow.h"
 
 #include <glm/glm.hpp>
 
@@ -43,18 +44,21 @@ struct SlabControl {
   std::function<void()> sliceDone;
 };
 
-// How a slab is cut for the caches. A work item is `bandSlices` slices (16 where
-// the vectors hold the slices of a column) by `blockRows` rows of voxels (fewer
-// rows when a slab has too few items to keep every thread busy); its sums stay
+// How a slab is cut for the caches. A work item is `bandSlices` slices by
+// `blockRows` rows of voxels (32 slices by half the rows where the vectors hold
+// the slices of a column; fewer rows when a slab has too few items to keep
+// every thread busy); its sums stay
 // in L2 while the projections pass over it in groups whose rows fill about
-// `groupBytes`; within an item, tiles of about `tileSums` voxels keep their sums
-// in L1 while one projection is added. The defaults suit cores with 32 KiB or
-// more of L1 and 1 MiB or more of L2.
+// `groupBytes`, beside them in L2; within an item, tiles of about `tileSums`
+// voxels (with slices in the vectors, 8 rows of `columnTileX` voxel columns)
+// keep their sums in L1 while one projection is added. The defaults suit cores
+// with 32 KiB or more of L1 and 1 MiB or more of L2.
 struct TileShape {
   int bandSlices = 4;
   int blockRows = 32;
   int tileSums = 4096;
-  size_t groupBytes = size_t(1) << 20;
+  size_t groupBytes = size_t(1) << 18;
+  int columnTileX = 32;
 };
 
 // Adds to every voxel (x, y, z0 + zs) of `slab` (depth slices of sizeY rows of
@@ -64,8 +68,11 @@ struct TileShape {
 // count as threads free up; each voxel is summed by one thread in projection
 // order, so the sums do not depend on the thread count or the shape. Returns
 // false when stopped through `control`; an exception of a control function is
-// rethrown on the calling thread.
+// rethrown on the calling thread. `unit`: the loops built for that vector unit
+// (the fastest this processor runs unless a test or benchmark asks for another
+// one it supports); every unit gives the same sums.
 bool backprojectSlab(const RowBatch& batch, int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, float* slab,
-                     const SlabControl& control = {}, const TileShape& shape = {});
+                     const SlabControl& control = {}, const TileShape& shape = {},
+                     detail::RowKernel unit = detail::bestRowKernel());
 
 }  // namespace recon

@@ -12,13 +12,15 @@
 
 namespace {
 
+using recon::detail::RowKernel;
+
 // A small batch with perspective matrices whose coefficients are short dyadic
 // fractions, so the matrix products are exact and the kernel must agree with a
 // direct evaluation of the definition to the last bit.
 class BackprojectionKernel : public ::testing::Test {
 protected:
-  // A window of more than 32 rows: 16 slices of a voxel column can then come
-  // from two loads of its detector column.
+  // A window of more than 32 rows: 16 slices of a voxel column (a vector of
+  // them) can then come from two loads of its detector column.
   static constexpr int kX = 19, kY = 7, kW = 17, kCount = 5, kFirstRow = 4, kRows = 36;
 
   void SetUp() override { makeScan(false); }
@@ -146,29 +148,33 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
 }
 
 // However the slab is cut into items, tiles and groups of projections, and
-// whichever loop sums it (vectors of 16 slices of a column for 21 slices of a
-// circular orbit, rows of voxels otherwise), every voxel gets the same sum.
-TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlab) {
+// whichever loop of whichever vector unit this processor runs sums it (the
+// slices of a column in the vectors for 40 or 21 slices of a circular orbit,
+// rows of voxels otherwise), every voxel gets the same sum.
+TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlabAndAnyVectorUnit) {
   const recon::TileShape shapes[] = {
-      {},               // the defaults: one item, one tile
-      {1, 1, 16, 1},    // one slice, one row, one projection at a time
-      {3, 5, 40, 1},    // two tiles a row (16 and a tail of 3), a short last band
-      {8, 2, 64, 300},  // a few projections a group
+      {},                    // the defaults: one item, one tile
+      {1, 1, 16, 1, 1},      // one slice, one row, one projection, one column at a time
+      {3, 5, 40, 1, 5},      // two tiles a row (16 and a tail of 3), a short last band
+      {8, 2, 64, 300, 100},  // a few projections a group
   };
   const int z0 = 1;
-  for (bool columnsShare : {false, true}) {
-    makeScan(columnsShare);
-    for (int depth : {21, 10}) {
-      for (const recon::TileShape& shape : shapes) {
-        std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
-        recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape);
-        for (int zs = 0; zs < depth; ++zs)
-          for (int y = 0; y < kY; ++y)
-            for (int x = 0; x < kX; ++x)
-              ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
-                  << x << "," << y << "," << zs << " depth " << depth << " shape " << shape.bandSlices << "/"
-                  << shape.blockRows << "/" << shape.tileSums << "/" << shape.groupBytes
-                  << (columnsShare ? " shared columns" : "");
+  for (RowKernel unit : {RowKernel::Portable, RowKernel::Avx2, RowKernel::Avx512}) {
+    if (!recon::detail::rowKernelSupported(unit)) continue;
+    for (bool columnsShare : {false, true}) {
+      makeScan(columnsShare);
+      for (int depth : {40, 21, 10}) {
+        for (const recon::TileShape& shape : shapes) {
+          std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
+          recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape, unit);
+          for (int zs = 0; zs < depth; ++zs)
+            for (int y = 0; y < kY; ++y)
+              for (int x = 0; x < kX; ++x)
+                ASSERT_EQ(slab[(size_t(zs) * kY + y) * kX + x], reference(x, y, z0 + zs))
+                    << x << "," << y << "," << zs << " depth " << depth << " shape " << shape.bandSlices << "/"
+                    << shape.blockRows << "/" << shape.tileSums << "/" << shape.groupBytes
+                    << (columnsShare ? " shared columns" : "") << " unit " << int(unit);
+        }
       }
     }
   }

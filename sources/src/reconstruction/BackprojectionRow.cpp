@@ -34,9 +34,9 @@ bool rowKernelSupported(RowKernel kernel) {
 #if defined(__x86_64__) || defined(__i386__)
   switch (kernel) {
     case RowKernel::Avx512:
-      return __builtin_cpu_supports("avx512f");
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
     case RowKernel::Avx2:
-      return __builtin_cpu_supports("avx2");
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     default:
       return true;
   }
@@ -46,9 +46,12 @@ bool rowKernelSupported(RowKernel kernel) {
 }
 
 RowKernel bestRowKernel() {
-  if (rowKernelSupported(RowKernel::Avx512)) return RowKernel::Avx512;
-  if (rowKernelSupported(RowKernel::Avx2)) return RowKernel::Avx2;
-  return RowKernel::Portable;
+  static const RowKernel best = [] {
+    if (rowKernelSupported(RowKernel::Avx512)) return RowKernel::Avx512;
+    if (rowKernelSupported(RowKernel::Avx2)) return RowKernel::Avx2;
+    return RowKernel::Portable;
+  }();
+  return best;
 }
 
 void accumulateTileWith(RowKernel kernel, const ProjectionMatrix& m, const RowWindowView& window,
@@ -63,6 +66,14 @@ void accumulateTileWith(RowKernel kernel, const ProjectionMatrix& m, const RowWi
     default:
       accumulateTilePortable(m, window, tile);
   }
+}
+
+void accumulateColumnsWith(RowKernel kernel, const ProjectionMatrix& m, const RowWindowView& window,
+                           const ColumnTileView& tile) {
+  if (kernel == RowKernel::Avx512)
+    accumulateColumnsAvx512(m, window, tile);
+  else
+    accumulateColumnsAvx2(m, window, tile);
 }
 
 }  // namespace recon::detail

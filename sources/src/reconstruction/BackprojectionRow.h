@@ -1,9 +1,10 @@
 #pragma once
 // The innermost loops of the CPU back-projection: one projection's nearest-pixel
-// values added to a small block of voxel rows. A portable loop that the compiler
-// vectorises, and AVX2 and AVX-512 loops with hardware gathers; all compute
-// exactly the same sums: the same pixel for every voxel, the values added in the
-// same order, no fused multiply-add in the coordinates.
+// values added to a small block of voxels. A portable loop that the compiler
+// vectorises, and loops for AVX2 and for AVX-512 (one source each:
+// BackprojectionRowAvx2.cpp, BackprojectionRowAvx512.cpp), chosen at run time
+// from what the processor supports; all compute exactly the same sums: the same
+// pixel for every voxel, the values added in the same order.
 
 #include "BackprojectionMath.h"
 
@@ -37,7 +38,7 @@ struct TileView {
 // Voxels x0 ... x0 + nx - 1 of rows y0 ... y0 + ny - 1 of the slices
 // z0 ... z0 + nz - 1, nz <= kColumnLanes, held column by column: the running sum
 // of voxel (x0 + i, y0 + r, z0 + s) is acc[(r * rowStride + i) * kColumnLanes + s].
-constexpr int kColumnLanes = 16;
+constexpr int kColumnLanes = 32;
 struct ColumnTileView {
   float* acc;
   size_t rowStride;
@@ -48,8 +49,10 @@ struct ColumnTileView {
 
 enum class RowKernel { Portable, Avx2, Avx512 };
 
+// True when this processor runs the unit's loops: AVX2 with FMA, AVX-512 with
+// its F and DQ parts.
 bool rowKernelSupported(RowKernel kernel);
-// The fastest kernel this CPU runs.
+// The fastest kernel this processor runs (looked up once).
 RowKernel bestRowKernel();
 
 // Every sum of the tile += value of the nearest pixel of its voxel in this
@@ -77,10 +80,13 @@ void accumulateTilePortable(const ProjectionMatrix& m, const RowWindowView& wind
 void accumulateTileAvx2(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
 void accumulateTileAvx512(const ProjectionMatrix& m, const RowWindowView& window, const TileView& tile);
 
-// The same sums with one vector of slices per column of voxels, for projections
-// whose columns share u (columnsShareU) and CPUs with AVX-512: a column's pixels
-// then lie in one detector column, a few rows apart, and come from two loads
-// instead of a gather.
+// The same sums with the slices of a column of voxels in the lanes, for
+// projections whose columns share u (columnsShareU): a column's pixels then lie
+// in one detector column, a few rows apart, and come from two loads instead of
+// a gather. Units AVX2 and AVX-512 only.
+void accumulateColumnsWith(RowKernel kernel, const ProjectionMatrix& m, const RowWindowView& window,
+                           const ColumnTileView& tile);
+void accumulateColumnsAvx2(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& tile);
 void accumulateColumnsAvx512(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& tile);
 
 }  // namespace recon::detail

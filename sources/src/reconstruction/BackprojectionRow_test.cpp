@@ -157,14 +157,14 @@ TEST_P(TileKernels, RoundTheProductBeforeTheSum) {
 INSTANTIATE_TEST_SUITE_P(Kernels, TileKernels,
                          ::testing::Values(RowKernel::Portable, RowKernel::Avx2, RowKernel::Avx512));
 
-// The loop over vectors of slices against the portable loop over the same
-// voxels, for projections whose columns share u: a window tall enough for two
-// loads to cover 16 slices and one too short for them, NaN pixels, columns
-// leaving the window partway, and fewer slices than lanes.
-class ColumnKernel : public ::testing::Test {
+// The loops over vectors of slices against the portable loop over the same
+// voxels, for projections whose columns share u: windows tall enough for two
+// loads to cover the slices of a vector and too short for them, NaN pixels,
+// columns leaving the window partway, and fewer slices than lanes.
+class ColumnKernels : public ::testing::TestWithParam<RowKernel> {
 protected:
   void SetUp() override {
-    if (!recon::detail::rowKernelSupported(RowKernel::Avx512)) GTEST_SKIP() << "CPU lacks AVX-512";
+    if (!recon::detail::rowKernelSupported(GetParam())) GTEST_SKIP() << "CPU lacks this vector unit";
   }
 
   // Sums of nx voxels of ny rows of nz slices from both loops, in the same order.
@@ -173,7 +173,7 @@ protected:
     const int lanes = recon::detail::kColumnLanes;
     std::vector<float> columns(size_t(ny) * nx * lanes, Tile::kStart);
     const recon::detail::ColumnTileView view{columns.data(), size_t(nx), x0, nx, y0, ny, z0, nz};
-    recon::detail::accumulateColumnsAvx512(m, window, view);
+    recon::detail::accumulateColumnsWith(GetParam(), m, window, view);
     Tile rows(x0, nx, y0, ny, z0, nz);
     recon::detail::accumulateTilePortable(m, window, rows.view);
     for (int s = 0; s < lanes; ++s)
@@ -187,10 +187,10 @@ protected:
   }
 };
 
-TEST_F(ColumnKernel, AddsExactlyWhatThePortableLoopAdds) {
+TEST_P(ColumnKernels, AddExactlyWhatThePortableLoopAdds) {
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  for (int nRows : {48, 20}) {
+  for (int nRows : {48, 20, 12}) {
     std::vector<float> values(size_t(kWidth) * nRows);
     for (float& v : values) v = unit(rng);
     for (size_t k = 0; k < values.size(); k += 23) values[k] = std::numeric_limits<float>::quiet_NaN();
@@ -199,15 +199,16 @@ TEST_F(ColumnKernel, AddsExactlyWhatThePortableLoopAdds) {
     for (int trial = 0; trial < 60; ++trial) {
       ProjectionMatrix m = randomMatrix(rng, true);
       m.vRow[3] += 0.5f * nRows;  // the slices' rows around the window's middle
-      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, trial % 3 == 0 ? 5 : 16, reached);
+      const int depths[] = {5, 16, 21, 32};  // one part of a column's lanes, both, the second partly
+      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, depths[trial % 4], reached);
     }
-    EXPECT_TRUE(reached > 20000) << "the columns must hit the window, " << nRows << " rows";
+    EXPECT_TRUE(reached > 8000) << "the columns must hit the window, " << nRows << " rows";
   }
 }
 
 // Every voxel at u = cu, v = cv: the window's edges and halves, one row for all
 // slices (two loads always cover it).
-TEST_F(ColumnKernel, RoundHalvesAwayFromZeroAndKeepTheWindowsEdges) {
+TEST_P(ColumnKernels, RoundHalvesAwayFromZeroAndKeepTheWindowsEdges) {
   const int nRows = 40;
   std::vector<float> values(size_t(kWidth) * nRows);
   for (size_t i = 0; i < values.size(); ++i) values[i] = float(i + 1);
@@ -220,10 +221,38 @@ TEST_F(ColumnKernel, RoundHalvesAwayFromZeroAndKeepTheWindowsEdges) {
   for (const auto& c : cases) {
     ProjectionMatrix m{};
     m.uRow[3] = c[0], m.vRow[3] = c[1], m.wRow[3] = 1.0f;
-    compare(m, window, 0, 20, 0, 1, 0, 16, reached);
+    compare(m, window, 0, 20, 0, 1, 0, recon::detail::kColumnLanes, reached);
   }
   EXPECT_TRUE(reached > 0);
 }
+
+// The column loops reach v through 1 / w, which is inexact for w = 3, 7 or
+// 0.1: v = (3 z + b) / 3 is exactly z + 0.5 + k for b = 3 (k + 0.5), a half on
+// every slice, where a product with the rounded reciprocal may fall on either
+// side; and the floats next to such b. Every voxel must still get the pixel
+// of the division, at the rows of the window's middle and at its edges.
+TEST_P(ColumnKernels, FindTheHalvesThatTheReciprocalMisplaces) {
+  const int nRows = 64, firstRow = 1000;
+  std::vector<float> values(size_t(kWidth) * nRows);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = float(i + 1);
+  const RowWindowView window{values.data(), kWidth, firstRow, nRows};
+  int reached = 0;
+  for (float w : {3.0f, 7.0f, 0.1f}) {
+    for (int row : {firstRow - 17, firstRow + 3, firstRow + 30, firstRow + nRows - 10}) {
+      const float b = w * (float(row) + 0.5f);
+      for (float near : {std::nextafter(b, 0.0f), b, std::nextafter(b, 1e9f)}) {
+        ProjectionMatrix m{};
+        m.uRow[3] = 4.0f * w;  // column 4
+        m.vRow[2] = w, m.vRow[3] = near;
+        m.wRow[3] = w;
+        compare(m, window, 0, 19, 0, 2, 0, recon::detail::kColumnLanes, reached);
+      }
+    }
+  }
+  EXPECT_TRUE(reached > 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ColumnKernels, ::testing::Values(RowKernel::Avx2, RowKernel::Avx512));
 
 // The vector loops' nearest pixel, int(c + 0.49999997f), against nearestPixel()
 // for every float within 64 steps of each half-integer up to 8192 and a sweep

@@ -7,7 +7,8 @@ add_library(pelorix_reconstruction STATIC
   BackprojectionKernelCPU.cpp
   BackprojectionPlan.cpp
   BackprojectionRow.cpp
-  BackprojectionRowSimd.cpp
+  BackprojectionRowAvx2.cpp
+  BackprojectionRowAvx512.cpp
   BatchPipeline.cpp
   GpuMemoryWait.cpp
   GpuPreprocessingPlan.cpp
@@ -26,14 +27,14 @@ target_include_directories(pelorix_reconstruction PUBLIC ${PELORIX_SOURCES_DIR})
 # the device pick: no contraction of a * b + c into a fused multiply-add, which
 # GCC otherwise does in C++ wherever the target has FMA (as AVX2 and AVX-512 do).
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  set_source_files_properties(BackprojectionKernelCPU.cpp BackprojectionRow.cpp BackprojectionRowSimd.cpp
-    PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
+  set_source_files_properties(BackprojectionKernelCPU.cpp BackprojectionRow.cpp BackprojectionRowAvx2.cpp
+    BackprojectionRowAvx512.cpp PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 endif()
 target_link_libraries(pelorix_reconstruction PUBLIC kvr_core kvr_image glm::glm OpenMP::OpenMP_CXX
   PRIVATE kissfft::kissfft)
 # GCC 12's own AVX-512 header leaves a vector undefined on purpose
 # (_mm512_undefined_ps) and then warns that it may be used uninitialised.
-set_property(SOURCE BackprojectionRowSimd.cpp APPEND PROPERTY COMPILE_OPTIONS -Wno-maybe-uninitialized)
+set_property(SOURCE BackprojectionRowAvx512.cpp APPEND PROPERTY COMPILE_OPTIONS -Wno-maybe-uninitialized)
 if(PELORIX_HAVE_CUDA)
   pelorix_cuda_sources(pelorix_reconstruction ReconstructionKernels.cu BackprojectionKernel.cu)
   target_sources(pelorix_reconstruction PRIVATE BackprojectionGPU.cpp GpuPreprocessingStage.cpp GpuResources.cpp)

@@ -1,0 +1,2 @@
+#define YARDSTICK yardstickAvx2
+#include "BackprojectionYardstick.inc"

@@ -1,0 +1,2 @@
+#define YARDSTICK yardstickAvx2NoGather
+#include "BackprojectionYardstick.inc"

@@ -1,0 +1,2 @@
+#define YARDSTICK yardstickNative
+#include "BackprojectionYardstick.inc"
