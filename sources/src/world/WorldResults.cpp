@@ -26,7 +26,7 @@ const std::regex kProjectionFiles(
     R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf))");
 const std::regex kTemporaryFiles(
-    R"((processedProjs_\d+x\d+x\d+\.raw(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
+    R"((processedProjs_\d+x\d+x\d+\.raw(\.key)?(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 
 bool anyFileWithExtension(const std::string& folder, const char* ext1, const char* ext2) {
   if (folder.empty() || !fs::exists(folder)) return false;
