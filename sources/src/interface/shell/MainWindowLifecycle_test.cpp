@@ -11,6 +11,8 @@
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 #include <QAbstractButton>
@@ -313,6 +315,10 @@ TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
   EXPECT_FALSE(ui().sceneWidget->isEnabled());
   EXPECT_FALSE(ui().actionSave->isEnabled());
   EXPECT_FALSE(ui().actionSaveAs->isEnabled());
+  auto* tree = ui().sceneWidget->findChild<SceneTreeWidget*>();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->topLevelItemCount(), 0) << "the closed project's items are still listed";
+  EXPECT_FALSE(ui().projectionTab->viewer()->image());
 }
 
 // The copy the user chose to recover from is the oldest of four: it loads,

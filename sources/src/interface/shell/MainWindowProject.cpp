@@ -250,6 +250,10 @@ void MainWindow::finishClosing() {
 
 void MainWindow::showNoProject() {
   setProjectWidgetsEnabled(false);
+  // Nothing of the project closed stays on show (a failed open keeps its data in the World).
+  ui.sceneWidget->clearTree();
+  ui.projectionTab->clearViews();
+  ui.reconstructionTab->clearResults();
   ui.projectSelectionTab->updateRecentProjects("");
   projectFile = QFileInfo();
   // The title follows the mark.
