@@ -37,15 +37,21 @@ struct Gated {
   QSignalSpy done{&state, &RunState::removalsDone};
 };
 
+// A folder with an image's name in it, and a run that holds the folders.
+struct RunOnAFolder {
+  QTemporaryDir folder;
+  QString image = folder.path() + "/proj_0000.tif";
+  RunState state;
+  QSignalSpy done{&state, &RunState::removalsDone};
+  RunState::RunMark run = state.tryStartRun();
+};
+
 // A removal asked during a run waits for its end on its own thread; the GUI
 // thread turns meanwhile and hears once that the removals are done.
 TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
-  QTemporaryDir folder;
-  const QString image = folder.path() + "/proj_0000.tif";
+  RunOnAFolder held;
+  auto& [folder, image, state, done, run] = held;
   ASSERT_TRUE(touch(image));
-  RunState state;
-  QSignalSpy done(&state, &RunState::removalsDone);
-  RunState::RunMark run = state.tryStartRun();
   ASSERT_TRUE(run);
   EXPECT_TRUE(state.runInProgress());
   state.remove(ResultKind::Projections, folder.path().toStdString());
@@ -178,13 +184,9 @@ TEST(RunState, OneWorkAtATimeAndWhichOneIsSaid) {
 // A run's own clean-up deletes under its mark while the run holds the
 // folders; anyone else's removal waits for the mark to go.
 TEST(RunState, ARemovalUnderTheRunsMarkGoesWhileOthersWait) {
-  QTemporaryDir folder;
-  const QString own = folder.path() + "/proj_0000.tif";
+  RunOnAFolder held;
+  auto& [folder, own, state, done, run] = held;
   ASSERT_TRUE(touch(own));
-  RunState state;
-  QSignalSpy ended(&state, &RunState::removalEnded);
-  QSignalSpy done(&state, &RunState::removalsDone);
-  RunState::RunMark run = state.tryStartRun();
   ASSERT_TRUE(run);
   state.remove(ResultKind::Projections, folder.path().toStdString(), &run);
   ASSERT_TRUE(done.wait(5000)) << "the clean-up under the mark does not wait for it";
