@@ -72,6 +72,8 @@ void MainWindow::newProject() {
   setProjectWidgetsEnabled(true);
   shellSettings().setValue("previousProject", QString::fromStdString(folder));
   ui.projectionTab->loadWorld();
+  // Nothing of the project open before stays on show.
+  ui.reconstructionTab->refresh();
   change();
   resetViewer3D();
   updateWindowTitle();
