@@ -7,11 +7,14 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "RawFloatFile.h"
+#include "common/image/AtomicFile.h"
 
 #include <boost/filesystem.hpp>
 #include <omp.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 namespace fs = boost::filesystem;
 
@@ -62,13 +65,56 @@ void divideBy(std::vector<float>& sum, float count) {
 
 }  // namespace
 
+std::string Reconstruction::preprocessingKeyPath() const { return processedProjectionsPath + ".key"; }
+
+// Every input file by name, size and time of its last write (a run rewrites
+// them), then every setting the stack depends on.
+std::string Reconstruction::preprocessingKey() const {
+  std::ostringstream key;
+  key.precision(9);
+  const auto list = [&key](const char* name, const ImageFileList& files) {
+    for (const fs::path& path : files.paths) {
+      boost::system::error_code error;
+      const auto size = fs::file_size(path, error);
+      const auto time = fs::last_write_time(path, error);
+      key << name << ' ' << path.string() << ' ' << (error ? 0 : size) << ' ' << (error ? 0 : time) << '\n';
+    }
+  };
+  list("projection", projectionFiles);
+  list("reference", referenceFiles);
+  list("dark", darkFiles);
+  key << "size " << width << ' ' << height << ' ' << nProjections << '\n'
+      << "pixel " << pixelSizeX << ' ' << pixelSizeY << '\n'
+      << "rampFilter " << doRampFilter << ' ' << apodizationStart << '\n'
+      << "phase " << deltaOverBeta << ' ' << sampleCameraDist << ' ' << waveLength << '\n'
+      << "gpu " << useGPU << ' ' << minTransmission << '\n';
+  return key.str();
+}
+
+// The stack is reused only for the inputs and settings it was made from: its
+// key beside it says which. A stack without its key (an earlier version, a
+// run interrupted between the two) is made again.
+bool Reconstruction::preprocessingDone(const std::string& key) const {
+  boost::system::error_code statusError;
+  if (!fs::exists(processedProjectionsPath, statusError)) return false;
+  std::ifstream in(preprocessingKeyPath(), std::ios::binary);
+  std::ostringstream stored;
+  stored << in.rdbuf();
+  return in && stored.str() == key;
+}
+
 void Reconstruction::preprocessing() {
   if (projectionFiles.size() == 0) return;
   boost::system::error_code statusError;
-  if (fs::exists(processedProjectionsPath, statusError)) {
+  const std::string key = preprocessingKey();
+  if (preprocessingDone(key)) {
     KVR_LOG(info) << "Radio preprocessing already done";
     return;
   }
+  if (fs::exists(processedProjectionsPath, statusError))
+    KVR_LOG(info) << "The preprocessed stack was made from other projections or settings: it is made again";
+  // Gone before the stack changes: a key never stands beside another stack.
+  fs::remove(preprocessingKeyPath(), statusError);
   KVR_LOG(info) << "Do preprocess: " << processedProjectionsPath;
   if (!fs::exists(tmpDirectory, statusError)) {
     boost::system::error_code createError;
@@ -89,6 +135,16 @@ void Reconstruction::preprocessing() {
   } else {
     radioPreprocessingCPU(meanFlat, meanDark);
   }
+  // The stack is whole once it has its name.
+  if (!fs::exists(processedProjectionsPath, statusError)) return;
+  kvr::AtomicFile keyFile(preprocessingKeyPath());
+  {
+    std::ofstream out(keyFile.temporary().string(), std::ios::binary | std::ios::trunc);
+    out << key;
+    if (!out.flush())
+      KVR_THROW(std::runtime_error, "Reconstruction.preprocessing: cannot write " + preprocessingKeyPath());
+  }
+  keyFile.commit("Reconstruction.preprocessing");
 }
 
 // The cache's name, not its content, decides reuse: any file of that name is
@@ -108,7 +164,7 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
     KVR_LOG(info) << kind.reloadedText;
     return true;
   }
-  if (isFlat) KVR_LOG(info) << "File doesn't exists:" << cache;
+  if (isFlat) KVR_LOG(info) << "File doesn't exist: " << cache;
   startProgress(int(files.size()), kind.progressText);
 
   size_t imagesRead = 0;

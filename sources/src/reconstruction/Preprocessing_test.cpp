@@ -84,11 +84,51 @@ TEST_F(Preprocessing, SkipsEverythingWhenTheProcessedFileExists) {
   auto e = engine({constant(2.0f)});
   fs::create_directories(dir.path() / "tmp");
   kvr::test::writeFile(processed(*e), "done");
+  kvr::test::writeFile(e->preprocessingKeyPath(), e->preprocessingKey());
   kvr::log::CaptureSink log;
   e->preprocessing();
   EXPECT_TRUE(log.contains("Radio preprocessing already done"));
   EXPECT_FALSE(log.contains("Do preprocess"));
   EXPECT_FALSE(fs::exists(dir.path() / "ref" / "meanFlat_8x6.raw"));
+}
+
+// The stack of one series or settings is not that of another of the same
+// size: the scatter-free projections and the merged ones, another filter.
+TEST_F(Preprocessing, TheStackIsReusedOnlyForTheInputsAndSettingsItWasMadeFrom) {
+  const ImageFileList plain = recon::test::writeSeries(dir.path() / "proj", "proj", {constant(2.0f)}, kW, kH);
+  const ImageFileList merged = recon::test::writeSeries(dir.path() / "proj", "merged", {constant(1.25f)}, kW, kH);
+  const auto make = [&](const ImageFileList& series, bool ramp) {
+    auto e = std::make_shared<Reconstruction>();
+    e->tmpDirectory = dir.file("tmp");
+    e->setInputs(series, {glm::mat4(1.0f)}, flats, darks);
+    e->doRampFilter = ramp;
+    return e;
+  };
+  struct Case {
+    const char* what;
+    const ImageFileList& series;
+    bool ramp;
+    bool reused;
+    float value;  // the stack's first pixel
+  };
+  const float open = 0.0f, half = 0.6931472f;
+  const Case cases[] = {{"first run", plain, false, false, open},
+                        {"same inputs", plain, false, true, open},
+                        {"the other series", merged, false, false, half},
+                        {"another setting", merged, true, false, std::nanf("")},
+                        {"back to the first", plain, false, false, open}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kvr::log::CaptureSink log;
+    auto e = make(c.series, c.ramp);
+    e->preprocessing();
+    EXPECT_EQ(log.contains("Radio preprocessing already done"), c.reused);
+    const std::vector<float> stack = recon::test::readFloats(processed(*e));
+    ASSERT_EQ(stack.size(), size_t(kW) * kH);
+    if (!std::isnan(c.value)) {
+      EXPECT_TRUE(std::abs(stack[0] - c.value) < 1e-5f) << stack[0];
+    }
+  }
 }
 
 TEST_F(Preprocessing, CancelLeavesNoProcessedFileSoTheNextRunRedoesIt) {

@@ -9,8 +9,9 @@
 // or by cancelling the RunControl handed over with useRunControl.
 //
 // Only the processed-projections file passes from preprocessing to
-// back-projection; it and the mean flat/dark caches stay on disk so a later run
-// with the same inputs skips that work.
+// back-projection; it (with the key of what it was made from) and the mean
+// flat/dark caches stay on disk so a later run with the same inputs skips
+// that work.
 
 #include "common/core/DurationText.h"
 #include "common/image/ImageFileUtils.h"
@@ -103,7 +104,12 @@ public:
 
   // Mean flat and dark images, then flat/dark correction, optional Paganin
   // filter, minus logarithm and optional ramp filter of every projection.
+  // A stack made before from the same inputs and settings is reused.
   void preprocessing();
+  // What the preprocessed stack is made from: the input files (names, sizes,
+  // last writes) and the settings; stored beside the stack.
+  std::string preprocessingKey() const;
+  std::string preprocessingKeyPath() const;
   // Voxel-driven back-projection of the processed projections into
   // outputPrefix + "_XxYxZ.raw".
   void backprojection();
@@ -138,6 +144,7 @@ public:
   void backprojectionGPU();
 
 private:
+  bool preprocessingDone(const std::string& key) const;
   RunControl ownControl_{mutex, canceled};
   RunControl* control_ = &ownControl_;
 

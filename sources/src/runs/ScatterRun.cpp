@@ -20,8 +20,6 @@ namespace runs {
 
 namespace {
 
-constexpr std::int64_t kMaxBatch = 5120000;
-
 mcs::PanelGeometry panelGeometry(const World& w) {
   mcs::PanelGeometry g;
   g.sourceDistance = float(w.d0);
@@ -73,16 +71,6 @@ void startPhaseSpaceFile(const std::string& path) {
 
 }  // namespace
 
-BatchPlan batchPlan(std::int64_t photons) {
-  if (photons < 1)
-    KVR_THROW(std::invalid_argument,
-              "Monte Carlo run: the number of photons must be at least 1, got " + std::to_string(photons));
-  BatchPlan plan;
-  plan.batchSize = std::min(photons, kMaxBatch);
-  plan.batches = (photons + plan.batchSize - 1) / plan.batchSize;
-  return plan;
-}
-
 std::vector<int> sampledAngles(int n, int step) {
   step = std::max(step, 1);
   std::vector<int> angles;
@@ -131,7 +119,7 @@ void ScatterRun::run() {
   }
   const World::MatrixList scenes = std::get<1>(world_.getMatrices());
   // Scaled for the photons really launched: whole batches.
-  const float scaling = float(world_.getMonteCarloScaling(plan.batches * plan.batchSize));
+  const float scaling = float(world_.getMonteCarloScaling(plan.launched()));
   KVR_LOG(info) << "MCS scaling used: " << scaling;
   const std::vector<int> angles = sampledAngles(world_.n, world_.angularSubsampling);
   const std::string engineStep = gpu ? "Monte Carlo Simulation (GPU)" : "Monte Carlo Simulation (CPU)";

@@ -20,6 +20,7 @@
 
 #include "common/core/RunControl.h"
 #include "renderer/spectrum/Spectrum.h"
+#include "world/MonteCarloBatches.h"
 #include "world/World.h"
 #include "runs/StepProgress.h"
 
@@ -37,14 +38,9 @@ class ScatterBlur;
 
 enum class ScatterRequest { preview, tomography, photonTracks };
 
-// Photons per batch and batch count for `photons` requested: batches of at
-// most 5,120,000, all of the same size, so batches x batchSize >= photons.
-struct BatchPlan {
-  std::int64_t batchSize = 0;
-  std::int64_t batches = 0;
-};
-// std::invalid_argument for fewer than one photon.
-BatchPlan batchPlan(std::int64_t photons);
+// The batches of a run (world/MonteCarloBatches.h).
+using montecarlo::BatchPlan;
+using montecarlo::batchPlan;
 
 // 0, s, 2s, ... below n, then n - 1 unless it is already the last; a step
 // below 1 counts as 1.

@@ -29,7 +29,7 @@ const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|e
 const std::regex kScatterFiles(R"((proj_\d{4,}x\d+x1\.raw)|(MCS_scatter_filtered_\d{4,}\.tif))");
 const std::regex kPreviewFiles(R"(preview_[A-Za-z_]+_\d{4,}(_component_\d{3,})?\.(tif|edf|raw))");
 const std::regex kTemporaryFiles(
-    R"((processedProjs_\d+x\d+x\d+\.raw(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
+    R"((processedProjs_\d+x\d+x\d+\.raw(\.key)?(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
 
 bool anyFileWithExtension(const std::string& folder, const char* ext1, const char* ext2) {
   if (folder.empty() || !fs::exists(folder)) return false;

@@ -114,6 +114,7 @@ TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
   touch(rec / "slice_7_512x512x1.raw");
   touch(rec / "notes.raw");
   touch(tmp / "processedProjs_1024x512x300.raw");
+  touch(tmp / "processedProjs_1024x512x300.raw.key");
   touch(tmp / "meanFlat_1024x512.raw.partial");  // left by an interrupted run
   touch(tmp / "keep.tif");
   EXPECT_TRUE(w.hasReconstructionFiles());
@@ -124,6 +125,7 @@ TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
   EXPECT_FALSE(fs::exists(rec / "slice_7_512x512x1.raw"));
   EXPECT_TRUE(fs::exists(rec / "notes.raw"));
   EXPECT_FALSE(fs::exists(tmp / "processedProjs_1024x512x300.raw"));
+  EXPECT_FALSE(fs::exists(tmp / "processedProjs_1024x512x300.raw.key"));
   EXPECT_FALSE(fs::exists(tmp / "meanFlat_1024x512.raw.partial"));
   EXPECT_TRUE(fs::exists(tmp / "keep.tif"));
 }

@@ -117,8 +117,10 @@ void ProjectDocument::setModified(bool modified) {
 }
 
 document::Work ProjectDocument::runningWork() const {
-  if (runState_.runInProgress() || tabRun_) return document::Work::Run;
-  return tabReconstruction_ ? document::Work::Reconstruction : document::Work::None;
+  const RunState::Work holding = runState_.work();
+  if (holding == RunState::Work::RunChain || tabRun_) return document::Work::Run;
+  if (holding == RunState::Work::Reconstruction || tabReconstruction_) return document::Work::Reconstruction;
+  return document::Work::None;
 }
 
 void ProjectDocument::setTabWork(document::Work work, bool running) {

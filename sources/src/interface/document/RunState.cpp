@@ -15,14 +15,18 @@
 #include <utility>
 
 // The mark itself. Test-and-set happen under one lock; a removal sleeps on
-// the condition until the run's mark goes.
+// the condition until the work's mark goes (or, under that mark, until no
+// other removal deletes).
 struct RunState::Folders {
   using Removal = std::pair<std::string, ResultKind>;
 
   std::mutex mutex;
   std::condition_variable idle;
-  bool held = false;
-  bool run = false;  // the holder is a run
+  Work work = Work::None;
+  // The mark of the work that holds the folders; 0 when none.
+  std::uint64_t workMark = 0;
+  std::uint64_t lastMark = 0;
+  bool removing = false;
   // Removals asked for that have not taken the folders yet.
   std::set<Removal> waiting;
 
@@ -33,28 +37,40 @@ struct RunState::Folders {
   }
   // The removal begins: it lists the folder after this, so whatever a request
   // coalesced into it was meant to delete, it deletes.
-  void acquire(const Removal& removal) {
+  // `mark`: the work this removal is part of, 0 for none.
+  void acquire(const Removal& removal, std::uint64_t mark) {
     std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this] { return !held; });
-    held = true;
+    idle.wait(lock, [this, mark] { return !removing && (workMark == 0 || workMark == mark); });
+    removing = true;
     waiting.erase(removal);
   }
-  bool tryAcquireForRun() {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (held) return false;
-    held = run = true;
-    return true;
-  }
-  void release() {
+  void releaseRemoval() {
     {
       std::lock_guard<std::mutex> lock(mutex);
-      held = run = false;
+      removing = false;
     }
     idle.notify_all();
   }
-  bool heldByRun() {
+  // The new work's mark, or 0 when the folders are held.
+  std::uint64_t tryAcquireForWork(Work what) {
     std::lock_guard<std::mutex> lock(mutex);
-    return run;
+    if (removing || workMark != 0) return 0;
+    work = what;
+    workMark = ++lastMark;
+    return workMark;
+  }
+  void releaseWork(std::uint64_t mark) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (workMark != mark) return;
+      work = Work::None;
+      workMark = 0;
+    }
+    idle.notify_all();
+  }
+  Work heldBy() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return work;
   }
 };
 
@@ -71,7 +87,7 @@ constexpr int kProgressIntervalMs = 100;
 // Releases the folders on every path out of a removal.
 class Hold {
 public:
-  Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal);
+  Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal, std::uint64_t mark);
   ~Hold();
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
@@ -97,22 +113,24 @@ QStringList failureLines(const Outcome& outcome) {
 }
 }  // namespace
 
-Hold::Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal) : folders_(folders) {
-  folders_.acquire(removal);
+Hold::Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal, std::uint64_t mark)
+    : folders_(folders) {
+  folders_.acquire(removal, mark);
 }
-Hold::~Hold() { folders_.release(); }
+Hold::~Hold() { folders_.releaseRemoval(); }
 
 RunState::RunMark& RunState::RunMark::operator=(RunMark&& other) noexcept {
   if (this != &other) {
     release();
     folders_ = std::move(other.folders_);
+    id_ = other.id_;
   }
   return *this;
 }
 
 void RunState::RunMark::release() {
   if (!folders_) return;
-  folders_->release();
+  folders_->releaseWork(id_);
   folders_.reset();
 }
 
@@ -131,15 +149,17 @@ RunState::~RunState() {
     KVR_LOG(warning) << "A removal of result files was still running when the project closed";
 }
 
-RunState::RunMark RunState::tryStartRun() {
+RunState::RunMark RunState::tryStart(Work work) {
   // A removal asked for may not have taken the folders yet: it goes first.
-  if (removalsRunning_ > 0 || !folders_->tryAcquireForRun()) return RunMark();
-  return RunMark(folders_);
+  if (removalsRunning_ > 0) return RunMark();
+  const std::uint64_t mark = folders_->tryAcquireForWork(work);
+  return mark == 0 ? RunMark() : RunMark(folders_, mark);
 }
 
-bool RunState::runInProgress() const { return folders_->heldByRun(); }
+RunState::Work RunState::work() const { return folders_->heldBy(); }
 
-bool RunState::remove(ResultKind kind, const std::string& folder) {
+bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark* under) {
+  const std::uint64_t mark = under && under->folders_ == folders_ ? under->id_ : 0;
   if (!folders_->ask({folder, kind})) return false;
   if (removalsRunning_ == 0) {
     failures_.clear();
@@ -148,8 +168,8 @@ bool RunState::remove(ResultKind kind, const std::string& folder) {
   auto outcome = std::make_shared<Outcome>();
   auto progress = std::make_shared<Progress>();
   // The thread reads nothing of this object: the project may be closed while it waits.
-  QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, outcome, progress] {
-    Hold hold(*folders, {folder, kind});
+  QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, mark, outcome, progress] {
+    Hold hold(*folders, {folder, kind}, mark);
     outcome->error = document::failureOf([&] {
                        outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
                          progress->total = total;

@@ -1,9 +1,11 @@
 #pragma once
-// Who writes the open project's result folders now: a full run's renderer, or
+// Who works on the open project's result folders now: a full run's chain
+// (its clean-up, renderer, Monte Carlo stage and merge), a reconstruction, or
 // a removal of stale results. They never overlap: a removal waits (on its own
-// thread) while a run holds the folders, and a run starts only when no removal
-// is asked for or running. The GUI thread never waits: it is told when the
-// last removal has ended.
+// thread) while work holds the folders, and work starts only when no other
+// work holds them and no removal is asked for or running. A run's own
+// clean-up deletes under the run's mark. The GUI thread never waits: it is
+// told when the last removal has ended.
 
 #include "world/ResultFiles.h"
 
@@ -11,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,11 +33,14 @@ public:
   // run holds, which may outlive this object (a window closed during a run).
   struct Folders;
 
-  // A full run's hold of the folders; released when it goes, whatever owns it by then.
+  // The work that holds the folders.
+  enum class Work { None, RunChain, Reconstruction };
+
+  // A work's hold of the folders; released when it goes, whatever owns it by then.
   class RunMark {
   public:
     RunMark() = default;
-    explicit RunMark(std::shared_ptr<Folders> folders) : folders_(std::move(folders)) {}
+    RunMark(std::shared_ptr<Folders> folders, std::uint64_t id) : folders_(std::move(folders)), id_(id) {}
     RunMark(RunMark&& other) noexcept = default;
     RunMark& operator=(RunMark&& other) noexcept;
     RunMark(const RunMark&) = delete;
@@ -44,7 +50,9 @@ public:
     explicit operator bool() const { return folders_ != nullptr; }
 
   private:
+    friend class RunState;
     std::shared_ptr<Folders> folders_;
+    std::uint64_t id_ = 0;
   };
 
   explicit RunState(QObject* parent = nullptr);
@@ -52,20 +60,25 @@ public:
   // waits for a run keeps what it needs by itself.
   ~RunState() override;
 
-  // The folders for a full run: an empty mark when a run holds them or a
-  // removal is asked for or running.
-  RunMark tryStartRun();
-  // A run holds the folders.
-  bool runInProgress() const;
-  // A run holds the folders or a removal is asked for or running.
-  bool busy() const { return runInProgress() || removalsRunning_ > 0; }
+  // The folders for a full run's chain, or for a reconstruction: an empty
+  // mark when work holds them or a removal is asked for or running.
+  RunMark tryStartRun() { return tryStart(Work::RunChain); }
+  RunMark tryStartReconstruction() { return tryStart(Work::Reconstruction); }
+  // The work that holds the folders now.
+  Work work() const;
+  // A run's chain holds the folders.
+  bool runInProgress() const { return work() == Work::RunChain; }
+  // Work holds the folders or a removal is asked for or running.
+  bool busy() const { return work() != Work::None || removalsRunning_ > 0; }
 
   // Deletes the results of that kind in `folder` on a thread of its own, once
-  // no run holds the folders; removalStarted is emitted before this returns.
+  // no work holds the folders, or at once between the stages of the work
+  // whose mark is given (a run's clean-up before its renderer); removalStarted
+  // is emitted before this returns.
   // A removal of that kind and folder that is asked for and has not begun yet
   // deletes what this one would: nothing more is asked (false). So a burst of
   // requests makes at most one removal running and one waiting per kind and folder.
-  bool remove(ResultKind kind, const std::string& folder);
+  bool remove(ResultKind kind, const std::string& folder, const RunMark* under = nullptr);
   int removalsRunning() const { return removalsRunning_; }
   // What the removals that ended with the last removalsDone could not delete,
   // one line each; empty when they deleted everything.
@@ -84,6 +97,7 @@ signals:
 
 private:
   struct Progress;
+  RunMark tryStart(Work work);
   void publishProgress();
 
   std::shared_ptr<Folders> folders_;

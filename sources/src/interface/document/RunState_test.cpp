@@ -37,15 +37,21 @@ struct Gated {
   QSignalSpy done{&state, &RunState::removalsDone};
 };
 
+// A folder with an image's name in it, and a run that holds the folders.
+struct RunOnAFolder {
+  QTemporaryDir folder;
+  QString image = folder.path() + "/proj_0000.tif";
+  RunState state;
+  QSignalSpy done{&state, &RunState::removalsDone};
+  RunState::RunMark run = state.tryStartRun();
+};
+
 // A removal asked during a run waits for its end on its own thread; the GUI
 // thread turns meanwhile and hears once that the removals are done.
 TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
-  QTemporaryDir folder;
-  const QString image = folder.path() + "/proj_0000.tif";
+  RunOnAFolder held;
+  auto& [folder, image, state, done, run] = held;
   ASSERT_TRUE(touch(image));
-  RunState state;
-  QSignalSpy done(&state, &RunState::removalsDone);
-  RunState::RunMark run = state.tryStartRun();
   ASSERT_TRUE(run);
   EXPECT_TRUE(state.runInProgress());
   state.remove(ResultKind::Projections, folder.path().toStdString());
@@ -147,6 +153,56 @@ TEST(RunState, FailuresAreThoseOfTheBatchThatJustEnded) {
   state.remove(ResultKind::Reconstructions, "/r");
   ASSERT_TRUE(done.wait(5000));
   EXPECT_TRUE(state.failures().isEmpty());
+}
+
+// One work at a time holds the folders, and the run state says which: a run's
+// chain or a reconstruction; neither starts while the other holds them.
+TEST(RunState, OneWorkAtATimeAndWhichOneIsSaid) {
+  RunState state;
+  EXPECT_EQ(state.work(), RunState::Work::None);
+  const struct {
+    const char* name;
+    RunState::RunMark (RunState::*start)();
+    RunState::Work work;
+  } cases[] = {{"run chain", &RunState::tryStartRun, RunState::Work::RunChain},
+               {"reconstruction", &RunState::tryStartReconstruction, RunState::Work::Reconstruction}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunState::RunMark mark = (state.*c.start)();
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(state.work(), c.work);
+    EXPECT_TRUE(state.busy());
+    EXPECT_EQ(state.runInProgress(), c.work == RunState::Work::RunChain);
+    EXPECT_FALSE(state.tryStartRun());
+    EXPECT_FALSE(state.tryStartReconstruction());
+    mark.release();
+    EXPECT_EQ(state.work(), RunState::Work::None);
+    EXPECT_FALSE(state.busy());
+  }
+}
+
+// A run's own clean-up deletes under its mark while the run holds the
+// folders; anyone else's removal waits for the mark to go.
+TEST(RunState, ARemovalUnderTheRunsMarkGoesWhileOthersWait) {
+  RunOnAFolder held;
+  auto& [folder, own, state, done, run] = held;
+  ASSERT_TRUE(touch(own));
+  ASSERT_TRUE(run);
+  state.remove(ResultKind::Projections, folder.path().toStdString(), &run);
+  ASSERT_TRUE(done.wait(5000)) << "the clean-up under the mark does not wait for it";
+  EXPECT_FALSE(QFileInfo::exists(own));
+  EXPECT_EQ(state.work(), RunState::Work::RunChain) << "the run still holds the folders";
+
+  const QString later = folder.path() + "/proj_0001.tif";
+  ASSERT_TRUE(touch(later));
+  RunState other;
+  RunState::RunMark foreign = other.tryStartRun();
+  state.remove(ResultKind::Projections, folder.path().toStdString(), &foreign);  // another state's mark counts for nothing
+  EXPECT_FALSE(done.wait(300));
+  EXPECT_TRUE(QFileInfo::exists(later));
+  run.release();
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_FALSE(QFileInfo::exists(later));
 }
 
 // A window closed during a run takes the run state with it; the renderer's

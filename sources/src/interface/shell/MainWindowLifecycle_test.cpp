@@ -11,6 +11,9 @@
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 #include <QAbstractButton>
@@ -26,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <vector>
 #include <functional>
 
 namespace {
@@ -171,6 +176,29 @@ TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   EXPECT_TRUE(ui().sceneWidget->isEnabled());
   EXPECT_EQ(ui().tabWidget->currentWidget(), ui().viewer3dTab);
   EXPECT_EQ(shellSettings().value("previousProject").toString(), fresh);
+}
+
+// The reconstruction on show belongs to the project open before: a new
+// project shows none.
+TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
+  openProject(file);
+  const World& w = world();
+  const std::string volume = w.reconstructionDirectory + "/rec_" + std::to_string(w.volumeSize_x) + "x" +
+                             std::to_string(w.volumeSize_y) + "x" + std::to_string(w.volumeSize_z) + ".raw";
+  QDir().mkpath(QString::fromStdString(w.reconstructionDirectory));
+  std::vector<float> voxels(std::size_t(w.volumeSize_x) * w.volumeSize_y * w.volumeSize_z, 1.0f);
+  std::ofstream(volume, std::ios::binary)
+      .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  ui().reconstructionTab->refresh();
+  auto* slice = ui().reconstructionTab->findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_NE(slice, nullptr);
+  ASSERT_TRUE(slice->image());
+
+  FakeDialogs fake;
+  answerNewProject(fake, projects.path(), "fresh");
+  fake.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
+  window->newProject();
+  EXPECT_FALSE(slice->image()) << "the slice of the project before is still shown";
 }
 
 TEST_F(Lifecycle, ANewProjectWhileModifiedAsksFirstAndCancelKeepsTheOldOne) {
@@ -329,6 +357,10 @@ TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
   EXPECT_FALSE(ui().sceneWidget->isEnabled());
   EXPECT_FALSE(ui().actionSave->isEnabled());
   EXPECT_FALSE(ui().actionSaveAs->isEnabled());
+  auto* tree = ui().sceneWidget->findChild<SceneTreeWidget*>();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->topLevelItemCount(), 0) << "the closed project's items are still listed";
+  EXPECT_FALSE(ui().projectionTab->viewer()->image());
 }
 
 // The copy the user chose to recover from is the oldest of four: it loads,

@@ -75,6 +75,8 @@ void MainWindow::newProject() {
   setProjectWidgetsEnabled(true);
   shellSettings().setValue("previousProject", QString::fromStdString(folder));
   ui.projectionTab->loadWorld();
+  // Nothing of the project open before stays on show.
+  ui.reconstructionTab->refresh();
   change();
   resetViewer3D();
   updateWindowTitle();
@@ -258,6 +260,10 @@ void MainWindow::finishClosing() {
 
 void MainWindow::showNoProject() {
   setProjectWidgetsEnabled(false);
+  // Nothing of the project closed stays on show (a failed open keeps its data in the World).
+  ui.sceneWidget->clearTree();
+  ui.projectionTab->clearViews();
+  ui.reconstructionTab->clearResults();
   ui.projectSelectionTab->updateRecentProjects("");
   projectFile = QFileInfo();
   // The title follows the mark.

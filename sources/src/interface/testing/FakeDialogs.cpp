@@ -1,5 +1,8 @@
 #include "interface/testing/FakeDialogs.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +167,18 @@ FakeDialogs& FakeDialogs::answerDialog(std::function<void(QDialog&)> act, const 
   return queue(std::move(a));
 }
 
+FakeDialogs& FakeDialogs::turnEventLoopBeforeAnswering(std::chrono::milliseconds time) {
+  turnTime_ = time;
+  return *this;
+}
+
+void FakeDialogs::turnEventLoop() const {
+  if (turnTime_.count() <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(static_cast<int>(turnTime_.count()), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 std::vector<AskedDialog> FakeDialogs::asked(dialogs::Kind kind) const {
   std::vector<AskedDialog> ofKind;
   std::copy_if(asked_.begin(), asked_.end(), std::back_inserter(ofKind),
@@ -193,6 +208,7 @@ std::optional<FakeDialogs::Answer> FakeDialogs::take(dialogs::Kind kind, const Q
 dialogs::Handlers FakeDialogs::handlers() {
   dialogs::Handlers h;
   h.messageBox = [this](const dialogs::MessageBoxRequest& r) {
+    turnEventLoop();
     AskedDialog asked = record(dialogs::Kind::MessageBox, r.title, r.text);
     asked.messageBox = r;
     asked_.push_back(asked);
@@ -206,6 +222,7 @@ dialogs::Handlers FakeDialogs::handlers() {
     return cancellingAnswer(r);
   };
   h.file = [this](const dialogs::FileRequest& r) {
+    turnEventLoop();
     AskedDialog asked = record(r.kind, r.caption, {});
     asked.file = r;
     asked_.push_back(asked);
@@ -213,6 +230,7 @@ dialogs::Handlers FakeDialogs::handlers() {
     return a ? a->file : dialogs::FileAnswer{};
   };
   h.textInput = [this](const dialogs::TextInputRequest& r) {
+    turnEventLoop();
     AskedDialog asked = record(dialogs::Kind::TextInput, r.title, r.label);
     asked.textInput = r;
     asked_.push_back(asked);
@@ -220,6 +238,7 @@ dialogs::Handlers FakeDialogs::handlers() {
     return a ? a->text : std::nullopt;
   };
   h.colour = [this](const dialogs::ColourRequest& r) {
+    turnEventLoop();
     AskedDialog asked = record(dialogs::Kind::Colour, r.title, {});
     asked.colour = r;
     asked_.push_back(asked);
@@ -227,6 +246,7 @@ dialogs::Handlers FakeDialogs::handlers() {
     return a ? a->colour : QColor();
   };
   h.colourPreview = [this](const dialogs::ColourPreviewRequest& r) -> std::optional<QColor> {
+    turnEventLoop();
     AskedDialog asked = record(dialogs::Kind::ColourPreview, r.title, {});
     asked.colourPreview = r;
     asked.colourPreview.preview = nullptr;
@@ -238,6 +258,7 @@ dialogs::Handlers FakeDialogs::handlers() {
     return a->pickedColour;
   };
   h.exec = [this](QDialog& d) {
+    turnEventLoop();
     const QString className = d.metaObject()->className();
     AskedDialog asked = record(dialogs::Kind::Dialog, d.windowTitle(), className);
     asked.dialog = &d;

@@ -19,6 +19,11 @@
 // a rejected dialog). Answers still unused when the fake ends fail the test:
 // the dialog they were meant for never came.
 //
+// A real modal box runs an event loop until the user answers: signals queued
+// meanwhile (a worker's end, a timer) are delivered while it is open. A fake
+// told turnEventLoopBeforeAnswering runs the event loop that long before each
+// answer, so the code under test meets what it meets with a real box.
+//
 // Between tests the test main puts back handlers that fail any dialog, so a
 // test without a fake never waits on a box either. A test that wants Qt's
 // real dialogs installs dialogs::ScopedHandlers(dialogs::qtHandlers()).
@@ -31,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -88,6 +94,10 @@ public:
   FakeDialogs& answerDialog(int result, const QString& title = {});
   FakeDialogs& answerDialog(std::function<void(QDialog&)> act, const QString& title = {});
 
+  // Every dialog from now on runs the event loop for `time` before it
+  // answers, as the user reads it; zero answers at once (the default).
+  FakeDialogs& turnEventLoopBeforeAnswering(std::chrono::milliseconds time = std::chrono::milliseconds(100));
+
   const std::vector<AskedDialog>& asked() const { return asked_; }
   std::vector<AskedDialog> asked(dialogs::Kind kind) const;
   // Titles of every dialog asked, in order.
@@ -115,6 +125,10 @@ private:
   std::optional<Answer> take(dialogs::Kind kind, const QStringList& names, const QString& text);
   dialogs::Handlers handlers();
 
+  // The modal loop a real dialog would run, for turnTime_.
+  void turnEventLoop() const;
+
+  std::chrono::milliseconds turnTime_{0};
   std::deque<Answer> answers_;
   std::vector<AskedDialog> asked_;
   dialogs::ScopedHandlers installed_;

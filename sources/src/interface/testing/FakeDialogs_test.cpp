@@ -6,6 +6,10 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -56,6 +60,30 @@ TEST(FakeDialogs, AnswersByKindAndTitleInQueueOrderAndRecordsTheRequests) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].file.filter, "STL (*.stl)");
   EXPECT_EQ(files[0].file.directory, "/data");
+}
+
+// As with a real modal box, what was queued before the box (a worker's end)
+// and what comes while it is open are delivered before it answers; by default
+// nothing is.
+TEST(FakeDialogs, TurningTheEventLoopDeliversQueuedSignalsBeforeTheAnswer) {
+  for (const bool turning : {false, true}) {
+    SCOPED_TRACE(turning ? "turning" : "answering at once");
+    FakeDialogs fake;
+    if (turning) fake.turnEventLoopBeforeAnswering(std::chrono::milliseconds(50));
+    fake.answerMessageBox(QMessageBox::Ok).answerDialog(QDialog::Accepted);
+    int delivered = 0;
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&] { ++delivered; }, Qt::QueuedConnection);
+    QTimer::singleShot(10, &context, [&] { ++delivered; });
+    dialogs::warning(nullptr, "MCS error", "The merge failed.");
+    EXPECT_EQ(delivered, turning ? 2 : 0);
+    QMetaObject::invokeMethod(&context, [&] { ++delivered; }, Qt::QueuedConnection);
+    NameDialog dialog;
+    EXPECT_EQ(dialogs::exec(dialog), QDialog::Accepted);
+    EXPECT_EQ(delivered, turning ? 3 : 0);
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+  }
 }
 
 TEST(FakeDialogs, AnAddedButtonIsAnsweredByItsText) {

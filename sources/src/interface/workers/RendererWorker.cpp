@@ -22,6 +22,7 @@ void RendererWorker::setOutputDirectory(const std::string& prefix) { outputPrefi
 void RendererWorker::setImageFormat(const std::string& format) { imageFormat_ = format; }
 
 void RendererWorker::start() {
+  if (hold_) hold_();
   const bool ran = workers::runReportingErrors(this, tr("Unknown error encountered"), [this] {
     runs::RenderRun run(world_, control_);
     run.setImageFormat(imageFormat_);

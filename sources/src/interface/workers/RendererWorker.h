@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "common/core/RunControl.h"
 #include "world/World.h"
@@ -30,6 +32,8 @@ public:
   // project folder followed by "/preview_") for a preview.
   void setOutputDirectory(const std::string& prefix);
   void setImageFormat(const std::string& format);
+  // Runs on the worker's thread before the job: where a test holds it.
+  void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
 
 signals:
   void finished(bool bCancelled);
@@ -49,4 +53,5 @@ private:
   RunControl control_;
   std::string imageFormat_ = "tif";
   std::string outputPrefix_;
+  std::function<void()> hold_;
 };

@@ -107,6 +107,11 @@ void SceneWidget::setSpectrumReader(SetupSpectrumReader reader) {
 
 void SceneWidget::updateTree() { ui->sceneTreeWidget->updateTree(world); }
 
+void SceneWidget::clearTree() {
+  ui->sceneTreeWidget->clear();
+  ui->sceneElementPropertiesWidget->clearPage();
+}
+
 void SceneWidget::updateProperties() { ui->sceneElementPropertiesWidget->updateUI(); }
 
 void SceneWidget::followWorld() {

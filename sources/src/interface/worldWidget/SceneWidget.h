@@ -50,6 +50,8 @@ public:
 
   // Rebuilds the tree from the World (after new, open, undo and redo).
   void updateTree();
+  // No project open: neither tree items nor a page of the project closed.
+  void clearTree();
   // Refreshes the shown page from the World (after undo and redo).
   void updateProperties();
   // After the World was replaced by another state of the same project (undo,

@@ -5,6 +5,7 @@
 #include "common/core/Errors.h"
 #include "Noise.h"
 #include "renderer/spectrum/Spectrum.h"
+#include "world/MonteCarloBatches.h"
 #include "world/World.h"
 
 #include <cmath>
@@ -44,6 +45,8 @@ double World::getMonteCarloScaling(std::int64_t n) const {
 }
 
 double World::automaticMonteCarloScaling(std::int64_t n) const {
+  // The photons the run launches for Nparticles: whole batches.
+  if (n < 0 && Nparticles > 0) n = montecarlo::batchPlan(Nparticles).launched();
   if (n < 0) n = Nparticles;
   if (n <= 0)
     KVR_THROW(std::invalid_argument,

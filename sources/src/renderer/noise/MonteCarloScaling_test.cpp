@@ -4,6 +4,7 @@
 #include "renderer/spectrum/SpectrumFixture_test.h"
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 using spectrum::test::transmission;
@@ -46,6 +47,23 @@ TEST_F(MonteCarloScaling, BeamFluxOverMonteCarloPhotonsPerPixel) {
   EXPECT_TRUE(std::fabs(value / expected(1e6, 1.0) - 1.0) < 1e-5) << value << " vs " << expected(1e6, 1.0);
   const double doubled = world.getMonteCarloScaling(2000000);
   EXPECT_TRUE(std::fabs(doubled / value - 0.5) < 1e-6) << doubled;
+}
+
+// Above one batch a run launches whole batches of 5 120 000: the count asked
+// for stands for the photons launched, as the run scales its images.
+TEST_F(MonteCarloScaling, TheCountAskedForIsThePhotonsARunLaunches) {
+  struct Case {
+    std::int64_t asked;
+    double launched;
+  };
+  for (const Case& c : {Case{1000000, 1e6}, Case{5120000, 5.12e6}, Case{6000000, 10.24e6},
+                        Case{10240001, 15.36e6}}) {
+    SCOPED_TRACE(c.asked);
+    world.Nparticles = c.asked;
+    const double value = world.getMonteCarloScaling(-1);
+    EXPECT_TRUE(std::fabs(value / expected(c.launched, 1.0) - 1.0) < 1e-5) << value << " vs "
+                                                                             << expected(c.launched, 1.0);
+  }
 }
 
 // Accumulated frames add photons unless the camera averages them.

@@ -1060,7 +1060,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+194"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+208"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
@@ -1092,7 +1092,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImageViewer</name>
     <message>
-        <location filename="../../viewers/image/ImageViewer.cpp" line="+114"/>
+        <location filename="../../viewers/image/ImageViewer.cpp" line="+116"/>
         <source>X (m)</source>
         <translation>X (m)</translation>
     </message>
@@ -1142,7 +1142,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Double-clic pour réinitialiser l&apos;étendue</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+52"/>
         <source>This image cannot be shown: its voxel type %1 is not supported (only float32 is).</source>
         <translation>Cette image ne peut pas être affichée&#xa0;: son type de voxel %1 n&apos;est pas pris en charge (seul float32 l&apos;est).</translation>
     </message>
@@ -1713,7 +1713,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+94"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+96"/>
         <source>Opening backup file</source>
         <translation>Ouverture d&apos;un fichier de sauvegarde</translation>
     </message>
@@ -1758,7 +1758,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+57"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -2369,20 +2369,20 @@ auto&#xa0;:</translation>
     <name>ProjectionInfoWidget</name>
     <message>
         <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+162"/>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
-        <location line="-10"/>
-        <location line="+11"/>
-        <location line="+73"/>
+        <location line="-11"/>
+        <location line="+12"/>
+        <location line="+74"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-81"/>
-        <location line="+17"/>
+        <location line="-83"/>
+        <location line="+19"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
@@ -2516,29 +2516,30 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+295"/>
+        <location line="+323"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-272"/>
+        <location line="-300"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+11"/>
-        <location line="+242"/>
+        <location line="+75"/>
+        <location line="+197"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-252"/>
+        <location line="-282"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+19"/>
         <source>Simulation already running</source>
         <translation>Simulation déjà en cours</translation>
     </message>
@@ -2548,7 +2549,7 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+152"/>
+        <location line="+178"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
@@ -2565,19 +2566,24 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Attention&#xa0;!</translation>
     </message>
     <message>
-        <location line="+111"/>
+        <location line="+110"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-154"/>
-        <location line="+60"/>
+        <location line="-157"/>
+        <location line="+64"/>
         <location line="+14"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="-104"/>
+        <location line="-159"/>
+        <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
+        <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
@@ -2594,19 +2600,19 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+64"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+46"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Error while computing the simulation:
 </source>
         <translation>Erreur lors du calcul de la simulation&#xa0;:
@@ -2615,22 +2621,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+41"/>
         <location line="+7"/>
-        <location line="+65"/>
-        <location line="+12"/>
+        <location line="+74"/>
+        <location line="+7"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-77"/>
-        <location line="+65"/>
-        <location line="+12"/>
+        <location line="-81"/>
+        <location line="+74"/>
+        <location line="+7"/>
         <source>Error while running MCS:
 </source>
         <translation>Erreur pendant l&apos;exécution de la MCS&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="-77"/>
+        <location line="-81"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
@@ -2640,7 +2646,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+263"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+185"/>
+        <source>The set-up cannot be computed:
+</source>
+        <translation>Le montage ne peut pas être calculé&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+96"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2660,7 +2673,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Chargement...</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+42"/>
         <source>Error while computing preview image, please check the log file.</source>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2678,9 +2691,15 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+34"/>
-        <location line="+4"/>
-        <source>File doesn&apos;t exists: </source>
+        <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+76"/>
+        <source>The image shown has been deleted:
+%1</source>
+        <translation>L&apos;image affichée a été supprimée&#xa0;:
+%1</translation>
     </message>
 </context>
 <context>
@@ -2765,7 +2784,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-225"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-231"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3196,7 +3215,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+332"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+375"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3393,12 +3412,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-178"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-200"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+18"/>
+        <source>A simulation is running. Start the reconstruction once it has ended.</source>
+        <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
     </message>
@@ -3441,7 +3465,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le volume reconstruit demande au moins un voxel dans chaque direction et des tailles de voxel supérieures à zéro. Veuillez vérifier les réglages de la reconstruction.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+30"/>
         <source>Volume reconstruction</source>
         <translation>Reconstruction du volume</translation>
     </message>
@@ -3451,7 +3475,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Reconstruction de la coupe %1</translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+71"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -3463,14 +3487,31 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+28"/>
         <source>Attenuation coefficient (%1)</source>
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+71"/>
+        <source>Reconstructed from: %1</source>
+        <translation>Reconstruit à partir de&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>unknown projections</source>
+        <translation>projections inconnues</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>The reconstruction shown has been deleted:
+%1</source>
+        <translation>La reconstruction affichée a été supprimée&#xa0;:
+%1</translation>
     </message>
 </context>
 <context>
@@ -3522,7 +3563,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>RendererWorker</name>
     <message>
-        <location filename="../../workers/RendererWorker.cpp" line="+25"/>
+        <location filename="../../workers/RendererWorker.cpp" line="+26"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>

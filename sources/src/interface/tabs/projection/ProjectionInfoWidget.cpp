@@ -165,6 +165,7 @@ void ProjectionInfoWidget::updateButtons() {
     ui_->refreshPreviewButton->setEnabled(true);
     // The pop-up of an earlier invalid state would list errors the user has just mended.
     if (QToolTip::isVisible() && QToolTip::text().startsWith(tr("Incorrect parameters") + ":\n")) QToolTip::hideText();
+    emit setupErrorsChanged(QString());
     return;
   }
   QString text;
@@ -174,6 +175,7 @@ void ProjectionInfoWidget::updateButtons() {
   ui_->runSimulationButton->setToolTip(tr("Run tomography simulation") + "\n" + text);
   ui_->refreshPreviewButton->setToolTip(tr("Refresh preview") + "\n" + text);
   showErrorsSoon(text);
+  emit setupErrorsChanged(text);
 }
 
 void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
@@ -300,6 +302,8 @@ void ProjectionInfoWidget::showSimulationProgress(QString stepName, double progr
 void ProjectionInfoWidget::setContrastLines(double low, double high) {
   ui_->histogramWidget->setContrastLines(low, high);
 }
+
+void ProjectionInfoWidget::clearContrast() { ui_->histogramWidget->clear(); }
 
 void ProjectionInfoWidget::setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram) {
   ui_->histogramWidget->setHistogram(std::move(histogram));

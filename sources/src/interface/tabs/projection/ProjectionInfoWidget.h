@@ -75,6 +75,8 @@ public:
   void setProgress(int percent, const QString& stepName, int secondsRemaining);
   void setContrastLines(double low, double high);
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
+  // The image is gone: its histogram, contrast window and locks with it.
+  void clearContrast();
 
 public slots:
   // Progress posted on the event bus; timeRemaining in seconds, 0 or less when unknown.
@@ -88,6 +90,9 @@ signals:
   // with scatter is named in full (".raw").
   void onSimulationImageChanged(std::string filename);
   void onContrastChanged(double lowEdge, double highEdge);
+  // The set-up's errors as the run button lists them, one per line; empty
+  // once it can be computed. Said whenever the buttons follow the set-up.
+  void setupErrorsChanged(const QString& errors);
   void renderModeChanged(int renderMode);
   void generateHistogram(int Nbins, double lowEdge, double highEdge);
 

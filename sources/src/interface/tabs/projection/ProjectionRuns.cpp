@@ -95,6 +95,11 @@ void ProjectionWidget::runSimulation() {
 
 bool ProjectionWidget::beginRun() {
   if (reportMissingWorld(tr("Simulation error"))) return false;
+  // The Monte Carlo stage or the merge of a run under way: that run goes on.
+  if (runWorld_ && !rendererWorker_) {
+    KVR_LOG(warning) << "Simulation already running.";
+    return true;
+  }
   if (!checkParameters() || refuseWhileLoading(*world_)) return false;
   if (rendererWorker_) {
     KVR_LOG(warning) << "Simulation already running.";
@@ -119,15 +124,22 @@ bool ProjectionWidget::beginRun() {
     KVR_LOG(info) << "The simulation is already starting.";
     return true;
   }
-  if (runState_->busy()) {
-    waitForRemovals(StartWait::Removals);
-    return true;
+  // Once its clean-up is done the start holds the folders already.
+  if (!runMark_) {
+    if (refuseDuringReconstruction()) return false;
+    if (runState_->busy()) {
+      waitForRemovals(StartWait::Removals);
+      return true;
+    }
   }
   if (!folderCleaned_) {
     switch (prepareProjectionsFolder()) {
       case FolderState::Refused:
         return false;
       case FolderState::Stale:
+        // The clean-up is the chain's first stage: nothing starts on the
+        // folders between it and the renderer.
+        if (!takeRunMark()) return !refuseDuringReconstruction();
         startCleanUp();
         return true;
       case FolderState::Ready:
@@ -138,13 +150,28 @@ bool ProjectionWidget::beginRun() {
   // Counts that are not numbers and series beyond the disk, as the console program refuses them.
   if (!showParameterErrors(runs::renderErrors(*world_, world_->projectionsDirectory))) return false;
   // A removal of stale files asked for since the check goes first.
-  runMark_ = runState_->tryStartRun();
-  if (!runMark_) {
-    waitForRemovals(StartWait::Removals);
-    return true;
-  }
+  if (!takeRunMark()) return !refuseDuringReconstruction();
   folderCleaned_ = false;
   startRenderer();
+  return true;
+}
+
+// A box may have let work start since the first look (a reconstruction, a
+// removal): the start then waits for the removals or is refused.
+bool ProjectionWidget::takeRunMark() {
+  if (runMark_) return true;
+  runMark_ = runState_->tryStartRun();
+  if (runMark_) return true;
+  if (runState_->work() != RunState::Work::Reconstruction) waitForRemovals(StartWait::Removals);
+  return false;
+}
+
+bool ProjectionWidget::refuseDuringReconstruction() {
+  if (runState_->work() != RunState::Work::Reconstruction) return false;
+  KVR_LOG(warning) << "A reconstruction is running: the simulation does not start.";
+  dialogs::warning(this, tr("Simulation error"),
+                   tr("A reconstruction is running. Start the simulation once it has ended, or stop it in the "
+                      "Reconstruction tab."));
   return true;
 }
 
@@ -189,9 +216,9 @@ void ProjectionWidget::startCleanUp() {
   }
   WorldAccessor::notifySimulationProgress(cleanUpStep(), 0, -1);
   waitForRemovals(StartWait::CleanUp);
-  runState_->remove(ResultKind::Projections, world_->projectionsDirectory);
-  runState_->remove(ResultKind::Reconstructions, world_->reconstructionDirectory);
-  runState_->remove(ResultKind::Temporary, world_->temporaryDirectory());
+  runState_->remove(ResultKind::Projections, world_->projectionsDirectory, &runMark_);
+  runState_->remove(ResultKind::Reconstructions, world_->reconstructionDirectory, &runMark_);
+  runState_->remove(ResultKind::Temporary, world_->temporaryDirectory(), &runMark_);
 }
 
 QString ProjectionWidget::cleanUpStep() { return tr("Removing the previous results"); }
@@ -209,8 +236,8 @@ void ProjectionWidget::removalsDone() {
     // A folder that is not clean gets no run: its old images would mix with the new ones.
     const QStringList failures = runState_->failures();
     if (!failures.isEmpty()) {
-      reportCleanUpFailure(failures);
       endPendingStart();
+      reportCleanUpFailure(failures);
       return;
     }
     folderCleaned_ = true;
@@ -232,7 +259,11 @@ void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
 // A start that began its clean-up said processing(); it ends with finished().
 void ProjectionWidget::endPendingStart() {
   folderCleaned_ = false;
-  if (!runWorld_) folderLock_.reset();
+  // The folders held for a start that will not run; a chain under way keeps them.
+  if (!runWorld_) {
+    runMark_.release();
+    folderLock_.reset();
+  }
   if (!startFramed_) return;
   startFramed_ = false;
   projectionInfoWidget_->showPreviewPage();
@@ -317,7 +348,6 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
 }
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
-  runMark_.release();
   finishWorker(rendererWorker_);
   if (cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");
@@ -330,15 +360,13 @@ void ProjectionWidget::onSimulationFinished(bool cancelled) {
 }
 
 void ProjectionWidget::onSimulationError(const QString& message) {
-  runMark_.release();
   finishWorker(rendererWorker_);
   WorldAccessor::notifyDeleteProjections();
-  dropImageRequests();
-  radioViewer_->setMessage(tr("Error while running the simulation, please check the log file."));
+  showOnlyMessage(tr("Error while running the simulation, please check the log file."));
   KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
-  dialogs::warning(this, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
   projectionInfoWidget_->showPreviewPage();
   endChain();
+  dialogs::warning(this, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
 }
 
 // A stopped run's images are deleted: the viewer no longer shows one of them
@@ -361,6 +389,8 @@ void ProjectionWidget::completeRun() {
 
 void ProjectionWidget::endChain() {
   runWorld_.reset();
+  // The stopped or failed run's images go once the chain has let the folders go.
+  runMark_.release();
   folderLock_.reset();
   emit projectionsWritingEnded();
   emit finished();
@@ -447,9 +477,10 @@ void ProjectionWidget::startMerge() {
   });
 }
 
+// The box's event loop delivers what the workers sent meanwhile: the state
+// is that of the ended stage before the box shows.
 void ProjectionWidget::onMonteCarloError(const QString& message) {
   KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
-  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
   finishWorker(monteCarloWorker_);
   projectionInfoWidget_->showPreviewPage();
   // A preview asked while a full run renders leaves that run going.
@@ -457,12 +488,14 @@ void ProjectionWidget::onMonteCarloError(const QString& message) {
     endChain();
   else
     emit finished();
+  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
 }
 
 void ProjectionWidget::onMergeError(const QString& message) {
   KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
-  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
+  // The merge's finished() may come while the box is open.
   mergeFailed_ = true;
+  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
 }
 
 // A merge that failed leaves projections partly without their scatter: the

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,8 @@ protected:
     world.Ndarks = 2;
     world.Nparticles = 1000;
     world.angularSubsampling = 10;
+    // A box lets the workers' queued ends through while it is open, as a real one does.
+    dialogs.turnEventLoopBeforeAnswering();
     processing = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::finished);
     computed = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::projectionsComputed);
@@ -728,6 +731,71 @@ TEST_F(ProjectionRunTest, RunWaitsWhileTheFoldersAreHeld) {
 }
 
 using document::test::HeldRemoval;
+
+// From its clean-up to the end of its merge a run holds the folders: no
+// removal, reconstruction or other run starts between its stages.
+TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
+  world.scatterSimulationEnabled = true;
+  leaveOldResult();
+  HeldRemoval cleanUp;
+  runState.setRemoval(cleanUp.removal());
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  std::map<std::string, RunState::Work> held;
+  std::map<std::string, bool> reconstructionRefused;
+  const auto look = [&](const char* stage) {
+    held[stage] = runState.work();
+    RunState::RunMark reconstruction = runState.tryStartReconstruction();
+    reconstructionRefused[stage] = !reconstruction;
+  };
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] { look("Monte Carlo"); });
+  Watcher merge([&] { return tab->mergeWorker() != nullptr; }, [&] { look("merge"); });
+  tab->runSimulation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanUp.started() == 1; }, 5000));
+  look("clean-up");
+  cleanUp.release();
+  ASSERT_TRUE(ended());
+  ASSERT_EQ(computed->count(), 1);
+  for (const char* stage : {"clean-up", "Monte Carlo", "merge"}) {
+    SCOPED_TRACE(stage);
+    EXPECT_EQ(held[stage], RunState::Work::RunChain);
+    EXPECT_TRUE(reconstructionRefused[stage]);
+  }
+  EXPECT_EQ(runState.work(), RunState::Work::None) << "released at the end of the chain";
+}
+
+// A removal asked during the Monte Carlo stage (an edit, another instance)
+// waits for the end of the chain: the merge still finds every projection.
+TEST_F(ProjectionRunTest, ARemovalAskedDuringTheScatterStageWaitsForTheEndOfTheChain) {
+  world.scatterSimulationEnabled = true;
+  bool asked = false;
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] {
+    asked = runState.remove(ResultKind::Projections, world.projectionsDirectory);
+  });
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  kvr::log::CaptureSink log;
+  ASSERT_TRUE(runToEnd());
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(computed->count(), 1);
+  EXPECT_FALSE(log.contains("Error while running MCS merge with analytical simulation: "));
+  ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << "the removal goes once the chain has ended";
+  EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty());
+}
+
+// A run asked while a reconstruction holds the folders would delete its
+// preprocessing stack: it is refused, saying why, and starts nothing.
+TEST_F(ProjectionRunTest, ARunIsRefusedWhileAReconstructionRuns) {
+  RunState::RunMark reconstruction = runState.tryStartReconstruction();
+  ASSERT_TRUE(reconstruction);
+  leaveOldResult();
+  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
+  tab->runSimulation();
+  QTest::qWait(100);
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_FALSE(tab->_isActive());
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked().back().text.startsWith("A reconstruction is running."));
+  EXPECT_EQ(filesMatching("proj_*.tif").size(), 1) << "the earlier results stay";
+}
 
 // Results of an earlier run in the folder: the start asks, then deletes them
 // on the run state's threads while the GUI thread goes on turning; the run

@@ -34,6 +34,10 @@ TEST_F(ProjectionTabScreenshot, PreviewOfASphereWithItsFigures) {
   tab.onDataLoaded(1, spectrum, runs::setupNoise(world, spectrum));
   tab.makePreview();
   ASSERT_TRUE(QTest::qWaitFor([&] { return figures.count() == 1 && shown.count() == 1; }, 20000));
+  // A hidden tab keeps the image read until it shows, then plots it.
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab.viewer()->image()); }, 5000));
+  QTest::qWait(50);
 
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "projection_tab", {"Radio (ADU)"}));
   const QImage picture = tab.viewer()->grab().toImage();

@@ -123,16 +123,18 @@ void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function
 }  // namespace
 
 ProjectionWidget::~ProjectionWidget() {
-  // A full run holds the folders until its renderer has ended; the mark
-  // outlives the run state it came from.
+  // A full run's chain holds the folders until its running stage has ended;
+  // the mark outlives the run state it came from.
   std::function<void()> releaseMark;
-  if (rendererWorker_ && runMark_) {
+  if (runMark_) {
     auto mark = std::make_shared<RunState::RunMark>(std::move(runMark_));
     releaseMark = [mark] { mark->release(); };
   }
-  releaseOnEnd(rendererWorker_, rendererThread_, releaseMark);
-  releaseOnEnd(monteCarloWorker_, monteCarloThread_);
-  releaseOnEnd(mergeWorker_, mergeThread_);
+  const bool rendering = rendererWorker_ && runWorld_;
+  const bool scattering = monteCarloWorker_ && monteCarloChained_;
+  releaseOnEnd(rendererWorker_, rendererThread_, rendering ? releaseMark : nullptr);
+  releaseOnEnd(monteCarloWorker_, monteCarloThread_, scattering ? releaseMark : nullptr);
+  releaseOnEnd(mergeWorker_, mergeThread_, mergeWorker_ ? releaseMark : nullptr);
 }
 
 void ProjectionWidget::connectPanel() {
@@ -167,11 +169,25 @@ void ProjectionWidget::connectPanel() {
   });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
   connect(panel, &ProjectionInfoWidget::onContrastChanged, this, [this](double low, double high) {
-    radioViewer_->colorScale->setDataRange(QCPRange(low, high));
-    radioViewer_->replot();
+    radioViewer_->setContrastWindow(low, high);
     emit displayRange(low, high);
   });
   connect(panel, &ProjectionInfoWidget::generateHistogram, radioViewer_, &ImageViewer::generateHistogram);
+  connect(panel, &ProjectionInfoWidget::setupErrorsChanged, this, &ProjectionWidget::showSetupErrors);
+}
+
+// The preview of a set-up that cannot be computed is no preview of it: the
+// viewer says why instead. Stored results and a run's images stay.
+void ProjectionWidget::showSetupErrors(const QString& errors) {
+  if (!world_ || isShowingSimulation() || runWorld_ || startPending()) return;
+  if (!errors.isEmpty()) {
+    setupInvalid_ = true;
+    showOnlyMessage(tr("The set-up cannot be computed:\n") + errors.trimmed());
+    return;
+  }
+  if (!std::exchange(setupInvalid_, false)) return;
+  // Automatic previews come with the edit that mended it; else the stored one shows again.
+  if (!world_->autoPreview) showImage(previewStem(*world_));
 }
 
 void ProjectionWidget::connectViewer() {
@@ -199,6 +215,7 @@ void ProjectionWidget::setRunState(RunState* state) {
   runState_ = state;
   connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);
   connect(state, &RunState::removalProgress, this, &ProjectionWidget::showCleanUpProgress);
+  connect(state, &RunState::removalEnded, this, &ProjectionWidget::dropDeletedImage);
 }
 
 void ProjectionWidget::loadWorld() {
@@ -218,8 +235,9 @@ void ProjectionWidget::loadWorld() {
 
 void ProjectionWidget::computeMissingPreview() {
   previewMissing_ = false;
-  if (!world_ || !world_->autoPreview || isShowingSimulation() || rendererWorker_ ||
-      isMonteCarloImage(world_->renderMode) || previewImageExists(*world_))
+  // A preview still computing for what was open before gives way to this one (makePreview).
+  if (!world_ || !world_->autoPreview || isShowingSimulation() || runWorld_ || isMonteCarloImage(world_->renderMode) ||
+      previewImageExists(*world_))
     return;
   makePreview();
 }
@@ -312,6 +330,7 @@ void ProjectionWidget::makePreview() {
   ++renderersStarted_;
   rendererWorker_->setOutputDirectory(previewPrefix(world_->projectDirectory));
   rendererWorker_->setImageFormat("tif");
+  emit rendererCreated(rendererWorker_);
   rendererThread_ = workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
     connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
     connect(worker, &RendererWorker::error, this, &ProjectionWidget::onPreviewError);
@@ -335,6 +354,9 @@ void ProjectionWidget::runAfterPreview() {
 void ProjectionWidget::onPreviewFinished(bool cancelled) {
   if (cancelled) {
     KVR_LOG(info) << "Simulation cancelled.";
+  } else if (setupInvalid_) {
+    // Computed for a set-up the user has since made invalid: the errors stay on show.
+    KVR_LOG(info) << "Preview computation finished for an earlier set-up";
   } else {
     showImage(previewStem(*world_));
     KVR_LOG(info) << "Preview computation finished";
@@ -376,25 +398,23 @@ void ProjectionWidget::readNewestImage() {
   if (!imageReadWanted_ || imReadWorker_) return;
   imageReadWanted_ = false;
   const QString requested = imagePath_;
-  const std::string path = requested.toStdString();
-  namespace fs = boost::filesystem;
-  if (ImReadWorker::namesMergedImage(requested)) {
-    if (!fs::exists(path)) {
-      radioViewer_->setMessage(tr("File doesn't exists: ") + requested);
-      return;
-    }
-  } else if (!fs::exists(path + ".tif") && !fs::exists(path + ".edf")) {
-    radioViewer_->setMessage(tr("File doesn't exists: ") + requested + ".tif");
+  if (!imageFileExists(requested)) {
+    // The preview being computed writes it, and its end asks for it again:
+    // until then the viewer says it is loading, however long that takes.
+    if (rendererWorker_ && !runWorld_ && world_ && requested == QString::fromStdString(previewStem(*world_))) return;
+    radioViewer_->setMessage(tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
   lastImageRead_.start();
-  workers::startOnThread(imReadWorker_, [this, clears = viewerClears_](ImReadWorker* worker) {
+  workers::startOnThread(imReadWorker_, [this, clears = viewerClears_, requested](ImReadWorker* worker) {
     // An image read before the viewer was cleared (another project, a
     // stopped run's deleted images) is not shown.
-    connect(worker, &ImReadWorker::imLoaded, this, [this, clears](MemoryImagePtr image) {
-      if (clears == viewerClears_) onImageLoaded(std::move(image));
+    connect(worker, &ImReadWorker::imLoaded, this, [this, clears, requested](MemoryImagePtr image) {
+      if (clears != viewerClears_) return;
+      shownImage_ = requested;
+      onImageLoaded(std::move(image));
     });
     connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
       if (clears == viewerClears_) radioViewer_->setMessage(message);
@@ -434,10 +454,31 @@ void ProjectionWidget::dropImageRequests() {
 
 void ProjectionWidget::showOnlyMessage(const QString& text) {
   imagePath_.clear();
+  shownImage_.clear();
   dropImageRequests();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);
   radioViewer_->showMessage();
+  projectionInfoWidget_->clearContrast();
+  projectionStatusBarWidget_->clearPixelData();
+}
+
+bool ProjectionWidget::imageFileExists(const QString& stem) {
+  namespace fs = boost::filesystem;
+  boost::system::error_code error;
+  const std::string path = stem.toStdString();
+  if (ImReadWorker::namesMergedImage(stem)) return fs::exists(path, error);
+  return fs::exists(path + ".tif", error) || fs::exists(path + ".edf", error);
+}
+
+QString ProjectionWidget::imageFileName(const QString& stem) {
+  return ImReadWorker::namesMergedImage(stem) ? stem : stem + ".tif";
+}
+
+void ProjectionWidget::dropDeletedImage() {
+  if (shownImage_.isEmpty() || imageFileExists(shownImage_)) return;
+  KVR_LOG(info) << "The image shown has been deleted: " << shownImage_.toStdString();
+  showOnlyMessage(tr("The image shown has been deleted:\n%1").arg(imageFileName(shownImage_)));
 }
 
 void ProjectionWidget::showPreviewPage() { projectionInfoWidget_->showPreviewPage(); }

@@ -90,6 +90,8 @@ public:
   // the panel's page from the files on disk, then the set-up figures; with
   // automatic previews a missing preview is computed when the tab shows.
   void loadWorld();
+  // No project on show (none open): no image, histogram or read-out.
+  void clearViews() { showOnlyMessage(QString()); }
   // The panel from the World. The set-up figures are the project document's,
   // handed in through onDataLoaded and onDataError.
   void computeSimulationInfo();
@@ -167,6 +169,8 @@ signals:
   void projectionsWritingEnded();
   // A preview's renderer has gone (computed, cancelled or failed).
   void previewEnded();
+  // A preview's renderer, made and not yet started: where a test holds it.
+  void rendererCreated(RendererWorker* worker);
   void doReload();
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
@@ -180,6 +184,8 @@ private:
   void computeMissingPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
+  // The panel's list of the set-up's errors, empty once it can be computed.
+  void showSetupErrors(const QString& errors);
   void onPreviewError(const QString& message);
   void onImageLoaded(MemoryImagePtr image);
   // The newest request's read starts now, or once the running one has ended
@@ -190,8 +196,14 @@ private:
   void plotImage(const MemoryImagePtr& image);
   // The image reads asked for or under way are not shown: the viewer's message stays.
   void dropImageRequests();
-  // The viewer without an image, with `text` in its place.
+  // The viewer without an image, with `text` in its place; the histogram,
+  // contrast window and pixel read-out of the image go with it.
   void showOnlyMessage(const QString& text);
+  // Whether the image of that stem (a merged raw file by its whole name) is on disk.
+  static bool imageFileExists(const QString& stem);
+  static QString imageFileName(const QString& stem);
+  // The image on show, once its file has been deleted: the views clear and say so.
+  void dropDeletedImage();
   void endRenderer();
 
   // The box of an operation asked without a World; true when there is none.
@@ -208,6 +220,11 @@ private:
   enum class FolderState { Refused, Ready, Stale };
   // False when the start is refused; true when the run started or waits.
   bool beginRun();
+  // The folders for the run's chain; false when they are held (the start then
+  // waits for the removals, unless a reconstruction holds them).
+  bool takeRunMark();
+  // True, with a box, while a reconstruction holds the folders.
+  bool refuseDuringReconstruction();
   void startRenderer();
   // The run waits; removalsDone goes on with it.
   void waitForRemovals(StartWait wait);
@@ -254,7 +271,7 @@ private:
   World* world_ = nullptr;
   RunState* runState_ = nullptr;
   std::unique_ptr<RunState> ownRunState_;
-  // Held from the start of a full run's renderer to its end.
+  // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
   RunState::RunMark runMark_;
   // The projections folder's lock, from the start of a run (before the
   // clean-up of the folder) to the end of its chain.
@@ -288,12 +305,16 @@ private:
   bool folderCleaned_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
   QString imagePath_;
+  // The stem of the image the viewer shows; empty when it shows none.
+  QString shownImage_;
   // imagePath_ is asked for and its read has not started yet.
   bool imageReadWanted_ = false;
   QTimer* imageReadTimer_ = nullptr;
   QElapsedTimer lastImageRead_;
   // The newest image read while the tab was hidden, for its viewer once it shows.
   MemoryImagePtr unshownImage_;
+  // The viewer says the set-up cannot be computed, in place of its preview.
+  bool setupInvalid_ = false;
   // A project was loaded: its preview, if missing, is computed once the tab shows.
   bool previewMissing_ = false;
   // Times the viewer was cleared: a read started before the last clear is dropped.

@@ -2,6 +2,7 @@
 // the current set-up on the real renderer, and the display of stored images.
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,7 +18,14 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/viewers/image/HistogramWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/workers/RendererWorker.h"
+#include "world/ResultFiles.h"
 #include "runs/SetupFigures.h"
 
 namespace {
@@ -207,10 +215,12 @@ TEST_F(ProjectionTabTest, PreviewWritesTheImageOfTheModeAndShowsIt) {
   EXPECT_EQ(tab->statusBar()->unit, World::getRenderUnit(World::proj));
 }
 
-// Another project opened in the same World: the image of the first one goes;
-// the new project's missing preview is computed when the tab comes into
-// sight with previews automatic, and otherwise named as missing, never
-// replaced by the old image.
+// Another project opened in the same World: the image of the first one goes,
+// with its histogram, contrast window and pixel read-out; the new project's
+// missing preview is computed when the tab comes into sight with previews
+// automatic, however long it takes (the computation is held meanwhile, and
+// the panel's requests for the missing file come during it), and otherwise
+// named as missing, never replaced by the old image.
 TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
   const struct {
     bool autoPreview;
@@ -221,27 +231,116 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     tab->makePreview();
     ASSERT_TRUE(idle());
     ASSERT_TRUE(tab->viewer()->image());
+    HistogramWidget* histogram = tab->findChild<HistogramWidget*>("histogramWidget");
+    ASSERT_NE(histogram, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+    tab->statusBar()->setPixelValue(3, 4, 1234.0f);
 
     kvr::test::TempDir other;
     world = projectiontab::test::sphereProject(other);
     world.autoPreview = c.autoPreview;
     const int started = tab->renderersStarted();
     QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+    kvr::test::Gate computing;
+    QObject context;
+    QObject::connect(tab.get(), &ProjectionWidget::rendererCreated, &context,
+                     [&computing](RendererWorker* worker) { worker->setHold([&computing] { computing.wait(); }); });
     tab->hide();
     tab->loadWorld();
     EXPECT_FALSE(tab->viewer()->image()) << "the previous project's image is still shown";
+    EXPECT_TRUE(histogram->histogram().first.empty()) << "the previous project's histogram is still shown";
+    EXPECT_EQ(histogram->lowLine(), 0.0);
+    EXPECT_EQ(histogram->highLine(), 0.0);
+    EXPECT_TRUE(tab->statusBar()->findChild<QLineEdit*>("valueLineEdit")->text().isEmpty());
     EXPECT_EQ(tab->renderersStarted(), started) << "a preview started out of sight";
     tab->show();
-    ASSERT_TRUE(idle());
     const std::string preview = other.file("preview_proj_0000");
     EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
+    for (int i = 0; i < 2; ++i) {
+      emit tab->panel()->onSimulationImageChanged(preview);
+      QTest::qWait(ProjectionWidget::kImageReadIntervalMs + 50);
+      if (c.computed) {
+        EXPECT_EQ(tab->viewer()->message(), "Loading...") << "while the preview is computed";
+      }
+    }
+    computing.open();
+    ASSERT_TRUE(idle());
     EXPECT_EQ(exists(preview + ".tif"), c.computed);
     EXPECT_EQ(shown.count(), c.computed ? 1 : 0);
     EXPECT_EQ(bool(tab->viewer()->image()), c.computed);
-    EXPECT_EQ(tab->viewer()->message().startsWith("File doesn't exists"), !c.computed)
+    EXPECT_EQ(tab->viewer()->message().startsWith("File doesn't exist: "), !c.computed)
         << tab->viewer()->message().toStdString();
     world = projectiontab::test::sphereProject(project);
   }
+}
+
+// Results deleted under the viewer (a removal after an edit, the clean-up
+// before a run, another program): the view of the deleted image clears and
+// says why; an image still on disk stays.
+TEST_F(ProjectionTabTest, AViewWhoseFileIsDeletedClearsAndSaysWhy) {
+  const std::string stem = inProject("preview_proj_0000");
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(tab->viewer()->image());
+  HistogramWidget* histogram = tab->findChild<HistogramWidget*>("histogramWidget");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  runState.remove(ResultKind::Projections, world.projectionsDirectory);  // not the preview's folder
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_TRUE(tab->viewer()->image()) << "its file is still there";
+
+  boost::filesystem::remove(stem + ".tif");
+  runState.remove(ResultKind::Temporary, world.temporaryDirectory());
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_FALSE(tab->viewer()->image());
+  EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("The image shown has been deleted:\n" + stem + ".tif"));
+  EXPECT_TRUE(histogram->histogram().first.empty());
+}
+
+// Typing a Min beyond the Max collapses the window onto the Max: the image
+// takes that window, a threshold, as the fields show it.
+TEST_F(ProjectionTabTest, TheImageTakesTheContrastTheFieldsShow) {
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  HistogramWidget* histogram = tab->findChild<HistogramWidget*>("histogramWidget");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  const double low = histogram->lowLine(), high = histogram->highLine();
+  ASSERT_LT(low, high);
+  const float middle = static_cast<float>((low + high) / 2);
+  histogram->setContrastLines(low, middle);
+  histogram->lowValueSpinBox()->setValue(low + (high - low) * 0.75);
+  const QCPRange shown = tab->viewer()->colorScale->dataRange();
+  EXPECT_FLOAT_EQ(shown.lower, middle);
+  EXPECT_GT(shown.upper, shown.lower);
+  EXPECT_LT(shown.upper - shown.lower, 1e-3 * std::abs(shown.lower) + 1e-20);
+  // The lines, and the fields with them, are the window the image takes.
+  EXPECT_FLOAT_EQ(histogram->lowLine(), shown.lower);
+  EXPECT_FLOAT_EQ(histogram->highLine(), shown.upper);
+  EXPECT_EQ(histogram->lowValueSpinBox()->text(), histogram->highValueSpinBox()->text());
+}
+
+// A set-up that can no longer be computed: the last preview is no preview of
+// it; the viewer says so with the errors the run button lists, and shows a
+// preview again once it is mended.
+TEST_F(ProjectionTabTest, AnInvalidSetUpShowsItsErrorsInPlaceOfThePreview) {
+  world.autoPreview = false;
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(tab->viewer()->image());
+  world.sampleComponents.push_back(SampleComponent());
+  world.sampleComponents.back().name = "Faulty";
+  const auto errors = world.getErrors();
+  ASSERT_FALSE(errors.empty());
+  WorldAccessor::notifyProjectionParamsModified();
+  EXPECT_FALSE(tab->viewer()->image());
+  const QString message = tab->viewer()->message();
+  EXPECT_TRUE(message.startsWith("The set-up cannot be computed:\n")) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromStdString(errors.begin()->second))) << message.toStdString();
+
+  world.sampleComponents.pop_back();
+  WorldAccessor::notifyProjectionParamsModified();
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab->viewer()->image()); }, 5000));
 }
 
 TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
@@ -249,7 +348,7 @@ TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
   const std::string stem = inProject("preview_MCS_total_0000");
   tab->makePreview();
   ASSERT_TRUE(idle());
-  EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("File doesn't exists: " + stem + ".tif"));
+  EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("File doesn't exist: " + stem + ".tif"));
 
   writeUniformTiff(stem + ".tif", 4, 4, 7.0f);
   QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
@@ -417,7 +516,7 @@ TEST_F(ProjectionTabTest, SecondSetWorldThrowsAndKeepsTheFirst) {
   world.renderMode = World::MCS_total;
   tab->makePreview();
   EXPECT_EQ(tab->viewer()->message(),
-            QString::fromStdString("File doesn't exists: " + inProject("preview_MCS_total_0000") + ".tif"));
+            QString::fromStdString("File doesn't exist: " + inProject("preview_MCS_total_0000") + ".tif"));
 }
 
 TEST_F(ProjectionTabTest, SaturationHighlightUsesTheDeliveredLevel) {

@@ -113,6 +113,8 @@ void ReconstructionInfoWidget::setContrastLines(double low, double high) {
   ui_->histogramWidget->setContrastLines(low, high);
 }
 
+void ReconstructionInfoWidget::clearContrast() { ui_->histogramWidget->clear(); }
+
 void ReconstructionInfoWidget::setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram) {
   ui_->histogramWidget->setHistogram(std::move(histogram));
 }

@@ -38,6 +38,8 @@ public:
   void setContrastLines(double low, double high);
   // (bin edges, counts)
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
+  // The image is gone: its histogram, contrast window and locks with it.
+  void clearContrast();
 
 signals:
   // -1 for the whole volume.

@@ -5,12 +5,14 @@
 #include <QSlider>
 #include <QTest>
 
+#include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/image/SaturationColorMap.h"
+#include "world/ResultFiles.h"
 
 namespace {
 
@@ -44,8 +46,8 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
                                         {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
 }
 
-// The progress page, held on screen by a start that waits for a running
-// projection, with a progress report of the back-projection put on it.
+// The progress page, held on screen by a start that waits for a removal of
+// stale results, with a progress report of the back-projection put on it.
 TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   kvr::test::TempDir project;
@@ -57,7 +59,9 @@ TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   tab.setWindowTitle("Reconstruction tab running");
   tab.resize(1018, 594);
   tab.refresh();
-  RunState::RunMark run = runState.tryStartRun();
+  document::test::HeldRemoval removal;
+  runState.setRemoval(removal.removal());
+  runState.remove(ResultKind::Temporary, world.temporaryDirectory());
   tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
   tab.onReconstructionProgress(0.625f, 3725.5f, "Backprojection CPU - 2 threads");
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_progress",

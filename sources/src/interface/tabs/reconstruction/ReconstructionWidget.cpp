@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QThread>
 
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -28,6 +31,7 @@
 #include "interface/widgets/RemainingTime.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/ProjectionSeries.h"
 #include "ui_ReconstructionForm.h"
 #include "world/World.h"
 
@@ -66,10 +70,21 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ReconstructionForm>()) {
   if (objectName().isEmpty()) setObjectName("ReconstructionForm");
   ui->setupUi(this);
+  // The results page: the series a result was reconstructed from, above its slice.
+  auto* resultsPage = new QWidget();
+  resultsPage->setObjectName("resultsPage");
+  auto* resultsLayout = new QVBoxLayout(resultsPage);
+  resultsLayout->setContentsMargins(0, 0, 0, 0);
+  resultsLayout->setSpacing(2);
+  seriesLabel = new QLabel(resultsPage);
+  seriesLabel->setObjectName("resultSeriesLabel");
+  seriesLabel->setWordWrap(true);
   sliceViewer = new ImageViewer();
   sliceViewer->setViewerName("sliceViewerWidget");
   sliceViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  ui->stackedWidget->addWidget(sliceViewer);
+  resultsLayout->addWidget(seriesLabel, 0);
+  resultsLayout->addWidget(sliceViewer, 1);
+  ui->stackedWidget->addWidget(resultsPage);
   ui->stackedWidget->setCurrentIndex(kBlankPage);
   connectParts();
 }
@@ -80,6 +95,9 @@ ReconstructionWidget::~ReconstructionWidget() {
   if (!worker) return;
   if (workerThread && !workerThread->isFinished()) {
     connect(workerThread, &QThread::finished, worker, &QObject::deleteLater);
+    // The folders stay held until the engine is done with them.
+    auto held = std::make_shared<RunState::RunMark>(std::move(mark));
+    connect(workerThread, &QThread::finished, worker, [held] { held->release(); }, Qt::DirectConnection);
   } else {
     worker->deleteLater();
   }
@@ -91,8 +109,7 @@ void ReconstructionWidget::connectParts() {
   connect(panel, &ReconstructionInfoWidget::onStopReconstruction, this, &ReconstructionWidget::stopReconstruction);
   connect(panel, &ReconstructionInfoWidget::onRunReconstruction, this, &ReconstructionWidget::onRunRequest);
   connect(panel, &ReconstructionInfoWidget::onContrastChanged, [this](double low, double high) {
-    sliceViewer->colorMap->setDataRange(QCPRange(std::min(low, high), std::max(low, high)));
-    sliceViewer->replot();
+    sliceViewer->setContrastWindow(low, high);
   });
   connect(sliceViewer, &ImageViewer::pixelData,
           [bar](int available, int xid, int yid, float value, float posX, float posY) {
@@ -129,6 +146,7 @@ void ReconstructionWidget::setWorld(World* w) {
 void ReconstructionWidget::setRunState(RunState* state) {
   runState = state;
   connect(state, &RunState::removalsDone, this, &ReconstructionWidget::busyEnded);
+  connect(state, &RunState::removalEnded, this, &ReconstructionWidget::dropDeletedResult);
 }
 
 void ReconstructionWidget::onRunRequest(int sliceId) {
@@ -146,6 +164,9 @@ void ReconstructionWidget::onRunRequest(int sliceId) {
 
 void ReconstructionWidget::startReconstruction(int sliceId) {
   if (!world || worker || waiting) return;
+  // The run's images, its merged series and the preprocessing stack change
+  // until its chain ends: nothing is reconstructed from them meanwhile.
+  if (refuseDuringRun()) return;
   isRunning = true;
   // A projection run may be rewriting the images, or a removal deleting a
   // preprocessing file the engine would take for current.
@@ -164,6 +185,13 @@ void ReconstructionWidget::busyEnded() {
   if (!waiting || (runState && runState->busy())) return;
   waiting = false;
   launch(waitingSliceId);
+}
+
+bool ReconstructionWidget::refuseDuringRun() {
+  if (!runState || runState->work() != RunState::Work::RunChain) return false;
+  KVR_LOG(warning) << "A simulation is running: the reconstruction does not start.";
+  refuseStart(tr("A simulation is running. Start the reconstruction once it has ended."));
+  return true;
 }
 
 void ReconstructionWidget::endWait() {
@@ -227,8 +255,19 @@ QString ReconstructionWidget::checkInputs() {
 }
 
 void ReconstructionWidget::launch(int sliceId) {
+  // Taken before the inputs are listed: no run's clean-up deletes them from now on.
+  if (runState) {
+    mark = runState->tryStartReconstruction();
+    if (!mark) {
+      if (refuseDuringRun()) return;
+      // A removal asked for meanwhile goes first.
+      startReconstruction(sliceId);
+      return;
+    }
+  }
   const QString refusal = checkInputs();
   if (!refusal.isEmpty()) {
+    mark.release();
     refuseStart(refusal);
     return;
   }
@@ -285,10 +324,12 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
       KVR_LOG(info) << "Reconstruction has been cancelled by user";
       updateResultList("");
     } else {
+      const std::string stem =
+          sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ) : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY);
+      resultSeries[stem] = inputSeries;
       // Listing the results selects the new one, which shows its slice 0; a
       // volume is then shown at its middle slice, away from the edge noise.
-      updateResultList(sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ)
-                                   : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY));
+      updateResultList(stem);
       if (sliceId < 0) ui->reconstructionStatusBarWidget->selectVolumeSlice(sizeZ / 2);
     }
   } catch (const std::exception& e) {
@@ -302,18 +343,20 @@ void ReconstructionWidget::onReconstructionError(const QString& message) {
   QPointer<ReconstructionWorker> ended = worker;
   worker = nullptr;
   KVR_LOG(error) << "Error while computing reconstruction : " << message.toStdString();
-  dialogs::warning(this, tr("Reconstruction error"), tr("Error while computing the reconstruction:\n") + message,
-                   QMessageBox::Ok);
   try {
     updateResultList("");
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to list the reconstructions: " << e.what();
   }
   if (ended) ended->deleteLater();
+  // Ended before the box: its event loop may bring another start.
   endRun();
+  dialogs::warning(this, tr("Reconstruction error"), tr("Error while computing the reconstruction:\n") + message,
+                   QMessageBox::Ok);
 }
 
 void ReconstructionWidget::endRun() {
+  mark.release();
   workerThread = nullptr;
   isRunning = false;
   if (ui->stackedWidget->currentIndex() == kProgressPage) showPage(displayedImage ? kViewerPage : kBlankPage);
@@ -382,6 +425,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   showPage(kViewerPage);
+  displayedFile.clear();
   const int x = world->volumeSize_x, y = world->volumeSize_y, z = world->volumeSize_z;
   const fs::path folder(ReconstructionWorker::outputFolder(*world));
   std::string stem;
@@ -405,6 +449,8 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     showLoadFailure(QString::fromStdString(stem), true);
     return;
   }
+  displayedFile = (folder / (stem + ".raw")).string();
+  seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
   displayedImage->pixelSizeX = world->voxelSize_x;
   displayedImage->pixelSizeY = world->voxelSize_y;
   sliceViewer->setImage(displayedImage, false);
@@ -413,8 +459,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
 }
 
 void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
-  sliceViewer->setMessage(tr("Failed to load: ") + stem);
-  sliceViewer->showMessage();
+  clearViews(tr("Failed to load: ") + stem);
   if (!missing) return;
   KVR_LOG(error) << "Failed to load " << stem.toStdString();
   // Rebuilt without the status bar's signals: its reselection would load the
@@ -423,8 +468,54 @@ void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
   updateResultList("");
 }
 
-void ReconstructionWidget::refresh() {
+// The series a result came from: the one its run reconstructed, or, for a
+// result of an earlier session, the series the folder offers now (any change
+// of the projections removes the reconstructions made from them).
+QString ReconstructionWidget::seriesOf(const std::string& stem) const {
+  const auto known = resultSeries.find(stem);
+  if (known != resultSeries.end()) return known->second;
+  try {
+    return QString::fromStdString(runs::projectionSeries(world->projectionsDirectory, world->scatterSimulationEnabled)
+                                      .description());
+  } catch (const std::exception&) {
+    return tr("unknown projections");
+  }
+}
+
+void ReconstructionWidget::clearViews(const QString& message) {
   displayedImage.reset();
+  displayedFile.clear();
+  seriesLabel->clear();
+  sliceViewer->setImage(nullptr);
+  sliceViewer->setMessage(message);
+  sliceViewer->showMessage();
+  ui->reconstructionInfoWidget->clearContrast();
+  ui->reconstructionStatusBarWidget->clearPixelData();
+}
+
+void ReconstructionWidget::dropDeletedResult() {
+  if (displayedFile.empty() || present(displayedFile)) return;
+  const QString name = QString::fromStdString(fs::path(displayedFile).filename().string());
+  KVR_LOG(info) << "The reconstruction shown has been deleted: " << displayedFile;
+  clearViews(tr("The reconstruction shown has been deleted:\n%1").arg(name));
+  // The list without it; its reselection must not load anything.
+  const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
+  updateResultList("");
+}
+
+void ReconstructionWidget::clearResults() {
+  clearViews(QString());
+  resultSeries.clear();
+  sliceViewer->hide();
+  showPage(kBlankPage);
+  const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
+  ui->reconstructionStatusBarWidget->setImageList({}, QString());
+}
+
+void ReconstructionWidget::refresh() {
+  clearViews(QString());
+  // Results of another project or of other settings.
+  resultSeries.clear();
   if (!world) return;
   ui->reconstructionStatusBarWidget->setVolumeSliceCount(world->volumeSize_z);
   sliceViewer->hide();

@@ -13,15 +13,17 @@
 #include <QString>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "common/image/MemoryImage.h"
+#include "interface/document/RunState.h"
 
 class ImageViewer;
+class QLabel;
 class QThread;
 class ReconstructionWorker;
-class RunState;
 class World;
 
 namespace Ui {
@@ -61,6 +63,8 @@ public:
   // The display brought in line with the current World: result list, slice
   // selectors, run buttons.
   void refresh();
+  // No project on show (none open): no result listed or shown.
+  void clearResults();
   // Rebuilds the status bar's list of the results of the current volume
   // size and selects the result of that file stem, if any.
   void updateResultList(const std::string& selected);
@@ -96,6 +100,8 @@ private:
   void launch(int sliceId);
   // A refused start: the box, then idle and finished().
   void refuseStart(const QString& text);
+  // True, with a box, while a projection run's chain holds the folders.
+  bool refuseDuringRun();
   QString checkInputs();
   // What checkInputs found to reconstruct: the projections with or without scatter.
   QString inputSeries;
@@ -108,15 +114,28 @@ private:
   // Page 2, or page 0 for nothing shown; page 1 stays while a run is under way.
   void showPage(int index);
   void showLoadFailure(const QString& stem, bool missing);
+  // No result on show: the viewer with `message` in its place, the series,
+  // histogram, contrast window and pixel read-out cleared.
+  void clearViews(const QString& message);
+  // The result on show, once its file has been deleted: the views clear and say so.
+  void dropDeletedResult();
+  QString seriesOf(const std::string& stem) const;
 
   std::unique_ptr<Ui::ReconstructionForm> ui;
   ImageViewer* sliceViewer = nullptr;
   World* world = nullptr;
   RunState* runState = nullptr;
   MemoryImagePtr displayedImage;
+  // The file of the result on show; empty when none is.
+  std::string displayedFile;
+  QLabel* seriesLabel = nullptr;
+  // The series each result of this session was reconstructed from, by file stem.
+  std::map<std::string, QString> resultSeries;
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
   // A start waits while the run state is busy; busyEnded goes on with it.
   bool waiting = false;
   int waitingSliceId = -1;
+  // The folders, held from the start of a run to its end.
+  RunState::RunMark mark;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/core/Log.h"
+#include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
@@ -28,6 +29,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "runs/ScatterMerge.h"
+#include "world/ResultFiles.h"
 
 namespace {
 
@@ -260,36 +262,138 @@ TEST_F(ReconstructionTab, SliceButtonDuringARunOnlyCancelsIt) {
   EXPECT_TRUE(!fs::exists(world.reconstructionDirectory) || fs::is_empty(world.reconstructionDirectory));
 }
 
-// A projection run writing the images holds the folders: the start waits for
-// the news that it ended, and Stop ends the wait.
-TEST_F(ReconstructionTab, StartWaitsWhileTheFoldersAreBusy) {
+// A projection run's chain holds the folders (its images, its merged series
+// and the preprocessing stack change until it ends): a start is refused,
+// saying why. A removal of stale results asked for or running: the start
+// waits for the news that they ended, and Stop ends the wait.
+TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   runMark = runState.tryStartRun();
+  {
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Warning");
+    button("startSliceReconstructionButton")->click();
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text, "A simulation is running. Start the reconstruction once it has ended.");
+  }
+  EXPECT_FALSE(tab->isRunning);
+  EXPECT_EQ(processing->count(), 0);
+  EXPECT_EQ(finished->count(), 1);
+  runMark.release();
+
+  document::test::HeldRemoval removal;
+  runState.setRemoval(removal.removal());
+  runState.remove(ResultKind::Temporary, world.temporaryDirectory());
   button("startVolumeReconstructionButton")->click();
   QTest::qWait(300);
   EXPECT_TRUE(tab->isRunning);
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(page(), 1);
   EXPECT_TRUE(progressLabel().startsWith("Waiting")) << progressLabel().toStdString();
-  tab->busyEnded();  // something else ended: the folders are still held
+  tab->busyEnded();  // something else ended: the removal still runs
   EXPECT_EQ(processing->count(), 0);
-  runMark.release();
-  tab->busyEnded();
-  ASSERT_TRUE(runEnded());
+  removal.release();
+  ASSERT_TRUE(runEnded(3));
   EXPECT_EQ(processing->count(), 1);
   EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
 
-  runMark = runState.tryStartRun();
+  document::test::HeldRemoval again;
+  runState.setRemoval(again.removal());
+  runState.remove(ResultKind::Reconstructions, world.reconstructionDirectory);
   button("startVolumeReconstructionButton")->click();
   QTest::qWait(150);
   button("stopReconstructionButton")->click();
   EXPECT_FALSE(tab->isRunning);
-  EXPECT_EQ(finished->count(), 3);
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(panelPage(), 0);
-  runMark.release();
-  tab->busyEnded();
+  again.release();
   QTest::qWait(250);
   EXPECT_EQ(processing->count(), 1);
+}
+
+// A reconstruction holds the folders from its start to its end: a run's
+// clean-up or a removal asked meanwhile waits for it, and no run starts, so
+// the preprocessing stack the engine reads is never deleted under it.
+TEST_F(ReconstructionTab, ARemovalAskedDuringAReconstructionWaitsForItsEnd) {
+  holdInThePreprocessing();
+  kvr::log::CaptureSink log;
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
+  EXPECT_EQ(runState.work(), RunState::Work::Reconstruction);
+  EXPECT_FALSE(runState.tryStartRun()) << "no run starts on the folders";
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  runState.remove(ResultKind::Temporary, world.temporaryDirectory());
+  EXPECT_FALSE(done.wait(300)) << "the removal waits for the reconstruction";
+  release();
+  ASSERT_TRUE(runEnded());
+  EXPECT_FALSE(log.contains("Error while computing reconstruction : "));
+  EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
+  ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << "then it goes";
+  EXPECT_EQ(runState.work(), RunState::Work::None);
+  EXPECT_FALSE(fs::exists(world.temporaryDirectory() + "/processedProjs_16x16x16.raw"));
+}
+
+// The results page names the series its result was reconstructed from.
+TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  EXPECT_EQ(page(), 2);
+  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), "Reconstructed from: Projections without scatter");
+}
+
+// A result deleted under the viewer (the clean-up of a run, a removal after
+// an edit) leaves no slice, histogram, contrast or read-out behind: the tab
+// says it was deleted and lists the results that remain; another project
+// (refresh) clears them all too.
+TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
+  HistogramWidget* histogram = part<HistogramWidget>("histogramWidget");
+  QLineEdit* readout = part<QLineEdit>("valueLineEdit");
+  std::vector<float> volume(16 * 16 * 16);
+  for (std::size_t i = 0; i < volume.size(); ++i) volume[i] = float(i % 7);
+  const auto showResult = [&] {
+    writeRaw("rec_16x16x16.raw", volume);
+    writeRaw("slice_3_16x16x1.raw", std::vector<float>(16 * 16, 1.0f));
+    tab->refresh();
+    tab->showImage("Volume", 0);
+    ASSERT_TRUE(viewer()->image());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+    emit viewer()->pixelData(1, 2, 3, 2.0f, 0.0f, 0.0f);
+    ASSERT_FALSE(readout->text().isEmpty());
+  };
+  const auto cleared = [&] {
+    EXPECT_FALSE(viewer()->image());
+    EXPECT_TRUE(histogram->histogram().first.empty());
+    EXPECT_EQ(histogram->lowLine(), 0.0);
+    EXPECT_EQ(histogram->highLine(), 0.0);
+    EXPECT_TRUE(readout->text().isEmpty());
+  };
+  showResult();
+  QSignalSpy done(&runState, &RunState::removalsDone);
+  fs::remove(result("rec_16x16x16.raw"));
+  runState.remove(ResultKind::Temporary, world.temporaryDirectory());
+  ASSERT_TRUE(done.wait(5000));
+  cleared();
+  EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
+  EXPECT_EQ(listed(), QStringList{"Slice 3"});
+
+  showResult();
+  fs::remove_all(world.reconstructionDirectory);  // another project, without results
+  tab->refresh();
+  cleared();
+}
+
+// Typing a Min beyond the Max collapses the window onto the Max: the slice
+// takes that window, a threshold, as the fields show it.
+TEST_F(ReconstructionTab, TheSliceTakesTheContrastTheFieldsShow) {
+  writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 2.0f));
+  tab->refresh();
+  tab->showImage("Volume", 0);
+  HistogramWidget* histogram = part<HistogramWidget>("histogramWidget");
+  histogram->setContrastLines(1.0, 3.0);
+  histogram->lowValueSpinBox()->setValue(5.0);
+  EXPECT_EQ(histogram->lowLine(), 3.0);
+  EXPECT_EQ(viewer()->colorMap->dataRange().lower, 3.0);
+  EXPECT_GT(viewer()->colorMap->dataRange().upper, 3.0);
+  EXPECT_LT(viewer()->colorMap->dataRange().upper, 3.001);
 }
 
 // Starts that cannot run say why, start nothing and end with one finished().
@@ -382,7 +486,7 @@ TEST_F(ReconstructionTab, FailedRunIsReportedAndEndsTheRun) {
   fs::remove(fs::path(world.projectionsDirectory) / "proj_0000.tif");
   kvr::test::writeFile(world.projectionsDirectory + "/proj_0000.tif", "not an image");
   kvr::test::FakeDialogs fake;
-  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction error");
+  fake.turnEventLoopBeforeAnswering().answerMessageBox(QMessageBox::Ok, "Reconstruction error");
   button("startVolumeReconstructionButton")->click();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(finished->count(), 2);

@@ -98,6 +98,20 @@ void HistogramWidget::setHistogram(std::pair<std::vector<float>, std::vector<lon
   refreshSpinBoxes();
 }
 
+void HistogramWidget::clear() {
+  histogram_ = {};
+  cumulatedHistogram_ = {};
+  totalPopulation_ = 0.0;
+  fixHistogramRange_ = false;
+  lowEdge_ = highEdge_ = lowLine_ = highLine_ = 0.0f;
+  lockMinButton->setChecked(false);
+  lockMaxButton->setChecked(false);
+  view()->clear();
+  lowValueSpinBox()->setValue(0.0, false);
+  highValueSpinBox()->setValue(0.0, false);
+  setEnabled(false);
+}
+
 void HistogramWidget::setContrastLines(double low, double high) {
   lowLine_ = static_cast<float>(low);
   highLine_ = static_cast<float>(high);

@@ -41,6 +41,10 @@ public:
   // An empty histogram clears the view and disables the widget; lines, range
   // and fields keep their values.
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
+  // Nothing shown any more (the image is gone): no histogram, the lines,
+  // range and fields at zero, the locks and the fixed range released, the
+  // widget disabled. Emits nothing.
+  void clear();
   // Moves the lines and fields without emitting anything.
   void setContrastLines(double low, double high);
   // Asks for a 256-bin histogram over the range; the view and fields wait for it.

@@ -12,7 +12,9 @@
 
 #include <cfloat>
 #include <climits>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 
 #include "common/core/ApplicationConstants.h"
@@ -157,8 +159,18 @@ void ImageViewer::saveSetting(const QString& key, const QVariant& value) const {
   settings.setValue(key, value);
 }
 
+void ImageViewer::setContrastWindow(double low, double high) {
+  if (!std::isfinite(low) || !std::isfinite(high)) return;
+  if (high < low) std::swap(low, high);
+  // A window the colour scale would ignore becomes a millionth of the value wide.
+  if (!QCPRange::validRange(low, high)) high = low + std::max(std::abs(low) * 1e-6, 1e-30);
+  colorScale->setDataRange(QCPRange(low, high));
+  replot();
+}
+
 void ImageViewer::setImage(MemoryImagePtr image, bool resetView, bool resetValueRange) {
   image_ = std::move(image);
+  ++imagesSet_;
   if (!image_) return;
   if (image_->type != ImageDataType::Float32) {
     KVR_LOG(warning) << "ImageViewer.setImage: an image of type " << typeName(image_->type)

@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ public:
   void showMessage();
   // Queues a redraw.
   void replot();
+  // The colour range from low to high, in either order, then a redraw. A
+  // window of no width is a threshold: values up to it take the lowest
+  // colour, those above the highest (the colour scale takes no empty range).
+  // A bound that is not a finite number changes nothing.
+  void setContrastWindow(double low, double high);
   // One of the twelve gradient presets of the context menu (0 "Gray" .. 11 "Hues").
   void setColormap(int preset);
   void setInterpolation(bool on);
@@ -164,4 +170,6 @@ private:
   bool logOptionShown_ = false;
   QThread* runningThread_ = nullptr;
   std::optional<HistogramRequest> pendingHistogram_;
+  // Counts the images set: a histogram of an image no longer shown is dropped.
+  std::uint64_t imagesSet_ = 0;
 };

@@ -26,7 +26,12 @@ void ImageViewer::startHistogramWorker(int binCount, double lowEdge, double high
   runningThread_ = thread;
   worker->moveToThread(thread);
   connect(thread, &QThread::started, worker, &HistogramWorker::start);
-  connect(worker, &HistogramWorker::histogramGenerated, this, &ImageViewer::histogramChanged, Qt::QueuedConnection);
+  connect(
+      worker, &HistogramWorker::histogramGenerated, this,
+      [this, image = imagesSet_](std::pair<std::vector<float>, std::vector<long long>> histogram) {
+        if (image == imagesSet_) emit histogramChanged(std::move(histogram));
+      },
+      Qt::QueuedConnection);
   connect(worker, &HistogramWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
   connect(worker, &HistogramWorker::finished, worker, &QObject::deleteLater);
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);

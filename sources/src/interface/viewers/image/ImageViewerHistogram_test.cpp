@@ -61,8 +61,9 @@ TEST(ImageViewerHistogram, ARequestDuringARunIsAnsweredOnTheImageShownWhenItEnds
   // The worker's end is announced on this thread, so it still counts as running.
   viewer.setImage(makeImage(8, 8, 1e-5, [](std::size_t c, std::size_t) { return static_cast<float>(c); }), true,
                   true);
-  ASSERT_TRUE(waitUntil([&] { return histograms.count() == 2 && !viewer.runningHistogramThread(); }));
-  const Histogram last = histogramAt(histograms, 1);
+  // The histogram of the image no longer shown is dropped: only the new image's comes.
+  ASSERT_TRUE(waitUntil([&] { return histograms.count() == 1 && !viewer.runningHistogramThread(); }));
+  const Histogram last = histogramAt(histograms, 0);
   ASSERT_EQ(last.first.size(), 257u);
   EXPECT_EQ(last.first.front(), 0.0f);
   EXPECT_EQ(last.first.back(), 7.0f);
