@@ -339,6 +339,15 @@ TEST_F(DocumentWithResults, ARadiographChangeDuringARunIsRefusedWithItsReason) {
   fake.answerMessageBox(QMessageBox::Ok, "Reconstruction(s) already generated");
   EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(doc.world()));
   EXPECT_EQ(refused.count(), 2);
+  run.release();
+
+  // A reconstruction reads the radiographs and writes the volume.
+  RunState::RunMark reconstruction = doc.runState().tryStartReconstruction();
+  ASSERT_TRUE(reconstruction);
+  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(doc.world()));
+  EXPECT_FALSE(WorldAccessor::confirmReconstructionsDeletion(doc.world()));
+  ASSERT_EQ(refused.count(), 4);
+  EXPECT_TRUE(refused.at(3).at(0).toString().contains("reconstruction runs"));
 }
 
 // Removals run on threads of their own, each waiting while a run holds the
