@@ -196,7 +196,7 @@ TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
 
   FakeDialogs fake;
   answerNewProject(fake, projects.path(), "fresh");
-  fake.answerMessageBox(QMessageBox::Ok, "Could refresh the simulation!");
+  fake.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
   window->newProject();
   EXPECT_FALSE(slice->image()) << "the slice of the project before is still shown";
 }
