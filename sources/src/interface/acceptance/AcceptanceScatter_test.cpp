@@ -228,7 +228,9 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   EXPECT_TRUE(waitFor([&] { return reconstructionFiles().isEmpty(); })) << "its reconstruction stayed";
   EXPECT_EQ(projectionsFiles("proj_*.tif").size(), 36) << "the radiographs without scatter stay";
   EXPECT_TRUE(waitFor([&] { return !showsMerged(); })) << "the merged image is still shown";
-  EXPECT_TRUE(shot("E06_scatter_setting_changed", {"Scatter Simulation (beta)"}, {tab.viewer()}));
+  // The radiographs without scatter take its place, and the page says which series it shows.
+  EXPECT_TRUE(waitFor([&] { return bool(showsFile(projectionsFolder() + "/proj_0000.tif")); }));
+  EXPECT_TRUE(shot("E06_scatter_setting_changed", {"Projection selection: without scatter"}, {tab.viewer()}));
   std::cout << "[ scenario ] scatter: " << clock.elapsed() / 1000.0 << " s" << std::endl;
 }
 

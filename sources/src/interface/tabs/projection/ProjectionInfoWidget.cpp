@@ -357,6 +357,16 @@ std::string ProjectionInfoWidget::previewFileName() const {
   return previewImageStem(world_->projectDirectory, world_->renderMode);
 }
 
+bool ProjectionInfoWidget::showSeriesLeft(const std::function<bool(const QString& stem)>& exists) {
+  if (!resultsShown_) return false;
+  showProjectionSeries();
+  const QString stem =
+      QString::fromStdString(projectionFileName(truncated(ui_->simulationImageSpinBox->value())));
+  if (!exists(stem)) return false;
+  showSelectedProjection();
+  return true;
+}
+
 std::string ProjectionInfoWidget::projectionFileName(int index) const {
   if (series_.withScatter)
     return runs::ScatterMerge::mergedName(world_->projectionsDirectory, index, int(series_.projections.raw.width),

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,6 +61,11 @@ public:
   void showSimulationPage();
   // Names the file of the projection selected on the results page.
   void showSelectedProjection();
+  // The results page's series lost its files (a merged series made stale):
+  // the folder's series is listed again and the selected projection of what
+  // is left is named, when `exists` finds its file. False otherwise, or off
+  // the results page.
+  bool showSeriesLeft(const std::function<bool(const QString& stem)>& exists);
   bool isShowingSimulation() const { return resultsShown_; }
   void setPreviewRunning(bool running);
   void setPreviewAngle(double degrees);

@@ -477,6 +477,9 @@ QString ProjectionWidget::imageFileName(const QString& stem) {
 
 void ProjectionWidget::dropDeletedImage() {
   if (shownImage_.isEmpty() || imageFileExists(shownImage_)) return;
+  // A merged series made stale leaves the radiographs without scatter: they
+  // take its place.
+  if (projectionInfoWidget_->showSeriesLeft([](const QString& stem) { return imageFileExists(stem); })) return;
   KVR_LOG(info) << "The image shown has been deleted: " << shownImage_.toStdString();
   showOnlyMessage(tr("The image shown has been deleted:\n%1").arg(imageFileName(shownImage_)));
 }
