@@ -63,21 +63,33 @@ void WorldAccessor::notifyOpenExamplesDir() { emit instance()->onOpenExamplesDir
 
 namespace {
 
-struct ProjectionFilesSource {
+// A function the open project's document lends the bus, until the same owner
+// takes it back.
+template <class Function>
+struct Lent {
   const void* owner = nullptr;
-  WorldAccessor::ProjectionFilesQuery query;
+  Function function;
+  void lend(const void* by, Function f) { *this = {by, std::move(f)}; }
+  void takeBack(const void* by) {
+    if (owner == by) *this = {};
+  }
 };
 
-ProjectionFilesSource& projectionFilesSource() {
-  static ProjectionFilesSource source;
+Lent<WorldAccessor::ProjectionFilesQuery>& projectionFilesSource() {
+  static Lent<WorldAccessor::ProjectionFilesQuery> source;
+  return source;
+}
+
+Lent<WorldAccessor::ChangeGate>& gateSource() {
+  static Lent<WorldAccessor::ChangeGate> source;
   return source;
 }
 
 }  // namespace
 
 std::optional<bool> WorldAccessor::listedProjectionFiles(const World& world) {
-  const ProjectionFilesSource& source = projectionFilesSource();
-  if (source.query) return source.query(world);
+  const auto& source = projectionFilesSource();
+  if (source.function) return source.function(world);
   return world.hasProjectionFiles();
 }
 
@@ -87,33 +99,21 @@ bool WorldAccessor::hasProjectionFiles(const World& world) {
 }
 
 void WorldAccessor::setProjectionFilesQuery(const void* owner, ProjectionFilesQuery query) {
-  projectionFilesSource() = {owner, std::move(query)};
+  projectionFilesSource().lend(owner, std::move(query));
 }
 
-void WorldAccessor::resetProjectionFilesQuery(const void* owner) {
-  if (projectionFilesSource().owner == owner) projectionFilesSource() = {};
-}
+void WorldAccessor::resetProjectionFilesQuery(const void* owner) { projectionFilesSource().takeBack(owner); }
 
 void WorldAccessor::notifyProjectionFilesListed() { emit instance()->onProjectionFilesListed(); }
 
 namespace {
 
-struct GateSource {
-  const void* owner = nullptr;
-  WorldAccessor::ChangeGate gate;
-};
-
-GateSource& gateSource() {
-  static GateSource source;
-  return source;
-}
-
 // Without a document (an editor tested on its own) the same decision is made
 // with nothing running, and, with nobody to tell when a gesture ends, every
 // change asks on its own.
 bool admitted(const World& world, WorldAccessor::Guarded guarded) {
-  const GateSource& source = gateSource();
-  if (source.gate) return source.gate(world, guarded);
+  const auto& source = gateSource();
+  if (source.function) return source.function(world, guarded);
   static gate::ChangeGate fallback([] { return std::chrono::steady_clock::now(); });
   fallback.endGesture();
   return fallback.admit(guarded, world, gate::Work::None).go();
@@ -121,11 +121,9 @@ bool admitted(const World& world, WorldAccessor::Guarded guarded) {
 
 }  // namespace
 
-void WorldAccessor::setChangeGate(const void* owner, ChangeGate gate) { gateSource() = {owner, std::move(gate)}; }
+void WorldAccessor::setChangeGate(const void* owner, ChangeGate gate) { gateSource().lend(owner, std::move(gate)); }
 
-void WorldAccessor::resetChangeGate(const void* owner) {
-  if (gateSource().owner == owner) gateSource() = {};
-}
+void WorldAccessor::resetChangeGate(const void* owner) { gateSource().takeBack(owner); }
 
 bool WorldAccessor::confirmProjectionsDeletion(const World& world) { return admitted(world, Guarded::Radiographs); }
 
