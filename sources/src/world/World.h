@@ -144,13 +144,13 @@ public:
   double getScatterBlur() const;
   // The blur the run takes with autoScatterBlur on, whatever the flag says.
   double automaticScatterBlur() const;
-  // Factor that turns the counts of a Monte Carlo run of N photons (-1:
-  // Nparticles) into image counts: `scaling`, or with autoScaling the
+  // Factor that turns the counts of a Monte Carlo run of N photons (-1: those
+  // a run launches for Nparticles) into image counts: `scaling`, or with autoScaling the
   // automatic factor. Defined with the spectrum and noise model (library
   // pelorix_noise).
   double getMonteCarloScaling(std::int64_t N = -1) const;
   // The automatic factor, whatever autoScaling says: the beam's filtered
-  // photons per pixel over the photons per pixel of N (-1: Nparticles) spread
+  // photons per pixel over the photons per pixel of N (-1: as above) spread
   // over the cone that covers the detector; the beam's photons are
   // cachedFilteredFlux when it is set. std::invalid_argument for N <= 0.
   double automaticMonteCarloScaling(std::int64_t N = -1) const;
