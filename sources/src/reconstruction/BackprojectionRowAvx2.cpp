@@ -133,11 +133,13 @@ public:
         for (int i = 0; i < n; ++i) {
           // The pixels of a column a few columns ahead: their loads would
           // otherwise wait for L2 at the end of a chain of arithmetic.
-          // A span covers the rows of two parts.
+          // A span of 32 rows covers the rows of two parts and most of a third
+          // (8 slices take about 12).
           if (i + kAhead < n)
-            for (int h = 0; h < parts; h += 2)
+            for (int h = 0; h < parts; h += 3)
               if (start_[h][i + kAhead] >= 0) prefetchSpan(c_.values + column_[i + kAhead] + start_[h][i + kAhead]);
           if (column_[i] < 0) continue;
+#pragma GCC unroll 8  // without it GCC keeps the loop over parts and its overhead per part
           for (int h = 0; h < parts; ++h)
             addPart(i, h, slices[h].b0, sums + (i0 + i) * kColumnLanes + h * Avx2::kLanes);
         }
