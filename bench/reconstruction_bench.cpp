@@ -181,9 +181,9 @@ void BM_Memory1024(benchmark::State& state) {
   const double mib = 4.0 / (1024.0 * 1024.0);
   const double slab = double(slabs.size) * n * n * mib;
   const double rows = double(batches.size) * n * n * mib;  // upper bound: a slab reads only its rows
-  // A thread's sums of one work item: at most 32 slices (the column loop's) by half the rows.
-  const double sums =
-      double(omp_get_num_procs()) * recon::detail::kColumnLanes * (recon::TileShape().blockRows / 2) * n * mib;
+  // A thread's sums of one work item: the column loop's slices by as many rows
+  // as hold the sums of blockRows rows of 16 slices.
+  const double sums = double(omp_get_num_procs()) * 16 * recon::TileShape().blockRows * n * mib;
   const double read = double(n) * n * mib;  // one projection's rows before they are put in column order
   state.counters["slabs"] = double(slabs.count);
   state.counters["slab_MiB"] = slab;

@@ -9,7 +9,7 @@
 // need no lock.
 //
 // On a circular orbit about z (u and w the same on every slice) with AVX2 or
-// AVX-512, items are 32 slices deep and the vectors hold the 32 slices of one
+// AVX-512, items are 64 slices deep and the vectors hold the 64 slices of one
 // voxel column: their pixels lie in one detector column, which the batch's
 // column order keeps together, so two loads replace a gather.
 
@@ -126,9 +126,10 @@ SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool 
   p.bandSlices = columns ? detail::kColumnLanes : int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
   p.bands = ceilDiv(depth, p.bandSlices);
   // Thinner items when a thin slab would leave threads idle.
-  // Column items are 32 slices deep: half the rows keep their sums within L2
-  // beside a group of projections.
-  p.blockRows = int(std::clamp<int64_t>(columns ? shape.blockRows / 2 : shape.blockRows, 1, sizeY));
+  // Column items are kColumnLanes slices deep: as many sums as blockRows rows
+  // of 16 slices keep them within L2 beside a group of projections.
+  const int rows = columns ? shape.blockRows * 16 / detail::kColumnLanes : shape.blockRows;
+  p.blockRows = int(std::clamp<int64_t>(rows, 1, sizeY));
   while (p.blockRows > 1 && p.bands * ceilDiv(sizeY, p.blockRows) < 4 * int64_t(threads))
     p.blockRows = (p.blockRows + 1) / 2;
   p.blocks = ceilDiv(sizeY, p.blockRows);

@@ -38,7 +38,7 @@ struct TileView {
 // Voxels x0 ... x0 + nx - 1 of rows y0 ... y0 + ny - 1 of the slices
 // z0 ... z0 + nz - 1, nz <= kColumnLanes, held column by column: the running sum
 // of voxel (x0 + i, y0 + r, z0 + s) is acc[(r * rowStride + i) * kColumnLanes + s].
-constexpr int kColumnLanes = 32;
+constexpr int kColumnLanes = 64;
 struct ColumnTileView {
   float* acc;
   size_t rowStride;

@@ -82,7 +82,7 @@ struct Avx2 {
   }
 };
 
-// The loop over columns of voxels, the 32 slices of a column as four vectors
+// The loop over columns of voxels, the 64 slices of a column as eight vectors
 // of 8 (parts). A column's pixels lie in one detector column (the batch's column order
 // keeps it together), a few rows apart: where the rows of 8 slices fit 16 from
 // a start, two loads and two permutations fetch them, and v comes from one
@@ -133,9 +133,13 @@ public:
         for (int i = 0; i < n; ++i) {
           // The pixels of a column a few columns ahead: their loads would
           // otherwise wait for L2 at the end of a chain of arithmetic.
-          const int ahead = i + kAhead < n ? start_[0][i + kAhead] : -1;
-          if (ahead >= 0) prefetchSpan(c_.values + column_[i + kAhead] + ahead);
+          // A span of 32 rows covers the rows of two parts and most of a third
+          // (8 slices take about 12).
+          if (i + kAhead < n)
+            for (int h = 0; h < parts; h += 3)
+              if (start_[h][i + kAhead] >= 0) prefetchSpan(c_.values + column_[i + kAhead] + start_[h][i + kAhead]);
           if (column_[i] < 0) continue;
+#pragma GCC unroll 8  // without it GCC keeps the loop over parts and its overhead per part
           for (int h = 0; h < parts; ++h)
             addPart(i, h, slices[h].b0, sums + (i0 + i) * kColumnLanes + h * Avx2::kLanes);
         }

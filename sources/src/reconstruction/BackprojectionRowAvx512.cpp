@@ -100,9 +100,9 @@ struct Avx512 {
   }
 };
 
-// The loop over columns of voxels, the 32 slices of a column as two vectors of
+// The loop over columns of voxels, the 64 slices of a column as four vectors of
 // 16 (parts): what a column needs of a projection (w, 1 / w, where its pixels
-// are) is worked out once for both. A column's pixels lie in one detector
+// are) is worked out once for all four. A column's pixels lie in one detector
 // column (the batch's column order keeps it together), a few rows apart:
 // where the rows of a part fit 32 from a start, two loads and a permutation
 // fetch them, and v comes from one fused multiply-add per slice
@@ -118,6 +118,8 @@ public:
   static constexpr int kAhead = 8;
   // Rows two loads cover.
   static constexpr int kSpan = 2 * kLanes;
+  // Parts whose pixels one prefetched span of 32 rows covers (a part takes about 24).
+  static constexpr int kPrefetchParts = 2;
 
   KVR_AVX512_METHOD ColumnLoop(const ProjectionMatrix& m, const RowWindowView& window, const ColumnTileView& t)
       : m_(m), t_(t), firstRow_(window.firstRow), nRows_(window.nRows), lastStart_(window.nRows - kSpan),
@@ -130,13 +132,26 @@ public:
   }
 
   KVR_AVX512_METHOD void run() {
+    // Tiles as deep as a column (all but a slab's last) take a copy of the
+    // loop for a whole column: the parts unrolled, their offsets in
+    // registers, no slice masks.
+    if (t_.nz == kColumnLanes)
+      rows<true>();
+    else
+      rows<false>();
+  }
+
+private:
+  template <bool kWhole>
+  KVR_AVX512_METHOD void rows() {
     const float* const values = c_.values;  // in a register: a vector store may alias any member
+    const int parts = kWhole ? kParts : parts_;
     for (int r = 0; r < t_.ny; ++r) {
       const float y = float(t_.y0 + r);
       const DetectorLine line = detectorLine(m_, y, float(t_.z0));  // u and w of every slice
       Slices s[kParts];
       float largest = 0.0f;
-      for (int h = 0; h < parts_; ++h) {
+      for (int h = 0; h < parts; ++h) {
         s[h] = slicesOf(y, h);
         largest = std::max(largest, std::max(std::fabs(s[h].first), std::fabs(s[h].last)));
       }
@@ -147,17 +162,20 @@ public:
         for (int i = 0; i < n; ++i) {
           // The pixels of a column a few columns ahead: their loads would
           // otherwise wait for L2 at the end of a chain of arithmetic.
-          if (i + kAhead < n && first_[0][i + kAhead] >= 0) prefetchSpan(values + first_[0][i + kAhead]);
+          if (i + kAhead < n)
+            for (int h = 0; h < parts; h += kPrefetchParts)
+              if (first_[h][i + kAhead] >= 0) prefetchSpan(values + first_[h][i + kAhead]);
           if (column_[i] < 0) continue;
           float* sum = sums + (i0 + i) * kColumnLanes;
-          addPart(i, 0, s[0].b0, slices_[0], values, sum);
-          if (parts_ > 1) addPart(i, 1, s[1].b0, slices_[1], values, sum + kLanes);
+          const __m512 reciprocal = _mm512_set1_ps(r_[i]), edge = _mm512_set1_ps(edge_[i]);
+#pragma GCC unroll 4  // GCC keeps the loop over parts otherwise, b0 and the masks in memory
+          for (int h = 0; h < parts; ++h)
+            addPart(i, h, s[h].b0, kWhole ? __mmask16(0xffff) : slices_[h], reciprocal, edge, values, sum + h * kLanes);
         }
       }
     }
   }
 
-private:
   // The v numerator offsets (b0) of the slices of a part, and those of its
   // first and last slice in the tile (v is monotone in z: they bound the rest).
   struct Slices {
@@ -229,14 +247,16 @@ private:
   }
 
   // sum[0 ... 15] += the pixels of the slices of part h of column i (on the window).
-  KVR_AVX512_METHOD void addPart(int i, int h, __m512 b0, __mmask16 slices, const float* values, float* sum) {
+  // reciprocal and edge: r_[i] and edge_[i] in every lane.
+  KVR_AVX512_METHOD void addPart(int i, int h, __m512 b0, __mmask16 slices, __m512 reciprocal, __m512 edge,
+                                 const float* values, float* sum) {
     const int first = first_[h][i];
     if (first < 0) return dividePart(i, b0, slices, sum);
     // t = v - firstRow - start + 0.5 + margin: its floor is the row from
     // start, and its fraction below twice the margin says "too close".
-    const __m512 t = _mm512_fmadd_ps(b0, _mm512_set1_ps(r_[i]), _mm512_set1_ps(k_[h][i]));
+    const __m512 t = _mm512_fmadd_ps(b0, reciprocal, _mm512_set1_ps(k_[h][i]));
     const __m512 fraction = _mm512_reduce_ps(t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    if (_mm512_mask_cmp_ps_mask(slices, fraction, _mm512_set1_ps(edge_[i]), _CMP_LT_OQ) != 0)
+    if (_mm512_mask_cmp_ps_mask(slices, fraction, edge, _CMP_LT_OQ) != 0)
       return dividePart(i, b0, slices, sum);
     const __m512i offset = floorToInt(t);
     // The start leaves 32 rows on the window: within them is on it.
