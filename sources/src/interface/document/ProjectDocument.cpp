@@ -71,12 +71,9 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
   // Whoever asks a removal of projections, the listing follows it.
   connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
-    going_.emplace(kind, folder.toStdString());
     if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
   }, Qt::DirectConnection);
-  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind, const QString& folder) {
-    const auto found = going_.find({kind, folder.toStdString()});
-    if (found != going_.end()) going_.erase(found);
+  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind) {
     if (kind == ResultKind::Projections) projectionFiles_.reread();
   }, Qt::DirectConnection);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
@@ -118,14 +115,8 @@ void ProjectDocument::setModified(bool modified) {
 
 document::Work ProjectDocument::runningWork() const {
   const RunState::Work holding = runState_.work();
-  if (holding == RunState::Work::RunChain || tabRun_) return document::Work::Run;
-  if (holding == RunState::Work::Reconstruction || tabReconstruction_) return document::Work::Reconstruction;
-  return document::Work::None;
-}
-
-void ProjectDocument::setTabWork(document::Work work, bool running) {
-  if (work == document::Work::Run) tabRun_ = running;
-  if (work == document::Work::Reconstruction) tabReconstruction_ = running;
+  if (holding == RunState::Work::RunChain || projectionTabRunning_) return document::Work::Run;
+  return holding == RunState::Work::Reconstruction ? document::Work::Reconstruction : document::Work::None;
 }
 
 document::ChangeGate::Outcome ProjectDocument::admit(document::Guarded guarded, const World& world) {
@@ -138,16 +129,12 @@ document::ChangeGate::Outcome ProjectDocument::admit(document::Guarded guarded, 
   return outcome;
 }
 
-bool ProjectDocument::going(ResultKind kind, const std::string& folder) const {
-  return going_.count({kind, folder}) > 0;
-}
-
 document::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
   document::StoredResults found = gate::storedResults(world, guarded);
   const std::string projections = world.projectionsDirectory;
-  if (going(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
-  if (going(ResultKind::Scatter, projections)) found.scatter = false;
-  if (going(ResultKind::Reconstructions, world.reconstructionDirectory)) found.reconstructions = false;
+  if (runState_.removing(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
+  if (runState_.removing(ResultKind::Scatter, projections)) found.scatter = false;
+  if (runState_.removing(ResultKind::Reconstructions, world.reconstructionDirectory)) found.reconstructions = false;
   // Without the merged series, no reconstruction was made from it.
   if (guarded == document::Guarded::Scatter && !found.scatter) found.reconstructions = false;
   return found;
@@ -267,3 +254,9 @@ void ProjectDocument::startNoise() {
 // The folder is taken now: the removal never reads the document's World,
 // which an open, a new project or an undo may replace while the removal waits.
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
+
+// At once: the next open may be of the same project. Work that wrote them has
+// ended by then (the window waits for it before closing).
+void ProjectDocument::discardEditedPreviews() {
+  removeResultFiles(resultFolder(world_, ResultKind::Preview), ResultKind::Preview);
+}

@@ -18,9 +18,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <set>
-#include <string>
-#include <utility>
 
 class QThread;
 class QTimer;
@@ -97,10 +94,11 @@ public:
   // the next change asks again.
   void endGesture() { gate_.endGesture(); }
   document::ChangeGate& gate() { return gate_; }
-  // What runs on the project's folders now: a run holding the folders, or
-  // the work the tabs say they frame (a Monte Carlo run, a reconstruction).
+  // What runs on the project's folders now: the work holding them (a run's
+  // chain, a reconstruction), or what the projection tab frames without
+  // holding them (a Monte Carlo run of its own).
   document::Work runningWork() const;
-  void setTabWork(document::Work work, bool running);
+  void setProjectionTabRunning(bool running) { projectionTabRunning_ = running; }
 
   // A change that only the figures and the mark follow (a new project, a
   // rename through the window): marked modified, setupChanged.
@@ -158,6 +156,9 @@ public:
   // Deletes, on a thread of its own, the stale results of the folder the
   // World names now, once no run writes it.
   void deleteResults(ResultKind kind);
+  // The project closes with its edits discarded: the previews computed for
+  // them go now, so that the next open computes one of the project as saved.
+  void discardEditedPreviews();
   // Waits up to timeoutMs for every removal; false when one still runs.
   bool waitForRemovals(unsigned long timeoutMs) { return runState_.waitForRemovals(timeoutMs); }
   // Who writes the result folders now: a run or the removals. The tabs hold
@@ -204,7 +205,6 @@ private:
   void removeStale(const document::Reaction& r);
   // What a change would delete that no removal asked for already takes.
   document::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
-  bool going(ResultKind kind, const std::string& folder) const;
 
   World world_;
   bool saved_ = true;
@@ -215,11 +215,7 @@ private:
   // The scatter settings' guard let a change go: the change that follows
   // makes the merged series stale.
   bool scatterAdmitted_ = false;
-  bool tabRun_ = false;
-  bool tabReconstruction_ = false;
-  // The removals asked for and not ended yet, by kind and folder: what they
-  // take is as good as gone, and asks nothing more.
-  std::multiset<std::pair<ResultKind, std::string>> going_;
+  bool projectionTabRunning_ = false;
   document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;
   Spectrum spectrum_;

@@ -181,8 +181,9 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
   connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   const QString name = QString::fromStdString(folder);
   // Told on this thread once the removal's thread has ended.
-  connect(thread, &QThread::finished, this, [this, kind, name, outcome] {
+  connect(thread, &QThread::finished, this, [this, kind, folder, name, outcome] {
     failures_ << failureLines(*outcome);
+    removing_.erase(removing_.find({kind, folder}));
     emit removalEnded(kind, name);
     if (--removalsRunning_ > 0) return;
     progressTimer_->stop();
@@ -190,6 +191,7 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
     emit removalsDone();
   });
   ++removalsRunning_;
+  removing_.emplace(kind, folder);
   progress_.push_back(progress);
   threads_.erase(std::remove(threads_.begin(), threads_.end(), nullptr), threads_.end());
   threads_.emplace_back(thread);

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <set>
+#include <utility>
 #include <vector>
 
 class QThread;
@@ -80,6 +82,9 @@ public:
   // requests makes at most one removal running and one waiting per kind and folder.
   bool remove(ResultKind kind, const std::string& folder, const RunMark* under = nullptr);
   int removalsRunning() const { return removalsRunning_; }
+  // A removal of that kind and folder is asked for or running: what it
+  // deletes is as good as gone.
+  bool removing(ResultKind kind, const std::string& folder) const { return removing_.count({kind, folder}) > 0; }
   // What the removals that ended with the last removalsDone could not delete,
   // one line each; empty when they deleted everything.
   const QStringList& failures() const { return failures_; }
@@ -103,6 +108,8 @@ private:
   std::shared_ptr<Folders> folders_;
   Removal removal_;
   int removalsRunning_ = 0;
+  // The removals asked for and not ended, by kind and folder.
+  std::multiset<std::pair<ResultKind, std::string>> removing_;
   QStringList failures_;
   std::vector<QPointer<QThread>> threads_;
   std::vector<std::shared_ptr<Progress>> progress_;

@@ -13,7 +13,6 @@
 #include "interface/widgets/DialogSeam.h"
 #include "world/records/DataBase.h"
 #include "world/records/Detector.h"
-#include "world/ResultFiles.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -249,10 +248,7 @@ void MainWindow::finishClosing() {
 
   if (isWorkRunning()) waitForRunningWork();
   WorldAccessor::notifyClearMonteCarloPreview();
-  // The previews may show edits that are now lost: the next open computes
-  // one of the project as it was saved.
-  if (std::exchange(changesDiscarded, false))
-    removeResultFiles(resultFolder(world, ResultKind::Preview), ResultKind::Preview);
+  if (std::exchange(changesDiscarded, false)) document.discardEditedPreviews();
   world.projectLoaded = false;
   // No state of a closed project is recorded later.
   document.clearHistory();

@@ -98,24 +98,20 @@ void MainWindow::connectSignals() {
   // Between processing and finished the document refuses what would make the work stale.
   connect(projection, &ProjectionWidget::processing, this, [this] {
     ui.sceneWidget->setEnabled(false);
-    document.setTabWork(document::Work::Run, true);
+    document.setProjectionTabRunning(true);
   }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::finished, this, [this] {
     ui.sceneWidget->setEnabled(true);
-    document.setTabWork(document::Work::Run, false);
+    document.setProjectionTabRunning(false);
   }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::newProjection, this,
           [this](MemoryImagePtr image) { onNewProjection(std::move(image)); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::displayRange, this,
           [this](double low, double high) { onDisplayRange(low, high); }, Qt::DirectConnection);
-  connect(ui.reconstructionTab, &ReconstructionWidget::processing, this, [this] {
-    ui.sceneWidget->setEnabled(false);
-    document.setTabWork(document::Work::Reconstruction, true);
-  }, Qt::DirectConnection);
-  connect(ui.reconstructionTab, &ReconstructionWidget::finished, this, [this] {
-    ui.sceneWidget->setEnabled(true);
-    document.setTabWork(document::Work::Reconstruction, false);
-  }, Qt::DirectConnection);
+  connect(ui.reconstructionTab, &ReconstructionWidget::processing, this,
+          [this] { ui.sceneWidget->setEnabled(false); }, Qt::DirectConnection);
+  connect(ui.reconstructionTab, &ReconstructionWidget::finished, this, [this] { ui.sceneWidget->setEnabled(true); },
+          Qt::DirectConnection);
   connect(ui.tabWidget, &QTabWidget::currentChanged, this, [this](int index) { onTabChanged(index); },
           Qt::DirectConnection);
 
