@@ -1,6 +1,7 @@
 // What drawing the 3-D view costs: one frame with 20 meshes of about 100,000
 // triangles each, one mesh of a million triangles redrawn by the program,
-// turning and in full detail, and the photon tracks of a Monte Carlo preview (as many
+// turning and in full detail, the frame in full that a double-click asks for
+// of a translucent wireframe of that mesh, and the photon tracks of a Monte Carlo preview (as many
 // points as segments) both to add and to draw. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/scene3d_bench
 
@@ -9,8 +10,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <vtkCamera.h>
 #include <vtkCommand.h>
 #include <vtkOpenGLRenderWindow.h>
+#include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 
 #include <benchmark/benchmark.h>
@@ -137,6 +140,40 @@ void BM_FrameOfAMillionTriangles(benchmark::State& state) {
   state.counters["coarse_triangles"] = static_cast<double>(viewer.objects().front()->coarseData->GetNumberOfPolys());
 }
 
+// The frame in full that a double-click on the simplified view asks for, of a
+// translucent mesh of a million triangles drawn as a wireframe (the worst
+// case of depth peeling, whose layers of faces pile up), at the default
+// framing (0), closer (1) and close up (2). Counters: view_frame_ms, the
+// frame as the view measured it; view_frame_full, 1 when it was in full;
+// depth_peeling, 1 when the frame peeled.
+void BM_DoubleClickFrameOfATranslucentWireframe(benchmark::State& state) {
+  static const double kDolly[] = {1.0, 2.5, 8.0};
+  vtkSmartPointer<vtkPolyData> data = sphereMesh(708, 708);
+  Viewer3D_V2 viewer;
+  ObjectSample translucent;
+  translucent.color.a = 0.4f;
+  viewer.addMesh(data, glm::mat4(1.0f), 1, translucent, true, 1);
+  showViewer(viewer);
+  viewer.setPredefinedView(PredefinedView::Isometric);
+  viewer.sceneRenderer()->GetActiveCamera()->Dolly(kDolly[state.range(0)]);
+  QElapsedTimer clock;
+  clock.start();
+  while (!viewer.objects().front()->coarseData && clock.elapsed() < 60000) QCoreApplication::processEvents();
+  viewer.refresh();
+  for (auto _ : state) viewer.drawFullDetailOnce();
+  state.counters["view_frame_ms"] = viewer.lastFrameMs();
+  state.counters["view_frame_full"] = viewer.lastFrameWasFull() ? 1.0 : 0.0;
+  state.counters["depth_peeling"] = viewer.sceneRenderer()->GetUseDepthPeeling();
+  state.counters["triangles"] = static_cast<double>(data->GetNumberOfPolys());
+}
+
+BENCHMARK(BM_DoubleClickFrameOfATranslucentWireframe)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FrameOfAMillionTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameWithMeshes)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AddTracks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();

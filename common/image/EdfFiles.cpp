@@ -112,7 +112,7 @@ bool parseEdfNumber(const std::string& text, double& value) {
 MemoryImagePtr readFromEdfFile(const fs::path& path) {
   using namespace kvr::image;
   const std::string name = path.string();
-  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exists");
+  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exist");
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + name);
   const std::string header = readEdfHeaderText(in);

@@ -112,7 +112,7 @@ protected:
 
 TEST_F(EdfFiles, ReaderErrorsNameThePath) {
   const std::string missing = dir.file("missing.edf");
-  EXPECT_EQ(messageOf([&] { readFromEdfFile(missing); }), "EDF image file " + missing + " does not exists");
+  EXPECT_EQ(messageOf([&] { readFromEdfFile(missing); }), "EDF image file " + missing + " does not exist");
   EXPECT_THROW(readFromEdfFile(missing), std::invalid_argument);
   const std::string tiny = dir.file("tiny.edf");
   kvr::test::writeFile(tiny, "Dim_1 = 1 ;Dim_2 = 1 ;");

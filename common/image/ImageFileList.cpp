@@ -14,7 +14,7 @@ namespace fs = boost::filesystem;
 
 TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
-  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exists");
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exist");
   const TiffHandle tif = openTiff(path, "r");
   if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
   std::vector<tdir_t> directories;
@@ -36,7 +36,7 @@ void tiffImageSize(const fs::path& path, int& width, int& height) {
 void edfImageSize(const fs::path& path, int& width, int& height) {
   using namespace kvr::image;
   const std::string name = path.string();
-  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " does not exists");
+  if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " does not exist");
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + name);
   std::uint64_t sizeX = 0, sizeY = 0;

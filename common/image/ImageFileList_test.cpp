@@ -50,9 +50,9 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
   const std::string noKey = edf("nokey.edf", "Dim_1 = 3 ;"), badValue = edf("bad.edf", "Dim_1 = 3 ;Dim_2 = x ;");
   const std::vector<Case> cases = {
       {png, "Unsupported file type: " + png, true},
-      {dir.file("none.tif"), "Tiff image file " + dir.file("none.tif") + " does not exists", false},
+      {dir.file("none.tif"), "Tiff image file " + dir.file("none.tif") + " does not exist", false},
       {notTiff, "Failed to open tiff image file for reading " + notTiff, false},
-      {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exists", false},
+      {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exist", false},
       {noKey, "Failed to read edf image size from file " + noKey, false},
       {badValue, "Failed to read edf image size from file " + badValue, true},
   };

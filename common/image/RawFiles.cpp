@@ -53,7 +53,7 @@ MemoryImagePtr readFromRawFile(const fs::path& path, const ImageDataType& type, 
                                std::int32_t sliceCount) {
   using namespace kvr::image;
   const std::string name = path.string();
-  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "Raw image file " + name + " does not exists");
+  if (pathMissing(path)) KVR_THROW(std::invalid_argument, "Raw image file " + name + " does not exist");
   const std::uint64_t expected = checkedByteSize("readFromRawFile", type, sizeX, sizeY, sizeZ);
   const std::uint64_t actual = fs::file_size(path);
   if (actual != expected)

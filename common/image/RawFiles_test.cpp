@@ -61,7 +61,7 @@ TEST_F(RawFiles, ReaderErrors) {
             "Unsupported image data type");
   const std::string missing = dir.file("none_1x1x1.raw");
   EXPECT_EQ(messageOf([&] { readFromRawFile(missing, ImageDataType::UInt8, 1, 1, 1, 0, 1); }),
-            "Raw image file " + missing + " does not exists");
+            "Raw image file " + missing + " does not exist");
   EXPECT_THROW(readFromRawFile(volume, ImageDataType::UInt8, 1u << 31, 1u << 31, 1u << 31, 0, 1),
                std::invalid_argument);
 }

@@ -8,6 +8,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -225,7 +226,7 @@ TEST_F(TiffFiles, WriterErrors) {
   const MemoryImagePtr image = patternImage(ImageDataType::UInt8, 2, 2, 1);
   const std::string noFolder = dir.file("missing/x.tif");
   EXPECT_EQ(messageOf([&] { writeToTiffFile(noFolder, *image); }),
-            "Failed to open tiff image file for writing: " + noFolder);
+            "Failed to open tiff image file for writing: " + noFolder + ": " + std::strerror(ENOENT));
   EXPECT_THROW(writeToTiffFile(noFolder, *image), std::invalid_argument);
 
   MemoryImage unsupported = *image;
@@ -246,7 +247,7 @@ TEST_F(TiffFiles, WriterErrors) {
 TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
   kvr::log::CaptureSink capture;
   const std::string missing = dir.file("missing.tif");
-  EXPECT_EQ(messageOf([&] { readFromTiffFile(missing, -1, -1); }), "Tiff image file " + missing + " does not exists");
+  EXPECT_EQ(messageOf([&] { readFromTiffFile(missing, -1, -1); }), "Tiff image file " + missing + " does not exist");
   EXPECT_TRUE(capture.contains("Associated stack : "));
   EXPECT_EQ(messageOf([&] { readFromTiffFile(dir.path(), -1, -1); }),
             "Tiff image file " + dir.path().string() + " is a folder, not a file");

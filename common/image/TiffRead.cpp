@@ -185,7 +185,7 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
   boost::system::error_code ec;
   const fs::file_type kind = fs::status(path, ec).type();
   if (kind == fs::file_not_found || kind == fs::status_error)
-    fail("Tiff image file " + path.string() + " does not exists");
+    fail("Tiff image file " + path.string() + " does not exist");
   const std::string special = kvr::notARegularFile(path);
   if (!special.empty()) fail("Tiff image file " + path.string() + " " + special);
   const TiffHandle tif = openTiff(path, "r");

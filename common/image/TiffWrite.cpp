@@ -118,8 +118,11 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
   {
     const TiffHandle tif = openTiff(file.temporary(), bigTiff ? "w8" : "w");
     if (!tif) {
+      // The system's reason (a folder gone, no permission) before anything else sets errno.
+      const int code = errno;
       throwIfNoRoom(path);
-      KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string());
+      KVR_THROW(std::invalid_argument, "Failed to open tiff image file for writing: " + path.string() +
+                                           (code != 0 ? std::string(": ") + std::strerror(code) : std::string()));
     }
     if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
       KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;

@@ -157,6 +157,6 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
     KVR_LOG(error) << "Error while saving projection: ";
     KVR_LOG(error) << error;
   }
-  s.addFailedFile(fileName);
+  s.addFailedFile(error.empty() ? fileName : error);
   return false;
 }

@@ -77,9 +77,10 @@ void setNesting(World::RenderMode mode, int count, int threads) {
   if (count >= 2) logThreadCount(mode, threads);
 }
 
+// Each entry names its file and, where the write said it, why it failed.
 void throwUnsavedImages(const std::vector<std::string>& files) {
   std::string list;
-  for (const std::string& f : files) list += (list.empty() ? "" : ", ") + f;
+  for (const std::string& f : files) list += (list.empty() ? "" : "; ") + f;
   KVR_THROW(std::runtime_error,
             "Renderer.simulate: " + std::to_string(files.size()) + " image(s) could not be saved: " + list);
 }

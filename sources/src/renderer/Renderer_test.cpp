@@ -11,6 +11,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <omp.h>
 #include <xraylib.h>
 
@@ -285,6 +288,7 @@ TEST_F(RenderRun, UnsavableImagesFailTheRunNamingThem) {
     const std::string message = e.what();
     EXPECT_NE(message.find("3 image(s) could not be saved"), std::string::npos) << message;
     EXPECT_NE(message.find("missing/proj_0002.tif"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << "and why: " << message;
   }
   EXPECT_EQ(finished, 0);
   EXPECT_EQ(fileCount(), 0u);

@@ -59,6 +59,7 @@ void WorldAccessor::notifyStopSimulation() { emit instance()->onStopSimulation()
 void WorldAccessor::notifyOpenDocumentation() { emit instance()->onOpenDocumentation(); }
 void WorldAccessor::notifyOpenQuickStartup() { emit instance()->onOpenQuickStartup(); }
 void WorldAccessor::notifyShowTutorialVideo() { emit instance()->onShowTutorialVideo(); }
+void WorldAccessor::notifyNameChanged() { emit instance()->onNameChanged(); }
 void WorldAccessor::notifyOpenExamplesDir() { emit instance()->onOpenExamplesDir(); }
 
 namespace {

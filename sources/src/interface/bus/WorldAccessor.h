@@ -53,6 +53,9 @@ public:
   static void notifyOpenQuickStartup();
   static void notifyShowTutorialVideo();
   static void notifyOpenExamplesDir();
+  // A catalogue name given to what the World holds: the project changed,
+  // nothing computed from it did.
+  static void notifyNameChanged();
 
   // Asked before a change that makes stored results stale, with the World
   // the change is made to: true when the change may go. The open project's
@@ -123,6 +126,7 @@ signals:
   void onShowTutorialVideo();
   void onOpenExamplesDir();
   void onProjectionFilesListed();
+  void onNameChanged();
 
 private:
   WorldAccessor();

@@ -25,7 +25,7 @@ const QStringList kSignalsInOrder = {
     "onDeleteReconstructionPreprocessing", "onSaveProject", "onMCSParamsModified", "onRunMonteCarlo",
     "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
     "onSaveSpectrum", "onSimulationProgress", "onStopSimulation", "onOpenDocumentation", "onOpenQuickStartup",
-    "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed"};
+    "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed", "onNameChanged"};
 
 std::vector<QMetaMethod> busSignals() {
   const QMetaObject& meta = WorldAccessor::staticMetaObject;
@@ -80,6 +80,7 @@ const std::vector<Notification>& notifications() {
       {"onShowTutorialVideo", B::notifyShowTutorialVideo, {}},
       {"onOpenExamplesDir", B::notifyOpenExamplesDir, {}},
       {"onProjectionFilesListed", B::notifyProjectionFilesListed, {}},
+      {"onNameChanged", B::notifyNameChanged, {}},
   };
   return table;
 }

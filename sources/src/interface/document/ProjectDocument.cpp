@@ -100,6 +100,7 @@ void ProjectDocument::connectBus() {
   on(&WorldAccessor::onReconstructionParamsModified, Change::Reconstruction);
   on(&WorldAccessor::onReconstructionGeometryModified, Change::ReconstructionGeometry);
   on(&WorldAccessor::onMCSParamsModified, Change::MonteCarlo);
+  on(&WorldAccessor::onNameChanged, Change::Rename);
   connect(bus, &WorldAccessor::onDeleteProjections, this,
           [this] { deleteResults(ResultKind::Projections); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onDeleteReconstruction, this,

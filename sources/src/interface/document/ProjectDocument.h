@@ -37,7 +37,7 @@ enum class Change {
   ReconstructionGeometry,  // the reconstructed volume's place and size
   MonteCarlo,              // the scatter simulation's settings
   Appearance,              // colour, opacity or display mode of a sample object
-  Rename,                  // a component's or subcomponent's name
+  Rename,                  // a name: of a component, a subcomponent, a catalogue entry the World holds
 };
 
 // What a change does, in the order the document does it.

@@ -103,6 +103,8 @@ const NotificationCase kNotifications[] = {
      false, false, false, false, false, false, false, false},
     {"rename", [](ProjectDocument& d) { d.react(Change::Rename); },
      false, false, false, false, true, false, false, false},
+    {"catalogue name", [](ProjectDocument&) { WorldAccessor::notifyNameChanged(); },
+     false, false, false, false, true, false, false, false},
 };
 
 TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {

@@ -11,6 +11,26 @@
 #include <QTimer>
 
 
+namespace {
+
+// What the machine runs with, and how the images are written: the user's
+// choices in the advanced settings, not part of the project's states.
+struct MachineSettings {
+  std::int32_t threads;
+  std::vector<std::int32_t> gpus;
+  bool componentsSeparately;
+
+  explicit MachineSettings(const World& world)
+      : threads(world.Ncpu), gpus(world.GPUids), componentsSeparately(world.saveImageComponentsSeparately) {}
+  void applyTo(World& world) const {
+    world.Ncpu = threads;
+    world.GPUids = gpus;
+    world.saveImageComponentsSeparately = componentsSeparately;
+  }
+};
+
+}  // namespace
+
 void ProjectDocument::assignWorld(const World& other, bool keepLocation) {
   const bool open = world_.projectLoaded;
   const std::string projectDirectory = world_.projectDirectory;
@@ -107,7 +127,9 @@ bool ProjectDocument::stepHistory(int step) {
   const document::Reaction r = reactionTo(difference);
   removeStale(r);
   historyIndex_ = target;
+  const MachineSettings machine(world_);
   assignWorld(history_[static_cast<std::size_t>(target)], true);
+  machine.applyTo(world_);
   // Another state than the project file holds.
   setModified(true);
   if (!difference.staleResults() && !difference.preview) {

@@ -19,7 +19,7 @@ Group groupOf(const QString& key) {
   static const char* const kReconstruction[] = {"minTransmission", "apodizationStart", "deltaOverBeta",
                                                 "doRampFilter",    "doPaganin",        "rotationAxis"};
   static const char* const kNone[] = {"autoPreview", "saveImageComponentsSeparately", "monteCarlo.NdrawnPhotons",
-                                      "monteCarlo.savePhaseSpace"};
+                                      "monteCarlo.savePhaseSpace", "detectorName"};
   const std::string k = key.toStdString();
   for (const char* name : kNone)
     if (k == name) return Group::None;
@@ -76,6 +76,21 @@ QJsonObject json(const Record& record) {
   return o;
 }
 
+// The detector chain as the images see it: the catalogue names of the
+// assembly and of its pieces only say what the user called them.
+Detector unnamed(Detector d) {
+  d.name.clear();
+  d.scintillator.name.clear();
+  d.screen.name.clear();
+  d.lens.name.clear();
+  return d;
+}
+
+bool sameNames(const Detector& a, const Detector& b) {
+  return a.name == b.name && a.scintillator.name == b.scintillator.name && a.screen.name == b.screen.name &&
+         a.lens.name == b.lens.name;
+}
+
 bool sameLook(const ObjectSample& a, const ObjectSample& b) {
   return a.color == b.color && a.displayMode == b.displayMode && a.visible == b.visible;
 }
@@ -109,8 +124,10 @@ StateDifference differenceBetween(const World& a, const World& b) {
   for (auto it = sa.begin(); it != sa.end(); ++it)
     if (sb.value(it.key()) != *it) mark(d, groupOf(it.key()));
   if (a.angularSubsampling != b.angularSubsampling) d.scatter = true;
-  if (a.renderMode != b.renderMode || !(a.detector == b.detector) || json(a.source) != json(b.source))
+  if (a.renderMode != b.renderMode || !(unnamed(a.detector) == unnamed(b.detector)) ||
+      json(a.source) != json(b.source))
     d.radiographs = true;
+  if (!sameNames(a.detector, b.detector)) d.look = true;
   if (a.filters.size() != b.filters.size()) {
     d.radiographs = true;
   } else {

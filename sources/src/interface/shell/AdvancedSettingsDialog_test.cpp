@@ -4,6 +4,7 @@
 #include "interface/shell/AdvancedSettingsDialog.h"
 
 #include "common/core/Log.h"
+#include "interface/document/ProjectDocument.h"
 #include "interface/shell/GpuCheck.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/SpinBox.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -291,6 +293,58 @@ TEST_F(AdvancedSettingsTest, OneBoxPerDeviceEditsTheGpuList) {
   EXPECT_EQ(world.GPUids, (std::vector<std::int32_t>{1}));
   EXPECT_EQ(shellSettings().value("GPUids").toString(), "1 ");
   EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// Undo and redo go back through the project's states; the threads, the GPUs
+// and how the images are written stay as the user last set them.
+TEST_F(AdvancedSettingsTest, UndoAndRedoKeepTheMachineSettings) {
+  const int cores = AdvancedSettingsDialog::physicalCoreCount();
+  if (cores < 2) GTEST_SKIP() << "one core: no other thread count to choose";
+  gpucheck::ScopedDevices two({{0, "Fake A", 8 * kGiB}, {1, "Fake B", 8 * kGiB}});
+  QTemporaryDir folder;
+  ProjectDocument doc;
+  World& w = doc.world();
+  w.projectLoaded = true;
+  w.projectDirectory = folder.path().toStdString();
+  w.projectionsDirectory = w.projectDirectory + "/projections/";
+  w.reconstructionDirectory = w.projectDirectory + "/reconstructions/";
+  w.Ncpu = cores;
+  w.GPUids = {1};
+  w.saveImageComponentsSeparately = false;
+  doc.recordState();
+  w.d0 = 0.5;
+  doc.recordState();
+
+  {
+    AdvancedSettingsDialog dialog(&w);
+    kvr::test::typeInto(threads(dialog), "1");
+    gpuBoxes(dialog)[0]->click();
+    gpuBoxes(dialog)[1]->click();
+    box(dialog, "checkBoxIndividualComponents").click();
+  }
+  const auto expectChosen = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(w.Ncpu, 1);
+    EXPECT_EQ(w.getNcpu(), 1);
+    EXPECT_EQ(w.GPUids, std::vector<std::int32_t>{0});
+    EXPECT_TRUE(w.saveImageComponentsSeparately);
+    AdvancedSettingsDialog shown(&w);
+    EXPECT_EQ(threads(shown).value(), 1) << "the dialog and the World agree";
+  };
+
+  ASSERT_TRUE(doc.stepHistory(-1));
+  EXPECT_NE(w.d0, 0.5) << "the project went back";
+  expectChosen("after undo");
+  // A state recorded with the new choices, then undone past: still the user's.
+  w.d0 = 0.7;
+  doc.recordState();
+  ASSERT_TRUE(doc.stepHistory(-1));
+  ASSERT_TRUE(doc.stepHistory(+1));
+  EXPECT_DOUBLE_EQ(w.d0, 0.7);
+  expectChosen("after undo and redo");
+  EXPECT_EQ(shellSettings().value("Ncpu").toInt(), 1);
+  EXPECT_EQ(shellSettings().value("GPUids").toString(), "0 ");
+  doc.waitForRemovals(5000);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ bool isSystemLocale(const QString& localeName) {
 void MainWindow::loadTranslations() {
   const QString folder = resourcesDirectory + "/i18n";
   const QStringList files = QDir(folder).entryList({"*.qm"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  const bool followsTheSystem = currentLanguage.isEmpty();
   for (const QString& file : files) {
     const QString localeName = file.left(file.lastIndexOf('.'));
     auto* translator = new QTranslator;
@@ -41,11 +42,12 @@ void MainWindow::loadTranslations() {
       continue;
     }
     translators.push_back(translator);
-    const bool chosen = currentLanguage.isEmpty() ? isSystemLocale(localeName)
-                                                  : translator->objectName() == currentLanguage;
+    const bool chosen = followsTheSystem ? isSystemLocale(localeName) : translator->objectName() == currentLanguage;
     if (chosen && QCoreApplication::installTranslator(translator))
       currentLanguageIndex = static_cast<std::int32_t>(translators.size());
   }
+  // The language shown is the one the manuals are looked up in.
+  if (followsTheSystem && currentLanguageIndex > 0) currentLanguage = translators[currentLanguageIndex - 1]->objectName();
 }
 
 void MainWindow::createLanguageMenu() {

@@ -121,7 +121,7 @@ TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
       EXPECT_DOUBLE_EQ(savedD0(file), 0.9);
     }
     EXPECT_EQ(shellSettings().contains("geometry_v2"), c.closes);
-    EXPECT_EQ(shellSettings().value("language").toString(), c.closes ? "english" : "");
+    EXPECT_FALSE(shellSettings().contains("language")) << "no language was chosen";
     ASSERT_EQ(fake.asked().size(), 1u);
     const dialogs::MessageBoxRequest& question = fake.asked()[0].messageBox;
     EXPECT_EQ(question.text, "The simulation was modified.");
@@ -361,6 +361,9 @@ TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->topLevelItemCount(), 0) << "the closed project's items are still listed";
   EXPECT_FALSE(ui().projectionTab->viewer()->image());
+  EXPECT_EQ(QDir(QFileInfo(broken).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList{"broken.vexa"})
+      << "no data folder is left beside the refused file";
 }
 
 // The copy the user chose to recover from is the oldest of four: it loads,

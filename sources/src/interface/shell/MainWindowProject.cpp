@@ -101,13 +101,18 @@ void MainWindow::openProjectFile(QString path) {
   if (!checkProjectPath(path, ProjectPath::MustExist)) return;
   if (!closeProject()) return;
   adoptProjectFile(path);
+  const fs::path data = fs::path(world.projectDirectory) / "data";
+  boost::system::error_code unreadable;
+  const bool hadData = fs::exists(data, unreadable);
   if (!createProjectDataDirectory()) {
     showNoProject();
     return;
   }
-  MeshManager::getInstance().reset(fs::path(world.projectDirectory) / "data",
-                                   fs::path(utf8(resourcesDirectory)) / "meshes");
+  MeshManager::getInstance().reset(data, fs::path(utf8(resourcesDirectory)) / "meshes");
   if (!loadProjectFile()) {
+    // A refused file keeps no folder of ours beside it (an empty one only:
+    // nothing was written into it).
+    if (!hadData) fs::remove(data, unreadable);
     showNoProject();
     return;
   }
@@ -243,8 +248,8 @@ void MainWindow::finishClosing() {
   QSettings settings = shellSettings();
   settings.setValue("geometry_v2", saveGeometry());
   settings.setValue("windowState", saveState(0));
-  KVR_LOG(info) << "Saving current language, which is: " << currentLanguage.toStdString();
-  settings.setValue("language", currentLanguage.isEmpty() ? QStringLiteral("english") : currentLanguage);
+  // The language is the user's choice, stored when made (changeLanguage): a
+  // translation that follows the system's language is no choice to store.
 
   if (isWorkRunning()) waitForRunningWork();
   WorldAccessor::notifyClearMonteCarloPreview();

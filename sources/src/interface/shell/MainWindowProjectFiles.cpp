@@ -49,7 +49,9 @@ bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
   }
   // Opening for reading and writing creates a new project's file.
   if (!file.open(QIODevice::ReadWrite)) {
-    dialogs::critical(this, tr("Open error"), tr("Couldn't open file: ") + path);
+    // A new project or Save as writes the file: its box says so, and why the system refused.
+    const QString title = use == ProjectPath::MustExist ? tr("Open error") : tr("Save error");
+    dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + file.errorString());
     return false;
   }
   file.close();

@@ -97,11 +97,10 @@ void MainWindow::showLogViewer() {
   auto* viewer = new LogViewerDialog();
   logViewer = viewer;
   viewer->setAttribute(Qt::WA_DeleteOnClose);
-  viewer->setWindowTitle(buildWindowTitle() + " - " + tr("Log viewer"));
-  const QMetaObject::Connection title = connect(
-      this, &MainWindow::titleChanged, viewer,
-      [this, viewer] { viewer->setWindowTitle(tr("Log viewer") + " - " + buildWindowTitle()); },
-      Qt::DirectConnection);
+  // The same order at every change: the viewer, then the project it belongs to.
+  const auto showTitle = [this, viewer] { viewer->setWindowTitle(tr("Log viewer") + " - " + buildWindowTitle()); };
+  showTitle();
+  const QMetaObject::Connection title = connect(this, &MainWindow::titleChanged, viewer, showTitle, Qt::DirectConnection);
   connect(viewer, &QDialog::finished, this, [this, title] {
     disconnect(title);
     logViewerOpen = false;

@@ -252,7 +252,7 @@ TEST_F(WindowServices, OneLogViewerAtATimeTitledAfterTheWindowAndClosedWithIt) {
   ui().actionView_log->trigger();
   ASSERT_EQ(viewers().size(), 1);
   QPointer<LogViewerDialog> first = viewers()[0];
-  EXPECT_EQ(first->windowTitle(), "Pelorix 1.4.12 - Log viewer");
+  EXPECT_EQ(first->windowTitle(), "Log viewer - Pelorix 1.4.12");
   MainWindowProbe::setProject(*window, "/data/sample.vexa", false);
   window->updateWindowTitle();
   EXPECT_EQ(first->windowTitle(), "Log viewer - sample.vexa* - Pelorix 1.4.12");

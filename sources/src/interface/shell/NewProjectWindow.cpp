@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <boost/filesystem/operations.hpp>
+
 namespace {
 
 // A name that is one folder name here: no separator, and not "." or "..",
@@ -87,7 +89,15 @@ bool NewProjectWindow::prepareProjectFolder(const QString& location) {
     return dialogs::warning(this, tr("Project path exists"), question, QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No) == QMessageBox::Yes;
   }
-  if (isSingleFolderName(projectName) && QDir(location).mkdir(projectName)) return true;
-  dialogs::critical(this, tr("Project error"), tr("Impossible to create the project directory ") + projectFolder);
+  QString cause;
+  if (!isSingleFolderName(projectName)) {
+    cause = tr("the name must be one folder name, without \"/\" and other than \".\" or \"..\"");
+  } else {
+    boost::system::error_code error;
+    if (boost::filesystem::create_directory(boost::filesystem::path(projectFolder.toStdString()), error)) return true;
+    cause = QString::fromStdString(error.message());
+  }
+  dialogs::critical(this, tr("Project error"),
+                    tr("Impossible to create the project directory %1: %2").arg(projectFolder, cause));
   return false;
 }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using dialogs::Kind;
@@ -138,14 +141,16 @@ TEST_F(NewProjectWindowTest, AnExistingProjectFolderIsReusedOnlyAfterYes) {
 
 TEST_F(NewProjectWindowTest, AFolderThatCannotBeMadeIsReported) {
   ASSERT_TRUE(QDir(location.path()).mkdir("inner"));
+  const QString notOneName = "the name must be one folder name, without \"/\" and other than \".\" or \"..\"";
   const struct {
     QString location;
     QString name;
+    QString cause;
   } cases[] = {
-      {location.path() + "/missing", "scan"},  // one level only
-      {location.path(), "inner/scan"},         // not one folder name
-      {location.path(), ".."},                 // would lie outside the location
-      {location.path() + "/inner", "."},
+      {location.path() + "/missing", "scan", std::strerror(ENOENT)},  // one level only
+      {location.path(), "inner/scan", notOneName},
+      {location.path(), "..", notOneName},  // would lie outside the location
+      {location.path() + "/inner", ".", notOneName},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -154,7 +159,7 @@ TEST_F(NewProjectWindowTest, AFolderThatCannotBeMadeIsReported) {
     pressOkWith(c.name);
     ASSERT_EQ(fake.asked(Kind::MessageBox).size(), 1u);
     EXPECT_EQ(fake.asked(Kind::MessageBox)[0].text,
-              "Impossible to create the project directory " + c.location + "/" + c.name);
+              "Impossible to create the project directory " + c.location + "/" + c.name + ": " + c.cause);
     EXPECT_EQ(fake.asked(Kind::MessageBox)[0].messageBox.icon, QMessageBox::Critical);
   }
   EXPECT_EQ(reported.count(), 0);

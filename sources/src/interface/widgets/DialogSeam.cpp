@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QPushButton>
 
@@ -11,9 +12,23 @@ namespace dialogs {
 
 namespace {
 
+// Room the window frame takes beside the title: its icon and buttons.
+constexpr int kTitleFrameWidth = 160;
+
+// A message box is as wide as its text: under a longer title (a short
+// message, "Loading error" over a few words) the title would be cut.
+void widenForTitle(QMessageBox& box, const QString& title) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid || title.isEmpty()) return;
+  const int width = box.fontMetrics().horizontalAdvance(title) + kTitleFrameWidth;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
   QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
   box.setInformativeText(request.informativeText);
+  widenForTitle(box, request.title);
   std::vector<QPushButton*> added;
   for (const AddedButton& b : request.addedButtons) added.push_back(box.addButton(b.text, b.role));
   if (request.defaultAddedButton >= 0 && request.defaultAddedButton < static_cast<int>(added.size()))

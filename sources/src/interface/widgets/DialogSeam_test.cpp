@@ -90,6 +90,22 @@ INSTANTIATE_TEST_SUITE_P(
         BoxAction{"Close", [](QMessageBox& b) { b.close(); }, QMessageBox::Cancel, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A short message under a longer title: the box is wide enough for the title.
+TEST(DialogSeam, AQtMessageBoxIsWideEnoughForItsTitle) {
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  const QString title = "Loading error while reading the project file";
+  int width = 0, titleWidth = 0;
+  kvr::test::actOnNextModal([&](QWidget& w) {
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    if (!box) return;
+    width = box->width();
+    titleWidth = box->fontMetrics().horizontalAdvance(title);
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs::warning(nullptr, title, "Cancelled.");
+  EXPECT_GT(width, titleWidth);
+}
+
 // A handler that keeps the request and answers with a fixed button.
 struct RecordingBoxes {
   dialogs::MessageBoxRequest request;

@@ -28,6 +28,14 @@ QScrollBar* paneScrollBar(QWidget* widget, Qt::Orientation orientation) {
   return nullptr;
 }
 
+// The value field that the widget is or belongs to (a spin box's line edit,
+// a combo box's list), within its window; null for none.
+QWidget* fieldAround(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+    if (WheelNeedsFocus::isValueField(w)) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 WheelNeedsFocus::WheelNeedsFocus(QObject* parent) : QObject(parent) {
@@ -51,14 +59,25 @@ bool WheelNeedsFocus::eventFilter(QObject* watched, QEvent* event) {
     takeNoWheelFocus(static_cast<QWidget*>(watched));
     return false;
   }
+  // A click between two notches (into a field, say) ends the turn.
+  if (event->type() == QEvent::MouseButtonPress) sinceLastNotch_.invalidate();
   if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
-  // The event reaches the field itself (a spin box's line edit passes it up).
-  auto* field = static_cast<QWidget*>(watched);
-  if (!isValueField(field) || field->hasFocus()) return false;
+  auto* receiver = static_cast<QWidget*>(watched);
   auto* wheel = static_cast<QWheelEvent*>(event);
+  // The filter sees one notch at each widget it climbs through (a spin box's
+  // line edit passes it up to the spin box): only its first delivery, the
+  // widget under the pointer, can begin a gesture.
+  const bool begins = wheel->phase() == Qt::ScrollBegin || !sinceLastNotch_.isValid() ||
+                      sinceLastNotch_.elapsed() > kGesturePauseMs;
+  sinceLastNotch_.restart();
+  if (begins) {
+    QWidget* field = fieldAround(receiver);
+    gestureField_ = field && field->hasFocus() ? field : nullptr;
+  }
+  if (!isValueField(receiver) || receiver == gestureField_) return false;
   const QPoint delta = wheel->angleDelta();
   const Qt::Orientation orientation = std::abs(delta.x()) > std::abs(delta.y()) ? Qt::Horizontal : Qt::Vertical;
-  if (QScrollBar* bar = paneScrollBar(field, orientation)) QApplication::sendEvent(bar, wheel);
+  if (QScrollBar* bar = paneScrollBar(receiver, orientation)) QApplication::sendEvent(bar, wheel);
   // Handled: the field never sees it, with or without a pane to scroll.
   return true;
 }

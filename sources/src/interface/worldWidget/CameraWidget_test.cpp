@@ -306,6 +306,8 @@ TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
   build();
   typeInto(spin("pixelSizeXSpinBox"), "5");
   bus.clear();
+  // Naming the sensor changes nothing the radiographs were computed from.
+  writeStoredRadiographs();
   dialogs.answerText(QString(""), kChooseName)
       .answerText(QString::fromStdString(kBuiltIn), kChooseName)
       .answerMessageBox(QMessageBox::Ok, "Name used")
@@ -332,9 +334,10 @@ TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
   expectCatalogueState("Bench camera", true);
   EXPECT_EQ(userFiles(kCameras), QStringList{"Bench camera.json"});
   EXPECT_FALSE(boost::filesystem::exists(users.path() / "x.json"));
-  EXPECT_EQ(bus.emitted(), kGeometrySignals) << "the new entry counts as chosen";
+  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"}) << "a name, not a choice of another sensor";
 
-  // The custom sensor stays as it was: choosing it brings back the old name.
+  // The custom sensor stays as it was: choosing it (another sensor) brings back the old name.
+  dialogs.answerMessageBox(QMessageBox::Ok, kProjectionsGuardTitle);
   choose(list(), 0);
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   EXPECT_EQ(list().itemText(0).toStdString(), kBuiltIn + "*");

@@ -169,11 +169,16 @@ void CatalogueChoice<T>::saveAs() {
   }
   worldRecord() = saved;
   QComboBox& list = *page_.list;
-  addCatalogueEntry(list, *name, true, true);
-  // Counts as the user's choice of the new entry: the page's selection runs.
-  list.setCurrentIndex(list.count() - 1);
-  list.setItemText(0, texts.custom);
+  {
+    // The World already holds the new entry's record under its new name: the
+    // page's selection, which would ask about the stored results, must not run.
+    const QSignalBlocker blocker(list);
+    addCatalogueEntry(list, *name, true, true);
+    list.setCurrentIndex(list.count() - 1);
+    list.setItemText(0, texts.custom);
+  }
   page_.refresh();
+  WorldAccessor::notifyNameChanged();
 }
 
 template <class T>

@@ -311,6 +311,32 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
   EXPECT_EQ(bus.emitted(), kProjectionSignal);
 }
 
+// The catalogue keeps its edit through undo and redo; the body brought back
+// with the formula it had before is no longer the entry and shows as custom.
+TEST_F(ComponentMaterial, AfterAnUndoOfAnEntryEditTheOldFormulaIsCustom) {
+  table().addCompositeMaterial("My resin", "H8C5O2", 1190);
+  giveEntry("My resin");
+  build();
+  const World before = world;
+  answerEntryEdit("H2O", "2");
+  button("editMaterialButton").click();
+  const World after = world;
+
+  world = before;
+  page->updateUI();
+  EXPECT_EQ(composition().text(), "H8C5O2");
+  EXPECT_DOUBLE_EQ(density().value(), 1.19);
+  EXPECT_EQ(combo().currentIndex(), 0);
+  EXPECT_EQ(combo().currentText(), "<custom>");
+  EXPECT_EQ(shownButtons(), QStringList{"addMaterialButton"});
+
+  world = after;
+  page->updateUI();
+  EXPECT_EQ(composition().text(), "H2O");
+  EXPECT_EQ(combo().currentText(), "My resin");
+  EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
+}
+
 // The page edits the entry, not only its own body: every body showing the
 // entry's name takes the new formula; a density of the body's own stays.
 TEST_F(ComponentMaterial, EditedEntryCarriesEveryComponentAndSubcomponentOfItAlong) {

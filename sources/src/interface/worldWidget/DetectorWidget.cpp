@@ -68,8 +68,9 @@ void DetectorWidget::selectDetector(int index) {
   WorldAccessor::notifySceneGeometryParamsModified();
 }
 
+// Naming the World's assembly changes nothing the images are made from:
+// no stored result is asked about or deleted.
 void DetectorWidget::addDetector() {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) return;
   // Bears the assembly's name until the user types one.
   Detector record = world_->detector;
   DetectorTypeWidget dialog(&record);
@@ -83,7 +84,7 @@ void DetectorWidget::addDetector() {
   editor::addCatalogueEntry(list, record.name, true, false);
   editor::setSilently(list, list.count() - 1);
   updateUI(*world_);
-  WorldAccessor::notifySceneGeometryParamsModified();
+  WorldAccessor::notifyNameChanged();
 }
 
 void DetectorWidget::deleteDetector() {

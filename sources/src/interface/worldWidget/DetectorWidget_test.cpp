@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "interface/document/ProjectDocument.h"
 #include "interface/worldWidget/CatalogueTestSupport.h"
 #include "interface/worldWidget/DetectorTypeWidget.h"
 #include "world/records/CatalogueFolders.h"
@@ -172,7 +173,7 @@ TEST_F(DetectorPage, AddingAppendsTheAssemblyUnderItsNewName) {
   EXPECT_EQ(entriesAsShown(list()).last(), "Bench assembly (user)");
   EXPECT_EQ(list().currentIndex(), list().count() - 1);
   expectEntry("Bench assembly", true);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
 }
 
 TEST_F(DetectorPage, TheNameDialogRefusesEmptyUsedAndUnsafeNames) {
@@ -225,13 +226,35 @@ TEST_F(DetectorPage, AFailedAddSaysSoAndChangesNothing) {
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
-TEST_F(DetectorPage, ARefusedGuardOpensNoNameDialog) {
+// A name is no change of what the radiographs were computed from: naming the
+// assembly, and undoing the naming, asks nothing and deletes nothing.
+TEST_F(DetectorPage, NamingOverStoredRadiographsAsksNothingAndDeletesNothing) {
   writeStoredRadiographs();
-  build();
-  dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
-  add().click();
-  EXPECT_EQ(dialogs.askedTitles(), QStringList{kProjectionsGuardTitle});
-  expectNoEntry();
+  const QStringList stored = filesBelowTestFolder();
+  ProjectDocument document;
+  World& w = document.world();
+  w = world;
+  w.projectLoaded = true;
+  w.detector = userDetector("");
+  document.recordState();
+  document.setModified(false);
+  DetectorWidget named(&w);
+  dialogs.answerDialog(typeNames({"Bench assembly"}), kSaveDetector);
+
+  field<QPushButton>(named, "addDetectorButton").click();
+  EXPECT_EQ(dialogs.askedTitles(), QStringList{kSaveDetector});
+  EXPECT_EQ(w.detector.name, "Bench assembly");
+  EXPECT_TRUE(DataBase<Detector>::getInstance().isUserElement("Bench assembly"));
+  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
+  EXPECT_TRUE(document.isModified()) << "the name is saved with the project";
+
+  document.recordState();
+  ASSERT_TRUE(document.stepHistory(-1));
+  EXPECT_EQ(w.detector.name, "");
+  EXPECT_EQ(dialogs.askedTitles(), QStringList{kSaveDetector}) << "nor does its undo ask";
+  ASSERT_TRUE(document.waitForRemovals(5000));
+  EXPECT_EQ(filesBelowTestFolder(), stored);
+  EXPECT_FALSE(bus.emitted().contains("onDeleteProjections"));
 }
 
 // --- Deleting -------------------------------------------------------------------------------------------

@@ -327,7 +327,7 @@ TEST_F(LensPage, SaveAsAsksForALensName) {
   EXPECT_EQ(list().currentIndex(), list().count() - 1);
   EXPECT_EQ(userFiles(kLenses), QStringList{"Bench lens.json"});
   EXPECT_TRUE(field<QPushButton>(*page, "removeButton").isEnabled());
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
 }
 
 TEST_F(LensPage, AFailedSaveNamesTheLens) {

@@ -31,6 +31,13 @@ PeriodicTable& catalogue() { return PeriodicTable::getInstance(true); }
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
+// The body's material is the catalogue entry as the entry is now: an undo
+// brings back a material under the entry's name with the formula it had
+// before the entry was edited, which is no longer the entry.
+bool holdsEntry(const ObjectSample& body, const CompositeMaterial& entry) {
+  return body.getMaterialName() == entry.name;
+}
+
 }  // namespace
 
 MaterialSection::MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name,
@@ -91,7 +98,7 @@ void MaterialSection::fillMaterialComboBox() {
     const auto entry = catalogue().getCompositeMaterial(names[i]);
     const bool builtIn = entry && entry->isBuiltin();
     combo.addItem(QIcon(builtIn ? ":/commonDark/lock.svg" : ":/commonDark/user.svg"), fromStd(names[i]));
-    if (names[i] == current) materialIndex_ = static_cast<int>(i);
+    if (names[i] == current && entry && holdsEntry(*body, *entry)) materialIndex_ = static_cast<int>(i);
   }
   materialIndex_ += 1;
   combo.setCurrentIndex(materialIndex_);

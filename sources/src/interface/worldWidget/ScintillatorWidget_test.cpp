@@ -217,7 +217,7 @@ TEST_F(ScintillatorPage, SaveAsAsksUntilTheNameIsNewThenSelectsTheUserEntry) {
   EXPECT_EQ(list().itemText(0), "<custom>");
   expectCatalogueState("Bench", true);
   EXPECT_EQ(userFiles(kScintillators), QStringList{"Bench.json"});
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
 }
 
 TEST_F(ScintillatorPage, CancelledOrFailedSaveChangesNothing) {

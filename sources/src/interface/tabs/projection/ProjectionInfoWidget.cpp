@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QCursor>
 #include <QToolTip>
 
 #include <boost/filesystem/operations.hpp>
@@ -183,8 +184,8 @@ void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
     QPushButton* button = ui_->refreshPreviewButton;
     // Mended in the meantime: nothing to show.
     if (button->isEnabled()) return;
-    QToolTip::showText(button->mapToGlobal(button->rect().topRight()), tr("Incorrect parameters") + ":\n" + text,
-                       button, QRect(), kErrorsShownMs);
+    // Where the user looks: the edit that made the set-up invalid was made at the pointer.
+    QToolTip::showText(QCursor::pos(), tr("Incorrect parameters") + ":\n" + text, button, QRect(), kErrorsShownMs);
   });
 }
 

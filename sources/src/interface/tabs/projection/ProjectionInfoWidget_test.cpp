@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QCursor>
+#include <QApplication>
 #include <QToolTip>
 
 #include <boost/filesystem/operations.hpp>
@@ -275,6 +277,9 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   QString lines;
   for (const auto& e : world.getErrors()) lines += QString::fromStdString(e.second) + "\n";
   ASSERT_EQ(world.getErrors().size(), 2u);
+  // The edit that made the set-up invalid, somewhere else in the window.
+  const QPoint pointer = run->window()->mapToGlobal(QPoint(15, 15));
+  QCursor::setPos(pointer);
 
   WorldAccessor::notifyProjectionParamsModified();
   EXPECT_FALSE(run->isEnabled());
@@ -283,6 +288,12 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_EQ(refresh->toolTip(), "Refresh preview\n" + lines);
   const QString popUp = "Incorrect parameters:\n" + lines;
   EXPECT_TRUE(QTest::qWaitFor([&] { return QToolTip::text() == popUp; })) << QToolTip::text().toStdString();
+  QWidget* tip = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+  ASSERT_NE(tip, nullptr);
+  EXPECT_LT((tip->geometry().topLeft() - pointer).manhattanLength(), 60)
+      << "the pop-up shows at the pointer, at " << tip->geometry().topLeft().x() << ", " << tip->geometry().topLeft().y();
 
   panel.setPreviewRunning(true);
   EXPECT_EQ(refresh->toolTip(), "Cancel preview");

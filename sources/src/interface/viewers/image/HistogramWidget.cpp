@@ -102,13 +102,14 @@ void HistogramWidget::clear() {
   histogram_ = {};
   cumulatedHistogram_ = {};
   totalPopulation_ = 0.0;
-  fixHistogramRange_ = false;
-  lowEdge_ = highEdge_ = lowLine_ = highLine_ = 0.0f;
-  lockMinButton->setChecked(false);
-  lockMaxButton->setChecked(false);
+  // The user's locks and fixed range outlast the image: a set-up invalid for
+  // a moment, or an image deleted, must not lose them for the next image.
+  if (!fixHistogramRange_) lowEdge_ = highEdge_ = 0.0f;
+  if (!lockMin) lowLine_ = 0.0f;
+  if (!lockMax) highLine_ = 0.0f;
   view()->clear();
-  lowValueSpinBox()->setValue(0.0, false);
-  highValueSpinBox()->setValue(0.0, false);
+  lowValueSpinBox()->setValue(lowLine_, false);
+  highValueSpinBox()->setValue(highLine_, false);
   setEnabled(false);
 }
 

@@ -41,9 +41,9 @@ public:
   // An empty histogram clears the view and disables the widget; lines, range
   // and fields keep their values.
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
-  // Nothing shown any more (the image is gone): no histogram, the lines,
-  // range and fields at zero, the locks and the fixed range released, the
-  // widget disabled. Emits nothing.
+  // Nothing shown any more (the image is gone): no histogram, the widget
+  // disabled. The locks and the fixed range stay, and so do the locked lines
+  // and the fixed range; the others and their fields go to zero. Emits nothing.
   void clear();
   // Moves the lines and fields without emitting anything.
   void setContrastLines(double low, double high);

@@ -450,6 +450,49 @@ TEST(HistogramWidget, TheMenuFixesTheRangeAndSwitchesToTheCumulatedHistogram) {
   menu->close();
 }
 
+// A set-up invalid for a moment, or a deleted image, clears the widget; the
+// next image is shown with the user's locks and fixed range as they were.
+TEST(HistogramWidget, LocksAndTheFixedRangeOutlastAClear) {
+  struct Case {
+    bool lockMin, lockMax, fixRange;
+  };
+  const Case cases[] = {{true, true, true}, {true, false, false}, {false, true, true}, {false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lock min " << c.lockMin << ", lock max " << c.lockMax << ", fixed "
+                                    << c.fixRange);
+    ShownWidget shown;
+    HistogramWidget& widget = shown.widget;
+    widget.setHistogram(edgesFrom(0, 10));
+    widget.setContrastLines(2, 8);
+    widget.lockMinButton->setChecked(c.lockMin);
+    widget.lockMaxButton->setChecked(c.lockMax);
+    if (c.fixRange) {
+      QMenu* menu = openMenu(widget);
+      ASSERT_NE(menu, nullptr);
+      menu->actions()[0]->trigger();
+      menu->close();
+    }
+
+    widget.clear();
+    EXPECT_FALSE(widget.isEnabled());
+    EXPECT_EQ(widget.view()->outline(), nullptr);
+    EXPECT_EQ(widget.lockMinButton->isChecked(), c.lockMin);
+    EXPECT_EQ(widget.lockMaxButton->isChecked(), c.lockMax);
+    EXPECT_TRUE(showsIcon(widget.lockMinButton->icon(), c.lockMin ? ":/commonDark/lock.svg" : ":/commonDark/unlock.svg"));
+    EXPECT_EQ(widget.isRangeFixed(), c.fixRange);
+    EXPECT_EQ(widget.lowValueSpinBox()->value(), c.lockMin ? 2.0 : 0.0);
+    EXPECT_EQ(widget.highValueSpinBox()->value(), c.lockMax ? 8.0 : 0.0);
+
+    QSignalSpy contrast(&widget, &HistogramWidget::onContrastChanged);
+    widget.setHistogram(edgesFrom(1, 20));
+    ASSERT_EQ(contrast.size(), 1);
+    EXPECT_EQ(contrast[0].at(0).toDouble(), c.lockMin ? 2.0 : 1.0);
+    EXPECT_EQ(contrast[0].at(1).toDouble(), c.lockMax ? 8.0 : 20.0);
+    EXPECT_EQ(widget.histogramRange(), c.fixRange ? std::make_pair(0.0, 10.0) : std::make_pair(1.0, 20.0));
+    EXPECT_EQ(widget.lowValueSpinBox()->value(), c.lockMin ? 2.0 : 1.0);
+  }
+}
+
 TEST(HistogramWidget, LockButtonsSetTheFlagsAndTheirIcons) {
   HistogramWidget widget;
   struct Lock {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <vtkActor2DCollection.h>
+#include <vtkCallbackCommand.h>
 #include <vtkCommand.h>
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
+#include <vtkRenderer.h>
 #include <vtkSphereSource.h>
 #include <vtkWeakPointer.h>
 
@@ -240,6 +242,54 @@ TEST_F(Viewer3DCoarse, ADoubleClickOnTheSimplifiedViewDrawsTheMeshesInFullOnce) 
   programRedraw();
   EXPECT_FALSE(viewer->lastFrameWasFull()) << "once only: a slow frame in full leaves the view simplified";
   EXPECT_TRUE(noteShown());
+}
+
+// Depth peeling multiplies a frame by its layers of translucent faces (up to a
+// hundred over a translucent wireframe): frames of a large mesh, the one in
+// full that a double-click asks for included, are drawn without it; a scene
+// of small meshes keeps it.
+TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
+  // Whether each render of the scene peeled.
+  std::vector<bool> frames;
+  const auto watch = [&] {
+    vtkNew<vtkCallbackCommand> watcher;
+    watcher->SetClientData(&frames);
+    watcher->SetCallback([](vtkObject* caller, unsigned long, void* data, void*) {
+      static_cast<std::vector<bool>*>(data)->push_back(static_cast<vtkRenderer*>(caller)->GetUseDepthPeeling() != 0);
+    });
+    viewer->sceneRenderer()->AddObserver(vtkCommand::StartEvent, watcher);
+  };
+  ObjectSample translucent;
+  translucent.color.a = 0.4f;
+
+  timeFramesAt(1000.0);
+  const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+  viewer->addMesh(dense, glm::mat4(1.0f), 7, translucent, true, 1);
+  ASSERT_TRUE(showViewer(*viewer));
+  ASSERT_TRUE(standInMade());
+  programRedraw();
+  ASSERT_TRUE(viewer->drawsCoarse());
+  watch();
+  viewer->drawFullDetailOnce();
+  ASSERT_TRUE(viewer->lastFrameWasFull());
+  ASSERT_FALSE(frames.empty());
+  for (bool peeling : frames) EXPECT_FALSE(peeling) << "the frame in full of the large mesh";
+  frames.clear();
+  programRedraw();
+  ASSERT_FALSE(frames.empty());
+  for (bool peeling : frames) EXPECT_FALSE(peeling) << "the coarse frame";
+
+  viewer = std::make_unique<Viewer3D_V2>();
+  vtkNew<vtkSphereSource> small;
+  small->SetRadius(0.001);
+  small->Update();
+  viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), 8, translucent, true, 1);
+  ASSERT_TRUE(showViewer(*viewer));
+  frames.clear();
+  watch();
+  viewer->refresh();
+  ASSERT_FALSE(frames.empty());
+  for (bool peeling : frames) EXPECT_TRUE(peeling) << "small meshes keep the exact transparency";
 }
 
 TEST_F(Viewer3DCoarse, AFullFrameFoundSlowMakesTheFollowingRedrawsCoarse) {

@@ -136,10 +136,13 @@ bool Viewer3D_V2::coarseAtRest() const {
 void Viewer3D_V2::chooseDetail() {
   coarse_ = drawsLargeMesh() && wantsCoarse();
   for (const auto& object : objects_) object->showCoarse(coarse_);
-  // Depth peeling costs a dozen passes over the whole window, more than the
-  // stand-ins themselves in software rendering: the simplified display blends
-  // the translucent faces (the field of view) in the order they come.
-  sceneRenderer_->SetUseDepthPeeling(coarse_ ? 0 : 1);
+  // Depth peeling draws the scene once per layer of translucent faces, up to
+  // a hundred times over a translucent wireframe of a large mesh: a frame in
+  // full of it would hold the window for minutes, and its estimate, scaled
+  // from frames without peeling, would not see it coming. A scene with a
+  // large mesh blends its translucent faces in the order they come, in full
+  // detail too; the others keep the exact transparency.
+  sceneRenderer_->SetUseDepthPeeling(drawsLargeMesh() ? 0 : 1);
   const bool note = coarse_ && !interacting_;
   if (note == noteShown_) return;
   noteShown_ = note;

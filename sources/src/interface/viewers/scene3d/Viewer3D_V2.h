@@ -141,6 +141,8 @@ public:
   // after the last interaction the view is drawn in full again if that fits.
   // While stand-ins are drawn at rest, a note in the lower left corner says
   // so; a double-click asks for one frame in full detail (drawFullDetailOnce).
+  // A scene with a large mesh is drawn without depth peeling, in full too:
+  // the passes it takes would multiply the frame's time past any estimate.
   static constexpr int kFineDelayMs = 300;
   static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }

@@ -118,6 +118,8 @@ void Viewer3dSettingsWidget::reject() {
 void Viewer3dSettingsWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui_->retranslateUi(this);
+    // The form's texts include the tool tips the unwired controls replace.
+    showUnwiredControls();
     return;
   }
   QDialog::changeEvent(event);

@@ -308,6 +308,11 @@ TEST_F(SettingsDialog, ALanguageChangeSetsTheFormsTextsAgain) {
   EXPECT_EQ(dialog.findChild<QLabel*>("label_12")->text(), "Max peels:");
   // The colours stay.
   EXPECT_EQ(button("topColorButton")->styleSheet(), "QPushButton{ background-color: rgb(10, 20, 30); }");
+  // The unwired colour buttons keep saying they have no effect, not the background's tool tip.
+  for (const char* name : {"FOVColorButton", "detectorColorButton"}) {
+    EXPECT_EQ(button(name)->toolTip(), "This setting has no effect yet.") << name;
+    EXPECT_FALSE(button(name)->isEnabled()) << name;
+  }
 }
 
 }  // namespace
