@@ -6,6 +6,7 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -25,8 +26,10 @@ EdgeKey edgeKey(const glm::vec4& a, const glm::vec4& b) {
   return {p[0], p[1], p[2], q[0], q[1], q[2]};
 }
 
-struct EdgeKeyHash {
-  std::size_t operator()(const EdgeKey& key) const {
+// Hash of a key of point coordinates (an edge's, a triangle's).
+struct CoordinatesHash {
+  template <std::size_t N>
+  std::size_t operator()(const std::array<float, N>& key) const {
     std::uint64_t seed = 0;
     for (float v : key) {
       std::uint32_t bits;
@@ -37,11 +40,26 @@ struct EdgeKeyHash {
   }
 };
 
+// The coordinates of a triangle's corners, whatever their order; +0.0 for -0.0.
+using TriangleKey = std::array<float, 9>;
+
+TriangleKey triangleKey(const Mesh& mesh, const MeshTriangle& t) {
+  std::array<std::array<float, 3>, 3> corners;
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec4& p = mesh.points[t[k]];
+    corners[k] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+  }
+  std::sort(corners.begin(), corners.end());
+  TriangleKey key;
+  for (int k = 0; k < 9; ++k) key[k] = corners[k / 3][k % 3];
+  return key;
+}
+
 }  // namespace
 
 bool isClosedSurface(const Mesh& mesh) {
   // Each use of an edge toggles it: the edges left over are used an odd number of times.
-  std::unordered_set<EdgeKey, EdgeKeyHash> odd;
+  std::unordered_set<EdgeKey, CoordinatesHash> odd;
   for (const MeshTriangle& t : mesh.triangles) {
     for (int k = 0; k < 3; ++k) {
       const EdgeKey key = edgeKey(mesh.points[t[k]], mesh.points[t[(k + 1) % 3]]);
@@ -49,7 +67,16 @@ bool isClosedSurface(const Mesh& mesh) {
       if (!inserted.second) odd.erase(inserted.first);
     }
   }
-  return odd.empty();
+  return odd.empty() && coincidingFacets(mesh) == 0;
+}
+
+std::size_t coincidingFacets(const Mesh& mesh) {
+  std::unordered_set<TriangleKey, CoordinatesHash> seen;
+  seen.reserve(mesh.triangles.size());
+  std::size_t repeated = 0;
+  for (const MeshTriangle& t : mesh.triangles)
+    if (!seen.insert(triangleKey(mesh, t)).second) ++repeated;
+  return repeated;
 }
 
 void transformTriangle(glm::vec4* trianglePoints, const glm::mat4& m) {
