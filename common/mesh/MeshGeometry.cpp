@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,11 +72,26 @@ bool isClosedSurface(const Mesh& mesh) {
 }
 
 std::size_t coincidingFacets(const Mesh& mesh) {
-  std::unordered_set<TriangleKey, CoordinatesHash> seen;
-  seen.reserve(mesh.triangles.size());
+  // Triangles sorted by the hash of their corners (16 bytes each, where a set
+  // of the corners would hold some 60 for every triangle of a huge mesh); only
+  // triangles of equal hash are compared corner by corner.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(mesh.triangles.size());
+  for (std::size_t t = 0; t < order.size(); ++t)
+    order[t] = {CoordinatesHash()(triangleKey(mesh, mesh.triangles[t])), std::uint32_t(t)};
+  std::sort(order.begin(), order.end());
   std::size_t repeated = 0;
-  for (const MeshTriangle& t : mesh.triangles)
-    if (!seen.insert(triangleKey(mesh, t)).second) ++repeated;
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first + 1;
+    while (last < order.size() && order[last].first == order[first].first) ++last;
+    if (last - first > 1) {
+      std::vector<TriangleKey> keys;
+      keys.reserve(last - first);
+      for (std::size_t k = first; k < last; ++k) keys.push_back(triangleKey(mesh, mesh.triangles[order[k].second]));
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t k = 1; k < keys.size(); ++k) repeated += keys[k] == keys[k - 1];
+    }
+    first = last;
+  }
   return repeated;
 }
 

@@ -388,6 +388,7 @@ TEST_F(Lifecycle, ValuesOfTheWrongTypeAreShownOnceOnOpen) {
   EXPECT_TRUE(text.contains("disableNoise = \"yes\": true or false is expected; read as false.")) << text.toStdString();
 
   window->save();
+  EXPECT_TRUE(world().conversions.empty()) << "the saved file holds the values as read";
   FakeDialogs again;
   answerLoading(again);
   window->openProjectFile(file);

@@ -160,10 +160,13 @@ bool MainWindow::saveProject() {
   saveRecentlyOpened();
   // A write that failed keeps the mark: the autosave goes on and closing still asks.
   const bool written = saveToFile(projectFile.absoluteFilePath());
-  if (written)
+  if (written) {
     document.setModified(false);
-  else
+    // The file now holds the values as read: a refusal no longer quotes the old text.
+    world.conversions.clear();
+  } else {
     updateWindowTitle();
+  }
   return written;
 }
 
