@@ -80,9 +80,14 @@ private:
 };
 
 // True when every edge of the mesh is shared by an even number of its
-// triangles, vertices matched by their coordinates: a closed surface, whose
-// inside is defined. An empty mesh is closed.
+// triangles, vertices matched by their coordinates, and no two triangles
+// coincide: a closed surface, whose inside is defined. An empty mesh is closed.
 bool isClosedSurface(const Mesh& mesh);
+
+// Triangles whose three corners, in any order, are those of an earlier
+// triangle of the mesh. Such copies leave a surface open even where each edge
+// is used an even number of times (one triangle twice).
+std::size_t coincidingFacets(const Mesh& mesh);
 
 // Transforms the three homogeneous points of one triangle (stored one after the
 // other) in place: p <- M * p, then p / p.w.

@@ -6,11 +6,13 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -25,8 +27,10 @@ EdgeKey edgeKey(const glm::vec4& a, const glm::vec4& b) {
   return {p[0], p[1], p[2], q[0], q[1], q[2]};
 }
 
-struct EdgeKeyHash {
-  std::size_t operator()(const EdgeKey& key) const {
+// Hash of a key of point coordinates (an edge's, a triangle's).
+struct CoordinatesHash {
+  template <std::size_t N>
+  std::size_t operator()(const std::array<float, N>& key) const {
     std::uint64_t seed = 0;
     for (float v : key) {
       std::uint32_t bits;
@@ -37,11 +41,26 @@ struct EdgeKeyHash {
   }
 };
 
+// The coordinates of a triangle's corners, whatever their order; +0.0 for -0.0.
+using TriangleKey = std::array<float, 9>;
+
+TriangleKey triangleKey(const Mesh& mesh, const MeshTriangle& t) {
+  std::array<std::array<float, 3>, 3> corners;
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec4& p = mesh.points[t[k]];
+    corners[k] = {p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+  }
+  std::sort(corners.begin(), corners.end());
+  TriangleKey key;
+  for (int k = 0; k < 9; ++k) key[k] = corners[k / 3][k % 3];
+  return key;
+}
+
 }  // namespace
 
 bool isClosedSurface(const Mesh& mesh) {
   // Each use of an edge toggles it: the edges left over are used an odd number of times.
-  std::unordered_set<EdgeKey, EdgeKeyHash> odd;
+  std::unordered_set<EdgeKey, CoordinatesHash> odd;
   for (const MeshTriangle& t : mesh.triangles) {
     for (int k = 0; k < 3; ++k) {
       const EdgeKey key = edgeKey(mesh.points[t[k]], mesh.points[t[(k + 1) % 3]]);
@@ -49,7 +68,31 @@ bool isClosedSurface(const Mesh& mesh) {
       if (!inserted.second) odd.erase(inserted.first);
     }
   }
-  return odd.empty();
+  return odd.empty() && coincidingFacets(mesh) == 0;
+}
+
+std::size_t coincidingFacets(const Mesh& mesh) {
+  // Triangles sorted by the hash of their corners (16 bytes each, where a set
+  // of the corners would hold some 60 for every triangle of a huge mesh); only
+  // triangles of equal hash are compared corner by corner.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order(mesh.triangles.size());
+  for (std::size_t t = 0; t < order.size(); ++t)
+    order[t] = {CoordinatesHash()(triangleKey(mesh, mesh.triangles[t])), std::uint32_t(t)};
+  std::sort(order.begin(), order.end());
+  std::size_t repeated = 0;
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first + 1;
+    while (last < order.size() && order[last].first == order[first].first) ++last;
+    if (last - first > 1) {
+      std::vector<TriangleKey> keys;
+      keys.reserve(last - first);
+      for (std::size_t k = first; k < last; ++k) keys.push_back(triangleKey(mesh, mesh.triangles[order[k].second]));
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t k = 1; k < keys.size(); ++k) repeated += keys[k] == keys[k - 1];
+    }
+    first = last;
+  }
+  return repeated;
 }
 
 void transformTriangle(glm::vec4* trianglePoints, const glm::mat4& m) {

@@ -114,7 +114,7 @@ TEST_F(Subdivision, IndexBeyondTheListsIsRefused) {
   EXPECT_THROW(subdivideTriangle(triangles_[0], triangles_, points_, vectors_, 0, 1), std::invalid_argument);
 }
 
-// ---- Closed surfaces: every edge shared by an even number of triangles.
+// ---- Closed surfaces: every edge shared by an even number of triangles, no two alike.
 
 // Triangles given by corner coordinates, each owning its three points as a
 // read mesh does.
@@ -152,8 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ClosedCase{"SignedZeros",
                                  {{kA, kC, kB}, {kA, kB, kD}, {kB, kC, kD}, {glm::vec3(-0.0f, 0, 0), kD, kC}},
                                  true},
-                      // Two faces on the same triangle close it, whatever their winding.
-                      ClosedCase{"DoubleSidedTriangle", {{kA, kB, kC}, {kA, kC, kB}}, true}),
+                      // Faces that coincide enclose nothing, whatever their winding, though
+                      // each of their edges is used an even number of times.
+                      ClosedCase{"DoubleSidedTriangle", {{kA, kB, kC}, {kA, kC, kB}}, false},
+                      ClosedCase{"OneTriangleFourTimes", {{kA, kB, kC}, {kB, kC, kA}, {kA, kB, kC}, {kC, kB, kA}}, false},
+                      ClosedCase{"TetrahedronWithAFaceTwiceMore",
+                                 {{kA, kC, kB}, {kA, kB, kD}, {kB, kC, kD}, {kA, kD, kC}, {kA, kB, kD}, {kD, kB, kA}},
+                                 false}),
     [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+
+TEST(CoincidingFacets, CountsEveryCopyAfterTheFirstInAnyCornerOrder) {
+  EXPECT_EQ(coincidingFacets(*meshOf({})), 0u);
+  EXPECT_EQ(coincidingFacets(*meshOf({{kA, kC, kB}, {kA, kB, kD}, {kB, kC, kD}, {kA, kD, kC}})), 0u);
+  EXPECT_EQ(coincidingFacets(*meshOf({{kA, kB, kC}, {kC, kA, kB}, {kB, kA, kC}, {kA, kB, kD}})), 2u);
+  // One corner a hair away is another triangle; -0 and +0 are one point.
+  EXPECT_EQ(coincidingFacets(*meshOf({{kA, kB, kC}, {glm::vec3(1e-7f, 0, 0), kB, kC}})), 0u);
+  EXPECT_EQ(coincidingFacets(*meshOf({{kA, kB, kC}, {glm::vec3(-0.0f, 0, 0), kB, kC}})), 1u);
+}
 
 }  // namespace

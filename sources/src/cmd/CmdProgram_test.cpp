@@ -11,6 +11,8 @@
 #include "common/image/AtomicFile.h"
 #include "common/testsupport/FileSizeLimit.h"
 #include "cmd/CmdTestSupport_test.h"
+#include "world/ProjectJsonEdits_test.h"
+#include "common/mesh/StlTestFiles_test.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +24,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -262,7 +265,20 @@ struct HostileCase {
   std::function<void(QJsonObject&)> stored = nullptr;
   // A fault only a run meets (the room on the disk): --info reports the set-up.
   bool runOnly = false;
+  // Files put into the project folder.
+  std::function<void(const fs::path&)> plant = nullptr;
 };
+
+// A 4 x 4 beam map of ones but for one pixel.
+std::function<void(const fs::path&)> beamMapWith(float value) {
+  return [value](const fs::path& folder) {
+    const MemoryImagePtr map = allocateMemoryImage(ImageDataType::Float32, 4, 4, 1);
+    float* values = map->rowPtr<float>(0);
+    std::fill(values, values + 16, 1.0f);
+    values[1] = value;
+    writeToTiffFile(folder / "beamIntensityModulation.tif", *map);
+  };
+}
 
 // Rewrites the saved project file through `edit`.
 void editStored(const std::string& project, const std::function<void(QJsonObject&)>& edit) {
@@ -274,17 +290,10 @@ void editStored(const std::string& project, const std::function<void(QJsonObject
 
 // The first sub-component's body of the first component, edited in place.
 void editSubComponentBody(QJsonObject& o, const std::function<void(QJsonObject&)>& edit) {
-  QJsonArray components = o["sampleComponents"].toArray();
-  QJsonObject component = components[0].toObject();
-  QJsonArray subs = component["sampleSubComponents"].toArray();
-  QJsonObject sub = subs[0].toObject();
-  QJsonObject body = sub["objectSample"].toObject();
-  edit(body);
-  sub["objectSample"] = body;
-  subs[0] = sub;
-  component["sampleSubComponents"] = subs;
-  components[0] = component;
-  o["sampleComponents"] = components;
+  editElement(o, "sampleComponents", 0, [&edit](QJsonObject& component) {
+    editElement(component, "sampleSubComponents", 0,
+                [&edit](QJsonObject& sub) { editMember(sub, "objectSample", edit); });
+  });
 }
 
 const HostileCase kHostile[] = {
@@ -343,6 +352,29 @@ const HostileCase kHostile[] = {
      [](QJsonObject& o) { o["width"] = 1e20; }},
     {"textHeight", nullptr, "height = \"abc\": a detector side must be a whole number of pixels from 1 to ",
      [](QJsonObject& o) { o["height"] = "abc"; }},
+    {"negativeQuantumEfficiency", [](World& w) { w.detector.screen.quantumEfficiency = -0.5; },
+     "screen.quantumEfficiency = -0.5: a fraction must be a number from 0 to 1."},
+    {"negativeLensTransmission", [](World& w) { w.detector.lens.transmission = -0.4; }, "lens.transmission = -0.4: "},
+    {"negativeScintillatorGain", [](World& w) { w.detector.scintillator.gain = -54; },
+     "scintillator.gain = -54: it must be a finite number, 0 or more."},
+    {"negativeDarkOffset", [](World& w) { w.detector.screen.darkCountOffset = -100; },
+     "screen.darkCountOffset = -100: "},
+    {"noScintillator", [](World& w) { w.detector.thickness = 0; },
+     "thickness = 0 m: a scintillator without thickness absorbs no photon"},
+    {"negativeSaturation", [](World& w) { w.detector.screen.maxCount = -5; },
+     "screen.maxCount = -5: a saturation level must be greater than 0."},
+    {"sampleBeyondSinglePrecision", [](World& w) { w.sampleComponents[0].objectSample.scale = glm::dvec3(1e30); },
+     "scale = [1e+30, 1e+30, 1e+30]: the body reaches "},
+    {"textDistance", nullptr, "d0 = \"1\" (read as 0 m): it must be greater than 0.",
+     [](QJsonObject& o) { o["d0"] = "1"; }},
+    {"listDistance", nullptr, "d0 = [] (read as 0 m): it must be greater than 0.",
+     [](QJsonObject& o) { o["d0"] = QJsonArray(); }},
+    {"nanInTheBeamMap", nullptr, "beamIntensityModulation.tif: the value at pixel (1, 0) is nan; a beam map must "
+     "hold finite numbers, 0 or more.", nullptr, false, beamMapWith(std::nanf(""))},
+    {"infinityInTheBeamMap", nullptr, "beamIntensityModulation.tif: the value at pixel (1, 0) is inf;", nullptr,
+     false, beamMapWith(INFINITY)},
+    {"negativeBeamMap", nullptr, "beamIntensityModulation.tif: the value at pixel (1, 0) is -1;", nullptr, false,
+     beamMapWith(-1.0f)},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -354,6 +386,7 @@ TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 3, 1, GetParam().edit);
   if (GetParam().stored) editStored(project, GetParam().stored);
+  if (GetParam().plant) GetParam().plant(dir.path());
   const CmdResult r = runCmd({QString::fromStdString(project)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
   EXPECT_NE(r.output.find("The set-up cannot be computed (1 error(s)):"), std::string::npos) << r.output;
@@ -426,29 +459,79 @@ INSTANTIATE_TEST_SUITE_P(
                      o.remove("screenName");
                    },
                    "World.read: neither \"screen\" nor \"screenName\" gives a record; the default screen record is "
-                   "used"}),
+                   "used"},
+        WarnedCase{"unknownRenderAlgorithm", [](QJsonObject& o) { o["renderAlgorithm"] = 99; },
+                   "renderAlgorithm = 99: only 0 is known; no computation uses the value."},
+        WarnedCase{"yearsOfFrames", [](QJsonObject& o) { o["accumulation"] = 2147483647; },
+                   "accumulation = 2147483647: each image sums 2147483647 frames of 0.03 s, "},
+        // Values of the wrong JSON type, read as before and named.
+        WarnedCase{"textForABool", [](QJsonObject& o) { o["disableNoise"] = "yes"; },
+                   "World.read: disableNoise = \"yes\": true or false is expected; read as false."},
+        WarnedCase{"numberForTheCamera", [](QJsonObject& o) { o["screen"] = 5; },
+                   "World.read: screen = 5: an object in braces is expected; read as {}."},
+        WarnedCase{"listForADistance", [](QJsonObject& o) { o["d1"] = QJsonArray(); },
+                   "World.read: d1 = []: a number is expected; read as 0."},
+        WarnedCase{"textInAFilter",
+                   [](QJsonObject& o) { o["filters"] = QJsonArray{QJsonObject{{"name", "Al"}, {"length", "x"},
+                                                                              {"density", 2700}}}; },
+                   "World.read: filters[0].length = \"x\": a number is expected; read as 0."},
+        WarnedCase{"numberForTheScaleOfABody",
+                   [](QJsonObject& o) { editFirstBody(o, [](QJsonObject& body) { body["scale"] = 0.01; }); },
+                   "World.read: sampleComponents[0].objectSample.scale = 0.01: a list of three numbers is expected; "
+                   "read as the value it had."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CmdProgram, AnOpenMeshRendersWithAWarningNamingItsFile) {
+// Meshes whose surface the run cannot trust, in the first component's place:
+// warned about or refused, naming the file.
+struct MeshFaultCase {
+  const char* name;
+  std::function<std::string(const fs::path& data)> write;  // the file name
+  int exitCode;
+  const char* says;  // follows the mesh file's path
+};
+
+void PrintTo(const MeshFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshFaults : public ::testing::TestWithParam<MeshFaultCase> {};
+
+TEST_P(MeshFaults, AreNamedWithTheirFile) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 1);
-  openTheSphere(dir.path() / "data");
-  editStored(project, [](QJsonObject& o) {
-    QJsonArray components = o["sampleComponents"].toArray();
-    QJsonObject component = components[0].toObject();
-    QJsonObject body = component["objectSample"].toObject();
-    body["filenames"] = QJsonArray{"open.stl"};
-    component["objectSample"] = body;
-    components[0] = component;
-    o["sampleComponents"] = components;
+  const std::string name = GetParam().write(dir.path() / "data");
+  editStored(project, [&name](QJsonObject& o) {
+    editFirstBody(o, [&name](QJsonObject& body) { body["filenames"] = QJsonArray{QString::fromStdString(name)}; });
   });
   const CmdResult r = runCmd({QString::fromStdString(project)});
-  EXPECT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("[warning] Mesh " + (dir.path() / "data" / "open.stl").string() + " is not a closed surface"),
-            std::string::npos)
-      << r.output;
-  EXPECT_TRUE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+  EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.output;
+  EXPECT_NE(r.output.find((dir.path() / "data" / name).string() + GetParam().says), std::string::npos) << r.output;
+  EXPECT_EQ(fs::exists(dir.path() / "projections" / "proj_0000.tif"), GetParam().exitCode == 0);
 }
+
+// One facet over and over: every edge is used an even number of times.
+std::string repeatedFacet(const fs::path& data) {
+  const kvr::test::Facet facet{glm::vec3(0, 0, 0), glm::vec3(0.4f, 0, 0), glm::vec3(0, 0.4f, 0)};
+  kvr::test::writeFile((data / "repeated.stl").string(), kvr::test::binaryStl(std::vector<kvr::test::Facet>(20, facet)));
+  return "repeated.stl";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MeshFaults,
+    ::testing::Values(
+        MeshFaultCase{"openSurface",
+                      [](const fs::path& data) {
+                        openTheSphere(data);
+                        return std::string("open.stl");
+                      },
+                      0, " is not a closed surface: its inside is undefined"},
+        MeshFaultCase{"repeatedFacet", repeatedFacet, 0,
+                      " is not a closed surface: 19 of its 20 triangles coincide with another one;"},
+        MeshFaultCase{"noFacet",
+                      [](const fs::path& data) {
+                        kvr::test::writeFile((data / "empty.stl").string(), kvr::test::binaryStl({}));
+                        return std::string("empty.stl");
+                      },
+                      2, " holds no triangle."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Meshes whose facets the run cannot trust: refused naming the file.
 TEST(CmdProgram, MeshesWithALyingCountOrANanVertexAreRefused) {

@@ -7,6 +7,8 @@
 #include "renderer/wave/FresnelGeometry.h"
 #include "world/World.h"
 
+#include <QString>
+
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
@@ -22,6 +24,19 @@ struct Tap {
   float fraction;
 };
 
+boost::filesystem::path beamModulationPath(const World& world) {
+  return world.projectDirectory + "/beamIntensityModulation.tif";
+}
+
+void requireInterpolable(const MemoryImage& image) {
+  if (image.type != ImageDataType::Float32)
+    KVR_THROW(std::runtime_error, "Unsupported data type for beamIntensityModulation. It should be float32.");
+  if (image.sizeX < 2 || image.sizeY < 2 || image.sizeZ < 1)
+    KVR_THROW(std::invalid_argument, "Renderer.render: beamIntensityModulation.tif must be at least 2 x 2 pixels "
+                                     "to be interpolated, it is " +
+                                         std::to_string(image.sizeX) + " x " + std::to_string(image.sizeY));
+}
+
 Tap tapAt(int outputIndex, float scale, std::uint64_t inputSize) {
   float pos = (static_cast<float>(outputIndex) + 0.5f) * scale;
   int index = static_cast<int>(std::floor(pos));
@@ -35,12 +50,7 @@ Tap tapAt(int outputIndex, float scale, std::uint64_t inputSize) {
 }  // namespace
 
 std::vector<float> resampleBeamModulation(const MemoryImage& image, int width, int height) {
-  if (image.type != ImageDataType::Float32)
-    KVR_THROW(std::runtime_error, "Unsupported data type for beamIntensityModulation. It should be float32.");
-  if (image.sizeX < 2 || image.sizeY < 2 || image.sizeZ < 1)
-    KVR_THROW(std::invalid_argument, "Renderer.render: beamIntensityModulation.tif must be at least 2 x 2 pixels "
-                                     "to be interpolated, it is " +
-                                         std::to_string(image.sizeX) + " x " + std::to_string(image.sizeY));
+  requireInterpolable(image);
   const float* in = image.rowPtr<float>(0, 0);
   const std::uint64_t nx = image.sizeX;
   const float sx = static_cast<float>(static_cast<double>(image.sizeX) / width);
@@ -85,9 +95,25 @@ void weightByDistance(std::vector<float>& map, const World& world) {
   });
 }
 
+std::string beamModulationFault(const World& world) {
+  const boost::filesystem::path path = beamModulationPath(world);
+  if (!boost::filesystem::exists(path)) return "";
+  const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
+  requireInterpolable(*image);
+  for (std::uint64_t y = 0; y < image->sizeY; ++y) {
+    const float* row = image->rowPtr<float>(0, y);
+    for (std::uint64_t x = 0; x < image->sizeX; ++x)
+      if (!(std::isfinite(row[x]) && row[x] >= 0))
+        return path.string() + ": the value at pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+               QString::number(double(row[x])).toStdString() +
+               "; a beam map must hold finite numbers, 0 or more.";
+  }
+  return "";
+}
+
 std::vector<float> buildBeamMap(const World& world) {
   std::vector<float> map(static_cast<size_t>(world.width) * world.height, 1.0f);
-  const boost::filesystem::path path = world.projectDirectory + "/beamIntensityModulation.tif";
+  const boost::filesystem::path path = beamModulationPath(world);
   if (boost::filesystem::exists(path)) {
     const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
     map = resampleBeamModulation(*image, world.width, world.height);

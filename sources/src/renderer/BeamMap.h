@@ -4,6 +4,7 @@
 // the distance and obliquity fall-off of a point source) and the two Fourier
 // filters, the detector PSF and the source-spot blur.
 
+#include <string>
 #include <vector>
 
 class World;
@@ -23,6 +24,13 @@ void weightByDistance(std::vector<float>& map, const World& world);
 // The map of a World: "beamIntensityModulation.tif" of the project folder when
 // present (else 1), then weighted by distance.
 std::vector<float> buildBeamMap(const World& world);
+
+// The first value of the map file of a World (its first slice, row by row)
+// that is not a finite number 0 or more, as a message naming the file, the
+// pixel and the value; "" when there is no map file or every value is one.
+// Such a value turns the images it multiplies into NaN or negative counts.
+// Throws as resampleBeamModulation for a map that cannot be used at all.
+std::string beamModulationFault(const World& world);
 
 // Detector PSF in detector pixel units, FFT order; empty when the MTF has no curve.
 std::vector<float> buildPsfFilter(const World& world);

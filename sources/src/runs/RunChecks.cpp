@@ -1,6 +1,7 @@
 #include "runs/RunChecks.h"
 
 #include "common/core/NumericUtils.h"
+#include "renderer/BeamMap.h"
 #include "renderer/RenderNames.h"
 #include "runs/SetupFigures.h"
 #include "world/ResultFiles.h"
@@ -51,6 +52,15 @@ void checkCounts(const World& world, std::map<std::string, std::string>& errors)
                              .toStdString();
   } catch (const std::exception& e) {
     errors["spectrum"] = kvr::messageForUser(e.what());
+  }
+}
+
+void checkBeamMap(const World& world, std::map<std::string, std::string>& errors) {
+  try {
+    const std::string fault = beamModulationFault(world);
+    if (!fault.empty()) errors["beamIntensityModulation"] = fault;
+  } catch (const std::exception& e) {
+    errors["beamIntensityModulation"] = kvr::messageForUser(e.what());
   }
 }
 
@@ -177,6 +187,7 @@ std::map<std::string, std::string> setupErrors(const World& world) {
   // the stored value, the detector's size would only repeat the 0.
   if (world.readFaults.count("width") || world.readFaults.count("height")) errors.erase("detector.size");
   for (const auto& [key, message] : world.readFaults) errors[key] = message;
+  checkBeamMap(world, errors);
   if (errors.empty()) checkCounts(world, errors);
   return errors;
 }
@@ -190,6 +201,7 @@ std::map<std::string, std::string> acquisitionErrors(const World& world, const s
 
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes) {
   std::map<std::string, std::string> errors;
+  checkBeamMap(world, errors);
   checkCounts(world, errors);
   addRoomError(world, folder, freeBytes, errors);
   return errors;

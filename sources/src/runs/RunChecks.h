@@ -17,7 +17,8 @@ namespace runs {
 double acquisitionBytes(const World& world);
 
 // What only a run can tell of a set-up that World::getErrors passes, key ->
-// message: camera counts of the spectrum that are not finite numbers, and
+// message: a beam map file holding values that are not finite numbers 0 or
+// more, camera counts of the spectrum that are not finite numbers, and
 // images that do not fit the space left on the disk of `folder` (or of its
 // nearest existing parent). `freeBytes` replaces the disk's free space when
 // not negative.
@@ -25,8 +26,8 @@ std::map<std::string, std::string> renderErrors(const World& world, const std::s
 
 // Faults that leave a set-up read from a project file without meaning, so
 // that not even its figures can be reported: those of World::getErrors and
-// World::readFaults, then, when there are none, camera counts of the spectrum
-// that are not finite numbers.
+// World::readFaults and of the beam map file, then, when there are none,
+// camera counts of the spectrum that are not finite numbers.
 std::map<std::string, std::string> setupErrors(const World& world);
 
 // Faults that refuse a full acquisition from a project file into `folder`:

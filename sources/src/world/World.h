@@ -7,6 +7,7 @@
 
 #include "world/records/Detector.h"
 #include "world/records/Filter.h"
+#include "world/records/JsonConversions.h"
 #include "world/sample/SampleComponent.h"
 #include "world/records/Source.h"
 
@@ -111,6 +112,10 @@ public:
   // stand and were replaced (key -> message naming the key and the stored
   // value). Not saved; a run from the file refuses them.
   std::map<std::string, std::string> readFaults;
+  // Values of the last project read that were not of their key's JSON type
+  // and were converted (key path -> the value as written and as read). Not
+  // saved; a refusal of a value still as read shows it as written.
+  recordjson::Conversions conversions;
 
   // Defaults; reads "Ncpu" and "GPUids" from the user settings.
   World();

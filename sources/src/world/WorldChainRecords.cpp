@@ -67,12 +67,14 @@ struct ChainKeys {
 template <class T>
 void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const ChainKeys& keys, T& record) {
   bool found = false;
-  if (!o.value(keys.object).isUndefined() && record.read(o.value(keys.object).toObject())) {
+  const auto read = [&record](const QJsonObject& stored) { return record.read(stored); };
+  if (!o.value(keys.object).isUndefined() && recordjson::readNested(o.value(keys.object), keys.object, read)) {
     KVR_LOG(info) << keys.label << " found in world";
     found = true;
   }
   if (!found && !o.value(keys.name).isUndefined()) {
-    const std::string name = o.value(keys.name).toString().toStdString();
+    const std::string name = recordjson::readText(o.value(keys.name), keys.name);
+    const recordjson::KeyPath path(keys.object);
     // Only a plain file name may be looked for in the data folder.
     if (catalogue::isSafeFileName(name) && loadObjectFromJsonFile(dataFolder / (name + ".json"), record)) {
       KVR_LOG(info) << keys.label << " found in the project directory";

@@ -11,9 +11,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -24,6 +26,36 @@ using ErrorMap = std::map<std::string, std::string>;
 std::string text(const QString& s) { return s.toStdString(); }
 
 QString number(double value) { return QString::number(value); }
+
+// "<field> = <value><unit>: ". While the field holds what a value of the
+// wrong JSON type was read as, the value is shown as the file holds it: "d0 =
+// \"1\" (read as 0 m)", never a bare 0 the user never wrote.
+QString stated(const World& w, const QString& field, double value, const QString& unit = QString()) {
+  const auto c = w.conversions.find(field.toStdString());
+  const bool asRead = c != w.conversions.end() &&
+                      (c->second.number == value || (std::isnan(c->second.number) && std::isnan(value)));
+  if (asRead) return field + " = " + c->second.written + QObject::tr(" (read as %1)").arg(number(value) + unit) + ": ";
+  return field + " = " + number(value) + unit + ": ";
+}
+
+// The renderer intersects rays with the surfaces in single precision, where
+// squares of lengths beyond sqrt(FLT_MAX) (1.8e19 m) overflow: a body reaching
+// that far, or scaled by no finite number, makes every projection NaN.
+void checkReach(const ObjectSample& object, const std::string& prefix, const std::string& name, ErrorMap& errors) {
+  const double limit = std::sqrt(double(FLT_MAX));
+  double reach = 0;
+  for (double bound : object.getBoundingBox())
+    if (bound != std::numeric_limits<double>::max() && bound != -std::numeric_limits<double>::max())
+      reach = std::isnan(bound) ? bound : std::max(reach, std::fabs(bound));
+  const glm::dvec3& scale = object.scale;
+  const bool finiteScale = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
+  if (finiteScale && reach <= limit) return;
+  const QString scaleText = number(scale.x) + ", " + number(scale.y) + ", " + number(scale.z);
+  errors["objectSample.scale" + name] =
+      prefix + text(QObject::tr("scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single "
+                                "precision, which holds bodies within %3 m of it.")
+                        .arg(scaleText, number(reach), number(limit)));
+}
 
 void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
   const std::string prefix = text(QObject::tr("Object ")) + name + ": ";
@@ -39,14 +71,22 @@ void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& 
   if (object.getDensity() < 0 || !std::isfinite(object.getDensity()))
     errors["objectSample.density" + name] = prefix + text(QObject::tr(" invalid density."));
   if (object.meshes.empty()) errors["objectSample.meshList" + name] = prefix + text(QObject::tr(" has no mesh."));
+  // A mesh file without a triangle (an empty binary STL) leaves the body out of every image.
+  for (const auto& [key, mesh] : object.meshes)
+    if (mesh && mesh->loaded && mesh->triangles.empty())
+      errors["objectSample.meshList" + name] =
+          prefix + text(QObject::tr("mesh %1 holds no triangle.")
+                            .arg(QString::fromStdString(MeshManager::getInstance().resolveMeshPath(key).string())));
+  checkReach(object, prefix, name, errors);
 }
 
 // ---- Values no run can compute with. Each message names the field. ----
 
 // The renderer projects and casts in single precision: a length it cannot
 // hold there (1e308 m, a pixel of 1e-300 m) turns every image into zeros.
-void checkLength(ErrorMap& errors, const std::string& key, const QString& field, double metres, bool zeroAllowed) {
-  const QString value = field + " = " + number(metres) + " m: ";
+void checkLength(const World& w, ErrorMap& errors, const std::string& key, const QString& field, double metres,
+                 bool zeroAllowed) {
+  const QString value = stated(w, field, metres, " m");
   if (!std::isfinite(metres) || metres < 0)
     errors[key] = text(value + QObject::tr("a length must be a finite number, 0 or more."));
   else if (metres == 0 && !zeroAllowed)
@@ -56,10 +96,9 @@ void checkLength(ErrorMap& errors, const std::string& key, const QString& field,
                        number(FLT_MIN) + QObject::tr(" to ") + number(FLT_MAX) + " m.");
 }
 
-void checkDensity(ErrorMap& errors, const std::string& key, const QString& field, double density) {
+void checkDensity(const World& w, ErrorMap& errors, const std::string& key, const QString& field, double density) {
   if (std::isfinite(density) && density >= 0) return;
-  errors[key] = text(field + " = " + number(density) + " kg/m3: " +
-                     QObject::tr("a density must be a finite number, 0 or more."));
+  errors[key] = text(stated(w, field, density, " kg/m3") + QObject::tr("a density must be a finite number, 0 or more."));
 }
 
 std::uint64_t physicalMemory() {
@@ -113,105 +152,151 @@ constexpr int kMaxEnergyBands = 100;
 // Images of each series: a scan needs a projection; references and darks may be left out.
 void checkCounts(const World& w, ErrorMap& errors) {
   if (w.n < 1)
-    errors["n"] = text("n = " + QString::number(w.n) + ": " + QObject::tr("at least one projection is needed."));
+    errors["n"] = text(stated(w, "n", w.n) + QObject::tr("at least one projection is needed."));
   const std::pair<const char*, std::int32_t> optional[] = {{"Nrefs", w.Nrefs}, {"Ndarks", w.Ndarks}};
   for (const auto& [key, count] : optional)
     if (count < 0)
-      errors[key] = text(QString(key) + " = " + QString::number(count) + ": " +
-                         QObject::tr("a number of images must be 0 or more."));
+      errors[key] = text(stated(w, key, count) + QObject::tr("a number of images must be 0 or more."));
 }
 
 // Energies outside the element tables have no attenuation: the images would
 // hold clamped or extrapolated values, or nothing at all.
-void checkSourceEnergy(const Source& source, ErrorMap& errors) {
+void checkSourceEnergy(const World& w, ErrorMap& errors) {
+  const Source& source = w.source;
   const auto [low, high] = PeriodicTable::getInstance(true).energyRange();
   const QString range = QObject::tr("the element tables hold photon energies from ") + number(low) +
                         QObject::tr(" to ") + number(high) + " eV.";
   if (source.type == 4) {
     if (!(source.energy >= low && source.energy <= high))
-      errors["source.energy"] = text("source.energy = " + number(source.energy) + " eV: " + range);
+      errors["source.energy"] = text(stated(w, "source.energy", source.energy, " eV") + range);
     const double top = source.energy + Source::lineSampledDeviations * source.sigmaEnergy;
     if (!std::isfinite(source.sigmaEnergy) || source.sigmaEnergy < 0)
-      errors["source.sigmaEnergy"] = text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
+      errors["source.sigmaEnergy"] = text(stated(w, "source.sigmaEnergy", source.sigmaEnergy, " eV") +
                                           QObject::tr("an energy spread must be a finite number, 0 or more."));
     else if (source.energy >= low && source.energy <= high && !(top <= high))
       // The line is sampled up to its top: photons beyond the tables would
       // be counted without being attenuated or detected as they should.
-      errors["source.sigmaEnergy"] = text("source.sigmaEnergy = " + number(source.sigmaEnergy) + " eV: " +
+      errors["source.sigmaEnergy"] = text(stated(w, "source.sigmaEnergy", source.sigmaEnergy, " eV") +
                                           QObject::tr("the line is sampled up to energy + %1 x sigmaEnergy = ")
                                               .arg(number(Source::lineSampledDeviations)) +
                                           number(top) + " eV; " + range);
   } else if (source.type >= 1 && source.type <= 3) {
     // A tube's photons reach the energy of its voltage.
     if (!(source.voltage > 0 && source.voltage <= high))
-      errors["source.voltage"] = text("source.voltage = " + number(source.voltage) + " V: " + range);
+      errors["source.voltage"] = text(stated(w, "source.voltage", source.voltage, " V") + range);
   }
   // A negative current or flux gives negative photon numbers, and no photon
   // at all makes every image the dark one.
   if (!(std::isfinite(source.multiplier) && source.multiplier > 0))
-    errors["source.multiplier"] = text("source.multiplier = " + number(source.multiplier) + ": " +
+    errors["source.multiplier"] = text(stated(w, "source.multiplier", source.multiplier) +
                                        QObject::tr("the source's current or flux must be a finite number greater "
                                                    "than 0."));
 }
 
 // The camera turns electrons into counts; a gain of 0 or less gives images
 // without signal or with negative counts.
-void checkCamera(const Screen& screen, ErrorMap& errors) {
+void checkCamera(const World& w, ErrorMap& errors) {
+  const Screen& screen = w.detector.screen;
   if (!(std::isfinite(screen.countsPerElectron) && screen.countsPerElectron > 0))
     errors["screen.countsPerElectron"] =
-        text("screen.countsPerElectron = " + number(screen.countsPerElectron) + ": " +
+        text(stated(w, "screen.countsPerElectron", screen.countsPerElectron) +
              QObject::tr("the camera's counts per electron must be a finite number greater than 0."));
+}
+
+// The detector chain from absorbed X-rays to counts. A negative factor or
+// offset gives negative images and a fraction above 1 light from nowhere; a
+// factor of 0 lets no light through, so that every image is the dark one.
+struct ChainFactor {
+  const char* key;
+  double value;
+  bool fraction;  // else any finite number
+  bool signal;    // on the light's path: 0 is refused too
+};
+
+void checkChainFactors(const World& w, ErrorMap& errors) {
+  const Detector& d = w.detector;
+  const ChainFactor factors[] = {
+      {"scintillator.gain", d.scintillator.gain, false, true},
+      {"lens.transmission", d.lens.transmission, true, true},
+      {"screen.quantumEfficiency", d.screen.quantumEfficiency, true, true},
+      {"screen.effectivePixelSurface", d.screen.effectivePixelSurface, true, true},
+      {"screen.darkCountOffset", d.screen.darkCountOffset, false, false},
+      {"screen.darkElectronPerSeconds", d.screen.darkElectronPerSeconds, false, false},
+      {"screen.readoutDeviation", d.screen.readoutDeviation, false, false},
+  };
+  const QString dark = QObject::tr("no light would reach the camera and every image would be at the dark level.");
+  for (const ChainFactor& f : factors) {
+    if (f.fraction && !(f.value >= 0 && f.value <= 1))
+      errors[f.key] = text(stated(w, f.key, f.value) + QObject::tr("a fraction must be a number from 0 to 1."));
+    else if (!(std::isfinite(f.value) && f.value >= 0))
+      errors[f.key] = text(stated(w, f.key, f.value) + QObject::tr("it must be a finite number, 0 or more."));
+    else if (f.signal && f.value == 0)
+      errors[f.key] = text(stated(w, f.key, f.value) + dark);
+  }
+  if (d.thickness == 0)
+    errors["detector.thickness"] =
+        text(stated(w, "thickness", d.thickness, " m") + QObject::tr("a scintillator without thickness absorbs no "
+                                                                      "photon: ") + dark);
+  // Every pixel value is clipped to the saturation level.
+  if (!(d.screen.maxCount > 0))
+    errors["screen.maxCount"] = text(stated(w, "screen.maxCount", d.screen.maxCount) +
+                                     QObject::tr("a saturation level must be greater than 0."));
 }
 
 void checkImpossibleValues(const World& w, ErrorMap& errors) {
   // The source cannot sit on the rotation axis: the magnification divides by d0.
-  checkLength(errors, "d0", "d0", w.d0, false);
-  checkLength(errors, "d1", "d1", w.d1, true);
-  checkLength(errors, "source.dim_x", "source.dim_x", w.source.dim_x, true);
-  checkLength(errors, "source.dim_y", "source.dim_y", w.source.dim_y, true);
+  checkLength(w, errors, "d0", "d0", w.d0, false);
+  checkLength(w, errors, "d1", "d1", w.d1, true);
+  checkLength(w, errors, "source.dim_x", "source.dim_x", w.source.dim_x, true);
+  checkLength(w, errors, "source.dim_y", "source.dim_y", w.source.dim_y, true);
   for (size_t i = 0; i < w.filters.size(); ++i) {
     const QString filter = "filters[" + QString::number(i) + "].";
-    checkLength(errors, "filter.length" + std::to_string(i), filter + "length", w.filters[i].length, true);
-    checkDensity(errors, "filter.density" + std::to_string(i), filter + "density", w.filters[i].density);
+    checkLength(w, errors, "filter.length" + std::to_string(i), filter + "length", w.filters[i].length, true);
+    checkDensity(w, errors, "filter.density" + std::to_string(i), filter + "density", w.filters[i].density);
   }
-  checkLength(errors, "detector.thickness", "thickness", w.detector.thickness, true);
-  checkDensity(errors, "scintillator.density", "scintillator.density", w.detector.scintillator.density);
-  checkLength(errors, "screen.pixelSize_X", "screen.pixelSize_X", w.detector.screen.pixelSize_X, false);
-  checkLength(errors, "screen.pixelSize_Y", "screen.pixelSize_Y", w.detector.screen.pixelSize_Y, false);
+  checkLength(w, errors, "detector.thickness", "thickness", w.detector.thickness, true);
+  checkDensity(w, errors, "scintillator.density", "scintillator.density", w.detector.scintillator.density);
+  checkLength(w, errors, "screen.pixelSize_X", "screen.pixelSize_X", w.detector.screen.pixelSize_X, false);
+  checkLength(w, errors, "screen.pixelSize_Y", "screen.pixelSize_Y", w.detector.screen.pixelSize_Y, false);
   const double magnification = w.detector.lens.magnification;
+  if (w.accumulation < 1)
+    errors["accumulation"] =
+        text(stated(w, "accumulation", w.accumulation) + QObject::tr("at least one frame is needed per image."));
   if (!w.detector.lens.directCoupling && !(std::isfinite(magnification) && magnification > 0))
-    errors["lens.magnification"] = text("lens.magnification = " + number(magnification) + ": " +
+    errors["lens.magnification"] = text(stated(w, "lens.magnification", magnification) +
                                         QObject::tr("a magnification must be a finite number greater than 0."));
   // No exposure, no photon: every image would be a division by zero.
   const double pixelExposure = w.getPixelSizeX() * w.getPixelSizeY() * w.exposureTime * w.accumulation;
   if (!std::isfinite(w.exposureTime) || w.exposureTime <= 0)
-    errors["exposureTime"] = text("exposureTime = " + number(w.exposureTime) + " s: " +
+    errors["exposureTime"] = text(stated(w, "exposureTime", w.exposureTime, " s") +
                                   QObject::tr("an exposure time must be a finite number greater than 0."));
-  else if (pixelExposure < FLT_MIN && !errors.count("screen.pixelSize_X") && !errors.count("screen.pixelSize_Y"))
+  else if (pixelExposure < FLT_MIN && !errors.count("screen.pixelSize_X") && !errors.count("screen.pixelSize_Y") &&
+           !errors.count("accumulation"))
     // The spectrum counts a pixel's photons from its area times the exposure
     // of all frames in single precision: below the smallest normal float the
     // counts lose their digits and the images turn into NaN.
     errors["exposureTime"] =
-        text("exposureTime = " + number(w.exposureTime) + " s: " +
+        text(stated(w, "exposureTime", w.exposureTime, " s") +
              QObject::tr("a pixel's exposure (pixel area x exposure time x frames = %1 m2 s) is below %2, the "
                          "smallest number the renderer holds in single precision.")
                  .arg(number(pixelExposure), number(FLT_MIN)));
   if (w.components < 1)
-    errors["components"] = text("components = " + QString::number(w.components) + ": " +
+    errors["components"] = text(stated(w, "components", w.components) +
                                 QObject::tr("at least one energy band is needed."));
   else if (w.components > kMaxEnergyBands)
-    errors["components"] = text("components = " + QString::number(w.components) + ": " +
+    errors["components"] = text(stated(w, "components", w.components) +
                                 QObject::tr("at most %1 energy bands can be computed.").arg(kMaxEnergyBands));
   checkCounts(w, errors);
-  checkSourceEnergy(w.source, errors);
-  checkCamera(w.detector.screen, errors);
+  checkSourceEnergy(w, errors);
+  checkCamera(w, errors);
+  checkChainFactors(w, errors);
   const std::int32_t mtfModel = w.detector.mtf.model;
   if (mtfModel < MTF::None || mtfModel > MTF::Curve)
-    errors["mtf.model"] = text("mtf.model = " + QString::number(mtfModel) + ": " +
+    errors["mtf.model"] = text(stated(w, "mtf.model", mtfModel) +
                                QObject::tr("the PSF model must be 0 (none), 1 (Gaussian), 2 (Lorentzian), "
                                            "3 (data file) or 4 (curve)."));
   if (w.scatterSimulationEnabled && w.Nparticles < 1)
-    errors["monteCarlo.Nparticles"] = text("monteCarlo.Nparticles = " + QString::number(w.Nparticles) + ": " +
+    errors["monteCarlo.Nparticles"] = text(stated(w, "monteCarlo.Nparticles", double(w.Nparticles)) +
                                            QObject::tr("a scatter simulation needs at least one photon."));
   checkSizes(w, errors);
 }
@@ -240,6 +325,18 @@ std::map<std::string, std::string> World::getWarnings() const {
     warnings["componentsStrategy"] =
         text("componentsStrategy = \"" + QString::fromStdString(componentsStrategy) + "\": " +
              QObject::tr("not \"Linear\" nor \"Optimized\"; the energy bands are optimised."));
+  if (renderAlgorithm != 0)
+    warnings["renderAlgorithm"] = text("renderAlgorithm = " + QString::number(renderAlgorithm) + ": " +
+                                       QObject::tr("only 0 is known; no computation uses the value."));
+  // Frames of a realistic acquisition: beyond a day of exposure per image the
+  // set-up is more likely a slip of the keyboard than a plan.
+  constexpr double kSecondsPerDay = 86400;
+  const double imageExposure = double(accumulation) * exposureTime;
+  if (accumulation > 1 && imageExposure > kSecondsPerDay)
+    warnings["accumulation"] =
+        text("accumulation = " + QString::number(accumulation) + ": " +
+             QObject::tr("each image sums %1 frames of %2 s, %3 days of exposure.")
+                 .arg(QString::number(accumulation), number(exposureTime), number(imageExposure / kSecondsPerDay)));
   const std::int32_t bits = detector.screen.encodingBits;
   if (bits < 1 || bits > 32)
     warnings["screen.encodingBits"] = text("screen.encodingBits = " + QString::number(bits) + ": " +
@@ -251,11 +348,22 @@ std::map<std::string, std::string> World::getWarnings() const {
                          "camera and PSF are used."));
   const auto checkMeshes = [&warnings](const ObjectSample& object) {
     for (const auto& [key, mesh] : object.meshes) {
-      if (!mesh || !mesh->loaded || isClosedSurface(*mesh)) continue;
+      if (!mesh || !mesh->loaded || mesh->triangles.empty()) continue;
       const std::string file = MeshManager::getInstance().resolveMeshPath(key).string();
-      warnings["mesh." + key.string()] =
-          text(QObject::tr("Mesh ") + QString::fromStdString(file) +
-               QObject::tr(" is not a closed surface: its inside is undefined and the images may be wrong there."));
+      const std::size_t repeated = coincidingFacets(*mesh);
+      if (repeated > 0)
+        // Each ray crosses every copy: the crossings, and the memory they
+        // take, grow with the copies while the inside stays undefined.
+        warnings["mesh." + key.string()] =
+            text(QObject::tr("Mesh ") + QString::fromStdString(file) +
+                 QObject::tr(" is not a closed surface: %1 of its %2 triangles coincide with another one; its inside "
+                             "is undefined and each ray crosses every copy.")
+                     .arg(repeated)
+                     .arg(mesh->triangles.size()));
+      else if (!isClosedSurface(*mesh))
+        warnings["mesh." + key.string()] =
+            text(QObject::tr("Mesh ") + QString::fromStdString(file) +
+                 QObject::tr(" is not a closed surface: its inside is undefined and the images may be wrong there."));
     }
   };
   for (const SampleComponent& c : sampleComponents) {

@@ -190,6 +190,34 @@ const ImpossibleCase kImpossible[] = {
        w.source.multiplier = 0;
      },
      "source.multiplier", "source.multiplier = 0: "},
+    // The detector chain: negative factors give negative images, fractions
+    // above 1 light from nowhere, and no light at all only the dark level.
+    {"negativeQuantumEfficiency", [](World& w) { w.detector.screen.quantumEfficiency = -0.5; },
+     "screen.quantumEfficiency", "screen.quantumEfficiency = -0.5: a fraction must be a number from 0 to 1."},
+    {"quantumEfficiencyAboveOne", [](World& w) { w.detector.screen.quantumEfficiency = 1.5; },
+     "screen.quantumEfficiency", "screen.quantumEfficiency = 1.5: a fraction must be"},
+    {"negativeLensTransmission", [](World& w) { w.detector.lens.transmission = -0.4; }, "lens.transmission",
+     "lens.transmission = -0.4: a fraction must be a number from 0 to 1."},
+    {"nanFillFactor", [](World& w) { w.detector.screen.effectivePixelSurface = std::nan(""); },
+     "screen.effectivePixelSurface", "screen.effectivePixelSurface = nan: a fraction must be"},
+    {"negativeScintillatorGain", [](World& w) { w.detector.scintillator.gain = -54; }, "scintillator.gain",
+     "scintillator.gain = -54: it must be a finite number, 0 or more."},
+    {"noScintillatorGain", [](World& w) { w.detector.scintillator.gain = 0; }, "scintillator.gain",
+     "scintillator.gain = 0: no light would reach the camera and every image would be at the dark level."},
+    {"noLensTransmission", [](World& w) { w.detector.lens.transmission = 0; }, "lens.transmission",
+     "lens.transmission = 0: no light would reach the camera"},
+    {"negativeDarkOffset", [](World& w) { w.detector.screen.darkCountOffset = -100; }, "screen.darkCountOffset",
+     "screen.darkCountOffset = -100: it must be a finite number, 0 or more."},
+    {"negativeDarkCurrent", [](World& w) { w.detector.screen.darkElectronPerSeconds = -1; },
+     "screen.darkElectronPerSeconds", "screen.darkElectronPerSeconds = -1: "},
+    {"negativeReadoutNoise", [](World& w) { w.detector.screen.readoutDeviation = -3; }, "screen.readoutDeviation",
+     "screen.readoutDeviation = -3: "},
+    {"noScintillator", [](World& w) { w.detector.thickness = 0; }, "detector.thickness",
+     "thickness = 0 m: a scintillator without thickness absorbs no photon: no light would reach the camera"},
+    {"negativeSaturation", [](World& w) { w.detector.screen.maxCount = -5; }, "screen.maxCount",
+     "screen.maxCount = -5: a saturation level must be greater than 0."},
+    {"noFrame", [](World& w) { w.accumulation = 0; }, "accumulation",
+     "accumulation = 0: at least one frame is needed per image."},
 };
 
 class ImpossibleValues : public SetUpErrors, public ::testing::WithParamInterface<ImpossibleCase> {};
@@ -231,7 +259,8 @@ TEST_F(SetUpErrors, ASideTheFileHeldAsNoNumberIsNamedWithTheStoredValue) {
 TEST_F(SetUpErrors, ZeroLengthsDensitiesAndSeriesArePossible) {
   World w = loaded();
   w.d1 = 0;
-  w.detector.thickness = 0;
+  w.detector.screen.darkCountOffset = w.detector.screen.readoutDeviation = 0;
+  w.detector.lens.transmission = w.detector.screen.quantumEfficiency = 1;
   w.filters.push_back(Filter{"Al", 0, 0});
   w.source.dim_x = w.source.dim_y = 0;
   w.Nrefs = w.Ndarks = 0;
@@ -285,6 +314,59 @@ TEST_F(SetUpErrors, ADetectorBeyondTheMachinesMemory) {
   EXPECT_NE(errors.at("detector.size").find(" of memory, this machine has "), std::string::npos);
 }
 
+// A value of the wrong JSON type is refused as the file holds it while the
+// field still holds what it was read as; an edited field shows its own value.
+TEST_F(SetUpErrors, AValueReadThroughAConversionIsShownAsWritten) {
+  World w = loaded();
+  w.d0 = 0;
+  w.conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0", 0};
+  w.conversions["screen.maxCount"] = recordjson::Conversion{"[]", "a number", "0", 0};
+  w.detector.screen.maxCount = 0;
+  auto errors = w.getErrors();
+  EXPECT_EQ(errors.at("d0"), "d0 = \"1\" (read as 0 m): it must be greater than 0.");
+  EXPECT_EQ(errors.at("screen.maxCount").rfind("screen.maxCount = [] (read as 0): ", 0), 0u)
+      << errors.at("screen.maxCount");
+  w.d0 = -1;
+  errors = w.getErrors();
+  EXPECT_EQ(errors.at("d0").rfind("d0 = -1 m: ", 0), 0u) << errors.at("d0");
+}
+
+// Bodies the single-precision renderer cannot place, and mesh files without a
+// triangle: each named under the body's keys.
+TEST_F(SetUpErrors, BodiesBeyondSinglePrecisionOrWithoutTrianglesAreNamed) {
+  World w = loaded();
+  SampleComponent box = waterBox();
+  auto mesh = std::make_shared<Mesh>();
+  mesh->points = {glm::vec4(1, 0, 0, 1), glm::vec4(0, 1, 0, 1), glm::vec4(0, 0, 1, 1)};
+  mesh->triangles = {{0, 1, 2}};
+  mesh->loaded = true;
+  box.objectSample.meshes.begin()->second = mesh;
+  w.sampleComponents.push_back(box);
+  EXPECT_TRUE(w.getErrors().empty()) << keysOf(w.getErrors());
+
+  w.sampleComponents[0].objectSample.scale = glm::dvec3(1e30);
+  auto errors = w.getErrors();
+  ASSERT_EQ(errors.size(), 1u) << keysOf(errors);
+  EXPECT_EQ(errors.at("objectSample.scaleBox").rfind("Object Box: scale = [1e+30, 1e+30, 1e+30]: the body reaches "
+                                                     "1e+30 m from the origin; ",
+                                                     0),
+            0u)
+      << errors.at("objectSample.scaleBox");
+  // 1e16 m is far, but its squares stay within single precision.
+  w.sampleComponents[0].objectSample.scale = glm::dvec3(1e16);
+  EXPECT_TRUE(w.getErrors().empty()) << keysOf(w.getErrors());
+  w.sampleComponents[0].objectSample.scale = glm::dvec3(std::nan(""));
+  EXPECT_EQ(w.getErrors().count("objectSample.scaleBox"), 1u) << keysOf(w.getErrors());
+
+  w.sampleComponents[0].objectSample.scale = glm::dvec3(0.001);
+  mesh->points.clear();
+  mesh->triangles.clear();
+  errors = w.getErrors();
+  ASSERT_EQ(errors.size(), 1u) << keysOf(errors);
+  EXPECT_EQ(errors.at("objectSample.meshListBox").rfind("Object Box: mesh ", 0), 0u);
+  EXPECT_NE(errors.at("objectSample.meshListBox").find("a.stl holds no triangle."), std::string::npos);
+}
+
 // ---- Warnings: values a run computes with, named with their key.
 
 // A tetrahedron, whole or without its last face, as a loaded mesh.
@@ -321,6 +403,27 @@ const WarningCase kWarnings[] = {
      "detectorName = \"Nowhere 1x\": no detector of the catalogue has this name"},
     {"openMesh", [](World& w) { w.sampleComponents[0].objectSample.meshes.begin()->second = tetrahedron(false); },
      "mesh.a.stl", "Mesh a.stl is not a closed surface"},
+    // Every edge used twice, yet no inside: one face and its copy.
+    {"doubledFace",
+     [](World& w) {
+       auto mesh = tetrahedron(false);
+       mesh->triangles.resize(1);
+       mesh->points.resize(3);
+       mesh->points.insert(mesh->points.end(), {mesh->points[1], mesh->points[0], mesh->points[2]});
+       mesh->triangles.push_back({3, 4, 5});
+       w.sampleComponents[0].objectSample.meshes.begin()->second = mesh;
+     },
+     "mesh.a.stl", "Mesh a.stl is not a closed surface: 1 of its 2 triangles coincide with another one;"},
+    {"unknownRenderAlgorithm", [](World& w) { w.renderAlgorithm = 99; }, "renderAlgorithm",
+     "renderAlgorithm = 99: only 0 is known; no computation uses the value."},
+    {"yearsOfFrames", [](World& w) { w.accumulation = 2147483647; }, "accumulation",
+     "accumulation = 2147483647: each image sums 2147483647 frames of "},
+    {"aDayOfFrames",
+     [](World& w) {
+       w.exposureTime = 1;
+       w.accumulation = 86400;
+     },
+     "", ""},
     {"openSubComponentMesh",
      [](World& w) {
        SampleSubComponent hole;

@@ -24,15 +24,10 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-std::string toStd(const QJsonValue& v) { return v.toString().toStdString(); }
+using recordjson::readNested;
+using recordjson::storedText;
 
 bool present(const QJsonObject& o, const char* key) { return !o.value(key).isUndefined(); }
-
-// A stored value as a message shows it: a number in short form, else its JSON text.
-QString storedText(const QJsonValue& v) {
-  if (v.isDouble()) return QString::number(v.toDouble());
-  return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-}
 
 template <class T>
 QJsonObject recordObject(const T& record) {
@@ -126,10 +121,9 @@ void World::write(QJsonObject& o) const {
 
 void World::readOutputFolders(const QJsonObject& o) {
   const fs::path project = fs::path(projectDirectory).lexically_normal();
-  if (present(o, "projectionsDirectory"))
-    projectionsDirectory = absoluteOutputFolder(project, toStd(o["projectionsDirectory"]));
-  if (present(o, "reconstructionDirectory"))
-    reconstructionDirectory = absoluteOutputFolder(project, toStd(o["reconstructionDirectory"]));
+  for (auto [key, folder] : {std::pair<const char*, std::string*>{"projectionsDirectory", &projectionsDirectory},
+                             {"reconstructionDirectory", &reconstructionDirectory}})
+    if (present(o, key)) *folder = absoluteOutputFolder(project, recordjson::readText(o[key], key));
 }
 
 // A body's stored density that its reader replaces by 0 (negative, not a
@@ -147,25 +141,31 @@ void World::checkStoredDensity(const QJsonObject& body, const std::string& name)
 void World::readSample(const QJsonObject& o) {
   sampleComponents.clear();
   try {
-    for (const QJsonValue& v : o["sampleComponents"].toArray()) {
+    const QJsonArray components = recordjson::readArray(o["sampleComponents"], "sampleComponents");
+    for (int i = 0; i < components.size(); ++i) {
       SampleComponent c;
       c.sampleComponentType = 2;
-      if (!c.read(v.toObject())) KVR_LOG(info) << "Object reading failed.";
-      const QJsonObject stored = v.toObject();
+      if (!readNested(components.at(i), recordjson::elementKey("sampleComponents", i),
+                      [&c](const QJsonObject& stored) { return c.read(stored); }))
+        KVR_LOG(info) << "Object reading failed.";
+      const QJsonObject stored = components.at(i).toObject();
       checkStoredDensity(stored.value("objectSample").toObject(), c.name);
       const QJsonArray subs = stored.value(stored.contains("holes") ? "holes" : "sampleSubComponents").toArray();
-      for (int i = 0; i < subs.size() && size_t(i) < c.sampleSubComponents.size(); ++i) {
-        const QJsonObject body = subs.at(i).toObject().value("objectSample").toObject();
-        checkStoredDensity(body, c.sampleSubComponents[size_t(i)].name);
+      for (int s = 0; s < subs.size() && size_t(s) < c.sampleSubComponents.size(); ++s) {
+        const QJsonObject body = subs.at(s).toObject().value("objectSample").toObject();
+        checkStoredDensity(body, c.sampleSubComponents[size_t(s)].name);
       }
       sampleComponents.push_back(std::move(c));
     }
-    for (const QJsonValue& v : o["objects"].toArray()) {
+    const QJsonArray objects = recordjson::readArray(o["objects"], "objects");
+    for (int i = 0; i < objects.size(); ++i) {
       SampleComponent c;
       c.name = defaultComponentName(sampleComponents.size());
       c.sampleComponentType = 2;
-      if (!c.objectSample.read(v.toObject())) KVR_LOG(info) << "Object reading failed (old format).";
-      checkStoredDensity(v.toObject(), c.name);
+      if (!readNested(objects.at(i), recordjson::elementKey("objects", i),
+                      [&c](const QJsonObject& stored) { return c.objectSample.read(stored); }))
+        KVR_LOG(info) << "Object reading failed (old format).";
+      checkStoredDensity(objects.at(i).toObject(), c.name);
       sampleComponents.push_back(std::move(c));
     }
   } catch (const std::exception& e) {
@@ -180,20 +180,31 @@ void World::readSample(const QJsonObject& o) {
 
 ReadStatus World::read(const QJsonObject& o) {
   readFaults.clear();
+  conversions.clear();
+  // Values of the wrong type are read as older versions read them, each with a warning.
+  recordjson::ConversionReport report;
   readOutputFolders(o);
   worldkeys::readScalars(o, *this);
   correctScalars(o);
-  if (!source.read(o["source"].toObject())) KVR_LOG(info) << "Source reading failed";
+  if (!readNested(o["source"], "source", [this](const QJsonObject& stored) { return source.read(stored); }))
+    KVR_LOG(info) << "Source reading failed";
   filters.clear();
-  for (const QJsonValue& v : o["filters"].toArray()) {
+  const QJsonArray storedFilters = recordjson::readArray(o["filters"], "filters");
+  for (int i = 0; i < storedFilters.size(); ++i) {
     Filter f;
-    if (!f.read(v.toObject())) KVR_LOG(info) << "Filter reading failed.";
+    if (!readNested(storedFilters.at(i), recordjson::elementKey("filters", i),
+                    [&f](const QJsonObject& stored) { return f.read(stored); }))
+      KVR_LOG(info) << "Filter reading failed.";
     filters.push_back(f);
   }
   readSample(o);
   resolveChainRecords(o);
-  if (!detector.mtf.read(o["mtf"].toObject())) KVR_LOG(info) << "MTF.read: Cannot read the MTF.";
-  return checkHash(o);
+  if (!readNested(o["mtf"], "mtf", [this](const QJsonObject& stored) { return detector.mtf.read(stored); }))
+    KVR_LOG(info) << "MTF.read: Cannot read the MTF.";
+  const ReadStatus status = checkHash(o);
+  conversions = std::move(report.conversions);
+  for (const auto& [key, conversion] : conversions) KVR_LOG(warning) << "World.read: " << conversion.message(key);
+  return status;
 }
 
 // A stored whole number outside `lowest` to the largest int32, or not a whole
@@ -234,7 +245,7 @@ void World::correctScalars(const QJsonObject& o) {
   if (Nrefs < 1) Nrefs = 40;
   if (Ndarks < 1) Ndarks = 40;
   if (present(o, "disablePhaseContrast") && !present(o, "disablePhaseSim"))
-    disablePhaseSim = !o["disablePhaseContrast"].toBool();
+    disablePhaseSim = !recordjson::readBool(o["disablePhaseContrast"], "disablePhaseContrast");
 }
 
 ReadStatus World::checkHash(const QJsonObject& o) const {
@@ -242,7 +253,7 @@ ReadStatus World::checkHash(const QJsonObject& o) const {
     KVR_LOG(info) << "World.read:No hash found in the vexa file.";
     return NoHash;
   }
-  const QString stored = o["hash"].toString();
+  const QString stored = QString::fromStdString(recordjson::readText(o["hash"], "hash"));
   QJsonObject rewritten;
   write(rewritten);
   if (stored == projectHash(rewritten)) {

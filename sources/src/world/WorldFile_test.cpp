@@ -1,8 +1,10 @@
 #include "World.h"
 #include "WorldFile.h"
+#include "ProjectJsonEdits_test.h"
 
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
+#include "world/elements/PeriodicTable.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/FileSizeLimit.h"
 
@@ -13,6 +15,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -211,6 +214,143 @@ INSTANTIATE_TEST_SUITE_P(
         StoredFaultCase{"largestCount", "Nrefs", 2147483647, ""},
         StoredFaultCase{"noDark", "Ndarks", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values of the wrong JSON type: each is read as the older versions read it,
+// and noted once, naming its key, the type it takes and the value as written.
+struct WrongTypeCase {
+  const char* name;
+  std::function<void(QJsonObject&)> store;
+  const char* key;
+  const char* message;
+  std::function<bool(const World&)> readAs;
+};
+
+// The first component's body, edited in place.
+std::function<void(QJsonObject&)> firstBody(std::function<void(QJsonObject&)> edit) {
+  return [edit](QJsonObject& o) { editFirstBody(o, edit); };
+}
+
+class WrongTypes : public ProjectFile, public ::testing::WithParamInterface<WrongTypeCase> {};
+
+TEST_P(WrongTypes, AreReadAsBeforeWithAWarningNamingTheKey) {
+  World w = freshWorld();
+  w.filters.push_back(Filter());
+  SampleComponent body;
+  body.name = "Box";
+  w.sampleComponents.push_back(body);
+  QJsonObject o = savedObject(w);
+  o.remove("hash");
+  GetParam().store(o);
+  writeObject(o);
+  World r = freshWorld();
+  kvr::log::CaptureSink capture;
+  readBack(r);
+  ASSERT_EQ(r.conversions.size(), 1u) << r.conversions.begin()->first;
+  ASSERT_EQ(r.conversions.count(GetParam().key), 1u) << r.conversions.begin()->first;
+  EXPECT_EQ(r.conversions.at(GetParam().key).message(GetParam().key), GetParam().message);
+  EXPECT_TRUE(capture.contains(std::string("World.read: ") + GetParam().message));
+  EXPECT_TRUE(GetParam().readAs(r));
+  // The next read of a sound file forgets them.
+  w.saveProjectFile(file());
+  readBack(r);
+  EXPECT_TRUE(r.conversions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrongTypes,
+    ::testing::Values(
+        WrongTypeCase{"textForANumber", [](QJsonObject& o) { o["d0"] = "1"; }, "d0",
+                      "d0 = \"1\": a number is expected; read as 0.", [](const World& w) { return w.d0 == 0; }},
+        WrongTypeCase{"listForANumber", [](QJsonObject& o) { o["d1"] = QJsonArray(); }, "d1",
+                      "d1 = []: a number is expected; read as 0.", [](const World& w) { return w.d1 == 0; }},
+        WrongTypeCase{"textForABool", [](QJsonObject& o) { o["disableNoise"] = "yes"; }, "disableNoise",
+                      "disableNoise = \"yes\": true or false is expected; read as false.",
+                      [](const World& w) { return !w.disableNoise; }},
+        WrongTypeCase{"fractionForAWholeNumber", [](QJsonObject& o) { o["accumulation"] = 2.5; }, "accumulation",
+                      "accumulation = 2.5: a whole number from -2147483648 to 2147483647 is expected; read as 0.",
+                      [](const World& w) { return w.accumulation == 0; }},
+        WrongTypeCase{"nullForAText", [](QJsonObject& o) { o["componentsStrategy"] = QJsonValue(); },
+                      "componentsStrategy", "componentsStrategy = null: a text in double quotes is expected; read as \"\".",
+                      [](const World& w) { return w.componentsStrategy.empty(); }},
+        WrongTypeCase{"numberForAnObject", [](QJsonObject& o) { o["screen"] = 5; }, "screen",
+                      "screen = 5: an object in braces is expected; read as {}.",
+                      [](const World& w) { return w.detector.screen == Screen(); }},
+        WrongTypeCase{"objectForAList", [](QJsonObject& o) { o["sampleComponents"] = QJsonObject{{"a", 1}}; },
+                      "sampleComponents", "sampleComponents = {\"a\":1}: a list in brackets is expected; read as [].",
+                      [](const World& w) { return w.sampleComponents.empty(); }},
+        WrongTypeCase{"textInAFilter",
+                      [](QJsonObject& o) {
+                        QJsonArray filters = o["filters"].toArray();
+                        QJsonObject filter = filters[0].toObject();
+                        filter["length"] = "x";
+                        filters[0] = filter;
+                        o["filters"] = filters;
+                      },
+                      "filters[0].length", "filters[0].length = \"x\": a number is expected; read as 0.",
+                      [](const World& w) { return w.filters.size() == 1 && w.filters[0].length == 0; }},
+        WrongTypeCase{"boolInTheCamera",
+                      [](QJsonObject& o) {
+                        QJsonObject screen = o["screen"].toObject();
+                        screen["maxCount"] = true;
+                        o["screen"] = screen;
+                      },
+                      "screen.maxCount", "screen.maxCount = true: a number is expected; read as 0.",
+                      [](const World& w) { return w.detector.screen.maxCount == 0; }},
+        WrongTypeCase{"numberForTheScaleOfABody", firstBody([](QJsonObject& body) { body["scale"] = 0.01; }),
+                      "sampleComponents[0].objectSample.scale",
+                      "sampleComponents[0].objectSample.scale = 0.01: a list of three numbers is expected; read as "
+                      "the value it had.",
+                      [](const World& w) {
+                        return w.sampleComponents.at(0).objectSample.scale == glm::dvec3(ObjectSample::defaultScale);
+                      }},
+        WrongTypeCase{"textForTheDensityOfABody", firstBody([](QJsonObject& body) { body["density"] = "1000"; }),
+                      "sampleComponents[0].objectSample.density",
+                      "sampleComponents[0].objectSample.density = \"1000\": a number is expected; read as 0.",
+                      [](const World& w) { return w.sampleComponents.at(0).objectSample.density == 0; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the program writes reads back without a conversion: a set-up with
+// every kind of record, and each bundled example as shipped and once saved.
+TEST_F(ProjectFile, WhatTheProgramWritesNeedsNoConversion) {
+  World w = freshWorld();
+  w.filters.push_back(Filter());
+  SampleComponent body;
+  body.name = "Box";
+  body.sampleSubComponents.push_back(SampleSubComponent());
+  w.sampleComponents.push_back(body);
+  w.saveProjectFile(file());
+  World r = freshWorld();
+  readBack(r);
+  EXPECT_TRUE(r.conversions.empty()) << r.conversions.begin()->first;
+
+  if (!PeriodicTable::getInstance(false).isLoaded()) PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR);
+  const fs::path examples = fs::path(PELORIX_RESOURCES_DIR) / "examples";
+  int read = 0;
+  for (const fs::directory_entry& folder : fs::directory_iterator(examples)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path().extension() != ".vexa") continue;
+      // A copy: reading writes the data folder of its project.
+      const fs::path copy = dir.path() / folder.path().filename();
+      fs::create_directories(copy / "data");
+      if (fs::exists(folder.path() / "data"))
+        for (const fs::directory_entry& file : fs::directory_iterator(folder.path() / "data"))
+          if (fs::is_regular_file(file.path())) fs::copy_file(file.path(), copy / "data" / file.path().filename());
+      MeshManager::getInstance().reset(copy / "data", examples.parent_path() / "meshes");
+      World example;
+      example.setPaths(PELORIX_RESOURCES_DIR, copy.string());
+      example.readProjectFile(entry.path().string());
+      EXPECT_TRUE(example.conversions.empty()) << entry.path() << ": " << example.conversions.begin()->first;
+      const std::string saved = (copy / "saved.vexa").string();
+      example.saveProjectFile(saved);
+      World again;
+      again.setPaths(PELORIX_RESOURCES_DIR, copy.string());
+      again.readProjectFile(saved);
+      EXPECT_TRUE(again.conversions.empty()) << saved << ": " << again.conversions.begin()->first;
+      ++read;
+    }
+  }
+  EXPECT_GT(read, 0);
+}
 
 TEST_F(ProjectFile, AStoredZeroSeriesIsReplacedWithAWarning) {
   QJsonObject o = savedObject(freshWorld());

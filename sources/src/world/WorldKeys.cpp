@@ -3,6 +3,7 @@
 #include "world/records/RecordJson.h"
 
 #include <QJsonValue>
+#include <QObject>
 #include <QString>
 
 #include <cmath>
@@ -12,40 +13,26 @@ namespace worldkeys {
 
 namespace {
 
-// A JSON number that is a whole number within [low, high], else 0. The value
-// is taken as the double the number stands for: Qt writes integers beyond 2^53
-// as their nearest double (the largest 64-bit value as 2^63, which only that
-// value can have produced), and its reader may turn that text into a nearby
-// integer instead.
-std::int64_t wholeNumber(const QJsonValue& v, std::int64_t low, std::int64_t high) {
-  if (!v.isDouble()) return 0;
-  constexpr double two63 = 9223372036854775808.0;
-  const double d = v.toDouble();
-  if (!std::isfinite(d) || d != std::floor(d) || d < -two63 || d > two63) return 0;
-  const std::int64_t i = (d == two63) ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(d);
-  return (i >= low && i <= high) ? i : 0;
-}
+using recordjson::readWhole;
 
 // Any number truncated toward zero; 0 where the int32 cannot hold it.
-std::int32_t truncatedInt32(const QJsonValue& v) {
-  const double d = std::trunc(v.toDouble());
+std::int32_t truncatedInt32(const QJsonValue& v, const char* key) {
+  const double d = std::trunc(recordjson::readNumber(v, key));
   const bool fits = d >= std::numeric_limits<std::int32_t>::min() && d <= std::numeric_limits<std::int32_t>::max();
+  recordjson::noteConversion(v, key, fits, QObject::tr("a number from -2147483648 to 2147483647"), "0");
   return fits ? static_cast<std::int32_t>(d) : 0;
 }
 
-void convert(const QJsonValue& v, double& member) { member = v.toDouble(); }
-void convert(const QJsonValue& v, bool& member) { member = v.toBool(); }
-void convert(const QJsonValue& v, std::string& member) { member = v.toString().toStdString(); }
-void convert(const QJsonValue& v, std::int32_t& member) {
-  member = static_cast<std::int32_t>(
-      wholeNumber(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
+void convert(const QJsonValue& v, const char* key, double& member) { member = recordjson::readNumber(v, key); }
+void convert(const QJsonValue& v, const char* key, bool& member) { member = recordjson::readBool(v, key); }
+void convert(const QJsonValue& v, const char* key, std::string& member) { member = recordjson::readText(v, key); }
+void convert(const QJsonValue& v, const char* key, std::int32_t& member) { member = recordjson::readInt32(v, key); }
 // 64-bit counts and the unsigned seed are kept at their full range.
-void convert(const QJsonValue& v, std::int64_t& member) {
-  member = wholeNumber(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+void convert(const QJsonValue& v, const char* key, std::int64_t& member) {
+  member = readWhole(v, key, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
 }
-void convert(const QJsonValue& v, std::uint32_t& member) {
-  member = static_cast<std::uint32_t>(wholeNumber(v, 0, std::numeric_limits<std::uint32_t>::max()));
+void convert(const QJsonValue& v, const char* key, std::uint32_t& member) {
+  member = static_cast<std::uint32_t>(readWhole(v, key, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 
 // Floats are written as the double they hold; the seed as a 64-bit number.
@@ -165,12 +152,12 @@ void readScalars(const QJsonObject& json, World& world) {
     std::visit(
         [&](auto member) {
           if constexpr (std::is_same_v<decltype(member), Truncated>) {
-            world.*member.member = truncatedInt32(v);
+            world.*member.member = truncatedInt32(v, key.key);
           } else if constexpr (std::is_same_v<std::decay_t<decltype(at(world, member))>, float>) {
             // A number beyond a float's range is refused, naming its key.
             at(world, member) = recordjson::toFloat(v, "World.read", key.key);
           } else {
-            convert(v, at(world, member));
+            convert(v, key.key, at(world, member));
           }
         },
         key.member);

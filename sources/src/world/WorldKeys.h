@@ -46,7 +46,8 @@ const std::vector<Key>& scalarKeys();
 void writeScalars(QJsonObject& json, const World& world);
 // Conversions never fail: a value of the wrong JSON type, or a whole-number
 // key holding a fraction or a number out of its range, reads as 0 (false, an
-// empty text), so that files of older versions still load.
+// empty text), so that files of older versions still load; each is noted in
+// the reading thread's recordjson::ConversionReport.
 void readScalars(const QJsonObject& json, World& world);
 
 }  // namespace worldkeys

@@ -17,5 +17,5 @@ pelorix_add_tests(pelorix_world_tests
   SOURCES World_test.cpp WorldMatrices_test.cpp WorldFile_test.cpp WorldChainRecords_test.cpp
     WorldResults_test.cpp WorldErrors_test.cpp WorldKeys_test.cpp
   LIBS pelorix_world
-  # Validation tests read the generated element tables.
-  DEPENDS resources)
+  # Validation tests read the generated element tables; file tests read the bundled examples.
+  DEPENDS resources resources_examples)

@@ -248,6 +248,9 @@ private:
   // was replaced by the loaded one; after an error (shown) or a cancel the
   // World is as it was.
   bool loadProjectFile();
+  // Once, after a project opened: the values of its file that were read
+  // through a conversion of their JSON type, each naming its key.
+  void showConvertedValues();
   void showLoadingError(const QString& message, QThread* loadingThread);
 
   void buildWindow();

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QTest>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -364,6 +365,38 @@ TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
   EXPECT_EQ(QDir(QFileInfo(broken).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"broken.vexa"})
       << "no data folder is left beside the refused file";
+}
+
+// Values of the wrong JSON type are read as before and listed once, in one
+// box, when the project opens; what the window saves opens without it.
+TEST_F(Lifecycle, ValuesOfTheWrongTypeAreShownOnceOnOpen) {
+  QJsonObject stored = kvr::test::computableProject(resources.path(), folder, 0.42);
+  stored["disableNoise"] = "yes";
+  stored["d1"] = QJsonArray();
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QJsonDocument(stored).toJson());
+  }
+  FakeDialogs fake;
+  answerLoading(fake);
+  fake.answerMessageBox(QMessageBox::Ok, "Values converted");
+  window->openProjectFile(file);
+  ASSERT_TRUE(world().projectLoaded);
+  EXPECT_FALSE(world().disableNoise);
+  const auto boxes = fake.asked(Kind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString text = boxes[0].messageBox.text;
+  EXPECT_TRUE(text.contains("d1 = []: a number is expected; read as 0.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("disableNoise = \"yes\": true or false is expected; read as false.")) << text.toStdString();
+
+  window->save();
+  EXPECT_TRUE(world().conversions.empty()) << "the saved file holds the values as read";
+  FakeDialogs again;
+  answerLoading(again);
+  window->openProjectFile(file);
+  EXPECT_TRUE(world().projectLoaded);
+  EXPECT_EQ(again.asked(Kind::MessageBox).size(), 0u);
 }
 
 // The copy the user chose to recover from is the oldest of four: it loads,

@@ -84,6 +84,14 @@ void MainWindow::newProject() {
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
 }
 
+void MainWindow::showConvertedValues() {
+  if (world.conversions.empty()) return;
+  QString text = tr("Some values of the project file are not of the type their key takes. They are read as "
+                    "earlier versions read them; check them and save the project:");
+  for (const auto& [key, conversion] : world.conversions) text += "\n" + QString::fromStdString(conversion.message(key));
+  dialogs::warning(this, tr("Values converted"), text);
+}
+
 void MainWindow::open() {
   const QString path = chooseProjectFile();
   if (!path.isEmpty()) openProjectFile(path);
@@ -142,6 +150,7 @@ void MainWindow::openProjectFile(QString path) {
   document.clearHistory();
   document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+  showConvertedValues();
 }
 
 void MainWindow::save() { saveProject(); }
@@ -156,10 +165,13 @@ bool MainWindow::saveProject() {
   saveRecentlyOpened();
   // A write that failed keeps the mark: the autosave goes on and closing still asks.
   const bool written = saveToFile(projectFile.absoluteFilePath());
-  if (written)
+  if (written) {
     document.setModified(false);
-  else
+    // The file now holds the values as read: a refusal no longer quotes the old text.
+    world.conversions.clear();
+  } else {
     updateWindowTitle();
+  }
   return written;
 }
 

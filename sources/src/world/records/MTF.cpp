@@ -94,24 +94,26 @@ void MTF::setParameters(std::vector<double> params) {
 }
 
 bool MTF::read(const QJsonObject& json) {
-  if (json.contains("model")) model = json.value("model").toInt(0);
+  using namespace recordjson;
+  if (json.contains("model"))
+    model = readInt32(json.value("model"), "model");
   if (json.contains("param")) {
-    const QJsonArray values = json.value("param").toArray();
+    const QJsonArray values = readArray(json.value("param"), "param");
     if (!values.isEmpty()) {
       param.resize(static_cast<std::size_t>(values.size()));
       // Parameters travel through single precision, as the editors hold them.
       for (int i = 0; i < values.size(); ++i)
-        param[i] = recordjson::toFloat(values[i], "MTF.read", "param[" + std::to_string(i) + "]");
+        param[i] = toFloat(values[i], "MTF.read", "param[" + std::to_string(i) + "]");
     }
   }
   if (json.contains("data")) {
-    const QJsonArray values = json.value("data").toArray();
+    const QJsonArray values = readArray(json.value("data"), "data");
     data.resize(static_cast<std::size_t>(values.size()));
     for (int i = 0; i < values.size(); ++i)
-      data[i] = recordjson::toFloat(values[i], "MTF.read", "data[" + std::to_string(i) + "]");
+      data[i] = toFloat(values[i], "MTF.read", "data[" + std::to_string(i) + "]");
   }
-  if (json.contains("Fs")) Fs = json.value("Fs").toDouble(0);
-  if (json.contains("filename")) filename = json.value("filename").toString();
+  if (json.contains("Fs")) Fs = readNumber(json.value("Fs"), "Fs");
+  if (json.contains("filename")) filename = QString::fromStdString(readText(json.value("filename"), "filename"));
   update();
   return true;
 }

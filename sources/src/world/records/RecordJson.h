@@ -5,8 +5,10 @@
 // an empty text); a key read "if present" leaves the member alone when the
 // object lacks it. A present value of the wrong JSON type converts to the same
 // defaults, never an error: files written by older versions must still load.
+// Such a value is noted in the reading thread's ConversionReport.
 
 #include "common/core/Errors.h"
+#include "JsonConversions.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,17 +33,17 @@ struct Field {
   Rule rule = Rule::ifPresent;
 };
 
-inline void convert(const QJsonValue& v, double& member) { member = v.toDouble(0); }
-inline void convert(const QJsonValue& v, std::int32_t& member) { member = v.toInt(0); }
-inline void convert(const QJsonValue& v, bool& member) { member = v.toBool(false); }
-inline void convert(const QJsonValue& v, std::string& member) { member = v.toString().toStdString(); }
+inline void convert(const QJsonValue& v, const char* key, double& member) { member = readNumber(v, key); }
+inline void convert(const QJsonValue& v, const char* key, std::int32_t& member) { member = readInt32(v, key); }
+inline void convert(const QJsonValue& v, const char* key, bool& member) { member = readBool(v, key); }
+inline void convert(const QJsonValue& v, const char* key, std::string& member) { member = readText(v, key); }
 
 // A JSON number kept as a float (anything else gives 0, as above). A number
 // a float cannot hold is refused with std::invalid_argument "<operation>: <key>
 // = <value> is beyond the range of a float (at most 3.40282e+38)": kept, it
 // would turn into infinity, be saved as null and come back as 0.
 inline float toFloat(const QJsonValue& v, const std::string& operation, const std::string& key) {
-  const double d = v.toDouble(0);
+  const double d = readNumber(v, key);
   const float f = static_cast<float>(d);
   if (std::isinf(f) && std::isfinite(d))
     KVR_THROW(std::invalid_argument, operation + ": " + key + " = " + QString::number(d).toStdString() +
@@ -60,7 +62,7 @@ void readFields(const QJsonObject& json, R& record, const Fields& fields) {
   for (const Field<R>& field : fields) {
     const QJsonValue v = json.value(QLatin1String(field.key));
     if (field.rule == Rule::ifPresent && v.isUndefined()) continue;
-    std::visit([&](auto member) { convert(v, record.*member); }, field.member);
+    std::visit([&](auto member) { convert(v, field.key, record.*member); }, field.member);
   }
 }
 

@@ -27,10 +27,10 @@ const Field<Screen> kFields[] = {
 // read first so that the newer keys win when both are present.
 bool Screen::read(const QJsonObject& json) {
   if (json.contains("pixelSize")) {
-    convert(json.value("pixelSize"), pixelSize_X);
+    convert(json.value("pixelSize"), "pixelSize", pixelSize_X);
     pixelSize_Y = pixelSize_X;
   }
-  if (json.contains("countPerElectron")) convert(json.value("countPerElectron"), countsPerElectron);
+  if (json.contains("countPerElectron")) convert(json.value("countPerElectron"), "countPerElectron", countsPerElectron);
   readFields(json, *this, kFields);
   return true;
 }

@@ -4,17 +4,23 @@
 
 #include "common/core/Errors.h"
 #include "common/mesh/MeshManager.h"
+#include "world/records/JsonConversions.h"
 
 #include <QJsonArray>
+#include <QObject>
 
 namespace {
+
+using namespace recordjson;
 
 // Older projects hold "scale" with too few entries; only a full triple is taken.
 bool readTriple(const QJsonObject& json, const char* key, glm::dvec3& out) {
   const QJsonValue value = json.value(QLatin1String(key));
-  if (!value.isArray() || value.toArray().size() != 3) return false;
+  const bool triple = value.isArray() && value.toArray().size() == 3;
+  noteConversion(value, key, triple, QObject::tr("a list of three numbers"), QObject::tr("the value it had"));
+  if (!triple) return false;
   const QJsonArray array = value.toArray();
-  for (int i = 0; i < 3; ++i) out[i] = array.at(i).toDouble(0.0);
+  for (int i = 0; i < 3; ++i) out[i] = readNumber(array.at(i), elementKey(key, i));
   return true;
 }
 
@@ -25,8 +31,9 @@ QJsonArray tripleToJson(const glm::dvec3& v) { return QJsonArray{v.x, v.y, v.z};
 void ObjectSample::readMeshes(const QJsonObject& json) {
   meshes.clear();
   MeshManager& registry = MeshManager::getInstance();
-  for (const QJsonValue& name : json.value(QLatin1String("filenames")).toArray()) {
-    const boost::filesystem::path key(name.toString().toStdString());
+  const QJsonArray names = readArray(json.value(QLatin1String("filenames")), "filenames");
+  for (int i = 0; i < names.size(); ++i) {
+    const boost::filesystem::path key(readText(names.at(i), elementKey("filenames", i)));
     // A mesh already registered is shared as it is, loaded or not: several
     // components naming one file read it once.
     bool added = false;
@@ -42,7 +49,7 @@ void ObjectSample::readMeshes(const QJsonObject& json) {
 }
 
 void ObjectSample::readPose(const QJsonObject& json) {
-  if (json.contains(QLatin1String("scaling"))) scale = glm::dvec3(json.value(QLatin1String("scaling")).toDouble(0.0));
+  if (json.contains(QLatin1String("scaling"))) scale = glm::dvec3(readNumber(json.value(QLatin1String("scaling")), "scaling"));
   readTriple(json, "scale", scale);
   // A flat or mirrored body cannot be cast; fall back to millimetres.
   for (int i = 0; i < 3; ++i)
@@ -54,13 +61,13 @@ void ObjectSample::readPose(const QJsonObject& json) {
 bool ObjectSample::read(const QJsonObject& json) {
   // Meshes first: when one fails, everything else keeps its previous value.
   readMeshes(json);
-  const QJsonArray rgba = json.value(QLatin1String("color")).toArray();
-  for (int i = 0; i < 4; ++i) color[i] = float(i < rgba.size() ? rgba.at(i).toDouble(0.0) : 0.0);
-  density = json.value(QLatin1String("density")).toDouble(0.0);
+  const QJsonArray rgba = readArray(json.value(QLatin1String("color")), "color");
+  for (int i = 0; i < 4; ++i) color[i] = float(i < rgba.size() ? readNumber(rgba.at(i), elementKey("color", i)) : 0.0);
+  density = readNumber(json.value(QLatin1String("density")), "density");
   readPose(json);
   material.reset();
   if (json.contains(QLatin1String("material")))
-    setMaterialFormula(json.value(QLatin1String("material")).toString().toStdString());
+    setMaterialFormula(readText(json.value(QLatin1String("material")), "material"));
   if (!(density > 0.0)) density = 0.0;
   return true;
 }

@@ -5,14 +5,18 @@
 #include "SampleComponent.h"
 
 #include "common/core/Errors.h"
+#include "world/records/JsonConversions.h"
 
 #include <QJsonArray>
 
 namespace {
 
+using namespace recordjson;
+
 void readBody(const QJsonObject& json, std::string& name, ObjectSample& body) {
-  name = json.value(QLatin1String("name")).toString().toStdString();
-  body.read(json.value(QLatin1String("objectSample")).toObject());
+  name = readText(json.value(QLatin1String("name")), "name");
+  readNested(json.value(QLatin1String("objectSample")), "objectSample",
+             [&body](const QJsonObject& object) { return body.read(object); });
 }
 
 void writeBody(QJsonObject& json, const std::string& name, const ObjectSample& body) {
@@ -27,8 +31,8 @@ void writeBody(QJsonObject& json, const std::string& name, const ObjectSample& b
 bool SampleSubComponent::read(const QJsonObject& json) {
   readBody(json, name, objectSample);
   const char* typeKey = json.contains(QLatin1String("holeType")) ? "holeType" : "sampleSubComponentType";
-  sampleSubComponentType = json.value(QLatin1String(typeKey)).toInt(0);
-  bin2parent = json.value(QLatin1String("bin2parent")).toBool(false);
+  sampleSubComponentType = readInt32(json.value(QLatin1String(typeKey)), typeKey);
+  bin2parent = readBool(json.value(QLatin1String("bin2parent")), "bin2parent");
   return true;
 }
 
@@ -41,14 +45,14 @@ void SampleSubComponent::write(QJsonObject& json) const {
 bool SampleComponent::read(const QJsonObject& json) {
   readBody(json, name, objectSample);
   if (json.contains(QLatin1String("sampleComponentType")))
-    sampleComponentType = json.value(QLatin1String("sampleComponentType")).toInt(0);
+    sampleComponentType = readInt32(json.value(QLatin1String("sampleComponentType")), "sampleComponentType");
   const char* listKey = json.contains(QLatin1String("holes")) ? "holes" : "sampleSubComponents";
-  const QJsonArray list = json.value(QLatin1String(listKey)).toArray();
+  const QJsonArray list = readArray(json.value(QLatin1String(listKey)), listKey);
   sampleSubComponents.clear();
-  for (const QJsonValue& element : list) {
+  for (int i = 0; i < list.size(); ++i) {
     // A failure passes on as it is: its thrower has logged it with its stack.
     SampleSubComponent sub;
-    sub.read(element.toObject());
+    readNested(list.at(i), elementKey(listKey, i), [&sub](const QJsonObject& object) { return sub.read(object); });
     sampleSubComponents.push_back(std::move(sub));
   }
   return true;

@@ -1713,7 +1713,17 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+96"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+89"/>
+        <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
+        <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Values converted</source>
+        <translation>Valeurs converties</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Opening backup file</source>
         <translation>Ouverture d&apos;un fichier de sauvegarde</translation>
     </message>
@@ -1723,7 +1733,7 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+69"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
@@ -1758,7 +1768,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+54"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -2695,7 +2705,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+79"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -2784,7 +2794,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-231"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-237"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -2799,8 +2809,8 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+29"/>
-        <location filename="../../../world/WorldFile.cpp" line="+141"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+61"/>
+        <location filename="../../../world/WorldFile.cpp" line="+135"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -2825,7 +2835,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> n&apos;a pas de maillage.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+5"/>
+        <source>mesh %1 holds no triangle.</source>
+        <translation>le maillage %1 ne contient aucun triangle.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>a length must be a finite number, 0 or more.</source>
         <translation>une longueur doit être un nombre fini, positif ou nul.</translation>
     </message>
@@ -2841,7 +2856,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+1"/>
-        <location line="+73"/>
+        <location line="+72"/>
         <source> to </source>
         <translation> à </translation>
     </message>
@@ -2887,12 +2902,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>au moins une projection est nécessaire.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>a number of images must be 0 or more.</source>
         <translation>un nombre d&apos;images doit être positif ou nul.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>the element tables hold photon energies from </source>
         <translation>les tables des éléments couvrent les énergies de photon de </translation>
     </message>
@@ -2912,12 +2927,42 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>le courant ou le flux de la source doit être un nombre fini supérieur à 0.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>the camera&apos;s counts per electron must be a finite number greater than 0.</source>
         <translation>le nombre de coups par électron de la caméra doit être un nombre fini supérieur à 0.</translation>
     </message>
     <message>
+        <location line="+24"/>
+        <source>no light would reach the camera and every image would be at the dark level.</source>
+        <translation>aucune lumière n&apos;atteindrait la caméra et chaque image serait au niveau du noir.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>a fraction must be a number from 0 to 1.</source>
+        <translation>une fraction doit être un nombre de 0 à 1.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>it must be a finite number, 0 or more.</source>
+        <translation>la valeur doit être un nombre fini, positif ou nul.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>a scintillator without thickness absorbs no photon: </source>
+        <translation>un scintillateur sans épaisseur n&apos;absorbe aucun photon&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>a saturation level must be greater than 0.</source>
+        <translation>un niveau de saturation doit être supérieur à 0.</translation>
+    </message>
+    <message>
         <location line="+21"/>
+        <source>at least one frame is needed per image.</source>
+        <translation>il faut au moins une trame par image.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>a magnification must be a finite number greater than 0.</source>
         <translation>un grandissement doit être un nombre fini supérieur à 0.</translation>
     </message>
@@ -2927,17 +2972,27 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>un temps d&apos;exposition doit être un nombre fini strictement positif.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>a pixel&apos;s exposure (pixel area x exposure time x frames = %1 m2 s) is below %2, the smallest number the renderer holds in single precision.</source>
         <translation>l&apos;exposition d&apos;un pixel (surface du pixel x temps d&apos;exposition x images = %1 m2 s) est inférieure à %2, le plus petit nombre que le moteur de rendu représente en simple précision.</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+47"/>
         <source>not &quot;Linear&quot; nor &quot;Optimized&quot;; the energy bands are optimised.</source>
         <translation>ni «&#xa0;Linear&#xa0;» ni «&#xa0;Optimized&#xa0;»&#xa0;; les bandes d&apos;énergie sont optimisées.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
+        <source>only 0 is known; no computation uses the value.</source>
+        <translation>seul 0 est connu&#xa0;; aucun calcul n&apos;utilise la valeur.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>each image sums %1 frames of %2 s, %3 days of exposure.</source>
+        <translation>chaque image additionne %1 trames de %2 s, soit %3 jours d&apos;exposition.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>a camera has 1 to 32 bits; no computation uses the value.</source>
         <translation>une caméra a de 1 à 32 bits&#xa0;; aucun calcul n&apos;utilise cette valeur.</translation>
     </message>
@@ -2947,27 +3002,43 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>aucun détecteur du catalogue ne porte ce nom&#xa0;; le scintillateur, l&apos;objectif, la caméra et la PSF du projet sont utilisés.</translation>
     </message>
     <message>
+        <location line="+11"/>
         <location line="+7"/>
         <source>Mesh </source>
         <translation>Le maillage </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-6"/>
+        <source> is not a closed surface: %1 of its %2 triangles coincide with another one; its inside is undefined and each ray crosses every copy.</source>
+        <translation> n&apos;est pas une surface fermée&#xa0;: %1 de ses %2 triangles coïncident avec un autre&#xa0;; son intérieur n&apos;est pas défini et chaque rayon traverse chaque copie.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source> is not a closed surface: its inside is undefined and the images may be wrong there.</source>
         <translation> n&apos;est pas une surface fermée&#xa0;: son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
     </message>
     <message>
-        <location line="-57"/>
+        <location line="-81"/>
         <source>at least one energy band is needed.</source>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="-248"/>
+        <source> (read as %1)</source>
+        <translation> (lu comme %1)</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single precision, which holds bodies within %3 m of it.</source>
+        <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
+    </message>
+    <message>
+        <location line="+233"/>
         <source>at most %1 energy bands can be computed.</source>
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>the PSF model must be 0 (none), 1 (Gaussian), 2 (Lorentzian), 3 (data file) or 4 (curve).</source>
         <translation>le modèle de PSF doit être 0 (aucun), 1 (gaussien), 2 (lorentzien), 3 (fichier de données) ou 4 (courbe).</translation>
     </message>
@@ -3077,7 +3148,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+92"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
@@ -3085,6 +3156,56 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location line="+13"/>
         <source>a detector side must be a whole number of pixels from %1 to 2147483647.</source>
         <translation>un côté du détecteur doit être un nombre entier de pixels de %1 à 2147483647.</translation>
+    </message>
+    <message>
+        <location filename="../../../world/WorldKeys.cpp" line="+22"/>
+        <source>a number from -2147483648 to 2147483647</source>
+        <translation>un nombre de -2147483648 à 2147483647</translation>
+    </message>
+    <message>
+        <location filename="../../../world/records/JsonConversions.cpp" line="+35"/>
+        <source>%1 is expected; read as %2.</source>
+        <translation>on attend %1&#xa0;; lu comme %2.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>a number</source>
+        <translation>un nombre</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>true or false</source>
+        <translation>true ou false</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>a text in double quotes</source>
+        <translation>un texte entre guillemets droits</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>an object in braces</source>
+        <translation>un objet entre accolades</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>a list in brackets</source>
+        <translation>une liste entre crochets</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>a whole number from %1 to %2</source>
+        <translation>un nombre entier de %1 à %2</translation>
+    </message>
+    <message>
+        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+20"/>
+        <source>a list of three numbers</source>
+        <translation>une liste de trois nombres</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>the value it had</source>
+        <translation>la valeur qu&apos;il avait</translation>
     </message>
 </context>
 <context>
@@ -4765,7 +4886,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+142"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+140"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>
