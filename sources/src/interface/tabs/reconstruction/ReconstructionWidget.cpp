@@ -468,18 +468,21 @@ void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
   updateResultList("");
 }
 
-// The series a result came from: the one its run reconstructed, or, for a
-// result of an earlier session, the series the folder offers now (any change
-// of the projections removes the reconstructions made from them).
+// The series a result came from, by the record beside it, and whether it is
+// the series the projections folder holds now: another run (the console
+// program, for one) may have replaced it since.
 QString ReconstructionWidget::seriesOf(const std::string& stem) const {
+  const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
+  const runs::SeriesOrigin origin =
+      runs::reconstructionOrigin(file, world->projectionsDirectory, world->scatterSimulationEnabled);
   const auto known = resultSeries.find(stem);
-  if (known != resultSeries.end()) return known->second;
-  try {
-    return QString::fromStdString(runs::projectionSeries(world->projectionsDirectory, world->scatterSimulationEnabled)
-                                      .description());
-  } catch (const std::exception&) {
-    return tr("unknown projections");
-  }
+  QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
+  if (series.isEmpty()) series = tr("unknown projections");
+  if (origin.current) return series;
+  KVR_LOG(warning) << "The reconstruction " << file << " was not made from the series in "
+                   << world->projectionsDirectory << " now: " << origin.reason;
+  return tr("%1, not the series in the projections folder now (%2)")
+      .arg(series, QString::fromStdString(origin.reason));
 }
 
 void ReconstructionWidget::clearViews(const QString& message) {
