@@ -110,6 +110,7 @@ void BM_MadeFromCheck(benchmark::State& state) {
     return made;
   };
   kvr::writeRecord(kvr::recordPathOf(stack), sources().output(stack));
+  kvr::checkRecord(kvr::recordPathOf(stack), sources());  // the files into the page cache
   double longestMs = 0;
   bool current = false;
   for (auto _ : state) {

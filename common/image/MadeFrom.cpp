@@ -123,12 +123,22 @@ std::string inputChange(const std::string& kind, const std::vector<const FileIde
 
 }  // namespace
 
+// One file named two ways ("a//b", "./a/b", relative) is one input. Most
+// names are absolute and plain already: those are taken as they are.
+static std::string normalPath(const fs::path& file) {
+  const std::string& text = file.string();
+  const bool plain = !text.empty() && text[0] == '/' && text.find("//") == std::string::npos &&
+                     text.find("/./") == std::string::npos && text.find("/../") == std::string::npos &&
+                     text.back() != '/' && text.back() != '.';
+  if (plain) return text;
+  boost::system::error_code error;
+  const fs::path base = fs::current_path(error);
+  return error ? text : fs::absolute(file, base).lexically_normal().string();
+}
+
 FileIdentity FileIdentity::of(const fs::path& file) {
   FileIdentity id;
-  // One file named two ways ("a//b", "./a/b") is one input.
-  boost::system::error_code error;
-  const fs::path absolute = fs::absolute(file, fs::current_path(error));
-  id.path = (error ? file : absolute.lexically_normal()).string();
+  id.path = normalPath(file);
   struct stat status {};
   if (::stat(file.c_str(), &status) != 0) return id;
   id.present = true;
