@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 
+#include <stdexcept>
 #include <vector>
 
 namespace runs {
@@ -45,6 +46,33 @@ std::string previewImagePath(const World& world) {
 
 void recordPreview(const std::string& image, kvr::MadeFrom sources) {
   kvr::writeRecord(kvr::recordPathOf(image), sources.output(image));
+}
+
+namespace {
+
+constexpr World::RenderMode kMonteCarloModes[] = {World::MCS_direct, World::MCS_scatter, World::MCS_scatter_filtered,
+                                                  World::MCS_total};
+
+World inMode(const World& world, World::RenderMode mode) {
+  World copy = world;
+  copy.renderMode = mode;
+  return copy;
+}
+
+}  // namespace
+
+void forgetMonteCarloPreview(const World& world) {
+  for (const World::RenderMode mode : kMonteCarloModes) {
+    const boost::filesystem::path record = kvr::recordPathOf(previewImagePath(inMode(world, mode)));
+    if (!kvr::removeRecord(record)) throw std::runtime_error("Cannot remove " + record.string());
+  }
+}
+
+void recordMonteCarloPreview(const World& world) {
+  for (const World::RenderMode mode : kMonteCarloModes) {
+    const World shown = inMode(world, mode);
+    recordPreview(previewImagePath(shown), previewSources(shown));
+  }
 }
 
 kvr::RecordCheck previewCheck(const World& world) {

@@ -31,6 +31,13 @@ std::string previewImagePath(const World& world);
 // std::runtime_error naming the record when it cannot be written.
 void recordPreview(const std::string& image, kvr::MadeFrom sources);
 
+// The four images of a Monte Carlo preview (MCS_direct, MCS_scatter,
+// MCS_scatter_filtered, MCS_total): their records go before the images are
+// rewritten, and come back, from the World as it is, once they are whole.
+// Throws std::runtime_error naming a record that cannot be removed or written.
+void forgetMonteCarloPreview(const World& world);
+void recordMonteCarloPreview(const World& world);
+
 // Whether the stored preview of the World's render mode was made from the World as it is now.
 kvr::RecordCheck previewCheck(const World& world);
 

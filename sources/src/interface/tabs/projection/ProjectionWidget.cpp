@@ -405,16 +405,18 @@ void ProjectionWidget::readNewestImage() {
   imageReadWanted_ = false;
   const QString requested = imagePath_;
   // The preview being computed writes it, and its end asks for it again:
-  // until then the viewer says it is loading, however long that takes.
-  const bool preview = world_ && !isMonteCarloImage(world_->renderMode) &&
-                       requested == QString::fromStdString(previewStem(*world_));
-  const bool previewComing = preview && rendererWorker_ && !runWorld_;
+  // until then the viewer says it is loading, however long that takes. The
+  // estimates of a Monte Carlo preview under way show as they come.
+  const bool preview = world_ && requested == QString::fromStdString(previewStem(*world_));
+  const bool monteCarlo = preview && isMonteCarloImage(world_->renderMode);
+  const bool previewComing =
+      preview && (monteCarlo ? monteCarloWorker_ && !monteCarloChained_ : rendererWorker_ && !runWorld_);
   if (!imageFileExists(requested)) {
-    if (previewComing) return;
+    if (previewComing && !monteCarlo) return;
     radioViewer_->setMessage(tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
-  if (preview && !showsCurrentPreview(previewComing)) return;
+  if (preview && !(monteCarlo && previewComing) && !showsCurrentPreview(previewComing)) return;
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
   lastImageRead_.start();
