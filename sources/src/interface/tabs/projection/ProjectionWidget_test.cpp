@@ -18,6 +18,7 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "runs/PreviewRecord.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -386,8 +387,15 @@ TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
   ASSERT_TRUE(idle());
   EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("File doesn't exist: " + stem + ".tif"));
 
+  // A scatter preview of another set-up is not shown as this one's.
   writeUniformTiff(stem + ".tif", 4, 4, 7.0f);
   QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_TRUE(tab->viewer()->message().startsWith("The stored preview was computed for another set-up"));
+
+  runs::recordMonteCarloPreview(world);  // as a scatter preview of this set-up leaves it
   tab->makePreview();
   ASSERT_TRUE(idle());
   ASSERT_EQ(shown.count(), 1);
