@@ -327,6 +327,7 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
       const std::string stem =
           sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ) : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY);
       resultSeries[stem] = inputSeries;
+      labelledStem.clear();  // the result shown may be the one just replaced
       // Listing the results selects the new one, which shows its slice 0; a
       // volume is then shown at its middle slice, away from the edge noise.
       updateResultList(stem);
@@ -450,7 +451,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   displayedFile = (folder / (stem + ".raw")).string();
-  seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
+  if (std::exchange(labelledStem, stem) != stem) seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
   displayedImage->pixelSizeX = world->voxelSize_x;
   displayedImage->pixelSizeY = world->voxelSize_y;
   sliceViewer->setImage(displayedImage, false);
@@ -489,6 +490,7 @@ void ReconstructionWidget::clearViews(const QString& message) {
   displayedImage.reset();
   displayedFile.clear();
   seriesLabel->clear();
+  labelledStem.clear();
   sliceViewer->setImage(nullptr);
   sliceViewer->setMessage(message);
   sliceViewer->showMessage();

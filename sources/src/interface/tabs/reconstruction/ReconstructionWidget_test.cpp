@@ -348,6 +348,7 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   RunControl control;
   runs::RenderRun(rerun, control).acquire(rerun.projectionsDirectory);
   kvr::log::CaptureSink log;
+  tab->refresh();  // as the project is opened again
   tab->showImage("Volume", 0);
   EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
             "Reconstructed from: Projections without scatter, not the series in the projections folder now "
