@@ -13,6 +13,12 @@
 // change would delete. Argument 0: the series is there (the question follows);
 // 1: the folder holds 3640 other files and no result (every name is read).
 // Counter look_ms, the longest look; the target is below 5 ms.
+//
+// BM_MadeFromCheck: the check a made file passes before it is used, here the
+// record of a preprocessed stack made from 720 radiographs against the files
+// as they are now (every file looked at again, the record read and compared;
+// all in the page cache). Counter check_ms, the longest check; the target is
+// below 5 ms.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,6 +29,7 @@
 #include <algorithm>
 
 #include "BlankSeries.h"
+#include "common/image/MadeFrom.h"
 #include "StallMeter.h"
 #include "interface/bus/ChangeGate.h"
 #include "interface/bus/WorldAccessor.h"
@@ -88,7 +95,36 @@ void BM_ChangeGateLooks(benchmark::State& state) {
   state.counters["look_ms"] = longestMs;
 }
 
+void BM_MadeFromCheck(benchmark::State& state) {
+  QTemporaryDir root;
+  const std::string folder = root.path().toStdString() + "/projections";
+  writeBlankSeries(folder, 720, 0, 0);
+  std::vector<boost::filesystem::path> radiographs;
+  for (int i = 0; i < 720; ++i) radiographs.push_back(boost::filesystem::path(folder) / seriesFileName("proj_", i, ".tif"));
+  const std::string stack = root.path().toStdString() + "/processedProjs_64x64x720.raw";
+  writeBlankSeries(root.path().toStdString(), 1, 0, 0);
+  boost::filesystem::copy_file(root.path().toStdString() + "/proj_0000.tif", stack);
+  const auto sources = [&radiographs] {
+    kvr::MadeFrom made;
+    made.setting("size", "64 64 720").setting("rampFilter", 0.2f).inputs("radiographs", radiographs);
+    return made;
+  };
+  kvr::writeRecord(kvr::recordPathOf(stack), sources().output(stack));
+  kvr::checkRecord(kvr::recordPathOf(stack), sources());  // the files into the page cache
+  double longestMs = 0;
+  bool current = false;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    current = kvr::checkRecord(kvr::recordPathOf(stack), sources()).current;
+    longestMs = std::max(longestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  if (!current) state.SkipWithError("the record did not match the files it was made from");
+  state.counters["check_ms"] = longestMs;
+}
+
 }  // namespace
 
+BENCHMARK(BM_MadeFromCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_ChangeGateLooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ProjectionFilesAnswered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

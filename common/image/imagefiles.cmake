@@ -1,6 +1,7 @@
 # Memory images and the TIFF, EDF and raw image files.
 add_library(kvr_image STATIC
   AtomicFile.cpp
+  MadeFrom.cpp
   MemoryImage.cpp
   MemoryImageUtils.cpp
   TiffOpen.cpp
@@ -15,6 +16,7 @@ target_link_libraries(kvr_image PUBLIC kvr_core TIFF::TIFF Boost::filesystem Boo
 pelorix_add_tests(kvr_image_tests
   SOURCES
     AtomicFile_test.cpp
+    MadeFrom_test.cpp
     MemoryImage_test.cpp
     TiffFiles_test.cpp
     TiffOddFiles_test.cpp

@@ -35,6 +35,7 @@
 #include <ostream>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -216,6 +217,30 @@ TEST(CmdProgram, RunWithoutAnOutputFolderCreatesTheProjectsOne) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   for (const char* name : {"proj_0001.tif", "ref_0001.tif", "dark_0000.tif"})
     EXPECT_TRUE(fs::exists(dir.path() / "projections" / name)) << name;
+}
+
+// A run over the folder of an earlier series, as after a session of the
+// desktop program: nothing made from the old series stays to pass for the new
+// one's (merged series, scatter images, mean images, preprocessed stacks); the
+// user's own files and the reconstructions stay.
+TEST(CmdProgram, ARunReplacingASeriesRemovesWhatWasMadeFromIt) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const fs::path out = dir.path() / "projections", tmp = dir.path() / "tmp", rec = dir.path() / "reconstruction";
+  for (const fs::path& folder : {out, tmp, rec}) fs::create_directories(folder);
+  const std::vector<fs::path> made = {out / "proj_000064x48x1.raw", out / "scatterMerge_64x48.key",
+                                      out / "MCS_scatter_filtered_0000.tif", out / "meanFlat_64x48.raw",
+                                      out / "meanFlat_64x48.raw.key", out / "meanDark_64x48.raw",
+                                      tmp / "processedProjs_64x48x2.raw", tmp / "processedProjs_64x48x2.raw.key"};
+  const std::vector<fs::path> kept = {out / "notes.txt", out / "scan_0001.tif", rec / "rec_8x8x8.raw",
+                                      rec / "rec_8x8x8.raw.key"};
+  for (const fs::path& file : made) kvr::test::writeFile(file.string(), "old");
+  for (const fs::path& file : kept) kvr::test::writeFile(file.string(), "mine");
+  const CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const fs::path& file : made) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(out / "proj_0001.tif"));
 }
 
 TEST(CmdProgram, RunWritesEverySeriesIntoACreatedFolder) {

@@ -134,6 +134,29 @@ std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
   return lock;
 }
 
+// What was made from the series this run replaces goes first (its merged
+// series with the scatter images, its mean images, the preprocessed stacks),
+// as the desktop program clears the folder before a run: none of it may pass
+// for the new series'. The series itself stays until each image is replaced
+// whole, and the reconstructions stay, their records saying what they were
+// made from. Only the names this system writes are removed. Throws naming
+// the files that stay.
+void removeWhatWasMadeFromTheSeries(const World& world, const std::string& outputFolder) {
+  std::vector<std::string> failed;
+  // The mean images lie beside the series and are named as the temporary folder's.
+  for (const auto& [folder, kind] : {std::make_pair(outputFolder, ResultKind::Scatter),
+                                     std::make_pair(outputFolder, ResultKind::Temporary),
+                                     std::make_pair(world.temporaryDirectory(), ResultKind::Temporary)}) {
+    const RemovalReport report = removeResultFiles(folder, kind);
+    if (!report.listingError.empty()) failed.push_back(folder + ": " + report.listingError);
+    failed.insert(failed.end(), report.failed.begin(), report.failed.end());
+  }
+  if (failed.empty()) return;
+  std::string text = "The files made from the previous series could not all be deleted, the run does not start:";
+  for (const std::string& f : failed) text += "\n\t" + f;
+  throw std::runtime_error(text);
+}
+
 // The run an interrupt cancels, for as long as it lasts.
 class AttachedRun {
 public:
@@ -159,6 +182,7 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     KVR_LOG(error) << e.what();
     return kFolderInUse;
   }
+  removeWhatWasMadeFromTheSeries(world, outputFolder);
 
   RunControl control;
   ConsoleProgress progress(std::cout);

@@ -23,9 +23,11 @@ constexpr int kInvalidSetUp = 2;
 // (kvr::FolderLock); the log names the folder and the holder.
 constexpr int kFolderInUse = 3;
 
-// Checks the set-up, locks the output folder, removes the temporary files of
-// images that an earlier run killed outright left there, then renders projections, references and darks into
-// outputFolder. Returns the exit code: 0, kInvalidSetUp, kFolderInUse, or for a run that an
+// Checks the set-up, locks the output folder, removes the files made from the
+// series an earlier run left there (merged series, scatter images, mean
+// images, the project's preprocessed stacks) and the temporary files of images
+// that a run killed outright left, then renders projections, references and
+// darks into outputFolder. Returns the exit code: 0, kInvalidSetUp, kFolderInUse, or for a run that an
 // interrupt cancelled Interrupts::exitCode of its signal, after a log line
 // telling how many images of each series were written.
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,

@@ -7,14 +7,12 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "RawFloatFile.h"
-#include "common/image/AtomicFile.h"
+#include "common/image/MadeFrom.h"
 
 #include <boost/filesystem.hpp>
 #include <omp.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace fs = boost::filesystem;
 
@@ -27,7 +25,9 @@ struct MeanKind {
   const char* sizeError;
   const char* generatedText;
   const char* reloadedText;
+  const char* remadeText;
   const char* listName;
+  const char* inputs;
 };
 
 const MeanKind kFlat{"/meanFlat_%lldx%lld.raw",
@@ -36,14 +36,18 @@ const MeanKind kFlat{"/meanFlat_%lldx%lld.raw",
                      "All flat images don't have the same size.",
                      "Mean flat image generated.",
                      "Mean flat image reloaded.",
-                     "reference"};
+                     "Mean flat image made again, not reloaded from ",
+                     "reference",
+                     "reference images"};
 const MeanKind kDark{"/meanDark_%lldx%lld.raw",
                      "Computing mean dark image",
                      "Reconstruction : Cannot read dark image ",
                      "All dark images don't have the same size.",
                      "Mean dark image generated.",
                      "Mean dark image reloaded.",
-                     "dark"};
+                     "Mean dark image made again, not reloaded from ",
+                     "dark",
+                     "dark images"};
 
 std::string cachePath(const ImageFileList& files, const MeanKind& kind, int64_t w, int64_t h) {
   char name[96];
@@ -65,56 +69,47 @@ void divideBy(std::vector<float>& sum, float count) {
 
 }  // namespace
 
-std::string Reconstruction::preprocessingKeyPath() const { return processedProjectionsPath + ".key"; }
+std::string Reconstruction::preprocessingKeyPath() const { return kvr::recordPathOf(processedProjectionsPath).string(); }
 
-// Every input file by name, size and time of its last write (a run rewrites
-// them), then every setting the stack depends on.
-std::string Reconstruction::preprocessingKey() const {
-  std::ostringstream key;
-  key.precision(9);
-  const auto list = [&key](const char* name, const ImageFileList& files) {
-    for (const fs::path& path : files.paths) {
-      boost::system::error_code error;
-      const auto size = fs::file_size(path, error);
-      const auto time = fs::last_write_time(path, error);
-      key << name << ' ' << path.string() << ' ' << (error ? 0 : size) << ' ' << (error ? 0 : time) << '\n';
-    }
-  };
-  list("projection", projectionFiles);
-  list("reference", referenceFiles);
-  list("dark", darkFiles);
-  key << "size " << width << ' ' << height << ' ' << nProjections << '\n'
-      << "pixel " << pixelSizeX << ' ' << pixelSizeY << '\n'
-      << "rampFilter " << doRampFilter << ' ' << apodizationStart << '\n'
-      << "phase " << deltaOverBeta << ' ' << sampleCameraDist << ' ' << waveLength << '\n'
-      << "gpu " << useGPU << ' ' << minTransmission << '\n';
-  return key.str();
+// Every input file as it is now, then every setting the stack depends on.
+kvr::MadeFrom Reconstruction::preprocessingSources() const {
+  kvr::MadeFrom made;
+  made.setting("size", std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(nProjections))
+      .setting("pixelSizeX", pixelSizeX)
+      .setting("pixelSizeY", pixelSizeY)
+      .setting("rampFilter", doRampFilter ? apodizationStart : -1.0f)
+      .setting("deltaOverBeta", deltaOverBeta)
+      .setting("sampleCameraDist", sampleCameraDist)
+      .setting("waveLength", waveLength)
+      .setting("gpu", useGPU)
+      .setting("minTransmission", minTransmission)
+      .inputs("radiographs", projectionFiles.paths)
+      .inputs("reference images", referenceFiles.paths)
+      .inputs("dark images", darkFiles.paths);
+  return made;
 }
 
-// The stack is reused only for the inputs and settings it was made from: its
-// key beside it says which. A stack without its key (an earlier version, a
-// run interrupted between the two) is made again.
-bool Reconstruction::preprocessingDone(const std::string& key) const {
-  boost::system::error_code statusError;
-  if (!fs::exists(processedProjectionsPath, statusError)) return false;
-  std::ifstream in(preprocessingKeyPath(), std::ios::binary);
-  std::ostringstream stored;
-  stored << in.rdbuf();
-  return in && stored.str() == key;
+// The stack is reused only while the record beside it matches the inputs and
+// settings now. A stack without its record (an earlier version, a run
+// interrupted between the two) is made again.
+kvr::RecordCheck Reconstruction::preprocessingDone(const kvr::MadeFrom& sources) const {
+  return kvr::checkRecord(preprocessingKeyPath(), sources);
 }
 
 void Reconstruction::preprocessing() {
   if (projectionFiles.size() == 0) return;
   boost::system::error_code statusError;
-  const std::string key = preprocessingKey();
-  if (preprocessingDone(key)) {
+  kvr::MadeFrom sources = preprocessingSources();
+  const kvr::RecordCheck done = preprocessingDone(sources);
+  if (done) {
     KVR_LOG(info) << "Radio preprocessing already done";
     return;
   }
   if (fs::exists(processedProjectionsPath, statusError))
-    KVR_LOG(info) << "The preprocessed stack was made from other projections or settings: it is made again";
-  // Gone before the stack changes: a key never stands beside another stack.
-  fs::remove(preprocessingKeyPath(), statusError);
+    KVR_LOG(info) << "The preprocessed stack is made again: " << done.reason;
+  // Gone before the stack changes: a record never stands beside another stack.
+  if (!kvr::removeRecord(preprocessingKeyPath()))
+    KVR_THROW(std::runtime_error, "Reconstruction.preprocessing: cannot remove " + preprocessingKeyPath());
   KVR_LOG(info) << "Do preprocess: " << processedProjectionsPath;
   if (!fs::exists(tmpDirectory, statusError)) {
     boost::system::error_code createError;
@@ -137,19 +132,13 @@ void Reconstruction::preprocessing() {
   }
   // The stack is whole once it has its name.
   if (!fs::exists(processedProjectionsPath, statusError)) return;
-  kvr::AtomicFile keyFile(preprocessingKeyPath());
-  {
-    std::ofstream out(keyFile.temporary().string(), std::ios::binary | std::ios::trunc);
-    out << key;
-    if (!out.flush())
-      KVR_THROW(std::runtime_error, "Reconstruction.preprocessing: cannot write " + preprocessingKeyPath());
-  }
-  keyFile.commit("Reconstruction.preprocessing");
+  kvr::writeRecord(preprocessingKeyPath(), sources.output(processedProjectionsPath));
 }
 
-// The cache's name, not its content, decides reuse: any file of that name is
-// reloaded. It is written in one piece (temporary name, then rename), so an
-// interrupted run cannot leave a truncated cache behind.
+// A cache is reloaded only while its record says it was made from these very
+// images at this size: a cache of the same name beside another series (a new
+// acquisition in the same folder) is made again. It is written in one piece
+// (temporary name, then rename), then its record.
 bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vector<float>& mean) {
   const MeanKind& kind = isFlat ? kFlat : kDark;
   if (files.size() == 0) {
@@ -159,12 +148,22 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
   const size_t pixels = size_t(width) * size_t(height);
   const std::string cache = cachePath(files, kind, width, height);
   mean.assign(pixels, 0.0f);
-  if (fs::exists(cache)) {
-    recon::readFloatsPrefix(cache, mean);
-    KVR_LOG(info) << kind.reloadedText;
-    return true;
+  const std::string record = kvr::recordPathOf(cache).string();
+  kvr::MadeFrom sources;
+  sources.setting("size", std::to_string(width) + " " + std::to_string(height)).inputs(kind.inputs, files.paths);
+  boost::system::error_code statusError;
+  if (fs::exists(cache, statusError)) {
+    const kvr::RecordCheck check = kvr::checkRecord(record, sources);
+    if (check) {
+      recon::readFloatsPrefix(cache, mean);
+      KVR_LOG(info) << kind.reloadedText;
+      return true;
+    }
+    KVR_LOG(info) << kind.remadeText << cache << ": " << check.reason;
+  } else if (isFlat) {
+    KVR_LOG(info) << "File doesn't exist: " << cache;
   }
-  if (isFlat) KVR_LOG(info) << "File doesn't exist: " << cache;
+  if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "Reconstruction.preprocessing: cannot remove " + record);
   startProgress(int(files.size()), kind.progressText);
 
   size_t imagesRead = 0;
@@ -197,5 +196,6 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
   divideBy(mean, float(imagesRead));
   KVR_LOG(info) << kind.generatedText;
   recon::writeFloatsAtomically("Reconstruction.preprocessing", cache, mean);
+  kvr::writeRecord(record, sources.output(cache));
   return true;
 }

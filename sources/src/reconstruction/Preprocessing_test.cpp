@@ -67,11 +67,11 @@ TEST_F(Preprocessing, CorrectsEachPixelWithTheMeanFlatAndDark) {
   EXPECT_EQ(out[3], 0.0f);
 }
 
+// The caches of the same flats and darks; the table in runs/MadeFiles_test
+// covers the ways they stop being the same.
 TEST_F(Preprocessing, ReloadsTheMeanCachesOnALaterRun) {
   engine({constant(2.0f)})->preprocessing();
   fs::remove_all(dir.path() / "tmp");
-  for (const fs::path& p : flats.paths) fs::remove(p);
-  for (const fs::path& p : darks.paths) fs::remove(p);
   kvr::log::CaptureSink log;
   auto e = engine({constant(2.0f)});
   e->preprocessing();
@@ -80,11 +80,10 @@ TEST_F(Preprocessing, ReloadsTheMeanCachesOnALaterRun) {
   EXPECT_EQ(recon::test::readFloats(processed(*e)), constant(0.0f));
 }
 
-TEST_F(Preprocessing, SkipsEverythingWhenTheProcessedFileExists) {
+TEST_F(Preprocessing, SkipsEverythingWhenTheStackOfTheSameInputsExists) {
   auto e = engine({constant(2.0f)});
-  fs::create_directories(dir.path() / "tmp");
-  kvr::test::writeFile(processed(*e), "done");
-  kvr::test::writeFile(e->preprocessingKeyPath(), e->preprocessingKey());
+  e->preprocessing();
+  fs::remove(dir.path() / "ref" / "meanFlat_8x6.raw");
   kvr::log::CaptureSink log;
   e->preprocessing();
   EXPECT_TRUE(log.contains("Radio preprocessing already done"));

@@ -9,12 +9,13 @@
 // or by cancelling the RunControl handed over with useRunControl.
 //
 // Only the processed-projections file passes from preprocessing to
-// back-projection; it (with the key of what it was made from) and the mean
-// flat/dark caches stay on disk so a later run with the same inputs skips
-// that work.
+// back-projection; it and the mean flat/dark caches stay on disk, each with
+// the record of what it was made from, so a later run with the same inputs
+// skips that work.
 
 #include "common/core/DurationText.h"
 #include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
 #include "common/core/RunControl.h"
 
 #include <glm/glm.hpp>
@@ -106,9 +107,9 @@ public:
   // filter, minus logarithm and optional ramp filter of every projection.
   // A stack made before from the same inputs and settings is reused.
   void preprocessing();
-  // What the preprocessed stack is made from: the input files (names, sizes,
-  // last writes) and the settings; stored beside the stack.
-  std::string preprocessingKey() const;
+  // What the preprocessed stack is made from: the input files as they are
+  // now and the settings; recorded beside the stack (kvr::MadeFrom).
+  kvr::MadeFrom preprocessingSources() const;
   std::string preprocessingKeyPath() const;
   // Voxel-driven back-projection of the processed projections into
   // outputPrefix + "_XxYxZ.raw".
@@ -144,7 +145,7 @@ public:
   void backprojectionGPU();
 
 private:
-  bool preprocessingDone(const std::string& key) const;
+  kvr::RecordCheck preprocessingDone(const kvr::MadeFrom& sources) const;
   RunControl ownControl_{mutex, canceled};
   RunControl* control_ = &ownControl_;
 

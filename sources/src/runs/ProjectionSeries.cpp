@@ -1,6 +1,10 @@
 #include "runs/ProjectionSeries.h"
 
 #include "common/core/Errors.h"
+#include "common/core/Log.h"
+#include "common/image/MadeFrom.h"
+#include "runs/ReconstructionSetup.h"
+#include "runs/ScatterMerge.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -31,6 +35,10 @@ bool hasBytes(const fs::path& path, std::uint64_t bytes) {
 std::string ProjectionSeries::description() const {
   const std::string count = std::to_string(projections.size());
   if (withScatter) return "Projections with scatter (" + count + " merged images)";
+  // "scatter merge made from other radiographs: proj_0003.tif has changed"
+  if (!staleMerge.empty())
+    return "Projections without scatter: scatter merge " +
+           (staleMerge.rfind("made ", 0) == 0 ? staleMerge : "not taken, " + staleMerge);
   if (scatterEnabled && projections.size() > 0)
     return "Projections without scatter: the scatter merge is incomplete (" + std::to_string(mergedFound) + " of " +
            count + " merged images)";
@@ -65,11 +73,33 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
     merged.addPath(mergedPath(path, std::uint64_t(width), std::uint64_t(height)));
     if (hasBytes(merged.paths.back(), bytes)) ++series.mergedFound;
   }
-  if (series.mergedFound == primary.size()) {
-    series.withScatter = true;
-    series.projections = std::move(merged);
+  if (series.mergedFound != primary.size()) return series;
+  kvr::MadeFrom now;
+  now.inputs("radiographs", primary.paths);
+  const kvr::RecordCheck check = kvr::checkRecord(ScatterMerge::recordPath(folder, width, height), now);
+  if (!check) {
+    series.staleMerge = check.reason;
+    return series;
   }
+  series.withScatter = true;
+  series.projections = std::move(merged);
   return series;
+}
+
+SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& projectionsFolder, bool scatterEnabled) {
+  SeriesOrigin origin;
+  const boost::filesystem::path record = kvr::recordPathOf(file);
+  if (const std::optional<kvr::MadeFrom> made = kvr::readRecord(record))
+    origin.series = made->settingValue("series").value_or(std::string());
+  try {
+    const ReconstructionImages images = listReconstructionImages(projectionsFolder, scatterEnabled);
+    const kvr::RecordCheck check = kvr::checkRecord(record, reconstructionSources(images));
+    origin.current = check.current;
+    origin.reason = check.reason;
+  } catch (const std::exception& e) {
+    origin.reason = std::string("the projections cannot be listed: ") + e.what();
+  }
+  return origin;
 }
 
 MemoryImagePtr readMergedProjection(const std::string& path) {

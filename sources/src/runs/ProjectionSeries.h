@@ -4,10 +4,12 @@
 // after a full run with the scatter simulation, the merged images that add
 // the scatter to them ("proj_%04d<W>x<H>x1.raw", written by ScatterMerge).
 //
-// The merged series is chosen only when the scatter simulation is on and the
-// merge is whole: one merged file for every projection, each of W x H float32
-// samples, W and H those of the first projection. Otherwise the projections
-// without scatter are offered, never a mix of both.
+// The merged series is chosen only when the scatter simulation is on, the
+// merge is whole (one merged file for every projection, each of W x H float32
+// samples, W and H those of the first projection) and its record says it was
+// made from the projections in the folder now (another run may have replaced
+// them since). Otherwise the projections without scatter are offered, never a
+// mix of both.
 
 #include "common/image/ImageFileUtils.h"
 
@@ -24,6 +26,9 @@ struct ProjectionSeries {
   ImageFileList projections;
   // Merged files present and of the right size, out of the projections.
   std::size_t mergedFound = 0;
+  // Why a whole merge is not taken ("made from other radiographs: ..."):
+  // its record does not match the folder now. Empty otherwise.
+  std::string staleMerge;
 
   // For the user and the log: which series, and why the one without scatter
   // when the scatter simulation is on.
@@ -33,6 +38,24 @@ struct ProjectionSeries {
 // The choice described above. Reads the first projection's header, only
 // when the scatter simulation is on; throws when the folder cannot be read.
 ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled);
+
+// What a reconstruction (a volume or a slice) says of the series it was made
+// from, by the record written beside it (ReconstructionSetup::run).
+struct SeriesOrigin {
+  // Whether it was made from the series the projections folder offers now.
+  bool current = false;
+  // The series it was made from, as projectionSeries described it then; empty
+  // when that is not known (no record, an unreadable one).
+  std::string series;
+  // Why it is not current, for the user and the log.
+  std::string reason;
+};
+
+// Whether the reconstruction `file` was made from the series that
+// `projectionsFolder` offers now (the merged series or the projections
+// without scatter, as projectionSeries chooses, with the reference and dark
+// images). Never throws: a folder that cannot be read gives not current.
+SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& projectionsFolder, bool scatterEnabled);
 
 // The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,
 // W from the file's size, which the name must end with; the calibration is

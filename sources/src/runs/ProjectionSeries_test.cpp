@@ -48,6 +48,7 @@ public:  // The cases of a table spoil the folder through it.
       writeFloats(merged(i), values(1000.0f + 10.0f * i));
     }
     recon::test::writeFloatTiff(dir + "/ref_0000.tif", values(500.0f), W, H);
+    runs::test::recordMerge(dir, 3, W, H);
   }
   static std::vector<float> values(float base) {
     std::vector<float> v(size_t(W) * H);
@@ -84,6 +85,15 @@ TEST_F(ProjectionSeriesTest, MergedImagesOnlyWhenTheMergeIsWhole) {
          for (int i = 0; i < 3; ++i) fs::rename(t.merged(i), t.merged(i, H, W));
        },
        false, "Projections without scatter: the scatter merge is incomplete (0 of 3 merged images)"},
+      // Another run replaced a projection after the merge.
+      {"merge made from other radiographs", true,
+       [](ProjectionSeriesTest& t) {
+         recon::test::writeFloatTiff(numbered(t.dir, "proj_", 1, ".tif"), values(10.0f), W, H, 2e-5);
+       },
+       false, "Projections without scatter: scatter merge made from other radiographs: proj_0001.tif has changed"},
+      {"merge without its record", true,
+       [](ProjectionSeriesTest& t) { fs::remove(runs::ScatterMerge::recordPath(t.dir, W, H)); }, false,
+       "Projections without scatter: scatter merge not taken, no record of what it was made from"},
       {"a projection without its merged file", true,
        [](ProjectionSeriesTest& t) {
          recon::test::writeFloatTiff(numbered(t.dir, "proj_", 3, ".tif"), values(30.0f), W, H);

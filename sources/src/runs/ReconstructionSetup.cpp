@@ -63,6 +63,14 @@ ReconstructionImages listReconstructionImages(const std::string& folder, bool sc
   return images;
 }
 
+kvr::MadeFrom reconstructionSources(const ReconstructionImages& images) {
+  kvr::MadeFrom made;
+  made.inputs("radiographs", images.projections.paths)
+      .inputs("reference images", images.references.paths)
+      .inputs("dark images", images.darks.paths);
+  return made;
+}
+
 ReconstructionSetup::ReconstructionSetup(const World& world) : world_(std::make_unique<World>(world)) {}
 
 ReconstructionSetup::~ReconstructionSetup() = default;
@@ -132,12 +140,14 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   return images;
 }
 
-std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunControl& control) const {
+std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunControl& control,
+                                                           kvr::MadeFrom* sources) const {
   const World& w = *world_;
   if (w.projectDirectory.empty())
     KVR_THROW(std::invalid_argument, "Reconstruction set-up: the project has no folder for the temporary files");
   ReconstructionImages images = prepare();
   KVR_LOG(info) << "Reconstruction input: " << images.series;
+  if (sources) *sources = reconstructionSources(images).setting("series", images.series);
 
   auto engine = std::make_shared<Reconstruction>();
   // First: the inputs name the processed-projections file after it.
@@ -172,10 +182,17 @@ std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunContr
 }
 
 std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
-  const std::shared_ptr<Reconstruction> engine = build(sliceId, control);
+  kvr::MadeFrom sources;
+  const std::shared_ptr<Reconstruction> engine = build(sliceId, control, &sources);
+  const std::string result = engine->volumePath();
+  const boost::filesystem::path record = kvr::recordPathOf(result);
+  // A record never stands beside a result it does not describe.
+  if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "Reconstruction: cannot remove " + record.string());
   engine->preprocessing();
   engine->backprojection();
-  return control.isCancelled() ? std::string() : engine->volumePath();
+  if (control.isCancelled()) return std::string();
+  kvr::writeRecord(record, sources.output(result));
+  return result;
 }
 
 }  // namespace runs

@@ -10,6 +10,7 @@
 // renderer propagates over (detectorPlanePropagationDistance), and not d1.
 
 #include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
 #include "common/core/RunControl.h"
 
 #include <glm/mat4x4.hpp>
@@ -58,6 +59,10 @@ struct ReconstructionImages {
 // are left out.
 ReconstructionImages listReconstructionImages(const std::string& folder, bool scatterEnabled = false);
 
+// The series a reconstruction is made from, as its record holds it: the
+// projections, reference and dark images as they are now.
+kvr::MadeFrom reconstructionSources(const ReconstructionImages& images);
+
 class ReconstructionSetup {
 public:
   // Keeps a copy of the World.
@@ -94,10 +99,13 @@ public:
   // ReconstructionSetupError with the user's text when the output folder
   // cannot be made, the projections folder is missing or a list is empty;
   // other exceptions when the first projection or the spectrum fails.
-  std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control) const;
+  // `sources`, when given, receives the series the engine is given
+  // (reconstructionSources, with the series' description as setting "series").
+  std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control, kvr::MadeFrom* sources = nullptr) const;
   // build, then the preprocessing and the back-projection. Returns the
   // result's raw file, or an empty text when the run was cancelled (it then
-  // leaves no result file).
+  // leaves no result file). The result's record (kvr::recordPathOf) names
+  // the series it was made from (reconstructionOrigin reads it).
   std::string run(int sliceId, RunControl& control) const;
 
 private:

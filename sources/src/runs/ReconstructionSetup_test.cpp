@@ -92,7 +92,10 @@ TEST_F(ReconstructionSetupTest, EngineReadsTheMergedImagesOnlyWhenTheMergeIsWhol
                {"scatter on, merge whole", true, true, 1.25f, "Projections with scatter (4 merged images)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.whole) writeMerged(world.n - 1);
+    if (c.whole) {
+      writeMerged(world.n - 1);
+      runs::test::recordMerge(world.projectionsDirectory, world.n, world.width, world.height);
+    }
     world.scatterSimulationEnabled = c.scatterEnabled;
     EXPECT_EQ(ReconstructionSetup(world).prepare().series, c.series);
     const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);

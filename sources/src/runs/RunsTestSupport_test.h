@@ -4,10 +4,13 @@
 
 #include "renderer/RendererTestSupport_test.h"
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
+#include "runs/ScatterMerge.h"
 #include "common/testsupport/TempDir.h"
 #include "world/World.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +39,19 @@ inline SampleComponent sphereOf(const std::string& formula, double density, floa
       raster::test::makeComponent(raster::test::makeSphere(glm::vec3(0.0f), radiusMm, rings, segments), density);
   component.objectSample.setMaterialFormula(formula);
   return component;
+}
+
+// The record a whole merge writes, for merged images a test wrote itself:
+// made from the projections "proj_%04d.tif" 0 .. n - 1 of the folder as they are now.
+inline void recordMerge(const std::string& folder, int n, int width, int height) {
+  kvr::MadeFrom made;
+  for (int i = 0; i < n; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/proj_%04d.tif", i);
+    made.input("radiographs", folder + name);
+  }
+  for (int i = 0; i < n; ++i) made.output(runs::ScatterMerge::mergedName(folder, i, width, height));
+  kvr::writeRecord(runs::ScatterMerge::recordPath(folder, width, height), made);
 }
 
 // Cancels a RunControl from a thread of its own at the first progress report

@@ -6,9 +6,11 @@
 #include "world/World.h"
 #include "runs/RunFiles.h"
 #include "common/image/AtomicFile.h"
+#include "common/image/MadeFrom.h"
 #include "runs/StepProgress.h"
 
 #include <algorithm>
+#include <set>
 
 namespace runs {
 
@@ -66,22 +68,39 @@ std::string ScatterMerge::mergedName(const std::string& folder, int index, int w
   return numbered(folder, "proj_", index) + std::to_string(width) + "x" + std::to_string(height) + "x1.raw";
 }
 
+std::string ScatterMerge::recordPath(const std::string& folder, int width, int height) {
+  return folder + "/scatterMerge_" + std::to_string(width) + "x" + std::to_string(height) + ".key";
+}
+
 void ScatterMerge::run() {
   StepProgress progress(control_);
   progress.start(count_, "Adding scatter component to projections");
   ScatterSlot lowerSlot, upperSlot;
+  // What the merged images are made from, each file as it was read.
+  kvr::MadeFrom sources;
+  sources.setting("projections", count_).setting("angularSubsampling", step_);
+  std::set<std::string> scatterRead;
+  const auto scatter = [&](ScatterSlot& slot, int index, const MemoryImage& projection, const std::string& from) {
+    const std::string path = numbered(folder_, "MCS_scatter_filtered_", index) + ".tif";
+    if (scatterRead.insert(path).second) sources.input("scatter images", path);
+    return slot.load(path, projection, from);
+  };
+  std::string record;
   for (int i = 0; i < count_; ++i) {
     if (control_.isCancelled()) return;
     const std::string projectionPath = numbered(folder_, "proj_", i) + ".tif";
+    sources.input("radiographs", projectionPath);
     const MemoryImagePtr projection = readFloatImage(projectionPath, "projection");
+    // Gone before the first merged image changes: a record never stands beside images it does not describe.
+    if (record.empty()) {
+      record = recordPath(folder_, int(projection->sizeX), int(projection->sizeY));
+      if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "ScatterMerge: cannot remove " + record);
+    }
     const int lower = (i / step_) * step_;
     const int upper = std::min(count_ - 1, lower + step_);
-    const float* low = lowerSlot.load(numbered(folder_, "MCS_scatter_filtered_", lower) + ".tif", *projection,
-                                      projectionPath);
+    const float* low = scatter(lowerSlot, lower, *projection, projectionPath);
     const float* high = low;
-    if (lower != upper && i != lower)
-      high = upperSlot.load(numbered(folder_, "MCS_scatter_filtered_", upper) + ".tif", *projection,
-                            projectionPath);
+    if (lower != upper && i != lower) high = scatter(upperSlot, upper, *projection, projectionPath);
     // Weights of the lower and upper scatter images.
     double wLow = 1.0, wHigh = 0.0;
     if (lower != upper && i != lower) {
@@ -97,10 +116,12 @@ void ScatterMerge::run() {
     const std::int64_t pixels = std::int64_t(projection->sizeX * projection->sizeY);
 #pragma omp parallel for schedule(static) num_threads(threads_)
     for (std::int64_t k = 0; k < pixels; ++k) p[k] = float(double(p[k]) + double(low[k]) * wLow + double(high[k]) * wHigh);
-    kvr::writeBytesAtomically(mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY)), "ScatterMerge",
-                              p, size_t(pixels) * sizeof(float), kvr::LinkAtTarget::replace);
+    const std::string merged = mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY));
+    kvr::writeBytesAtomically(merged, "ScatterMerge", p, size_t(pixels) * sizeof(float), kvr::LinkAtTarget::replace);
+    sources.output(merged);
     progress.unitDone(i);
   }
+  if (!record.empty() && !control_.isCancelled()) kvr::writeRecord(record, sources);
 }
 
 }  // namespace runs

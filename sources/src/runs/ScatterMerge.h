@@ -28,6 +28,8 @@ public:
 
   // "<folder>/proj_0003512x256x1.raw" for index 3 of a 512 x 256 image.
   static std::string mergedName(const std::string& folder, int index, int width, int height);
+  // "<folder>/scatterMerge_512x256.key": the record of the merge of 512 x 256 images.
+  static std::string recordPath(const std::string& folder, int width, int height);
 
 private:
   std::string folder_;

@@ -1,5 +1,7 @@
 #include "runs/ScatterRun.h"
 
+#include "runs/PreviewRecord.h"
+
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
@@ -117,6 +119,7 @@ void ScatterRun::run() {
     world_.startingAngle = double(world_.previewAngle);
     world_.n = 1;
   }
+  if (request_ == ScatterRequest::preview) forgetMonteCarloPreview(world_);
   const World::MatrixList scenes = std::get<1>(world_.getMatrices());
   // Scaled for the photons really launched: whole batches.
   const float scaling = float(world_.getMonteCarloScaling(plan.launched()));
@@ -137,6 +140,8 @@ void ScatterRun::run() {
   }
   imageSaver_.wait();
   engine_.waitForSavedImages();  // the detector's own files, written in the background
+  // Images of this set-up, also after a cancel once a batch has written them.
+  if (request_ == ScatterRequest::preview && imagesWritten_) recordMonteCarloPreview(world_);
 }
 
 int32_t ScatterRun::addSampleObject(const ObjectSample& sample, int32_t parent, bool gpu) {
@@ -217,6 +222,7 @@ void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPl
 }
 
 void ScatterRun::writeImages(int projection, float factor) {
+  imagesWritten_ = true;
   std::vector<float> direct = panel_->get_directImage(), scatter = panel_->get_scatterImage();
   for (float& v : direct) v *= factor;
   for (float& v : scatter) v *= factor;

@@ -92,6 +92,7 @@ private:
   // The images of the angle being run, written while its next batch runs.
   mcs::BackgroundSaver imageSaver_;
   bool ran_ = false;
+  bool imagesWritten_ = false;
 };
 
 }  // namespace runs

@@ -1,4 +1,5 @@
 #include "runs/ScatterRun.h"
+#include "runs/PreviewRecord.h"
 
 #include "runs/RunsTestSupport_test.h"
 
@@ -103,6 +104,29 @@ TEST_F(ScatterRunTest, PreviewWritesItsFourImagesAndReleasesTheEngine) {
   EXPECT_TRUE(behind < 0.8 * beside) << behind << " vs " << beside;
   EXPECT_TRUE(fs::exists(project.file("MCS_direct.tif")));
   expectReleased(run);
+}
+
+// Each image of a scatter preview is the set-up's only while the set-up is
+// the one it was computed for; a preview cancelled before any image leaves
+// no record of images it did not write.
+TEST_F(ScatterRunTest, ThePreviewsImagesAreRecordedAsTheSetUps) {
+  ScatterRun(world, ScatterRequest::preview, control).run();
+  World shown = world;
+  for (const World::RenderMode mode : {World::MCS_direct, World::MCS_scatter, World::MCS_scatter_filtered,
+                                       World::MCS_total}) {
+    shown.renderMode = mode;
+    const kvr::RecordCheck check = runs::previewCheck(shown);
+    EXPECT_TRUE(check.current) << World::getStrFromRender(mode) << ": " << check.reason;
+  }
+  shown.sampleComponents[0].objectSample.density = 2000.0;
+  EXPECT_FALSE(runs::previewCheck(shown).current);
+
+  RunControl cancelled;
+  cancelled.cancel();
+  ScatterRun(world, ScatterRequest::preview, cancelled).run();
+  shown = world;
+  shown.renderMode = World::MCS_total;
+  EXPECT_EQ(runs::previewCheck(shown).reason, "no record of what it was made from");
 }
 
 TEST_F(ScatterRunTest, TomographyWritesOneFilteredScatterImagePerSampledAngle) {

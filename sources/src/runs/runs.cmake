@@ -2,6 +2,7 @@
 # scatter run, the scatter merge and the reconstruction set-up. No widgets:
 # the desktop program's workers and the console program call them.
 add_library(pelorix_runs STATIC
+  PreviewRecord.cpp
   ProjectionSeries.cpp
   ReconstructionSetup.cpp
   RenderRun.cpp
@@ -29,6 +30,7 @@ pelorix_add_tests(pelorix_runs_tests
     ScatterRun_test.cpp
     RenderReconstruct_test.cpp
     RenderedExample_test.cpp
+    MadeFiles_test.cpp
   LIBS pelorix_runs PkgConfig::XRL
   # The runs read the generated element tables and cross sections, and the
   # bundled examples.

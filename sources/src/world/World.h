@@ -178,6 +178,8 @@ public:
   // and the relative output folders.
   void setPaths(std::string resourcesDirectory, std::string projectDirectory);
   void write(QJsonObject& object) const;
+  // What write writes, without making the data folder: for a digest of the set-up.
+  void writeSetUp(QJsonObject& object) const;
   ReadStatus read(const QJsonObject& object);
   // FileNotOpened when the file cannot be opened; std::invalid_argument when it
   // does not hold a JSON object.

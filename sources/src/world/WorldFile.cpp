@@ -98,6 +98,10 @@ void World::setPaths(std::string resources, std::string project) {
 
 void World::write(QJsonObject& o) const {
   ensureDataFolder(projectDirectory);
+  writeSetUp(o);
+}
+
+void World::writeSetUp(QJsonObject& o) const {
   o["projectionsDirectory"] = outputFolderText(projectDirectory, projectionsDirectory);
   o["reconstructionDirectory"] = outputFolderText(projectDirectory, reconstructionDirectory);
   worldkeys::writeScalars(o, *this);

@@ -18,18 +18,19 @@ namespace {
 
 // Names this system writes into its result folders. A removal deletes only
 // these: an output folder can point anywhere, and other images there belong
-// to the user.
+// to the user. A made file's record ("<name>.key", kvr::MadeFrom) goes with it.
 // Projections folder: the series with their band images, the merged
-// projections, the Monte Carlo scatter images the merge reads, and the mean
-// flat and dark images cached beside the series.
+// projections with the record of their merge, the Monte Carlo scatter images
+// the merge reads, and the mean flat and dark images cached beside the series.
 const std::regex kProjectionFiles(
-    R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|)"
-    R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
-const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf))");
-const std::regex kScatterFiles(R"((proj_\d{4,}x\d+x1\.raw)|(MCS_scatter_filtered_\d{4,}\.tif))");
-const std::regex kPreviewFiles(R"(preview_[A-Za-z_]+_\d{4,}(_component_\d{3,})?\.(tif|edf|raw))");
+    R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|)"
+    R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?))");
+const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf)(\.key)?)");
+const std::regex kScatterFiles(
+    R"((proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|(MCS_scatter_filtered_\d{4,}\.tif))");
+const std::regex kPreviewFiles(R"(preview_[A-Za-z_]+_\d{4,}(_component_\d{3,})?\.(tif|edf|raw)(\.key)?)");
 const std::regex kTemporaryFiles(
-    R"((processedProjs_\d+x\d+x\d+\.raw(\.key)?(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.partial)?))");
+    R"((processedProjs_\d+x\d+x\d+\.raw(\.key)?(\.partial)?)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?))");
 
 bool anyFileWithExtension(const std::string& folder, const char* ext1, const char* ext2) {
   if (folder.empty() || !fs::exists(folder)) return false;
@@ -159,6 +160,8 @@ namespace {
 // test keeps the regular expression off the other files of a large folder.
 bool isStoredResult(const std::string& name, ResultKind kind) {
   const auto startsWith = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  // A record without its file is nothing a user would miss.
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) return false;
   switch (kind) {
     case ResultKind::Projections:
       if (!startsWith("proj_") && !startsWith("ref_") && !startsWith("dark_") && !startsWith("MCS_")) return false;

@@ -116,15 +116,18 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   EXPECT_DOUBLE_EQ(photons->value(), 1e5);
   EXPECT_EQ(world().angularSubsampling, 10);
 
-  // A Monte Carlo preview: shown as "MCS - All", its four images in the project folder.
+  // A Monte Carlo preview: shown as "MCS - All", its four images in the project
+  // folder, each with the record of the set-up it was computed for.
   steps.clear();
   clickPageButton("runSimulationButton");
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_TRUE(steps.contains("Monte Carlo Simulation (CPU)")) << steps.join(", ").toStdString();
   EXPECT_EQ(named<QComboBox>("renderModeComboBox")->currentText(), "MCS - All");
   EXPECT_EQ(projectFiles("preview_MCS_*"),
-            (QStringList{"preview_MCS_direct_0000.tif", "preview_MCS_scatter_0000.tif",
-                         "preview_MCS_scatter_filtered_0000.tif", "preview_MCS_total_0000.tif"}));
+            (QStringList{"preview_MCS_direct_0000.tif", "preview_MCS_direct_0000.tif.key",
+                         "preview_MCS_scatter_0000.tif", "preview_MCS_scatter_0000.tif.key",
+                         "preview_MCS_scatter_filtered_0000.tif", "preview_MCS_scatter_filtered_0000.tif.key",
+                         "preview_MCS_total_0000.tif", "preview_MCS_total_0000.tif.key"}));
   EXPECT_TRUE(showsFile(projectFolder() + "/preview_MCS_total_0000.tif"));
   EXPECT_TRUE(shot("E01_scatter_preview", {"Enable scatter simulation", "MCS - All"}, {tab.viewer()}));
 

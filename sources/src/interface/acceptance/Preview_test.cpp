@@ -67,7 +67,8 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
   sawLoading = sawLoading || tab_->viewer()->message() == "Loading...";
   EXPECT_TRUE(sawLoading) << "the viewer said " << tab_->viewer()->message().toStdString();
   waitUntilIdle();
-  EXPECT_EQ(previewFiles("proj"), QStringList{"preview_proj_0000.tif"});
+  // The image with the record of the set-up it was computed for.
+  EXPECT_EQ(previewFiles("proj"), (QStringList{"preview_proj_0000.tif", "preview_proj_0000.tif.key"}));
   EXPECT_EQ(axisLabel(), "Counts (ADU)");
   EXPECT_TRUE(shot("C01_preview_after_edit", {"Projections"}, {tab_->viewer()}));
   const QImage counts = lastShotArea(tab_->viewer());
@@ -75,7 +76,8 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
   // Another render mode: a new preview on its own scale.
   choose("renderModeComboBox", "Attenuation");
   waitUntilIdle();
-  EXPECT_EQ(previewFiles("attenuation"), QStringList{"preview_attenuation_0000.tif"});
+  EXPECT_EQ(previewFiles("attenuation"),
+            (QStringList{"preview_attenuation_0000.tif", "preview_attenuation_0000.tif.key"}));
   EXPECT_EQ(axisLabel(), "Attenuation (%)");
   EXPECT_TRUE(shot("C02_attenuation", {"Attenuation"}, {tab_->viewer()}));
   EXPECT_NE(lastShotArea(tab_->viewer()), counts);

@@ -2412,6 +2412,14 @@ auto&#xa0;:</translation>
         <translation>sans diffusion, fusion de la diffusion incomplète</translation>
     </message>
     <message>
+        <source>without scatter, scatter merge made from other radiographs</source>
+        <translation>sans diffusion, fusion de la diffusion faite à partir d&apos;autres radiographies</translation>
+    </message>
+    <message>
+        <source>without scatter, scatter merge out of date</source>
+        <translation>sans diffusion, fusion de la diffusion périmée</translation>
+    </message>
+    <message>
         <location line="+1"/>
         <source>Projection selection</source>
         <translation>Choix de la projection</translation>
@@ -2686,6 +2694,10 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location line="+42"/>
         <source>Error while computing preview image, please check the log file.</source>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
+    </message>
+    <message>
+        <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
+        <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -3616,6 +3628,10 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location line="+71"/>
         <source>Reconstructed from: %1</source>
         <translation>Reconstruit à partir de&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1, not the series in the projections folder now (%2)</source>
+        <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
         <location line="+9"/>

@@ -233,6 +233,10 @@ void ProjectionInfoWidget::showProjectionSeries() {
   QString which = tr("without scatter");
   if (series_.withScatter)
     which = tr("with scatter");
+  else if (series_.staleMerge.rfind("made from other radiographs", 0) == 0)
+    which = tr("without scatter, scatter merge made from other radiographs");
+  else if (!series_.staleMerge.empty())
+    which = tr("without scatter, scatter merge out of date");
   else if (series_.scatterEnabled)
     which = tr("without scatter, scatter merge incomplete");
   ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);

@@ -23,6 +23,7 @@
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
 #include "renderer/RenderNames.h"
+#include "runs/PreviewRecord.h"
 
 namespace projection {
 
@@ -60,12 +61,7 @@ std::string previewStem(const World& world) {
   return previewImageStem(world.projectDirectory, world.renderMode);
 }
 
-bool previewImageExists(const World& world) {
-  namespace fs = boost::filesystem;
-  const std::string stem = previewStem(world);
-  boost::system::error_code error;
-  return fs::exists(stem + ".tif", error) || fs::exists(stem + ".edf", error);
-}
+bool previewIsCurrent(const World& world) { return runs::previewCheck(world).current; }
 
 bool isMonteCarloImage(World::RenderMode mode) { return mode >= World::MCS_total && mode <= World::MCS_scatter_filtered; }
 
@@ -237,7 +233,7 @@ void ProjectionWidget::computeMissingPreview() {
   previewMissing_ = false;
   // A preview still computing for what was open before gives way to this one (makePreview).
   if (!world_ || !world_->autoPreview || isShowingSimulation() || runWorld_ || isMonteCarloImage(world_->renderMode) ||
-      previewImageExists(*world_))
+      previewIsCurrent(*world_))
     return;
   makePreview();
 }
@@ -319,11 +315,8 @@ void ProjectionWidget::makePreview() {
     return;
   }
   projectionInfoWidget_->setPreviewRunning(true);
-  World job = *world_;
-  job.n = 1;
-  job.Nrefs = 0;
-  job.Ndarks = 0;
-  job.startingAngle = static_cast<double>(world_->previewAngle);
+  World job = runs::previewJob(*world_);
+  previewRecord_ = {runs::previewImagePath(job), runs::previewSources(job)};
   radioViewer_->setMessage(tr("Loading..."));
   radioViewer_->saturationLevel = deliveredSaturation(job);
   rendererWorker_ = new RendererWorker(std::move(job));
@@ -358,10 +351,23 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
     // Computed for a set-up the user has since made invalid: the errors stay on show.
     KVR_LOG(info) << "Preview computation finished for an earlier set-up";
   } else {
+    recordPreview();
     showImage(previewStem(*world_));
     KVR_LOG(info) << "Preview computation finished";
   }
   endRenderer();
+}
+
+// What the preview just written was made from: the set-up when it started.
+void ProjectionWidget::recordPreview() {
+  if (!previewRecord_) return;
+  try {
+    runs::recordPreview(previewRecord_->first, std::move(previewRecord_->second));
+  } catch (const std::exception& e) {
+    // Without its record the preview is computed again when next needed.
+    KVR_LOG(warning) << e.what();
+  }
+  previewRecord_.reset();
 }
 
 void ProjectionWidget::onPreviewError(const QString& message) {
@@ -398,13 +404,19 @@ void ProjectionWidget::readNewestImage() {
   if (!imageReadWanted_ || imReadWorker_) return;
   imageReadWanted_ = false;
   const QString requested = imagePath_;
+  // The preview being computed writes it, and its end asks for it again:
+  // until then the viewer says it is loading, however long that takes. The
+  // estimates of a Monte Carlo preview under way show as they come.
+  const bool preview = world_ && requested == QString::fromStdString(previewStem(*world_));
+  const bool monteCarlo = preview && isMonteCarloImage(world_->renderMode);
+  const bool previewComing =
+      preview && (monteCarlo ? monteCarloWorker_ && !monteCarloChained_ : rendererWorker_ && !runWorld_);
   if (!imageFileExists(requested)) {
-    // The preview being computed writes it, and its end asks for it again:
-    // until then the viewer says it is loading, however long that takes.
-    if (rendererWorker_ && !runWorld_ && world_ && requested == QString::fromStdString(previewStem(*world_))) return;
+    if (previewComing && !monteCarlo) return;
     radioViewer_->setMessage(tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
+  if (preview && !(monteCarlo && previewComing) && !showsCurrentPreview(previewComing)) return;
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
   lastImageRead_.start();
@@ -424,6 +436,18 @@ void ProjectionWidget::readNewestImage() {
       if (imageReadWanted_) scheduleImageRead();
     });
   });
+}
+
+// A preview on disk made from another set-up (an edit lost in a crash,
+// another project in the folder) is not shown as this one's.
+bool ProjectionWidget::showsCurrentPreview(bool previewComing) {
+  const kvr::RecordCheck check = runs::previewCheck(*world_);
+  if (check) return true;
+  if (previewComing) return false;
+  KVR_LOG(info) << "The stored preview is not shown: " << check.reason;
+  showOnlyMessage(tr("The stored preview was computed for another set-up. Refresh the preview to compute it for "
+                     "this one."));
+  return false;
 }
 
 // Filling and plotting a 1024 x 1024 image takes tens of milliseconds of the

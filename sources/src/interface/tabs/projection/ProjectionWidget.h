@@ -19,9 +19,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/core/FolderLock.h"
+#include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
 #include "renderer/noise/Noise.h"
@@ -56,8 +59,9 @@ std::string firstUnloadedObject(const World& world);
 // The project folder's preview image of the World's render mode, without extension.
 std::string previewStem(const World& world);
 bool isMonteCarloImage(World::RenderMode mode);
-// Whether the preview image of the World's render mode is on disk.
-bool previewImageExists(const World& world);
+// Whether the preview image of the World's render mode is on disk and was
+// made from the World as it is now (runs::previewCheck).
+bool previewIsCurrent(const World& world);
 
 // Progress of a full run after a renderer report: images done of all (earlier
 // series counted whole), their percentage (integer division) and the seconds
@@ -184,6 +188,11 @@ private:
   void computeMissingPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
+  // The record of the preview just written.
+  void recordPreview();
+  // Whether the stored preview may be shown; when it was made from another
+  // set-up, the viewer says so unless a preview being computed replaces it.
+  bool showsCurrentPreview(bool previewComing);
   // The panel's list of the set-up's errors, empty once it can be computed.
   void showSetupErrors(const QString& errors);
   void onPreviewError(const QString& message);
@@ -317,6 +326,8 @@ private:
   bool setupInvalid_ = false;
   // A project was loaded: its preview, if missing, is computed once the tab shows.
   bool previewMissing_ = false;
+  // The image and sources of the preview being computed, for its record.
+  std::optional<std::pair<std::string, kvr::MadeFrom>> previewRecord_;
   // Times the viewer was cleared: a read started before the last clear is dropped.
   std::uint64_t viewerClears_ = 0;
   std::uint64_t newestShownData_ = 0;

@@ -18,6 +18,7 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "runs/PreviewRecord.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -274,6 +275,42 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
   }
 }
 
+// A crash after an edit: the preview on disk was computed for the edit (the
+// sphere twice as dense), the project opens as it was saved. That preview is
+// not shown as the project's: with previews automatic one of the project is
+// computed, otherwise the viewer says why it shows none. The set-up it was
+// made from shows it again, without computing.
+TEST_F(ProjectionTabTest, APreviewOfAnEditLostInACrashIsNotShownAsTheProjects) {
+  const std::string preview = inProject("preview_proj_0000");
+  double& density = world.sampleComponents[0].objectSample.density;
+  const double saved = density;
+  for (const bool autoPreview : {false, true}) {
+    SCOPED_TRACE(autoPreview ? "auto refresh" : "no auto refresh");
+    density = 2.0 * saved;
+    tab->makePreview();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(tab->viewer()->image());
+
+    density = saved;
+    world.autoPreview = autoPreview;
+    const int started = tab->renderersStarted();
+    tab->loadWorld();
+    emit tab->panel()->onSimulationImageChanged(preview);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(tab->renderersStarted(), started + (autoPreview ? 1 : 0));
+    EXPECT_EQ(bool(tab->viewer()->image()), autoPreview);
+    if (!autoPreview) {
+      EXPECT_TRUE(tab->viewer()->message().startsWith("The stored preview was computed for another set-up"))
+          << tab->viewer()->message().toStdString();
+      density = 2.0 * saved;
+      tab->showImage(preview);
+      ASSERT_TRUE(idle());
+      EXPECT_TRUE(tab->viewer()->image()) << "the preview of the set-up it was made from";
+      EXPECT_EQ(tab->renderersStarted(), started);
+    }
+  }
+}
+
 // Results deleted under the viewer (a removal after an edit, the clean-up
 // before a run, another program): the view of the deleted image clears and
 // says why; an image still on disk stays.
@@ -350,8 +387,15 @@ TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
   ASSERT_TRUE(idle());
   EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("File doesn't exist: " + stem + ".tif"));
 
+  // A scatter preview of another set-up is not shown as this one's.
   writeUniformTiff(stem + ".tif", 4, 4, 7.0f);
   QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_TRUE(tab->viewer()->message().startsWith("The stored preview was computed for another set-up"));
+
+  runs::recordMonteCarloPreview(world);  // as a scatter preview of this set-up leaves it
   tab->makePreview();
   ASSERT_TRUE(idle());
   ASSERT_EQ(shown.count(), 1);

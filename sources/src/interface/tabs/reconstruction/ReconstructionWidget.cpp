@@ -327,6 +327,7 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
       const std::string stem =
           sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ) : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY);
       resultSeries[stem] = inputSeries;
+      labelledStem.clear();  // the result shown may be the one just replaced
       // Listing the results selects the new one, which shows its slice 0; a
       // volume is then shown at its middle slice, away from the edge noise.
       updateResultList(stem);
@@ -450,7 +451,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   displayedFile = (folder / (stem + ".raw")).string();
-  seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
+  if (std::exchange(labelledStem, stem) != stem) seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
   displayedImage->pixelSizeX = world->voxelSize_x;
   displayedImage->pixelSizeY = world->voxelSize_y;
   sliceViewer->setImage(displayedImage, false);
@@ -468,24 +469,28 @@ void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
   updateResultList("");
 }
 
-// The series a result came from: the one its run reconstructed, or, for a
-// result of an earlier session, the series the folder offers now (any change
-// of the projections removes the reconstructions made from them).
+// The series a result came from, by the record beside it, and whether it is
+// the series the projections folder holds now: another run (the console
+// program, for one) may have replaced it since.
 QString ReconstructionWidget::seriesOf(const std::string& stem) const {
+  const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
+  const runs::SeriesOrigin origin =
+      runs::reconstructionOrigin(file, world->projectionsDirectory, world->scatterSimulationEnabled);
   const auto known = resultSeries.find(stem);
-  if (known != resultSeries.end()) return known->second;
-  try {
-    return QString::fromStdString(runs::projectionSeries(world->projectionsDirectory, world->scatterSimulationEnabled)
-                                      .description());
-  } catch (const std::exception&) {
-    return tr("unknown projections");
-  }
+  QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
+  if (series.isEmpty()) series = tr("unknown projections");
+  if (origin.current) return series;
+  KVR_LOG(warning) << "The reconstruction " << file << " was not made from the series in "
+                   << world->projectionsDirectory << " now: " << origin.reason;
+  return tr("%1, not the series in the projections folder now (%2)")
+      .arg(series, QString::fromStdString(origin.reason));
 }
 
 void ReconstructionWidget::clearViews(const QString& message) {
   displayedImage.reset();
   displayedFile.clear();
   seriesLabel->clear();
+  labelledStem.clear();
   sliceViewer->setImage(nullptr);
   sliceViewer->setMessage(message);
   sliceViewer->showMessage();

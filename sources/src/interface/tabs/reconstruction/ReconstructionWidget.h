@@ -131,6 +131,9 @@ private:
   QLabel* seriesLabel = nullptr;
   // The series each result of this session was reconstructed from, by file stem.
   std::map<std::string, QString> resultSeries;
+  // The result whose series the label names: the folders are looked at once
+  // per result shown, not at every slice.
+  std::string labelledStem;
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
   // A start waits while the run state is busy; busyEnded goes on with it.

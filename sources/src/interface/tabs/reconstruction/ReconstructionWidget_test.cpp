@@ -170,7 +170,10 @@ TEST_F(ReconstructionTab, PageAndLogNameTheSeriesReconstructed) {
   int runs = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.series);
-    if (c.whole) writeMerged(world.n - 1);
+    if (c.whole) {
+      writeMerged(world.n - 1);
+      runs::test::recordMerge(world.projectionsDirectory, world.n, world.width, world.height);
+    }
     kvr::log::CaptureSink log;
     tab->refresh();
     button("startVolumeReconstructionButton")->click();
@@ -332,12 +335,25 @@ TEST_F(ReconstructionTab, ARemovalAskedDuringAReconstructionWaitsForItsEnd) {
   EXPECT_FALSE(fs::exists(world.temporaryDirectory() + "/processedProjs_16x16x16.raw"));
 }
 
-// The results page names the series its result was reconstructed from.
+// The results page names the series its result was reconstructed from, and
+// says so once another run (the console program's) has replaced that series.
 TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   button("startVolumeReconstructionButton")->click();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(page(), 2);
   EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), "Reconstructed from: Projections without scatter");
+
+  World rerun = world;
+  rerun.source.energy *= 1.5;
+  RunControl control;
+  runs::RenderRun(rerun, control).acquire(rerun.projectionsDirectory);
+  kvr::log::CaptureSink log;
+  tab->refresh();  // as the project is opened again
+  tab->showImage("Volume", 0);
+  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
+            "Reconstructed from: Projections without scatter, not the series in the projections folder now "
+            "(made from other radiographs: proj_0000.tif has changed)");
+  EXPECT_TRUE(log.contains("was not made from the series in"));
 }
 
 // A result deleted under the viewer (the clean-up of a run, a removal after

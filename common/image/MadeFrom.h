@@ -1,0 +1,108 @@
+#pragma once
+// What a file made from other files was made from (a mean flat or dark image,
+// a preprocessed stack, a merged series, a preview, a volume), kept in a small
+// record beside it: the identity of every input file as it was when read, the
+// settings that change the result, and the identity of the made files
+// themselves once written. Such a file is trusted only while its record
+// matches the disk now. Its name says nothing of its content: the folders are
+// shared with the other program, other runs and the file manager.
+//
+// A file's identity is its path, size, modification and status-change times
+// to the nanosecond and its inode: a series rewritten within the same second,
+// or replaced by renamed files of the same size and time, reads as another.
+
+#include <boost/filesystem/path.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kvr {
+
+struct FileIdentity {
+  std::string path;
+  bool present = false;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;
+  std::uint64_t inode = 0;
+
+  // The file as it is now (links followed); not present when it cannot be looked at.
+  static FileIdentity of(const boost::filesystem::path& file);
+  bool operator==(const FileIdentity& other) const;
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+class MadeFrom {
+public:
+  // A setting that changes the result, compared as text; numbers are written
+  // with every digit that tells two values apart.
+  MadeFrom& setting(const std::string& name, const std::string& value);
+  MadeFrom& setting(const std::string& name, const char* value) { return setting(name, std::string(value)); }
+  template <class Number>
+  MadeFrom& setting(const std::string& name, Number value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << value;
+    return setting(name, text.str());
+  }
+  // Input files of one kind, named as the user says it ("radiographs",
+  // "reference images"), in the order they were used; read now.
+  MadeFrom& inputs(const std::string& kind, const std::vector<boost::filesystem::path>& files);
+  MadeFrom& input(const std::string& kind, const boost::filesystem::path& file);
+  // A file this record stands for, read now: written last, before the record.
+  MadeFrom& output(const boost::filesystem::path& file);
+
+  struct Input {
+    std::string kind;
+    FileIdentity file;
+  };
+  const std::vector<std::pair<std::string, std::string>>& settings() const { return settings_; }
+  const std::vector<Input>& inputList() const { return inputs_; }
+  const std::vector<FileIdentity>& outputs() const { return outputs_; }
+  // The settings' value of that name, when recorded.
+  std::optional<std::string> settingValue(const std::string& name) const;
+
+  std::string text() const;
+  // None for a text that is not such a record (garbled, cut, of another kind).
+  static std::optional<MadeFrom> parse(const std::string& text);
+
+private:
+  std::vector<std::pair<std::string, std::string>> settings_;
+  std::vector<Input> inputs_;
+  std::vector<FileIdentity> outputs_;
+};
+
+// The record of a made file: its name followed by ".key".
+boost::filesystem::path recordPathOf(const boost::filesystem::path& made);
+
+// Whether a made file may be used, and why not, in words for the log and the
+// user ("made from other radiographs: proj_0003.tif has changed").
+struct RecordCheck {
+  bool current = false;
+  std::string reason;
+  explicit operator bool() const { return current; }
+};
+
+// The one check of every made file: the record at `record` against what the
+// caller would make it from now. Current when the record is readable, the
+// settings `now` names have the values of `now`, its inputs of each kind that `now` names are
+// those of `now` (same files, same identity, same order), its inputs of other
+// kinds and its outputs are unchanged on disk.
+RecordCheck checkRecord(const boost::filesystem::path& record, const MadeFrom& now);
+
+// The record read back; none when missing or unreadable.
+std::optional<MadeFrom> readRecord(const boost::filesystem::path& record);
+
+// Written whole (temporary name, then rename) after the made files; throws
+// std::runtime_error naming the record when it cannot be.
+void writeRecord(const boost::filesystem::path& record, const MadeFrom& made);
+
+// Before a made file is written again: a record never stands beside files it
+// does not describe. Never throws; false when a record stays.
+bool removeRecord(const boost::filesystem::path& record);
+
+}  // namespace kvr
