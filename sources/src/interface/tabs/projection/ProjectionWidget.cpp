@@ -1,6 +1,7 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
 #include <QShowEvent>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -366,7 +367,7 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
 
 void ProjectionWidget::onPreviewError(const QString& message) {
   dropImageRequests();
-  radioViewer_->setMessage(tr("Error while computing preview image, please check the log file."));
+  showInPlaceOfImage(tr("Error while computing preview image, please check the log file."));
   KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
   dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview:\n") + message);
   endRenderer();
@@ -402,7 +403,7 @@ void ProjectionWidget::readNewestImage() {
     // The preview being computed writes it, and its end asks for it again:
     // until then the viewer says it is loading, however long that takes.
     if (rendererWorker_ && !runWorld_ && world_ && requested == QString::fromStdString(previewStem(*world_))) return;
-    radioViewer_->setMessage(tr("File doesn't exist: ") + imageFileName(requested));
+    showInPlaceOfImage(tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
   imReadWorker_ = new ImReadWorker(requested);
@@ -414,10 +415,11 @@ void ProjectionWidget::readNewestImage() {
     connect(worker, &ImReadWorker::imLoaded, this, [this, clears, requested](MemoryImagePtr image) {
       if (clears != viewerClears_) return;
       shownImage_ = requested;
+      shownImageTime_ = imageFileTime(requested);
       onImageLoaded(std::move(image));
     });
     connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
-      if (clears == viewerClears_) radioViewer_->setMessage(message);
+      if (clears == viewerClears_) showInPlaceOfImage(message);
     });
     connect(worker, &ImReadWorker::finished, this, [this] {
       imReadWorker_ = nullptr;
@@ -454,8 +456,15 @@ void ProjectionWidget::dropImageRequests() {
 
 void ProjectionWidget::showOnlyMessage(const QString& text) {
   imagePath_.clear();
-  shownImage_.clear();
   dropImageRequests();
+  showInPlaceOfImage(text);
+}
+
+// The image asked for cannot be shown: whatever was on show goes, so that no
+// other image's pixels stand under its name.
+void ProjectionWidget::showInPlaceOfImage(const QString& text) {
+  shownImage_.clear();
+  unshownImage_.reset();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);
   radioViewer_->showMessage();
@@ -469,6 +478,27 @@ bool ProjectionWidget::imageFileExists(const QString& stem) {
   const std::string path = stem.toStdString();
   if (ImReadWorker::namesMergedImage(stem)) return fs::exists(path, error);
   return fs::exists(path + ".tif", error) || fs::exists(path + ".edf", error);
+}
+
+QDateTime ProjectionWidget::imageFileTime(const QString& stem) {
+  const QStringList candidates = ImReadWorker::namesMergedImage(stem) ? QStringList{stem}
+                                                                      : QStringList{stem + ".tif", stem + ".edf"};
+  for (const QString& path : candidates) {
+    const QFileInfo file(path);
+    if (file.exists()) return file.lastModified();
+  }
+  return {};
+}
+
+void ProjectionWidget::followFolders() {
+  if (!world_ || !world_->projectLoaded || runWorld_ || startPending()) return;
+  projectionInfoWidget_->followFolders();
+  if (shownImage_.isEmpty()) return;
+  if (!imageFileExists(shownImage_)) {
+    dropDeletedImage();
+  } else if (imageFileTime(shownImage_) != shownImageTime_ && imagePath_ == shownImage_) {
+    showImage(shownImage_.toStdString());
+  }
 }
 
 QString ProjectionWidget::imageFileName(const QString& stem) {

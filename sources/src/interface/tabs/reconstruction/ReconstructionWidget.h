@@ -13,7 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -68,6 +70,9 @@ public:
   // Rebuilds the status bar's list of the results of the current volume
   // size and selects the result of that file stem, if any.
   void updateResultList(const std::string& selected);
+  // Another program may have written or deleted results: the result on show
+  // says so when it went, and with none on show the list follows the folder.
+  void followFolders();
   // "Volume" (its slice sliceId) or "Slice <id>" into the slice viewer; an
   // empty id shows the blank page.
   void showImage(const QString& fileId, int sliceId);
@@ -97,6 +102,8 @@ private:
   void labelColourScale();
   void onRunRequest(int sliceId);
   void endWait();
+  // What a start waits for: the removal of stale results or a run.
+  void showWaitText();
   void launch(int sliceId);
   // A refused start: the box, then idle and finished().
   void refuseStart(const QString& text);
@@ -119,7 +126,27 @@ private:
   void clearViews(const QString& message);
   // The result on show, once its file has been deleted: the views clear and say so.
   void dropDeletedResult();
+  // The views cleared, saying that `file`, the result on show, has been deleted.
+  void sayDeleted(const std::string& file);
+  // A removal of the reconstructions is asked for or running.
+  bool resultsGoing() const;
   QString seriesOf(const std::string& stem) const;
+  // The display names of the results of the current volume size, and the
+  // one of the file stem `selected` (empty when none).
+  struct ResultList {
+    std::set<QString> names;
+    QString current;
+    // False when the folder held more than the entries looked at.
+    bool complete = true;
+  };
+  // The folder's entries beyond this many are read on another thread.
+  static constexpr std::size_t kEntriesListedAtOnce = 20000;
+  ResultList listResults(const std::string& selected, std::size_t entryLimit) const;
+  // Any thread.
+  static ResultList listResultFiles(const std::string& folder, int x, int y, int z, const std::string& selected,
+                                    std::size_t entryLimit);
+  // Counts the listings asked for: only the newest one's is shown.
+  std::uint64_t listings = 0;
 
   std::unique_ptr<Ui::ReconstructionForm> ui;
   ImageViewer* sliceViewer = nullptr;
