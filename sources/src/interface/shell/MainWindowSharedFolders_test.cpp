@@ -16,6 +16,7 @@
 #include "interface/worldWidget/SceneElementPropertiesWidget.h"
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -87,7 +88,7 @@ protected:
     return viewer.image() ? viewer.image()->rowPtr<float>(0, 0)[0] : std::numeric_limits<float>::quiet_NaN();
   }
   bool messageShown(ImageViewer& viewer, const QString& text) {
-    return !viewer.plot->isVisible() && viewer.message().contains(text) && !viewer.image();
+    return viewer.isVisible() && !viewer.plot->isVisible() && viewer.message().contains(text) && !viewer.image();
   }
   QPushButton& volumeButton() {
     return child<QPushButton>(*ui().reconstructionTab, "startVolumeReconstructionButton");
@@ -172,6 +173,24 @@ TEST_F(SharedFolders, AReopenedVolumeOpensAtItsMiddleSliceAndTheSettingsPageChan
   EXPECT_EQ(slice.maximum(), kZ - 1);
   EXPECT_EQ(images.currentText(), "Volume");
   EXPECT_EQ(shownValue(sliceViewer()), float(kZ / 2));
+
+  // A reconstruction setting answered Ok deletes the volume: its view says so.
+  {
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Reconstruction(s) already generated");
+    SpinBox& minTransmission = child<SpinBox>(*pane, "minTransmissionSpinBox");
+    minTransmission.setValue(minTransmission.value() * 2.0);
+    EXPECT_EQ(fake.asked().size(), 1u);
+  }
+  EXPECT_TRUE(waitFor([&] { return messageShown(sliceViewer(), "The reconstruction shown has been deleted"); },
+                      kFollowMs))
+      << sliceViewer().message().toStdString();
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(QFileInfo::exists(folder + "/reconstructions/rec_4x4x8.raw"));
+  EXPECT_TRUE(messageShown(sliceViewer(), "rec_4x4x8.raw"));
+  EXPECT_TRUE(kvr::test::takeScreenshot(*ui().reconstructionTab, "sharedFolders_volumeDeletedBySetting",
+                                        {"The reconstruction shown has been deleted"}));
 }
 
 }  // namespace

@@ -587,11 +587,14 @@ void ReconstructionWidget::refresh() {
   // so in its place, as a deletion from outside does.
   if (!shown.empty() && (resultsGoing() || !present(shown))) {
     sayDeleted(shown);
+    // The list without it; its reselection must not take the message away.
+    const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
+    updateResultList("");
   } else {
     sliceViewer->hide();
     showPage(kBlankPage);
+    updateResultList("");
   }
-  updateResultList("");
   ui->reconstructionInfoWidget->updateButtons();
 }
 
