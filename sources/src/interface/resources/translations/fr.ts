@@ -3434,6 +3434,16 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
     <message>
+        <location line="+2"/>
+        <source>Listing the reconstructions in %1...</source>
+        <translation>Lecture de la liste des reconstructions de %1...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
+        <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
+    </message>
+    <message>
         <location line="+18"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>

@@ -231,6 +231,9 @@ void ProjectionInfoWidget::showSimulationPage() {
   // First: the changes below name images of that series.
   showProjectionSeries();
   resultsShown_ = true;
+  // Whatever put the results on show found them there: a later listing that
+  // finds them too is no news.
+  filesListed_ = true;
   ui_->stackedRunStopButton->setCurrentIndex(0);
   ui_->stackedSimuForm->setCurrentIndex(2);
   const int n = world_->n;

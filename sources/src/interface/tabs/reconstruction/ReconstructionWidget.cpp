@@ -88,6 +88,12 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
   resultsLayout->addWidget(seriesLabel, 0);
   resultsLayout->addWidget(sliceViewer, 1);
   ui->stackedWidget->addWidget(resultsPage);
+  blankLabel = new QLabel(ui->page);
+  blankLabel->setObjectName("blankPageLabel");
+  blankLabel->setAlignment(Qt::AlignCenter);
+  blankLabel->setWordWrap(true);
+  // Takes the page's height: its text stands in the middle, where an image would.
+  static_cast<QVBoxLayout*>(ui->page->layout())->insertWidget(0, blankLabel, 1);
   ui->stackedWidget->setCurrentIndex(kBlankPage);
   connectParts();
 }
@@ -401,26 +407,39 @@ void ReconstructionWidget::labelColourScale() {
 void ReconstructionWidget::updateResultList(const std::string& selected) {
   if (!world) return;
   ++listings;
-  const ResultList results = listResults(selected, kEntriesListedAtOnce);
+  const ResultList results = listResults(selected, entriesListedAtOnce);
   if (results.complete) {
-    ui->reconstructionStatusBarWidget->setImageList(results.names, results.current);
+    showResultList(results);
     return;
   }
   // A folder of many other files (the user's) is read on another thread: the
   // list is empty meanwhile, and the newest listing asked for fills it.
   ui->reconstructionStatusBarWidget->setImageList({}, QString());
+  blankLabel->setText(tr("Listing the reconstructions in %1...")
+                          .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world))));
   const std::uint64_t listing = listings;
   auto* watcher = new QFutureWatcher<ResultList>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listing] {
     watcher->deleteLater();
     if (listing != listings || worker || waiting) return;
-    const ResultList found = watcher->result();
-    ui->reconstructionStatusBarWidget->setImageList(found.names, found.current);
+    showResultList(watcher->result());
   });
   watcher->setFuture(QtConcurrent::run([folder = ReconstructionWorker::outputFolder(*world), x = world->volumeSize_x,
                                         y = world->volumeSize_y, z = world->volumeSize_z, selected] {
     return listResultFiles(folder, x, y, z, selected, std::numeric_limits<std::size_t>::max());
   }));
+}
+
+// The blank page says why it is blank: no result of the current volume size.
+void ReconstructionWidget::showResultList(const ResultList& results) {
+  blankLabel->setText(results.names.empty() && world && world->projectLoaded
+                          ? tr("No reconstruction of a %1 x %2 x %3 voxel volume in %4.")
+                                .arg(world->volumeSize_x)
+                                .arg(world->volumeSize_y)
+                                .arg(world->volumeSize_z)
+                                .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world)))
+                          : QString());
+  ui->reconstructionStatusBarWidget->setImageList(results.names, results.current);
 }
 
 void ReconstructionWidget::followFolders() {
@@ -431,7 +450,7 @@ void ReconstructionWidget::followFolders() {
   }
   // Results written or deleted by another program: the list follows, and
   // with it what is shown.
-  const ResultList results = listResults("", kEntriesListedAtOnce);
+  const ResultList results = listResults("", entriesListedAtOnce);
   if (!results.complete || results.names != ui->reconstructionStatusBarWidget->imageNames()) updateResultList("");
 }
 
@@ -574,6 +593,7 @@ void ReconstructionWidget::clearResults() {
   showPage(kBlankPage);
   const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
   ui->reconstructionStatusBarWidget->setImageList({}, QString());
+  blankLabel->clear();
 }
 
 void ReconstructionWidget::refresh() {

@@ -82,6 +82,10 @@ public:
   // label from reconstructionProgressText.
   void onReconstructionProgress(float value, float remaining, const QString& step);
 
+  // A result folder of more entries than this (the user's files beside the
+  // results) is listed on another thread; the window keeps painting.
+  void setEntriesListedAtOnce(std::size_t entries) { entriesListedAtOnce = entries; }
+
   // True from a start until the run's end has been handled or the start has failed.
   bool isRunning = false;
 
@@ -139,12 +143,11 @@ private:
     // False when the folder held more than the entries looked at.
     bool complete = true;
   };
-  // The folder's entries beyond this many are read on another thread.
-  static constexpr std::size_t kEntriesListedAtOnce = 20000;
   ResultList listResults(const std::string& selected, std::size_t entryLimit) const;
   // Any thread.
   static ResultList listResultFiles(const std::string& folder, int x, int y, int z, const std::string& selected,
                                     std::size_t entryLimit);
+  std::size_t entriesListedAtOnce = 20000;
   // Counts the listings asked for: only the newest one's is shown.
   std::uint64_t listings = 0;
 
@@ -156,6 +159,9 @@ private:
   // The file of the result on show; empty when none is.
   std::string displayedFile;
   QLabel* seriesLabel = nullptr;
+  // Why the blank page shows nothing.
+  QLabel* blankLabel = nullptr;
+  void showResultList(const ResultList& results);
   // The series each result of this session was reconstructed from, by file stem.
   std::map<std::string, QString> resultSeries;
   QPointer<ReconstructionWorker> worker;

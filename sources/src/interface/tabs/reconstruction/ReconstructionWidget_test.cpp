@@ -514,6 +514,30 @@ TEST_F(ReconstructionTab, ResultsOfTheCurrentSizeAreListedInByteOrder) {
   EXPECT_EQ(page(), 0);
 }
 
+// A folder of many other files is listed off the window's thread: the list
+// is empty and the blank page says so meanwhile, then the results come; with
+// none of the current size the blank page says which.
+TEST_F(ReconstructionTab, ALargeFolderIsListedOffTheWindowsThreadAndTheBlankPageSaysWhy) {
+  world.volumeSize_x = world.volumeSize_y = 64;
+  world.volumeSize_z = 32;
+  for (const char* name : {"slice_5_64x64x1.raw", "notes.txt", "photo.tif", "other.raw"}) writeRaw(name, {});
+  tab->setEntriesListedAtOnce(2);
+  auto* blank = part<QLabel>("blankPageLabel");
+  tab->refresh();
+  EXPECT_TRUE(listed().isEmpty()) << "not read on this thread";
+  EXPECT_TRUE(blank->text().startsWith("Listing the reconstructions in")) << blank->text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Slice 5"}; }, 5000));
+  EXPECT_EQ(selected(), "Slice 5");
+
+  world.volumeSize_x = 128;
+  tab->setEntriesListedAtOnce(100);
+  tab->refresh();
+  EXPECT_TRUE(listed().isEmpty());
+  EXPECT_EQ(page(), 0);
+  EXPECT_EQ(blank->text(), "No reconstruction of a 128 x 64 x 32 voxel volume in " +
+                               QString::fromStdString(world.reconstructionDirectory) + ".");
+}
+
 // Slice k of a volume whose voxels hold their slice index.
 TEST_F(ReconstructionTab, VolumeSliceIsReadWithTheVoxelSizeAsPixelSize) {
   world.volumeSize_x = 4;
