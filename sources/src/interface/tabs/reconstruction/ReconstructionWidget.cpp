@@ -346,8 +346,8 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
       resultSeries[stem] = inputSeries;
       // The selector covers the volume just made, whatever it covered before.
       if (sliceId < 0) ui->reconstructionStatusBarWidget->setVolumeSliceCount(sizeZ);
-      // Listing the results selects the new one, which shows its slice 0; a
-      // volume is then shown at its middle slice, away from the edge noise.
+      // Listing the results selects the new one; a volume is shown at its
+      // middle slice, away from the edge noise.
       updateResultList(stem);
       if (sliceId < 0) ui->reconstructionStatusBarWidget->selectVolumeSlice(sizeZ / 2);
     }
