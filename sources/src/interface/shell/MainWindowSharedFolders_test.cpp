@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -131,6 +132,24 @@ TEST_F(SharedFolders, AnOutsideDeletionOfTheShownImageIsSaid) {
   EXPECT_TRUE(radioViewer().message().contains("proj_0000.tif"));
   EXPECT_TRUE(kvr::test::takeScreenshot(*ui().projectionTab, "sharedFolders_deletedImageAskedAgain",
                                         {"proj_0000.tif"}));
+
+  // Image 1 on show is replaced from outside (written beside it and renamed
+  // over it, as programs write) by a file that is no image: it is read again
+  // and says why it shows nothing.
+  imageId.setValue(1);
+  ASSERT_TRUE(waitFor([&] { return shownValue(radioViewer()) == 2.0f; }, kFollowMs));
+  QTest::qWait(1100);  // a later modification time, on file systems that keep whole seconds
+  {
+    QFile garbage(projections() + "/incoming.tmp");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    garbage.write("not an image");
+  }
+  ASSERT_EQ(std::rename(QString(projections() + "/incoming.tmp").toUtf8().constData(),
+                        QString(projections() + "/proj_0001.tif").toUtf8().constData()),
+            0);
+  EXPECT_TRUE(waitFor([&] { return messageShown(radioViewer(), "proj_0001"); }, kFollowMs))
+      << radioViewer().message().toStdString();
+  EXPECT_TRUE(kvr::test::takeScreenshot(*ui().projectionTab, "sharedFolders_unreadableImage", {"proj_0001"}));
 }
 
 // A volume of a project whose stored volume size is not its automatic
