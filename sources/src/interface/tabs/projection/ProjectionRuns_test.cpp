@@ -481,6 +481,13 @@ TEST_F(ProjectionRunTest, MergeFailureEndsTheRunAsFailed) {
   EXPECT_FALSE(log.contains("Simulation done"));
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+  // The preview page names the set-up's preview (none computed here), never
+  // the run's last projection.
+  auto* viewer = tab->findChild<ImageViewer*>("radioViewer");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->message().contains("preview_"); }, 5000))
+      << viewer->message().toStdString();
+  EXPECT_FALSE(viewer->image());
 }
 
 TEST_F(ProjectionRunTest, FailedScatterPreviewDuringARunLeavesTheRunGoing) {
