@@ -444,14 +444,26 @@ void ReconstructionWidget::showResultList(const ResultList& results) {
 
 void ReconstructionWidget::followFolders() {
   if (!world || !world->projectLoaded || worker || waiting) return;
+  ReconstructionStatusBarWidget* bar = ui->reconstructionStatusBarWidget;
   if (!displayedFile.empty()) {
-    dropDeletedResult();
+    if (!present(displayedFile)) {
+      dropDeletedResult();
+      return;
+    }
+    // Results written by another program beside the one on show join the
+    // list; the one on show stays, at its slice.
+    const ResultList results = listResults(fs::path(displayedFile).stem().string(), entriesListedAtOnce);
+    if (!results.complete || results.names == bar->imageNames()) return;
+    const int slice = bar->volumeSlice();
+    const QSignalBlocker blocker(bar);
+    bar->setImageList(results.names, results.current);
+    if (results.current == kVolume) bar->selectVolumeSlice(slice);
     return;
   }
   // Results written or deleted by another program: the list follows, and
   // with it what is shown.
   const ResultList results = listResults("", entriesListedAtOnce);
-  if (!results.complete || results.names != ui->reconstructionStatusBarWidget->imageNames()) updateResultList("");
+  if (!results.complete || results.names != bar->imageNames()) updateResultList("");
 }
 
 ReconstructionWidget::ResultList ReconstructionWidget::listResults(const std::string& selected,

@@ -381,6 +381,32 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
   cleared();
 }
 
+// Results another program writes or deletes: a new one joins the list while
+// the volume on show stays at its slice; the volume deleted says so.
+TEST_F(ReconstructionTab, TheListFollowsResultsWrittenOrDeletedFromOutside) {
+  std::vector<float> volume(16 * 16 * 16);
+  for (int z = 0; z < 16; ++z) std::fill_n(volume.begin() + z * 256, 256, float(z));
+  writeRaw("rec_16x16x16.raw", volume);
+  tab->refresh();
+  ASSERT_EQ(selected(), "Volume");
+  EXPECT_EQ(viewer()->image()->rowPtr<float>(0, 0)[0], 8.0f) << "the middle slice";
+  part<QSlider>("volumeSliceIdSlider")->setValue(5);
+  ASSERT_EQ(viewer()->image()->rowPtr<float>(0, 0)[0], 5.0f);
+
+  writeRaw("slice_7_16x16x1.raw", std::vector<float>(256, 1.0f));
+  tab->followFolders();
+  EXPECT_EQ(listed(), (QStringList{"Slice 7", "Volume"}));
+  EXPECT_EQ(selected(), "Volume");
+  EXPECT_EQ(part<QSlider>("volumeSliceIdSlider")->value(), 5);
+  EXPECT_EQ(viewer()->image()->rowPtr<float>(0, 0)[0], 5.0f);
+
+  fs::remove(result("rec_16x16x16.raw"));
+  tab->followFolders();
+  EXPECT_FALSE(viewer()->image());
+  EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
+  EXPECT_EQ(listed(), QStringList{"Slice 7"});
+}
+
 // Typing a Min beyond the Max collapses the window onto the Max: the slice
 // takes that window, a threshold, as the fields show it.
 TEST_F(ReconstructionTab, TheSliceTakesTheContrastTheFieldsShow) {
