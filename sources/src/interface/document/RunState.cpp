@@ -209,6 +209,7 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
   const QString name = QString::fromStdString(folder);
   // Told on this thread once the removal's thread has ended.
   connect(thread, &QThread::finished, this, [this, kind, folder, name, outcome] {
+    if (!outcome->error.isEmpty()) KVR_LOG(error) << outcome->error.toStdString();
     failures_ << failureLines(*outcome);
     removing_.erase(removing_.find({kind, folder}));
     emit removalEnded(kind, name);

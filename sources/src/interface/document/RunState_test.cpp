@@ -7,6 +7,7 @@
 #include "interface/document/HeldRemoval_test.h"
 
 #include "common/core/FolderLock.h"
+#include "common/core/Log.h"
 #include "common/testsupport/ChildLockHolder.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,7 @@ TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
   RunState state;
   QSignalSpy done(&state, &RunState::removalsDone);
   {
+    kvr::log::CaptureSink log;
     kvr::test::ChildLockHolder run(folder.path().toStdString());
     state.remove(ResultKind::Projections, folder.path().toStdString());
     ASSERT_TRUE(done.wait(5000));
@@ -92,6 +94,8 @@ TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
     EXPECT_TRUE(state.failures()[0].contains(QString::fromStdString(run.holder())))
         << state.failures()[0].toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder.path() + "/" + kvr::FolderLock::fileName())) << "the run's lock file stays";
+    EXPECT_TRUE(log.contains("Nothing is deleted in " + folder.path().toStdString() + ": another run writes into it (" +
+                             run.holder() + ")"));
   }
   {
     kvr::FolderLock own(folder.path().toStdString(), "Pelorix");
