@@ -14,6 +14,14 @@ FolderWatch::FolderWatch(QObject* parent) : QObject(parent), watcher_(this) {
     emit changed();
   });
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatch::onEvent);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &FolderWatch::onEvent);
+}
+
+void FolderWatch::watchFiles(const QStringList& files) {
+  wantedFiles_.clear();
+  for (const QString& file : files)
+    if (!file.isEmpty() && !wantedFiles_.contains(QDir::cleanPath(file))) wantedFiles_ << QDir::cleanPath(file);
+  rewatch();
 }
 
 void FolderWatch::watch(const QStringList& folders) {
@@ -43,6 +51,13 @@ void FolderWatch::rewatch() {
     }
     if (QFileInfo(path).isDir() && !paths.contains(path)) paths << path;
   }
+  // A file replaced by a rename is another file under the same name: the
+  // files are watched afresh.
+  if (!watcher_.files().isEmpty()) watcher_.removePaths(watcher_.files());
+  QStringList files;
+  for (const QString& file : wantedFiles_)
+    if (QFileInfo(file).isFile()) files << file;
+  if (!files.isEmpty()) watcher_.addPaths(files);
   const QStringList old = watcher_.directories();
   QStringList gone, added;
   for (const QString& p : old)

@@ -24,6 +24,9 @@ public:
 
   // Watches these folders (empty entries are ignored) instead of the ones before.
   void watch(const QStringList& folders);
+  // Watches these files too, instead of the ones before: a file rewritten in
+  // place (an image on show copied over) changes no folder.
+  void watchFiles(const QStringList& files);
   // The folders asked for; some may not exist.
   const QStringList& folders() const { return wanted_; }
   // The paths watched now: the folders that exist, the parents of the others.
@@ -39,5 +42,6 @@ private:
 
   QFileSystemWatcher watcher_;
   QStringList wanted_;
+  QStringList wantedFiles_;
   QTimer* timer_ = nullptr;
 };

@@ -46,4 +46,31 @@ TEST(FolderWatch, FollowsAFolderMadeLaterAndCoalescesABurst) {
   EXPECT_TRUE(watch.watched().isEmpty());
 }
 
+// A file on show rewritten in place changes no folder: it is watched itself,
+// and again once another file has been renamed over it.
+TEST(FolderWatch, FollowsAFileRewrittenInPlaceOrReplaced) {
+  QTemporaryDir folder;
+  const QString shown = folder.path() + "/proj_0000.tif";
+  ASSERT_TRUE(touch(shown));
+  FolderWatch watch;
+  QSignalSpy changed(&watch, &FolderWatch::changed);
+  watch.watchFiles({shown});
+  const auto rewrite = [&shown] {
+    QFile out(shown);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Append));
+    out.write("more");
+  };
+  rewrite();
+  EXPECT_TRUE(changed.wait(3000)) << "rewritten in place";
+  changed.clear();
+  ASSERT_TRUE(touch(folder.path() + "/new.tif"));
+  ASSERT_TRUE(QFile::remove(shown));
+  ASSERT_TRUE(QFile::rename(folder.path() + "/new.tif", shown));
+  EXPECT_TRUE(changed.wait(3000)) << "replaced";
+  QTest::qWait(2 * FolderWatch::kCoalesceMs);
+  changed.clear();
+  rewrite();
+  EXPECT_TRUE(changed.wait(3000)) << "the new file rewritten in place";
+}
+
 }  // namespace

@@ -182,6 +182,8 @@ public:
   // saw it): the projections are listed again and foldersChanged follows,
   // unless this program's own work writes them (its end lists them).
   void lookAtFolders();
+  // The files the views show now, watched besides the folders.
+  void followShownFiles(const QStringList& files) { folderWatch_.watchFiles(files); }
   const FolderWatch& folderWatch() const { return folderWatch_; }
 
 signals:

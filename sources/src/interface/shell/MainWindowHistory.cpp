@@ -86,6 +86,13 @@ void MainWindow::connectDocument() {
     ui.projectionTab->followFolders();
     ui.reconstructionTab->followFolders();
   }, Qt::DirectConnection);
+  // The images on show are watched too: one copied over in place changes no folder.
+  const auto watchShownFiles = [this] {
+    document.followShownFiles(
+        {ui.projectionTab->shownFile(), QString::fromStdString(ui.reconstructionTab->shownFile())});
+  };
+  connect(ui.projectionTab, &ProjectionWidget::shownFileChanged, this, watchShownFiles);
+  connect(ui.reconstructionTab, &ReconstructionWidget::shownFileChanged, this, watchShownFiles);
   connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) document.lookAtFolders();
   });

@@ -103,6 +103,10 @@ TEST_F(SharedFolders, ASeriesWrittenFromOutsideReachesThePanelsAndEnablesTheReco
   EXPECT_TRUE(waitFor([&] { return volumeButton().isEnabled(); }, kFollowMs)) << "without reopening the project";
   EXPECT_TRUE(ui().projectionTab->isShowingSimulation());
   EXPECT_TRUE(waitFor([&] { return shownValue(radioViewer()) == 1.0f; }, kFollowMs)) << "projection 0 on show";
+  // Copied over in place (no folder changes): read again.
+  QTest::qWait(1100);  // a later modification time, on file systems that keep whole seconds
+  writeImage(projections() + "/proj_0000.tif", 7.0f);
+  EXPECT_TRUE(waitFor([&] { return shownValue(radioViewer()) == 7.0f; }, kFollowMs)) << "the image rewritten";
   ui().tabWidget->setCurrentWidget(ui().reconstructionTab);
   EXPECT_TRUE(kvr::test::takeScreenshot(*ui().reconstructionTab, "sharedFolders_reconstructionEnabled"));
   ui().tabWidget->setCurrentWidget(ui().projectionTab);

@@ -414,8 +414,10 @@ void ProjectionWidget::readNewestImage() {
     // stopped run's deleted images) is not shown.
     connect(worker, &ImReadWorker::imLoaded, this, [this, clears, requested](MemoryImagePtr image) {
       if (clears != viewerClears_) return;
+      const bool another = shownImage_ != requested;
       shownImage_ = requested;
       shownImageTime_ = imageFileTime(requested);
+      if (another) emit shownFileChanged();
       onImageLoaded(std::move(image));
     });
     connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
@@ -463,7 +465,10 @@ void ProjectionWidget::showOnlyMessage(const QString& text) {
 // The image asked for cannot be shown: whatever was on show goes, so that no
 // other image's pixels stand under its name.
 void ProjectionWidget::showInPlaceOfImage(const QString& text) {
-  shownImage_.clear();
+  if (!shownImage_.isEmpty()) {
+    shownImage_.clear();
+    emit shownFileChanged();
+  }
   unshownImage_.reset();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);
@@ -488,6 +493,13 @@ QDateTime ProjectionWidget::imageFileTime(const QString& stem) {
     if (file.exists()) return file.lastModified();
   }
   return {};
+}
+
+QString ProjectionWidget::shownFile() const {
+  if (shownImage_.isEmpty()) return {};
+  if (ImReadWorker::namesMergedImage(shownImage_)) return shownImage_;
+  return QFileInfo::exists(shownImage_ + ".edf") && !QFileInfo::exists(shownImage_ + ".tif") ? shownImage_ + ".edf"
+                                                                                              : shownImage_ + ".tif";
 }
 
 void ProjectionWidget::followFolders() {

@@ -109,6 +109,8 @@ public:
   // show is read again when its file changed, or said deleted when it went.
   // A run of this program's own leaves them as they are.
   void followFolders();
+  // The file of the image on show; empty when none is.
+  QString shownFile() const;
   static constexpr int kImageReadIntervalMs = 250;
 
   // The set-up's errors in a "Parameter error" box; false when there are any.
@@ -180,6 +182,8 @@ signals:
   void doReload();
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
+  // The file of the image on show changed (another image, or none).
+  void shownFileChanged();
 
 protected:
   void showEvent(QShowEvent* event) override;

@@ -521,7 +521,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   showPage(kViewerPage);
-  displayedFile.clear();
+  const std::string before = std::exchange(displayedFile, std::string());
   const int x = world->volumeSize_x, y = world->volumeSize_y, z = world->volumeSize_z;
   const fs::path folder(ReconstructionWorker::outputFolder(*world));
   std::string stem;
@@ -546,6 +546,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   displayedFile = (folder / (stem + ".raw")).string();
+  if (displayedFile != before) emit shownFileChanged();
   sliceViewer->setMessage(QString());
   seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
   displayedImage->pixelSizeX = world->voxelSize_x;
@@ -581,7 +582,10 @@ QString ReconstructionWidget::seriesOf(const std::string& stem) const {
 
 void ReconstructionWidget::clearViews(const QString& message) {
   displayedImage.reset();
-  displayedFile.clear();
+  if (!displayedFile.empty()) {
+    displayedFile.clear();
+    emit shownFileChanged();
+  }
   seriesLabel->clear();
   sliceViewer->setImage(nullptr);
   sliceViewer->setMessage(message);

@@ -73,6 +73,8 @@ public:
   // Another program may have written or deleted results: the result on show
   // says so when it went, and with none on show the list follows the folder.
   void followFolders();
+  // The file of the result on show; empty when none is.
+  const std::string& shownFile() const { return displayedFile; }
   // "Volume" (its slice sliceId) or "Slice <id>" into the slice viewer; an
   // empty id shows the blank page.
   void showImage(const QString& fileId, int sliceId);
@@ -96,6 +98,8 @@ signals:
   // A run's worker, made and not yet started: what a test needs to hold the
   // run at a chosen point (connect to it directly).
   void workerCreated(ReconstructionWorker* worker);
+  // The file of the result on show changed (another result, or none).
+  void shownFileChanged();
 
 protected:
   void changeEvent(QEvent* event) override;
