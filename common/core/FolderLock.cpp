@@ -112,6 +112,29 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
   }
 }
 
+std::optional<std::string> FolderLock::holder(const std::string& folder) {
+  const std::string path = folder + "/" + fileName();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // No file: no holder (a holder removes it before it lets go).
+  if (fd < 0) return std::nullopt;
+  // A shared lock fails only while a holder has it. Taken for an instant, it
+  // could turn away a run that starts in that very instant over a file a
+  // killed run left; a held lock it never touches.
+  std::optional<std::string> found;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) found = holderOf(fd);
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
+  ::close(fd);
+  return found;
+}
+
+bool FolderLock::isThisProcess(const std::string& holder) {
+  const std::string self = ", process " + std::to_string(::getpid()) + " on host " + hostName();
+  return holder.size() >= self.size() && holder.compare(holder.size() - self.size(), self.size(), self) == 0;
+}
+
 FolderLock::~FolderLock() {
   ::unlink(path_.c_str());
   ::close(fd_);

@@ -10,6 +10,7 @@
 //
 // Advisory: a program that does not ask for it is not kept out.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -30,6 +31,13 @@ public:
 
   // The name of the lock file inside a folder.
   static const char* fileName();
+
+  // Who holds `folder`'s lock now, as its lock file names the holder; none
+  // when no run holds it. Asks without taking the lock for writing, so a
+  // holder is never disturbed; a lock file left by a killed run is no holder.
+  static std::optional<std::string> holder(const std::string& folder);
+  // Whether a holder, as holder() or FolderInUse give it, is this process.
+  static bool isThisProcess(const std::string& holder);
 
 private:
   std::string folder_;

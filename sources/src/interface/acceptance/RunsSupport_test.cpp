@@ -55,6 +55,12 @@ void RunScenario::openRunProject(const QString& projections) {
   o["monteCarlo.Nparticles"] = 100000;
   o["projectionsDirectory"] = projections;
   o["volumeSize_x"] = o["volumeSize_y"] = o["volumeSize_z"] = 64;
+  // The automatic geometry of the edited detector, as the program stores it
+  // after a change of the set-up (showing the settings page writes nothing).
+  const double magnification = o["d0"].toDouble() / (o["d0"].toDouble() + o["d1"].toDouble());
+  o["voxelSize_x"] = o["voxelSize_y"] = o["voxelSize_z"] = 0.0006 * magnification;
+  o["volumePos_x"] = o["volumePos_y"] = o["volumePos_z"] = 0.0;
+  o["rotationAxis"] = 0.0;
   QJsonArray components = o["sampleComponents"].toArray();
   QJsonObject sphere = components[0].toObject();
   QJsonObject body = sphere["objectSample"].toObject();

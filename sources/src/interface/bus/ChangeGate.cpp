@@ -1,5 +1,6 @@
 #include "interface/bus/ChangeGate.h"
 
+#include "common/core/FolderLock.h"
 #include "world/ResultFiles.h"
 
 #include <QCoreApplication>
@@ -45,8 +46,31 @@ QString refusalReason(Guarded guarded, Work running) {
   return {};
 }
 
-ChangeGate::ChangeGate(Clock clock, Ask ask, Look look)
-    : clock_(std::move(clock)), ask_(std::move(ask)), look_(std::move(look)) {}
+std::optional<std::string> otherProcessHolder(const std::string& folder) {
+  if (folder.empty()) return std::nullopt;
+  std::optional<std::string> holder = kvr::FolderLock::holder(folder);
+  // This program's own runs are the run state's to refuse.
+  if (holder && kvr::FolderLock::isThisProcess(*holder)) return std::nullopt;
+  return holder;
+}
+
+QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder& holderOf) {
+  std::vector<ResultKind> kinds{ResultKind::Reconstructions, ResultKind::Temporary};
+  if (guarded != Guarded::Reconstructions) kinds.push_back(ResultKind::Projections);
+  for (const ResultKind kind : kinds) {
+    const std::string folder = resultFolder(world, kind);
+    const std::optional<std::string> holder = holderOf(folder);
+    if (!holder) continue;
+    return QCoreApplication::translate("ChangeGate",
+                                       "This change is refused while another run writes into %1 (%2): it would "
+                                       "delete that run's images. Wait for that run to end.")
+        .arg(QString::fromStdString(folder), QString::fromStdString(*holder));
+  }
+  return {};
+}
+
+ChangeGate::ChangeGate(Clock clock, Ask ask, Look look, LockHolder holderOf)
+    : clock_(std::move(clock)), ask_(std::move(ask)), look_(std::move(look)), holderOf_(std::move(holderOf)) {}
 
 ChangeGate::Outcome ChangeGate::admit(Guarded guarded, const World& world, Work running) {
   return admit(std::vector<Guarded>{guarded}, world, running);
@@ -55,7 +79,10 @@ ChangeGate::Outcome ChangeGate::admit(Guarded guarded, const World& world, Work 
 ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running) {
   if (!world.projectLoaded) return {};
   for (const Guarded g : guarded) {
-    const QString reason = refusalReason(g, running);
+    QString reason = refusalReason(g, running);
+    // Looked at on every change, even within a gesture already answered: the
+    // other program may have started since.
+    if (reason.isEmpty()) reason = lockedFolderReason(g, world, holderOf_);
     if (!reason.isEmpty()) return {Verdict::Refused, reason, false};
   }
   const auto now = clock_();

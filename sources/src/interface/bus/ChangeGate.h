@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gate {
@@ -37,6 +38,16 @@ StoredResults storedResults(const World& world, Guarded guarded);
 
 // Why a change guarded so cannot go while that work runs; empty when it can.
 QString refusalReason(Guarded guarded, Work running);
+
+// Another process's run that holds a folder's lock: its name as the lock
+// file gives it; none when no other process holds the folder.
+using LockHolder = std::function<std::optional<std::string>(const std::string& folder)>;
+std::optional<std::string> otherProcessHolder(const std::string& folder);
+
+// Why a change guarded so cannot go while another process holds one of the
+// folders it would delete from (a console run writing the projections);
+// empty when it can.
+QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder& holderOf);
 
 class ChangeGate {
 public:
@@ -55,7 +66,8 @@ public:
     bool go() const { return verdict == Verdict::Go; }
   };
 
-  explicit ChangeGate(Clock clock, Ask ask = &WorldAccessor::askToDelete, Look look = &storedResults);
+  explicit ChangeGate(Clock clock, Ask ask = &WorldAccessor::askToDelete, Look look = &storedResults,
+                      LockHolder holderOf = &otherProcessHolder);
 
   // A change of `world` (the open project's, or a dialog's copy of it) that
   // deletes what `guarded` names. A World of no open project has nothing
@@ -72,6 +84,7 @@ private:
   Clock clock_;
   Ask ask_;
   Look look_;
+  LockHolder holderOf_;
   std::optional<bool> answer_;
   std::chrono::steady_clock::time_point lastUse_{};
 };

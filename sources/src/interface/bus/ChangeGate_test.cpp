@@ -4,6 +4,8 @@
 
 #include "interface/bus/ChangeGate.h"
 
+#include "common/core/FolderLock.h"
+#include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
 #include "world/World.h"
 
@@ -145,6 +147,66 @@ TEST(GateQuestion, ResultsWrittenAfterTheLastLookAreSeen) {
   b.answer = false;
   EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, Verdict::Declined);
   EXPECT_EQ(b.questions.size(), 1u);
+}
+
+// A console run writing into a folder the change would delete from: the
+// change is refused naming the run, whatever the folder holds and whatever
+// the gesture answered before; a change that deletes nothing there goes.
+TEST(GateLock, AnotherProcesssRunRefusesTheChangesThatWouldDeleteInItsFolder) {
+  enum class Locked { Projections, Reconstruction };
+  const struct {
+    const char* name;
+    Locked locked;
+    Guarded guarded;
+    bool refused;
+  } cases[] = {
+      {"radiographs, projections locked", Locked::Projections, Guarded::Radiographs, true},
+      {"scatter, projections locked", Locked::Projections, Guarded::Scatter, true},
+      {"reconstruction setting, projections locked", Locked::Projections, Guarded::Reconstructions, false},
+      {"reconstruction setting, reconstruction locked", Locked::Reconstruction, Guarded::Reconstructions, true},
+      {"radiographs, reconstruction locked", Locked::Reconstruction, Guarded::Radiographs, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    b.write(b.world.projectionsDirectory, "proj_0000.tif");
+    b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
+    // A gesture answered yes before the run started.
+    ASSERT_TRUE(b.gate.admit(c.guarded, b.world, Work::None).go());
+    const std::size_t asked = b.questions.size();
+    const std::string folder =
+        c.locked == Locked::Projections ? b.world.projectionsDirectory : b.world.reconstructionDirectory;
+    kvr::test::ChildLockHolder run(folder);
+    b.advance(100);
+    const ChangeGate::Outcome o = b.gate.admit(c.guarded, b.world, Work::None);
+    EXPECT_EQ(o.verdict, c.refused ? Verdict::Refused : Verdict::Go);
+    EXPECT_EQ(b.questions.size(), asked) << "refused without a question";
+    if (c.refused) {
+      EXPECT_TRUE(o.reason.contains(QString::fromStdString(run.holder()))) << o.reason.toStdString();
+      EXPECT_TRUE(o.reason.contains(QString::fromStdString(folder))) << o.reason.toStdString();
+    }
+    run.release();
+    b.advance(100);
+    EXPECT_TRUE(b.gate.admit(c.guarded, b.world, Work::None).go()) << "the run ended";
+  }
+}
+
+// This program's own run is the run state's to refuse; a lock file a killed
+// run left holds nothing.
+TEST(GateLock, OnlyAHeldLockOfAnotherProcessCounts) {
+  Bench b;
+  b.write(b.world.projectionsDirectory, "proj_0000.tif");
+  {
+    kvr::FolderLock own(b.world.projectionsDirectory, "Pelorix");
+    EXPECT_FALSE(gate::otherProcessHolder(b.world.projectionsDirectory));
+    EXPECT_NE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, Verdict::Refused);
+  }
+  kvr::test::writeFile(b.world.projectionsDirectory + "/" + kvr::FolderLock::fileName(),
+                       "Pelorix_cmd, process 1 on host gone\n");
+  EXPECT_FALSE(kvr::FolderLock::holder(b.world.projectionsDirectory));
+  kvr::test::ChildLockHolder run(b.world.projectionsDirectory);
+  EXPECT_EQ(kvr::FolderLock::holder(b.world.projectionsDirectory), run.holder());
+  EXPECT_FALSE(kvr::FolderLock::isThisProcess(run.holder()));
 }
 
 // The answer holds for the gesture that asked: a run of notches less than

@@ -77,6 +77,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     if (kind == ResultKind::Projections) projectionFiles_.reread();
   }, Qt::DirectConnection);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
+  connect(&folderWatch_, &FolderWatch::changed, this, &ProjectDocument::lookAtFolders);
 }
 
 // Removals only delete files; the run state gives one still waiting for a
@@ -260,4 +261,20 @@ void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, re
 // ended by then (the window waits for it before closing).
 void ProjectDocument::discardEditedPreviews() {
   removeResultFiles(resultFolder(world_, ResultKind::Preview), ResultKind::Preview);
+}
+
+void ProjectDocument::followFolders() {
+  QStringList folders;
+  if (world_.projectLoaded)
+    for (const ResultKind kind : {ResultKind::Projections, ResultKind::Reconstructions})
+      folders << QString::fromStdString(resultFolder(world_, kind));
+  folderWatch_.watch(folders);
+}
+
+void ProjectDocument::lookAtFolders() {
+  if (!world_.projectLoaded) return;
+  // This program's own run or removal writes them now; its end lists them.
+  if (runState_.busy() || runningWork() != document::Work::None) return;
+  projectionFiles_.refresh();
+  emit foldersChanged();
 }

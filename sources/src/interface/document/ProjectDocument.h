@@ -7,6 +7,7 @@
 
 #include "interface/bus/ChangeGate.h"
 #include "interface/document/Debounce.h"
+#include "interface/document/FolderWatch.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
 #include "runs/SetupFigures.h"
@@ -172,6 +173,19 @@ public:
   // when it starts and reread when it ends.
   ProjectionFileState& projectionFiles() { return projectionFiles_; }
 
+  // The folders of the open project are watched from now on (none when no
+  // project is open): what another program writes or deletes there comes
+  // back as foldersChanged. Called when the World's folders change (open,
+  // new, close).
+  void followFolders();
+  // The folders may have changed (the window is active again, or the watch
+  // saw it): the projections are listed again and foldersChanged follows,
+  // unless this program's own work writes them (its end lists them).
+  void lookAtFolders();
+  // The files the views show now, watched besides the folders.
+  void followShownFiles(const QStringList& files) { folderWatch_.watchFiles(files); }
+  const FolderWatch& folderWatch() const { return folderWatch_; }
+
 signals:
   void modifiedChanged();
   // The set-up changed: its figures (spectrum, noise, reconstruction data) are stale.
@@ -195,6 +209,9 @@ signals:
   void figuresReady();
   // The newest set-up's noise model cannot be made: the text of the error.
   void noiseFailed(QString message);
+  // Another program may have written, replaced or deleted results: the views
+  // look at the files they show again.
+  void foldersChanged();
 
 private:
   void connectBus();
@@ -232,4 +249,5 @@ private:
   bool figuresValid_ = false;
   ProjectionFileState projectionFiles_;
   RunState runState_;
+  FolderWatch folderWatch_;
 };

@@ -67,6 +67,12 @@ void ProjectionFileState::reread() {
   startListing(folder);
 }
 
+void ProjectionFileState::refresh() {
+  // Files going are this program's removal's: its end lists them.
+  if (going_ || (!listing_ && !listingFolder_)) return;
+  startListing(listingFolder_ ? *listingFolder_ : listing_->folder);
+}
+
 // One listing at a time: a folder asked for meanwhile is listed after it.
 void ProjectionFileState::startListing(const std::string& folder) {
   if (listingFolder_) {

@@ -52,6 +52,10 @@ public:
   void filesGoing(const std::string& folder);
   // The folder was written: its listing is read again.
   void reread();
+  // The folder may have been written by another program: it is listed again,
+  // and the listing there is believed until the new one comes (the views do
+  // not flicker while a run of another program writes).
+  void refresh();
 
 signals:
   // A new listing is there.

@@ -1,11 +1,15 @@
 #include "interface/document/RunState.h"
 
+#include "common/core/ApplicationConstants.h"
+#include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "interface/document/FailureText.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -102,6 +106,26 @@ struct Outcome {
   QString error;
 };
 
+// The folder locked for a removal, so that no other program's run starts
+// writing it meanwhile; a run of another process that holds it keeps its
+// files and the removal is refused, naming it. This program's own runs are
+// kept apart by the folders' mark, and a folder that cannot be locked (read
+// only, no locks on its file system) is left to the removal to report.
+std::unique_ptr<kvr::FolderLock> lockForRemoval(const std::string& folder) {
+  boost::system::error_code ignored;
+  if (folder.empty() || !boost::filesystem::is_directory(folder, ignored)) return nullptr;
+  try {
+    return std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
+  } catch (const kvr::FolderInUse& e) {
+    if (kvr::FolderLock::isThisProcess(e.holder())) return nullptr;
+    throw std::runtime_error("Nothing is deleted in " + folder + ": another run writes into it (" + e.holder() +
+                             ")");
+  } catch (const std::runtime_error& e) {
+    KVR_LOG(warning) << e.what();
+    return nullptr;
+  }
+}
+
 QStringList failureLines(const Outcome& outcome) {
   QStringList lines;
   const QString folder = QString::fromStdString(outcome.report.folder);
@@ -170,7 +194,10 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
   // The thread reads nothing of this object: the project may be closed while it waits.
   QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, mark, outcome, progress] {
     Hold hold(*folders, {folder, kind}, mark);
+    std::unique_ptr<kvr::FolderLock> lock;
     outcome->error = document::failureOf([&] {
+                       // Under a run's mark the run holds the lock itself.
+                       if (mark == 0) lock = lockForRemoval(folder);
                        outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
                          progress->total = total;
                          progress->done = done;
@@ -182,6 +209,7 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
   const QString name = QString::fromStdString(folder);
   // Told on this thread once the removal's thread has ended.
   connect(thread, &QThread::finished, this, [this, kind, folder, name, outcome] {
+    if (!outcome->error.isEmpty()) KVR_LOG(error) << outcome->error.toStdString();
     failures_ << failureLines(*outcome);
     removing_.erase(removing_.find({kind, folder}));
     emit removalEnded(kind, name);

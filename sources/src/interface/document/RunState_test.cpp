@@ -6,6 +6,10 @@
 
 #include "interface/document/HeldRemoval_test.h"
 
+#include "common/core/FolderLock.h"
+#include "common/core/Log.h"
+#include "common/testsupport/ChildLockHolder.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -66,6 +70,42 @@ TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
   EXPECT_FALSE(QFileInfo::exists(image));
   EXPECT_FALSE(state.busy());
   EXPECT_TRUE(state.failures().isEmpty());
+}
+
+// A console run holding the folder keeps every file of its own: the removal
+// deletes nothing and says who holds the folder. Under this program's own
+// lock (its run's clean-up) the removal deletes.
+TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
+  QTemporaryDir folder;
+  const QString image = folder.path() + "/proj_0000.tif";
+  const QString unfinished = image + ".4242-1.part";
+  ASSERT_TRUE(touch(image));
+  ASSERT_TRUE(touch(unfinished));
+  RunState state;
+  QSignalSpy done(&state, &RunState::removalsDone);
+  {
+    kvr::log::CaptureSink log;
+    kvr::test::ChildLockHolder run(folder.path().toStdString());
+    state.remove(ResultKind::Projections, folder.path().toStdString());
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_TRUE(QFileInfo::exists(image));
+    EXPECT_TRUE(QFileInfo::exists(unfinished));
+    ASSERT_EQ(state.failures().size(), 1);
+    EXPECT_TRUE(state.failures()[0].contains(QString::fromStdString(run.holder())))
+        << state.failures()[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder.path() + "/" + kvr::FolderLock::fileName())) << "the run's lock file stays";
+    EXPECT_TRUE(log.contains("Nothing is deleted in " + folder.path().toStdString() + ": another run writes into it (" +
+                             run.holder() + ")"));
+  }
+  {
+    kvr::FolderLock own(folder.path().toStdString(), "Pelorix");
+    state.remove(ResultKind::Projections, folder.path().toStdString());
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_FALSE(QFileInfo::exists(image));
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
+    EXPECT_TRUE(state.failures().isEmpty());
+  }
+  EXPECT_FALSE(QFileInfo::exists(folder.path() + "/" + kvr::FolderLock::fileName()));
 }
 
 // No run starts while a removal is asked for, even before its thread has taken

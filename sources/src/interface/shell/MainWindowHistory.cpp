@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QStatusBar>
+#include <QApplication>
 #include <QTimer>
 
 #include <exception>
@@ -78,6 +79,24 @@ void MainWindow::connectDocument() {
           [this] { document.projectionFiles().filesGoing(world.projectionsDirectory); }, Qt::DirectConnection);
   connect(ui.projectionTab, &ProjectionWidget::projectionsWritingEnded, this,
           [this] { document.projectionFiles().reread(); }, Qt::DirectConnection);
+  // The folders are shared with the console program and the file manager:
+  // what they write or delete reaches the tabs, and the window coming back
+  // into use, or another tab shown, looks again.
+  connect(&document, &ProjectDocument::foldersChanged, this, [this] {
+    ui.projectionTab->followFolders();
+    ui.reconstructionTab->followFolders();
+  }, Qt::DirectConnection);
+  // The images on show are watched too: one copied over in place changes no folder.
+  const auto watchShownFiles = [this] {
+    document.followShownFiles(
+        {ui.projectionTab->shownFile(), QString::fromStdString(ui.reconstructionTab->shownFile())});
+  };
+  connect(ui.projectionTab, &ProjectionWidget::shownFileChanged, this, watchShownFiles);
+  connect(ui.reconstructionTab, &ReconstructionWidget::shownFileChanged, this, watchShownFiles);
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) document.lookAtFolders();
+  });
+  connect(ui.tabWidget, &QTabWidget::currentChanged, this, [this] { document.lookAtFolders(); });
 }
 
 void MainWindow::change() { document.markChanged(); }

@@ -4,6 +4,7 @@
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "common/core/Log.h"
+#include "common/testsupport/ChildLockHolder.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
 #include "interface/bus/WorldAccessor.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QImage>
@@ -231,6 +233,31 @@ TEST_F(WindowGate, ASeriesWrittenAfterTheOpenIsAskedAboutAtTheNextEdit) {
   EXPECT_EQ(noiseSwitch(dialog).isChecked(), before) << "the switch shows the World again";
   ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
   EXPECT_TRUE(seriesThere());
+}
+
+// A console run writes into the project's projections folder: an edit
+// through the window that would delete them is refused naming the run,
+// without a question, and nothing of the run's is deleted; so is undo.
+TEST_F(WindowGate, AnEditIsRefusedWhileAnotherProgramsRunHoldsTheFolder) {
+  writeSeriesFromOutside();
+  const QString part = folder + "/projections/proj_0001.tif.4242-1.part";
+  touch(part);
+  AdvancedSettingsDialog dialog(&world(), window.get());
+  const bool before = world().disableNoise;
+  kvr::test::ChildLockHolder run((folder + "/projections").toStdString());
+  {
+    FakeDialogs fake;
+    noiseSwitch(dialog).click();
+    EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  }
+  EXPECT_EQ(world().disableNoise, before);
+  EXPECT_EQ(noiseSwitch(dialog).isChecked(), before) << "the switch shows the World again";
+  const QString said = window->statusBar()->currentMessage();
+  EXPECT_TRUE(said.contains(QString::fromStdString(run.holder()))) << said.toStdString();
+  EXPECT_TRUE(said.contains(folder + "/projections")) << said.toStdString();
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
+  EXPECT_TRUE(QFileInfo::exists(part));
 }
 
 // After the project closed (a refused or failed Open leaves none open), the

@@ -68,6 +68,7 @@ void MainWindow::newProject() {
   world.projectionsDirectory = folder + "/projections/";
   world.detector = DataBase<Detector>::getInstance().getElement("Default");
   world.projectLoaded = true;
+  document.followFolders();
   save();
 
   ui.sceneWidget->updateTree();
@@ -131,6 +132,7 @@ void MainWindow::openProjectFile(QString path) {
   ui.sceneWidget->updateTree();
   // Another program may have written the folder since it was last listed.
   document.projectionFiles().reread();
+  document.followFolders();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
   document.refreshFigures();
@@ -191,6 +193,7 @@ void MainWindow::saveAs() {
   meshes.reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
   world.reconstructionDirectory = folder + "/reconstructions/";
   world.projectionsDirectory = folder + "/projections/";
+  document.followFolders();
   save();
   if (!notCopied.isEmpty())
     dialogs::warning(this, tr("Meshes not copied"),
@@ -267,6 +270,7 @@ void MainWindow::finishClosing() {
   WorldAccessor::notifyClearMonteCarloPreview();
   if (std::exchange(changesDiscarded, false)) document.discardEditedPreviews();
   world.projectLoaded = false;
+  document.followFolders();
   // No state of a closed project is recorded later.
   document.clearHistory();
 }

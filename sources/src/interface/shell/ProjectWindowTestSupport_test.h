@@ -28,7 +28,8 @@ namespace kvr::test {
 // sodium chloride scintillator) in the project folder, with d0 as given; with
 // a mesh key, one component made of that mesh.
 inline QJsonObject computableProject(const QString& resources, const QString& projectFolder, double d0,
-                                     const std::string& meshKey = {}) {
+                                     const std::string& meshKey = {},
+                                     const std::function<void(World&)>& adjust = {}) {
   World project;
   project.setPaths(resources.toStdString(), projectFolder.toStdString());
   project.projectionsDirectory = projectFolder.toStdString() + "/projections/";
@@ -43,6 +44,7 @@ inline QJsonObject computableProject(const QString& resources, const QString& pr
     component.objectSample.meshes.emplace(meshKey, std::make_shared<Mesh>());
     project.sampleComponents.push_back(component);
   }
+  if (adjust) adjust(project);
   QJsonObject object;
   project.write(object);
   return object;
@@ -69,12 +71,13 @@ protected:
 
   // A computable project file in its own folder (made when missing), with d0
   // as given; with a mesh key, one component made of that mesh.
-  void writeProject(const QString& path, double d0 = 0.42, const std::string& meshKey = {}) const {
+  void writeProject(const QString& path, double d0 = 0.42, const std::string& meshKey = {},
+                    const std::function<void(World&)>& adjust = {}) const {
     const QString projectFolder = QFileInfo(path).absolutePath();
     ASSERT_TRUE(QDir().mkpath(projectFolder + "/data"));
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(QJsonDocument(computableProject(resources.path(), projectFolder, d0, meshKey)).toJson());
+    out.write(QJsonDocument(computableProject(resources.path(), projectFolder, d0, meshKey, adjust)).toJson());
   }
 
   // Opens a project file as the start page does; the loading dialog is answered.

@@ -125,7 +125,8 @@ void ReconstructionTreeWidget::updateGeometry() {
     const QSignalBlocker blocker(ui->geometryGroupBox);
     ui->geometryGroupBox->setChecked(!world->autoGeomConfig);
   }
-  world->updateAutoGeomConfig();
+  // Shows the World as it is: a page shown changes nothing, and the volume
+  // on disk is named after these sizes.
   QTableWidget& table = *ui->sizeTableWidget;
   {
     const QSignalBlocker blocker(table);
@@ -145,6 +146,7 @@ void ReconstructionTreeWidget::editGeometryMode(bool manual) {
     return;
   }
   world->autoGeomConfig = !manual;
+  world->updateAutoGeomConfig();
   updateGeometry();
   WorldAccessor::notifyReconstructionGeometryModified();
 }

@@ -356,6 +356,8 @@ TEST_F(ReconstructionPage, ACellChangeWithoutACurrentItemIsIgnored) {
 // --- Automatic and manual geometry ------------------------------------------
 
 TEST_F(ReconstructionPage, AutomaticModeShowsTheDerivedGeometryDisabled) {
+  // The document derives it at every change of the set-up.
+  world.updateAutoGeomConfig();
   build();
   EXPECT_FALSE(group("geometryGroupBox").isChecked());
   EXPECT_FALSE(table().isEnabled());
@@ -366,7 +368,24 @@ TEST_F(ReconstructionPage, AutomaticModeShowsTheDerivedGeometryDisabled) {
   EXPECT_EQ(row(1), QStringList({"200", "200", "100"}));
 }
 
+// A project file may hold a volume of other sizes than its detector's,
+// reconstructed under them: showing the page rewrites nothing, so the volume
+// on disk keeps its name and the slice selector its range.
+TEST_F(ReconstructionPage, ShowingTheAutomaticGeometryWritesNothing) {
+  world.volumeSize_x = world.volumeSize_y = world.volumeSize_z = 64;
+  world.voxelSize_x = world.voxelSize_y = world.voxelSize_z = 5e-6f;
+  const World before = world;
+  build().show();
+  page->updateUI(&world);
+  EXPECT_EQ(row(1), QStringList({"64", "64", "64"}));
+  EXPECT_EQ(row(0), QStringList({"5", "5", "5"}));
+  EXPECT_EQ(world.volumeSize_z, before.volumeSize_z);
+  EXPECT_EQ(world.voxelSize_x, before.voxelSize_x);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+}
+
 TEST_F(ReconstructionPage, CheckingManualKeepsTheAutomaticValues) {
+  world.updateAutoGeomConfig();
   build();
   const QStringList voxels = row(0);
   const float voxel = world.voxelSize_x;
@@ -396,6 +415,7 @@ TEST_F(ReconstructionPage, UncheckingManualShowsTheDerivedValuesAtOnce) {
 // --- Language -----------------------------------------------------------------
 
 TEST_F(ReconstructionPage, ALanguageChangeRetranslatesTheForm) {
+  world.updateAutoGeomConfig();
   build();
   kvr::test::BracketTranslator translator("ReconstructionTreeForm");
   QCoreApplication::installTranslator(&translator);

@@ -521,6 +521,11 @@ du spectre séparément&#xa0;:</translation>
         <source>This change is refused while the reconstruction runs: it would make the volume being computed stale. Stop the reconstruction first.</source>
         <translation>Cette modification est refusée pendant la reconstruction&#xa0;: elle rendrait obsolète le volume en cours de calcul. Arrêtez d&apos;abord la reconstruction.</translation>
     </message>
+    <message>
+        <location line="+4"/>
+        <source>This change is refused while another run writes into %1 (%2): it would delete that run&apos;s images. Wait for that run to end.</source>
+        <translation>Cette modification est refusée tant qu&apos;une autre simulation écrit dans %1 (%2)&#xa0;: elle supprimerait les images de cette simulation. Attendez qu&apos;elle se termine.</translation>
+    </message>
 </context>
 <context>
     <name>ComponentForm</name>
@@ -2579,6 +2584,13 @@ Would you like to run a new simulation? The projection images this program wrote
 Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier et les résultats de reconstruction seront supprimés.</translation>
     </message>
     <message>
+        <location line="+4"/>
+        <source>Files detected in %1.
+Would you like to run a new simulation? The projection images this program wrote in this directory will be deleted.</source>
+        <translation>Des fichiers ont été trouvés dans %1.
+Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier seront supprimées.</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <source>Warning!</source>
         <translation>Attention&#xa0;!</translation>
@@ -3548,6 +3560,21 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-200"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Waiting for the previous results to be deleted...</source>
+        <translation>En attente de la suppression des résultats précédents...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Listing the reconstructions in %1...</source>
+        <translation>Lecture de la liste des reconstructions de %1...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
+        <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
         <location line="+18"/>

@@ -110,6 +110,7 @@ void ProjectionInfoWidget::connectControls() {
   connect(bus, &WorldAccessor::onSimulationProgress, this, &ProjectionInfoWidget::showSimulationProgress);
   connect(bus, &WorldAccessor::onProjectionFilesListed, this, [this] {
     if (filesPending_ && world_) updateFromFiles();
+    if (followPending_ && world_) followListing();
   });
   connect(ui_->previewAngleSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::onPreviewSliderMoved);
   connect(ui_->previewAngleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
@@ -137,6 +138,7 @@ void ProjectionInfoWidget::updateFromFiles() {
   const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
   // The folder is being listed: the page follows once it is.
   filesPending_ = !files;
+  filesListed_ = files;
   if (files.value_or(false)) {
     showSimulationPage();
     showSelectedProjection();
@@ -147,6 +149,37 @@ void ProjectionInfoWidget::updateFromFiles() {
     emit onSimulationImageChanged(previewFileName());
   }
   updateFromWorld();
+}
+
+void ProjectionInfoWidget::followFolders() {
+  if (!world_ || !world_->projectLoaded) return;
+  followPending_ = true;
+}
+
+void ProjectionInfoWidget::followListing() {
+  // A run's progress page is the run's.
+  if (ui_->stackedSimuForm->currentIndex() == 1) {
+    followPending_ = false;
+    return;
+  }
+  const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
+  if (!files) return;
+  followPending_ = false;
+  const bool appeared = *files && filesListed_ != true;
+  filesListed_ = files;
+  if (appeared) {
+    updateFromFiles();
+    return;
+  }
+  if (!resultsShown_) return;
+  // Images of the series deleted: the others can still be looked at, and a
+  // missing one says so; with none left the preview takes the page again.
+  const std::string before = series_.description();
+  showProjectionSeries();
+  if (series_.projections.size() == 0)
+    updateFromFiles();
+  else if (series_.description() != before)
+    showSelectedProjection();
 }
 
 void ProjectionInfoWidget::updateFromWorld() {
@@ -199,6 +232,9 @@ void ProjectionInfoWidget::showSimulationPage() {
   // First: the changes below name images of that series.
   showProjectionSeries();
   resultsShown_ = true;
+  // Whatever put the results on show found them there: a later listing that
+  // finds them too is no news.
+  filesListed_ = true;
   ui_->stackedRunStopButton->setCurrentIndex(0);
   ui_->stackedSimuForm->setCurrentIndex(2);
   const int n = world_->n;

@@ -17,6 +17,7 @@
 #include <functional>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,11 @@ public:
   // the results page.
   bool showSeriesLeft(const std::function<bool(const QString& stem)>& exists);
   bool isShowingSimulation() const { return resultsShown_; }
+  // Another program may have written or deleted the projections: at the
+  // next listing, a series that appeared or went takes the page with it, and
+  // a series that changed (its merge made or deleted) is shown as it is now.
+  // A run's progress page stays.
+  void followFolders();
   void setPreviewRunning(bool running);
   void setPreviewAngle(double degrees);
   // Selects the projection at that angle and names its file.
@@ -129,5 +135,10 @@ private:
   // updateFromFiles found the projections folder being listed, and no run's
   // progress has taken the page since.
   bool filesPending_ = false;
+  // followFolders waits for the next listing.
+  bool followPending_ = false;
+  // Whether the last listing followed held the World's series.
+  std::optional<bool> filesListed_;
+  void followListing();
   QMovie movie_;
 };

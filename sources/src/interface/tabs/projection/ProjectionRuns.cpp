@@ -294,10 +294,18 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   // Before its files are looked at: another run may be writing them.
   if (QDir(QString::fromStdString(folder)).exists() && !lockProjectionsFolder()) return FolderState::Refused;
   if (!holdsEntries(folder)) return FolderState::Ready;
+  // Only images this program wrote are asked about; the user's own files
+  // stay, and its caches and unfinished writes go without a question.
+  if (!holdsStoredResults(folder, ResultKind::Projections)) return FolderState::Stale;
+  const QString where = QString::fromStdString(folder);
   const QString question =
-      tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
-         "wrote in this directory and the reconstruction results will be deleted.")
-          .arg(QString::fromStdString(folder));
+      holdsStoredResults(world_->reconstructionDirectory, ResultKind::Reconstructions)
+          ? tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
+               "wrote in this directory and the reconstruction results will be deleted.")
+                .arg(where)
+          : tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
+               "wrote in this directory will be deleted.")
+                .arg(where);
   if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;
   return FolderState::Stale;
@@ -506,6 +514,8 @@ void ProjectionWidget::onMergeFinished(bool cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");
   } else if (mergeFailed_) {
     projectionInfoWidget_->showPreviewPage();
+    // The preview page shows the set-up's preview, not the run's last projection.
+    showImage(projection::previewStem(*world_));
   } else {
     completeRun();
     return;

@@ -481,6 +481,13 @@ TEST_F(ProjectionRunTest, MergeFailureEndsTheRunAsFailed) {
   EXPECT_FALSE(log.contains("Simulation done"));
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
+  // The preview page names the set-up's preview (none computed here), never
+  // the run's last projection.
+  auto* viewer = tab->findChild<ImageViewer*>("radioViewer");
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->message().contains("preview_"); }, 5000))
+      << viewer->message().toStdString();
+  EXPECT_FALSE(viewer->image());
 }
 
 TEST_F(ProjectionRunTest, FailedScatterPreviewDuringARunLeavesTheRunGoing) {
@@ -633,6 +640,41 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
   EXPECT_EQ(world.projectionsDirectory, chosen);
   EXPECT_TRUE(exists(chosen + "/notes.txt"));
   EXPECT_EQ(computed->count(), 1);
+}
+
+// Nothing the user would miss goes: no question. The user's files stay; a
+// cache of this program's (a mean flat image) and an unfinished write go all
+// the same, and the lock file of the run is no file of the folder's.
+TEST_F(ProjectionRunTest, AFolderOfTheUsersFilesAloneIsNotAskedAbout) {
+  fs::create_directories(world.projectionsDirectory);
+  std::ofstream(world.projectionsDirectory + "/notes.txt") << "mine";
+  std::ofstream(world.projectionsDirectory + "/meanFlat_4x4.raw") << "stale";
+  std::ofstream(world.projectionsDirectory + "/proj_0003.tif.4242-1.part") << "cut";
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_TRUE(exists(world.projectionsDirectory + "/notes.txt"));
+  EXPECT_FALSE(exists(world.projectionsDirectory + "/meanFlat_4x4.raw"));
+  EXPECT_FALSE(exists(world.projectionsDirectory + "/proj_0003.tif.4242-1.part"));
+  EXPECT_EQ(computed->count(), 1);
+}
+
+// The question names only what would go: reconstruction results only when there are some.
+TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenThereAreSome) {
+  for (const bool reconstructed : {false, true}) {
+    SCOPED_TRACE(reconstructed);
+    fs::create_directories(world.projectionsDirectory);
+    leaveOldResult();
+    if (reconstructed) {
+      fs::create_directories(world.reconstructionDirectory);
+      std::ofstream(world.reconstructionDirectory + "/rec_4x4x4.raw") << "old";
+    }
+    const std::size_t before = dialogs.asked().size();
+    dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+    tab->runSimulation();
+    ASSERT_EQ(dialogs.asked().size(), before + 1);
+    const QString text = dialogs.asked().back().text;
+    EXPECT_EQ(text.contains("reconstruction results"), reconstructed) << text.toStdString();
+  }
 }
 
 TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {

@@ -1,6 +1,7 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
 #include <QShowEvent>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -372,7 +373,7 @@ void ProjectionWidget::recordPreview() {
 
 void ProjectionWidget::onPreviewError(const QString& message) {
   dropImageRequests();
-  radioViewer_->setMessage(tr("Error while computing preview image, please check the log file."));
+  showInPlaceOfImage(tr("Error while computing preview image, please check the log file."));
   KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
   dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview:\n") + message);
   endRenderer();
@@ -413,7 +414,7 @@ void ProjectionWidget::readNewestImage() {
       preview && (monteCarlo ? monteCarloWorker_ && !monteCarloChained_ : rendererWorker_ && !runWorld_);
   if (!imageFileExists(requested)) {
     if (previewComing && !monteCarlo) return;
-    radioViewer_->setMessage(tr("File doesn't exist: ") + imageFileName(requested));
+    showInPlaceOfImage(tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
   if (preview && !(monteCarlo && previewComing) && !showsCurrentPreview(previewComing)) return;
@@ -425,11 +426,14 @@ void ProjectionWidget::readNewestImage() {
     // stopped run's deleted images) is not shown.
     connect(worker, &ImReadWorker::imLoaded, this, [this, clears, requested](MemoryImagePtr image) {
       if (clears != viewerClears_) return;
+      const bool another = shownImage_ != requested;
       shownImage_ = requested;
+      shownImageTime_ = imageFileTime(requested);
+      if (another) emit shownFileChanged();
       onImageLoaded(std::move(image));
     });
     connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
-      if (clears == viewerClears_) radioViewer_->setMessage(message);
+      if (clears == viewerClears_) showInPlaceOfImage(message);
     });
     connect(worker, &ImReadWorker::finished, this, [this] {
       imReadWorker_ = nullptr;
@@ -478,8 +482,18 @@ void ProjectionWidget::dropImageRequests() {
 
 void ProjectionWidget::showOnlyMessage(const QString& text) {
   imagePath_.clear();
-  shownImage_.clear();
   dropImageRequests();
+  showInPlaceOfImage(text);
+}
+
+// The image asked for cannot be shown: whatever was on show goes, so that no
+// other image's pixels stand under its name.
+void ProjectionWidget::showInPlaceOfImage(const QString& text) {
+  if (!shownImage_.isEmpty()) {
+    shownImage_.clear();
+    emit shownFileChanged();
+  }
+  unshownImage_.reset();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);
   radioViewer_->showMessage();
@@ -493,6 +507,34 @@ bool ProjectionWidget::imageFileExists(const QString& stem) {
   const std::string path = stem.toStdString();
   if (ImReadWorker::namesMergedImage(stem)) return fs::exists(path, error);
   return fs::exists(path + ".tif", error) || fs::exists(path + ".edf", error);
+}
+
+QDateTime ProjectionWidget::imageFileTime(const QString& stem) {
+  const QStringList candidates = ImReadWorker::namesMergedImage(stem) ? QStringList{stem}
+                                                                      : QStringList{stem + ".tif", stem + ".edf"};
+  for (const QString& path : candidates) {
+    const QFileInfo file(path);
+    if (file.exists()) return file.lastModified();
+  }
+  return {};
+}
+
+QString ProjectionWidget::shownFile() const {
+  if (shownImage_.isEmpty()) return {};
+  if (ImReadWorker::namesMergedImage(shownImage_)) return shownImage_;
+  return QFileInfo::exists(shownImage_ + ".edf") && !QFileInfo::exists(shownImage_ + ".tif") ? shownImage_ + ".edf"
+                                                                                              : shownImage_ + ".tif";
+}
+
+void ProjectionWidget::followFolders() {
+  if (!world_ || !world_->projectLoaded || runWorld_ || startPending()) return;
+  projectionInfoWidget_->followFolders();
+  if (shownImage_.isEmpty()) return;
+  if (!imageFileExists(shownImage_)) {
+    dropDeletedImage();
+  } else if (imageFileTime(shownImage_) != shownImageTime_ && imagePath_ == shownImage_) {
+    showImage(shownImage_.toStdString());
+  }
 }
 
 QString ProjectionWidget::imageFileName(const QString& stem) {

@@ -10,6 +10,7 @@
 // the handler of its ending.
 
 #include <QColor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QPointer>
@@ -107,6 +108,13 @@ public:
   // hidden tab still reads (newProjection feeds the 3-D view's screen) but
   // keeps only the newest image and puts it in its viewer when it shows.
   void showImage(const std::string& path);
+  // Another program may have written, replaced or deleted files in the
+  // project's folders: the panel follows the next listing, and the image on
+  // show is read again when its file changed, or said deleted when it went.
+  // A run of this program's own leaves them as they are.
+  void followFolders();
+  // The file of the image on show; empty when none is.
+  QString shownFile() const;
   static constexpr int kImageReadIntervalMs = 250;
 
   // The set-up's errors in a "Parameter error" box; false when there are any.
@@ -178,6 +186,8 @@ signals:
   void doReload();
   void newProjection(MemoryImagePtr image);
   void displayRange(double low, double high);
+  // The file of the image on show changed (another image, or none).
+  void shownFileChanged();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -208,8 +218,13 @@ private:
   // The viewer without an image, with `text` in its place; the histogram,
   // contrast window and pixel read-out of the image go with it.
   void showOnlyMessage(const QString& text);
+  // The same for the image asked for, which is missing or unreadable: a read
+  // asked for since still follows.
+  void showInPlaceOfImage(const QString& text);
   // Whether the image of that stem (a merged raw file by its whole name) is on disk.
   static bool imageFileExists(const QString& stem);
+  // When the image of that stem was last written; invalid when it is not there.
+  static QDateTime imageFileTime(const QString& stem);
   static QString imageFileName(const QString& stem);
   // The image on show, once its file has been deleted: the views clear and say so.
   void dropDeletedImage();
@@ -316,6 +331,8 @@ private:
   QString imagePath_;
   // The stem of the image the viewer shows; empty when it shows none.
   QString shownImage_;
+  // When the file of the image on show was last written, as it was read.
+  QDateTime shownImageTime_;
   // imagePath_ is asked for and its read has not started yet.
   bool imageReadWanted_ = false;
   QTimer* imageReadTimer_ = nullptr;

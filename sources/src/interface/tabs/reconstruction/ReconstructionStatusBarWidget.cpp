@@ -74,8 +74,23 @@ void ReconstructionStatusBarWidget::applyVolumeRule() {
     return;
   }
   ui_->volumeSliceGroupBox->show();
-  ui_->volumeSliceIdSpinBox->setValue(0, false);
-  ui_->volumeSliceIdSlider->setValue(0);
+  // A volume opens at its middle slice, in the sample, away from the edge
+  // noise; the selection signal that follows shows it.
+  QSlider* slider = ui_->volumeSliceIdSlider;
+  const int middle = (slider->maximum() + 1) / 2;
+  {
+    const QSignalBlocker blocker(slider);
+    slider->setValue(middle);
+  }
+  ui_->volumeSliceIdSpinBox->setValue(middle, false);
+}
+
+int ReconstructionStatusBarWidget::volumeSlice() const { return ui_->volumeSliceIdSlider->value(); }
+
+std::set<QString> ReconstructionStatusBarWidget::imageNames() const {
+  std::set<QString> names;
+  for (int i = 0; i < ui_->imageComboBox->count(); ++i) names.insert(ui_->imageComboBox->itemText(i));
+  return names;
 }
 
 void ReconstructionStatusBarWidget::onSliceTyped(double value) {

@@ -25,13 +25,19 @@ public:
 
   // Lists the names in ascending order and selects `current`, or leaves the
   // first entry selected when it is not among them. Every change of the
-  // selected entry on the way is signalled.
+  // selected entry on the way is signalled; selecting "Volume" puts the
+  // slice selector on the middle slice without a slice signal.
   void setImageList(const std::set<QString>& names, const QString& current);
   // Slices 0 to count - 1; a count below 1 leaves slice 0 alone.
   void setVolumeSliceCount(int count);
   // Puts the slice spin box and slider on `sliceId` (kept in their range) and
   // signals the slice once, as a move of the slider would.
   void selectVolumeSlice(int sliceId);
+  // The volume's slice the selector shows: its middle when "Volume" was
+  // selected, then wherever the user moved it.
+  int volumeSlice() const;
+  // The names listed now.
+  std::set<QString> imageNames() const;
 
 public slots:
   // The value with its unit (kReconstructedUnit).

@@ -30,7 +30,7 @@ protected:
   ReconstructionStatusBarWidget bar;
 };
 
-TEST_F(ReconstructionStatusBarTest, VolumeShowsTheSliceGroupAtSliceZero) {
+TEST_F(ReconstructionStatusBarTest, VolumeShowsTheSliceGroupAtItsMiddleSlice) {
   bar.setVolumeSliceCount(50);
   bar.setImageList({"Volume", "slice_12", "slice_3"}, "slice_3");
   EXPECT_EQ(images()->currentText(), "slice_3");
@@ -51,10 +51,11 @@ TEST_F(ReconstructionStatusBarTest, VolumeShowsTheSliceGroupAtSliceZero) {
   EXPECT_EQ(slices.count(), 0);
   images()->setCurrentText("Volume");
   EXPECT_TRUE(sliceGroupShown());
-  EXPECT_EQ(sliceBox()->value(), 0.0);
-  EXPECT_EQ(slider()->value(), 0);
-  ASSERT_EQ(slices.count(), 1);
-  EXPECT_EQ(slices[0][0].toInt(), 0);
+  EXPECT_EQ(sliceBox()->value(), 25.0);
+  EXPECT_EQ(slider()->value(), 25);
+  EXPECT_EQ(bar.volumeSlice(), 25);
+  // The selection's signal carries it: one load, not two.
+  EXPECT_EQ(slices.count(), 0);
 }
 
 // Every change of the current entry is signalled on the way: cleared, the

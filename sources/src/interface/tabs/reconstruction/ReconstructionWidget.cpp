@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QSignalBlocker>
+#include <QFutureWatcher>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <cmath>
 #include <set>
@@ -85,6 +88,12 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
   resultsLayout->addWidget(seriesLabel, 0);
   resultsLayout->addWidget(sliceViewer, 1);
   ui->stackedWidget->addWidget(resultsPage);
+  blankLabel = new QLabel(ui->page);
+  blankLabel->setObjectName("blankPageLabel");
+  blankLabel->setAlignment(Qt::AlignCenter);
+  blankLabel->setWordWrap(true);
+  // Takes the page's height: its text stands in the middle, where an image would.
+  static_cast<QVBoxLayout*>(ui->page->layout())->insertWidget(0, blankLabel, 1);
   ui->stackedWidget->setCurrentIndex(kBlankPage);
   connectParts();
 }
@@ -172,7 +181,7 @@ void ReconstructionWidget::startReconstruction(int sliceId) {
   // preprocessing file the engine would take for current.
   if (runState && runState->busy()) {
     waitingSliceId = sliceId;
-    ui->reconstructionProgressLabel->setText(tr("Waiting for the running simulation to end...") + "\n");
+    showWaitText();
     ui->reconstructionProgressBar->setValue(0);
     ui->stackedWidget->setCurrentIndex(kProgressPage);
     waiting = true;
@@ -181,7 +190,15 @@ void ReconstructionWidget::startReconstruction(int sliceId) {
   launch(sliceId);
 }
 
+void ReconstructionWidget::showWaitText() {
+  const QString text = runState && runState->removalsRunning() > 0
+                           ? tr("Waiting for the previous results to be deleted...")
+                           : tr("Waiting for the running simulation to end...");
+  ui->reconstructionProgressLabel->setText(text + "\n");
+}
+
 void ReconstructionWidget::busyEnded() {
+  if (waiting && runState && runState->busy()) showWaitText();
   if (!waiting || (runState && runState->busy())) return;
   waiting = false;
   launch(waitingSliceId);
@@ -328,8 +345,10 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
           sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ) : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY);
       resultSeries[stem] = inputSeries;
       labelledStem.clear();  // the result shown may be the one just replaced
-      // Listing the results selects the new one, which shows its slice 0; a
-      // volume is then shown at its middle slice, away from the edge noise.
+      // The selector covers the volume just made, whatever it covered before.
+      if (sliceId < 0) ui->reconstructionStatusBarWidget->setVolumeSliceCount(sizeZ);
+      // Listing the results selects the new one; a volume is shown at its
+      // middle slice, away from the edge noise.
       updateResultList(stem);
       if (sliceId < 0) ui->reconstructionStatusBarWidget->selectVolumeSlice(sizeZ / 2);
     }
@@ -388,15 +407,91 @@ void ReconstructionWidget::labelColourScale() {
 
 void ReconstructionWidget::updateResultList(const std::string& selected) {
   if (!world) return;
-  const fs::path folder(ReconstructionWorker::outputFolder(*world));
-  const int x = world->volumeSize_x, y = world->volumeSize_y, z = world->volumeSize_z;
+  ++listings;
+  const ResultList results = listResults(selected, entriesListedAtOnce);
+  if (results.complete) {
+    showResultList(results);
+    return;
+  }
+  // A folder of many other files (the user's) is read on another thread: the
+  // list is empty meanwhile, and the newest listing asked for fills it.
+  ui->reconstructionStatusBarWidget->setImageList({}, QString());
+  blankLabel->setText(tr("Listing the reconstructions in %1...")
+                          .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world))));
+  const std::uint64_t listing = listings;
+  auto* watcher = new QFutureWatcher<ResultList>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listing] {
+    watcher->deleteLater();
+    if (listing != listings || worker || waiting) return;
+    showResultList(watcher->result());
+  });
+  watcher->setFuture(QtConcurrent::run([folder = ReconstructionWorker::outputFolder(*world), x = world->volumeSize_x,
+                                        y = world->volumeSize_y, z = world->volumeSize_z, selected] {
+    return listResultFiles(folder, x, y, z, selected, std::numeric_limits<std::size_t>::max());
+  }));
+}
+
+// The blank page says why it is blank: no result of the current volume size.
+void ReconstructionWidget::showResultList(const ResultList& results) {
+  blankLabel->setText(results.names.empty() && world && world->projectLoaded
+                          ? tr("No reconstruction of a %1 x %2 x %3 voxel volume in %4.")
+                                .arg(world->volumeSize_x)
+                                .arg(world->volumeSize_y)
+                                .arg(world->volumeSize_z)
+                                .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world)))
+                          : QString());
+  ui->reconstructionStatusBarWidget->setImageList(results.names, results.current);
+}
+
+void ReconstructionWidget::followFolders() {
+  if (!world || !world->projectLoaded || worker || waiting) return;
+  ReconstructionStatusBarWidget* bar = ui->reconstructionStatusBarWidget;
+  if (!displayedFile.empty()) {
+    if (!present(displayedFile)) {
+      dropDeletedResult();
+      return;
+    }
+    // Results written by another program beside the one on show join the
+    // list; the one on show stays, at its slice.
+    const ResultList results = listResults(fs::path(displayedFile).stem().string(), entriesListedAtOnce);
+    if (!results.complete || results.names == bar->imageNames()) return;
+    const int slice = bar->volumeSlice();
+    const QSignalBlocker blocker(bar);
+    bar->setImageList(results.names, results.current);
+    if (results.current == kVolume) bar->selectVolumeSlice(slice);
+    return;
+  }
+  // Results written or deleted by another program: the list follows, and
+  // with it what is shown.
+  const ResultList results = listResults("", entriesListedAtOnce);
+  if (!results.complete || results.names != bar->imageNames()) updateResultList("");
+}
+
+ReconstructionWidget::ResultList ReconstructionWidget::listResults(const std::string& selected,
+                                                                   std::size_t entryLimit) const {
+  // Results being deleted are gone already.
+  if (resultsGoing()) return {};
+  return listResultFiles(ReconstructionWorker::outputFolder(*world), world->volumeSize_x, world->volumeSize_y,
+                         world->volumeSize_z, selected, entryLimit);
+}
+
+ReconstructionWidget::ResultList ReconstructionWidget::listResultFiles(const std::string& folderName, int x, int y,
+                                                                       int z, const std::string& selected,
+                                                                       std::size_t entryLimit) {
+  const fs::path folder(folderName);
   const std::string volume = volumeStem(x, y, z), suffix = sliceSuffix(x, y);
   const std::string slicePrefix = "slice_";
   std::set<std::string> names;
   std::string current;
   boost::system::error_code error;
+  std::size_t entries = 0;
   if (present(folder) && fs::is_directory(folder, error)) {
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+      if (++entries > entryLimit) {
+        ResultList unfinished;
+        unfinished.complete = false;
+        return unfinished;
+      }
       const fs::path& path = it->path();
       if (path.extension() != ".tif" && path.extension() != ".raw") continue;
       const std::string stem = path.stem().string();
@@ -411,9 +506,10 @@ void ReconstructionWidget::updateResultList(const std::string& selected) {
       if (stem == selected) current = display;
     }
   }
-  std::set<QString> list;
-  for (const std::string& name : names) list.insert(QString::fromStdString(name));
-  ui->reconstructionStatusBarWidget->setImageList(list, QString::fromStdString(current));
+  ResultList list;
+  for (const std::string& name : names) list.names.insert(QString::fromStdString(name));
+  list.current = QString::fromStdString(current);
+  return list;
 }
 
 void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
@@ -426,7 +522,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   showPage(kViewerPage);
-  displayedFile.clear();
+  const std::string before = std::exchange(displayedFile, std::string());
   const int x = world->volumeSize_x, y = world->volumeSize_y, z = world->volumeSize_z;
   const fs::path folder(ReconstructionWorker::outputFolder(*world));
   std::string stem;
@@ -451,6 +547,8 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
     return;
   }
   displayedFile = (folder / (stem + ".raw")).string();
+  if (displayedFile != before) emit shownFileChanged();
+  sliceViewer->setMessage(QString());
   if (std::exchange(labelledStem, stem) != stem) seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
   displayedImage->pixelSizeX = world->voxelSize_x;
   displayedImage->pixelSizeY = world->voxelSize_y;
@@ -488,7 +586,10 @@ QString ReconstructionWidget::seriesOf(const std::string& stem) const {
 
 void ReconstructionWidget::clearViews(const QString& message) {
   displayedImage.reset();
-  displayedFile.clear();
+  if (!displayedFile.empty()) {
+    displayedFile.clear();
+    emit shownFileChanged();
+  }
   seriesLabel->clear();
   labelledStem.clear();
   sliceViewer->setImage(nullptr);
@@ -500,9 +601,7 @@ void ReconstructionWidget::clearViews(const QString& message) {
 
 void ReconstructionWidget::dropDeletedResult() {
   if (displayedFile.empty() || present(displayedFile)) return;
-  const QString name = QString::fromStdString(fs::path(displayedFile).filename().string());
-  KVR_LOG(info) << "The reconstruction shown has been deleted: " << displayedFile;
-  clearViews(tr("The reconstruction shown has been deleted:\n%1").arg(name));
+  sayDeleted(displayedFile);
   // The list without it; its reselection must not load anything.
   const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
   updateResultList("");
@@ -515,20 +614,45 @@ void ReconstructionWidget::clearResults() {
   showPage(kBlankPage);
   const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
   ui->reconstructionStatusBarWidget->setImageList({}, QString());
+  blankLabel->clear();
 }
 
 void ReconstructionWidget::refresh() {
+  const std::string shown = displayedFile;
   clearViews(QString());
   // Results of another project or of other settings.
   resultSeries.clear();
   if (!world) return;
   ui->reconstructionStatusBarWidget->setVolumeSliceCount(world->volumeSize_z);
-  sliceViewer->hide();
-  showPage(kBlankPage);
-  updateResultList("");
+  // A change that deletes the result on show (a reconstruction setting) says
+  // so in its place, as a deletion from outside does.
+  if (!shown.empty() && (resultsGoing() || !present(shown))) {
+    sayDeleted(shown);
+    // The list without it; its reselection must not take the message away.
+    const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
+    updateResultList("");
+  } else {
+    sliceViewer->hide();
+    showPage(kBlankPage);
+    updateResultList("");
+  }
   ui->reconstructionInfoWidget->updateButtons();
 }
 
-void ReconstructionWidget::onImageSelectionChanged(const QString& fileId) { showImage(fileId, 0); }
+bool ReconstructionWidget::resultsGoing() const {
+  return world && runState && runState->removing(ResultKind::Reconstructions, world->reconstructionDirectory);
+}
+
+void ReconstructionWidget::sayDeleted(const std::string& file) {
+  const QString name = QString::fromStdString(fs::path(file).filename().string());
+  KVR_LOG(info) << "The reconstruction shown has been deleted: " << file;
+  clearViews(tr("The reconstruction shown has been deleted:\n%1").arg(name));
+  showPage(kViewerPage);
+}
+
+void ReconstructionWidget::onImageSelectionChanged(const QString& fileId) {
+  // The slice the selector shows, never another.
+  showImage(fileId, fileId == kVolume ? ui->reconstructionStatusBarWidget->volumeSlice() : 0);
+}
 
 void ReconstructionWidget::onVolumeSliceIdChanged(int sliceId) { showImage(kVolume, sliceId); }

@@ -13,7 +13,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -68,6 +70,11 @@ public:
   // Rebuilds the status bar's list of the results of the current volume
   // size and selects the result of that file stem, if any.
   void updateResultList(const std::string& selected);
+  // Another program may have written or deleted results: the result on show
+  // says so when it went, and with none on show the list follows the folder.
+  void followFolders();
+  // The file of the result on show; empty when none is.
+  const std::string& shownFile() const { return displayedFile; }
   // "Volume" (its slice sliceId) or "Slice <id>" into the slice viewer; an
   // empty id shows the blank page.
   void showImage(const QString& fileId, int sliceId);
@@ -76,6 +83,10 @@ public:
   // The worker's progress: the bar at the fraction's whole percent, the
   // label from reconstructionProgressText.
   void onReconstructionProgress(float value, float remaining, const QString& step);
+
+  // A result folder of more entries than this (the user's files beside the
+  // results) is listed on another thread; the window keeps painting.
+  void setEntriesListedAtOnce(std::size_t entries) { entriesListedAtOnce = entries; }
 
   // True from a start until the run's end has been handled or the start has failed.
   bool isRunning = false;
@@ -87,6 +98,8 @@ signals:
   // A run's worker, made and not yet started: what a test needs to hold the
   // run at a chosen point (connect to it directly).
   void workerCreated(ReconstructionWorker* worker);
+  // The file of the result on show changed (another result, or none).
+  void shownFileChanged();
 
 protected:
   void changeEvent(QEvent* event) override;
@@ -97,6 +110,8 @@ private:
   void labelColourScale();
   void onRunRequest(int sliceId);
   void endWait();
+  // What a start waits for: the removal of stale results or a run.
+  void showWaitText();
   void launch(int sliceId);
   // A refused start: the box, then idle and finished().
   void refuseStart(const QString& text);
@@ -119,7 +134,26 @@ private:
   void clearViews(const QString& message);
   // The result on show, once its file has been deleted: the views clear and say so.
   void dropDeletedResult();
+  // The views cleared, saying that `file`, the result on show, has been deleted.
+  void sayDeleted(const std::string& file);
+  // A removal of the reconstructions is asked for or running.
+  bool resultsGoing() const;
   QString seriesOf(const std::string& stem) const;
+  // The display names of the results of the current volume size, and the
+  // one of the file stem `selected` (empty when none).
+  struct ResultList {
+    std::set<QString> names;
+    QString current;
+    // False when the folder held more than the entries looked at.
+    bool complete = true;
+  };
+  ResultList listResults(const std::string& selected, std::size_t entryLimit) const;
+  // Any thread.
+  static ResultList listResultFiles(const std::string& folder, int x, int y, int z, const std::string& selected,
+                                    std::size_t entryLimit);
+  std::size_t entriesListedAtOnce = 20000;
+  // Counts the listings asked for: only the newest one's is shown.
+  std::uint64_t listings = 0;
 
   std::unique_ptr<Ui::ReconstructionForm> ui;
   ImageViewer* sliceViewer = nullptr;
@@ -129,6 +163,9 @@ private:
   // The file of the result on show; empty when none is.
   std::string displayedFile;
   QLabel* seriesLabel = nullptr;
+  // Why the blank page shows nothing.
+  QLabel* blankLabel = nullptr;
+  void showResultList(const ResultList& results);
   // The series each result of this session was reconstructed from, by file stem.
   std::map<std::string, QString> resultSeries;
   // The result whose series the label names: the folders are looked at once

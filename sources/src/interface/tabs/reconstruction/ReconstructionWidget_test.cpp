@@ -397,6 +397,32 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
   cleared();
 }
 
+// Results another program writes or deletes: a new one joins the list while
+// the volume on show stays at its slice; the volume deleted says so.
+TEST_F(ReconstructionTab, TheListFollowsResultsWrittenOrDeletedFromOutside) {
+  std::vector<float> volume(16 * 16 * 16);
+  for (int z = 0; z < 16; ++z) std::fill_n(volume.begin() + z * 256, 256, float(z));
+  writeRaw("rec_16x16x16.raw", volume);
+  tab->refresh();
+  ASSERT_EQ(selected(), "Volume");
+  EXPECT_EQ(viewer()->image()->rowPtr<float>(0, 0)[0], 8.0f) << "the middle slice";
+  part<QSlider>("volumeSliceIdSlider")->setValue(5);
+  ASSERT_EQ(viewer()->image()->rowPtr<float>(0, 0)[0], 5.0f);
+
+  writeRaw("slice_7_16x16x1.raw", std::vector<float>(256, 1.0f));
+  tab->followFolders();
+  EXPECT_EQ(listed(), (QStringList{"Slice 7", "Volume"}));
+  EXPECT_EQ(selected(), "Volume");
+  EXPECT_EQ(part<QSlider>("volumeSliceIdSlider")->value(), 5);
+  EXPECT_EQ(viewer()->image()->rowPtr<float>(0, 0)[0], 5.0f);
+
+  fs::remove(result("rec_16x16x16.raw"));
+  tab->followFolders();
+  EXPECT_FALSE(viewer()->image());
+  EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
+  EXPECT_EQ(listed(), QStringList{"Slice 7"});
+}
+
 // Typing a Min beyond the Max collapses the window onto the Max: the slice
 // takes that window, a threshold, as the fields show it.
 TEST_F(ReconstructionTab, TheSliceTakesTheContrastTheFieldsShow) {
@@ -528,6 +554,30 @@ TEST_F(ReconstructionTab, ResultsOfTheCurrentSizeAreListedInByteOrder) {
   tab->refresh();
   EXPECT_TRUE(listed().isEmpty());
   EXPECT_EQ(page(), 0);
+}
+
+// A folder of many other files is listed off the window's thread: the list
+// is empty and the blank page says so meanwhile, then the results come; with
+// none of the current size the blank page says which.
+TEST_F(ReconstructionTab, ALargeFolderIsListedOffTheWindowsThreadAndTheBlankPageSaysWhy) {
+  world.volumeSize_x = world.volumeSize_y = 64;
+  world.volumeSize_z = 32;
+  for (const char* name : {"slice_5_64x64x1.raw", "notes.txt", "photo.tif", "other.raw"}) writeRaw(name, {});
+  tab->setEntriesListedAtOnce(2);
+  auto* blank = part<QLabel>("blankPageLabel");
+  tab->refresh();
+  EXPECT_TRUE(listed().isEmpty()) << "not read on this thread";
+  EXPECT_TRUE(blank->text().startsWith("Listing the reconstructions in")) << blank->text().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Slice 5"}; }, 5000));
+  EXPECT_EQ(selected(), "Slice 5");
+
+  world.volumeSize_x = 128;
+  tab->setEntriesListedAtOnce(100);
+  tab->refresh();
+  EXPECT_TRUE(listed().isEmpty());
+  EXPECT_EQ(page(), 0);
+  EXPECT_EQ(blank->text(), "No reconstruction of a 128 x 64 x 32 voxel volume in " +
+                               QString::fromStdString(world.reconstructionDirectory) + ".");
 }
 
 // Slice k of a volume whose voxels hold their slice index.

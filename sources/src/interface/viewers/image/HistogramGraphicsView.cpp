@@ -76,6 +76,9 @@ void HistogramGraphicsView::setVerticalLines(double low, double high) {
 }
 
 void HistogramGraphicsView::clear() {
+  // Forgotten, not kept for the next show or resize: the image it was made
+  // of has gone (deleted, closed, another project opened).
+  histogram_ = {};
   removeDrawing();
   for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{lowLine_, highLine_, lowHandle_, highHandle_,
                                                                   lowShade_, highShade_, frame_})

@@ -34,7 +34,8 @@ public:
   // A low value not strictly below the high one is logged and the high value
   // moved up by one representable step, so the two lines stay apart.
   void setVerticalLines(double low, double high);
-  // Hides the drawing; the histogram and line values stay for the next redraw.
+  // Hides the drawing and forgets the histogram: a show or resize draws
+  // nothing until the next one. The line values stay.
   void clear();
 
   // What the view holds and shows, for its owner's tests.

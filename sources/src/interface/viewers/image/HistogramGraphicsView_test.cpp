@@ -1,6 +1,6 @@
 // The histogram view: its items, the geometry of a drawing, the line values'
 // check, grabbing and dragging the lines, the value under the mouse, and the
-// redraw after clear.
+// nothing drawn after clear until the next histogram.
 
 #include <QFontMetrics>
 #include <QGraphicsEllipseItem>
@@ -392,21 +392,26 @@ TEST(HistogramGraphicsView, TheCursorShowsWhatAPressWouldGrab) {
   EXPECT_EQ(cursor(), Qt::OpenHandCursor);
 }
 
-TEST(HistogramGraphicsView, ClearHidesTheDrawingAndAResizeDrawsTheStoredHistogramAgain) {
+// The histogram of an image deleted or of a project closed never comes back:
+// not at a resize, not when the view is shown again; the next one is drawn.
+TEST(HistogramGraphicsView, ClearForgetsTheHistogramUntilTheNextOne) {
   DrawnView shown;
   HistogramGraphicsView& view = shown.view;
   press(view, pixelOf(view, 1.0, 2.5));
   ASSERT_EQ(view.draggedLine(), view.lowLine());
 
   view.clear();
-  EXPECT_EQ(view.outline(), nullptr);
-  EXPECT_TRUE(view.axisItems().empty());
+  const auto hidden = [&view] {
+    EXPECT_EQ(view.outline(), nullptr);
+    EXPECT_TRUE(view.axisItems().empty());
+    for (const QGraphicsItem* item : std::initializer_list<const QGraphicsItem*>{
+             view.lowLine(), view.highLine(), view.lowHandle(), view.highHandle(), view.lowShade(),
+             view.highShade(), view.frame()})
+      EXPECT_FALSE(item->isVisible());
+  };
+  hidden();
   EXPECT_EQ(view.draggedLine(), nullptr);
-  for (const QGraphicsItem* item : std::initializer_list<const QGraphicsItem*>{
-           view.lowLine(), view.highLine(), view.lowHandle(), view.highHandle(), view.lowShade(), view.highShade(),
-           view.frame()})
-    EXPECT_FALSE(item->isVisible());
-  EXPECT_EQ(view.histogram(), fourBins());
+  EXPECT_TRUE(view.histogram().first.empty());
   EXPECT_EQ(view.lowLineValue(), 1.0);
   EXPECT_EQ(view.highLineValue(), 3.0);
   // Nothing drawn, nothing to grab.
@@ -415,7 +420,12 @@ TEST(HistogramGraphicsView, ClearHidesTheDrawingAndAResizeDrawsTheStoredHistogra
   release(view, pixelOf(view, 1.0, 2.5));
 
   view.resize(500, 150);
+  view.hide();
+  view.show();
   QCoreApplication::processEvents();
+  hidden();
+
+  view.setHistogram(fourBins());
   ASSERT_NE(view.outline(), nullptr);
   EXPECT_TRUE(view.lowLine()->isVisible());
   EXPECT_TRUE(view.frame()->isVisible());

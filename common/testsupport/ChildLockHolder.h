@@ -1,0 +1,35 @@
+#pragma once
+// Another process holding an output folder's lock, as a console run does
+// while it writes there: a child process takes the lock file's flock and
+// keeps it until release() or the end of the object (or of the test process:
+// the child sees its pipe close and lets go).
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kvr::test {
+
+class ChildLockHolder {
+public:
+  // Locks `folder`, which must exist; the lock file names `program` and the
+  // child's process id as a run's does. Throws std::runtime_error when the
+  // child cannot be made or cannot take the lock.
+  explicit ChildLockHolder(const std::string& folder, const std::string& program = "Pelorix_cmd");
+  ~ChildLockHolder();
+  ChildLockHolder(const ChildLockHolder&) = delete;
+  ChildLockHolder& operator=(const ChildLockHolder&) = delete;
+
+  // The holder as the lock file names it: "<program>, process <pid> on host <host>".
+  const std::string& holder() const { return holder_; }
+  pid_t pid() const { return pid_; }
+  // The child removes the lock file, lets go and ends.
+  void release();
+
+private:
+  pid_t pid_ = -1;
+  int control_ = -1;  // closing it tells the child to end
+  std::string holder_;
+};
+
+}  // namespace kvr::test
