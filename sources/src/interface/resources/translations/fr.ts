@@ -512,7 +512,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ChangeGate</name>
     <message>
-        <location filename="../../bus/ChangeGate.cpp" line="+37"/>
+        <location filename="../../bus/ChangeGate.cpp" line="+38"/>
         <source>This change is refused while the simulation runs: it would make the images being computed stale. Stop the simulation first.</source>
         <translation>Cette modification est refusée pendant la simulation&#xa0;: elle rendrait obsolètes les images en cours de calcul. Arrêtez d&apos;abord la simulation.</translation>
     </message>
@@ -522,7 +522,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Cette modification est refusée pendant la reconstruction&#xa0;: elle rendrait obsolète le volume en cours de calcul. Arrêtez d&apos;abord la reconstruction.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+22"/>
         <source>This change is refused while another run writes into %1 (%2): it would delete that run&apos;s images. Wait for that run to end.</source>
         <translation>Cette modification est refusée tant qu&apos;une autre simulation écrit dans %1 (%2)&#xa0;: elle supprimerait les images de cette simulation. Attendez qu&apos;elle se termine.</translation>
     </message>
@@ -743,7 +743,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/MaterialSection.cpp" line="+85"/>
+        <location filename="../../worldWidget/MaterialSection.cpp" line="+92"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -955,7 +955,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>DetectorWidget</name>
     <message>
-        <location filename="../../worldWidget/DetectorWidget.cpp" line="+78"/>
+        <location filename="../../worldWidget/DetectorWidget.cpp" line="+79"/>
         <source>Failed to add detector: </source>
         <translation>Impossible d&apos;ajouter le détecteur&#xa0;: </translation>
     </message>
@@ -1065,7 +1065,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+208"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+209"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
@@ -1718,7 +1718,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+89"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+90"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -1738,12 +1738,12 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+78"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1773,7 +1773,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+54"/>
+        <location line="+55"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -1789,17 +1789,22 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
     </message>
     <message>
-        <location line="-5"/>
+        <location line="-6"/>
         <source>This project file does not exist: </source>
         <translation>Ce fichier de projet n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
+        <source>Save error</source>
+        <translation>Erreur d&apos;enregistrement</translation>
+    </message>
+    <message>
+        <location line="+1"/>
         <source>Couldn&apos;t open file: </source>
         <translation>Impossible d&apos;ouvrir le fichier&#xa0;: </translation>
     </message>
@@ -1864,8 +1869,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Échec de la recherche de nouvelle version</translation>
     </message>
     <message>
-        <location line="+19"/>
-        <location line="+3"/>
+        <location line="+20"/>
         <source>Log viewer</source>
         <translation>Visionneuse de journaux</translation>
     </message>
@@ -1880,7 +1884,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>&#xa0;: extension invalide </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHistory.cpp" line="+30"/>
+        <location filename="../../shell/MainWindowHistory.cpp" line="+31"/>
         <location line="+2"/>
         <location line="+17"/>
         <source>Could not refresh the simulation!</source>
@@ -2127,7 +2131,7 @@ trajectoires</translation>
 <context>
     <name>NewProjectWindow</name>
     <message>
-        <location filename="../../shell/NewProjectWindow.cpp" line="+29"/>
+        <location filename="../../shell/NewProjectWindow.cpp" line="+31"/>
         <source>Project name</source>
         <translation>Nom du projet</translation>
     </message>
@@ -2168,14 +2172,19 @@ trajectoires</translation>
         <translation>Le chemin du projet existe</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
+        <source>the name must be one folder name, without &quot;/&quot; and other than &quot;.&quot; or &quot;..&quot;</source>
+        <translation>le nom doit être un seul nom de dossier, sans « / » et autre que « . » ou « .. »</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Project error</source>
         <translation>Erreur de projet</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>Impossible to create the project directory </source>
-        <translation>Impossible de créer le dossier du projet </translation>
+        <location line="+1"/>
+        <source>Impossible to create the project directory %1: %2</source>
+        <translation>Impossible de créer le dossier du projet %1 : %2</translation>
     </message>
 </context>
 <context>
@@ -2383,7 +2392,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+162"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+196"/>
         <location line="+13"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
@@ -2391,18 +2400,18 @@ auto&#xa0;:</translation>
     <message>
         <location line="-11"/>
         <location line="+12"/>
-        <location line="+74"/>
+        <location line="+81"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-83"/>
-        <location line="+19"/>
+        <location line="-90"/>
+        <location line="+20"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+48"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2412,20 +2421,22 @@ auto&#xa0;:</translation>
         <translation>avec diffusion</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+6"/>
         <source>without scatter, scatter merge incomplete</source>
         <translation>sans diffusion, fusion de la diffusion incomplète</translation>
     </message>
     <message>
+        <location line="-4"/>
         <source>without scatter, scatter merge made from other radiographs</source>
         <translation>sans diffusion, fusion de la diffusion faite à partir d&apos;autres radiographies</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>without scatter, scatter merge out of date</source>
         <translation>sans diffusion, fusion de la diffusion périmée</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>Projection selection</source>
         <translation>Choix de la projection</translation>
     </message>
@@ -2539,12 +2550,12 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+323"/>
+        <location line="+331"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-300"/>
+        <location line="-308"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
@@ -2552,12 +2563,12 @@ moyenne&#xa0;:</translation>
         <location line="+8"/>
         <location line="+11"/>
         <location line="+75"/>
-        <location line="+197"/>
+        <location line="+205"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-282"/>
+        <location line="-290"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2577,14 +2588,14 @@ moyenne&#xa0;:</translation>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+18"/>
         <source>Files detected in %1.
 Would you like to run a new simulation? The projection images this program wrote in this directory and the reconstruction results will be deleted.</source>
         <translation>Des fichiers ont été trouvés dans %1.
 Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier et les résultats de reconstruction seront supprimés.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Files detected in %1.
 Would you like to run a new simulation? The projection images this program wrote in this directory will be deleted.</source>
         <translation>Des fichiers ont été trouvés dans %1.
@@ -2601,14 +2612,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-157"/>
-        <location line="+64"/>
+        <location line="-165"/>
+        <location line="+72"/>
         <location line="+14"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="-159"/>
+        <location line="-167"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
@@ -2630,7 +2641,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+72"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
@@ -2676,7 +2687,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+185"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+182"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
@@ -2698,21 +2709,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+31"/>
         <source>Loading...</source>
         <translation>Chargement...</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+55"/>
         <source>Error while computing preview image, please check the log file.</source>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
+        <location line="+76"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-74"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2724,12 +2736,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+39"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+133"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -2787,7 +2799,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../../shell/MainWindowServices.cpp" line="-33"/>
+        <location filename="../../shell/MainWindowServices.cpp" line="-31"/>
         <source>Product upgrade failed</source>
         <translation>Échec de la mise à jour du produit</translation>
     </message>
@@ -2818,12 +2830,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-237"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-249"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
     <message>
-        <location filename="../../shell/NewProjectWindow.cpp" line="-55"/>
+        <location filename="../../shell/NewProjectWindow.cpp" line="-63"/>
         <source>Ok</source>
         <translation>OK</translation>
     </message>
@@ -2834,7 +2846,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     </message>
     <message>
         <location filename="../../../world/WorldErrors.cpp" line="+61"/>
-        <location filename="../../../world/WorldFile.cpp" line="+135"/>
+        <location filename="../../../world/WorldFile.cpp" line="+139"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -3360,7 +3372,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+375"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+395"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3557,27 +3569,27 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-200"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-199"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-1"/>
         <source>Waiting for the previous results to be deleted...</source>
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+224"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+18"/>
         <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="-227"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
@@ -3635,7 +3647,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Reconstruction de la coupe %1</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+74"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -3652,26 +3664,27 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+150"/>
         <source>Reconstructed from: %1</source>
         <translation>Reconstruit à partir de&#xa0;: %1</translation>
     </message>
     <message>
+        <location line="+31"/>
         <source>%1, not the series in the projections folder now (%2)</source>
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-22"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+18"/>
         <source>unknown projections</source>
         <translation>projections inconnues</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+70"/>
         <source>The reconstruction shown has been deleted:
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:
@@ -4713,7 +4726,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+166"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+169"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
@@ -4929,7 +4942,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+140"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+141"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>
