@@ -65,6 +65,8 @@ int openLockFile(const std::string& folder, const std::string& path, bool& writa
   if (fd < 0 && errno == EACCES) {
     writable = false;
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // No file to read either: the folder itself may not be written.
+    if (fd < 0 && errno == ENOENT) errno = EACCES;
   }
   if (fd < 0) cannotLock(folder, path + ": " + systemError(errno));
   return fd;
@@ -103,6 +105,15 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
     }
     // A file that this run cannot write its name into goes, and a fresh one is made.
     const int error = named && ::unlink(path_.c_str()) != 0 ? errno : 0;
+    // Another user's file in a shared folder with the sticky bit (mode 1777)
+    // can be neither written nor removed: the lock held through it is the
+    // folder's lock all the same, for every user, only without this run's name.
+    if (error == EPERM || error == EACCES) {
+      fd_ = fd;
+      KVR_LOG(info) << "The output folder " << folder << " is locked through " << path_
+                    << ", left by another user's run that has ended";
+      return;
+    }
     ::close(fd);
     if (error != 0) cannotLock(folder, path_ + ": " + systemError(error));
   }
