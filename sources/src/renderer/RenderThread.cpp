@@ -80,7 +80,7 @@ void Renderer::projectMeshes(Series& s, int i, RenderThreadState& st) {
   // A preview has one image: its casting may use every CPU thread.
   const int threads = world->n == 1 ? world->getNcpu() : 1;
   projectMeshesCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
-                   st.screens, threads, CancelFlag{control_});
+                   st.screens, threads, CancelFlag{control_}, castHitLimit(s.threadCount));
   clock.record(s.runTime, "3. Mesh projection");
 }
 
@@ -92,7 +92,7 @@ void Renderer::sumScreens(Series& s, RenderThreadState& st) {
   st.pixelSums.assign(static_cast<size_t>(world->width) * world->height, 0.0f);
   for (const ProjectionScreen& screen : st.screens)
     for (size_t p = 0; p < st.pixelSums.size(); ++p)
-      st.pixelSums[p] += lengths ? screen.pathLengths[p] : static_cast<float>(screen.distances[p].size());
+      st.pixelSums[p] += lengths ? screen.pathLengths[p] : static_cast<float>(screen.crossingCount(p));
   st.images->setProjectionReal(st.pixelSums);
   clock.record(s.runTime, lengths ? "4. Length computation" : "4. Nbr surface computation");
 }

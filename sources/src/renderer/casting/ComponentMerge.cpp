@@ -3,6 +3,7 @@
 #include "world/sample/ObjectSample.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace raster {
 
@@ -65,19 +66,30 @@ void pixelSegments(std::vector<float>& component, const std::vector<std::vector<
 }
 
 void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t subComponentCount,
-                    int threadCount, const std::function<float(int64_t)>& sourceDistance) {
+                    int threadCount, const std::function<float(int64_t)>& sourceDistance,
+                    const PixelWindow& window, const CancelFlag& cancel) {
   std::vector<bool> dense(subComponentCount + 1);
   for (size_t k = 0; k <= subComponentCount; ++k) {
     const ObjectSample* object = screens[first + k].object;
     dense[k] = !object || !(object->getDensity() == 0.0);  // NaN counts as dense
   }
-  const int64_t pixels = screens[first].pixelCount();
+  const ProjectionScreen& screen = screens[first];
+  const int64_t c0 = window.c0, c1 = std::min<int64_t>(window.c1, screen.width);
+  const int64_t r0 = window.r0, r1 = std::min<int64_t>(window.r1, screen.height);
+  if (c0 >= c1 || r0 >= r1) return;
+  const int64_t columns = c1 - c0, pixels = columns * (r1 - r0);
+  // Sorting long lists of crossings takes a while: a stop must not wait for it.
+  constexpr int64_t pollPeriod = 4096;
+  std::atomic<bool> stopped{false};
 #pragma omp parallel num_threads(threadCount)
   {
     std::vector<Segment> segments;
     std::vector<std::vector<float>*> subLists(subComponentCount);
 #pragma omp for schedule(static)
-    for (int64_t p = 0; p < pixels; ++p) {
+    for (int64_t q = 0; q < pixels; ++q) {
+      if (q % pollPeriod == pollPeriod - 1 && cancel.isSet()) stopped = true;
+      if (stopped.load(std::memory_order_relaxed)) continue;
+      const int64_t p = c0 + q % columns + (r0 + q / columns) * screen.width;
       const size_t i = static_cast<size_t>(p);
       const size_t crossings = screens[first].distances[i].size();
       if (crossings < 2 && !(crossings == 1 && sourceDistance)) continue;

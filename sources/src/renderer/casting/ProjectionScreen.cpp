@@ -15,6 +15,7 @@ ProjectionScreen::ProjectionScreen(int w, int h) : width(w), height(h) {
 
 void ProjectionScreen::clear() {
   for (std::vector<float>& list : distances) list.clear();
+  std::vector<uint32_t>().swap(crossingCounts);
   std::fill(pathLengths.begin(), pathLengths.end(), 0.0f);
 }
 

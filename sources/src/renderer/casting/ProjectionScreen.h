@@ -28,6 +28,9 @@ public:
   std::vector<std::vector<float>> distances;
   // Length (m) of each pixel's ray inside the object.
   std::vector<float> pathLengths;
+  // Crossings per pixel, kept when the cast went window by window and
+  // released each window's distances once paired; empty otherwise.
+  std::vector<uint32_t> crossingCounts;
   // Not owned; set by the mesh projection.
   const ObjectSample* object = nullptr;
 
@@ -36,8 +39,11 @@ public:
 
   int64_t pixelCount() const { return width * height; }
 
-  // Empties every distance list and zeroes the path lengths; keeps the sizes
-  // and the object.
+  // The number of triangle crossings of pixel p's ray.
+  size_t crossingCount(size_t p) const { return crossingCounts.empty() ? distances[p].size() : crossingCounts[p]; }
+
+  // Empties every distance list and the crossing counts and zeroes the path
+  // lengths; keeps the sizes and the object.
   void clear();
 
   // Multiplies the wave by the object's transmission exp(-attenuation * t) *
