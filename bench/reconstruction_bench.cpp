@@ -171,13 +171,13 @@ BENCHMARK(BM_BackprojectionVsYardstick)->Apply(scans);
 BENCHMARK(BM_BackprojectionVsYardstickAvx2)->Apply(scans);
 
 // A slab of `depth` slices from the middle of a 512^3 volume, 128 projections,
-// 8 threads: giga-updates per second of the fastest unit, checked bit for bit
-// against the portable loop.
+// on 1 and 8 threads: giga-updates per second of the fastest unit, checked bit
+// for bit against the portable loop.
 void BM_BackprojectionSlabDepth(benchmark::State& state) {
   const Scan& scan = scanOf(512, 128);
   const int n = scan.n;
   const int64_t depth = state.range(0), z0 = (n - depth) / 2;
-  omp_set_num_threads(8);
+  omp_set_num_threads(int(state.range(1)));
   std::vector<float> slab(size_t(n) * size_t(n) * size_t(depth)), portable(slab.size());
   const auto run = [&](std::vector<float>& out, recon::detail::RowKernel unit) {
     std::fill(out.begin(), out.end(), 0.0f);
@@ -195,16 +195,12 @@ void BM_BackprojectionSlabDepth(benchmark::State& state) {
   }
   if (slab != portable) return state.SkipWithError("the slab's sums differ from the portable loop's");
   state.counters["depth"] = double(depth);
+  state.counters["threads"] = double(state.range(1));
   state.counters["GUPS"] = double(n) * n * double(depth) * scan.angles * double(state.iterations()) * 1e-9 / seconds;
 }
 BENCHMARK(BM_BackprojectionSlabDepth)
-    ->ArgName("depth")
-    ->Arg(1)
-    ->Arg(16)
-    ->Arg(24)
-    ->Arg(31)
-    ->Arg(32)
-    ->Arg(64)
+    ->ArgNames({"depth", "threads"})
+    ->ArgsProduct({{1, 16, 24, 31, 32, 64}, {1, 8}})
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
