@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,18 +22,34 @@ std::string systemError(int code) { return std::strerror(code); }
 }
 
 // What the holder wrote into the lock file: "<program>, process <pid> on host <host>".
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+  return name;
+}
+
+// A holder named as a process of this host that no longer exists: the file
+// was left by a run that ended, and the lock is held through it by a run of
+// another user, who cannot write its own name there.
+bool namesAnEndedProcess(const std::string& holder) {
+  const std::string process = ", process ", host = " on host ";
+  const std::size_t at = holder.find(process), on = holder.find(host);
+  if (at == std::string::npos || on == std::string::npos || on < at) return false;
+  if (holder.substr(on + host.size()) != hostName()) return false;
+  const std::string digits = holder.substr(at + process.size(), on - at - process.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  return ::kill(pid_t(std::stol(digits)), 0) != 0 && errno == ESRCH;
+}
+
 std::string holderOf(int fd) {
   char text[512];
   const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
   std::string holder(text, length > 0 ? std::size_t(length) : 0);
   while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
-  return holder.empty() ? "a run that has not yet said who it is" : holder;
-}
-
-std::string hostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
-  return name;
+  if (holder.empty()) return "a run that has not yet said who it is";
+  if (namesAnEndedProcess(holder))
+    return "a run of another user, locking through the file left by " + holder + ", which has ended";
+  return holder;
 }
 
 // Whether the descriptor's file is still the one the path names: a holder

@@ -108,7 +108,13 @@ protected:
 TEST_F(SecondUser, AStaleLockFileOfAnotherUserInAStickyFolderBlocksNobody) {
   const std::string folder = sharedFolder();
   const std::string lockFile = folder + "/" + kvr::FolderLock::fileName();
-  kvr::test::writeFile(lockFile, "Pelorix_cmd, process 1 on host gone\n");
+  // The file names a process of this host that has ended.
+  const pid_t gone = ::fork();
+  if (gone == 0) std::_Exit(0);
+  ::waitpid(gone, nullptr, 0);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  kvr::test::writeFile(lockFile, "Pelorix_cmd, process " + std::to_string(gone) + " on host " + host + "\n");
   ::chmod(lockFile.c_str(), 0644);
   int held[2], release[2];
   ASSERT_EQ(::pipe(held), 0);
@@ -133,7 +139,19 @@ TEST_F(SecondUser, AStaleLockFileOfAnotherUserInAStickyFolderBlocksNobody) {
   ::close(release[0]);
   char byte = 0;
   const bool locked = ::read(held[0], &byte, 1) == 1;
-  if (locked) EXPECT_THROW(kvr::FolderLock(folder, "Pelorix"), kvr::FolderInUse) << "the lock was not honoured";
+  if (locked) {
+    try {
+      kvr::FolderLock second(folder, "Pelorix");
+      ADD_FAILURE() << "the lock was not honoured";
+    } catch (const kvr::FolderInUse& e) {
+      // The file still names the ended run; the holder is said to be another.
+      EXPECT_NE(std::string(e.what()).find("in use by another run (a run of another user, locking through the file "
+                                           "left by Pelorix_cmd, process " +
+                                           std::to_string(gone) + " on host "),
+                std::string::npos)
+          << e.what();
+    }
+  }
   (void)!::write(release[1], &byte, 1);
   ::close(release[1]);
   ::close(held[0]);
