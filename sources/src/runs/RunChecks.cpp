@@ -269,13 +269,19 @@ RunMemory runMemory(const World& world) {
   m.objects = world.getNbObjects();
   m.crossings = estimatedCrossings(world);
   const double pixels = double(std::max(world.width, 0)) * double(std::max(world.height, 0));
-  const double held = std::min(m.crossings, double(castHitLimit(m.threads)));
+  const std::int64_t limit = castHitLimit(m.threads);
+  const double held = std::min(m.crossings, double(limit));
   // A screen per object: its distance lists and path lengths, and the
-  // crossing counts when the cast goes window by window.
-  const double screen = double(sizeof(std::vector<float>)) + sizeof(float) +
-                        (m.crossings > held ? sizeof(std::uint32_t) : 0);
-  const double perThread =
-      double(m.objects) * pixels * screen + held * double(bytesPerCrossing) + pixels * kImageBytesPerPixel;
+  // crossing counts when the cast goes window by window. With many objects
+  // only one component's lists exist at a time, beside every screen's counts.
+  const double lists = double(sizeof(std::vector<float>)), counts = sizeof(std::uint32_t);
+  double screens = double(m.objects) * pixels * (lists + sizeof(float) + (m.crossings > held ? counts : 0));
+  if (releasesDistanceLists(world, limit)) {
+    std::size_t largest = 0;
+    for (const SampleComponent& c : world.sampleComponents) largest = std::max(largest, 1 + c.sampleSubComponents.size());
+    screens = double(m.objects) * pixels * (sizeof(float) + counts) + double(largest) * pixels * lists;
+  }
+  const double perThread = screens + held * double(bytesPerCrossing) + pixels * kImageBytesPerPixel;
   m.bytes = double(m.threads) * perThread;
   return m;
 }

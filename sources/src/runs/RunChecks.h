@@ -17,7 +17,8 @@ namespace runs {
 double acquisitionBytes(const World& world);
 
 // Memory a projection series holds while it runs, foreseen from the set-up:
-// per rendering thread the screens of every sample object, the crossings of
+// per rendering thread the screens of every sample object (with many objects,
+// the distance lists of one component at a time), the crossings of
 // the sample's surfaces along the rays (estimated from the projected
 // triangles of a few projections, and bounded by what a cast holds at once)
 // and the working images.

@@ -96,17 +96,28 @@ SceneBox sampleBounds(const World& world, const glm::mat4& scene, int threadCoun
   return box;
 }
 
-// Upper bounds of the crossings of every pixel's ray with the sample.
-std::vector<uint64_t> sampleCrossingBounds(const World& world, const glm::mat4& scene, const CastGeometry& geometry) {
+// Components [begin, end) of the World, whose first screen is `screen`.
+struct ComponentRange {
+  size_t begin, end;
+  size_t screen;
+};
+
+// Upper bounds of the crossings of every pixel's ray with the components.
+std::vector<uint64_t> sampleCrossingBounds(const World& world, const glm::mat4& scene, const CastGeometry& geometry,
+                                           const ComponentRange& range) {
   raster::CrossingBounds bounds(geometry.width, geometry.height);
-  forEachObject(world, [&](const ObjectSample& object) {
+  const auto addObject = [&](const ObjectSample& object) {
     const glm::mat4 modelView = modelViewOf(object, scene);
     for (const auto& entry : object.meshes)
       if (entry.second) {
         checkTriangles(*entry.second);
         bounds.addMesh(*entry.second, modelView, geometry);
       }
-  });
+  };
+  for (size_t c = range.begin; c < range.end; ++c) {
+    addObject(world.sampleComponents[c].objectSample);
+    for (const SampleSubComponent& sub : world.sampleComponents[c].sampleSubComponents) addObject(sub.objectSample);
+  }
   return bounds.perPixel();
 }
 
@@ -156,12 +167,20 @@ struct ProjectionCast {
   std::function<float(int64_t)> fromSource;
 };
 
-// Casts and pairs every component within the geometry's window. False when
-// the budget ran out: the screens then hold only part of the crossings.
+size_t screensOf(const World& world, const ComponentRange& range) {
+  size_t n = 0;
+  for (size_t c = range.begin; c < range.end; ++c) n += 1 + world.sampleComponents[c].sampleSubComponents.size();
+  return n;
+}
+
+// Casts and pairs the components of the range within the geometry's window.
+// False when the budget ran out: the screens then hold only part of the
+// crossings.
 bool castComponents(const ProjectionCast& p, const CastGeometry& geometry, std::vector<ProjectionScreen>& screens,
-                    raster::HitBudget* budget) {
-  size_t s = 0;
-  for (const SampleComponent& component : p.world.sampleComponents) {
+                    const ComponentRange& range, raster::HitBudget* budget) {
+  size_t s = range.screen;
+  for (size_t c = range.begin; c < range.end; ++c) {
+    const SampleComponent& component = p.world.sampleComponents[c];
     if (p.cancel.isSet()) return true;
     castObject(component.objectSample, p.scene, geometry, screens[s], p.threadCount, p.cancel, budget);
     const size_t subCount = component.sampleSubComponents.size();
@@ -179,26 +198,45 @@ bool castComponents(const ProjectionCast& p, const CastGeometry& geometry, std::
 // bounds: a window's distances are paired, counted and released before the
 // next window is cast.
 void castByWindows(const ProjectionCast& p, const CastGeometry& geometry, std::vector<ProjectionScreen>& screens,
-                   int64_t hitLimit) {
-  for (ProjectionScreen& screen : screens) {
-    screen.clear();
-    for (std::vector<float>& list : screen.distances) std::vector<float>().swap(list);
-    screen.crossingCounts.assign(static_cast<size_t>(screen.pixelCount()), 0);
+                   const ComponentRange& range, int64_t hitLimit) {
+  const size_t first = range.screen, end = first + screensOf(p.world, range);
+  for (size_t s = first; s < end; ++s) {
+    screens[s].clear();
+    for (std::vector<float>& list : screens[s].distances) std::vector<float>().swap(list);
+    screens[s].crossingCounts.assign(static_cast<size_t>(screens[s].pixelCount()), 0);
   }
-  const std::vector<uint64_t> bounds = sampleCrossingBounds(p.world, p.scene, geometry);
+  const std::vector<uint64_t> bounds = sampleCrossingBounds(p.world, p.scene, geometry, range);
   for (const PixelWindow& window :
        raster::crossingWindows(bounds, geometry.width, geometry.height, uint64_t(std::max<int64_t>(hitLimit, 1)))) {
     if (p.cancel.isSet()) return;
     CastGeometry part = geometry;
     part.window = window;
-    castComponents(p, part, screens, nullptr);
-    for (ProjectionScreen& screen : screens)
+    castComponents(p, part, screens, range, nullptr);
+    for (size_t s = first; s < end; ++s)
       for (int64_t r = window.r0; r < window.r1; ++r)
         for (int64_t c = window.c0; c < window.c1; ++c) {
+          ProjectionScreen& screen = screens[s];
           const size_t i = static_cast<size_t>(c + r * screen.width);
           screen.crossingCounts[i] = static_cast<uint32_t>(std::min<size_t>(screen.distances[i].size(), UINT32_MAX));
           std::vector<float>().swap(screen.distances[i]);
         }
+  }
+}
+
+// Components one at a time, each component's distance lists released into
+// counts once paired: a projection of many objects then holds the lists of
+// one component at a time.
+void castOneByOne(const ProjectionCast& p, const CastGeometry& geometry, std::vector<ProjectionScreen>& screens,
+                  int64_t hitLimit) {
+  size_t screen = 0;
+  for (size_t c = 0; c < p.world.sampleComponents.size(); ++c) {
+    if (p.cancel.isSet()) return;
+    const ComponentRange range{c, c + 1, screen};
+    raster::HitBudget budget(hitLimit);
+    if (!castComponents(p, geometry, screens, range, &budget) && !p.cancel.isSet())
+      castByWindows(p, geometry, screens, range, hitLimit);
+    const size_t end = screen + screensOf(p.world, range);
+    for (; screen < end; ++screen) screens[screen].keepCountsOnly();
   }
 }
 
@@ -217,7 +255,14 @@ int64_t castHitLimit(int concurrentProjections) {
 std::vector<uint64_t> crossingBounds(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
                                      const glm::mat4& inverseProjectionMatrix) {
   return sampleCrossingBounds(world, sceneMatrix,
-                              makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height));
+                              makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height),
+                              ComponentRange{0, world.sampleComponents.size(), 0});
+}
+
+bool releasesDistanceLists(const World& world, int64_t hitLimit) {
+  const double lists = double(world.getNbObjects()) * double(std::max(world.width, 0)) *
+                       double(std::max(world.height, 0)) * double(sizeof(std::vector<float>));
+  return world.sampleComponents.size() > 1 && lists > double(hitLimit) * double(bytesPerCrossing);
 }
 
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
@@ -232,9 +277,14 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
   geometry.referenceDepth = nearReferenceDepth(geometry, bounds);
   const ProjectionCast cast{world, sceneMatrix, threadCount, cancel, sourceDistances(geometry, bounds, farDepth)};
   if (hitLimit <= 0) hitLimit = castHitLimit(1);
+  if (releasesDistanceLists(world, hitLimit)) {
+    castOneByOne(cast, geometry, screens, hitLimit);
+    return;
+  }
   // Most samples fit at once; the rare one that does not is found by its
   // spent budget and cast again window by window.
+  const ComponentRange all{0, world.sampleComponents.size(), 0};
   raster::HitBudget budget(hitLimit);
-  if (!castComponents(cast, geometry, screens, &budget) && !cancel.isSet())
-    castByWindows(cast, geometry, screens, hitLimit);
+  if (!castComponents(cast, geometry, screens, all, &budget) && !cancel.isSet())
+    castByWindows(cast, geometry, screens, all, hitLimit);
 }

@@ -40,7 +40,11 @@ void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const gl
 // when not positive): a sample whose rays cross its surfaces more often is
 // cast again window by window (bands of rows, or parts of a row), each
 // window's distances paired and released before the next; the screens then
-// keep only their crossing counts. Path lengths are the same either way.
+// keep only their crossing counts. When the empty distance lists of all the
+// screens alone would exceed that (many objects on a large detector: see
+// releasesDistanceLists), the components are cast one at a time and each
+// one's lists released into counts once paired. Path lengths are the same
+// either way.
 // Throws std::invalid_argument when the screens do not match the World's
 // objects or detector size.
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
@@ -53,6 +57,12 @@ constexpr int64_t bytesPerCrossing = 12;
 // The crossings one projection may hold at once when `concurrentProjections`
 // are cast side by side: a share of the machine's memory.
 int64_t castHitLimit(int concurrentProjections);
+
+// Whether projectMeshesCpu casts the components one at a time, keeping only
+// crossing counts of the ones paired: more than one component, and the
+// screens' distance lists (one per pixel and object) beyond `hitLimit`
+// crossings' worth of memory.
+bool releasesDistanceLists(const World& world, int64_t hitLimit);
 
 // Upper bounds of the crossings of each pixel's ray with the sample (row-major),
 // from the boxes of the projected triangles.

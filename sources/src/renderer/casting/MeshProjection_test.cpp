@@ -377,7 +377,7 @@ TEST(ObjectBehindTheSource, SubComponentsAroundTheSourceTakeTheirPart) {
 // A sample whose crossings exceed what a cast may hold at once is cast window
 // by window: every window's bound stays within the limit, the bounds hold the
 // crossings found, and the result is the one of a cast all at once, with
-// sub-components and with several threads.
+// sub-components, several threads, and components cast one at a time.
 TEST(CrossingWindows, GiveTheResultOfACastAllAtOnceWithinTheirBound) {
   World world = makeWorld(97, 83, 1e-4, 0.05, 0.05);
   SampleComponent component = makeComponent(repeated(makeSphere(glm::vec3(0.0f), 1.5f, 20, 40), 5));
@@ -414,16 +414,33 @@ TEST(CrossingWindows, GiveTheResultOfACastAllAtOnceWithinTheirBound) {
   EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), std::ptrdiff_t(covered.size()));
   EXPECT_GT(windows.size(), 20u);
 
-  for (const int threads : {1, 4}) {
-    std::vector<ProjectionScreen> windowed = makeScreens(world);
-    projectMeshesCpu(world, m.scene, m.projection, m.inverse, windowed, threads, {}, int64_t(limit));
-    for (size_t s = 0; s < whole.size(); ++s) {
-      EXPECT_EQ(windowed[s].pathLengths, whole[s].pathLengths) << s;
-      ASSERT_FALSE(windowed[s].crossingCounts.empty());
-      for (size_t p = 0; p < bounds.size(); ++p) {
-        ASSERT_EQ(windowed[s].crossingCount(p), whole[s].distances[p].size()) << s << ", " << p;
-        ASSERT_TRUE(windowed[s].distances[p].empty()) << "distances kept after pairing";
+  // Many objects for the detector: their lists alone exceed the limit, so the
+  // components go one at a time, each window by window (the first limit) or
+  // at once (the second, above every component's crossings).
+  uint64_t mostOfAComponent = 0;
+  for (size_t s = 0; s < whole.size(); s += 3) {
+    uint64_t held = 0;
+    for (size_t k = s; k < std::min(s + 3, whole.size()); ++k)
+      for (size_t p = 0; p < bounds.size(); ++p) held += whole[k].distances[p].size();
+    mostOfAComponent = std::max(mostOfAComponent, held);
+  }
+  for (const uint64_t hitLimit : {limit, mostOfAComponent}) {
+    ASSERT_TRUE(releasesDistanceLists(world, int64_t(hitLimit)));
+    for (const int threads : {1, 4}) {
+      std::vector<ProjectionScreen> windowed = makeScreens(world);
+      projectMeshesCpu(world, m.scene, m.projection, m.inverse, windowed, threads, {}, int64_t(hitLimit));
+      for (size_t s = 0; s < whole.size(); ++s) {
+        EXPECT_EQ(windowed[s].pathLengths, whole[s].pathLengths) << s << " limit " << hitLimit;
+        ASSERT_FALSE(windowed[s].crossingCounts.empty());
+        for (size_t p = 0; p < bounds.size(); ++p)
+          ASSERT_EQ(windowed[s].crossingCount(p), whole[s].distances[p].size()) << s << ", " << p;
+        for (const std::vector<float>& list : windowed[s].distances)
+          ASSERT_TRUE(list.empty()) << "distances kept after pairing";
       }
+      // The next projection into the same screens finds them whole again.
+      for (ProjectionScreen& screen : windowed) screen.clear();
+      projectMeshesCpu(world, m.scene, m.projection, m.inverse, windowed, threads);
+      for (size_t s = 0; s < whole.size(); ++s) EXPECT_EQ(windowed[s].pathLengths, whole[s].pathLengths) << s;
     }
   }
 }

@@ -28,8 +28,8 @@ public:
   std::vector<std::vector<float>> distances;
   // Length (m) of each pixel's ray inside the object.
   std::vector<float> pathLengths;
-  // Crossings per pixel, kept when the cast went window by window and
-  // released each window's distances once paired; empty otherwise.
+  // Crossings per pixel, kept when the cast released the distances once
+  // paired (window by window, or object by object); empty otherwise.
   std::vector<uint32_t> crossingCounts;
   // Not owned; set by the mesh projection.
   const ObjectSample* object = nullptr;
@@ -42,9 +42,14 @@ public:
   // The number of triangle crossings of pixel p's ray.
   size_t crossingCount(size_t p) const { return crossingCounts.empty() ? distances[p].size() : crossingCounts[p]; }
 
-  // Empties every distance list and the crossing counts and zeroes the path
-  // lengths; keeps the sizes and the object.
+  // Empties every distance list (making them again after keepCountsOnly)
+  // and the crossing counts and zeroes the path lengths; keeps the sizes and
+  // the object.
   void clear();
+
+  // Keeps each pixel's number of crossings and releases the distance lists
+  // with their memory.
+  void keepCountsOnly();
 
   // Multiplies the wave by the object's transmission exp(-attenuation * t) *
   // exp(i * phase * t), t being the pixel's path length, on the device that
