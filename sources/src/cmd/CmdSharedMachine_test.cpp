@@ -305,8 +305,6 @@ const SpecialOutput kSpecialOutputs[] = {
     {"socket", socketAt, " is a socket, not a regular file", fs::socket_file},
     {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
      " is a device, not a regular file", fs::character_file},
-    {"folder", [](const std::string& p) { return fs::create_directory(p); }, " is a folder, not a file",
-     fs::directory_file},
 };
 
 class SpecialOutputs : public ::testing::TestWithParam<SpecialOutput> {};

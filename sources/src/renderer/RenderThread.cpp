@@ -53,7 +53,11 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   }
   st.images = std::make_unique<RenderImages>(world->width, world->height, useGpu);
   if (s.usesMeshes()) {
-    st.screens.assign(static_cast<size_t>(world->getNbObjects()), ProjectionScreen(world->width, world->height));
+    // With many objects the casting makes one component's distance lists
+    // at a time: the screens start without them.
+    ProjectionScreen blank(world->width, world->height);
+    if (releasesDistanceLists(*world, castHitLimit(s.threadCount))) blank.keepCountsOnly();
+    st.screens.assign(static_cast<size_t>(world->getNbObjects()), blank);
     st.optics.assign(s.bands.size() * st.screens.size(), ObjectOptics{});
     st.opticsKnown.assign(st.optics.size(), 0);
   }

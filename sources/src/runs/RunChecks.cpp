@@ -127,8 +127,8 @@ bool startsAsTiff(const fs::path& file) {
 struct RunRoom {
   double needed = 0;
   double replaced = 0;
-  // Image names held by something a run can neither write nor replace: a
-  // pipe, a socket, a device or a folder; with what it is.
+  // Image names held by something a run must not write into: a pipe, a
+  // socket or a device; with what it is.
   std::vector<std::string> blocked;
 };
 
@@ -146,6 +146,9 @@ RunRoom runRoom(const World& world, const std::string& folder) {
       boost::system::error_code statusError;
       const fs::file_status status = fs::symlink_status(it->path(), statusError);
       if (statusError || fs::is_symlink(status)) break;
+      // A folder makes that image's write fail, which the run reports; a pipe,
+      // a socket or a device would take the image, or hang the run.
+      if (fs::is_directory(status)) break;
       if (!fs::is_regular_file(status)) {
         room.blocked.push_back(it->path().string() + " " + kvr::notARegularFile(it->path()));
         break;

@@ -33,10 +33,9 @@ RunMemory runMemory(const World& world);
 // What only a run can tell of a set-up that World::getErrors passes, key ->
 // message: camera counts of the spectrum that are not finite numbers, images
 // that do not fit the space left on the disk of `folder` (or of its nearest
-// existing parent), image names held by something that is no file (a pipe, a
-// device), and a run whose memory would exceed the machine's. `freeBytes`
-// replaces the disk's free space and `memoryBytes` the machine's memory when
-// not negative.
+// existing parent), image names held by a pipe, a socket or a device, and a
+// run whose memory would exceed the machine's. `freeBytes` replaces the
+// disk's free space and `memoryBytes` the machine's memory when not negative.
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes = -1,
                                                 double memoryBytes = -1);
 

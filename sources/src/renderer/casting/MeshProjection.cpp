@@ -48,6 +48,7 @@ void castMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& 
 void castObject(const ObjectSample& object, const glm::mat4& scene, const CastGeometry& geometry,
                 ProjectionScreen& screen, int threadCount, const CancelFlag& cancel, raster::HitBudget* budget) {
   screen.object = &object;
+  screen.ensureLists();
   const glm::mat4 modelView = modelViewOf(object, scene);
   for (const auto& entry : object.meshes)
     if (entry.second) castMesh(*entry.second, modelView, geometry, screen, threadCount, cancel, budget);
@@ -151,6 +152,7 @@ void checkScreens(const World& world, const std::vector<ProjectionScreen>& scree
 void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const glm::mat4& projectionMatrix,
                     const glm::mat4& inverseProjectionMatrix, ProjectionScreen& screen, int threadCount,
                     const CancelFlag& cancel) {
+  screen.ensureLists();
   castMesh(mesh, modelViewMatrix,
            makeCastGeometry(projectionMatrix, inverseProjectionMatrix, static_cast<int>(screen.width),
                             static_cast<int>(screen.height)),
@@ -201,6 +203,7 @@ void castByWindows(const ProjectionCast& p, const CastGeometry& geometry, std::v
                    const ComponentRange& range, int64_t hitLimit) {
   const size_t first = range.screen, end = first + screensOf(p.world, range);
   for (size_t s = first; s < end; ++s) {
+    screens[s].ensureLists();
     screens[s].clear();
     for (std::vector<float>& list : screens[s].distances) std::vector<float>().swap(list);
     screens[s].crossingCounts.assign(static_cast<size_t>(screens[s].pixelCount()), 0);

@@ -14,10 +14,18 @@ ProjectionScreen::ProjectionScreen(int w, int h) : width(w), height(h) {
 }
 
 void ProjectionScreen::clear() {
-  if (distances.size() != static_cast<size_t>(pixelCount())) distances.resize(static_cast<size_t>(pixelCount()));
   for (std::vector<float>& list : distances) list.clear();
-  std::vector<uint32_t>().swap(crossingCounts);
+  if (hasLists())
+    std::vector<uint32_t>().swap(crossingCounts);
+  else
+    crossingCounts.assign(static_cast<size_t>(pixelCount()), 0);
   std::fill(pathLengths.begin(), pathLengths.end(), 0.0f);
+}
+
+void ProjectionScreen::ensureLists() {
+  if (hasLists()) return;
+  distances.resize(static_cast<size_t>(pixelCount()));
+  std::vector<uint32_t>().swap(crossingCounts);
 }
 
 void ProjectionScreen::checkRange(int c0, int c1, int r0, int r1, const char* operation) const {

@@ -42,14 +42,17 @@ public:
   // The number of triangle crossings of pixel p's ray.
   size_t crossingCount(size_t p) const { return crossingCounts.empty() ? distances[p].size() : crossingCounts[p]; }
 
-  // Empties every distance list (making them again after keepCountsOnly)
-  // and the crossing counts and zeroes the path lengths; keeps the sizes and
+  // Empties every distance list and the crossing counts (zeroes them once
+  // the lists are released) and zeroes the path lengths; keeps the sizes and
   // the object.
   void clear();
 
   // Keeps each pixel's number of crossings and releases the distance lists
-  // with their memory.
+  // with their memory, until ensureLists makes them again (the casting does
+  // before it writes into the screen).
   void keepCountsOnly();
+  bool hasLists() const { return distances.size() == static_cast<size_t>(pixelCount()); }
+  void ensureLists();
 
   // Multiplies the wave by the object's transmission exp(-attenuation * t) *
   // exp(i * phase * t), t being the pixel's path length, on the device that
