@@ -132,28 +132,26 @@ public:
   }
 
   KVR_AVX512_METHOD void run() {
-    // Tiles as deep as their columns (all but a slab's last) take a copy of
-    // the loop for whole columns of 1, 2, 3 or 4 parts: the parts unrolled,
-    // their offsets in registers, no slice masks.
-    if (t_.nz != t_.lanes)
-      rows<0>();
-    else if (parts_ == 4)
-      rows<4>();
-    else if (parts_ == 3)
-      rows<3>();
-    else if (parts_ == 2)
-      rows<2>();
-    else
-      rows<1>();
+    // A copy of the loop per number of parts, so that GCC unrolls them and
+    // keeps their offsets and masks in registers; tiles as deep as their
+    // columns (all but a slab's last) need no slice masks.
+    const bool whole = t_.nz == t_.lanes;
+    switch (parts_) {
+      case 4: return whole ? rows<4, false>() : rows<4, true>();
+      case 3: return whole ? rows<3, false>() : rows<3, true>();
+      case 2: return whole ? rows<2, false>() : rows<2, true>();
+      default: return whole ? rows<1, false>() : rows<1, true>();
+    }
   }
 
 private:
-  // kWhole: the parts of a whole column, 0 for a column the tile fills in part.
-  template <int kWhole>
+  template <int kCount, bool kMasked>
   KVR_AVX512_METHOD void rows() {
     const float* const values = c_.values;  // in a register: a vector store may alias any member
-    const int parts = kWhole > 0 ? kWhole : parts_;
-    const int lanes = kWhole > 0 ? kWhole * kLanes : t_.lanes;
+    constexpr int parts = kCount;
+    const int lanes = kMasked ? t_.lanes : kCount * kLanes;
+    __mmask16 masks[kParts];
+    for (int h = 0; h < parts; ++h) masks[h] = kMasked ? slices_[h] : __mmask16(0xffff);
     for (int r = 0; r < t_.ny; ++r) {
       const float y = float(t_.y0 + r);
       const DetectorLine line = detectorLine(m_, y, float(t_.z0));  // u and w of every slice
@@ -178,8 +176,7 @@ private:
           const __m512 reciprocal = _mm512_set1_ps(r_[i]), edge = _mm512_set1_ps(edge_[i]);
 #pragma GCC unroll 4  // GCC keeps the loop over parts otherwise, b0 and the masks in memory
           for (int h = 0; h < parts; ++h)
-            addPart(i, h, s[h].b0, kWhole > 0 ? __mmask16(0xffff) : slices_[h], reciprocal, edge, values,
-                    sum + h * kLanes);
+            addPart(i, h, s[h].b0, masks[h], reciprocal, edge, values, sum + h * kLanes);
         }
       }
     }
