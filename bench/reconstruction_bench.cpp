@@ -9,7 +9,9 @@
 // AVX2, with gathers (`x_yardstick`) and without (`x_nogather`, as the
 // compiler builds it for processors whose gathers are slow): the figures of a
 // processor without AVX-512. A run fails when two volumes differ in any bit.
-// Also the buffer memory a 1024^3 volume needs.
+// Also the buffer memory a 1024^3 volume needs, and slabs of 1 to 64 slices
+// (the depths a volume's last slab or a memory-bound slab plan gives) on the
+// fastest unit against the portable loop, in the middle of a 512^3 volume.
 //
 //   bench/reconstruction_bench --benchmark_filter=Yardstick/size:256
 //
@@ -167,6 +169,41 @@ void scans(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_BackprojectionVsYardstick)->Apply(scans);
 BENCHMARK(BM_BackprojectionVsYardstickAvx2)->Apply(scans);
+
+// A slab of `depth` slices from the middle of a 512^3 volume, 128 projections,
+// on 1 and 8 threads: giga-updates per second of the fastest unit, checked bit
+// for bit against the portable loop.
+void BM_BackprojectionSlabDepth(benchmark::State& state) {
+  const Scan& scan = scanOf(512, 128);
+  const int n = scan.n;
+  const int64_t depth = state.range(0), z0 = (n - depth) / 2;
+  omp_set_num_threads(int(state.range(1)));
+  std::vector<float> slab(size_t(n) * size_t(n) * size_t(depth)), portable(slab.size());
+  const auto run = [&](std::vector<float>& out, recon::detail::RowKernel unit) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t j = 0; j < scan.batches.count; ++j)
+      recon::backprojectSlab(batchOf(scan, scan.columns, j), z0, depth, n, n, out.data(), {}, {}, unit);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  run(portable, recon::detail::RowKernel::Portable);
+  double seconds = 0.0;
+  for (auto _ : state) {
+    const double t = run(slab, recon::detail::bestRowKernel());
+    state.SetIterationTime(t);
+    seconds += t;
+  }
+  if (slab != portable) return state.SkipWithError("the slab's sums differ from the portable loop's");
+  state.counters["depth"] = double(depth);
+  state.counters["threads"] = double(state.range(1));
+  state.counters["GUPS"] = double(n) * n * double(depth) * scan.angles * double(state.iterations()) * 1e-9 / seconds;
+}
+BENCHMARK(BM_BackprojectionSlabDepth)
+    ->ArgNames({"depth", "threads"})
+    ->ArgsProduct({{1, 16, 24, 31, 32, 64}, {1, 8}})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Buffers of a 1024^3 reconstruction from 1440 projections of 1024 x 1024,
 // computed from the slab and batch plan (nothing of that size is allocated).

@@ -3,6 +3,7 @@
 #include "Log.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,18 +22,34 @@ std::string systemError(int code) { return std::strerror(code); }
 }
 
 // What the holder wrote into the lock file: "<program>, process <pid> on host <host>".
+std::string hostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+  return name;
+}
+
+// A holder named as a process of this host that no longer exists: the file
+// was left by a run that ended, and the lock is held through it by a run of
+// another user, who cannot write its own name there.
+bool namesAnEndedProcess(const std::string& holder) {
+  const std::string process = ", process ", host = " on host ";
+  const std::size_t at = holder.find(process), on = holder.find(host);
+  if (at == std::string::npos || on == std::string::npos || on < at) return false;
+  if (holder.substr(on + host.size()) != hostName()) return false;
+  const std::string digits = holder.substr(at + process.size(), on - at - process.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  return ::kill(pid_t(std::stol(digits)), 0) != 0 && errno == ESRCH;
+}
+
 std::string holderOf(int fd) {
   char text[512];
   const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
   std::string holder(text, length > 0 ? std::size_t(length) : 0);
   while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
-  return holder.empty() ? "a run that has not yet said who it is" : holder;
-}
-
-std::string hostName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
-  return name;
+  if (holder.empty()) return "a run that has not yet said who it is";
+  if (namesAnEndedProcess(holder))
+    return "a run of another user, locking through the file left by " + holder + ", which has ended";
+  return holder;
 }
 
 // Whether the descriptor's file is still the one the path names: a holder
@@ -65,6 +82,8 @@ int openLockFile(const std::string& folder, const std::string& path, bool& writa
   if (fd < 0 && errno == EACCES) {
     writable = false;
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // No file to read either: the folder itself may not be written.
+    if (fd < 0 && errno == ENOENT) errno = EACCES;
   }
   if (fd < 0) cannotLock(folder, path + ": " + systemError(errno));
   return fd;
@@ -103,6 +122,15 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
     }
     // A file that this run cannot write its name into goes, and a fresh one is made.
     const int error = named && ::unlink(path_.c_str()) != 0 ? errno : 0;
+    // Another user's file in a shared folder with the sticky bit (mode 1777)
+    // can be neither written nor removed: the lock held through it is the
+    // folder's lock all the same, for every user, only without this run's name.
+    if (error == EPERM || error == EACCES) {
+      fd_ = fd;
+      KVR_LOG(info) << "The output folder " << folder << " is locked through " << path_
+                    << ", left by another user's run that has ended";
+      return;
+    }
     ::close(fd);
     if (error != 0) cannotLock(folder, path_ + ": " + systemError(error));
   }

@@ -8,8 +8,12 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -57,6 +61,134 @@ TEST(FolderLock, AFileLeftByAKilledRunIsTakenOver) {
   kvr::test::TempDir dir;
   kvr::test::writeFile(dir.file(kvr::FolderLock::fileName()), "Pelorix_cmd, process 1 on host gone\n");
   EXPECT_NO_THROW(kvr::FolderLock lock(dir.path().string(), "Pelorix"));
+}
+
+// A shared machine: runs of two users into one folder. The test switches a
+// child process to the user "nobody", which only root can do.
+class SecondUser : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "switching users needs root and a user nobody";
+    uid_ = nobody->pw_uid;
+    gid_ = nobody->pw_gid;
+    fs::permissions(dir_.path(), fs::perms(0755));
+  }
+
+  // Runs `body` as nobody in a child process; its return value is the
+  // child's exit code (0 for success).
+  template <class Body>
+  int asNobody(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) std::_Exit(90);
+      std::_Exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  }
+
+  // A folder every user may write, where only a file's owner may remove it.
+  std::string sharedFolder() {
+    const fs::path shared = dir_.path() / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    return shared.string();
+  }
+
+  kvr::test::TempDir dir_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+// Another user's run killed in a shared sticky folder left its lock file:
+// it can be neither written nor removed by others, and must block nobody.
+// The lock taken through it still keeps every other run out while held.
+TEST_F(SecondUser, AStaleLockFileOfAnotherUserInAStickyFolderBlocksNobody) {
+  const std::string folder = sharedFolder();
+  const std::string lockFile = folder + "/" + kvr::FolderLock::fileName();
+  // The file names a process of this host that has ended.
+  const pid_t gone = ::fork();
+  if (gone == 0) std::_Exit(0);
+  ::waitpid(gone, nullptr, 0);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  kvr::test::writeFile(lockFile, "Pelorix_cmd, process " + std::to_string(gone) + " on host " + host + "\n");
+  ::chmod(lockFile.c_str(), 0644);
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(held[0]);
+    ::close(release[1]);
+    if (::setgid(gid_) != 0 || ::setuid(uid_) != 0) std::_Exit(90);
+    try {
+      kvr::FolderLock lock(folder, "Pelorix_cmd");
+      char byte = 1;
+      if (::write(held[1], &byte, 1) != 1) std::_Exit(91);
+      if (::read(release[0], &byte, 1) != 1) std::_Exit(92);
+    } catch (...) {
+      std::_Exit(93);
+    }
+    std::_Exit(0);
+  }
+  // Only the child writes `held`: a child that fails ends the read.
+  ::close(held[1]);
+  ::close(release[0]);
+  char byte = 0;
+  const bool locked = ::read(held[0], &byte, 1) == 1;
+  if (locked) {
+    try {
+      kvr::FolderLock second(folder, "Pelorix");
+      ADD_FAILURE() << "the lock was not honoured";
+    } catch (const kvr::FolderInUse& e) {
+      // The file still names the ended run; the holder is said to be another.
+      EXPECT_NE(std::string(e.what()).find("in use by another run (a run of another user, locking through the file "
+                                           "left by Pelorix_cmd, process " +
+                                           std::to_string(gone) + " on host "),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  (void)!::write(release[1], &byte, 1);
+  ::close(release[1]);
+  ::close(held[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(locked);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NO_THROW(kvr::FolderLock again(folder, "Pelorix"));
+}
+
+// A folder the user may not write: the lock cannot be made there, and the
+// message says why rather than that the lock file is missing.
+TEST_F(SecondUser, AFolderTheUserCannotWriteSaysPermissionDenied) {
+  const fs::path closed = dir_.path() / "closed";
+  fs::create_directory(closed);
+  ::chmod(closed.c_str(), 0755);
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const int code = asNobody([&] {
+    std::string said;
+    try {
+      kvr::FolderLock lock(closed.string(), "Pelorix_cmd");
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    return ::write(pipeEnds[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 1;
+  });
+  ::close(pipeEnds[1]);
+  char text[1024] = {};
+  const ssize_t length = ::read(pipeEnds[0], text, sizeof text - 1);
+  ::close(pipeEnds[0]);
+  const std::string said(text, length > 0 ? size_t(length) : 0);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(said.find("The output folder " + closed.string() + " cannot be locked for the run: "), std::string::npos)
+      << said;
+  EXPECT_NE(said.find(": Permission denied"), std::string::npos) << said;
+  EXPECT_EQ(said.find("No such file"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ TEST(UserMessage, UsersReadTheMessageWithoutWhereInTheCodeItArose) {
       {"World::getMonteCarloScaling(): the number of photons is 0", "the number of photons is 0"},
       {"Cannot read the mesh file a.stl: No such file or directory",
        "Cannot read the mesh file a.stl: No such file or directory"},
+      {"writeToTiffFile: cannot write /a/proj_0000.tif: File too large", "cannot write /a/proj_0000.tif: File too large"},
+      {"projectMeshCpu(): thread count 0 is below 1", "thread count 0 is below 1"},
       {"ratio: 2.5", "ratio: 2.5"},
       {"scan.vexa: invalid extension", "scan.vexa: invalid extension"},
       {"", ""},

@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -46,8 +47,16 @@ bool isSpecialFile(const fs::path& target) {
 
 }  // namespace
 
+// A result file whose name holds a pipe, a socket or a device is neither
+// written into (a FIFO would take an endless stream, a device the data) nor
+// swapped for a file: renaming onto a device node as root would remove it.
+static bool refusesSpecialFile(const fs::path& target, LinkAtTarget link) {
+  if (link != LinkAtTarget::replace || !isSpecialFile(target)) return false;
+  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": it " + notARegularFile(target));
+}
+
 AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
-    : target_(followLink(target, link)), inPlace_(isSpecialFile(target_)),
+    : target_(followLink(target, link)), inPlace_(!refusesSpecialFile(target_, link) && isSpecialFile(target_)),
       temporary_(inPlace_ ? target_ : temporaryBeside(target_)) {}
 
 AtomicFile::~AtomicFile() {

@@ -8,6 +8,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <set>
 #include <vector>
@@ -85,6 +87,20 @@ TEST_F(AtomicFileTest, DevicesAreWrittenInPlaceNeverReplaced) {
   EXPECT_THROW(kvr::writeBytesAtomically("/dev/full", "test", "x", 1), std::runtime_error);
   for (const char* device : {"/dev/null", "/dev/full"})
     EXPECT_EQ(fs::status(device).type(), fs::character_file) << device;
+}
+
+// A result file (links replaced) whose name holds a pipe or a device is
+// refused naming it: nothing is written into it and it is not replaced.
+TEST_F(AtomicFileTest, AResultNameHoldingAPipeIsRefusedAndLeftAlone) {
+  const std::string pipe = dir.file("proj_0000.tif");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string said = messageOf([&] {
+    kvr::writeBytesAtomically(pipe, "test", "x", 1, kvr::LinkAtTarget::replace);
+  });
+  EXPECT_NE(said.find("cannot write " + pipe + ": it is a named pipe (FIFO), not a regular file"), std::string::npos)
+      << said;
+  EXPECT_EQ(fs::symlink_status(pipe).type(), fs::fifo_file);
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"proj_0000.tif"});
 }
 
 // Every image writer on a full disk: the earlier file keeps its bytes and no

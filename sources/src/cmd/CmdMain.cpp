@@ -8,6 +8,7 @@
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "common/core/UserLocale.h"
+#include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/records/CatalogueFolders.h"
@@ -162,8 +163,9 @@ int main(int argc, char** argv) {
     // still ends the program as interrupted.
     return code == 0 && interrupts.received() ? Interrupts::exitCode(interrupts.received()) : code;
   } catch (const std::exception& e) {
-    // Logged with its stack by its thrower; the run did not finish.
-    KVR_LOG(fatal) << "Pelorix_cmd failed: " << e.what();
+    // Logged with its stack, and where it arose, by its thrower; the run did
+    // not finish.
+    KVR_LOG(fatal) << "Pelorix_cmd failed: " << kvr::messageForUser(e.what());
     return 2;
   }
 }

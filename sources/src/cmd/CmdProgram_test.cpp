@@ -160,7 +160,7 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   const std::string output = p.readAll().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
   EXPECT_EQ(p.exitCode(), 2) << output;
-  EXPECT_NE(output.find("Pelorix_cmd failed: writeToTiffFile: cannot write " + (out / "proj_0000.tif").string() +
+  EXPECT_NE(output.find("Pelorix_cmd failed: cannot write " + (out / "proj_0000.tif").string() +
                         ": File too large"),
             std::string::npos)
       << output;
@@ -691,11 +691,17 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
 
 // An interrupted run: the images in flight finish or vanish, every file left
 // decodes, the log says how many were written, and the status says the run
-// was interrupted. A closed terminal or ssh session (SIGHUP), Ctrl+\ (SIGQUIT)
-// and a SIGPIPE someone sends end it the same way.
+// was interrupted. A closed terminal or ssh session (SIGHUP), Ctrl+\ (SIGQUIT),
+// a SIGPIPE someone sends, and every other signal that would end the program
+// by its default action (a batch system's SIGUSR1, a CPU limit's SIGXCPU, a
+// real-time signal) end it the same way.
 std::string signalName(int signal) {
+  if (signal == SIGRTMIN + 2) return "SIGRTMIN+2";
   const std::map<int, std::string> names{
-      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}};
+      {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
+      {SIGPIPE, "SIGPIPE"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
+      {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+      {SIGPOLL, "SIGPOLL"},     {SIGPWR, "SIGPWR"}};
   return names.at(signal);
 }
 
@@ -738,7 +744,13 @@ TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
   EXPECT_NE(output.find(said), std::string::npos) << output.substr(output.size() > 3000 ? output.size() - 3000 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE),
-                         [](const auto& info) { return signalName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGRTMIN + 2),
+                         [](const auto& info) {
+                           std::string name = signalName(info.param);
+                           std::replace(name.begin(), name.end(), '+', '_');
+                           return name;
+                         });
 
 }  // namespace

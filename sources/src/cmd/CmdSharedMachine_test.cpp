@@ -16,8 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <ostream>
@@ -99,6 +104,24 @@ TEST(CmdSharedMachine, AProjectNamedByItsBareFileNameReadsItsFolder) {
   EXPECT_LT(row[8], 0.3f * row[56]) << row[8] << " against " << row[56];
 }
 
+// Runs the program and expects a refusal: a normal exit with a status other
+// than 0. Blocking on a pipe would never end: a minute is far more than a
+// refusal takes. Returns the output.
+std::string expectRefusedWithinAMinute(const QStringList& arguments, const std::string& planted) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, arguments);
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    ADD_FAILURE() << "still running with " << planted;
+  }
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_NE(p.exitCode(), 0) << output;
+  return output;
+}
+
 // Inputs that are not regular files: refused at once, naming the file, instead
 // of blocking on a pipe or reading a device without end.
 struct SpecialInput {
@@ -152,18 +175,7 @@ TEST_P(SpecialInputs, AreRefusedNamingTheFile) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 2);
   const std::string planted = GetParam().plant(dir);
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(PELORIX_CMD, GetParam().arguments(project, planted));
-  // Blocking on the pipe would never end: a minute is far more than a refusal takes.
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    FAIL() << "still running on " << planted;
-  }
-  const std::string output = p.readAll().toStdString();
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
-  EXPECT_NE(p.exitCode(), 0) << output;
+  const std::string output = expectRefusedWithinAMinute(GetParam().arguments(project, planted), planted);
   EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
 }
@@ -241,7 +253,8 @@ TEST(CmdSharedMachine, ASecondRunIntoABusyFolderIsRefusedNamingTheHolder) {
 }
 
 // A link planted at an image's name is replaced by the image: the file it
-// points to, outside the folder, keeps its bytes.
+// points to, outside the folder, keeps its bytes. So is a file that is no
+// image, without a word.
 TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 2);
@@ -250,11 +263,66 @@ TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   kvr::test::writeFile(dir.file("precious.txt"), "keep");
   fs::create_symlink(dir.path() / "precious.txt", out / "proj_0000.tif");
   fs::create_symlink(dir.path() / "precious.txt", out / "dark_0000.tif");
+  kvr::test::writeFile((out / "ref_0000.tif").string(), "not an image");
   const CmdResult r = runCmd({QString::fromStdString(project)});
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  // Files the run replaces are no fault of the set-up: nothing about them.
+  EXPECT_EQ(r.output.find("Failed to get the image size"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Not a TIFF"), std::string::npos) << r.output;
   EXPECT_TRUE(kvr::test::readFile(dir.file("precious.txt")) == "keep");
   for (const char* name : {"proj_0000.tif", "dark_0000.tif"}) EXPECT_FALSE(fs::is_symlink(out / name)) << name;
   expectWholeRun(out, 2);
 }
+
+
+// Something at an image's name that is neither a file nor a link: the run is
+// refused before it starts, naming it and what it is, and it stays as it was
+// (a pipe is never written into, a device never replaced).
+struct SpecialOutput {
+  const char* name;
+  // Plants the special file at the path; false when this machine cannot.
+  std::function<bool(const std::string&)> plant;
+  const char* says;
+  fs::file_type type;
+};
+
+void PrintTo(const SpecialOutput& c, std::ostream* os) { *os << c.name; }
+
+bool socketAt(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);  // the socket file stays
+  return bound;
+}
+
+const SpecialOutput kSpecialOutputs[] = {
+    {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+     " is a named pipe (FIFO), not a regular file", fs::fifo_file},
+    {"socket", socketAt, " is a socket, not a regular file", fs::socket_file},
+    {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+     " is a device, not a regular file", fs::character_file},
+};
+
+class SpecialOutputs : public ::testing::TestWithParam<SpecialOutput> {};
+
+TEST_P(SpecialOutputs, AreRefusedBeforeTheRunNamingThem) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const fs::path out = dir.path() / "projections";
+  fs::create_directories(out);
+  const std::string planted = (out / "proj_0001.tif").string();
+  if (!GetParam().plant(planted)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
+  const std::string output = expectRefusedWithinAMinute({QString::fromStdString(project)}, planted);
+  EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
+  EXPECT_EQ(fs::symlink_status(planted).type(), GetParam().type);
+  EXPECT_FALSE(fs::exists(out / "proj_0000.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpecialOutputs, ::testing::ValuesIn(kSpecialOutputs),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

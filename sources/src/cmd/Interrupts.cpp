@@ -8,25 +8,42 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
 // SIGHUP comes when the terminal or the ssh session closes, SIGPIPE when the
-// reader of a pipe goes (Pelorix_cmd p.vexa | head), SIGQUIT from Ctrl+\:
-// each would otherwise end the program by its default action, mid-image.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// reader of a pipe goes (Pelorix_cmd p.vexa | head), SIGQUIT from Ctrl+\;
+// batch systems and users send SIGUSR1, SIGUSR2 or SIGALRM, a CPU time limit
+// SIGXCPU. Each would otherwise end the program by its default action,
+// mid-image, leaving its temporary files. The signals of a fault in the
+// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// must not be blocked and keep their default action.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2,
+                            SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+                            SIGSTKFLT,
+#endif
+};
 
 sigset_t interruptSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kSignals) sigaddset(&set, signal);
+  // The real-time signals end a program by default too.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
   return set;
 }
 
 // A write into a pipe nobody reads raises SIGPIPE in the writing thread, sent
 // by this process itself: the write fails and the run goes on (the console
-// output is lost, not the images). Only a SIGPIPE sent by someone else stops it.
-bool isOwnBrokenPipe(const siginfo_t& info) { return info.si_signo == SIGPIPE && info.si_pid == ::getpid(); }
+// output is lost, not the images). A write beyond the file size limit raises
+// SIGXFSZ the same way, and fails with its own error, which the run reports.
+// Only such a signal sent by someone else stops the run.
+bool isOwnFailedWrite(const siginfo_t& info) {
+  return (info.si_signo == SIGPIPE || info.si_signo == SIGXFSZ) && info.si_pid == ::getpid();
+}
 
 // The end of a session sends its hang-up (and a pipe's reader its SIGPIPE)
 // more than once; only a signal a user repeats means "stop at once".
@@ -58,15 +75,10 @@ void Interrupts::detach() {
   control_ = nullptr;
 }
 
-const char* Interrupts::name(int signal) {
-  switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    case SIGQUIT: return "SIGQUIT";
-    case SIGPIPE: return "SIGPIPE";
-    default: return "?";
-  }
+std::string Interrupts::name(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  const char* abbreviation = ::sigabbrev_np(signal);
+  return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
 }
 
 void Interrupts::receive() {
@@ -76,7 +88,7 @@ void Interrupts::receive() {
     const int signal = sigwaitinfo(&set, &info);
     if (signal <= 0) continue;
     if (stopping_) return;
-    if (isOwnBrokenPipe(info)) continue;
+    if (isOwnFailedWrite(info)) continue;
     if (signal_ != 0 && !insists(signal)) continue;
     if (signal_ != 0) {
       KVR_LOG(error) << name(signal) << " again: stopping at once; an image being written is left unfinished";

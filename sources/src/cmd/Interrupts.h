@@ -1,12 +1,15 @@
 #pragma once
-// SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE of the console program. All are
+// The signals that would end the console program by their default action
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+// SIGXCPU and the like, the real-time ones too). All are
 // blocked in every thread and taken by a thread of their own with
 // sigwaitinfo, so that their handling may lock and log. The first one cancels
 // the attached run through its RunControl: the run finishes or abandons the
 // images in flight (written under a temporary name, an abandoned image leaves
 // nothing) and returns, and the program says what was written. A second
 // SIGINT, SIGTERM or SIGQUIT ends the program at once. A SIGPIPE the program
-// raises itself, writing to a pipe whose reader is gone, stops nothing.
+// raises itself, writing to a pipe whose reader is gone, stops nothing; nor
+// does a SIGXFSZ it raises writing beyond the file size limit.
 //
 // Create the object first in main, before any thread exists: threads inherit
 // the blocked signals, and a thread that does not block them could take one
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class RunControl;
@@ -35,8 +39,8 @@ public:
   int received() const { return signal_.load(); }
   // The usual status of a program ended by that signal: 128 + its number.
   static int exitCode(int signal) { return 128 + signal; }
-  // "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "SIGPIPE".
-  static const char* name(int signal);
+  // "SIGINT", "SIGTERM", "SIGUSR1", ..., "SIGRTMIN+3".
+  static std::string name(int signal);
 
 private:
   void receive();

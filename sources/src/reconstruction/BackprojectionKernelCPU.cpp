@@ -9,8 +9,8 @@
 // need no lock.
 //
 // On a circular orbit about z (u and w the same on every slice) with AVX2 or
-// AVX-512, items are 64 slices deep and the vectors hold the 64 slices of one
-// voxel column: their pixels lie in one detector column, which the batch's
+// AVX-512, items are up to 64 slices deep and the vectors hold the slices of
+// one voxel column: their pixels lie in one detector column, which the batch's
 // column order keeps together, so two loads replace a gather.
 
 #include "BackprojectionKernelCPU.h"
@@ -75,7 +75,7 @@ struct Item {
 
 // Items and tiles of a slab. Row tiles hold their sums slice after slice, each
 // slice row after row; column tiles (detail::accumulateColumnsWith) hold the
-// kColumnLanes slices of a voxel together, voxel after voxel, row after row.
+// bandSlices slices of a voxel together, voxel after voxel, row after row.
 struct SlabPlan {
   int64_t z0 = 0, sizeX = 0, sizeY = 0, depth = 0;
   bool columns = false;
@@ -92,7 +92,7 @@ struct SlabPlan {
   size_t sliceStride() const { return size_t(blockRows) * size_t(sizeX) + kLine; }
   // The sums of one item, in whole lines so that two threads' sums never share one.
   size_t itemSums() const {
-    const size_t sums = columns ? size_t(blockRows) * size_t(sizeX) * detail::kColumnLanes
+    const size_t sums = columns ? size_t(blockRows) * size_t(sizeX) * size_t(bandSlices)
                                 : size_t(bandSlices) * sliceStride();
     return (sums + kLine - 1) / kLine * kLine;
   }
@@ -111,9 +111,9 @@ struct SlabPlan {
 int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 // The column loop pays where every projection lets a column share u, the CPU
-// has a vector unit and the slab fills its vectors of slices.
+// has a vector unit and the slab fills a vector of slices.
 bool columnsApply(const RowBatch& batch, int64_t depth, detail::RowKernel unit) {
-  if (unit == detail::RowKernel::Portable || depth < detail::kColumnLanes / 2) return false;
+  if (unit == detail::RowKernel::Portable || depth < detail::kColumnPart) return false;
   for (int k = 0; k < batch.count; ++k)
     if (!detail::columnsShareU(batch.matrices[k])) return false;
   return true;
@@ -123,12 +123,17 @@ SlabPlan planSlab(int64_t z0, int64_t depth, int64_t sizeX, int64_t sizeY, bool 
                   const TileShape& shape, int threads) {
   SlabPlan p;
   p.z0 = z0, p.sizeX = sizeX, p.sizeY = sizeY, p.depth = depth, p.columns = columns, p.unit = unit;
-  p.bandSlices = columns ? detail::kColumnLanes : int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
+  // Column items are kColumnLanes slices deep, or as many whole vectors of
+  // slices as a thinner slab needs: its columns then hold no unused sums, and
+  // its tiles that fill them take the loop without slice masks.
+  const int64_t columnSlices = std::min<int64_t>(ceilDiv(depth, detail::kColumnPart) * detail::kColumnPart,
+                                                 detail::kColumnLanes);
+  p.bandSlices = columns ? int(columnSlices) : int(std::clamp<int64_t>(shape.bandSlices, 1, depth));
   p.bands = ceilDiv(depth, p.bandSlices);
   // Thinner items when a thin slab would leave threads idle.
-  // Column items are kColumnLanes slices deep: as many sums as blockRows rows
-  // of 16 slices keep them within L2 beside a group of projections.
-  const int rows = columns ? shape.blockRows * 16 / detail::kColumnLanes : shape.blockRows;
+  // Column items: as many sums as blockRows rows of 16 slices keep them
+  // within L2 beside a group of projections.
+  const int rows = columns ? shape.blockRows * 16 / p.bandSlices : shape.blockRows;
   p.blockRows = int(std::clamp<int64_t>(rows, 1, sizeY));
   while (p.blockRows > 1 && p.bands * ceilDiv(sizeY, p.blockRows) < 4 * int64_t(threads))
     p.blockRows = (p.blockRows + 1) / 2;
@@ -191,8 +196,8 @@ void sumTile(const RowBatch& batch, const SlabPlan& plan, const Item& it, int ty
   const int z0 = int(plan.z0 + it.zs0);
   const size_t first = size_t(ty) * size_t(plan.sizeX) + size_t(tx);
   if (plan.columns) {
-    const detail::ColumnTileView tile{sums + first * detail::kColumnLanes, size_t(plan.sizeX), x0, nx, y0, ny, z0,
-                                      it.nz};
+    const detail::ColumnTileView tile{sums + first * size_t(plan.bandSlices), size_t(plan.sizeX), x0, nx, y0, ny, z0,
+                                      it.nz, plan.bandSlices};
     for (int64_t k = k0; k < k1; ++k)
       detail::accumulateColumnsWith(plan.unit, batch.matrices[k], windowOf(batch, k), tile);
   } else {
@@ -218,8 +223,9 @@ void addItem(const SlabPlan& plan, const Item& it, const float* sums, float* sla
       float* to = slab + (size_t(it.zs0 + s) * size_t(plan.sizeY) + size_t(it.y0 + r)) * size_t(plan.sizeX);
       const size_t row = size_t(r) * size_t(plan.sizeX);
       if (plan.columns) {
-        const float* from = sums + row * detail::kColumnLanes + s;
-        for (int64_t x = 0; x < plan.sizeX; ++x) to[x] += from[x * detail::kColumnLanes];
+        const size_t lanes = size_t(plan.bandSlices);
+        const float* from = sums + row * lanes + s;
+        for (int64_t x = 0; x < plan.sizeX; ++x) to[x] += from[size_t(x) * lanes];
       } else {
         const float* from = sums + s * plan.sliceStride() + row;
         for (int64_t x = 0; x < plan.sizeX; ++x) to[x] += from[x];

@@ -149,7 +149,7 @@ TEST_F(BackprojectionKernel, PassesAnExceptionOfTheControlToTheCaller) {
 
 // However the slab is cut into items, tiles and groups of projections, and
 // whichever loop of whichever vector unit this processor runs sums it (the
-// slices of a column in the vectors for 40 or 21 slices of a circular orbit,
+// slices of a column in the vectors for 16 slices or more of a circular orbit,
 // rows of voxels otherwise), every voxel gets the same sum.
 TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlabAndAnyVectorUnit) {
   const recon::TileShape shapes[] = {
@@ -163,7 +163,9 @@ TEST_F(BackprojectionKernel, GivesTheSameSumsForAnyCutOfTheSlabAndAnyVectorUnit)
     if (!recon::detail::rowKernelSupported(unit)) continue;
     for (bool columnsShare : {false, true}) {
       makeScan(columnsShare);
-      for (int depth : {40, 21, 10}) {
+      // Columns of 16, 32, 48 and 64 slices, whole and in part, and slabs
+      // too thin for them.
+      for (int depth : {80, 64, 48, 40, 32, 31, 24, 21, 16, 15, 10, 1}) {
         for (const recon::TileShape& shape : shapes) {
           std::vector<float> slab(size_t(kX) * kY * depth, 0.0f);
           recon::backprojectSlab(batch(), z0, depth, kX, kY, slab.data(), {}, shape, unit);

@@ -36,15 +36,19 @@ struct TileView {
 };
 
 // Voxels x0 ... x0 + nx - 1 of rows y0 ... y0 + ny - 1 of the slices
-// z0 ... z0 + nz - 1, nz <= kColumnLanes, held column by column: the running sum
-// of voxel (x0 + i, y0 + r, z0 + s) is acc[(r * rowStride + i) * kColumnLanes + s].
+// z0 ... z0 + nz - 1, nz <= lanes, held column by column: the running sum of
+// voxel (x0 + i, y0 + r, z0 + s) is acc[(r * rowStride + i) * lanes + s].
+// lanes is a multiple of kColumnPart up to kColumnLanes: a slab of fewer
+// slices keeps its columns as short as it needs.
 constexpr int kColumnLanes = 64;
+constexpr int kColumnPart = 16;
 struct ColumnTileView {
   float* acc;
   size_t rowStride;
   int x0, nx;
   int y0, ny;
   int z0, nz;
+  int lanes = kColumnLanes;
 };
 
 enum class RowKernel { Portable, Avx2, Avx512 };

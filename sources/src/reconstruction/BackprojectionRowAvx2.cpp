@@ -126,7 +126,7 @@ public:
         const int first = h * Avx2::kLanes, last = t_.nz - first < Avx2::kLanes ? t_.nz - 1 : first + Avx2::kLanes - 1;
         slices[h] = {_mm256_loadu_ps(offsets + first), offsets[first], offsets[last]};
       }
-      float* sums = t_.acc + r * t_.rowStride * kColumnLanes;
+      float* sums = t_.acc + r * t_.rowStride * size_t(t_.lanes);
       for (int i0 = 0; i0 < t_.nx; i0 += kChunk) {
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
         prepare(line, slices, parts, largest, t_.x0 + i0, n);
@@ -141,7 +141,7 @@ public:
           if (column_[i] < 0) continue;
 #pragma GCC unroll 8  // without it GCC keeps the loop over parts and its overhead per part
           for (int h = 0; h < parts; ++h)
-            addPart(i, h, slices[h].b0, sums + (i0 + i) * kColumnLanes + h * Avx2::kLanes);
+            addPart(i, h, slices[h].b0, sums + (i0 + i) * t_.lanes + h * Avx2::kLanes);
         }
       }
     }

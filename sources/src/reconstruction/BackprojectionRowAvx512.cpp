@@ -100,9 +100,9 @@ struct Avx512 {
   }
 };
 
-// The loop over columns of voxels, the 64 slices of a column as four vectors of
-// 16 (parts): what a column needs of a projection (w, 1 / w, where its pixels
-// are) is worked out once for all four. A column's pixels lie in one detector
+// The loop over columns of voxels, the up to 64 slices of a column as up to
+// four vectors of 16 (parts): what a column needs of a projection (w, 1 / w,
+// where its pixels are) is worked out once for all of them. A column's pixels lie in one detector
 // column (the batch's column order keeps it together), a few rows apart:
 // where the rows of a part fit 32 from a start, two loads and a permutation
 // fetch them, and v comes from one fused multiply-add per slice
@@ -132,20 +132,26 @@ public:
   }
 
   KVR_AVX512_METHOD void run() {
-    // Tiles as deep as a column (all but a slab's last) take a copy of the
-    // loop for a whole column: the parts unrolled, their offsets in
-    // registers, no slice masks.
-    if (t_.nz == kColumnLanes)
-      rows<true>();
-    else
-      rows<false>();
+    // A copy of the loop per number of parts, so that GCC unrolls them and
+    // keeps their offsets and masks in registers; tiles as deep as their
+    // columns (all but a slab's last) need no slice masks.
+    const bool whole = t_.nz == t_.lanes;
+    switch (parts_) {
+      case 4: return whole ? rows<4, false>() : rows<4, true>();
+      case 3: return whole ? rows<3, false>() : rows<3, true>();
+      case 2: return whole ? rows<2, false>() : rows<2, true>();
+      default: return whole ? rows<1, false>() : rows<1, true>();
+    }
   }
 
 private:
-  template <bool kWhole>
+  template <int kCount, bool kMasked>
   KVR_AVX512_METHOD void rows() {
     const float* const values = c_.values;  // in a register: a vector store may alias any member
-    const int parts = kWhole ? kParts : parts_;
+    constexpr int parts = kCount;
+    const int lanes = kMasked ? t_.lanes : kCount * kLanes;
+    __mmask16 masks[kParts];
+    for (int h = 0; h < parts; ++h) masks[h] = kMasked ? slices_[h] : __mmask16(0xffff);
     for (int r = 0; r < t_.ny; ++r) {
       const float y = float(t_.y0 + r);
       const DetectorLine line = detectorLine(m_, y, float(t_.z0));  // u and w of every slice
@@ -155,7 +161,7 @@ private:
         s[h] = slicesOf(y, h);
         largest = std::max(largest, std::max(std::fabs(s[h].first), std::fabs(s[h].last)));
       }
-      float* sums = t_.acc + r * t_.rowStride * kColumnLanes;
+      float* sums = t_.acc + r * t_.rowStride * size_t(lanes);
       for (int i0 = 0; i0 < t_.nx; i0 += kChunk) {
         const int n = t_.nx - i0 < kChunk ? t_.nx - i0 : kChunk;
         prepare(line, s, largest, t_.x0 + i0, n);
@@ -166,11 +172,11 @@ private:
             for (int h = 0; h < parts; h += kPrefetchParts)
               if (first_[h][i + kAhead] >= 0) prefetchSpan(values + first_[h][i + kAhead]);
           if (column_[i] < 0) continue;
-          float* sum = sums + (i0 + i) * kColumnLanes;
+          float* sum = sums + (i0 + i) * lanes;
           const __m512 reciprocal = _mm512_set1_ps(r_[i]), edge = _mm512_set1_ps(edge_[i]);
 #pragma GCC unroll 4  // GCC keeps the loop over parts otherwise, b0 and the masks in memory
           for (int h = 0; h < parts; ++h)
-            addPart(i, h, s[h].b0, kWhole ? __mmask16(0xffff) : slices_[h], reciprocal, edge, values, sum + h * kLanes);
+            addPart(i, h, s[h].b0, masks[h], reciprocal, edge, values, sum + h * kLanes);
         }
       }
     }

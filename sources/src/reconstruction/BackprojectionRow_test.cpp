@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -160,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, TileKernels,
 // The loops over vectors of slices against the portable loop over the same
 // voxels, for projections whose columns share u: windows tall enough for two
 // loads to cover the slices of a vector and too short for them, NaN pixels,
-// columns leaving the window partway, and fewer slices than lanes.
+// columns leaving the window partway, columns of 16 to 64 slices, and fewer
+// slices than a column holds.
 class ColumnKernels : public ::testing::TestWithParam<RowKernel> {
 protected:
   void SetUp() override {
@@ -168,11 +170,11 @@ protected:
   }
 
   // Sums of nx voxels of ny rows of nz slices from both loops, in the same order.
+  // `lanes`: the slices a column holds, nz of them in the tile.
   static void compare(const ProjectionMatrix& m, const RowWindowView& window, int x0, int nx, int y0, int ny, int z0,
-                      int nz, int& reached) {
-    const int lanes = recon::detail::kColumnLanes;
+                      int nz, int& reached, int lanes = recon::detail::kColumnLanes) {
     std::vector<float> columns(size_t(ny) * nx * lanes, Tile::kStart);
-    const recon::detail::ColumnTileView view{columns.data(), size_t(nx), x0, nx, y0, ny, z0, nz};
+    const recon::detail::ColumnTileView view{columns.data(), size_t(nx), x0, nx, y0, ny, z0, nz, lanes};
     recon::detail::accumulateColumnsWith(GetParam(), m, window, view);
     Tile rows(x0, nx, y0, ny, z0, nz);
     recon::detail::accumulateTilePortable(m, window, rows.view);
@@ -199,8 +201,9 @@ TEST_P(ColumnKernels, AddExactlyWhatThePortableLoopAdds) {
     for (int trial = 0; trial < 60; ++trial) {
       ProjectionMatrix m = randomMatrix(rng, true);
       m.vRow[3] += 0.5f * nRows;  // the slices' rows around the window's middle
-      const int depths[] = {5, 16, 21, 32};  // one part of a column's lanes, both, the second partly
-      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, depths[trial % 4], reached);
+      // Columns of 16 to 64 slices, and tiles that fill them in part or whole.
+      const int depths[] = {5, 16, 21, 32}, lanes = 16 * (1 + trial / 4 % 4);
+      compare(m, window, trial % 4, 37, 1, 2, 3 + trial % 5, std::min(depths[trial % 4], lanes), reached, lanes);
     }
     EXPECT_TRUE(reached > 8000) << "the columns must hit the window, " << nRows << " rows";
   }

@@ -53,7 +53,11 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   }
   st.images = std::make_unique<RenderImages>(world->width, world->height, useGpu);
   if (s.usesMeshes()) {
-    st.screens.assign(static_cast<size_t>(world->getNbObjects()), ProjectionScreen(world->width, world->height));
+    // With many objects the casting makes one component's distance lists
+    // at a time: the screens start without them.
+    ProjectionScreen blank(world->width, world->height);
+    if (releasesDistanceLists(*world, castHitLimit(s.threadCount))) blank.keepCountsOnly();
+    st.screens.assign(static_cast<size_t>(world->getNbObjects()), blank);
     st.optics.assign(s.bands.size() * st.screens.size(), ObjectOptics{});
     st.opticsKnown.assign(st.optics.size(), 0);
   }
@@ -80,7 +84,7 @@ void Renderer::projectMeshes(Series& s, int i, RenderThreadState& st) {
   // A preview has one image: its casting may use every CPU thread.
   const int threads = world->n == 1 ? world->getNcpu() : 1;
   projectMeshesCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
-                   st.screens, threads, CancelFlag{control_});
+                   st.screens, threads, CancelFlag{control_}, castHitLimit(s.threadCount));
   clock.record(s.runTime, "3. Mesh projection");
 }
 
@@ -92,7 +96,7 @@ void Renderer::sumScreens(Series& s, RenderThreadState& st) {
   st.pixelSums.assign(static_cast<size_t>(world->width) * world->height, 0.0f);
   for (const ProjectionScreen& screen : st.screens)
     for (size_t p = 0; p < st.pixelSums.size(); ++p)
-      st.pixelSums[p] += lengths ? screen.pathLengths[p] : static_cast<float>(screen.distances[p].size());
+      st.pixelSums[p] += lengths ? screen.pathLengths[p] : static_cast<float>(screen.crossingCount(p));
   st.images->setProjectionReal(st.pixelSums);
   clock.record(s.runTime, lengths ? "4. Length computation" : "4. Nbr surface computation");
 }

@@ -1,11 +1,15 @@
 #include "runs/RunChecks.h"
 
+#include "common/core/NumericUtils.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
+#include "renderer/casting/MeshProjection.h"
 #include "runs/RunsTestSupport_test.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <glm/mat4x4.hpp>
 
 #include <functional>
 #include <map>
@@ -104,5 +108,77 @@ TEST_F(RunChecksTest, AnAcquisitionReportsTheSetUpAndFileFaultsAlone) {
   EXPECT_EQ(errors.at("n"), "n = 2.5: stored");
   EXPECT_EQ(errors.count("exposureTime"), 1u);
 }
+
+// Samples whose memory lies in the crossings of their surfaces or in their
+// number of objects, as a small detector shows them: one triangle written
+// 20,000 times over (each ray through it crosses it 20,000 times), and a
+// thousand copies of one sphere at one place (a screen for each).
+struct MemoryCase {
+  const char* name;
+  std::function<SampleComponent(int copies)> shape;  // the shape's surface written `copies` times
+  int copies;
+  bool asObjects;         // the copies as objects of their own, else as one mesh
+  int crossingsPerShape;  // of a ray through the shape once
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+SampleComponent triangles(int copies) {
+  auto mesh = std::make_shared<Mesh>();
+  for (int k = 0; k < copies; ++k)
+    raster::test::addTriangle(*mesh, glm::vec3(-1.5f, -1.5f, 0), glm::vec3(1.5f, -1.5f, 0), glm::vec3(0, 1.5f, 0));
+  mesh->loaded = true;
+  SampleComponent component = raster::test::makeComponent(mesh, 1000);
+  component.objectSample.setMaterialFormula("H2O");
+  return component;
+}
+
+const MemoryCase kMemoryCases[] = {
+    {"repeatedTriangle", triangles, 20000, false, 1},
+    {"thousandSpheres", [](int) { return runs::test::sphereOf("H2O", 1000, 1.5f, 8, 16); }, 1000, true, 2},
+};
+
+class RunMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(RunMemory, IsForeseenAndARunBeyondTheMachineIsRefusedNamingIt) {
+  const MemoryCase& k = GetParam();
+  kvr::test::TempDir project;
+  World world = runs::test::projectWorld(48, false, project);
+  world.projectLoaded = true;
+  world.n = 2;
+  // The pixels one shape covers, from a cast of it alone.
+  world.sampleComponents.assign(1, k.shape(1));
+  const auto [projections, scenes, inverses] = world.getMatrices();
+  std::vector<ProjectionScreen> screens(1, ProjectionScreen(world.width, world.height));
+  projectMeshesCpu(world, glm::mat4(scenes[0]), glm::mat4(projections[0]), glm::mat4(inverses[0]), screens, 1);
+  double covered = 0;
+  for (const std::vector<float>& hits : screens[0].distances) covered += hits.empty() ? 0 : 1;
+  ASSERT_GT(covered, 100);
+  const double triangles = double(world.sampleComponents[0].objectSample.meshes.begin()->second->triangles.size());
+  world.sampleComponents.assign(k.asObjects ? size_t(k.copies) : 1, k.shape(k.asObjects ? 1 : k.copies));
+
+  const runs::RunMemory need = runs::runMemory(world);
+  const double pixels = 48.0 * 48.0;
+  EXPECT_EQ(need.objects, k.asObjects ? std::uint64_t(k.copies) : 1u);
+  EXPECT_GE(need.crossings, covered * k.copies * k.crossingsPerShape);
+  EXPECT_LE(need.crossings, pixels * k.copies * triangles);
+  EXPECT_GE(need.bytes, need.threads * (need.objects * pixels * 24 + std::min(need.crossings, 1e6) * 4));
+
+  EXPECT_EQ(runs::acquisitionErrors(world, world.projectionsDirectory, -1, need.bytes).count("memory"), 0u);
+  const auto errors = runs::acquisitionErrors(world, world.projectionsDirectory, -1, need.bytes / 2);
+  ASSERT_EQ(errors.count("memory"), 1u) << ::testing::PrintToString(errors);
+  const std::string said = errors.at("memory");
+  EXPECT_EQ(said.rfind("The run needs about " + bytesText(need.bytes).toStdString() + " of memory, the machine has " +
+                           bytesText(need.bytes / 2).toStdString() + ": " + std::to_string(need.threads) +
+                           " rendering thread(s), each holding " + std::to_string(need.objects) +
+                           " sample object(s) of 48 x 48 pixels and about ",
+                       0),
+            0u)
+      << said;
+  EXPECT_NE(said.find(" crossings of their surfaces along the rays."), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunMemory, ::testing::ValuesIn(kMemoryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

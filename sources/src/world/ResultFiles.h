@@ -29,8 +29,10 @@ std::string seriesFileName(const std::string& prefix, int index, const std::stri
 
 // The width and height of a series image; -1 x -1, logged, when its header
 // cannot be read; none when the file is not there (also when it was deleted
-// while being measured: a removal may run).
-std::optional<std::pair<int, int>> measureSeriesImage(const boost::filesystem::path& image);
+// while being measured: a removal may run). `quiet` logs an unreadable header
+// at debug level only, for callers to whom it is no fault (a run about to
+// replace the file).
+std::optional<std::pair<int, int>> measureSeriesImage(const boost::filesystem::path& image, bool quiet = false);
 
 // The width and height of the series image of that file name in the folder
 // asked about, as measureSeriesImage gives them.

@@ -49,7 +49,7 @@ std::string seriesFileName(const std::string& prefix, int index, const std::stri
   return prefix + number + extension;
 }
 
-std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image) {
+std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image, bool quiet) {
   std::pair<int, int> size{-1, -1};
   try {
     getImageSize(image, size.first, size.second);
@@ -57,7 +57,12 @@ std::optional<std::pair<int, int>> measureSeriesImage(const fs::path& image) {
   } catch (const std::exception& e) {
     boost::system::error_code ignored;
     if (fs::status(image, ignored).type() == fs::file_not_found) return std::nullopt;
-    KVR_LOG(error) << "Failed to get the image size for the file " << image.string() << ". Exception: " << e.what();
+    const std::string failure =
+        "Failed to get the image size for the file " + image.string() + ". Exception: " + e.what();
+    if (quiet)
+      KVR_LOG(debug) << failure;
+    else
+      KVR_LOG(error) << failure;
   }
   return std::make_pair(-1, -1);
 }

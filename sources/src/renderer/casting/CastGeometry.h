@@ -24,6 +24,15 @@ inline glm::vec4 transformPoint(const glm::mat4& m, float x, float y, float z, f
                    m[0][3] * x + m[1][3] * y + m[2][3] * z + m[3][3] * w);
 }
 
+// Pixels a cast is limited to: columns [c0, c1) and rows [r0, r1) of the
+// detector; the whole detector by default.
+struct PixelWindow {
+  int c0 = 0;
+  int c1 = std::numeric_limits<int>::max();
+  int r0 = 0;
+  int r1 = std::numeric_limits<int>::max();
+};
+
 struct CastGeometry {
   glm::mat4 projection{1.0f};
   glm::mat4 inverseProjection{1.0f};
@@ -38,6 +47,8 @@ struct CastGeometry {
   // upstream of the sample. Points of equal depth form a plane, which every
   // pixel's ray crosses once.
   float referenceDepth = 0.0f;
+  // A cast whose crossings would not fit memory at once goes window by window.
+  PixelWindow window;
 
   // The reference point of pixel (c, r).
   glm::vec3 referencePoint(float c, float r) const {

@@ -3,6 +3,7 @@
 #include "world/sample/ObjectSample.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace raster {
 
@@ -65,28 +66,45 @@ void pixelSegments(std::vector<float>& component, const std::vector<std::vector<
 }
 
 void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t subComponentCount,
-                    int threadCount, const std::function<float(int64_t)>& sourceDistance) {
+                    int threadCount, const std::function<float(int64_t)>& sourceDistance,
+                    const PixelWindow& window, const CancelFlag& cancel) {
   std::vector<bool> dense(subComponentCount + 1);
   for (size_t k = 0; k <= subComponentCount; ++k) {
     const ObjectSample* object = screens[first + k].object;
     dense[k] = !object || !(object->getDensity() == 0.0);  // NaN counts as dense
   }
-  const int64_t pixels = screens[first].pixelCount();
+  const ProjectionScreen& screen = screens[first];
+  const int64_t c0 = window.c0, c1 = std::min<int64_t>(window.c1, screen.width);
+  const int64_t r0 = window.r0, r1 = std::min<int64_t>(window.r1, screen.height);
+  if (c0 >= c1 || r0 >= r1) return;
+  // Sorting long lists of crossings takes a while: a stop must not wait for
+  // it. The flag is read after every few thousand pixels or 2^16 crossings.
+  constexpr int64_t pollPixels = 4096, pollCrossings = int64_t(1) << 16;
+  std::atomic<bool> stopped{false};
 #pragma omp parallel num_threads(threadCount)
   {
     std::vector<Segment> segments;
     std::vector<std::vector<float>*> subLists(subComponentCount);
+    int64_t seen = 0, work = 0;
 #pragma omp for schedule(static)
-    for (int64_t p = 0; p < pixels; ++p) {
-      const size_t i = static_cast<size_t>(p);
-      const size_t crossings = screens[first].distances[i].size();
-      if (crossings < 2 && !(crossings == 1 && sourceDistance)) continue;
-      for (size_t k = 0; k < subComponentCount; ++k) subLists[k] = &screens[first + 1 + k].distances[i];
-      pixelSegments(screens[first].distances[i], subLists, segments,
-                    sourceDistance ? sourceDistance(p) : std::numeric_limits<float>::quiet_NaN());
-      for (const Segment& s : segments)
-        if (dense[s.owner]) screens[first + s.owner].pathLengths[i] += s.end - s.start;
-    }
+    for (int64_t r = r0; r < r1; ++r)
+      for (int64_t c = c0; c < c1; ++c) {
+        if (stopped.load(std::memory_order_relaxed)) break;
+        if (++seen >= pollPixels || work >= pollCrossings) {
+          seen = work = 0;
+          if (cancel.isSet()) stopped = true;
+        }
+        const int64_t p = c + r * screen.width;
+        const size_t i = static_cast<size_t>(p);
+        const size_t crossings = screens[first].distances[i].size();
+        work += int64_t(crossings);
+        if (crossings < 2 && !(crossings == 1 && sourceDistance)) continue;
+        for (size_t k = 0; k < subComponentCount; ++k) subLists[k] = &screens[first + 1 + k].distances[i];
+        pixelSegments(screens[first].distances[i], subLists, segments,
+                      sourceDistance ? sourceDistance(p) : std::numeric_limits<float>::quiet_NaN());
+        for (const Segment& s : segments)
+          if (dense[s.owner]) screens[first + s.owner].pathLengths[i] += s.end - s.start;
+      }
   }
 }
 

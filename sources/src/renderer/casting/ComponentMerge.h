@@ -5,6 +5,8 @@
 // inside segments, the sub-component placed first keeping an overlap, and a
 // sub-component of density 0 cuts a void.
 
+#include "CancelFlag.h"
+#include "CastGeometry.h"
 #include "ProjectionScreen.h"
 
 #include <cstdint>
@@ -37,11 +39,13 @@ void placePiece(std::vector<Segment>& segments, float a, float b, uint64_t owner
 void pixelSegments(std::vector<float>& component, const std::vector<std::vector<float>*>& subComponents,
                    std::vector<Segment>& segments, float sourceDistance = std::numeric_limits<float>::quiet_NaN());
 
-// Adds the segment lengths of every pixel to screens[first + owner], except
-// for owners of density 0 (a screen without object counts as dense).
-// `sourceDistance(pixel)` is as for pixelSegments; null when the source
-// lies outside every object.
+// Adds the segment lengths of every pixel of the window to
+// screens[first + owner], except for owners of density 0 (a screen without
+// object counts as dense). `sourceDistance(pixel)` is as for pixelSegments;
+// null when the source lies outside every object. Once the cancel flag is
+// set (read every few thousand pixels) the remaining pixels are left.
 void mergeComponent(std::vector<ProjectionScreen>& screens, size_t first, size_t subComponentCount,
-                    int threadCount, const std::function<float(int64_t)>& sourceDistance = nullptr);
+                    int threadCount, const std::function<float(int64_t)>& sourceDistance = nullptr,
+                    const PixelWindow& window = {}, const CancelFlag& cancel = {});
 
 }  // namespace raster

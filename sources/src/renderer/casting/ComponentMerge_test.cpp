@@ -3,10 +3,12 @@
 
 #include "ComponentMerge.h"
 
+#include "common/core/RunControl.h"
 #include "world/sample/ObjectSample.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -96,5 +98,32 @@ INSTANTIATE_TEST_SUITE_P(
                     DensityCase{"componentOfDensityZeroStillLendsItsInside", {0, 2000, 3000}, {0, 2, 3}},
                     DensityCase{"nanDensityCountsAsDense", {1000, std::nan(""), 0}, {5, 2, 0}}),
     [](const testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
+
+// Pixels whose rays cross thousands of surfaces take long to pair: a stop
+// asked meanwhile ends the pairing after a bounded amount of work, not at the
+// end of the screen; only a window's pixels are paired.
+TEST(MergeComponent, StopsSoonAndKeepsToItsWindow) {
+  const int side = 64;
+  const auto crowded = [&] {
+    std::vector<ProjectionScreen> screens(1, ProjectionScreen(side, side));
+    for (std::vector<float>& list : screens[0].distances)
+      for (int k = 0; k < 4096; ++k) list.push_back(float(k % 2 ? k : 4096 - k));
+    return screens;
+  };
+  const auto paired = [&](const ProjectionScreen& s) {
+    return std::count_if(s.pathLengths.begin(), s.pathLengths.end(), [](float t) { return t > 0; });
+  };
+  RunControl control;
+  control.cancel();
+  std::vector<ProjectionScreen> stopped = crowded();
+  raster::mergeComponent(stopped, 0, 0, 1, nullptr, {}, CancelFlag{&control});
+  EXPECT_LE(paired(stopped[0]), 32);
+
+  std::vector<ProjectionScreen> windowed = crowded();
+  raster::mergeComponent(windowed, 0, 0, 2, nullptr, PixelWindow{3, 9, 10, 12});
+  EXPECT_EQ(paired(windowed[0]), 6 * 2);
+  EXPECT_GT(windowed[0].pathLengths[size_t(3 + 10 * side)], 0.0f);
+  EXPECT_EQ(windowed[0].pathLengths[size_t(9 + 10 * side)], 0.0f);
+}
 
 }  // namespace

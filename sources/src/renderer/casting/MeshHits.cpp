@@ -28,12 +28,21 @@ void castMeshTriangle(const MeshCast& cast, int64_t i, Sink& sink) {
   castTriangle(cast.geometry, scene, sink);
 }
 
-// A thread's cancel state: polled on every 1000th triangle, sticky once set.
+// A thread's cancel state: polled on every 1000th triangle and after every
+// hitsPerPoll hits, sticky once set. The hits are charged to the budget at
+// each poll, so a spent budget stops the thread as a cancel does.
 struct CancelPoll {
   const CancelFlag& flag;
+  HitBudget* budget;
+  int64_t hits = 0;
+  int64_t charged = 0;
   bool stopped = false;
   bool skip(int64_t i) {
-    if (!stopped && i % cancelPollPeriod == cancelPollPeriod - 1) stopped = flag.isSet();
+    if (!stopped && (i % cancelPollPeriod == cancelPollPeriod - 1 || hits - charged >= hitsPerPoll)) {
+      if (budget) budget->left.fetch_sub(hits - charged, std::memory_order_relaxed);
+      charged = hits;
+      stopped = (budget && budget->spent()) || flag.isSet();
+    }
     return stopped;
   }
 };
@@ -43,8 +52,10 @@ struct CancelPoll {
 struct BandedHits {
   int64_t pixelsPerBand;
   std::vector<std::vector<Hit>> bands;
+  int64_t count = 0;
   void operator()(int64_t pixel, float d) {
     bands[static_cast<size_t>(pixel / pixelsPerBand)].push_back({static_cast<uint32_t>(pixel), d});
+    ++count;
   }
 };
 
@@ -69,10 +80,14 @@ void moveBand(std::vector<BandedHits>& threads, size_t b, ProjectionScreen& scre
 }  // namespace
 
 void castSerial(const MeshCast& cast, ProjectionScreen& screen) {
-  CancelPoll poll{cast.cancel};
-  auto sink = [&screen](int64_t pixel, float d) { screen.distances[static_cast<size_t>(pixel)].push_back(d); };
+  CancelPoll poll{cast.cancel, cast.budget};
+  auto sink = [&screen, &poll](int64_t pixel, float d) {
+    screen.distances[static_cast<size_t>(pixel)].push_back(d);
+    ++poll.hits;
+  };
   for (int64_t i = 0; i < cast.triangleCount; ++i)
     if (!poll.skip(i)) castMeshTriangle(cast, i, sink);
+  if (cast.budget) cast.budget->left.fetch_sub(poll.hits - poll.charged, std::memory_order_relaxed);
 }
 
 void castParallel(const MeshCast& cast, ProjectionScreen& screen, int threadCount) {
@@ -89,11 +104,14 @@ void castParallel(const MeshCast& cast, ProjectionScreen& screen, int threadCoun
 #pragma omp parallel num_threads(threadCount)
   {
     BandedHits& mine = threads[static_cast<size_t>(omp_get_thread_num())];
-    CancelPoll poll{cast.cancel};
+    CancelPoll poll{cast.cancel, cast.budget};
     // Chunks of 64 keep the shared loop counter off the hot path of small triangles.
 #pragma omp for schedule(dynamic, 64)
-    for (int64_t i = 0; i < cast.triangleCount; ++i)
+    for (int64_t i = 0; i < cast.triangleCount; ++i) {
+      poll.hits = mine.count;
       if (!poll.skip(i)) castMeshTriangle(cast, i, mine);
+    }
+    if (cast.budget) cast.budget->left.fetch_sub(mine.count - poll.charged, std::memory_order_relaxed);
     std::vector<uint32_t> counts;
 #pragma omp for schedule(dynamic, 1)
     for (int64_t b = 0; b < bandCount; ++b) moveBand(threads, static_cast<size_t>(b), screen, counts);

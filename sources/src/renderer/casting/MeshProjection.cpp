@@ -1,11 +1,14 @@
 #include "MeshProjection.h"
 
 #include "ComponentMerge.h"
+#include "CrossingWindows.h"
 #include "common/core/Errors.h"
 #include "common/mesh/Mesh.h"
 #include "MeshHits.h"
 #include "TriangleRaster.h"
 #include "world/World.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -29,13 +32,13 @@ glm::mat4 modelViewOf(const ObjectSample& object, const glm::mat4& scene) {
 }
 
 void castMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry, ProjectionScreen& screen,
-              int threadCount, const CancelFlag& cancel) {
+              int threadCount, const CancelFlag& cancel, raster::HitBudget* budget = nullptr) {
   if (threadCount < 1)
     KVR_THROW(std::invalid_argument, "projectMeshCpu: thread count " + std::to_string(threadCount) +
                                          " is below 1");
   checkTriangles(mesh);
   const raster::MeshCast cast{mesh.points.data(), mesh.triangles.data(),
-                              static_cast<int64_t>(mesh.triangles.size()), modelView, geometry, cancel};
+                              static_cast<int64_t>(mesh.triangles.size()), modelView, geometry, cancel, budget};
   if (threadCount == 1)
     raster::castSerial(cast, screen);
   else
@@ -43,11 +46,21 @@ void castMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& 
 }
 
 void castObject(const ObjectSample& object, const glm::mat4& scene, const CastGeometry& geometry,
-                ProjectionScreen& screen, int threadCount, const CancelFlag& cancel) {
+                ProjectionScreen& screen, int threadCount, const CancelFlag& cancel, raster::HitBudget* budget) {
   screen.object = &object;
+  screen.ensureLists();
   const glm::mat4 modelView = modelViewOf(object, scene);
   for (const auto& entry : object.meshes)
-    if (entry.second) castMesh(*entry.second, modelView, geometry, screen, threadCount, cancel);
+    if (entry.second) castMesh(*entry.second, modelView, geometry, screen, threadCount, cancel, budget);
+}
+
+// Calls visit(object) for every object of the World, in World order.
+template <class Visit>
+void forEachObject(const World& world, Visit visit) {
+  for (const SampleComponent& component : world.sampleComponents) {
+    visit(component.objectSample);
+    for (const SampleSubComponent& sub : component.sampleSubComponents) visit(sub.objectSample);
+  }
 }
 
 // Bounds of a mesh in scene coordinates: those of its points in the mesh's own
@@ -76,16 +89,37 @@ void addBounds(SceneBox& box, const Mesh& mesh, const glm::mat4& modelView, int 
 // Bounds of every object of the World in scene coordinates.
 SceneBox sampleBounds(const World& world, const glm::mat4& scene, int threadCount) {
   SceneBox box;
-  const auto addObject = [&](const ObjectSample& object) {
+  forEachObject(world, [&](const ObjectSample& object) {
     const glm::mat4 modelView = modelViewOf(object, scene);
     for (const auto& entry : object.meshes)
       if (entry.second) addBounds(box, *entry.second, modelView, threadCount);
-  };
-  for (const SampleComponent& component : world.sampleComponents) {
-    addObject(component.objectSample);
-    for (const SampleSubComponent& sub : component.sampleSubComponents) addObject(sub.objectSample);
-  }
+  });
   return box;
+}
+
+// Components [begin, end) of the World, whose first screen is `screen`.
+struct ComponentRange {
+  size_t begin, end;
+  size_t screen;
+};
+
+// Upper bounds of the crossings of every pixel's ray with the components.
+std::vector<uint64_t> sampleCrossingBounds(const World& world, const glm::mat4& scene, const CastGeometry& geometry,
+                                           const ComponentRange& range) {
+  raster::CrossingBounds bounds(geometry.width, geometry.height);
+  const auto addObject = [&](const ObjectSample& object) {
+    const glm::mat4 modelView = modelViewOf(object, scene);
+    for (const auto& entry : object.meshes)
+      if (entry.second) {
+        checkTriangles(*entry.second);
+        bounds.addMesh(*entry.second, modelView, geometry);
+      }
+  };
+  for (size_t c = range.begin; c < range.end; ++c) {
+    addObject(world.sampleComponents[c].objectSample);
+    for (const SampleSubComponent& sub : world.sampleComponents[c].sampleSubComponents) addObject(sub.objectSample);
+  }
+  return bounds.perPixel();
 }
 
 // Distance of the source from each pixel's reference point, when the source
@@ -118,15 +152,125 @@ void checkScreens(const World& world, const std::vector<ProjectionScreen>& scree
 void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const glm::mat4& projectionMatrix,
                     const glm::mat4& inverseProjectionMatrix, ProjectionScreen& screen, int threadCount,
                     const CancelFlag& cancel) {
+  screen.ensureLists();
   castMesh(mesh, modelViewMatrix,
            makeCastGeometry(projectionMatrix, inverseProjectionMatrix, static_cast<int>(screen.width),
                             static_cast<int>(screen.height)),
            screen, threadCount, cancel);
 }
 
+namespace {
+
+struct ProjectionCast {
+  const World& world;
+  const glm::mat4& scene;
+  int threadCount;
+  const CancelFlag& cancel;
+  std::function<float(int64_t)> fromSource;
+};
+
+size_t screensOf(const World& world, const ComponentRange& range) {
+  size_t n = 0;
+  for (size_t c = range.begin; c < range.end; ++c) n += 1 + world.sampleComponents[c].sampleSubComponents.size();
+  return n;
+}
+
+// Casts and pairs the components of the range within the geometry's window.
+// False when the budget ran out: the screens then hold only part of the
+// crossings.
+bool castComponents(const ProjectionCast& p, const CastGeometry& geometry, std::vector<ProjectionScreen>& screens,
+                    const ComponentRange& range, raster::HitBudget* budget) {
+  size_t s = range.screen;
+  for (size_t c = range.begin; c < range.end; ++c) {
+    const SampleComponent& component = p.world.sampleComponents[c];
+    if (p.cancel.isSet()) return true;
+    castObject(component.objectSample, p.scene, geometry, screens[s], p.threadCount, p.cancel, budget);
+    const size_t subCount = component.sampleSubComponents.size();
+    for (size_t k = 0; k < subCount; ++k)
+      castObject(component.sampleSubComponents[k].objectSample, p.scene, geometry, screens[s + 1 + k],
+                 p.threadCount, p.cancel, budget);
+    if (budget && budget->spent()) return false;
+    raster::mergeComponent(screens, s, subCount, p.threadCount, p.fromSource, geometry.window, p.cancel);
+    s += 1 + subCount;
+  }
+  return true;
+}
+
+// Window by window, each holding at most `hitLimit` crossings by their
+// bounds: a window's distances are paired, counted and released before the
+// next window is cast.
+void castByWindows(const ProjectionCast& p, const CastGeometry& geometry, std::vector<ProjectionScreen>& screens,
+                   const ComponentRange& range, int64_t hitLimit) {
+  const size_t first = range.screen, end = first + screensOf(p.world, range);
+  for (size_t s = first; s < end; ++s) {
+    screens[s].ensureLists();
+    screens[s].clear();
+    for (std::vector<float>& list : screens[s].distances) std::vector<float>().swap(list);
+    screens[s].crossingCounts.assign(static_cast<size_t>(screens[s].pixelCount()), 0);
+  }
+  const std::vector<uint64_t> bounds = sampleCrossingBounds(p.world, p.scene, geometry, range);
+  for (const PixelWindow& window :
+       raster::crossingWindows(bounds, geometry.width, geometry.height, uint64_t(std::max<int64_t>(hitLimit, 1)))) {
+    if (p.cancel.isSet()) return;
+    CastGeometry part = geometry;
+    part.window = window;
+    castComponents(p, part, screens, range, nullptr);
+    for (size_t s = first; s < end; ++s)
+      for (int64_t r = window.r0; r < window.r1; ++r)
+        for (int64_t c = window.c0; c < window.c1; ++c) {
+          ProjectionScreen& screen = screens[s];
+          const size_t i = static_cast<size_t>(c + r * screen.width);
+          screen.crossingCounts[i] = static_cast<uint32_t>(std::min<size_t>(screen.distances[i].size(), UINT32_MAX));
+          std::vector<float>().swap(screen.distances[i]);
+        }
+  }
+}
+
+// Components one at a time, each component's distance lists released into
+// counts once paired: a projection of many objects then holds the lists of
+// one component at a time.
+void castOneByOne(const ProjectionCast& p, const CastGeometry& geometry, std::vector<ProjectionScreen>& screens,
+                  int64_t hitLimit) {
+  size_t screen = 0;
+  for (size_t c = 0; c < p.world.sampleComponents.size(); ++c) {
+    if (p.cancel.isSet()) return;
+    const ComponentRange range{c, c + 1, screen};
+    raster::HitBudget budget(hitLimit);
+    if (!castComponents(p, geometry, screens, range, &budget) && !p.cancel.isSet())
+      castByWindows(p, geometry, screens, range, hitLimit);
+    const size_t end = screen + screensOf(p.world, range);
+    for (; screen < end; ++screen) screens[screen].keepCountsOnly();
+  }
+}
+
+}  // namespace
+
+int64_t castHitLimit(int concurrentProjections) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  const double memory = pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : 8.0 * (1 << 30);
+  // An eighth of the memory for all projections cast at once, at most 2 GiB
+  // each: a crossing costs up to 12 bytes (a list that doubles, or a thread's
+  // hit of 8 bytes moved into a list of exact size).
+  const double share = std::min(memory / 8 / std::max(concurrentProjections, 1), 2.0 * (1 << 30));
+  return std::max<int64_t>(int64_t(share / bytesPerCrossing), 1 << 16);
+}
+
+std::vector<uint64_t> crossingBounds(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                                     const glm::mat4& inverseProjectionMatrix) {
+  return sampleCrossingBounds(world, sceneMatrix,
+                              makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height),
+                              ComponentRange{0, world.sampleComponents.size(), 0});
+}
+
+bool releasesDistanceLists(const World& world, int64_t hitLimit) {
+  const double lists = double(world.getNbObjects()) * double(std::max(world.width, 0)) *
+                       double(std::max(world.height, 0)) * double(sizeof(std::vector<float>));
+  return world.sampleComponents.size() > 1 && lists > double(hitLimit) * double(bytesPerCrossing);
+}
+
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
                       const glm::mat4& inverseProjectionMatrix, std::vector<ProjectionScreen>& screens,
-                      int threadCount, const CancelFlag& cancel) {
+                      int threadCount, const CancelFlag& cancel, int64_t hitLimit) {
   checkScreens(world, screens);
   // One reference plane for every object of the projection: the merge
   // compares a component's distances with its sub-components'.
@@ -134,16 +278,16 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
   const SceneBox bounds = sampleBounds(world, sceneMatrix, std::max(threadCount, 1));
   const float farDepth = geometry.referenceDepth;
   geometry.referenceDepth = nearReferenceDepth(geometry, bounds);
-  const std::function<float(int64_t)> fromSource = sourceDistances(geometry, bounds, farDepth);
-  size_t s = 0;
-  for (const SampleComponent& component : world.sampleComponents) {
-    if (cancel.isSet()) return;
-    castObject(component.objectSample, sceneMatrix, geometry, screens[s], threadCount, cancel);
-    const size_t subCount = component.sampleSubComponents.size();
-    for (size_t k = 0; k < subCount; ++k)
-      castObject(component.sampleSubComponents[k].objectSample, sceneMatrix, geometry, screens[s + 1 + k],
-                 threadCount, cancel);
-    raster::mergeComponent(screens, s, subCount, threadCount, fromSource);
-    s += 1 + subCount;
+  const ProjectionCast cast{world, sceneMatrix, threadCount, cancel, sourceDistances(geometry, bounds, farDepth)};
+  if (hitLimit <= 0) hitLimit = castHitLimit(1);
+  if (releasesDistanceLists(world, hitLimit)) {
+    castOneByOne(cast, geometry, screens, hitLimit);
+    return;
   }
+  // Most samples fit at once; the rare one that does not is found by its
+  // spent budget and cast again window by window.
+  const ComponentRange all{0, world.sampleComponents.size(), 0};
+  raster::HitBudget budget(hitLimit);
+  if (!castComponents(cast, geometry, screens, all, &budget) && !cancel.isSet())
+    castByWindows(cast, geometry, screens, all, hitLimit);
 }

@@ -12,6 +12,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <cstdint>
 #include <vector>
 
 class Mesh;
@@ -32,9 +33,38 @@ void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const gl
 // Fills one fresh screen per sample object, in World order (component 0, its
 // sub-components, component 1, ...), and pairs the distances into path
 // lengths. Distances are measured from a plane just upstream of the whole
-// sample, so that path lengths do not depend on how far the source is. Components not begun when the cancel flag is set are skipped.
+// sample, so that path lengths do not depend on how far the source is.
+// Components not begun when the cancel flag is set are skipped.
+//
+// The screens hold at most `hitLimit` crossings at once (castHitLimit(1)
+// when not positive): a sample whose rays cross its surfaces more often is
+// cast again window by window (bands of rows, or parts of a row), each
+// window's distances paired and released before the next; the screens then
+// keep only their crossing counts. When the empty distance lists of all the
+// screens alone would exceed that (many objects on a large detector: see
+// releasesDistanceLists), the components are cast one at a time and each
+// one's lists released into counts once paired. Path lengths are the same
+// either way.
 // Throws std::invalid_argument when the screens do not match the World's
 // objects or detector size.
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
                       const glm::mat4& inverseProjectionMatrix, std::vector<ProjectionScreen>& screens,
-                      int threadCount, const CancelFlag& cancel = {});
+                      int threadCount, const CancelFlag& cancel = {}, int64_t hitLimit = 0);
+
+// Bytes one stored crossing may take at most while a projection is cast.
+constexpr int64_t bytesPerCrossing = 12;
+
+// The crossings one projection may hold at once when `concurrentProjections`
+// are cast side by side: a share of the machine's memory.
+int64_t castHitLimit(int concurrentProjections);
+
+// Whether projectMeshesCpu casts the components one at a time, keeping only
+// crossing counts of the ones paired: more than one component, and the
+// screens' distance lists (one per pixel and object) beyond `hitLimit`
+// crossings' worth of memory.
+bool releasesDistanceLists(const World& world, int64_t hitLimit);
+
+// Upper bounds of the crossings of each pixel's ray with the sample (row-major),
+// from the boxes of the projected triangles.
+std::vector<uint64_t> crossingBounds(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                                     const glm::mat4& inverseProjectionMatrix);

@@ -4,6 +4,8 @@
 // behind the source.
 
 #include "CastGeometry.h"
+#include "CrossingWindows.h"
+#include "MeshHits.h"
 #include "MeshProjection.h"
 #include "RasterTestSupport_test.h"
 
@@ -65,7 +67,22 @@ struct BoxCase {
   double d0, d1, pixel, degrees;
   bool cone;
   float halfMm;  // half side of the cube
+  // The cube's surface written this many times over (odd: inside stays
+  // inside), and the crossings the cast may hold at once (0: as it likes).
+  int copies = 1;
+  int64_t hitLimit = 0;
 };
+
+// The mesh's triangles written `copies` times over, as a file holding the
+// same facets again and again: every ray crosses the surface `copies` times
+// at each place.
+std::shared_ptr<Mesh> repeated(const std::shared_ptr<Mesh>& mesh, int copies) {
+  auto many = std::make_shared<Mesh>();
+  many->points = mesh->points;
+  for (int k = 0; k < copies; ++k) many->triangles.insert(many->triangles.end(), mesh->triangles.begin(), mesh->triangles.end());
+  many->loaded = true;
+  return many;
+}
 
 std::ostream& operator<<(std::ostream& os, const BoxCase& c) { return os << c.name; }
 
@@ -80,11 +97,12 @@ TEST_P(CubePathLengths, MatchTheChordsOfTheBox) {
   World world = makeWorld(61, 61, k.pixel, k.d0, k.d1);
   world.startingAngle = k.degrees;
   const double half = 1e-3 * k.halfMm;  // m
-  world.sampleComponents.push_back(makeComponent(makeCube(k.halfMm)));
+  world.sampleComponents.push_back(makeComponent(repeated(makeCube(k.halfMm), k.copies)));
   const Matrices m = firstMatrices(world);
   ASSERT_EQ(isParallelProjection(m.projection), !k.cone);
   std::vector<ProjectionScreen> screens = makeScreens(world);
-  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, screens, 1, {}, k.hitLimit);
+  if (k.hitLimit > 0) ASSERT_FALSE(screens[0].crossingCounts.empty()) << "not cast window by window";
 
   int compared = 0;
   const double s = 1.0 / 32.0;
@@ -102,6 +120,8 @@ TEST_P(CubePathLengths, MatchTheChordsOfTheBox) {
       const double got = screens[0].pathLengths[size_t(c + r * world.width)];
       EXPECT_TRUE(got > lo - 2e-7 && got < hi + 2e-7) << c << ", " << r << ": " << got << " not in [" << lo
                                                       << ", " << hi << "]";
+      const size_t crossings = screens[0].crossingCount(size_t(c + r * world.width));
+      EXPECT_EQ(crossings, lo > 0.0 ? size_t(2 * k.copies) : 0u) << c << ", " << r;
       ++compared;
     }
   EXPECT_GT(compared, 61 * 61 / 2);
@@ -111,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Geometries, CubePathLengths,
                          testing::Values(BoxCase{"parallel", 1.0, 0.01, 1e-5, 0.0, false, 0.2f},
                                          BoxCase{"parallelTurned", 1.0, 0.01, 1e-5, 30.0, false, 0.15f},
                                          BoxCase{"cone", 0.05, 0.05, 1e-4, 0.0, true, 1.0f},
-                                         BoxCase{"coneTurned", 0.05, 0.05, 1e-4, 30.0, true, 1.0f}),
+                                         BoxCase{"coneTurned", 0.05, 0.05, 1e-4, 30.0, true, 1.0f},
+                                         // 1001 surfaces at one place: rows, then parts of rows, at a time.
+                                         BoxCase{"parallelRepeatedInRows", 1.0, 0.01, 1e-5, 0.0, false, 0.2f, 1001,
+                                                 200000},
+                                         BoxCase{"coneTurnedRepeatedInRowParts", 0.05, 0.05, 1e-4, 30.0, true, 1.0f,
+                                                 301, 5000}),
                          [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 // A tessellated sphere lies between its vertex sphere and an inner sphere;
@@ -347,6 +372,96 @@ TEST(ObjectBehindTheSource, SubComponentsAroundTheSourceTakeTheirPart) {
       EXPECT_EQ(screens[1].pathLengths[p], 0.0f) << c << ", " << r;
       EXPECT_NEAR(screens[2].pathLengths[p], 0.01 * stretch, 1e-6) << c << ", " << r;
     }
+}
+
+// A sample whose crossings exceed what a cast may hold at once is cast window
+// by window: every window's bound stays within the limit, the bounds hold the
+// crossings found, and the result is the one of a cast all at once, with
+// sub-components, several threads, and components cast one at a time.
+TEST(CrossingWindows, GiveTheResultOfACastAllAtOnceWithinTheirBound) {
+  World world = makeWorld(97, 83, 1e-4, 0.05, 0.05);
+  SampleComponent component = makeComponent(repeated(makeSphere(glm::vec3(0.0f), 1.5f, 20, 40), 5));
+  component.sampleSubComponents.push_back(makeSubComponent(makeSphere(glm::vec3(0.3f, 0, 0), 0.6f, 12, 24), 0.0));
+  component.sampleSubComponents.push_back(makeSubComponent(repeated(makeCube(0.5f), 3), 3000.0));
+  world.sampleComponents.push_back(component);
+  world.sampleComponents.push_back(makeComponent(makeBox(glm::vec3(-2, 1, -1), glm::vec3(2, 2, 1))));
+  const Matrices m = firstMatrices(world);
+  std::vector<ProjectionScreen> whole = makeScreens(world);
+  projectMeshesCpu(world, m.scene, m.projection, m.inverse, whole, 1);
+  ASSERT_TRUE(whole[0].crossingCounts.empty());
+
+  const std::vector<uint64_t> bounds = crossingBounds(world, m.scene, m.projection, m.inverse);
+  uint64_t total = 0;
+  for (size_t s = 0; s < whole.size(); ++s)
+    for (size_t p = 0; p < bounds.size(); ++p) total += whole[s].distances[p].size();
+  std::vector<uint64_t> found(bounds.size(), 0);
+  for (const ProjectionScreen& s : whole)
+    for (size_t p = 0; p < bounds.size(); ++p) found[p] += s.distances[p].size();
+  for (size_t p = 0; p < bounds.size(); ++p) ASSERT_GE(bounds[p], found[p]) << p;
+
+  const uint64_t limit = total / 20;
+  const std::vector<PixelWindow> windows = raster::crossingWindows(bounds, world.width, world.height, limit);
+  std::vector<int> covered(bounds.size(), 0);
+  for (const PixelWindow& w : windows) {
+    uint64_t held = 0;
+    for (int r = w.r0; r < w.r1; ++r)
+      for (int c = w.c0; c < w.c1; ++c) {
+        ++covered[size_t(c + r * world.width)];
+        held += bounds[size_t(c + r * world.width)];
+      }
+    EXPECT_TRUE(held <= limit || (w.c1 - w.c0) * (w.r1 - w.r0) == 1) << held;
+  }
+  EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), std::ptrdiff_t(covered.size()));
+  EXPECT_GT(windows.size(), 20u);
+
+  // Many objects for the detector: their lists alone exceed the limit, so the
+  // components go one at a time, each window by window (the first limit) or
+  // at once (the second, above every component's crossings).
+  uint64_t mostOfAComponent = 0;
+  for (size_t s = 0; s < whole.size(); s += 3) {
+    uint64_t held = 0;
+    for (size_t k = s; k < std::min(s + 3, whole.size()); ++k)
+      for (size_t p = 0; p < bounds.size(); ++p) held += whole[k].distances[p].size();
+    mostOfAComponent = std::max(mostOfAComponent, held);
+  }
+  for (const uint64_t hitLimit : {limit, mostOfAComponent}) {
+    ASSERT_TRUE(releasesDistanceLists(world, int64_t(hitLimit)));
+    for (const int threads : {1, 4}) {
+      std::vector<ProjectionScreen> windowed = makeScreens(world);
+      projectMeshesCpu(world, m.scene, m.projection, m.inverse, windowed, threads, {}, int64_t(hitLimit));
+      for (size_t s = 0; s < whole.size(); ++s) {
+        EXPECT_EQ(windowed[s].pathLengths, whole[s].pathLengths) << s << " limit " << hitLimit;
+        ASSERT_FALSE(windowed[s].crossingCounts.empty());
+        for (size_t p = 0; p < bounds.size(); ++p)
+          ASSERT_EQ(windowed[s].crossingCount(p), whole[s].distances[p].size()) << s << ", " << p;
+        for (const std::vector<float>& list : windowed[s].distances)
+          ASSERT_TRUE(list.empty()) << "distances kept after pairing";
+      }
+      // The next projection into the same screens finds them whole again.
+      for (ProjectionScreen& screen : windowed) screen.clear();
+      projectMeshesCpu(world, m.scene, m.projection, m.inverse, windowed, threads);
+      for (size_t s = 0; s < whole.size(); ++s) EXPECT_EQ(windowed[s].pathLengths, whole[s].pathLengths) << s;
+    }
+  }
+}
+
+// Triangles covering the whole detector: a stop comes after a bounded number
+// of hits, not after the next thousand triangles (each of which would store
+// a hit per pixel).
+TEST_F(CancelFixture, LargeTrianglesStopAfterABoundedNumberOfHits) {
+  World big = makeWorld(256, 256, 1e-4, 0.05, 0.05);
+  auto wall = std::make_shared<Mesh>();
+  for (int k = 0; k < 1000; ++k)
+    addTriangle(*wall, glm::vec3(-100, -100, 0), glm::vec3(100, -100, 0), glm::vec3(0, 100, 0));
+  big.sampleComponents.push_back(makeComponent(wall));
+  const Matrices bm = firstMatrices(big);
+  const glm::mat4 modelView = bm.scene * glm::mat4(big.sampleComponents[0].objectSample.getTransform());
+  for (const int threads : {1, 2}) {
+    ProjectionScreen one(256, 256);
+    projectMeshCpu(*wall, modelView, bm.projection, bm.inverse, one, threads, flag);
+    EXPECT_LE(hitCount(one), size_t(threads) * size_t(raster::hitsPerPoll + 256 * 256)) << threads;
+    EXPECT_GT(hitCount(one), 0u);
+  }
 }
 
 }  // namespace

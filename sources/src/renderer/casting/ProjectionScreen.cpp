@@ -15,7 +15,17 @@ ProjectionScreen::ProjectionScreen(int w, int h) : width(w), height(h) {
 
 void ProjectionScreen::clear() {
   for (std::vector<float>& list : distances) list.clear();
+  if (hasLists())
+    std::vector<uint32_t>().swap(crossingCounts);
+  else
+    crossingCounts.assign(static_cast<size_t>(pixelCount()), 0);
   std::fill(pathLengths.begin(), pathLengths.end(), 0.0f);
+}
+
+void ProjectionScreen::ensureLists() {
+  if (hasLists()) return;
+  distances.resize(static_cast<size_t>(pixelCount()));
+  std::vector<uint32_t>().swap(crossingCounts);
 }
 
 void ProjectionScreen::checkRange(int c0, int c1, int r0, int r1, const char* operation) const {
@@ -23,4 +33,13 @@ void ProjectionScreen::checkRange(int c0, int c1, int r0, int r1, const char* op
     KVR_THROW(std::invalid_argument, std::string(operation) + ": pixel range [" + std::to_string(c0) + ", " +
                                          std::to_string(c1) + ") x [" + std::to_string(r0) + ", " +
                                          std::to_string(r1) + ") leaves the screen");
+}
+
+void ProjectionScreen::keepCountsOnly() {
+  if (crossingCounts.empty()) {
+    crossingCounts.resize(distances.size());
+    for (size_t p = 0; p < distances.size(); ++p)
+      crossingCounts[p] = static_cast<uint32_t>(std::min<size_t>(distances[p].size(), UINT32_MAX));
+  }
+  std::vector<std::vector<float>>().swap(distances);
 }

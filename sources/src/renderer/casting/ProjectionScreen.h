@@ -28,6 +28,9 @@ public:
   std::vector<std::vector<float>> distances;
   // Length (m) of each pixel's ray inside the object.
   std::vector<float> pathLengths;
+  // Crossings per pixel, kept when the cast released the distances once
+  // paired (window by window, or object by object); empty otherwise.
+  std::vector<uint32_t> crossingCounts;
   // Not owned; set by the mesh projection.
   const ObjectSample* object = nullptr;
 
@@ -36,9 +39,20 @@ public:
 
   int64_t pixelCount() const { return width * height; }
 
-  // Empties every distance list and zeroes the path lengths; keeps the sizes
-  // and the object.
+  // The number of triangle crossings of pixel p's ray.
+  size_t crossingCount(size_t p) const { return crossingCounts.empty() ? distances[p].size() : crossingCounts[p]; }
+
+  // Empties every distance list and the crossing counts (zeroes them once
+  // the lists are released) and zeroes the path lengths; keeps the sizes and
+  // the object.
   void clear();
+
+  // Keeps each pixel's number of crossings and releases the distance lists
+  // with their memory, until ensureLists makes them again (the casting does
+  // before it writes into the screen).
+  void keepCountsOnly();
+  bool hasLists() const { return distances.size() == static_cast<size_t>(pixelCount()); }
+  void ensureLists();
 
   // Multiplies the wave by the object's transmission exp(-attenuation * t) *
   // exp(i * phase * t), t being the pixel's path length, on the device that

@@ -1,5 +1,9 @@
 #include "TriangleRaster.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace raster {
 
 namespace {
@@ -56,6 +60,36 @@ ClippedPolygon clipTriangle(const CastGeometry& g, const CastVertex* v) {
     poly = next;
   }
   return poly;
+}
+
+PixelWindow coverBox(const CastGeometry& g, const glm::vec3* scene) {
+  PixelWindow box{0, 0, 0, 0};
+  CastVertex v[3];
+  if (!projectVertices(g, scene, v)) return box;
+  ClippedPolygon polygon;
+  if (insideGuardBand(g, v)) {
+    polygon.count = 3;
+    for (int k = 0; k < 3; ++k) polygon.vertices[static_cast<size_t>(k)] = v[k];
+  } else {
+    polygon = clipTriangle(g, v);
+  }
+  if (polygon.count < 3) return box;
+  float xlo = std::numeric_limits<float>::infinity(), ylo = xlo, xhi = -xlo, yhi = -xlo;
+  for (int k = 0; k < polygon.count; ++k) {
+    const glm::vec4& c = polygon.vertices[static_cast<size_t>(k)].clip;
+    xlo = std::min(xlo, c.x / c.w), xhi = std::max(xhi, c.x / c.w);
+    ylo = std::min(ylo, c.y / c.w), yhi = std::max(yhi, c.y / c.w);
+  }
+  // Fixed-point vertices move by 1/64 pixel at most; a covered pixel's
+  // sample point lies strictly inside them.
+  const auto clampTo = [](float x, int limit) {
+    return x >= float(limit) ? limit : x > 0.0f ? static_cast<int>(x) : 0;  // NaN gives 0
+  };
+  box.c0 = clampTo(std::floor(xlo - 0.1f), g.width);
+  box.c1 = clampTo(std::ceil(xhi + 0.1f) + 1.0f, g.width);
+  box.r0 = clampTo(std::floor(ylo - 0.1f), g.height);
+  box.r1 = clampTo(std::ceil(yhi + 0.1f) + 1.0f, g.height);
+  return box;
 }
 
 }  // namespace raster

@@ -117,8 +117,9 @@ void rasterizeProjected(const CastGeometry& g, const CastVertex* v, Sink& sink) 
   const int ylo = static_cast<int>(std::min({q[0].y, q[1].y, q[2].y}) - 1.0f);
   const int yhi = static_cast<int>(std::max({q[0].y, q[1].y, q[2].y}) + 1.0f);
   if (xhi < 0 || xlo > g.width || yhi < 0 || ylo > g.height) return;
-  const int c0 = std::max(xlo, 0), c1 = std::min(g.width, xhi + 1);
-  const int r0 = std::max(ylo, 0), r1 = std::min(g.height, yhi + 1);
+  const int c0 = std::max(xlo, g.window.c0), c1 = std::min({g.width, g.window.c1, xhi + 1});
+  const int r0 = std::max(ylo, g.window.r0), r1 = std::min({g.height, g.window.r1, yhi + 1});
+  if (c0 >= c1 || r0 >= r1) return;
 
   int64_t X[3], Y[3];
   for (int k = 0; k < 3; ++k) {
@@ -153,15 +154,27 @@ void rasterizeProjected(const CastGeometry& g, const CastVertex* v, Sink& sink) 
   }
 }
 
+// The projected vertices of a scene triangle; false when one is not finite
+// (such a triangle covers nothing).
+inline bool projectVertices(const CastGeometry& g, const glm::vec3* scene, CastVertex* v) {
+  for (int k = 0; k < 3; ++k) {
+    v[k].scene = scene[k];
+    v[k].clip = transformPoint(g.projection, scene[k].x, scene[k].y, scene[k].z, 1.0f);
+    if (!std::isfinite(v[k].clip.x) || !std::isfinite(v[k].clip.y) || !std::isfinite(v[k].clip.w)) return false;
+  }
+  return true;
+}
+
+// The detector pixels a scene triangle may cover: the box of its projection
+// (clipped as the cast clips it), a little wider than the fixed-point
+// vertices can reach. c0 >= c1 or r0 >= r1 when it covers none.
+PixelWindow coverBox(const CastGeometry& g, const glm::vec3* scene);
+
 // Casts one scene triangle (clipping it first when it needs it).
 template <class Sink>
 void castTriangle(const CastGeometry& g, const glm::vec3* scene, Sink& sink) {
   CastVertex v[3];
-  for (int k = 0; k < 3; ++k) {
-    v[k].scene = scene[k];
-    v[k].clip = transformPoint(g.projection, scene[k].x, scene[k].y, scene[k].z, 1.0f);
-    if (!std::isfinite(v[k].clip.x) || !std::isfinite(v[k].clip.y) || !std::isfinite(v[k].clip.w)) return;
-  }
+  if (!projectVertices(g, scene, v)) return;
   if (insideGuardBand(g, v)) {
     rasterizeProjected(g, v, sink);
     return;

@@ -3,6 +3,7 @@
 add_library(pelorix_casting STATIC
   CastGeometry.cpp
   ComponentMerge.cpp
+  CrossingWindows.cpp
   MeshHits.cpp
   MeshProjection.cpp
   ProjectionScreen.cpp

@@ -1,0 +1,40 @@
+#pragma once
+// Bounds on how many triangle crossings the pixels' rays of one projection
+// store, and the windows of pixels a cast goes through when all of them at
+// once would not fit memory: a mesh whose facets coincide (a triangle written
+// many times over, copies of an object at one place) makes every ray cross
+// its surfaces thousands of times.
+
+#include "CastGeometry.h"
+
+#include <glm/mat4x4.hpp>
+
+#include <cstdint>
+#include <vector>
+
+class Mesh;
+
+namespace raster {
+
+// Per-pixel upper bounds of the crossings, row-major, accumulated mesh by mesh.
+class CrossingBounds {
+public:
+  CrossingBounds(int width, int height);
+  // Counts every triangle of the mesh over the pixels of its projected box.
+  void addMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry);
+  // The bounds per pixel.
+  std::vector<uint64_t> perPixel() const;
+
+private:
+  int width_, height_;
+  // Two-dimensional differences: a box costs four additions.
+  std::vector<int64_t> corners_;
+};
+
+// Windows covering the detector once, in row-major order, each holding at
+// most `limit` crossings by the bounds: bands of whole rows, or runs of one
+// row's pixels where a row alone exceeds it (a single pixel may exceed it:
+// it is its own window).
+std::vector<PixelWindow> crossingWindows(const std::vector<uint64_t>& bounds, int width, int height, uint64_t limit);
+
+}  // namespace raster
