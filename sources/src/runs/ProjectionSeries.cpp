@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/image/MadeFrom.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/ScatterMerge.h"
@@ -91,13 +92,20 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& pr
   const boost::filesystem::path record = kvr::recordPathOf(file);
   if (const std::optional<kvr::MadeFrom> made = kvr::readRecord(record))
     origin.series = made->settingValue("series").value_or(std::string());
+  else if (!boost::filesystem::exists(record)) {
+    // Whatever the folder holds now, nothing tells what this one came from.
+    origin.reason = "no record of what it was made from";
+    return origin;
+  }
   try {
     const ReconstructionImages images = listReconstructionImages(projectionsFolder, scatterEnabled);
     const kvr::RecordCheck check = kvr::checkRecord(record, reconstructionSources(images));
     origin.current = check.current;
     origin.reason = check.reason;
+  } catch (const boost::filesystem::filesystem_error& e) {
+    origin.reason = "the projections folder " + projectionsFolder + " cannot be read: " + e.code().message();
   } catch (const std::exception& e) {
-    origin.reason = std::string("the projections cannot be listed: ") + e.what();
+    origin.reason = "the projections cannot be listed: " + kvr::messageForUser(e.what());
   }
   return origin;
 }

@@ -3664,17 +3664,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+185"/>
+        <source>unknown projections (%1)</source>
+        <translation>projections inconnues (%1)</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Reconstructed from: %1</source>
         <translation>Reconstruit à partir de&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="-8"/>
         <source>%1, not the series in the projections folder now (%2)</source>
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="-22"/>
+        <location line="-25"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3684,7 +3689,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>projections inconnues</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+85"/>
         <source>The reconstruction shown has been deleted:
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:

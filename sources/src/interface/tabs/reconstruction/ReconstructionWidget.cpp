@@ -451,6 +451,8 @@ void ReconstructionWidget::followFolders() {
       dropDeletedResult();
       return;
     }
+    // Another program may have replaced the series it was made from.
+    labelSeries();
     // Results written by another program beside the one on show join the
     // list; the one on show stays, at its slice.
     const ResultList results = listResults(fs::path(displayedFile).stem().string(), entriesListedAtOnce);
@@ -549,7 +551,7 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
   displayedFile = (folder / (stem + ".raw")).string();
   if (displayedFile != before) emit shownFileChanged();
   sliceViewer->setMessage(QString());
-  if (std::exchange(labelledStem, stem) != stem) seriesLabel->setText(tr("Reconstructed from: %1").arg(seriesOf(stem)));
+  if (std::exchange(labelledStem, stem) != stem) labelSeries();
   displayedImage->pixelSizeX = world->voxelSize_x;
   displayedImage->pixelSizeY = world->voxelSize_y;
   sliceViewer->setImage(displayedImage, false);
@@ -570,18 +572,33 @@ void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
 // The series a result came from, by the record beside it, and whether it is
 // the series the projections folder holds now: another run (the console
 // program, for one) may have replaced it since.
-QString ReconstructionWidget::seriesOf(const std::string& stem) const {
+QString ReconstructionWidget::seriesOf(const std::string& stem, std::string& staleReason) const {
   const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
   const runs::SeriesOrigin origin =
       runs::reconstructionOrigin(file, world->projectionsDirectory, world->scatterSimulationEnabled);
   const auto known = resultSeries.find(stem);
   QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
   if (series.isEmpty()) series = tr("unknown projections");
+  staleReason = origin.current ? std::string() : origin.reason;
   if (origin.current) return series;
-  KVR_LOG(warning) << "The reconstruction " << file << " was not made from the series in "
-                   << world->projectionsDirectory << " now: " << origin.reason;
+  // Without a record (a volume of an earlier version, one copied in) nothing
+  // says which series it came from, nor that it was another.
+  if (known == resultSeries.end() && origin.series.empty())
+    return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
   return tr("%1, not the series in the projections folder now (%2)")
       .arg(series, QString::fromStdString(origin.reason));
+}
+
+// Looked at again whenever the folders change: the label follows the series
+// on disk, and the log says it once when the result no longer matches it.
+void ReconstructionWidget::labelSeries() {
+  std::string staleReason;
+  const QString text = tr("Reconstructed from: %1").arg(seriesOf(labelledStem, staleReason));
+  if (text == seriesLabel->text()) return;
+  seriesLabel->setText(text);
+  if (!staleReason.empty())
+    KVR_LOG(warning) << "The reconstruction " << labelledStem << " in " << ReconstructionWorker::outputFolder(*world)
+                     << " was not made from the series in " << world->projectionsDirectory << " now: " << staleReason;
 }
 
 void ReconstructionWidget::clearViews(const QString& message) {

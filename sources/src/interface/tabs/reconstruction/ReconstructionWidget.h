@@ -138,7 +138,8 @@ private:
   void sayDeleted(const std::string& file);
   // A removal of the reconstructions is asked for or running.
   bool resultsGoing() const;
-  QString seriesOf(const std::string& stem) const;
+  QString seriesOf(const std::string& stem, std::string& staleReason) const;
+  void labelSeries();
   // The display names of the results of the current volume size, and the
   // one of the file stem `selected` (empty when none).
   struct ResultList {

@@ -347,13 +347,38 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   rerun.source.energy *= 1.5;
   RunControl control;
   runs::RenderRun(rerun, control).acquire(rerun.projectionsDirectory);
+  const QString stale =
+      "Reconstructed from: Projections without scatter, not the series in the projections folder now "
+      "(made from other radiographs: proj_0000.tif has changed)";
+  {
+    // Seen while the volume stays on show, as the folders' watch reports the
+    // new series; said once in the log however often the folders change.
+    kvr::log::CaptureSink log;
+    tab->followFolders();
+    tab->followFolders();
+    EXPECT_TRUE(viewer()->image());
+    EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), stale);
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const auto& r) { return r.message.find("was not made from the series in") != std::string::npos; }),
+              1);
+  }
   kvr::log::CaptureSink log;
   tab->refresh();  // as the project is opened again
   tab->showImage("Volume", 0);
-  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
-            "Reconstructed from: Projections without scatter, not the series in the projections folder now "
-            "(made from other radiographs: proj_0000.tif has changed)");
+  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), stale);
   EXPECT_TRUE(log.contains("was not made from the series in"));
+}
+
+// A volume without the record of what it was made from (an earlier version's,
+// one copied in) is not said to come from another series: nothing tells.
+TEST_F(ReconstructionTab, AVolumeWithoutItsRecordIsOfUnknownProjections) {
+  writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 1.0f));
+  tab->refresh();
+  tab->showImage("Volume", 0);
+  ASSERT_TRUE(viewer()->image());
+  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
+            "Reconstructed from: unknown projections (no record of what it was made from)");
 }
 
 // A result deleted under the viewer (the clean-up of a run, a removal after
