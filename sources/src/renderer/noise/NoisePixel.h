@@ -22,7 +22,8 @@ constexpr float photonThreshold = 1e-6f;
 constexpr float inversionLimit = 10.0f;
 constexpr float normalCountLimit = 30.0f;
 // Bound of the inversion's search: far beyond any count of a mean below the
-// limit (the cumulative law reaches 1 - 2^-33 before 40 at a mean of 10).
+// limit (the cumulative law reaches 1 - 2^-33 before 40 at a mean of 10); a
+// draw still beyond the sum there is drawn again.
 constexpr int inversionSearchLimit = 200;
 constexpr float largestFloat = 3.4028235e38f;
 // Readout deviations at or below 2^-23 electrons draw nothing.
@@ -53,22 +54,27 @@ KVR_HD_INLINE double openUniform(RandnKiss& rng) {
   return (static_cast<double>(rng.next()) + 0.5) * 2.3283064365386963e-10;
 }
 
-// Sequential search of the cumulative law upward from 0, in double precision
-// so that the sum reaches 1 well within the draw's resolution. The single
-// precision exponential is accurate to 1e-7 relative, far below any
-// statistics it feeds, and cheaper than the double one.
+// Sequential search of the cumulative law upward from 0, the terms summed in
+// double precision. The single precision exponential that starts them is
+// cheaper than the double one, but its 1e-7 relative error carries into every
+// term, so the sum may end that much short of 1, while the largest draws lie
+// within 2^-33 of it. A draw beyond the end of the
+// sum is drawn again: the counts then follow the terms normalised, which is
+// the Poisson law itself. Ending the search at its bound instead would give
+// one pixel in ten million or so a count far beyond the law's tail.
 KVR_HD_INLINE float poissonByInversion(float mean, RandnKiss& rng) {
-  const double u = openUniform(rng);
   const double m = static_cast<double>(mean);
-  double p = static_cast<double>(expf(-mean));
-  double cumulative = p;
-  int k = 0;
-  while (u > cumulative && k < inversionSearchLimit) {
-    ++k;
-    p *= m / k;
-    cumulative += p;
+  const double first = static_cast<double>(expf(-mean));
+  for (;;) {
+    const double u = openUniform(rng);
+    double p = first;
+    double cumulative = first;
+    for (int k = 0; k < inversionSearchLimit; ++k) {
+      if (u <= cumulative) return static_cast<float>(k);
+      p *= m / (k + 1);
+      cumulative += p;
+    }
   }
-  return static_cast<float>(k);
 }
 
 // Transformed rejection with squeeze (Hormann, "The transformed rejection

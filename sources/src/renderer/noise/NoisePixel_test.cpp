@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -117,6 +118,44 @@ TEST(PoissonCount, ExactDrawsFollowThePoissonProbabilities) {
       EXPECT_TRUE(std::abs(histogram[k] - expected) < 5.0 * std::sqrt(expected) + 1.0)
           << "mean " << mu << ", count " << k << ": " << histogram[k] << " vs " << expected;
     }
+  }
+}
+
+// A generator whose next output is `value`: KISS adds its add-with-carry word,
+// which grows with z one for one, to the other two words.
+RandnKiss stateWhoseNextOutputIs(std::uint32_t value) {
+  RandnKiss s = RandnKiss::fromSeed(41u);
+  RandnKiss probe = s;
+  s.z += value - probe.next();
+  return s;
+}
+
+// The smallest count whose exact Poisson cumulative probability reaches u.
+int exactPoissonQuantile(double mean, long double u) {
+  long double p = std::exp(-static_cast<long double>(mean)), cumulative = p;
+  int k = 0;
+  while (cumulative < u) {
+    ++k;
+    p *= mean / k;
+    cumulative += p;
+  }
+  return k;
+}
+
+// The largest uniform draws sit within 2^-33 of 1, closer than the single
+// precision exponential that starts the inversion lets its cumulative sum come
+// to 1. Such a draw is still a count of the law's far tail, never the bound of
+// the search: at a mean of 0.5 that bound would put 200 photons into a pixel,
+// the bright spot of a blurred image.
+TEST(PoissonCount, TheLargestUniformDrawGivesACountOfTheLawsTail) {
+  const long double largestDraw = (4294967295.0L + 0.5L) / 4294967296.0L;
+  for (float mean : {0.5f, 1.0f, 2.0f, 3.0f, 4.5f, 6.0f, 7.5f, 9.5f}) {
+    RandnKiss rng = stateWhoseNextOutputIs(0xffffffffu);
+    RandnKiss probe = rng;
+    ASSERT_EQ(probe.next(), 0xffffffffu);
+    const float k = noise::poissonCount(mean, rng);
+    EXPECT_GE(k, 0.0f);
+    EXPECT_LE(k, static_cast<float>(exactPoissonQuantile(mean, largestDraw))) << "mean " << mean;
   }
 }
 
