@@ -626,6 +626,20 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
   }
 }
 
+// A read cannot be cancelled: the tab's end waits for it, or the process
+// could end while its thread still reads.
+TEST_F(ProjectionRunTest, TabDeletedMidImageReadLeavesNoReadingThread) {
+  fs::create_directories(world.projectionsDirectory);
+  constexpr int kSide = 2048;
+  std::vector<float> voxels(std::size_t(kSide) * kSide, 1.0f);
+  writeToTiffFile(world.projectionsDirectory + "/proj_0001.tif", *wrapMemoryImage(voxels.data(), kSide, kSide, 1));
+  tab->onRendererProgress(1, 1, 300, 1.0, 0, 300, 30, 30);
+  const QPointer<QThread> reading = tab->imageReadThread();
+  ASSERT_FALSE(reading.isNull());
+  tab.reset();
+  EXPECT_TRUE(reading.isNull() || reading->isFinished());
+}
+
 TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
   const std::string chosen = inProject("chosen");
   fs::create_directories(chosen);

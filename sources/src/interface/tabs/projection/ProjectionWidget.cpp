@@ -132,6 +132,10 @@ ProjectionWidget::~ProjectionWidget() {
   releaseOnEnd(rendererWorker_, rendererThread_, rendering ? releaseMark : nullptr);
   releaseOnEnd(monteCarloWorker_, monteCarloThread_, scattering ? releaseMark : nullptr);
   releaseOnEnd(mergeWorker_, mergeThread_, mergeWorker_ ? releaseMark : nullptr);
+  // An image read has no cancel and ends within one file: it is waited for,
+  // or the process could end with its thread still reading (and touching
+  // statics already destroyed).
+  if (imReadThread_) imReadThread_->wait();
 }
 
 void ProjectionWidget::connectPanel() {
@@ -421,7 +425,7 @@ void ProjectionWidget::readNewestImage() {
   imReadWorker_ = new ImReadWorker(requested);
   ++imageReadsStarted_;
   lastImageRead_.start();
-  workers::startOnThread(imReadWorker_, [this, clears = viewerClears_, requested](ImReadWorker* worker) {
+  imReadThread_ = workers::startOnThread(imReadWorker_, [this, clears = viewerClears_, requested](auto* worker) {
     // An image read before the viewer was cleared (another project, a
     // stopped run's deleted images) is not shown.
     connect(worker, &ImReadWorker::imLoaded, this, [this, clears, requested](MemoryImagePtr image) {

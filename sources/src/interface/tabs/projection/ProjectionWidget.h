@@ -150,6 +150,7 @@ public:
   // Image reads this tab has started, and whether one runs or waits for its turn.
   int imageReadsStarted() const { return imageReadsStarted_; }
   bool imageReadRunning() const { return imReadWorker_ != nullptr || imageReadWanted_; }
+  QThread* imageReadThread() const { return imReadThread_; }
   ImageViewer* viewer() const { return radioViewer_; }
   ProjectionInfoWidget* panel() const { return projectionInfoWidget_; }
   ProjectionStatusBarWidget* statusBar() const { return projectionStatusBarWidget_; }
@@ -328,6 +329,7 @@ private:
   // The clean-up of this start has emptied the folder: the question is not asked again.
   bool folderCleaned_ = false;
   ImReadWorker* imReadWorker_ = nullptr;
+  QPointer<QThread> imReadThread_;
   QString imagePath_;
   // The stem of the image the viewer shows; empty when it shows none.
   QString shownImage_;
