@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <boost/filesystem.hpp>
 
 #include <functional>
 #include <stdexcept>
@@ -505,29 +504,27 @@ void ProjectionWidget::showInPlaceOfImage(const QString& text) {
   projectionStatusBarWidget_->clearPixelData();
 }
 
-bool ProjectionWidget::imageFileExists(const QString& stem) {
-  namespace fs = boost::filesystem;
-  boost::system::error_code error;
-  const std::string path = stem.toStdString();
-  if (ImReadWorker::namesMergedImage(stem)) return fs::exists(path, error);
-  return fs::exists(path + ".tif", error) || fs::exists(path + ".edf", error);
-}
-
-QDateTime ProjectionWidget::imageFileTime(const QString& stem) {
+// The file on disk an image stem names: a merged image's own name, else its
+// TIFF, else its EDF; empty when none is there.
+QString ProjectionWidget::existingImageFile(const QString& stem) {
   const QStringList candidates = ImReadWorker::namesMergedImage(stem) ? QStringList{stem}
                                                                       : QStringList{stem + ".tif", stem + ".edf"};
-  for (const QString& path : candidates) {
-    const QFileInfo file(path);
-    if (file.exists()) return file.lastModified();
-  }
+  for (const QString& path : candidates)
+    if (QFileInfo::exists(path)) return path;
   return {};
+}
+
+bool ProjectionWidget::imageFileExists(const QString& stem) { return !existingImageFile(stem).isEmpty(); }
+
+QDateTime ProjectionWidget::imageFileTime(const QString& stem) {
+  const QString file = existingImageFile(stem);
+  return file.isEmpty() ? QDateTime() : QFileInfo(file).lastModified();
 }
 
 QString ProjectionWidget::shownFile() const {
   if (shownImage_.isEmpty()) return {};
-  if (ImReadWorker::namesMergedImage(shownImage_)) return shownImage_;
-  return QFileInfo::exists(shownImage_ + ".edf") && !QFileInfo::exists(shownImage_ + ".tif") ? shownImage_ + ".edf"
-                                                                                              : shownImage_ + ".tif";
+  const QString file = existingImageFile(shownImage_);
+  return file.isEmpty() ? imageFileName(shownImage_) : file;
 }
 
 void ProjectionWidget::followFolders() {

@@ -222,7 +222,9 @@ private:
   // The same for the image asked for, which is missing or unreadable: a read
   // asked for since still follows.
   void showInPlaceOfImage(const QString& text);
-  // Whether the image of that stem (a merged raw file by its whole name) is on disk.
+  // The file of the image of that stem on disk (a merged raw file by its
+  // whole name, else the TIFF or the EDF file); empty when none is there.
+  static QString existingImageFile(const QString& stem);
   static bool imageFileExists(const QString& stem);
   // When the image of that stem was last written; invalid when it is not there.
   static QDateTime imageFileTime(const QString& stem);
