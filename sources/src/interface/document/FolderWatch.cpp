@@ -4,6 +4,18 @@
 #include <QFileInfo>
 #include <QTimer>
 
+namespace {
+
+// Each path once, cleaned; empty ones dropped.
+QStringList distinctPaths(const QStringList& paths) {
+  QStringList out;
+  for (const QString& path : paths)
+    if (!path.isEmpty() && !out.contains(QDir::cleanPath(path))) out << QDir::cleanPath(path);
+  return out;
+}
+
+}  // namespace
+
 FolderWatch::FolderWatch(QObject* parent) : QObject(parent), watcher_(this) {
   timer_ = new QTimer(this);
   timer_->setSingleShot(true);
@@ -18,16 +30,12 @@ FolderWatch::FolderWatch(QObject* parent) : QObject(parent), watcher_(this) {
 }
 
 void FolderWatch::watchFiles(const QStringList& files) {
-  wantedFiles_.clear();
-  for (const QString& file : files)
-    if (!file.isEmpty() && !wantedFiles_.contains(QDir::cleanPath(file))) wantedFiles_ << QDir::cleanPath(file);
+  wantedFiles_ = distinctPaths(files);
   rewatch();
 }
 
 void FolderWatch::watch(const QStringList& folders) {
-  wanted_.clear();
-  for (const QString& folder : folders)
-    if (!folder.isEmpty() && !wanted_.contains(QDir::cleanPath(folder))) wanted_ << QDir::cleanPath(folder);
+  wanted_ = distinctPaths(folders);
   rewatch();
 }
 

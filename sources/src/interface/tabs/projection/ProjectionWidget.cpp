@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 #include <functional>
 #include <stdexcept>
 #include <utility>
