@@ -8,14 +8,15 @@ add_library(pelorix_world STATIC
   WorldFile.cpp
   WorldMatrices.cpp
   WorldRenderModes.cpp
-  WorldResults.cpp)
+  WorldResults.cpp
+  SetUpLooks.cpp)
 target_include_directories(pelorix_world PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_world PUBLIC pelorix_records pelorix_sample pelorix_elements kvr_image kvr_core
   Qt5::Core glm::glm)
 
 pelorix_add_tests(pelorix_world_tests
   SOURCES World_test.cpp WorldMatrices_test.cpp WorldFile_test.cpp WorldChainRecords_test.cpp
-    WorldResults_test.cpp WorldErrors_test.cpp WorldKeys_test.cpp
+    WorldResults_test.cpp WorldErrors_test.cpp WorldKeys_test.cpp SetUpLooks_test.cpp
   LIBS pelorix_world
   # Validation tests read the generated element tables; file tests read the bundled examples.
   DEPENDS resources resources_examples)

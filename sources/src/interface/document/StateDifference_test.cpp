@@ -3,6 +3,7 @@
 
 #include "interface/document/StateDifference.h"
 
+#include "world/OneBodyWorld_test.h"
 #include "world/World.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,7 @@ StateDifference only(bool StateDifference::*flag) {
   return d;
 }
 
-World withSample() {
-  World w;
-  SampleComponent c;
-  c.name = "sphere";
-  SampleSubComponent hole;
-  hole.name = "hole";
-  c.sampleSubComponents.push_back(hole);
-  w.sampleComponents.push_back(c);
-  return w;
-}
+World withSample() { return world::test::oneBodyWithAHole(); }
 
 class Difference : public ::testing::TestWithParam<DifferenceCase> {};
 
@@ -92,6 +84,8 @@ const DifferenceCase kCases[] = {
     {"RotationAxis", [](World& w) { w.rotationAxis += 1; }, only(&StateDifference::reconstruction)},
     {"VoxelSize", [](World& w) { w.voxelSize_x *= 2; }, only(&StateDifference::reconstructionGeometry)},
     {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, only(&StateDifference::preview)},
+    // A full run renders its series whatever image the preview shows.
+    {"RenderMode", [](World& w) { w.renderMode = World::phaseShift; }, only(&StateDifference::preview)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, Difference, ::testing::ValuesIn(kCases),

@@ -1,0 +1,117 @@
+#include "world/SetUpLooks.h"
+
+#include "world/World.h"
+#include "world/WorldFile.h"
+#include "world/WorldKeys.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace setup {
+
+namespace {
+
+// The set-up's records, by the key the project file gives them.
+constexpr const char* kRadiographRecords[] = {"source", "filters", "sampleComponents", "scintillator",
+                                              "lens",   "screen",  "mtf"};
+
+void clearLooks(ObjectSample& object) {
+  object.color = glm::vec4(0.0f);
+  object.displayMode = 0;
+  object.visible = true;
+}
+
+QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
+  const glm::vec4& c = object.color;
+  return {{"name", QString::fromStdString(name)},
+          {"color", QJsonArray{double(c.r), double(c.g), double(c.b), double(c.a)}},
+          {"displayMode", object.displayMode},
+          {"visible", object.visible}};
+}
+
+}  // namespace
+
+Part partOfKey(const std::string& k) {
+  static const char* const kReconstruction[] = {"minTransmission", "apodizationStart", "deltaOverBeta",
+                                                "doRampFilter",    "doPaganin",        "rotationAxis"};
+  static const char* const kNone[] = {"autoPreview", "saveImageComponentsSeparately", "monteCarlo.NdrawnPhotons",
+                                      "monteCarlo.savePhaseSpace", "detectorName"};
+  for (const char* name : kNone)
+    if (k == name) return Part::None;
+  for (const char* name : kReconstruction)
+    if (k == name) return Part::Reconstruction;
+  if (k == "previewAngle") return Part::Preview;
+  if (k == "autoGeomConfig" || k.rfind("volume", 0) == 0 || k.rfind("voxel", 0) == 0)
+    return Part::ReconstructionGeometry;
+  if (k == "scatterSimulationEnabled" || k.rfind("monteCarlo.", 0) == 0) return Part::Scatter;
+  return Part::Radiographs;
+}
+
+World withoutLooks(const World& world) {
+  World w = world;
+  w.detector.name.clear();
+  w.detector.scintillator.name.clear();
+  w.detector.screen.name.clear();
+  w.detector.lens.name.clear();
+  for (SampleComponent& component : w.sampleComponents) {
+    component.name.clear();
+    clearLooks(component.objectSample);
+    for (SampleSubComponent& sub : component.sampleSubComponents) {
+      sub.name.clear();
+      clearLooks(sub.objectSample);
+    }
+  }
+  return w;
+}
+
+PartPhysics physicsByPart(const World& world) {
+  const World plain = withoutLooks(world);
+  QJsonObject scalars;
+  worldkeys::writeScalars(scalars, plain);
+  PartPhysics out;
+  for (auto it = scalars.begin(); it != scalars.end(); ++it)
+    out[std::size_t(partOfKey(it.key().toStdString()))][it.key()] = *it;
+  // Run-time state the project file does not hold.
+  out[std::size_t(Part::Scatter)][QStringLiteral("angularSubsampling")] = plain.angularSubsampling;
+  out[std::size_t(Part::Preview)][QStringLiteral("renderMode")] = int(plain.renderMode);
+  QJsonObject all;
+  plain.writeSetUp(all);
+  QJsonObject& radiographs = out[std::size_t(Part::Radiographs)];
+  for (const char* key : kRadiographRecords) radiographs[QLatin1String(key)] = all.value(QLatin1String(key));
+  return out;
+}
+
+QJsonObject looksOf(const World& world) {
+  QJsonArray components;
+  for (const SampleComponent& component : world.sampleComponents) {
+    QJsonArray subs;
+    for (const SampleSubComponent& sub : component.sampleSubComponents) subs.append(lookOf(sub.name, sub.objectSample));
+    QJsonObject look = lookOf(component.name, component.objectSample);
+    look[QStringLiteral("sub")] = subs;
+    components.append(look);
+  }
+  const Detector& d = world.detector;
+  return {{"detector", QString::fromStdString(d.name)},
+          {"scintillator", QString::fromStdString(d.scintillator.name)},
+          {"camera", QString::fromStdString(d.screen.name)},
+          {"lens", QString::fromStdString(d.lens.name)},
+          {"components", components}};
+}
+
+QJsonObject physicsOf(const World& world, Part part) { return physicsByPart(world)[std::size_t(part)]; }
+
+std::string digestOf(const World& world, std::initializer_list<Part> parts) {
+  const PartPhysics physics = physicsByPart(world);
+  QJsonObject all;
+  for (const Part part : parts) all[QString::number(int(part))] = physics[std::size_t(part)];
+  return projectHash(all).toStdString();
+}
+
+std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
+
+std::string setUpDigest(const World& world) {
+  return digestOf(world, {Part::Radiographs, Part::Scatter, Part::Reconstruction, Part::ReconstructionGeometry,
+                          Part::Preview});
+}
+
+}  // namespace setup

@@ -1,0 +1,58 @@
+#pragma once
+// What the results of a project are computed from, and what only shows the
+// set-up: the one definition of looks. Names (of components, sub-components
+// and the detector chain's catalogue entries), colours and opacity, display
+// modes and visibility change no image; neither do the output folders, the
+// machine settings or the switches that only steer the program (automatic
+// preview, photons drawn in the 3-D view).
+//
+// Undo, the change gate, the preview record and the series record all decide
+// through these functions, so that a naming never passes for a change of
+// physics in one place and not in another.
+
+#include <QJsonObject>
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+class World;
+
+namespace setup {
+
+// The results a part of the set-up is an input of.
+enum class Part {
+  Radiographs,             // the full run's images
+  Scatter,                 // the Monte Carlo scatter images and their merge
+  Reconstruction,          // the preprocessing and back-projection settings
+  ReconstructionGeometry,  // the reconstructed volume's place and size
+  Preview,                 // the preview's angle and render mode
+  None,                    // steers the program, changes no result
+};
+
+// The part a scalar key of the project file ("d0", "monteCarlo.seed") belongs to.
+Part partOfKey(const std::string& key);
+
+// The World with its looks cleared: names, colours, display modes, visibility.
+World withoutLooks(const World& world);
+// Those looks alone, as a value to compare.
+QJsonObject looksOf(const World& world);
+
+// The project form of what the results of `part` are computed from, without
+// looks: equal for two Worlds exactly when those results would be the same.
+QJsonObject physicsOf(const World& world, Part part);
+// The same for every part at once, indexed by Part.
+using PartPhysics = std::array<QJsonObject, std::size_t(Part::None) + 1>;
+PartPhysics physicsByPart(const World& world);
+
+// A digest (lowercase hexadecimal SHA-256) of the parts' physics together.
+std::string digestOf(const World& world, std::initializer_list<Part> parts);
+
+// What a full run's radiographs, references and darks are computed from.
+std::string seriesDigest(const World& world);
+
+// The physics of every part: two Worlds of equal digest compute the same results.
+std::string setUpDigest(const World& world);
+
+}  // namespace setup

@@ -1,0 +1,86 @@
+// The digests that records keep of a set-up: a look, a folder or a machine
+// setting changes none; physics changes the digest of the results it feeds.
+
+#include "world/SetUpLooks.h"
+
+#include "world/OneBodyWorld_test.h"
+#include "world/World.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct DigestCase {
+  const char* name;
+  std::function<void(World&)> edit;
+  bool series;  // whether the full run's images are computed from it
+  bool setUp;   // whether any result is
+};
+
+World withSample() {
+  World w = world::test::oneBodyWithAHole();
+  w.setPaths("/nowhere/resources", "/projects/a");
+  return w;
+}
+
+class Digests : public ::testing::TestWithParam<DigestCase> {};
+
+TEST_P(Digests, FollowPhysicsAlone) {
+  const DigestCase& c = GetParam();
+  const World a = withSample();
+  World b = a;
+  c.edit(b);
+  EXPECT_EQ(setup::seriesDigest(a) != setup::seriesDigest(b), c.series);
+  EXPECT_EQ(setup::setUpDigest(a) != setup::setUpDigest(b), c.setUp);
+}
+
+const DigestCase kCases[] = {
+    {"Nothing", [](World&) {}, false, false},
+    {"ComponentName", [](World& w) { w.sampleComponents[0].name = "ball"; }, false, false},
+    {"SubComponentName", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].name = "void"; }, false, false},
+    {"Colour", [](World& w) { w.sampleComponents[0].objectSample.color.g = 0.3f; }, false, false},
+    {"Opacity", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.color.a = 0.1f; }, false,
+     false},
+    {"DisplayMode", [](World& w) { w.sampleComponents[0].objectSample.displayMode = 2; }, false, false},
+    {"Hidden", [](World& w) { w.sampleComponents[0].objectSample.visible = false; }, false, false},
+    {"DetectorNames",
+     [](World& w) {
+       w.detector.name = "Bench";
+       w.detector.screen.name = "Camera B";
+       w.detector.lens.name = "x10";
+       w.detector.scintillator.name = "LuAG";
+     },
+     false, false},
+    {"ProjectMoved", [](World& w) { w.setPaths("/elsewhere/resources", "/projects/b"); }, false, false},
+    {"Threads", [](World& w) { w.Ncpu = 3; }, false, false},
+    {"AutoPreview", [](World& w) { w.autoPreview = !w.autoPreview; }, false, false},
+    {"Voltage", [](World& w) { w.source.voltage += 1000; }, true, true},
+    {"Density", [](World& w) { w.sampleComponents[0].objectSample.density = 2000; }, true, true},
+    {"HolePose", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.translation.x = 1e-3; },
+     true, true},
+    {"Projections", [](World& w) { w.n += 1; }, true, true},
+    {"References", [](World& w) { w.Nrefs += 1; }, true, true},
+    {"Camera", [](World& w) { w.detector.screen.pixelSize_X *= 2; }, true, true},
+    {"Seed", [](World& w) { w.seed += 1; }, false, true},
+    {"Subsampling", [](World& w) { w.angularSubsampling += 1; }, false, true},
+    {"RampFilter", [](World& w) { w.doRampFilter = !w.doRampFilter; }, false, true},
+    {"VoxelSize", [](World& w) { w.voxelSize_x *= 2; }, false, true},
+    {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, false, true},
+    {"RenderMode", [](World& w) { w.renderMode = World::attenuation; }, false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Edits, Digests, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DigestCase>& info) { return info.param.name; });
+
+TEST(Looks, AreWhatWithoutLooksClears) {
+  World a = withSample();
+  a.sampleComponents[0].name = "ball";
+  a.sampleComponents[0].objectSample.color = glm::vec4(0.2f, 0.4f, 0.6f, 0.8f);
+  a.detector.lens.name = "x10";
+  EXPECT_NE(setup::looksOf(a), setup::looksOf(withSample()));
+  EXPECT_EQ(setup::looksOf(setup::withoutLooks(a)), setup::looksOf(setup::withoutLooks(withSample())));
+}
+
+}  // namespace
