@@ -20,6 +20,7 @@ find_package(glm CONFIG REQUIRED)
 find_package(OpenMP REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XRL REQUIRED IMPORTED_TARGET libxrl)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # Debian's python3-xraydb / python3-xraylib are seen by the system interpreter only.

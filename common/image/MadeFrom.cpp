@@ -4,7 +4,16 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <unordered_map>
 
 #include <fstream>
 #include <iterator>
@@ -16,7 +25,9 @@ namespace kvr {
 
 namespace {
 
-const char kHeader[] = "Pelorix made-from 1";
+// Version 1 had absolute paths and no digests; it is still read.
+const char kHeader[] = "Pelorix made-from 2";
+const char kHeaderV1[] = "Pelorix made-from 1";
 
 std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec); }
 
@@ -68,10 +79,24 @@ std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
-std::string identityText(const FileIdentity& f) {
-  if (!f.present) return "-\t-\t-\t-\t" + escaped(f.path);
+// A file within two levels of the record's folder (the project's folders
+// seen from one another) is named relative to it and travels with it; one
+// farther away keeps its absolute path.
+std::string pathText(const std::string& path, const fs::path& folder) {
+  if (folder.empty()) return path;
+  const fs::path relative = fs::path(path).lexically_relative(folder);
+  if (relative.empty()) return path;
+  int climbs = 0;
+  for (const fs::path& part : relative)
+    if (part == "..") ++climbs;
+  return climbs <= 2 ? relative.string() : path;
+}
+
+std::string identityText(const FileIdentity& f, const fs::path& folder) {
+  const std::string path = escaped(pathText(f.path, folder));
+  if (!f.present) return "-\t-\t-\t-\t-\t" + path;
   return std::to_string(f.size) + '\t' + std::to_string(f.modifiedNs) + '\t' + std::to_string(f.changedNs) + '\t' +
-         std::to_string(f.inode) + '\t' + escaped(f.path);
+         std::to_string(f.inode) + '\t' + (f.digest.empty() ? std::string("-") : f.digest) + '\t' + path;
 }
 
 template <class Integer>
@@ -89,19 +114,32 @@ bool readInteger(const std::string& text, Integer& out) {
   return used == text.size();
 }
 
-// Five fields from `first` on: size, times, inode, path.
-std::optional<FileIdentity> identityFrom(const std::vector<std::string>& f, std::size_t first) {
-  if (f.size() != first + 5) return std::nullopt;
+bool isDigest(const std::string& text) {
+  return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The fields from `first` on: size, times, inode, the digest (from version 2
+// on), the path, relative to `folder` unless absolute.
+std::optional<FileIdentity> identityFrom(const std::vector<std::string>& f, std::size_t first, bool withDigest,
+                                         const fs::path& folder) {
+  const std::size_t count = withDigest ? 6 : 5;
+  if (f.size() != first + count) return std::nullopt;
   FileIdentity id;
-  const std::optional<std::string> path = unescaped(f[first + 4]);
-  if (!path) return std::nullopt;
-  id.path = *path;
-  if (f[first] == "-") return (f[first + 1] == "-" && f[first + 2] == "-" && f[first + 3] == "-") ? std::optional(id)
-                                                                                                    : std::nullopt;
+  const std::optional<std::string> path = unescaped(f[first + count - 1]);
+  if (!path || path->empty()) return std::nullopt;
+  const fs::path named(*path);
+  id.path = named.is_absolute() || folder.empty() ? *path : (folder / named).lexically_normal().string();
+  bool absent = true;
+  for (std::size_t i = first; i + 1 < first + count; ++i) absent = absent && f[i] == "-";
+  if (absent) return id;
   id.present = true;
   if (!readInteger(f[first], id.size) || !readInteger(f[first + 1], id.modifiedNs) ||
       !readInteger(f[first + 2], id.changedNs) || !readInteger(f[first + 3], id.inode))
     return std::nullopt;
+  if (withDigest && f[first + 4] != "-") {
+    if (!isDigest(f[first + 4])) return std::nullopt;
+    id.digest = f[first + 4];
+  }
   return id;
 }
 
@@ -115,7 +153,7 @@ std::string inputChange(const std::string& kind, const std::vector<const FileIde
     return head + std::to_string(then.size()) + " then, " + std::to_string(now.size()) + " now";
   for (std::size_t i = 0; i < then.size(); ++i) {
     if (then[i]->path != now[i]->path) return head + fileName(now[i]->path) + " was not among them";
-    if (*then[i] == *now[i]) continue;
+    if (sameFile(*then[i], *now[i])) continue;
     return head + fileName(now[i]->path) + (now[i]->present ? " has changed" : " is gone");
   }
   return {};
@@ -149,6 +187,12 @@ FileIdentity FileIdentity::of(const fs::path& file) {
   return id;
 }
 
+FileIdentity FileIdentity::withDigestOf(const fs::path& file) {
+  FileIdentity id = of(file);
+  if (id.present) id.digest = contentDigest(id);
+  return id;
+}
+
 bool FileIdentity::operator==(const FileIdentity& o) const {
   if (path != o.path || present != o.present) return false;
   return !present ||
@@ -176,25 +220,49 @@ MadeFrom& MadeFrom::output(const fs::path& file) {
   return *this;
 }
 
+MadeFrom& MadeFrom::input(const std::string& kind, FileIdentity file) {
+  inputs_.push_back({kind, std::move(file)});
+  return *this;
+}
+
+MadeFrom& MadeFrom::output(FileIdentity file) {
+  outputs_.push_back(std::move(file));
+  return *this;
+}
+
+void MadeFrom::takeDigests() {
+  const auto take = [](FileIdentity& file) {
+    if (!file.present || !file.digest.empty()) return;
+    // A file changed since it was looked at is not the one recorded: it gets
+    // no digest, and the record's next check sees the change.
+    if (FileIdentity::of(file.path) == file) file.digest = contentDigest(file);
+  };
+  for (Input& in : inputs_) take(in.file);
+  for (FileIdentity& file : outputs_) take(file);
+}
+
 std::optional<std::string> MadeFrom::settingValue(const std::string& name) const {
   for (const auto& [key, value] : settings_)
     if (key == name) return value;
   return std::nullopt;
 }
 
-std::string MadeFrom::text() const {
+std::string MadeFrom::text(const fs::path& folder) const {
   std::string out = std::string(kHeader) + '\n';
   for (const auto& [name, value] : settings_) out += "setting\t" + escaped(name) + '\t' + escaped(value) + '\n';
-  for (const Input& in : inputs_) out += "input\t" + escaped(in.kind) + '\t' + identityText(in.file) + '\n';
-  for (const FileIdentity& file : outputs_) out += "output\t" + identityText(file) + '\n';
+  for (const Input& in : inputs_)
+    out += "input\t" + escaped(in.kind) + '\t' + identityText(in.file, folder) + '\n';
+  for (const FileIdentity& file : outputs_) out += "output\t" + identityText(file, folder) + '\n';
   out += "end\n";
   return out;
 }
 
-std::optional<MadeFrom> MadeFrom::parse(const std::string& text) {
+std::optional<MadeFrom> MadeFrom::parse(const std::string& text, const fs::path& folder) {
   std::istringstream in(text);
   std::string line;
-  if (!std::getline(in, line) || line != kHeader) return std::nullopt;
+  if (!std::getline(in, line) || (line != kHeader && line != kHeaderV1)) return std::nullopt;
+  const bool withDigest = line == kHeader;
+  const std::size_t inputFields = withDigest ? 8 : 7;
   MadeFrom made;
   // A record cut short (a full disk) lacks its last line.
   bool ended = false;
@@ -207,13 +275,13 @@ std::optional<MadeFrom> MadeFrom::parse(const std::string& text) {
       const auto name = unescaped(f[1]), value = unescaped(f[2]);
       if (!name || !value) return std::nullopt;
       made.settings_.emplace_back(*name, *value);
-    } else if (f[0] == "input" && f.size() == 7) {
+    } else if (f[0] == "input" && f.size() == inputFields) {
       const auto kind = unescaped(f[1]);
-      const auto file = identityFrom(f, 2);
+      const auto file = identityFrom(f, 2, withDigest, folder);
       if (!kind || !file) return std::nullopt;
       made.inputs_.push_back({*kind, *file});
     } else if (f[0] == "output") {
-      const auto file = identityFrom(f, 1);
+      const auto file = identityFrom(f, 1, withDigest, folder);
       if (!file) return std::nullopt;
       made.outputs_.push_back(*file);
     } else {
@@ -226,6 +294,112 @@ std::optional<MadeFrom> MadeFrom::parse(const std::string& text) {
 
 fs::path recordPathOf(const fs::path& made) { return made.string() + ".key"; }
 
+namespace {
+
+// The folder a record's relative paths start from.
+fs::path recordFolder(const fs::path& record) { return fs::path(normalPath(record)).parent_path(); }
+
+// Digests of files as they were when read, by their whole identity: a folder
+// event asks for the same files' check again and again, and after a copy
+// every one of those checks would read every file anew.
+class DigestMemo {
+public:
+  std::optional<std::string> find(const FileIdentity& file) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = digests_.find(key(file));
+    if (found == digests_.end()) return std::nullopt;
+    return found->second;
+  }
+  void keep(const FileIdentity& file, const std::string& digest) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Bounded: a long session forgets, it never grows without end.
+    if (digests_.size() >= kMostKept) digests_.clear();
+    digests_[key(file)] = digest;
+  }
+
+private:
+  static constexpr std::size_t kMostKept = 200000;
+  static std::string key(const FileIdentity& f) {
+    return f.path + '\t' + std::to_string(f.size) + '\t' + std::to_string(f.modifiedNs) + '\t' +
+           std::to_string(f.changedNs) + '\t' + std::to_string(f.inode);
+  }
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> digests_;
+};
+
+DigestMemo& digestMemo() {
+  static DigestMemo memo;
+  return memo;
+}
+
+std::string hexOf(const XXH128_hash_t& hash) {
+  char text[33];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                static_cast<unsigned long long>(hash.low64));
+  return text;
+}
+
+// A record that matched through digests (its files copied or restored) is
+// written again with what they are now, so that the next check is a look at
+// the files' status alone. A folder that cannot be written keeps the old
+// record, which stays true: the digests still decide.
+void refreshCopiedRecord(const fs::path& record, const MadeFrom& then) {
+  bool moved = false;
+  const auto present = [&moved](const FileIdentity& file) {
+    if (!file.present) return file;
+    FileIdentity now = FileIdentity::of(file.path);
+    if (now == file || !now.present) return file;
+    now.digest = file.digest;
+    moved = true;
+    return now;
+  };
+  MadeFrom updated;
+  for (const auto& [name, value] : then.settings()) updated.setting(name, value);
+  for (const MadeFrom::Input& in : then.inputList()) updated.input(in.kind, present(in.file));
+  for (const FileIdentity& file : then.outputs()) updated.output(present(file));
+  if (!moved) return;
+  try {
+    writeRecord(record, updated);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+std::string contentDigest(const FileIdentity& file) {
+  if (const std::optional<std::string> known = digestMemo().find(file)) return *known;
+  const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  XXH3_state_t* state = XXH3_createState();
+  XXH3_128bits_reset(state);
+  std::vector<char> buffer(std::size_t(1) << 20);
+  bool read = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      read = false;
+      break;
+    }
+    XXH3_128bits_update(state, buffer.data(), std::size_t(got));
+  }
+  ::close(fd);
+  const std::string digest = read ? hexOf(XXH3_128bits_digest(state)) : std::string();
+  XXH3_freeState(state);
+  // Only a file that stayed as it was when looked at has this digest.
+  if (digest.empty() || FileIdentity::of(file.path) != file) return {};
+  digestMemo().keep(file, digest);
+  return digest;
+}
+
+bool sameFile(const FileIdentity& recorded, const FileIdentity& now) {
+  if (recorded.path != now.path || recorded.present != now.present) return false;
+  if (!recorded.present || recorded == now) return true;
+  if (recorded.size != now.size || recorded.modifiedNs != now.modifiedNs || recorded.digest.empty()) return false;
+  return contentDigest(now) == recorded.digest;
+}
+
 std::optional<MadeFrom> readRecord(const fs::path& record) {
   boost::system::error_code error;
   if (!fs::is_regular_file(record, error)) return std::nullopt;
@@ -234,7 +408,7 @@ std::optional<MadeFrom> readRecord(const fs::path& record) {
     if (!in) return std::nullopt;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
-    return MadeFrom::parse(text);
+    return MadeFrom::parse(text, recordFolder(record));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -260,32 +434,38 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     if (lists.second.empty()) order.push_back(in.kind);
     lists.second.push_back(&in.file);
   }
-  std::vector<FileIdentity> others;
-  others.reserve(then->inputList().size());
   for (const MadeFrom::Input& in : then->inputList()) {
     const auto known = kinds.find(in.kind);
     if (known != kinds.end()) {
       known->second.first.push_back(&in.file);
       continue;
     }
-    others.push_back(FileIdentity::of(in.file.path));
-    const std::string change = inputChange(in.kind, {&in.file}, {&others.back()});
+    const FileIdentity file = FileIdentity::of(in.file.path);
+    const std::string change = inputChange(in.kind, {&in.file}, {&file});
     if (!change.empty()) return {false, change};
   }
   for (const std::string& kind : order) {
     const std::string change = inputChange(kind, kinds[kind].first, kinds[kind].second);
     if (!change.empty()) return {false, change};
   }
-  for (const FileIdentity& made : then->outputs()) {
-    const FileIdentity present = FileIdentity::of(made.path);
-    if (!present.present) return {false, fileName(made.path) + " is gone"};
-    if (present != made) return {false, fileName(made.path) + " has changed since it was made"};
+  for (const FileIdentity& made : now.outputs()) {
+    const bool listed = std::any_of(then->outputs().begin(), then->outputs().end(),
+                                    [&made](const FileIdentity& file) { return file.path == made.path; });
+    if (!listed) return {false, "its record does not list " + fileName(made.path)};
   }
+  for (const FileIdentity& made : then->outputs()) {
+    const FileIdentity file = FileIdentity::of(made.path);
+    if (!file.present) return {false, fileName(made.path) + " is gone"};
+    if (!sameFile(made, file)) return {false, fileName(made.path) + " has changed since it was made"};
+  }
+  refreshCopiedRecord(record, *then);
   return {true, {}};
 }
 
 void writeRecord(const fs::path& record, const MadeFrom& made) {
-  const std::string text = made.text();
+  MadeFrom complete = made;
+  complete.takeDigests();
+  const std::string text = complete.text(recordFolder(record));
   writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);
 }
 

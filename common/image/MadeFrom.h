@@ -10,6 +10,11 @@
 // A file's identity is its path, size, modification and status-change times
 // to the nanosecond and its inode: a series rewritten within the same second,
 // or replaced by renamed files of the same size and time, reads as another.
+// A record also keeps a digest of each file's content. A project copied with
+// `cp -a` or `rsync -a`, or restored, gives every file another inode and
+// status-change time while its size and modification time stay: there, and
+// only there, the digest decides. Paths are kept relative to the record's
+// folder, so that a record moves with the folders it speaks of.
 
 #include <boost/filesystem/path.hpp>
 
@@ -29,12 +34,29 @@ struct FileIdentity {
   std::int64_t modifiedNs = 0;
   std::int64_t changedNs = 0;
   std::uint64_t inode = 0;
+  // Of the content, as contentDigest gives it; empty when not taken.
+  std::string digest;
 
   // The file as it is now (links followed); not present when it cannot be looked at.
   static FileIdentity of(const boost::filesystem::path& file);
+  // The same, with the digest of its content (a file that changes while it
+  // is read gets none).
+  static FileIdentity withDigestOf(const boost::filesystem::path& file);
+  // Equal in every field but the digest.
   bool operator==(const FileIdentity& other) const;
   bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
+
+// Whether the file a record names as `recorded` is the file `now` (the same
+// path, as FileIdentity::of gives it now): the same identity, or, where only
+// its inode and status-change time differ (a copy, a restore), the same
+// content by the recorded digest.
+bool sameFile(const FileIdentity& recorded, const FileIdentity& now);
+
+// A digest of the file's content: 128-bit XXH3 in 32 hexadecimal digits;
+// empty when the file cannot be read. Digests of files unchanged since are
+// remembered for the process's life.
+std::string contentDigest(const FileIdentity& file);
 
 class MadeFrom {
 public:
@@ -55,6 +77,10 @@ public:
   MadeFrom& input(const std::string& kind, const boost::filesystem::path& file);
   // A file this record stands for, read now: written last, before the record.
   MadeFrom& output(const boost::filesystem::path& file);
+  // An input or output whose identity the caller took (with its digest, as it
+  // read or wrote it).
+  MadeFrom& input(const std::string& kind, FileIdentity file);
+  MadeFrom& output(FileIdentity file);
 
   struct Input {
     std::string kind;
@@ -66,9 +92,15 @@ public:
   // The settings' value of that name, when recorded.
   std::optional<std::string> settingValue(const std::string& name) const;
 
-  std::string text() const;
-  // None for a text that is not such a record (garbled, cut, of another kind).
-  static std::optional<MadeFrom> parse(const std::string& text);
+  // Paths are written relative to `folder` (the record's) when they lie
+  // within two levels of it, else absolute; with no folder, all absolute.
+  std::string text(const boost::filesystem::path& folder = {}) const;
+  // None for a text that is not such a record (garbled, cut, of another
+  // kind); relative paths are taken from `folder`.
+  static std::optional<MadeFrom> parse(const std::string& text, const boost::filesystem::path& folder = {});
+
+  // The digests of the files it lists, where missing, as writeRecord takes them.
+  void takeDigests();
 
 private:
   std::vector<std::pair<std::string, std::string>> settings_;
@@ -91,14 +123,18 @@ struct RecordCheck {
 // caller would make it from now. Current when the record is readable, the
 // settings `now` names have the values of `now`, its inputs of each kind that `now` names are
 // those of `now` (same files, same identity, same order), its inputs of other
-// kinds and its outputs are unchanged on disk.
+// kinds are unchanged on disk, it lists every output `now` names, and its
+// outputs are unchanged on disk. A record found current through digests alone
+// (a copied project) is written again with the files' present identities,
+// where the folder lets it, so that later checks need no digest.
 RecordCheck checkRecord(const boost::filesystem::path& record, const MadeFrom& now);
 
 // The record read back; none when missing or unreadable.
 std::optional<MadeFrom> readRecord(const boost::filesystem::path& record);
 
-// Written whole (temporary name, then rename) after the made files; throws
-// std::runtime_error naming the record when it cannot be.
+// Written whole (temporary name, then rename) after the made files, with the
+// digest of every file it lists that is unchanged since it was looked at;
+// throws std::runtime_error naming the record when it cannot be.
 void writeRecord(const boost::filesystem::path& record, const MadeFrom& made);
 
 // Before a made file is written again: a record never stands beside files it

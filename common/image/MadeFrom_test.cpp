@@ -172,4 +172,112 @@ TEST_F(MadeFromTest, RemovingARecordMakesItsFileUntrusted) {
   EXPECT_FALSE(kvr::checkRecord(kvr::recordPathOf(made), now()).current);
 }
 
+// A project folder holding a series and a file made from it in a folder
+// beside it, as the projections and the temporary folder are.
+class TravellingRecord : public ::testing::Test {
+protected:
+  kvr::test::TempDir dir;
+  fs::path project = dir.path() / "project";
+
+  void SetUp() override {
+    fs::create_directories(project / "projections");
+    fs::create_directories(project / "tmp");
+    writeFile(input(project).string(), "radiograph");
+    writeFile(made(project).string(), "stack");
+    kvr::writeRecord(kvr::recordPathOf(made(project)), sources(project).output(made(project)));
+  }
+
+  static fs::path input(const fs::path& p) { return p / "projections" / "proj_0000.tif"; }
+  static fs::path made(const fs::path& p) { return p / "tmp" / "stack.raw"; }
+  static kvr::MadeFrom sources(const fs::path& p) {
+    kvr::MadeFrom m;
+    m.setting("size", "2 2").input("radiographs", input(p));
+    return m;
+  }
+  static kvr::RecordCheck check(const fs::path& p) {
+    return kvr::checkRecord(kvr::recordPathOf(made(p)), kvr::MadeFrom(sources(p)).output(made(p)));
+  }
+
+  // A copy keeping every file's modification time, as cp -a and rsync -a make
+  // it: other inodes and status-change times.
+  static void copyKeepingTimes(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+      const fs::path target = to / e.path().lexically_relative(from);
+      if (fs::is_directory(e.path())) {
+        fs::create_directories(target);
+        continue;
+      }
+      fs::copy_file(e.path(), target);
+      struct stat status {};
+      ASSERT_EQ(::stat(e.path().c_str(), &status), 0);
+      const timespec times[2] = {status.st_atim, status.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    }
+  }
+};
+
+TEST_F(TravellingRecord, AProjectMovedOrRenamedKeepsWhatWasMadeInIt) {
+  const fs::path moved = dir.path() / "renamed project";
+  fs::rename(project, moved);
+  const kvr::RecordCheck c = check(moved);
+  EXPECT_TRUE(c.current) << c.reason;
+}
+
+TEST_F(TravellingRecord, ACopyKeepingTimesIsTheSameByItsContent) {
+  const fs::path copy = dir.path() / "copy";
+  copyKeepingTimes(project, copy);
+  const kvr::RecordCheck c = check(copy);
+  EXPECT_TRUE(c.current) << c.reason;
+  // The copy's record now names the copy's files as they are: no digest is
+  // needed to trust them again, and the original's record is untouched.
+  const std::optional<kvr::MadeFrom> refreshed = kvr::readRecord(kvr::recordPathOf(made(copy)));
+  ASSERT_TRUE(refreshed);
+  EXPECT_EQ(refreshed->inputList().at(0).file, kvr::FileIdentity::of(input(copy)));
+  EXPECT_TRUE(check(project).current);
+}
+
+// Content changed at the same size and modification time: the copy looks the
+// same by its status alone, its content tells.
+TEST_F(TravellingRecord, ACopyWithOtherContentAtTheSameSizeAndTimeIsCaught) {
+  const fs::path copy = dir.path() / "copy";
+  copyKeepingTimes(project, copy);
+  struct stat before {};
+  ASSERT_EQ(::stat(input(copy).c_str(), &before), 0);
+  writeFile(input(copy).string(), "RADIOGRAPH");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, input(copy).c_str(), times, 0), 0);
+  const kvr::RecordCheck c = check(copy);
+  EXPECT_FALSE(c.current);
+  EXPECT_NE(c.reason.find("proj_0000.tif has changed"), std::string::npos) << c.reason;
+}
+
+TEST_F(TravellingRecord, TheRecordNamesItsFilesRelativeToItsFolder) {
+  const std::string text = kvr::test::readFile(kvr::recordPathOf(made(project)).string());
+  EXPECT_NE(text.find("\t../projections/proj_0000.tif\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tstack.raw\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(project.string()), std::string::npos) << text;
+}
+
+// A made file its record does not list is not vouched for by it.
+TEST_F(TravellingRecord, ARecordWithoutItsMadeFileIsNotCurrent) {
+  const fs::path record = kvr::recordPathOf(made(project));
+  kvr::writeRecord(record, sources(project));
+  const kvr::RecordCheck c = check(project);
+  EXPECT_FALSE(c.current);
+  EXPECT_NE(c.reason.find("does not list stack.raw"), std::string::npos) << c.reason;
+}
+
+TEST_F(TravellingRecord, ARecordOfTheFirstVersionIsStillRead) {
+  const fs::path record = kvr::recordPathOf(made(project));
+  const kvr::FileIdentity in = kvr::FileIdentity::of(input(project)), out = kvr::FileIdentity::of(made(project));
+  const auto fields = [](const kvr::FileIdentity& f) {
+    return std::to_string(f.size) + "\t" + std::to_string(f.modifiedNs) + "\t" + std::to_string(f.changedNs) + "\t" +
+           std::to_string(f.inode) + "\t" + f.path;
+  };
+  writeFile(record.string(), "Pelorix made-from 1\nsetting\tsize\t2 2\ninput\tradiographs\t" + fields(in) +
+                                 "\noutput\t" + fields(out) + "\nend\n");
+  const kvr::RecordCheck c = check(project);
+  EXPECT_TRUE(c.current) << c.reason;
+}
+
 }  // namespace

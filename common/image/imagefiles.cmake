@@ -11,7 +11,8 @@ add_library(kvr_image STATIC
   EdfImage.cpp
   RawFiles.cpp
   ImageFileList.cpp)
-target_link_libraries(kvr_image PUBLIC kvr_core TIFF::TIFF Boost::filesystem Boost::locale Boost::regex)
+target_link_libraries(kvr_image PUBLIC kvr_core TIFF::TIFF Boost::filesystem Boost::locale Boost::regex
+  PRIVATE PkgConfig::XXHASH)
 
 pelorix_add_tests(kvr_image_tests
   SOURCES

@@ -9,6 +9,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -85,10 +87,13 @@ TEST_F(ProjectionSeriesTest, MergedImagesOnlyWhenTheMergeIsWhole) {
          for (int i = 0; i < 3; ++i) fs::rename(t.merged(i), t.merged(i, H, W));
        },
        false, "Projections without scatter: the scatter merge is incomplete (0 of 3 merged images)"},
-      // Another run replaced a projection after the merge.
+      // Another run replaced a projection after the merge, a second later.
       {"merge made from other radiographs", true,
        [](ProjectionSeriesTest& t) {
-         recon::test::writeFloatTiff(numbered(t.dir, "proj_", 1, ".tif"), values(10.0f), W, H, 2e-5);
+         const std::string path = numbered(t.dir, "proj_", 1, ".tif");
+         const std::time_t before = fs::last_write_time(path);
+         recon::test::writeFloatTiff(path, values(10.0f), W, H, 2e-5);
+         fs::last_write_time(path, before + 1);
        },
        false, "Projections without scatter: scatter merge made from other radiographs: proj_0001.tif has changed"},
       {"merge without its record", true,
