@@ -93,7 +93,7 @@ kvr::MadeFrom Reconstruction::preprocessingSources() const {
 // settings now. A stack without its record (an earlier version, a run
 // interrupted between the two) is made again.
 kvr::RecordCheck Reconstruction::preprocessingDone(const kvr::MadeFrom& sources) const {
-  return kvr::checkRecord(preprocessingKeyPath(), sources);
+  return kvr::checkRecord(preprocessingKeyPath(), kvr::MadeFrom(sources).output(processedProjectionsPath));
 }
 
 void Reconstruction::preprocessing() {
@@ -153,7 +153,7 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
   sources.setting("size", std::to_string(width) + " " + std::to_string(height)).inputs(kind.inputs, files.paths);
   boost::system::error_code statusError;
   if (fs::exists(cache, statusError)) {
-    const kvr::RecordCheck check = kvr::checkRecord(record, sources);
+    const kvr::RecordCheck check = kvr::checkRecord(record, kvr::MadeFrom(sources).output(cache));
     if (check) {
       recon::readFloatsPrefix(cache, mean);
       KVR_LOG(info) << kind.reloadedText;

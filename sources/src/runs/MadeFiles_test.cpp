@@ -111,7 +111,36 @@ public:
     return log.contains(reloaded);
   }
 
-  kvr::test::TempDir project;
+  // The project folder moved (mv) or copied keeping the files' times (cp -a,
+  // rsync -a) elsewhere, and the fixture pointed at it there.
+  void relocate(bool copy) {
+    const fs::path from = project.path(), to = elsewhere.path() / "project";
+    if (!copy) {
+      fs::rename(from, to);
+    } else {
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / e.path().lexically_relative(from);
+        if (fs::is_directory(e.path())) {
+          fs::create_directories(target);
+          continue;
+        }
+        fs::create_directories(target.parent_path());
+        fs::copy_file(e.path(), target);
+        struct stat status {};
+        ASSERT_EQ(::stat(e.path().c_str(), &status), 0);
+        const timespec times[2] = {status.st_atim, status.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+      }
+    }
+    const auto moved = [&](const std::string& path) { return (to / fs::path(path).lexically_relative(from)).string(); };
+    world.projectionsDirectory = moved(world.projectionsDirectory);
+    world.reconstructionDirectory = moved(world.reconstructionDirectory);
+    world.setPaths(world.resourcesDirectory, to.string());
+    folder = moved(folder);
+    volume = moved(volume);
+  }
+
+  kvr::test::TempDir project, elsewhere;
   World world;
   RunControl control;
   std::string folder, volume;
@@ -178,6 +207,29 @@ const Change kChanges[] = {
      [](MadeFiles& t, const Kind& kind) {
        const std::string text = kvr::test::readFile(kind.record(t).string());
        kvr::test::writeFile(kind.record(t).string(), text.substr(0, text.size() / 2));
+     },
+     {false, false, false, false, false, false}},
+    // Records travel with the project: moved, or copied with every file's time.
+    {"ProjectMoved", [](MadeFiles& t, const Kind&) { t.relocate(false); }, {true, true, true, true, true, true}},
+    {"ProjectCopiedKeepingTimes", [](MadeFiles& t, const Kind&) { t.relocate(true); },
+     {true, true, true, true, true, true}},
+    // In the copy, the series rewritten at every image's size and time: their content tells.
+    {"CopyWithAnotherSeriesAtTheSameSizesAndTimes",
+     [](MadeFiles& t, const Kind&) {
+       t.relocate(true);
+       t.replaceSeries(0.5f);
+     },
+     {false, false, false, false, false, true}},
+    // A record that does not list its made file vouches for nothing.
+    {"MadeFileLeftOutOfItsRecord",
+     [](MadeFiles& t, const Kind& kind) {
+       std::string text = kvr::test::readFile(kind.record(t).string()), kept;
+       for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+         end = text.find('\n', start);
+         const std::string line = text.substr(start, end - start);
+         if (line.rfind("output\t", 0) != 0) kept += line + "\n";
+       }
+       kvr::test::writeFile(kind.record(t).string(), kept);
      },
      {false, false, false, false, false, false}},
 };

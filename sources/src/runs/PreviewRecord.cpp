@@ -1,9 +1,8 @@
 #include "runs/PreviewRecord.h"
 
 #include "renderer/RenderNames.h"
-#include "world/WorldFile.h"
-
-#include <QJsonObject>
+#include "runs/RunFiles.h"
+#include "world/SetUpLooks.h"
 
 #include <stdexcept>
 #include <vector>
@@ -20,23 +19,18 @@ World previewJob(const World& world) {
 }
 
 kvr::MadeFrom previewSources(const World& world) {
-  QJsonObject project;
-  previewJob(world).writeSetUp(project);
-  // Whether previews follow edits changes no preview.
-  project.remove(QStringLiteral("autoPreview"));
-  std::vector<boost::filesystem::path> meshes;
-  const auto addMeshes = [&meshes](const ObjectSample& object) {
-    for (const auto& entry : object.meshes) meshes.push_back(entry.first);
-  };
-  for (const SampleComponent& component : world.sampleComponents) {
-    addMeshes(component.objectSample);
-    for (const SampleSubComponent& sub : component.sampleSubComponents) addMeshes(sub.objectSample);
-  }
+  using setup::Part;
+  // The Monte Carlo previews also follow the scatter settings; no preview
+  // follows the reconstruction's or a look.
+  const World job = previewJob(world);
+  const bool monteCarlo = world.renderMode >= World::MCS_total;
+  const std::string digest = monteCarlo ? setup::digestOf(job, {Part::Radiographs, Part::Scatter, Part::Preview})
+                                        : setup::digestOf(job, {Part::Radiographs, Part::Preview});
   kvr::MadeFrom made;
-  made.setting("setup", projectHash(project).toStdString())
+  made.setting("setup", digest)
       .setting("renderMode", World::getStrFromRender(world.renderMode))
       .setting("previewAngle", world.previewAngle)
-      .inputs("meshes", meshes);
+      .inputs("meshes", meshFiles(world));
   return made;
 }
 
@@ -76,7 +70,8 @@ void recordMonteCarloPreview(const World& world) {
 }
 
 kvr::RecordCheck previewCheck(const World& world) {
-  return kvr::checkRecord(kvr::recordPathOf(previewImagePath(world)), previewSources(world));
+  const std::string image = previewImagePath(world);
+  return kvr::checkRecord(kvr::recordPathOf(image), previewSources(world).output(image));
 }
 
 }  // namespace runs

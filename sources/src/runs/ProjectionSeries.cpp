@@ -77,6 +77,7 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   if (series.mergedFound != primary.size()) return series;
   kvr::MadeFrom now;
   now.inputs("radiographs", primary.paths);
+  for (const fs::path& path : merged.paths) now.output(path);
   const kvr::RecordCheck check = kvr::checkRecord(ScatterMerge::recordPath(folder, width, height), now);
   if (!check) {
     series.staleMerge = check.reason;
@@ -99,7 +100,7 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& pr
   }
   try {
     const ReconstructionImages images = listReconstructionImages(projectionsFolder, scatterEnabled);
-    const kvr::RecordCheck check = kvr::checkRecord(record, reconstructionSources(images));
+    const kvr::RecordCheck check = kvr::checkRecord(record, reconstructionSources(images).output(file));
     origin.current = check.current;
     origin.reason = check.reason;
   } catch (const boost::filesystem::filesystem_error& e) {

@@ -1,9 +1,10 @@
 #include "runs/RunFiles.h"
 
 #include "common/core/Errors.h"
+#include "common/mesh/MeshManager.h"
+#include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
-
 
 namespace fs = boost::filesystem;
 
@@ -20,6 +21,21 @@ void createFolder(const std::string& folder, const std::string& what) {
 std::string underFolder(const std::string& base, const std::string& path) {
   const fs::path p(path);
   return p.is_absolute() ? path : (fs::path(base) / p).string();
+}
+
+std::vector<fs::path> meshFiles(const World& world) {
+  const fs::path data = world.projectDirectory.empty() ? fs::path() : fs::path(world.projectDirectory) / "data";
+  const fs::path builtIn =
+      world.resourcesDirectory.empty() ? fs::path() : fs::path(world.resourcesDirectory) / "meshes";
+  std::vector<fs::path> files;
+  const auto add = [&](const ObjectSample& object) {
+    for (const auto& entry : object.meshes) files.push_back(resolveMeshPath(entry.first, data, builtIn));
+  };
+  for (const SampleComponent& component : world.sampleComponents) {
+    add(component.objectSample);
+    for (const SampleSubComponent& sub : component.sampleSubComponents) add(sub.objectSample);
+  }
+  return files;
 }
 
 }  // namespace runs

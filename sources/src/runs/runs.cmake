@@ -31,6 +31,7 @@ pelorix_add_tests(pelorix_runs_tests
     RenderReconstruct_test.cpp
     RenderedExample_test.cpp
     MadeFiles_test.cpp
+    PreviewRecord_test.cpp
   LIBS pelorix_runs PkgConfig::XRL
   # The runs read the generated element tables and cross sections, and the
   # bundled examples.

@@ -1,0 +1,75 @@
+// A stored preview is shown as the set-up's while it was made from the same
+// physics and the same mesh files, read where the program reads them.
+
+#include "runs/PreviewRecord.h"
+
+#include "common/mesh/Mesh.h"
+#include "common/mesh/StlTestFiles_test.h"
+#include "common/testsupport/TempDir.h"
+#include "world/World.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+struct PreviewCase {
+  const char* name;
+  std::function<void(World&, const fs::path& project)> change;
+  bool current;
+};
+
+class PreviewRecordTest : public ::testing::TestWithParam<PreviewCase> {
+protected:
+  void SetUp() override {
+    fs::create_directories(project.path() / "data");
+    kvr::test::writeFile(mesh().string(), kvr::test::binaryStl(kvr::test::twoFacets()));
+    world.setPaths(project.file("resources"), project.path().string());
+    SampleComponent part;
+    part.name = "part";
+    part.objectSample.addMesh("part.stl", std::make_shared<Mesh>());
+    world.sampleComponents.push_back(part);
+    // The working folder is not where the mesh is: its name alone finds nothing.
+    fs::current_path(fs::temp_directory_path());
+    const std::string image = runs::previewImagePath(world);
+    kvr::test::writeFile(image, "preview");
+    runs::recordPreview(image, runs::previewSources(world));
+  }
+  fs::path mesh() const { return project.path() / "data" / "part.stl"; }
+
+  kvr::test::TempDir project;
+  World world;
+};
+
+TEST_P(PreviewRecordTest, IsCurrentWhileItsPhysicsAndMeshesAre) {
+  GetParam().change(world, project.path());
+  const kvr::RecordCheck check = runs::previewCheck(world);
+  EXPECT_EQ(check.current, GetParam().current) << check.reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PreviewRecordTest,
+    ::testing::Values(
+        PreviewCase{"Nothing", [](World&, const fs::path&) {}, true},
+        PreviewCase{"ComponentRenamed", [](World& w, const fs::path&) { w.sampleComponents[0].name = "ball"; }, true},
+        PreviewCase{"Recoloured",
+                    [](World& w, const fs::path&) { w.sampleComponents[0].objectSample.color = glm::vec4(1.0f); }, true},
+        PreviewCase{"ReconstructionSetting", [](World& w, const fs::path&) { w.doPaganin = !w.doPaganin; }, true},
+        PreviewCase{"Density", [](World& w, const fs::path&) { w.sampleComponents[0].objectSample.density = 2000; },
+                    false},
+        // Another shape saved under the mesh's own name.
+        PreviewCase{"MeshReplacedUnderItsName",
+                    [](World&, const fs::path& project) {
+                      kvr::test::writeFile((project / "data" / "part.stl").string(),
+                                           kvr::test::binaryStl({kvr::test::Facet{glm::vec3(0), glm::vec3(5, 0, 0),
+                                                                                  glm::vec3(0, 5, 0)}}));
+                    },
+                    false}),
+    [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
