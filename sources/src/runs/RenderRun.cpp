@@ -1,8 +1,10 @@
 #include "runs/RenderRun.h"
 
+#include "renderer/RenderNames.h"
 #include "renderer/Renderer.h"
-#include "world/World.h"
 #include "runs/RunFiles.h"
+#include "runs/SeriesRecord.h"
+#include "world/World.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,16 +60,37 @@ RenderRun::RenderRun(World& world, RunControl& control) : world_(world), control
 
 void RenderRun::acquire(const std::string& folder) {
   createFolder(folder, "Cannot create the output folder");
-  render(folder + "/");
+  // A World of one projection is rendered as the preview of its mode, no series.
+  if (world_.n == 1) return render(folder + "/");
+  SeriesRecorder record(world_, folder, program_);
+  record.begin();
+  const std::string prefix = folder + "/";
+  try {
+    render(prefix, [&record](const std::string& image) { record.written(image); });
+  } catch (...) {
+    try {
+      record.end(SeriesEnd::Failed);
+    } catch (const std::exception&) {
+      // The run's own failure is what the user must read.
+    }
+    throw;
+  }
+  record.end(control_.isCancelled() ? SeriesEnd::Interrupted : SeriesEnd::Whole);
 }
 
-void RenderRun::render(const std::string& prefix) {
+void RenderRun::render(const std::string& prefix) { render(prefix, {}); }
+
+void RenderRun::render(const std::string& prefix, const std::function<void(const std::string&)>& saved) {
   Renderer renderer(world_);
   renderer.useRunControl(control_);
   renderer.setImageFormat(format_);
   auto clock = std::make_shared<RunClock>(world_);
   RunControl& control = control_;
-  renderer.setProgressCallback([clock, &control](int current, int sum, int total, double runTime, int step) {
+  const std::string series[] = {projectionSeriesPrefix(prefix), referenceSeriesPrefix(prefix), darkSeriesPrefix(prefix)};
+  const std::string format = format_;
+  renderer.setProgressCallback([clock, &control, &saved, &series, format](int current, int sum, int total,
+                                                                           double runTime, int step) {
+    if (saved && step >= 0 && step < 3) saved(seriesImageName(series[step], current, format));
     RunProgress p;
     p.step = renderStepText(step);
     p.stepIndex = step;

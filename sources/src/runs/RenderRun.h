@@ -11,6 +11,7 @@
 
 #include "common/core/RunControl.h"
 
+#include <functional>
 #include <string>
 
 class World;
@@ -23,16 +24,25 @@ public:
   RenderRun(World& world, RunControl& control);
 
   void setImageFormat(const std::string& format) { format_ = format; }
+  // The program the series record names as the writer ("Pelorix_cmd").
+  void setProgram(const std::string& program) { program_ = program; }
 
-  // Creates the folder (with its parents) when missing, then renders into it.
+  // Creates the folder (with its parents) when missing, then renders the
+  // acquisition into it, keeping the series record beside the images
+  // (SeriesRecorder): whole at the end, interrupted after a cancel, failed
+  // when the run throws.
   void acquire(const std::string& folder);
   // `prefix`: a folder followed by "/", or a file-name stem.
   void render(const std::string& prefix);
 
 private:
+  // `saved`, when set, is told each image written whole.
+  void render(const std::string& prefix, const std::function<void(const std::string&)>& saved);
+
   World& world_;
   RunControl& control_;
   std::string format_ = "tif";
+  std::string program_ = "Pelorix";
 };
 
 // "Computing projections", "Computing reference images", "Computing dark

@@ -11,6 +11,7 @@ add_library(pelorix_runs STATIC
   ScatterBlur.cpp
   ScatterMerge.cpp
   ScatterRun.cpp
+  SeriesRecord.cpp
   SetupFigures.cpp
   StepProgress.cpp)
 target_include_directories(pelorix_runs PUBLIC ${PELORIX_SOURCES_DIR})
@@ -32,6 +33,7 @@ pelorix_add_tests(pelorix_runs_tests
     RenderedExample_test.cpp
     MadeFiles_test.cpp
     PreviewRecord_test.cpp
+    SeriesRecord_test.cpp
   LIBS pelorix_runs PkgConfig::XRL
   # The runs read the generated element tables and cross sections, and the
   # bundled examples.

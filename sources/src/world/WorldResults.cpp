@@ -24,7 +24,7 @@ namespace {
 // the merge reads, and the mean flat and dark images cached beside the series.
 const std::regex kProjectionFiles(
     R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|)"
-    R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?))");
+    R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?)|(series\.key))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf)(\.key)?)");
 const std::regex kScatterFiles(
     R"((proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|(MCS_scatter_filtered_\d{4,}\.tif))");

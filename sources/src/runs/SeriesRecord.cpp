@@ -1,0 +1,310 @@
+#include "runs/SeriesRecord.h"
+
+#include "common/core/FolderLock.h"
+#include "runs/RunFiles.h"
+#include "world/ResultFiles.h"
+#include "world/SetUpLooks.h"
+#include "world/World.h"
+
+#include <QCryptographicHash>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <array>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+namespace {
+
+const char kRecordName[] = "series.key";
+constexpr auto kRewriteEvery = std::chrono::seconds(1);
+
+// The three series of a run, in the renderer's order, with the words the
+// user reads for them.
+struct SeriesKind {
+  const char* prefix;
+  const char* countSetting;
+  const char* plural;
+};
+constexpr std::array<SeriesKind, 3> kKinds{{{"proj_", "projections", "radiographs"},
+                                            {"ref_", "references", "reference images"},
+                                            {"dark_", "darks", "dark images"}}};
+
+int projectionCount(const World& world) {
+  return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
+}
+
+std::string localTime(std::time_t t, const char* format) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+// What the images were lit by, in a few words ("80 kV", "20 keV").
+std::string sourceSummary(const World& world) {
+  const Source& s = world.source;
+  std::ostringstream text;
+  text.precision(4);
+  if (s.type == 4)
+    text << s.energy / 1000.0 << " keV";
+  else if (s.type == 0)
+    text << "the spectrum " << fs::path(s.name).filename().string();
+  else
+    text << s.voltage / 1000.0 << " kV";
+  return text.str();
+}
+
+// The per-projection matrices a console run may be given: not part of the
+// project file, yet they place every radiograph.
+std::string matricesDigest(const World& world) {
+  if (world.projectionMatrices.empty() && world.transformationMatrices.empty()) return "none";
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (const World::MatrixList* list : {&world.projectionMatrices, &world.transformationMatrices}) {
+    const std::size_t count = list->size();
+    hash.addData(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const glm::dmat4& m : *list) hash.addData(reinterpret_cast<const char*>(&m[0][0]), sizeof(glm::dmat4));
+  }
+  return hash.result().toHex().toStdString();
+}
+
+// The series an image name belongs to (an index into kKinds), if any.
+std::optional<std::size_t> kindOfName(const std::string& name) {
+  static const std::regex image("(proj|ref|dark)_[0-9]+\\.(tif|edf)");
+  if (!std::regex_match(name, image)) return std::nullopt;
+  for (std::size_t k = 0; k < kKinds.size(); ++k)
+    if (name.rfind(kKinds[k].prefix, 0) == 0) return k;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> kindOfPath(const std::string& path) { return kindOfName(fs::path(path).filename().string()); }
+
+int countSetting(const kvr::MadeFrom& record, const char* name) {
+  try {
+    return std::stoi(record.settingValue(name).value_or("-1"));
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
+// "14:02" for a run of today, "2026-12-14 14:02" for an older one.
+std::string whenStarted(const std::string& started) {
+  if (started.size() < 16) return started;
+  const std::string today = localTime(std::time(nullptr), "%Y-%m-%d");
+  return started.compare(0, 10, today) == 0 ? started.substr(11, 5) : started.substr(0, 16);
+}
+
+// What one series of the folder holds, against what the run wrote.
+struct Tally {
+  int expected = 0;  // the run's count
+  int ofRun = 0;     // listed by the record and unchanged
+  int changed = 0;   // listed, changed since
+  int missing = 0;   // listed or expected, not there
+  int others = 0;    // there, not written by the run
+  bool whole() const { return ofRun == expected && changed == 0 && missing == 0 && others == 0; }
+};
+
+std::string countOf(int count, const std::string& plural) {
+  return std::to_string(count) + " " + plural;
+}
+
+// "315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run".
+std::string describe(const SeriesKind& kind, const Tally& t, const std::string& run, bool first, bool ended) {
+  std::string text = first ? countOf(t.ofRun, kind.plural) + " of " + run
+                           : std::to_string(t.ofRun) + " of " + std::to_string(t.expected) + " " + kind.plural +
+                                 " of that run";
+  // A run that did not end whole says why it is short.
+  if (first && !ended && t.ofRun + t.changed < t.expected) text += " (" + std::to_string(t.expected) + " expected)";
+  if (t.others > 0) text += ", " + std::to_string(t.others) + " of an earlier run";
+  if (t.changed > 0) text += ", " + std::to_string(t.changed) + " changed since";
+  return text;
+}
+
+std::string endingOf(const std::string& state, bool held) {
+  if (state == "interrupted") return "; the run was interrupted";
+  if (state == "failed") return "; the run failed";
+  if (state == "running" && !held) return "; the run did not finish (its program was ended)";
+  return {};
+}
+
+// How the World differs from the set-up the whole series was computed from;
+// empty when it does not.
+std::string setUpChange(const kvr::MadeFrom& record, const World& world) {
+  if (record.settingValue("setup").value_or("") != setup::seriesDigest(world))
+    return "computed from another set-up than the one shown";
+  if (record.settingValue("matrices").value_or("none") != matricesDigest(world))
+    return "computed with other projection or transformation matrices";
+  std::vector<kvr::FileIdentity> then;
+  for (const kvr::MadeFrom::Input& in : record.inputList())
+    if (in.kind == "meshes") then.push_back(in.file);
+  const std::vector<fs::path> now = meshFiles(world);
+  if (then.size() != now.size()) return "computed from other meshes";
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const kvr::FileIdentity present = kvr::FileIdentity::of(now[i]);
+    if (!kvr::sameFile(then[i], present))
+      return "computed from another mesh: " + now[i].filename().string() + (present.present ? " has changed" : " is gone");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string seriesRecordPath(const std::string& folder) { return (fs::path(folder) / kRecordName).string(); }
+
+SeriesNames seriesNames(const World& world, const std::string& folder) {
+  SeriesNames names;
+  const std::pair<std::vector<std::string>*, int> lists[] = {
+      {&names.projections, projectionCount(world)}, {&names.references, world.Nrefs}, {&names.darks, world.Ndarks}};
+  for (std::size_t k = 0; k < kKinds.size(); ++k)
+    for (int i = 0; i < lists[k].second; ++i)
+      lists[k].first->push_back((fs::path(folder) / seriesFileName(kKinds[k].prefix, i, ".tif")).string());
+  return names;
+}
+
+SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, const std::string& program)
+    : record_(seriesRecordPath(folder)) {
+  head_.setting("program", program)
+      .setting("started", localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S"))
+      .setting("source", sourceSummary(world))
+      .setting("setup", setup::seriesDigest(world))
+      .setting("matrices", matricesDigest(world))
+      .setting("projections", projectionCount(world))
+      .setting("references", world.Nrefs)
+      .setting("darks", world.Ndarks);
+  for (const fs::path& mesh : meshFiles(world)) head_.input("meshes", kvr::FileIdentity::withDigestOf(mesh));
+}
+
+void SeriesRecorder::write(const char* state) {
+  kvr::MadeFrom made = head_;
+  made.setting("state", state);
+  for (const kvr::FileIdentity& image : images_) made.output(image);
+  kvr::writeRecord(record_, made);
+  lastWritten_ = std::chrono::steady_clock::now();
+}
+
+void SeriesRecorder::begin() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  write("running");
+}
+
+void SeriesRecorder::written(const std::string& path) {
+  kvr::FileIdentity image = kvr::FileIdentity::withDigestOf(path);
+  std::lock_guard<std::mutex> lock(mutex_);
+  images_.push_back(std::move(image));
+  if (std::chrono::steady_clock::now() - lastWritten_ < kRewriteEvery) return;
+  try {
+    write("running");
+  } catch (const std::exception&) {
+    // The end writes it again, and says so when it cannot.
+  }
+}
+
+void SeriesRecorder::end(SeriesEnd how) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  write(how == SeriesEnd::Whole ? "whole" : how == SeriesEnd::Interrupted ? "interrupted" : "failed");
+}
+
+SeriesState seriesCheck(const std::string& folder, const World& world) {
+  using Kind = SeriesState::Kind;
+  SeriesState state;
+  // The series' images there now, by kind.
+  std::array<std::set<std::string>, 3> present;
+  bool any = false;
+  try {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (const std::optional<std::size_t> kind = kindOfName(name)) {
+        present[*kind].insert(kvr::FileIdentity::of(entry.path()).path);
+        any = true;
+      }
+    }
+  } catch (const fs::filesystem_error& e) {
+    if (e.code() == boost::system::errc::no_such_file_or_directory) return state;
+    state.kind = Kind::NotOneRun;
+    state.text = "the projections folder " + folder + " cannot be read: " + e.code().message();
+    return state;
+  }
+  const std::string record = seriesRecordPath(folder);
+  const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
+  const bool heldByAnother = holder && !kvr::FolderLock::isThisProcess(*holder);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  if (heldByAnother) {
+    state.kind = Kind::BeingWritten;
+    state.holder = *holder;
+    if (made && made->settingValue("state") == std::string("running")) state.imagesSoFar = int(made->outputs().size());
+    state.text = "being written by " + *holder +
+                 (state.imagesSoFar >= 0 ? ", " + std::to_string(state.imagesSoFar) + " images so far" : "");
+    return state;
+  }
+  boost::system::error_code error;
+  if (!made && fs::exists(record, error)) {
+    state.kind = Kind::NotOneRun;
+    state.text = "its record " + std::string(kRecordName) + " cannot be read";
+    return state;
+  }
+  if (!any) return state;
+  if (!made) {
+    state.kind = Kind::Unrecorded;
+    return state;
+  }
+
+  std::array<Tally, 3> tally;
+  for (std::size_t k = 0; k < kKinds.size(); ++k) tally[k].expected = std::max(0, countSetting(*made, kKinds[k].countSetting));
+  std::array<std::vector<std::string>*, 3> lists{&state.projections, &state.references, &state.darks};
+  std::set<std::string> listed;
+  for (const kvr::FileIdentity& image : made->outputs()) {
+    const std::optional<std::size_t> k = kindOfPath(image.path);
+    if (!k) continue;
+    listed.insert(image.path);
+    const kvr::FileIdentity now = kvr::FileIdentity::of(image.path);
+    if (!now.present)
+      ++tally[*k].missing;
+    else if (!kvr::sameFile(image, now))
+      ++tally[*k].changed;
+    else {
+      ++tally[*k].ofRun;
+      lists[*k]->push_back(image.path);
+    }
+  }
+  for (std::size_t k = 0; k < kKinds.size(); ++k) {
+    for (const std::string& path : present[k])
+      if (!listed.count(path)) ++tally[k].others;
+    tally[k].missing = std::max(tally[k].missing, tally[k].expected - tally[k].ofRun - tally[k].changed);
+  }
+
+  const std::string runState = made->settingValue("state").value_or("");
+  const bool whole = runState == "whole" && tally[0].whole() && tally[1].whole() && tally[2].whole();
+  const std::string run = "the run of " + whenStarted(made->settingValue("started").value_or("")) + " at " +
+                          made->settingValue("source").value_or("an unknown source");
+  if (whole) {
+    state.kind = Kind::Whole;
+    state.text = countOf(tally[0].ofRun, "radiographs") + " of " + run;
+    state.setUpChange = setUpChange(*made, world);
+    state.otherSetUp = !state.setUpChange.empty();
+    return state;
+  }
+  state.kind = Kind::NotOneRun;
+  state.projections.clear();
+  state.references.clear();
+  state.darks.clear();
+  const std::string ending = endingOf(runState, false);
+  state.text = describe(kKinds[0], tally[0], run, true, !ending.empty());
+  // The references and darks come after the radiographs: those of a run cut
+  // short are told by its ending.
+  if (tally[0].whole() || ending.empty())
+    for (std::size_t k = 1; k < kKinds.size(); ++k)
+      if (!tally[k].whole()) state.text += ", " + describe(kKinds[k], tally[k], run, false, false);
+  state.text += ending;
+  return state;
+}
+
+}  // namespace runs

@@ -1,0 +1,103 @@
+#pragma once
+// A series is one run's: the radiographs, reference and dark images that one
+// acquisition wrote into a projections folder, recorded beside them in
+// "series.key" (a kvr::MadeFrom record) as they are written. The record
+// holds the set-up the images were computed from (a digest of its physics,
+// without looks), the mesh files read, when and by which program the run
+// started, and every image written so far with its identity; it ends
+// "whole", "interrupted" or "failed", and says "running" while the run goes.
+//
+// A folder is offered and reconstructed as a series only when its images
+// are those of one run that ended whole, unchanged since: an interrupted
+// re-run leaves images of two runs under the names of one series, and
+// another program may be writing the folder now. Images without a record
+// (written before records existed, or copied in by hand) are taken by their
+// names, as they always were.
+
+#include "common/image/MadeFrom.h"
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class World;
+
+namespace runs {
+
+// The record of the series in `folder`.
+std::string seriesRecordPath(const std::string& folder);
+
+// The names a full run of the World writes into `folder`, in the renderer's
+// order: "proj_", "ref_" and "dark_" images with their four-digit index.
+struct SeriesNames {
+  std::vector<std::string> projections, references, darks;
+};
+SeriesNames seriesNames(const World& world, const std::string& folder);
+
+// How a run ended, as its record keeps it.
+enum class SeriesEnd { Whole, Interrupted, Failed };
+
+// Keeps the record of a run up to date while the run writes its images.
+// Thread-safe: the renderer's threads report their images side by side.
+class SeriesRecorder {
+public:
+  // `program` names the writer for the user ("Pelorix_cmd").
+  SeriesRecorder(const World& world, const std::string& folder, const std::string& program);
+
+  // Before the first image: the record of a run under way, listing nothing.
+  // Throws std::runtime_error naming the record when it cannot be written.
+  void begin();
+  // `path` has just been written whole. Its identity (with a digest of its
+  // content) joins the record, written again at most once a second. Never
+  // throws: a record that cannot be written now is written at the end.
+  void written(const std::string& path);
+  // The run is over: the record says how, listing every image written.
+  // Throws std::runtime_error naming the record when it cannot be written.
+  void end(SeriesEnd how);
+
+private:
+  void write(const char* state);
+
+  const std::string record_;
+  kvr::MadeFrom head_;  // settings and inputs, taken when the run starts
+  std::mutex mutex_;
+  std::vector<kvr::FileIdentity> images_;
+  std::chrono::steady_clock::time_point lastWritten_;
+};
+
+// What a projections folder holds, told against the World the user sees.
+struct SeriesState {
+  enum class Kind {
+    Empty,         // no radiograph, reference or dark image at all
+    Whole,         // the images of one run that ended whole, unchanged since
+    Unrecorded,    // images without a series record, taken by their names
+    BeingWritten,  // another process holds the folder and writes it
+    NotOneRun,     // interrupted, mixed with other images, changed or cut short
+  };
+  Kind kind = Kind::Empty;
+  // For the user: what is there, and why it is no series when it is none
+  // ("315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run;
+  // the run was interrupted").
+  std::string text;
+  // Whole: computed from another set-up than the World's, and how it
+  // differs ("computed from another set-up: the mesh part.stl has changed").
+  bool otherSetUp = false;
+  std::string setUpChange;
+  // BeingWritten: who holds the folder, as its lock names it, and how many
+  // images its record lists so far (-1: no record of it yet).
+  std::string holder;
+  int imagesSoFar = -1;
+  // Whole: the run's images, in order.
+  std::vector<std::string> projections, references, darks;
+
+  // Whether the folder's images may be offered and reconstructed as a series.
+  bool usable() const { return kind == Kind::Whole || kind == Kind::Unrecorded; }
+};
+
+// The state of `folder`'s series for the World. Never throws: a folder that
+// cannot be read is NotOneRun, saying why.
+SeriesState seriesCheck(const std::string& folder, const World& world);
+
+}  // namespace runs

@@ -1,0 +1,204 @@
+// A projections folder is a series only when its images are one run's, ended
+// whole and unchanged since: a table of what folders come to hold.
+
+#include "runs/SeriesRecord.h"
+
+#include "common/testsupport/ChildLockHolder.h"
+#include "common/testsupport/TempDir.h"
+#include "runs/RenderRun.h"
+#include "runs/RunsTestSupport_test.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using Kind = runs::SeriesState::Kind;
+
+// Four projections of a water sphere with a reference and a dark image, at
+// 20 keV unless a case says otherwise; one rendering thread, so that a
+// cancel after the k-th image leaves k images.
+class Series : public ::testing::Test {
+public:
+  void SetUp() override {
+    world = runs::test::projectWorld(8, true, project);
+    world.n = 4;
+    world.Nrefs = 1;
+    world.Ndarks = 1;
+    world.setNcpu(1, false);
+    world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 0.5f, 8, 16));
+    folder = world.projectionsDirectory;
+  }
+
+  void acquire(const World& w) {
+    World copy = w;
+    RunControl control;
+    runs::RenderRun(copy, control).acquire(folder);
+  }
+  // The run stopped by a cancel once `images` projections were written.
+  void acquireInterrupted(const World& w, int images) {
+    World copy = w;
+    RunControl control;
+    runs::test::CancelFromAnotherThread cancel(
+        control, [images](const RunProgress& p) { return p.stepIndex == 0 && p.done == images; });
+    runs::RenderRun(copy, control).acquire(folder);
+    ASSERT_TRUE(cancel.cancelled());
+  }
+  World at(double energy) const {
+    World w = world;
+    w.source.energy = energy;
+    return w;
+  }
+  std::string image(const char* name) const { return folder + "/" + name; }
+  void setState(const std::string& state) {
+    const std::string path = runs::seriesRecordPath(folder);
+    std::string text = kvr::test::readFile(path);
+    const std::size_t at = text.find("setting\tstate\t");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t end = text.find('\n', at);
+    text.replace(at, end - at, "setting\tstate\t" + state);
+    kvr::test::writeFile(path, text);
+  }
+
+  kvr::test::TempDir project;
+  World world;
+  std::string folder;
+  std::unique_ptr<kvr::test::ChildLockHolder> holder;
+};
+
+struct SeriesCase {
+  const char* name;
+  std::function<void(Series&)> make;
+  Kind kind;
+  bool otherSetUp;
+  // Fragments the text holds.
+  std::vector<const char*> says;
+};
+
+class SeriesStates : public Series, public ::testing::WithParamInterface<SeriesCase> {};
+
+TEST_P(SeriesStates, AreToldFromTheRecordAndTheFolder) {
+  const SeriesCase& c = GetParam();
+  c.make(*this);
+  const runs::SeriesState state = runs::seriesCheck(folder, world);
+  EXPECT_EQ(int(state.kind), int(c.kind)) << state.text;
+  EXPECT_EQ(state.otherSetUp, c.otherSetUp) << state.setUpChange;
+  for (const char* fragment : c.says) EXPECT_NE(state.text.find(fragment), std::string::npos) << state.text;
+  if (state.kind == Kind::Whole) {
+    EXPECT_EQ(state.projections.size(), 4u);
+    EXPECT_EQ(state.references.size(), 1u);
+    EXPECT_EQ(state.darks.size(), 1u);
+  }
+}
+
+const SeriesCase kCases[] = {
+    {"NothingYet", [](Series&) {}, Kind::Empty, false, {}},
+    {"Whole", [](Series& t) { t.acquire(t.world); }, Kind::Whole, false, {"4 radiographs of the run of ", " at 20 keV"}},
+    // The images say nothing of the names and colours shown.
+    {"WholeWithAnotherLook",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.sampleComponents[0].name = "ball";
+       t.world.sampleComponents[0].objectSample.color = glm::vec4(1.0f);
+     },
+     Kind::Whole, false, {}},
+    {"WholeOfAnotherSetUp",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.sampleComponents[0].objectSample.density = 2000.0;
+     },
+     Kind::Whole, true, {}},
+    // A re-run at another energy stopped after two of its four projections.
+    {"InterruptedReRunOfEqualCount",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.acquireInterrupted(t.at(30000.0), 2);
+     },
+     Kind::NotOneRun, false,
+     {"2 radiographs of the run of ", " at 30 keV, 2 of an earlier run; the run was interrupted"}},
+    // A whole re-run of two projections beside the four of the first.
+    {"ShorterReRun",
+     [](Series& t) {
+       t.acquire(t.world);
+       World shorter = t.world;
+       shorter.n = 2;
+       t.acquire(shorter);
+     },
+     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}},
+    {"WrittenByAnOlderVersion",
+     [](Series& t) {
+       t.acquire(t.world);
+       fs::remove(runs::seriesRecordPath(t.folder));
+     },
+     Kind::Unrecorded, false, {}},
+    // Killed outright: the record still says the run goes on, and nobody holds the folder.
+    {"ProgramKilled",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.setState("running");
+     },
+     Kind::NotOneRun, false, {"did not finish"}},
+    {"ImageChangedSince",
+     [](Series& t) {
+       t.acquire(t.world);
+       kvr::test::writeFile(t.image("proj_0001.tif"), "not the image the run wrote");
+     },
+     Kind::NotOneRun, false, {"3 radiographs of the run of ", "1 changed since"}},
+    {"ImageCopiedIn",
+     [](Series& t) {
+       t.acquire(t.world);
+       fs::copy_file(t.image("proj_0000.tif"), t.image("proj_0004.tif"));
+     },
+     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 of an earlier run"}},
+    {"ImageDeleted",
+     [](Series& t) {
+       t.acquire(t.world);
+       fs::remove(t.image("dark_0000.tif"));
+     },
+     Kind::NotOneRun, false, {"0 of 1 dark images of that run"}},
+    {"BeingWrittenByAnotherProgram",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.holder = std::make_unique<kvr::test::ChildLockHolder>(t.folder);
+     },
+     Kind::BeingWritten, false, {"being written by Pelorix_cmd, process "}},
+    {"RecordUnreadable",
+     [](Series& t) {
+       t.acquire(t.world);
+       kvr::test::writeFile(runs::seriesRecordPath(t.folder), "garbage");
+     },
+     Kind::NotOneRun, false, {"its record series.key cannot be read"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, SeriesStates, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
+
+// The record lists every image as the run writes it, and says it is running
+// meanwhile; another program reading the folder then sees how far it got.
+TEST_F(Series, TheRecordFollowsTheRunAndEndsWhole) {
+  RunControl control;
+  std::vector<std::size_t> listed;
+  control.setProgressCallback([&](const RunProgress&) {
+    const std::optional<kvr::MadeFrom> made = kvr::readRecord(runs::seriesRecordPath(folder));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->settingValue("state"), std::string("running"));
+    listed.push_back(made->outputs().size());
+  });
+  runs::RenderRun(world, control).acquire(folder);
+  ASSERT_EQ(listed.size(), 6u);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(runs::seriesRecordPath(folder));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->settingValue("state"), std::string("whole"));
+  EXPECT_EQ(made->outputs().size(), 6u);
+  for (const kvr::FileIdentity& image : made->outputs()) EXPECT_EQ(image.digest.size(), 32u) << image.path;
+}
+
+}  // namespace
