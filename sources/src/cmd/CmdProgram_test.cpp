@@ -13,6 +13,8 @@
 #include "cmd/CmdTestSupport_test.h"
 #include "world/ProjectJsonEdits_test.h"
 #include "common/mesh/StlTestFiles_test.h"
+#include "common/image/MadeFrom.h"
+#include "runs/SeriesRecord.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -151,7 +153,7 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   std::map<std::string, std::string> earlier;
   for (const fs::directory_entry& entry : fs::directory_iterator(out))
     earlier[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
-  ASSERT_EQ(earlier.size(), 9u);  // 6 projections, 2 references, 1 dark
+  ASSERT_EQ(earlier.size(), 10u);  // 6 projections, 2 references, 1 dark and the series record
 
   FullDiskProcess p(1000);  // less than any image
   p.setProcessChannelMode(QProcess::MergedChannels);
@@ -221,26 +223,67 @@ TEST(CmdProgram, RunWithoutAnOutputFolderCreatesTheProjectsOne) {
 
 // A run over the folder of an earlier series, as after a session of the
 // desktop program: nothing made from the old series stays to pass for the new
-// one's (merged series, scatter images, mean images, preprocessed stacks); the
-// user's own files and the reconstructions stay.
+// one's (merged series, scatter images, mean images, preprocessed stacks, as
+// their records list them), nor any image of the old series beyond the new
+// count; the user's own files, files no record lists and the reconstructions
+// stay, and the new series is whole.
 TEST(CmdProgram, ARunReplacingASeriesRemovesWhatWasMadeFromIt) {
   kvr::test::TempDir dir;
-  const std::string project = smallProject(dir, 2);
   const fs::path out = dir.path() / "projections", tmp = dir.path() / "tmp", rec = dir.path() / "reconstruction";
-  for (const fs::path& folder : {out, tmp, rec}) fs::create_directories(folder);
-  const std::vector<fs::path> made = {out / "proj_000064x48x1.raw", out / "scatterMerge_64x48.key",
-                                      out / "MCS_scatter_filtered_0000.tif", out / "meanFlat_64x48.raw",
-                                      out / "meanFlat_64x48.raw.key", out / "meanDark_64x48.raw",
-                                      tmp / "processedProjs_64x48x2.raw", tmp / "processedProjs_64x48x2.raw.key"};
-  const std::vector<fs::path> kept = {out / "notes.txt", out / "scan_0001.tif", rec / "rec_8x8x8.raw",
-                                      rec / "rec_8x8x8.raw.key"};
-  for (const fs::path& file : made) kvr::test::writeFile(file.string(), "old");
+  ASSERT_EQ(runCmd({QString::fromStdString(smallProject(dir, 4))}).exitCode, 0);
+  for (const fs::path& folder : {tmp, rec}) fs::create_directories(folder);
+  const auto made = [](const fs::path& file, const std::vector<fs::path>& scatter = {}) {
+    kvr::test::writeFile(file.string(), "old");
+    kvr::MadeFrom record;
+    for (const fs::path& image : scatter) record.input("scatter images", image);
+    kvr::writeRecord(kvr::recordPathOf(file), record.output(file));
+  };
+  kvr::test::writeFile((out / "MCS_scatter_filtered_0000.tif").string(), "old");
+  made(out / "proj_000064x48x1.raw", {out / "MCS_scatter_filtered_0000.tif"});
+  fs::rename(kvr::recordPathOf(out / "proj_000064x48x1.raw"), out / "scatterMerge_64x48.key");
+  made(out / "meanFlat_64x48.raw");
+  made(out / "meanDark_64x48.raw");
+  made(tmp / "processedProjs_64x48x4.raw");
+  const std::vector<fs::path> stale = {out / "proj_000064x48x1.raw", out / "scatterMerge_64x48.key",
+                                       out / "MCS_scatter_filtered_0000.tif", out / "meanFlat_64x48.raw",
+                                       out / "meanFlat_64x48.raw.key", out / "meanDark_64x48.raw",
+                                       tmp / "processedProjs_64x48x4.raw", tmp / "processedProjs_64x48x4.raw.key",
+                                       out / "proj_0002.tif", out / "proj_0003.tif"};
+  const std::vector<fs::path> kept = {out / "notes.txt", out / "scan_0001.tif", out / "meanFlat_32x32.raw",
+                                      rec / "rec_8x8x8.raw", rec / "rec_8x8x8.raw.key"};
   for (const fs::path& file : kept) kvr::test::writeFile(file.string(), "mine");
-  const CmdResult r = runCmd({QString::fromStdString(project)});
+  World next;
+  next.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
+  next.readProjectFile(dir.file("small.vexa"));
+  next.n = 2;
+  next.saveProjectFile(dir.file("small.vexa"));
+  const CmdResult r = runCmd({QString::fromStdString(dir.file("small.vexa"))});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  for (const fs::path& file : made) EXPECT_FALSE(fs::exists(file)) << file;
+  for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
-  EXPECT_TRUE(fs::exists(out / "proj_0001.tif"));
+  const runs::SeriesState state = runs::seriesCheck(out.string(), next);
+  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::Whole)) << state.text;
+  EXPECT_FALSE(state.otherSetUp) << state.setUpChange;
+}
+
+// The project's "tmp" is trusted only as a folder of its own: a file in its
+// way blocks no run, and a link to another folder is never followed into it.
+TEST(CmdProgram, TheTemporaryFolderIsClearedOnlyWhenItIsAFolderOfTheProject) {
+  kvr::test::TempDir dir, elsewhere;
+  const std::string project = smallProject(dir, 2);
+  const fs::path stack = elsewhere.path() / "processedProjs_64x48x2.raw";
+  kvr::test::writeFile(stack.string(), "another project's stack");
+  kvr::writeRecord(kvr::recordPathOf(stack), kvr::MadeFrom().output(stack));
+  fs::create_directory_symlink(elsewhere.path(), dir.path() / "tmp");
+  CmdResult r = runCmd({QString::fromStdString(project)});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(fs::exists(stack));
+  EXPECT_TRUE(fs::exists(kvr::recordPathOf(stack)));
+  fs::remove(dir.path() / "tmp");
+  kvr::test::writeFile(dir.file("tmp"), "a file named tmp");
+  r = runCmd({QString::fromStdString(project)});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(kvr::test::readFile(dir.file("tmp")), "a file named tmp");
 }
 
 TEST(CmdProgram, RunWritesEverySeriesIntoACreatedFolder) {
@@ -732,6 +775,13 @@ TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
   for (const fs::directory_entry& entry : fs::directory_iterator(out)) {
     const std::string name = entry.path().filename().string();
     EXPECT_FALSE(kvr::isTemporaryFileName(name)) << name;
+    // The record says the series is cut short: no reconstruction takes it.
+    if (name == "series.key") {
+      const std::optional<kvr::MadeFrom> record = kvr::readRecord(entry.path());
+      ASSERT_TRUE(record) << kvr::test::readFile(entry.path().string());
+      EXPECT_EQ(record->settingValue("state"), std::string("interrupted"));
+      continue;
+    }
     EXPECT_EQ(name.rfind("proj_", 0), 0u) << name;
     EXPECT_NO_THROW(readFromTiffFile(entry.path(), -1, -1)) << name;
     ++projections;

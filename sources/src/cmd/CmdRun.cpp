@@ -9,6 +9,7 @@
 #include "common/core/RunControl.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
+#include "runs/NewSeries.h"
 #include "runs/RenderRun.h"
 #include "runs/RunChecks.h"
 #include "runs/RunFiles.h"
@@ -134,23 +135,15 @@ std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
   return lock;
 }
 
-// What was made from the series this run replaces goes first (its merged
-// series with the scatter images, its mean images, the preprocessed stacks),
-// as the desktop program clears the folder before a run: none of it may pass
-// for the new series'. The series itself stays until each image is replaced
-// whole, and the reconstructions stay, their records saying what they were
-// made from. Only the names this system writes are removed. Throws naming
-// the files that stay.
-void removeWhatWasMadeFromTheSeries(const World& world, const std::string& outputFolder) {
-  std::vector<std::string> failed;
-  // The mean images lie beside the series and are named as the temporary folder's.
-  for (const auto& [folder, kind] : {std::make_pair(outputFolder, ResultKind::Scatter),
-                                     std::make_pair(outputFolder, ResultKind::Temporary),
-                                     std::make_pair(world.temporaryDirectory(), ResultKind::Temporary)}) {
-    const RemovalReport report = removeResultFiles(folder, kind);
-    if (!report.listingError.empty()) failed.push_back(folder + ": " + report.listingError);
-    failed.insert(failed.end(), report.failed.begin(), report.failed.end());
-  }
+// What the series this run replaces made stale goes first, as the desktop
+// program clears the folder before a run (runs::staleBeforeANewSeries): none
+// of it may pass for the new series', and no image of the old series that
+// this run does not write again stays beside the new ones. The images this
+// run writes again stay until each is replaced whole, and the reconstructions
+// stay, their records saying what they were made from. Throws naming the
+// files that stay.
+void removeWhatTheSeriesMadeStale(const World& world, const std::string& outputFolder) {
+  const std::vector<std::string> failed = runs::removeStaleBeforeANewSeries(world, outputFolder);
   if (failed.empty()) return;
   std::string text = "The files made from the previous series could not all be deleted, the run does not start:";
   for (const std::string& f : failed) text += "\n\t" + f;
@@ -182,7 +175,7 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     KVR_LOG(error) << e.what();
     return kFolderInUse;
   }
-  removeWhatWasMadeFromTheSeries(world, outputFolder);
+  removeWhatTheSeriesMadeStale(world, outputFolder);
 
   RunControl control;
   ConsoleProgress progress(std::cout);
@@ -197,7 +190,9 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     const AttachedRun attached(interrupts, control);
     // Creates the folder, so images are not lost for want of it; throws,
     // naming the images, when any image could not be written.
-    runs::RenderRun(world, control).acquire(outputFolder);
+    runs::RenderRun run(world, control);
+    run.setProgram("Pelorix_cmd");
+    run.acquire(outputFolder);
   }
   if (!control.isCancelled()) return 0;
   const int signal = interrupts.received();

@@ -9,6 +9,9 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
 #include "world/ResultFiles.h"
+#include "runs/ReconstructionSetup.h"
+#include "runs/SeriesRecord.h"
+#include "world/World.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +28,7 @@
 #include <cstring>
 
 #include <chrono>
+#include <future>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -324,5 +328,50 @@ TEST_P(SpecialOutputs, AreRefusedBeforeTheRunNamingThem) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SpecialOutputs, ::testing::ValuesIn(kSpecialOutputs),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A console run started while the desktop program reconstructs the series is
+// refused, naming the reconstruction, and deletes nothing it reads.
+TEST(CmdSharedMachine, ARunIsRefusedWhileAReconstructionReadsTheFolder) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 4));
+  ASSERT_EQ(runCmd({project}).exitCode, 0);
+  World world;
+  world.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
+  world.readProjectFile(dir.file("small.vexa"));
+  world.projectionsDirectory = dir.file("projections");
+  world.setNcpu(2, false);
+  world.setGPUids({}, false);
+  world.updateAutoGeomConfig();
+  world.volumeSize_x = world.volumeSize_y = world.volumeSize_z = 8;
+
+  std::promise<void> reached, consoleDone;
+  const std::shared_future<void> done = consoleDone.get_future().share();
+  bool first = true;
+  RunControl control;
+  control.setProgressCallback([&](const RunProgress&) {
+    if (!first) return;
+    first = false;
+    reached.set_value();
+    done.wait();
+  });
+  std::string volume;
+  std::thread reconstruction([&] { volume = runs::ReconstructionSetup(world).run(-1, control); });
+  reached.get_future().wait();
+  const CmdResult console = runCmd({project});
+  consoleDone.set_value();
+  reconstruction.join();
+
+  EXPECT_EQ(console.exitCode, 3) << console.output;
+  EXPECT_NE(console.output.find("Pelorix reconstruction, process " + std::to_string(::getpid())), std::string::npos)
+      << console.output;
+  EXPECT_FALSE(volume.empty());
+  const runs::SeriesState series = runs::seriesCheck(world.projectionsDirectory, world);
+  EXPECT_EQ(int(series.kind), int(runs::SeriesState::Kind::Whole)) << series.text;
+  EXPECT_TRUE(fs::exists(world.projectionsDirectory + "/meanFlat_64x48.raw"));
+}
 
 }  // namespace

@@ -18,6 +18,6 @@ install(TARGETS Pelorix_cmd RUNTIME DESTINATION bin)
 # The program itself, run as a user would (exit codes, outputs).
 pelorix_add_tests(pelorix_cmd_tests
   SOURCES CmdProgram_test.cpp CmdSharedMachine_test.cpp
-  LIBS pelorix_world pelorix_renderer
+  LIBS pelorix_world pelorix_renderer pelorix_runs
   DEFINITIONS PELORIX_CMD="$<TARGET_FILE:Pelorix_cmd>"
   DEPENDS Pelorix_cmd)

@@ -1,6 +1,8 @@
 #include "runs/ReconstructionSetup.h"
 
+#include "common/core/ApplicationConstants.h"
 #include "common/core/Errors.h"
+#include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
@@ -27,8 +29,17 @@ constexpr double kElectronCharge = 1.60217657e-19;
 
 using Reason = ReconstructionSetupError::Reason;
 
-[[noreturn]] void refuse(Reason reason, const std::string& text, const std::string& path) {
-  throw ReconstructionSetupError(reason, text, path);
+[[noreturn]] void refuse(Reason reason, const std::string& text, const std::string& path,
+                         const std::string& detail = {}) {
+  throw ReconstructionSetupError(reason, text, path, detail);
+}
+
+// `what`: "being written by Pelorix_cmd, process 41 on host lab, 153 images so far".
+[[noreturn]] void refuseWhileWritten(const std::string& what, const std::string& folder) {
+  refuse(Reason::FolderInUse,
+         "The projections folder " + folder + " is " + what +
+             ". The reconstruction can start once that run has ended.",
+         folder, what);
 }
 
 // Voxel (x, y, z) to scene (x, z, y): the volume's slices lie across the
@@ -126,6 +137,16 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   if (!fs::is_directory(input, error))
     refuse(Reason::NoProjectionsFolder, "Projections not found, please process projections before use", input);
   ReconstructionImages images = listReconstructionImages(input, world_->scatterSimulationEnabled);
+  // Images of two runs under the names of one series, or of a run still
+  // going, would reconstruct as one volume that no acquisition gives.
+  images.state = seriesCheck(input, *world_);
+  using Kind = SeriesState::Kind;
+  if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state.text, input);
+  if (images.state.kind == Kind::NotOneRun)
+    refuse(Reason::NotOneSeries,
+           "The projections folder " + input + " holds no whole series: " + images.state.text +
+               ". Run the acquisition again.",
+           input, images.state.text);
   if (images.references.size() == 0)
     refuse(Reason::NoReferences,
            "No reference images found. Please check in general settings that you simulated more than zero "
@@ -137,6 +158,18 @@ ReconstructionImages ReconstructionSetup::prepare() const {
            input);
   if (images.projections.size() == 0)
     refuse(Reason::NoProjections, "No projection images found, please process projections before use", input);
+  const std::size_t projections =
+      world_->projectionMatrices.empty() ? std::size_t(std::max(world_->n, 0)) : world_->projectionMatrices.size();
+  if (images.projections.size() != projections)
+    refuse(Reason::CountMismatch,
+           std::to_string(images.projections.size()) + " radiographs were found in " + input + ", but the set-up has " +
+               std::to_string(projections) + " projections. Run the acquisition again, or set the number of "
+               "projections the series was computed with.",
+           input, std::to_string(images.projections.size()));
+  if (images.state.otherSetUp) {
+    images.series += ", " + images.state.setUpChange;
+    KVR_LOG(warning) << "The series in " << input << " was " << images.state.setUpChange;
+  }
   return images;
 }
 
@@ -182,6 +215,21 @@ std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunContr
 }
 
 std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
+  // Held until the volume is written: no run replaces the series meanwhile.
+  std::unique_ptr<kvr::FolderLock> lock;
+  const std::string folder = projectionsFolder();
+  boost::system::error_code error;
+  if (fs::is_directory(folder, error)) {
+    try {
+      lock = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME + " reconstruction");
+    } catch (const kvr::FolderInUse& e) {
+      refuseWhileWritten("being written by " + e.holder(), folder);
+    } catch (const std::runtime_error& e) {
+      // A folder that takes no lock file takes no mean image either: the
+      // preprocessing says so when it gets there.
+      KVR_LOG(warning) << "The projections folder cannot be locked during the reconstruction: " << e.what();
+    }
+  }
   kvr::MadeFrom sources;
   const std::shared_ptr<Reconstruction> engine = build(sliceId, control, &sources);
   const std::string result = engine->volumePath();

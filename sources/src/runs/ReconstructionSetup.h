@@ -12,6 +12,7 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
 #include "common/core/RunControl.h"
+#include "runs/SeriesRecord.h"
 
 #include <glm/mat4x4.hpp>
 
@@ -30,16 +31,30 @@ namespace runs {
 // the reason lets a program word it in the user's language.
 class ReconstructionSetupError : public std::runtime_error {
 public:
-  enum class Reason { OutputFolder, NoProjectionsFolder, NoReferences, NoDarks, NoProjections };
-  ReconstructionSetupError(Reason reason, const std::string& text, std::string path = {})
-      : std::runtime_error(text), reason_(reason), path_(std::move(path)) {}
+  enum class Reason {
+    OutputFolder,
+    NoProjectionsFolder,
+    NoReferences,
+    NoDarks,
+    NoProjections,
+    FolderInUse,    // another process writes the projections folder
+    NotOneSeries,   // its images are not one run's whole series
+    CountMismatch,  // as many radiographs as the set-up has projections, or none
+  };
+  ReconstructionSetupError(Reason reason, const std::string& text, std::string path = {}, std::string detail = {})
+      : std::runtime_error(text), reason_(reason), path_(std::move(path)), detail_(std::move(detail)) {}
   Reason reason() const { return reason_; }
   // The folder concerned.
   const std::string& path() const { return path_; }
+  // What the folder holds, for a program's own wording: FolderInUse and
+  // NotOneSeries, the series' state (SeriesState::text); CountMismatch, the
+  // number of radiographs found.
+  const std::string& detail() const { return detail_; }
 
 private:
   Reason reason_;
   std::string path_;
+  std::string detail_;
 };
 
 struct ReconstructionImages {
@@ -50,6 +65,8 @@ struct ReconstructionImages {
   // for the user saying which series they are (projectionSeries).
   bool withScatter = false;
   std::string series;
+  // Whether they are one run's whole series (seriesCheck).
+  SeriesState state;
 };
 
 // The projections the folder offers (projectionSeries: the merged images
@@ -92,8 +109,11 @@ public:
 
   // Creates the output folder and lists the images of the projections
   // folder. ReconstructionSetupError with the user's text when the output
-  // folder cannot be made, the projections folder is missing or a list is
-  // empty; other exceptions when the folder cannot be read.
+  // folder cannot be made, the projections folder is missing, another
+  // process writes it, its images are not one run's whole series (a series
+  // without a record, from before records existed, is taken by its names), a
+  // list is empty or the radiographs are not one per projection of the
+  // set-up; other exceptions when the folder cannot be read.
   ReconstructionImages prepare() const;
   // prepare, then the engine configured for the run.
   // ReconstructionSetupError with the user's text when the output folder
@@ -102,10 +122,13 @@ public:
   // `sources`, when given, receives the series the engine is given
   // (reconstructionSources, with the series' description as setting "series").
   std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control, kvr::MadeFrom* sources = nullptr) const;
-  // build, then the preprocessing and the back-projection. Returns the
-  // result's raw file, or an empty text when the run was cancelled (it then
-  // leaves no result file). The result's record (kvr::recordPathOf) names
-  // the series it was made from (reconstructionOrigin reads it).
+  // build, then the preprocessing and the back-projection, holding the
+  // projections folder's lock throughout (a console run started meanwhile
+  // is refused instead of deleting what is being read; the mean images are
+  // written there). Returns the result's raw file, or an empty text when the
+  // run was cancelled (it then leaves no result file). The result's record
+  // (kvr::recordPathOf) names the series it was made from
+  // (reconstructionOrigin reads it).
   std::string run(int sliceId, RunControl& control) const;
 
 private:

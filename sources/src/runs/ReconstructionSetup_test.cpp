@@ -135,6 +135,7 @@ TEST_F(ReconstructionSetupTest, OutputFolderThatCannotBeMadeIsRefused) {
 // made and the engine's output prefix alike.
 TEST_F(ReconstructionSetupTest, RelativeFoldersAreTakenBelowTheProject) {
   writeImages(2, 1, 1);
+  world.n = 2;
   world.projectionsDirectory = "projections";
   world.reconstructionDirectory = "reconstruction";
   const ReconstructionSetup setup(world);

@@ -63,7 +63,6 @@ void RenderRun::acquire(const std::string& folder) {
   // A World of one projection is rendered as the preview of its mode, no series.
   if (world_.n == 1) return render(folder + "/");
   SeriesRecorder record(world_, folder, program_);
-  record.begin();
   const std::string prefix = folder + "/";
   try {
     render(prefix, [&record](const std::string& image) { record.written(image); });

@@ -188,19 +188,15 @@ void SeriesRecorder::write(const char* state) {
   made.setting("state", state);
   for (const kvr::FileIdentity& image : images_) made.output(image);
   kvr::writeRecord(record_, made);
+  writtenOnce_ = true;
   lastWritten_ = std::chrono::steady_clock::now();
-}
-
-void SeriesRecorder::begin() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  write("running");
 }
 
 void SeriesRecorder::written(const std::string& path) {
   kvr::FileIdentity image = kvr::FileIdentity::withDigestOf(path);
   std::lock_guard<std::mutex> lock(mutex_);
   images_.push_back(std::move(image));
-  if (std::chrono::steady_clock::now() - lastWritten_ < kRewriteEvery) return;
+  if (writtenOnce_ && std::chrono::steady_clock::now() - lastWritten_ < kRewriteEvery) return;
   try {
     write("running");
   } catch (const std::exception&) {
@@ -210,6 +206,8 @@ void SeriesRecorder::written(const std::string& path) {
 
 void SeriesRecorder::end(SeriesEnd how) {
   std::lock_guard<std::mutex> lock(mutex_);
+  boost::system::error_code error;
+  if (images_.empty() && !writtenOnce_ && fs::exists(record_, error)) return;
   write(how == SeriesEnd::Whole ? "whole" : how == SeriesEnd::Interrupted ? "interrupted" : "failed");
 }
 

@@ -43,18 +43,19 @@ enum class SeriesEnd { Whole, Interrupted, Failed };
 // Thread-safe: the renderer's threads report their images side by side.
 class SeriesRecorder {
 public:
-  // `program` names the writer for the user ("Pelorix_cmd").
+  // `program` names the writer for the user ("Pelorix_cmd"). The record of
+  // the series the run replaces stays until the run writes its first image:
+  // a run that writes none leaves the folder as it was.
   SeriesRecorder(const World& world, const std::string& folder, const std::string& program);
 
-  // Before the first image: the record of a run under way, listing nothing.
-  // Throws std::runtime_error naming the record when it cannot be written.
-  void begin();
   // `path` has just been written whole. Its identity (with a digest of its
-  // content) joins the record, written again at most once a second. Never
-  // throws: a record that cannot be written now is written at the end.
+  // content) joins the record, written at once for the first image, then
+  // again at most once a second. Never throws: a record that cannot be
+  // written now is written at the end.
   void written(const std::string& path);
-  // The run is over: the record says how, listing every image written.
-  // Throws std::runtime_error naming the record when it cannot be written.
+  // The run is over: the record says how, listing every image written
+  // (unless no image was written over a record that still stands). Throws
+  // std::runtime_error naming the record when it cannot be written.
   void end(SeriesEnd how);
 
 private:
@@ -64,6 +65,7 @@ private:
   kvr::MadeFrom head_;  // settings and inputs, taken when the run starts
   std::mutex mutex_;
   std::vector<kvr::FileIdentity> images_;
+  bool writtenOnce_ = false;
   std::chrono::steady_clock::time_point lastWritten_;
 };
 

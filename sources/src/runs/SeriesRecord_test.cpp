@@ -3,8 +3,10 @@
 
 #include "runs/SeriesRecord.h"
 
+#include "common/core/FolderLock.h"
 #include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
+#include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
 
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -74,6 +77,8 @@ public:
   std::unique_ptr<kvr::test::ChildLockHolder> holder;
 };
 
+using Reason = runs::ReconstructionSetupError::Reason;
+
 struct SeriesCase {
   const char* name;
   std::function<void(Series&)> make;
@@ -81,6 +86,8 @@ struct SeriesCase {
   bool otherSetUp;
   // Fragments the text holds.
   std::vector<const char*> says;
+  // Why a reconstruction does not start; none: it starts.
+  std::optional<Reason> refusal;
 };
 
 class SeriesStates : public Series, public ::testing::WithParamInterface<SeriesCase> {};
@@ -100,7 +107,7 @@ TEST_P(SeriesStates, AreToldFromTheRecordAndTheFolder) {
 }
 
 const SeriesCase kCases[] = {
-    {"NothingYet", [](Series&) {}, Kind::Empty, false, {}},
+    {"NothingYet", [](Series&) {}, Kind::Empty, false, {}, Reason::NoProjectionsFolder},
     {"Whole", [](Series& t) { t.acquire(t.world); }, Kind::Whole, false, {"4 radiographs of the run of ", " at 20 keV"}},
     // The images say nothing of the names and colours shown.
     {"WholeWithAnotherLook",
@@ -123,7 +130,8 @@ const SeriesCase kCases[] = {
        t.acquireInterrupted(t.at(30000.0), 2);
      },
      Kind::NotOneRun, false,
-     {"2 radiographs of the run of ", " at 30 keV, 2 of an earlier run; the run was interrupted"}},
+     {"2 radiographs of the run of ", " at 30 keV, 2 of an earlier run; the run was interrupted"},
+     Reason::NotOneSeries},
     // A whole re-run of two projections beside the four of the first.
     {"ShorterReRun",
      [](Series& t) {
@@ -132,7 +140,7 @@ const SeriesCase kCases[] = {
        shorter.n = 2;
        t.acquire(shorter);
      },
-     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}},
+     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}, Reason::NotOneSeries},
     {"WrittenByAnOlderVersion",
      [](Series& t) {
        t.acquire(t.world);
@@ -145,38 +153,52 @@ const SeriesCase kCases[] = {
        t.acquire(t.world);
        t.setState("running");
      },
-     Kind::NotOneRun, false, {"did not finish"}},
+     Kind::NotOneRun, false, {"did not finish"}, Reason::NotOneSeries},
     {"ImageChangedSince",
      [](Series& t) {
        t.acquire(t.world);
        kvr::test::writeFile(t.image("proj_0001.tif"), "not the image the run wrote");
      },
-     Kind::NotOneRun, false, {"3 radiographs of the run of ", "1 changed since"}},
+     Kind::NotOneRun, false, {"3 radiographs of the run of ", "1 changed since"}, Reason::NotOneSeries},
     {"ImageCopiedIn",
      [](Series& t) {
        t.acquire(t.world);
        fs::copy_file(t.image("proj_0000.tif"), t.image("proj_0004.tif"));
      },
-     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 of an earlier run"}},
+     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 of an earlier run"}, Reason::NotOneSeries},
     {"ImageDeleted",
      [](Series& t) {
        t.acquire(t.world);
        fs::remove(t.image("dark_0000.tif"));
      },
-     Kind::NotOneRun, false, {"0 of 1 dark images of that run"}},
+     Kind::NotOneRun, false, {"0 of 1 dark images of that run"}, Reason::NotOneSeries},
     {"BeingWrittenByAnotherProgram",
      [](Series& t) {
        t.acquire(t.world);
        t.holder = std::make_unique<kvr::test::ChildLockHolder>(t.folder);
      },
-     Kind::BeingWritten, false, {"being written by Pelorix_cmd, process "}},
+     Kind::BeingWritten, false, {"being written by Pelorix_cmd, process "}, Reason::FolderInUse},
     {"RecordUnreadable",
      [](Series& t) {
        t.acquire(t.world);
        kvr::test::writeFile(runs::seriesRecordPath(t.folder), "garbage");
      },
-     Kind::NotOneRun, false, {"its record series.key cannot be read"}},
+     Kind::NotOneRun, false, {"its record series.key cannot be read"}, Reason::NotOneSeries},
 };
+
+// The reconstruction takes a folder as a series only when it is one, before
+// any image is read.
+TEST_P(SeriesStates, DecideWhetherAReconstructionStarts) {
+  const SeriesCase& c = GetParam();
+  c.make(*this);
+  try {
+    const runs::ReconstructionImages images = runs::ReconstructionSetup(world).prepare();
+    EXPECT_FALSE(c.refusal) << "started on: " << images.series;
+  } catch (const runs::ReconstructionSetupError& e) {
+    ASSERT_TRUE(c.refusal) << e.what();
+    EXPECT_EQ(int(e.reason()), int(*c.refusal)) << e.what();
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Folders, SeriesStates, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
@@ -199,6 +221,27 @@ TEST_F(Series, TheRecordFollowsTheRunAndEndsWhole) {
   EXPECT_EQ(made->settingValue("state"), std::string("whole"));
   EXPECT_EQ(made->outputs().size(), 6u);
   for (const kvr::FileIdentity& image : made->outputs()) EXPECT_EQ(image.digest.size(), 32u) << image.path;
+}
+
+}  // namespace
+
+namespace {
+
+// While it reads the series, the reconstruction holds the folder: a console
+// run started then is refused instead of replacing what is being read.
+TEST_F(Series, AReconstructionHoldsTheProjectionsFolderWhileItRuns) {
+  acquire(world);
+  world.updateAutoGeomConfig();
+  RunControl control;
+  std::optional<std::string> holder;
+  control.setProgressCallback([&](const RunProgress&) {
+    if (!holder) holder = kvr::FolderLock::holder(folder);
+  });
+  EXPECT_FALSE(runs::ReconstructionSetup(world).run(-1, control).empty());
+  ASSERT_TRUE(holder);
+  EXPECT_NE(holder->find("Pelorix reconstruction"), std::string::npos) << *holder;
+  EXPECT_TRUE(kvr::FolderLock::isThisProcess(*holder));
+  EXPECT_FALSE(kvr::FolderLock::holder(folder));
 }
 
 }  // namespace

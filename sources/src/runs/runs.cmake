@@ -2,6 +2,7 @@
 # scatter run, the scatter merge and the reconstruction set-up. No widgets:
 # the desktop program's workers and the console program call them.
 add_library(pelorix_runs STATIC
+  NewSeries.cpp
   PreviewRecord.cpp
   ProjectionSeries.cpp
   ReconstructionSetup.cpp

@@ -116,6 +116,9 @@ TEST_F(ReconstructionWorkerTest, CancelDuringThePreprocessingEndsWithOneFinished
 
 TEST_F(ReconstructionWorkerTest, UnreadableInputEndsWithOneErrorAloneAndTheThreadStillEnds) {
   // A projection that is not an image: the engine cannot learn the image size.
+  // Without its series record (as an earlier version wrote it) the folder is
+  // taken by its names, and the engine meets the broken image.
+  fs::remove(world.projectionsDirectory + "/series.key");
   fs::remove(world.projectionsDirectory + "/proj_0000.tif");
   kvr::test::writeFile(world.projectionsDirectory + "/proj_0000.tif", "not an image");
   start(new ReconstructionWorker(world, -1));

@@ -1,5 +1,6 @@
 #include "interface/workers/RendererWorker.h"
 
+#include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/RenderRun.h"
@@ -26,7 +27,11 @@ void RendererWorker::start() {
   const bool ran = workers::runReportingErrors(this, tr("Unknown error encountered"), [this] {
     runs::RenderRun run(world_, control_);
     run.setImageFormat(imageFormat_);
-    run.render(outputPrefix_);
+    run.setProgram(APPLICATION_NAME);
+    if (!acquisitionFolder_.empty())
+      run.acquire(acquisitionFolder_);
+    else
+      run.render(outputPrefix_);
   });
   if (ran) emit finished(control_.isCancelled());
 }

@@ -28,9 +28,11 @@ public:
   explicit RendererWorker(World world, QObject* parent = nullptr);
   ~RendererWorker() override;
 
-  // A folder followed by "/" for a full run, or a file-name stem (the
-  // project folder followed by "/preview_") for a preview.
+  // A file-name stem (the project folder followed by "/preview_") for a
+  // preview.
   void setOutputDirectory(const std::string& prefix);
+  // The projections folder of a full run, which keeps its series record.
+  void setAcquisitionFolder(const std::string& folder) { acquisitionFolder_ = folder; }
   void setImageFormat(const std::string& format);
   // Runs on the worker's thread before the job: where a test holds it.
   void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
@@ -53,5 +55,6 @@ private:
   RunControl control_;
   std::string imageFormat_ = "tif";
   std::string outputPrefix_;
+  std::string acquisitionFolder_;
   std::function<void()> hold_;
 };

@@ -2687,7 +2687,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+182"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+184"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
@@ -2741,7 +2741,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+133"/>
+        <location line="+131"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -3372,7 +3372,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+395"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+401"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3569,7 +3569,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-199"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-205"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
@@ -3579,7 +3579,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
     <message>
-        <location line="+224"/>
+        <location line="+230"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
@@ -3589,7 +3589,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="-227"/>
+        <location line="-233"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
@@ -3599,13 +3599,13 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Avertissement</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location line="+20"/>
+        <location line="+28"/>
+        <location line="+5"/>
         <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-15"/>
         <source>Failed to create reconstruction directory</source>
         <translation>Impossible de créer le dossier de reconstruction</translation>
     </message>
@@ -3625,7 +3625,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Aucune image de noir trouvée. Vérifiez dans les réglages généraux que vous avez simulé au moins une image de noir.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
+        <source>The reconstruction cannot start while another program writes into the projections folder %1 (%2). It can start once that run has ended.</source>
+        <translation>La reconstruction ne peut pas démarrer tant qu&apos;un autre programme écrit dans le dossier des projections %1 (%2). Elle pourra démarrer à la fin de ce calcul.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The projections folder %1 holds no whole series: %2. Please run the simulation again in the Projections tab.</source>
+        <translation>Le dossier des projections %1 ne contient pas de série complète : %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Failed to set up the reconstruction:
 </source>
         <translation>Impossible de préparer la reconstruction&#xa0;:
@@ -3745,7 +3755,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>RendererWorker</name>
     <message>
-        <location filename="../../workers/RendererWorker.cpp" line="+26"/>
+        <location filename="../../workers/RendererWorker.cpp" line="+27"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>

@@ -183,7 +183,7 @@ void ProjectionWidget::startRenderer() {
   radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
   ++renderersStarted_;
-  rendererWorker_->setOutputDirectory(runWorld_->projectionsDirectory + "/");
+  rendererWorker_->setAcquisitionFolder(runWorld_->projectionsDirectory);
   rendererWorker_->setImageFormat("tif");
   KVR_LOG(info) << "Starting simulation process";
   elapsedRunTime_ = 0.0;

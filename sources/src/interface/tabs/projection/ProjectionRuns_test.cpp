@@ -162,6 +162,8 @@ const QStringList kRenderedSeries = [] {
   for (int i = 0; i < 2; ++i) names << QString("dark_%1.tif").arg(i, 4, 10, QChar('0'));
   for (int i = 0; i < 12; ++i) names << QString("proj_%1.tif").arg(i, 4, 10, QChar('0'));
   for (int i = 0; i < 2; ++i) names << QString("ref_%1.tif").arg(i, 4, 10, QChar('0'));
+  // What the run was and how it ended, beside its images.
+  names << "series.key";
   return names;
 }();
 
@@ -618,7 +620,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
       thread = c.thread(*tab);
       tab.reset();
     });
-    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
     tab->runSimulation();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remove.done(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull() && thread.isNull(); }, 60000));

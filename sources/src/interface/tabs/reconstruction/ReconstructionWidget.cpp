@@ -231,13 +231,6 @@ QString ReconstructionWidget::checkInputs() {
   try {
     const runs::ReconstructionImages images = ReconstructionWorker::prepare(w);
     inputSeries = QString::fromStdString(images.series);
-    // One matrix per projection of the set-up: any other count would pair
-    // images with the wrong angles.
-    if (images.projections.size() != size_t(std::max(w.n, 0)))
-      return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
-                "Please run the simulation again in the Projections tab.")
-          .arg(images.projections.size())
-          .arg(w.n);
   } catch (const runs::ReconstructionSetupError& e) {
     const QString path = QString::fromStdString(e.path());
     using Reason = runs::ReconstructionSetupError::Reason;
@@ -258,6 +251,19 @@ QString ReconstructionWidget::checkInputs() {
                   "Please run the simulation again in the Projections tab.")
             .arg(0)
             .arg(w.n);
+      case Reason::CountMismatch:
+        return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
+                  "Please run the simulation again in the Projections tab.")
+            .arg(QString::fromStdString(e.detail()))
+            .arg(w.n);
+      case Reason::FolderInUse:
+        return tr("The reconstruction cannot start while another program writes into the projections folder "
+                  "%1 (%2). It can start once that run has ended.")
+            .arg(path, QString::fromStdString(e.detail()));
+      case Reason::NotOneSeries:
+        return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
+                  "Projections tab.")
+            .arg(path, QString::fromStdString(e.detail()));
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << e.what();

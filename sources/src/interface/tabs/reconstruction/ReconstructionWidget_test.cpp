@@ -467,6 +467,9 @@ TEST_F(ReconstructionTab, TheSliceTakesTheContrastTheFieldsShow) {
 TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
   const fs::path images(world.projectionsDirectory), backup(project.file("backup"));
   fs::create_directories(backup);
+  // The series as an earlier version left it, without its record: each
+  // missing kind is said by its names (a recorded series is said whole or not).
+  fs::remove(images / "series.key");
   for (const fs::directory_entry& e : fs::directory_iterator(images)) fs::copy_file(e.path(), backup / e.path().filename());
   const auto restore = [&] {
     fs::remove_all(images);
@@ -550,6 +553,9 @@ TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
 // An engine that fails during the run: its message in a box, the tab idle again.
 TEST_F(ReconstructionTab, FailedRunIsReportedAndEndsTheRun) {
   kvr::log::CaptureSink log;
+  // Without its series record (as an earlier version wrote it) the folder is
+  // taken by its names, and the engine meets the broken image.
+  fs::remove(fs::path(world.projectionsDirectory) / "series.key");
   fs::remove(fs::path(world.projectionsDirectory) / "proj_0000.tif");
   kvr::test::writeFile(world.projectionsDirectory + "/proj_0000.tif", "not an image");
   kvr::test::FakeDialogs fake;
