@@ -416,13 +416,18 @@ std::optional<MadeFrom> readRecord(const fs::path& record) {
 
 RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
   boost::system::error_code error;
-  if (!fs::exists(record, error)) return {false, "no record of what it was made from"};
+  using Why = RecordCheck::Why;
+  const auto stale = [](Why why, std::string reason, std::string kind = {}) {
+    return RecordCheck{false, std::move(reason), why, std::move(kind)};
+  };
+  if (!fs::exists(record, error)) return stale(Why::NoRecord, "no record of what it was made from");
   const std::optional<MadeFrom> then = readRecord(record);
-  if (!then) return {false, "its record " + record.filename().string() + " cannot be read"};
+  if (!then) return stale(Why::Unreadable, "its record " + record.filename().string() + " cannot be read");
   for (const auto& [name, value] : now.settings()) {
     const std::optional<std::string> recorded = then->settingValue(name);
-    if (!recorded) return {false, "made without the setting " + name};
-    if (*recorded != value) return {false, "made with other settings: " + name + " " + *recorded + ", now " + value};
+    if (!recorded) return stale(Why::Settings, "made without the setting " + name);
+    if (*recorded != value)
+      return stale(Why::Settings, "made with other settings: " + name + " " + *recorded + ", now " + value);
   }
 
   // Inputs by kind, in their order; the kinds the caller does not name are
@@ -442,24 +447,24 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     }
     const FileIdentity file = FileIdentity::of(in.file.path);
     const std::string change = inputChange(in.kind, {&in.file}, {&file});
-    if (!change.empty()) return {false, change};
+    if (!change.empty()) return stale(Why::Inputs, change, in.kind);
   }
   for (const std::string& kind : order) {
     const std::string change = inputChange(kind, kinds[kind].first, kinds[kind].second);
-    if (!change.empty()) return {false, change};
+    if (!change.empty()) return stale(Why::Inputs, change, kind);
   }
   for (const FileIdentity& made : now.outputs()) {
     const bool listed = std::any_of(then->outputs().begin(), then->outputs().end(),
                                     [&made](const FileIdentity& file) { return file.path == made.path; });
-    if (!listed) return {false, "its record does not list " + fileName(made.path)};
+    if (!listed) return stale(Why::MadeFiles, "its record does not list " + fileName(made.path));
   }
   for (const FileIdentity& made : then->outputs()) {
     const FileIdentity file = FileIdentity::of(made.path);
-    if (!file.present) return {false, fileName(made.path) + " is gone"};
-    if (!sameFile(made, file)) return {false, fileName(made.path) + " has changed since it was made"};
+    if (!file.present) return stale(Why::MadeFiles, fileName(made.path) + " is gone");
+    if (!sameFile(made, file)) return stale(Why::MadeFiles, fileName(made.path) + " has changed since it was made");
   }
   refreshCopiedRecord(record, *then);
-  return {true, {}};
+  return {true, {}, Why::Current, {}};
 }
 
 void writeRecord(const fs::path& record, const MadeFrom& made) {

@@ -116,6 +116,11 @@ boost::filesystem::path recordPathOf(const boost::filesystem::path& made);
 struct RecordCheck {
   bool current = false;
   std::string reason;
+  // What differs: for a program's own wording.
+  enum class Why { Current, NoRecord, Unreadable, Settings, Inputs, MadeFiles };
+  Why why = Why::Current;
+  // Inputs: the kind of input that differs ("radiographs").
+  std::string inputKind;
   explicit operator bool() const { return current; }
 };
 

@@ -36,13 +36,19 @@ bool hasBytes(const fs::path& path, std::uint64_t bytes) {
 std::string ProjectionSeries::description() const {
   const std::string count = std::to_string(projections.size());
   if (withScatter) return "Projections with scatter (" + count + " merged images)";
-  // "scatter merge made from other radiographs: proj_0003.tif has changed"
-  if (!staleMerge.empty())
-    return "Projections without scatter: scatter merge " +
-           (staleMerge.rfind("made ", 0) == 0 ? staleMerge : "not taken, " + staleMerge);
-  if (scatterEnabled && projections.size() > 0)
-    return "Projections without scatter: the scatter merge is incomplete (" + std::to_string(mergedFound) + " of " +
-           count + " merged images)";
+  switch (merge) {
+    // "scatter merge made from other radiographs: proj_0003.tif has changed"
+    case Merge::OtherRadiographs:
+      return "Projections without scatter: scatter merge " + staleMerge;
+    case Merge::NotTaken:
+      return "Projections without scatter: scatter merge not taken, " + staleMerge;
+    case Merge::Incomplete:
+      return "Projections without scatter: the scatter merge is incomplete (" + std::to_string(mergedFound) + " of " +
+             count + " merged images)";
+    case Merge::Off:
+    case Merge::Taken:
+      break;
+  }
   return "Projections without scatter";
 }
 
@@ -57,6 +63,8 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   }
   primary.sort();
   if (!scatterEnabled || primary.size() == 0) return series;
+  // Until the merge is found whole and current.
+  series.merge = ProjectionSeries::Merge::Incomplete;
 
   TiffHeader header;
   try {
@@ -81,8 +89,11 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   const kvr::RecordCheck check = kvr::checkRecord(ScatterMerge::recordPath(folder, width, height), now);
   if (!check) {
     series.staleMerge = check.reason;
+    const bool otherRadiographs = check.why == kvr::RecordCheck::Why::Inputs && check.inputKind == "radiographs";
+    series.merge = otherRadiographs ? ProjectionSeries::Merge::OtherRadiographs : ProjectionSeries::Merge::NotTaken;
     return series;
   }
+  series.merge = ProjectionSeries::Merge::Taken;
   series.withScatter = true;
   series.projections = std::move(merged);
   return series;

@@ -21,6 +21,15 @@ struct ProjectionSeries {
   bool withScatter = false;
   // Whether the scatter simulation was on when the folder was looked at.
   bool scatterEnabled = false;
+  // Why the merged series is taken or not.
+  enum class Merge {
+    Off,               // the scatter simulation is off, or there are no projections
+    Taken,             // whole and made from the projections there now
+    Incomplete,        // merged files missing or of another size
+    OtherRadiographs,  // its record names other radiographs than those there now
+    NotTaken,          // its record is missing, unreadable or names other files
+  };
+  Merge merge = Merge::Off;
   // The projections, in the order of their numbers; the merged ".raw"
   // entries carry their size and the first projection's calibration.
   ImageFileList projections;

@@ -138,14 +138,10 @@ std::string endingOf(const std::string& state, bool held) {
 
 // How the World differs from the set-up the whole series was computed from;
 // empty when it does not.
-std::string setUpChange(const kvr::MadeFrom& record, const World& world) {
-  if (record.settingValue("setup").value_or("") != setup::seriesDigest(world))
-    return "computed from another set-up than the one shown";
-  if (record.settingValue("matrices").value_or("none") != matricesDigest(world))
-    return "computed with other projection or transformation matrices";
-  std::vector<kvr::FileIdentity> then;
-  for (const kvr::MadeFrom::Input& in : record.inputList())
-    if (in.kind == "meshes") then.push_back(in.file);
+std::string setUpChange(const SeriesFolder& read, const World& world) {
+  if (read.setUp != setup::seriesDigest(world)) return "computed from another set-up than the one shown";
+  if (read.matrices != matricesDigest(world)) return "computed with other projection or transformation matrices";
+  const std::vector<kvr::FileIdentity>& then = read.meshes;
   const std::vector<fs::path> now = meshFiles(world);
   if (then.size() != now.size()) return "computed from other meshes";
   for (std::size_t i = 0; i < now.size(); ++i) {
@@ -211,9 +207,10 @@ void SeriesRecorder::end(SeriesEnd how) {
   write(how == SeriesEnd::Whole ? "whole" : how == SeriesEnd::Interrupted ? "interrupted" : "failed");
 }
 
-SeriesState seriesCheck(const std::string& folder, const World& world) {
+SeriesFolder readSeriesFolder(const std::string& folder) {
   using Kind = SeriesState::Kind;
-  SeriesState state;
+  SeriesFolder read;
+  SeriesState& state = read.state;
   // The series' images there now, by kind.
   std::array<std::set<std::string>, 3> present;
   bool any = false;
@@ -226,10 +223,10 @@ SeriesState seriesCheck(const std::string& folder, const World& world) {
       }
     }
   } catch (const fs::filesystem_error& e) {
-    if (e.code() == boost::system::errc::no_such_file_or_directory) return state;
+    if (e.code() == boost::system::errc::no_such_file_or_directory) return read;
     state.kind = Kind::NotOneRun;
     state.text = "the projections folder " + folder + " cannot be read: " + e.code().message();
-    return state;
+    return read;
   }
   const std::string record = seriesRecordPath(folder);
   const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
@@ -238,21 +235,25 @@ SeriesState seriesCheck(const std::string& folder, const World& world) {
   if (heldByAnother) {
     state.kind = Kind::BeingWritten;
     state.holder = *holder;
-    if (made && made->settingValue("state") == std::string("running")) state.imagesSoFar = int(made->outputs().size());
+    if (made && made->settingValue("state") == std::string("running")) {
+      state.imagesSoFar = int(made->outputs().size());
+      state.imagesInAll = 0;
+      for (const SeriesKind& kind : kKinds) state.imagesInAll += std::max(0, countSetting(*made, kind.countSetting));
+    }
     state.text = "being written by " + *holder +
                  (state.imagesSoFar >= 0 ? ", " + std::to_string(state.imagesSoFar) + " images so far" : "");
-    return state;
+    return read;
   }
   boost::system::error_code error;
   if (!made && fs::exists(record, error)) {
     state.kind = Kind::NotOneRun;
     state.text = "its record " + std::string(kRecordName) + " cannot be read";
-    return state;
+    return read;
   }
-  if (!any) return state;
+  if (!any) return read;
   if (!made) {
     state.kind = Kind::Unrecorded;
-    return state;
+    return read;
   }
 
   std::array<Tally, 3> tally;
@@ -286,9 +287,11 @@ SeriesState seriesCheck(const std::string& folder, const World& world) {
   if (whole) {
     state.kind = Kind::Whole;
     state.text = countOf(tally[0].ofRun, "radiographs") + " of " + run;
-    state.setUpChange = setUpChange(*made, world);
-    state.otherSetUp = !state.setUpChange.empty();
-    return state;
+    read.setUp = made->settingValue("setup").value_or("");
+    read.matrices = made->settingValue("matrices").value_or("none");
+    for (const kvr::MadeFrom::Input& in : made->inputList())
+      if (in.kind == "meshes") read.meshes.push_back(in.file);
+    return read;
   }
   state.kind = Kind::NotOneRun;
   state.projections.clear();
@@ -302,7 +305,19 @@ SeriesState seriesCheck(const std::string& folder, const World& world) {
     for (std::size_t k = 1; k < kKinds.size(); ++k)
       if (!tally[k].whole()) state.text += ", " + describe(kKinds[k], tally[k], run, false, false);
   state.text += ending;
+  return read;
+}
+
+SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
+  SeriesState state = folder.state;
+  if (state.kind != SeriesState::Kind::Whole) return state;
+  state.setUpChange = setUpChange(folder, world);
+  state.otherSetUp = !state.setUpChange.empty();
   return state;
+}
+
+SeriesState seriesCheck(const std::string& folder, const World& world) {
+  return judgeSeries(readSeriesFolder(folder), world);
 }
 
 }  // namespace runs

@@ -15,6 +15,7 @@
 // names, as they always were.
 
 #include "common/image/MadeFrom.h"
+#include "world/SeriesState.h"
 
 #include <chrono>
 #include <cstddef>
@@ -69,36 +70,23 @@ private:
   std::chrono::steady_clock::time_point lastWritten_;
 };
 
-// What a projections folder holds, told against the World the user sees.
-struct SeriesState {
-  enum class Kind {
-    Empty,         // no radiograph, reference or dark image at all
-    Whole,         // the images of one run that ended whole, unchanged since
-    Unrecorded,    // images without a series record, taken by their names
-    BeingWritten,  // another process holds the folder and writes it
-    NotOneRun,     // interrupted, mixed with other images, changed or cut short
-  };
-  Kind kind = Kind::Empty;
-  // For the user: what is there, and why it is no series when it is none
-  // ("315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run;
-  // the run was interrupted").
-  std::string text;
-  // Whole: computed from another set-up than the World's, and how it
-  // differs ("computed from another set-up: the mesh part.stl has changed").
-  bool otherSetUp = false;
-  std::string setUpChange;
-  // BeingWritten: who holds the folder, as its lock names it, and how many
-  // images its record lists so far (-1: no record of it yet).
-  std::string holder;
-  int imagesSoFar = -1;
-  // Whole: the run's images, in order.
-  std::vector<std::string> projections, references, darks;
+using ::SeriesState;
 
-  // Whether the folder's images may be offered and reconstructed as a series.
-  bool usable() const { return kind == Kind::Whole || kind == Kind::Unrecorded; }
+// What a projections folder holds, read without the World: any thread.
+struct SeriesFolder {
+  SeriesState state;  // all but otherSetUp and setUpChange
+  // The record's set-up digest, matrices digest and mesh files, to be told
+  // against a World (judgeSeries).
+  std::string setUp, matrices;
+  std::vector<kvr::FileIdentity> meshes;
 };
+SeriesFolder readSeriesFolder(const std::string& folder);
 
-// The state of `folder`'s series for the World. Never throws: a folder that
+// The folder's state told against the World the user sees: whether a whole
+// series was computed from another set-up. Reads the mesh files' status.
+SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
+
+// judgeSeries(readSeriesFolder(folder), world). Never throws: a folder that
 // cannot be read is NotOneRun, saying why.
 SeriesState seriesCheck(const std::string& folder, const World& world);
 

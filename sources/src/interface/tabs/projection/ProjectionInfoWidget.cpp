@@ -266,15 +266,24 @@ void ProjectionInfoWidget::showProjectionSeries() {
   } catch (const std::exception& e) {
     KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
   }
+  using Merge = runs::ProjectionSeries::Merge;
   QString which = tr("without scatter");
-  if (series_.withScatter)
-    which = tr("with scatter");
-  else if (series_.staleMerge.rfind("made from other radiographs", 0) == 0)
-    which = tr("without scatter, scatter merge made from other radiographs");
-  else if (!series_.staleMerge.empty())
-    which = tr("without scatter, scatter merge out of date");
-  else if (series_.scatterEnabled)
-    which = tr("without scatter, scatter merge incomplete");
+  switch (series_.merge) {
+    case Merge::Taken:
+      which = tr("with scatter");
+      break;
+    case Merge::OtherRadiographs:
+      which = tr("without scatter, scatter merge made from other radiographs");
+      break;
+    case Merge::NotTaken:
+      which = tr("without scatter, scatter merge out of date");
+      break;
+    case Merge::Incomplete:
+      which = tr("without scatter, scatter merge incomplete");
+      break;
+    case Merge::Off:
+      break;
+  }
   ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);
   ui_->groupBox_2->setToolTip(QString::fromStdString(series_.description()));
   KVR_LOG(info) << "Projections shown: " << series_.description();
