@@ -32,11 +32,12 @@ constexpr auto kRewriteEvery = std::chrono::seconds(1);
 struct SeriesKind {
   const char* prefix;
   const char* countSetting;
+  const char* singular;
   const char* plural;
 };
-constexpr std::array<SeriesKind, 3> kKinds{{{"proj_", "projections", "radiographs"},
-                                            {"ref_", "references", "reference images"},
-                                            {"dark_", "darks", "dark images"}}};
+constexpr std::array<SeriesKind, 3> kKinds{{{"proj_", "projections", "radiograph", "radiographs"},
+                                            {"ref_", "references", "reference image", "reference images"},
+                                            {"dark_", "darks", "dark image", "dark images"}}};
 
 int projectionCount(const World& world) {
   return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
@@ -113,15 +114,14 @@ struct Tally {
   bool whole() const { return ofRun == expected && changed == 0 && missing == 0 && others == 0; }
 };
 
-std::string countOf(int count, const std::string& plural) {
-  return std::to_string(count) + " " + plural;
+std::string countOf(int count, const SeriesKind& kind) {
+  return std::to_string(count) + " " + (count == 1 ? kind.singular : kind.plural);
 }
 
 // "315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run".
 std::string describe(const SeriesKind& kind, const Tally& t, const std::string& run, bool first, bool ended) {
-  std::string text = first ? countOf(t.ofRun, kind.plural) + " of " + run
-                           : std::to_string(t.ofRun) + " of " + std::to_string(t.expected) + " " + kind.plural +
-                                 " of that run";
+  std::string text = first ? countOf(t.ofRun, kind) + " of " + run
+                           : std::to_string(t.ofRun) + " of " + countOf(t.expected, kind) + " of that run";
   // A run that did not end whole says why it is short.
   if (first && !ended && t.ofRun + t.changed < t.expected) text += " (" + std::to_string(t.expected) + " expected)";
   if (t.others > 0) text += ", " + std::to_string(t.others) + " of an earlier run";
@@ -136,20 +136,28 @@ std::string endingOf(const std::string& state, bool held) {
   return {};
 }
 
-// How the World differs from the set-up the whole series was computed from;
-// empty when it does not.
-std::string setUpChange(const SeriesFolder& read, const World& world) {
-  if (read.setUp != setup::seriesDigest(world)) return "computed from another set-up than the one shown";
-  if (read.matrices != matricesDigest(world)) return "computed with other projection or transformation matrices";
+// How the World differs from the set-up the whole series was computed from.
+void judgeSetUp(const SeriesFolder& read, const World& world, SeriesState& state) {
+  using Differs = SeriesState::Differs;
+  const auto differs = [&state](Differs what, std::string text) {
+    state.differs = what;
+    state.setUpChange = std::move(text);
+    state.otherSetUp = true;
+  };
+  if (read.setUp != setup::seriesDigest(world))
+    return differs(Differs::SetUp, "computed from another set-up than the one shown");
+  if (read.matrices != matricesDigest(world))
+    return differs(Differs::Matrices, "computed with other projection or transformation matrices");
   const std::vector<kvr::FileIdentity>& then = read.meshes;
   const std::vector<fs::path> now = meshFiles(world);
-  if (then.size() != now.size()) return "computed from other meshes";
+  if (then.size() != now.size()) return differs(Differs::Meshes, "computed from other meshes");
   for (std::size_t i = 0; i < now.size(); ++i) {
     const kvr::FileIdentity present = kvr::FileIdentity::of(now[i]);
-    if (!kvr::sameFile(then[i], present))
-      return "computed from another mesh: " + now[i].filename().string() + (present.present ? " has changed" : " is gone");
+    if (kvr::sameFile(then[i], present)) continue;
+    state.mesh = now[i].filename().string();
+    return differs(Differs::Meshes, "computed from another mesh: " + state.mesh +
+                                        (present.present ? " has changed" : " is gone"));
   }
-  return {};
 }
 
 }  // namespace
@@ -286,7 +294,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
                           made->settingValue("source").value_or("an unknown source");
   if (whole) {
     state.kind = Kind::Whole;
-    state.text = countOf(tally[0].ofRun, "radiographs") + " of " + run;
+    state.text = countOf(tally[0].ofRun, kKinds[0]) + " of " + run;
     read.setUp = made->settingValue("setup").value_or("");
     read.matrices = made->settingValue("matrices").value_or("none");
     for (const kvr::MadeFrom::Input& in : made->inputList())
@@ -310,9 +318,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
 
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
   SeriesState state = folder.state;
-  if (state.kind != SeriesState::Kind::Whole) return state;
-  state.setUpChange = setUpChange(folder, world);
-  state.otherSetUp = !state.setUpChange.empty();
+  if (state.kind == SeriesState::Kind::Whole) judgeSetUp(folder, world, state);
   return state;
 }
 

@@ -171,7 +171,7 @@ const SeriesCase kCases[] = {
        t.acquire(t.world);
        fs::remove(t.image("dark_0000.tif"));
      },
-     Kind::NotOneRun, false, {"0 of 1 dark images of that run"}, Reason::NotOneSeries},
+     Kind::NotOneRun, false, {"0 of 1 dark image of that run"}, Reason::NotOneSeries},
     {"BeingWrittenByAnotherProgram",
      [](Series& t) {
        t.acquire(t.world);

@@ -20,9 +20,12 @@ struct SeriesState {
   // the run was interrupted").
   std::string text;
   // Whole: computed from another set-up than the World's, and how it
-  // differs ("computed from another set-up than the one shown").
+  // differs ("computed from another set-up than the one shown"): what
+  // differs, and the mesh file's name when a mesh does.
   bool otherSetUp = false;
   std::string setUpChange;
+  enum class Differs { Nothing, SetUp, Matrices, Meshes } differs = Differs::Nothing;
+  std::string mesh;
   // BeingWritten: who holds the folder, as its lock names it, how many
   // images its record lists so far (-1: no record of it yet) and how many
   // the run writes in all (-1: not known).

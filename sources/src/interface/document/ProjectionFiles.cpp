@@ -1,6 +1,7 @@
 #include "interface/document/ProjectionFiles.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "world/ResultFiles.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,6 +26,14 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
     if (const auto size = measureSeriesImage(it->path())) listing.sizes[name] = *size;
   }
   if (failure) KVR_LOG(error) << "Error while listing the projections in " << folder << ": " << failure.message();
+  listing.series = runs::readSeriesFolder(folder);
+  for (const bool scatter : {false, true}) {
+    try {
+      (scatter ? listing.scattered : listing.plain) = runs::projectionSeries(folder, scatter);
+    } catch (const std::exception& e) {
+      KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << kvr::messageForUser(e.what());
+    }
+  }
   return listing;
 }
 
@@ -46,9 +55,31 @@ ProjectionFileState::~ProjectionFileState() { watcher_.waitForFinished(); }
 std::optional<bool> ProjectionFileState::present(const World& world) {
   const std::string& folder = world.projectionsDirectory;
   if (going_ == folder) return false;
-  if (listing_ && listing_->folder == folder) return holdsCompleteSeries(*listing_, world);
-  if (listingFolder_ != folder) startListing(folder);
+  if (const ProjectionListing* listing = listingOf(world)) return holdsCompleteSeries(*listing, world);
   return std::nullopt;
+}
+
+const ProjectionListing* ProjectionFileState::listingOf(const World& world) {
+  const std::string& folder = world.projectionsDirectory;
+  if (listing_ && listing_->folder == folder) return &*listing_;
+  if (listingFolder_ != folder) startListing(folder);
+  return nullptr;
+}
+
+std::optional<SeriesState> ProjectionFileState::series(const World& world) {
+  if (going_ == world.projectionsDirectory) return SeriesState();
+  const ProjectionListing* listing = listingOf(world);
+  if (!listing) return std::nullopt;
+  return runs::judgeSeries(listing->series, world);
+}
+
+std::optional<runs::ProjectionSeries> ProjectionFileState::projections(const World& world) {
+  if (going_ == world.projectionsDirectory) return runs::ProjectionSeries();
+  const ProjectionListing* listing = listingOf(world);
+  if (!listing) return std::nullopt;
+  runs::ProjectionSeries chosen = world.scatterSimulationEnabled ? listing->scattered : listing->plain;
+  chosen.scatterEnabled = world.scatterSimulationEnabled;
+  return chosen;
 }
 
 // A listing read or under way now may still find the images: it is kept,

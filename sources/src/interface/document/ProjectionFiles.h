@@ -6,6 +6,8 @@
 // what writes the folder says so: the removal of stale results and the end
 // of a run.
 
+#include "runs/ProjectionSeries.h"
+#include "runs/SeriesRecord.h"
 #include "world/World.h"
 
 #include <QFutureWatcher>
@@ -20,11 +22,14 @@
 
 // The series images of a folder ("proj_", "ref_", "dark_" with four digits or more,
 // ".tif" or ".edf") with their width and height; -1 x -1 for one that could
-// not be measured.
+// not be measured; what its series record says of them; and the projections
+// the viewer offers, with the scatter simulation off and on.
 struct ProjectionListing {
   std::string folder;
   bool folderExists = false;
   std::map<std::string, std::pair<int, int>> sizes;
+  runs::SeriesFolder series;
+  runs::ProjectionSeries plain, scattered;
 };
 
 // Reads the folder's entries and the size of every series image. Any thread.
@@ -47,6 +52,11 @@ public:
   // the listing; none while the listing of that folder is being read (it is
   // asked for then, and listed() tells when it is there).
   std::optional<bool> present(const World& world);
+  // What the listing says of the World's projections folder, none while it
+  // is being listed: its series told against the World, and the projections
+  // the viewer offers.
+  std::optional<SeriesState> series(const World& world);
+  std::optional<runs::ProjectionSeries> projections(const World& world);
   // The result files of the folder are being replaced or deleted: until
   // reread() the folder counts as holding none.
   void filesGoing(const std::string& folder);
@@ -62,6 +72,8 @@ signals:
   void listed();
 
 private:
+  // The listing of the World's folder when it is there and believed.
+  const ProjectionListing* listingOf(const World& world);
   void startListing(const std::string& folder);
   void listingDone();
 

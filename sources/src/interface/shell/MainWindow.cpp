@@ -83,6 +83,8 @@ void MainWindow::buildWindow() {
   ui.reconstructionTab->setWorld(&world);
   ui.projectionTab->setRunState(&document.runState());
   ui.reconstructionTab->setRunState(&document.runState());
+  ui.projectionTab->setProjectionFiles(&document.projectionFiles());
+  ui.reconstructionTab->setProjectionFiles(&document.projectionFiles());
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return SetupSpectrum{document.spectrum(), document.spectrumError()}; });
 

@@ -2392,7 +2392,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+196"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+210"/>
         <location line="+13"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
@@ -2400,48 +2400,93 @@ auto&#xa0;:</translation>
     <message>
         <location line="-11"/>
         <location line="+12"/>
-        <location line="+81"/>
+        <location line="+141"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-90"/>
+        <location line="-150"/>
         <location line="+20"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+53"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>with scatter</source>
         <translation>avec diffusion</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+9"/>
         <source>without scatter, scatter merge incomplete</source>
         <translation>sans diffusion, fusion de la diffusion incomplète</translation>
     </message>
     <message>
-        <location line="-4"/>
+        <location line="+24"/>
+        <source>These projections were computed from another set-up than the one shown.</source>
+        <translation>Ces projections ont été calculées à partir d&apos;une autre configuration que celle affichée.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>These projections were computed with other projection matrices.</source>
+        <translation>Ces projections ont été calculées avec d&apos;autres matrices de projection.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>These projections were computed from other meshes (%1).</source>
+        <translation>Ces projections ont été calculées à partir d&apos;autres maillages (%1).</translation>
+    </message>
+    <message>
+        <location line="-34"/>
         <source>without scatter, scatter merge made from other radiographs</source>
         <translation>sans diffusion, fusion de la diffusion faite à partir d&apos;autres radiographies</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>without scatter, scatter merge out of date</source>
         <translation>sans diffusion, fusion de la diffusion périmée</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+8"/>
         <source>Projection selection</source>
         <translation>Choix de la projection</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+17"/>
+        <source>The projections folder holds no whole series: %1.</source>
+        <translation>Le dossier des projections ne contient pas de série complète : %1.</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>no image yet</source>
+        <translation>aucune image pour l&apos;instant</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 of %2 images</source>
+        <translation>%1 images sur %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 images so far</source>
+        <translation>%1 images pour l&apos;instant</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Another program writes into the projections folder: a run can start once it has ended.</source>
+        <translation>Un autre programme écrit dans le dossier des projections : un calcul pourra démarrer quand il sera terminé.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Another program writes the projections (%1): %2</source>
+        <translation>Un autre programme écrit les projections (%1) : %2</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -2694,7 +2739,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+96"/>
+        <location line="+98"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2810,7 +2855,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+163"/>
+        <location filename="../../shell/MainWindow.cpp" line="+165"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3372,7 +3417,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+401"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+405"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3413,7 +3458,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionInfoWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+92"/>
+        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+94"/>
+        <source>Another program writes into the projections folder (%1): a reconstruction can start once that run has ended.</source>
+        <translation>Un autre programme écrit dans le dossier des projections (%1) : une reconstruction pourra démarrer quand ce calcul sera terminé.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The projections folder holds no whole series: %1. Please run the simulation again in the Projections tab.</source>
+        <translation>Le dossier des projections ne contient pas de série complète : %1. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Single slice reconstruction.</source>
         <translation>Reconstruction d&apos;une coupe.</translation>
     </message>
@@ -3423,7 +3478,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Reconstruction du volume entier.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
         <source>You should run a simulation in the Projections tab to run a slice reconstruction.</source>
         <translation>Lancez d&apos;abord une simulation dans l&apos;onglet Projections pour reconstruire une coupe.</translation>
     </message>

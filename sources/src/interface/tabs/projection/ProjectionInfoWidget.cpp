@@ -21,7 +21,9 @@
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/RemainingTime.h"
 #include "renderer/RenderNames.h"
+#include "interface/document/ProjectionFiles.h"
 #include "runs/ScatterMerge.h"
+#include "runs/SeriesRecord.h"
 #include "world/ResultFiles.h"
 #include "ui_ProjectionInfoForm.h"
 
@@ -139,6 +141,7 @@ void ProjectionInfoWidget::updateFromFiles() {
   // The folder is being listed: the page follows once it is.
   filesPending_ = !files;
   filesListed_ = files;
+  if (showSeriesState()) return;
   if (files.value_or(false)) {
     showSimulationPage();
     showSelectedProjection();
@@ -157,9 +160,20 @@ void ProjectionInfoWidget::followFolders() {
 }
 
 void ProjectionInfoWidget::followListing() {
-  // A run's progress page is the run's.
-  if (ui_->stackedSimuForm->currentIndex() == 1) {
+  // A run's progress page is the run's; another program's run is followed
+  // until it ends, and the folder it leaves is shown.
+  if (ui_->stackedSimuForm->currentIndex() == 1 && !outsideRun_) {
     followPending_ = false;
+    return;
+  }
+  const bool outsideBefore = outsideRun_;
+  if (showSeriesState()) {
+    followPending_ = false;
+    return;
+  }
+  if (outsideBefore) {
+    followPending_ = false;
+    updateFromFiles();
     return;
   }
   const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
@@ -257,14 +271,18 @@ void ProjectionInfoWidget::showSelectedProjection() {
 
 void ProjectionInfoWidget::showProjectionSeries() {
   const std::string folder = world_->projectionsDirectory;
-  series_ = runs::ProjectionSeries();
-  series_.scatterEnabled = world_->scatterSimulationEnabled;
-  boost::system::error_code missing;
-  try {
-    if (boost::filesystem::is_directory(folder, missing))
-      series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
-  } catch (const std::exception& e) {
-    KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
+  if (const std::optional<runs::ProjectionSeries> listed = files_ ? files_->projections(*world_) : std::nullopt) {
+    series_ = *listed;
+  } else if (!files_) {
+    series_ = runs::ProjectionSeries();
+    series_.scatterEnabled = world_->scatterSimulationEnabled;
+    boost::system::error_code missing;
+    try {
+      if (boost::filesystem::is_directory(folder, missing))
+        series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
+    } catch (const std::exception& e) {
+      KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
+    }
   }
   using Merge = runs::ProjectionSeries::Merge;
   QString which = tr("without scatter");
@@ -286,7 +304,54 @@ void ProjectionInfoWidget::showProjectionSeries() {
   }
   ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);
   ui_->groupBox_2->setToolTip(QString::fromStdString(series_.description()));
-  KVR_LOG(info) << "Projections shown: " << series_.description();
+  if (series_.description() != seriesLogged_) {
+    seriesLogged_ = series_.description();
+    KVR_LOG(info) << "Projections shown: " << seriesLogged_;
+  }
+  showSeriesState();
+}
+
+bool ProjectionInfoWidget::showSeriesState() {
+  using Kind = SeriesState::Kind;
+  const std::optional<SeriesState> listed =
+      files_ ? files_->series(*world_) : std::optional(runs::seriesCheck(world_->projectionsDirectory, *world_));
+  if (!listed) return outsideRun_;
+  const SeriesState& state = *listed;
+  QString said;
+  if (state.kind == Kind::NotOneRun)
+    said = tr("The projections folder holds no whole series: %1.").arg(QString::fromStdString(state.text));
+  else if (state.differs == SeriesState::Differs::SetUp)
+    said = tr("These projections were computed from another set-up than the one shown.");
+  else if (state.differs == SeriesState::Differs::Matrices)
+    said = tr("These projections were computed with other projection matrices.");
+  else if (state.differs == SeriesState::Differs::Meshes)
+    said = tr("These projections were computed from other meshes (%1).").arg(QString::fromStdString(state.mesh));
+  ui_->seriesStateLabel->setText(said);
+  ui_->seriesStateLabel->setVisible(!said.isEmpty());
+  const std::string logged = said.isEmpty() ? std::string() : said.toStdString();
+  if (logged != stateLogged_) {
+    stateLogged_ = logged;
+    if (!logged.empty()) KVR_LOG(warning) << logged;
+  }
+  // Another program writes the folder: its progress, and no stop of ours.
+  outsideRun_ = state.kind == Kind::BeingWritten && (ui_->stackedSimuForm->currentIndex() != 1 || outsideRun_);
+  if (!outsideRun_) return false;
+  const QString images = state.imagesSoFar < 0 ? tr("no image yet")
+                         : state.imagesInAll > 0
+                             ? tr("%1 of %2 images").arg(state.imagesSoFar).arg(state.imagesInAll)
+                             : tr("%1 images so far").arg(state.imagesSoFar);
+  resultsShown_ = false;
+  ui_->stackedSimuForm->setCurrentIndex(1);
+  ui_->stackedRunStopButton->setCurrentIndex(0);
+  ui_->runSimulationButton->setEnabled(false);
+  ui_->runSimulationButton->setToolTip(tr("Another program writes into the projections folder: a run can start "
+                                          "once it has ended."));
+  ui_->simulationProgressionLabel->setText(
+      tr("Another program writes the projections (%1): %2").arg(QString::fromStdString(state.holder), images));
+  ui_->simulationProgressionBar->setValue(state.imagesInAll > 0 ? 100 * std::max(state.imagesSoFar, 0) /
+                                                                      state.imagesInAll
+                                                                : 0);
+  return true;
 }
 
 void ProjectionInfoWidget::setPreviewRunning(bool running) {

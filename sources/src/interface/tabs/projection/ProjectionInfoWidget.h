@@ -23,7 +23,10 @@
 #include <vector>
 
 #include "runs/ProjectionSeries.h"
+#include "world/SeriesState.h"
 #include "world/World.h"
+
+class ProjectionFileState;
 
 namespace Ui {
 class ProjectionInfoForm;
@@ -46,6 +49,9 @@ public:
   // Once, before anything else; the World outlives the panel. A second call
   // throws std::runtime_error and keeps the first World.
   void setWorld(World* world);
+  // The document's listing of the projections folder, read off the window's
+  // thread; without one the panel looks at the folder itself.
+  void setProjectionFiles(ProjectionFileState* files) { files_ = files; }
 
   // Results page when the World's projection files are all on disk, preview
   // page otherwise; then the World's preview settings.
@@ -127,9 +133,18 @@ private:
   // in full, or the projection's path without extension.
   std::string projectionFileName(int index) const;
   void showProjectionSeries();
+  // What the folder's series is, under the pages: not one run's, computed
+  // from another set-up, or another program's run writing it (its progress
+  // on the running page). True while such a run is shown.
+  bool showSeriesState();
 
   std::unique_ptr<Ui::ProjectionInfoForm> ui_;
   World* world_ = nullptr;
+  ProjectionFileState* files_ = nullptr;
+  // The running page shows another program's run.
+  bool outsideRun_ = false;
+  // What the log was last told of the folder: said once per change.
+  std::string seriesLogged_, stateLogged_;
   bool resultsShown_ = false;
   runs::ProjectionSeries series_;
   // updateFromFiles found the projections folder being listed, and no run's

@@ -18,7 +18,12 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "common/image/ImageFileUtils.h"
+#include "common/testsupport/ChildLockHolder.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -377,6 +382,104 @@ TEST_F(ProjectionInfoWidgetTest, SecondWorldIsRefusedAndTheFirstKept) {
   world.renderMode = World::flat;
   panel.updateFromWorld();
   EXPECT_EQ(panel.renderMode(), World::flat);
+}
+
+}  // namespace
+
+namespace {
+
+// What the panel says of the projections folder, by what runs left there.
+struct FolderCase {
+  const char* name;
+  std::function<void(World&, const std::string& folder)> make;
+  int page;            // of stackedSimuForm: 0 preview, 1 running, 2 results
+  const char* says;    // in seriesStateLabel; empty: the label is hidden
+};
+
+class PanelFolders : public panel::test::PanelTest, public ::testing::WithParamInterface<FolderCase> {
+protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    world.n = 4;
+    world.Nrefs = 1;
+    world.Ndarks = 1;
+    world.width = world.height = 8;
+  }
+};
+
+World atVoltage(World w, double volts) {
+  w.source.voltage = volts;
+  return w;
+}
+
+TEST_P(PanelFolders, SayWhatTheFolderHolds) {
+  GetParam().make(world, world.projectionsDirectory);
+  bind();
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), GetParam().page);
+  auto* label = child<QLabel>("seriesStateLabel");
+  const std::string says = GetParam().says;
+  EXPECT_EQ(label->isVisibleTo(&panel), !says.empty()) << label->text().toStdString();
+  EXPECT_NE(label->text().toStdString().find(says), std::string::npos) << label->text().toStdString();
+}
+
+using runs::SeriesEnd;
+using runs::test::fakeRun;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PanelFolders,
+    ::testing::Values(
+        FolderCase{"Whole", [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Whole); }, 2, ""},
+        FolderCase{"WrittenByAnOlderVersion",
+                   [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Whole, -1, false); }, 2, ""},
+        // Re-run at 80 kV over a 60 kV series, stopped after two of four radiographs.
+        FolderCase{"InterruptedReRunOfEqualCount",
+                   [](World& w, const std::string& f) {
+                     fakeRun(atVoltage(w, 60000), f, 1.0f, SeriesEnd::Whole);
+                     fakeRun(atVoltage(w, 80000), f, 2.0f, SeriesEnd::Interrupted, 2);
+                   },
+                   2, " at 80 kV, 2 of an earlier run; the run was interrupted."},
+        FolderCase{"ShorterReRun",
+                   [](World& w, const std::string& f) {
+                     fakeRun(w, f, 1.0f, SeriesEnd::Whole);
+                     World shorter = w;
+                     shorter.n = 2;
+                     fakeRun(shorter, f, 2.0f, SeriesEnd::Whole);
+                   },
+                   2, "The projections folder holds no whole series: 2 radiographs of the run of "},
+        // The pages changed since the run, and were not saved.
+        FolderCase{"AnotherSetUp",
+                   [](World& w, const std::string& f) {
+                     fakeRun(w, f, 1.0f, SeriesEnd::Whole);
+                     w.source.voltage += 10000;
+                   },
+                   2, "These projections were computed from another set-up than the one shown."},
+        FolderCase{"InterruptedFirstRun",
+                   [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Interrupted, 3); }, 0,
+                   "3 radiographs of the run of "}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// Another program's run: its progress on the running page, no run of ours
+// meanwhile; once it has ended, the series it left.
+TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {
+  // Its record as it stands after its first image.
+  runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+  fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole, 1, false);
+  record.written(projection("proj_0000.tif"));
+  auto holder = std::make_unique<kvr::test::ChildLockHolder>(world.projectionsDirectory);
+  bind();
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 1);
+  EXPECT_EQ(child<QLabel>("simulationProgressionLabel")->text().toStdString(),
+            "Another program writes the projections (" + holder->holder() + "): 1 of 6 images");
+  EXPECT_EQ(child<QProgressBar>("simulationProgressionBar")->value(), 16);
+  EXPECT_FALSE(child<QPushButton>("runSimulationButton")->isEnabled());
+
+  fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  holder->release();
+  panel.followFolders();
+  WorldAccessor::notifyProjectionFilesListed();
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
+  EXPECT_TRUE(panel.isShowingSimulation());
+  EXPECT_FALSE(child<QLabel>("seriesStateLabel")->isVisibleTo(&panel));
 }
 
 }  // namespace

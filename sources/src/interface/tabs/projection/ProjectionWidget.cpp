@@ -210,6 +210,8 @@ void ProjectionWidget::setWorld(World* world) {
   projectionInfoWidget_->setWorld(world);
 }
 
+void ProjectionWidget::setProjectionFiles(ProjectionFileState* files) { projectionInfoWidget_->setProjectionFiles(files); }
+
 void ProjectionWidget::setRunState(RunState* state) {
   runState_ = state;
   connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);

@@ -38,6 +38,7 @@ class QTimer;
 class ImReadWorker;
 class MergeWorker;
 class MonteCarloWorker;
+class ProjectionFileState;
 class ProjectionInfoWidget;
 class ProjectionStatusBarWidget;
 class RendererWorker;
@@ -91,6 +92,9 @@ public:
   // them while its renderer works and waits for the removals of stale
   // results. A tab given none (on its own, as in a benchmark) keeps its own.
   void setRunState(RunState* state);
+  // The document's listing of the projections folder (read off the window's
+  // thread); without one the panel looks at the folder itself.
+  void setProjectionFiles(ProjectionFileState* files);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
   // automatic previews a missing preview is computed when the tab shows.

@@ -10,6 +10,8 @@
 
 #include "common/core/Errors.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectionFiles.h"
+#include "runs/SeriesRecord.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "ui_ReconstructionInfoForm.h"
 #include "world/World.h"
@@ -81,16 +83,32 @@ void ReconstructionInfoWidget::updateButtons() {
   ui_->sliceIdSlider->setValue(depth / 2);
 }
 
-// Enabled once the projections folder holds the complete series; while it is
-// being listed they wait, disabled, for the listing.
+// Enabled once the projections folder holds the complete series of one run,
+// which no other program is writing; while it is being listed they wait,
+// disabled, for the listing. Their tool tips say why they wait.
 void ReconstructionInfoWidget::updateStartButtons() {
   if (!world_) return;
-  const bool ready = WorldAccessor::listedProjectionFiles(*world_).value_or(false);
+  using Kind = SeriesState::Kind;
+  const std::optional<SeriesState> series =
+      files_ ? files_->series(*world_) : std::optional(runs::seriesCheck(world_->projectionsDirectory, *world_));
+  QString waits;
+  if (series && series->kind == Kind::BeingWritten)
+    waits = tr("Another program writes into the projections folder (%1): a reconstruction can start once that run "
+               "has ended.")
+                .arg(QString::fromStdString(series->holder));
+  else if (series && series->kind == Kind::NotOneRun)
+    waits = tr("The projections folder holds no whole series: %1. Please run the simulation again in the "
+               "Projections tab.")
+                .arg(QString::fromStdString(series->text));
+  const bool ready = waits.isEmpty() && WorldAccessor::listedProjectionFiles(*world_).value_or(false);
   ui_->startSliceReconstructionButton->setEnabled(ready);
   ui_->startVolumeReconstructionButton->setEnabled(ready);
   if (ready) {
     ui_->startSliceReconstructionButton->setToolTip(tr("Single slice reconstruction."));
     ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
+  } else if (!waits.isEmpty()) {
+    ui_->startSliceReconstructionButton->setToolTip(waits);
+    ui_->startVolumeReconstructionButton->setToolTip(waits);
   } else {
     ui_->startSliceReconstructionButton->setToolTip(
         tr("You should run a simulation in the Projections tab to run a slice reconstruction."));

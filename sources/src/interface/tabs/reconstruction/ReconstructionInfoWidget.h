@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class ProjectionFileState;
 class World;
 
 namespace Ui {
@@ -26,6 +27,10 @@ public:
 
   // The tab's World, which outlives the panel. Throws std::runtime_error on a second call.
   void setWorld(World* world);
+  // The document's listing of the projections folder, which tells whether
+  // its images are one run's whole series and whether another program writes
+  // them; without one the panel looks at the folder itself.
+  void setProjectionFiles(ProjectionFileState* files) { files_ = files; }
   // Run buttons enabled when projection files exist, the slice selector over
   // the volume's depth and centred on it. The stacked page is left alone: a
   // run in progress keeps its stop button.
@@ -56,4 +61,5 @@ private:
 
   std::unique_ptr<Ui::ReconstructionInfoForm> ui_;
   World* world_ = nullptr;
+  ProjectionFileState* files_ = nullptr;
 };

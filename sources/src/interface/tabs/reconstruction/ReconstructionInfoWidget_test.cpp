@@ -11,7 +11,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/SpinBox.h"
@@ -127,6 +129,42 @@ TEST_F(ReconstructionInfoWidgetTest, WithoutProjectionFilesTheButtonsSayWhyTheyA
 TEST_F(ReconstructionInfoWidgetTest, SecondWorldIsRefused) {
   World other;
   EXPECT_THROW(panel.setWorld(&other), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// The start buttons wait for one run's whole series that no other program
+// writes, and their tool tips say why they wait.
+TEST_F(ReconstructionInfoWidgetTest, TheStartButtonsSayWhyTheyWait) {
+  using runs::SeriesEnd;
+  world.n = 2;
+  world.Nrefs = world.Ndarks = 1;
+  world.width = world.height = 8;
+  const std::string folder = world.projectionsDirectory;
+  QPushButton* volume = button("startVolumeReconstructionButton");
+
+  runs::test::fakeRun(world, folder, 1.0f, SeriesEnd::Whole);
+  panel.updateStartButtons();
+  EXPECT_TRUE(volume->isEnabled());
+  EXPECT_EQ(volume->toolTip(), "Full volume reconstruction.");
+
+  World other = world;
+  other.source.voltage += 20000;
+  runs::test::fakeRun(other, folder, 2.0f, SeriesEnd::Interrupted, 1);
+  panel.updateStartButtons();
+  EXPECT_FALSE(volume->isEnabled());
+  EXPECT_TRUE(volume->toolTip().startsWith("The projections folder holds no whole series: 1 radiograph of the run of "))
+      << volume->toolTip().toStdString();
+  EXPECT_TRUE(volume->toolTip().contains(", 1 of an earlier run; the run was interrupted.")) << volume->toolTip().toStdString();
+
+  runs::test::fakeRun(world, folder, 1.0f, SeriesEnd::Whole);
+  const kvr::test::ChildLockHolder holder(folder);
+  panel.updateStartButtons();
+  EXPECT_FALSE(volume->isEnabled());
+  EXPECT_EQ(volume->toolTip().toStdString(), "Another program writes into the projections folder (" + holder.holder() +
+                                                 "): a reconstruction can start once that run has ended.");
 }
 
 }  // namespace

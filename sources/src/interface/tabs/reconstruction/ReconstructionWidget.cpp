@@ -152,6 +152,10 @@ void ReconstructionWidget::setWorld(World* w) {
   ui->reconstructionInfoWidget->setWorld(w);
 }
 
+void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
+  ui->reconstructionInfoWidget->setProjectionFiles(files);
+}
+
 void ReconstructionWidget::setRunState(RunState* state) {
   runState = state;
   connect(state, &RunState::removalsDone, this, &ReconstructionWidget::busyEnded);

@@ -23,6 +23,7 @@
 #include "interface/document/RunState.h"
 
 class ImageViewer;
+class ProjectionFileState;
 class QLabel;
 class QThread;
 class ReconstructionWorker;
@@ -50,6 +51,9 @@ public:
   // Who writes the result folders now (the document's); a start waits while
   // it is busy and goes on at its removalsDone. Without one nothing waits.
   void setRunState(RunState* state);
+  // The document's listing of the projections folder: why the start buttons
+  // wait, read off the window's thread. Without one the tab looks itself.
+  void setProjectionFiles(ProjectionFileState* files);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is
