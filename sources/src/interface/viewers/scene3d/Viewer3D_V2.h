@@ -255,6 +255,9 @@ private:
   void translateSimplifiedNote();
   void onFrameStarted();
   void onFrameEnded();
+  // Translucent wireframes and point clouds as translucent as their surfaces
+  // at the camera and size of the frame about to be drawn (WireCoverage.h).
+  void matchCoveredOpacities();
   // The triangles of the visible objects as drawn now (asDrawn), or in full.
   double visibleTriangles(bool asDrawn) const;
   bool drawsLargeMesh() const;
