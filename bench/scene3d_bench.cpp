@@ -1,8 +1,9 @@
 // What drawing the 3-D view costs: one frame with 20 meshes of about 100,000
 // triangles each, one mesh of a million triangles redrawn by the program,
 // turning and in full detail, the frame in full that a double-click asks for
-// of a translucent wireframe of that mesh, and the photon tracks of a Monte Carlo preview (as many
-// points as segments) both to add and to draw. Needs an X server:
+// of a translucent wireframe of 1.3 million triangles, and the photon tracks
+// of a Monte Carlo preview (as many points as segments) both to add and to
+// draw. Needs an X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/scene3d_bench
 
 #include <QApplication>
@@ -14,7 +15,10 @@
 #include <vtkCommand.h>
 #include <vtkOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
+#include <vtkCylinderSource.h>
+#include <vtkProperty.h>
 #include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
 
 #include <benchmark/benchmark.h>
 
@@ -30,8 +34,8 @@
 
 namespace {
 
-void showViewer(Viewer3D_V2& viewer) {
-  viewer.resize(800, 600);
+void showViewer(Viewer3D_V2& viewer, int width = 800) {
+  viewer.resize(width, width * 3 / 4);
   viewer.show();
   if (!QTest::qWaitForWindowExposed(&viewer, 5000)) std::fprintf(stderr, "The view was never shown.\n");
   QCoreApplication::processEvents();
@@ -141,19 +145,32 @@ void BM_FrameOfAMillionTriangles(benchmark::State& state) {
 }
 
 // The frame in full that a double-click on the simplified view asks for, of a
-// translucent mesh of a million triangles drawn as a wireframe (the worst
-// case of depth peeling, whose layers of faces pile up), at the default
-// framing (0), closer (1) and close up (2). Counters: view_frame_ms, the
-// frame as the view measured it; view_frame_full, 1 when it was in full;
-// depth_peeling, 1 when the frame peeled.
+// translucent sphere of 1.3 million triangles drawn as a wireframe around a
+// translucent aluminium rod, with the triad at the origin: at the default
+// framing (0, the edges closer together than the pixels), with the mesh
+// filling the view (1) and from inside it, close to the rod (2), in a view
+// 800 pixels wide or as wide as the second argument says. Counters:
+// view_frame_ms, the frame as the view measured it; view_frame_full, 1 when
+// it was in full; depth_peeling, 1 when the frame peeled; mesh_opacity, the
+// opacity each line of the mesh was drawn with (0.5 for the object).
 void BM_DoubleClickFrameOfATranslucentWireframe(benchmark::State& state) {
   static const double kDolly[] = {1.0, 2.5, 8.0};
-  vtkSmartPointer<vtkPolyData> data = sphereMesh(708, 708);
+  vtkSmartPointer<vtkPolyData> data = sphereMesh(810, 810);
   Viewer3D_V2 viewer;
   ObjectSample translucent;
-  translucent.color.a = 0.4f;
+  translucent.color = {0.9f, 0.6f, 0.3f, 0.5f};
   viewer.addMesh(data, glm::mat4(1.0f), 1, translucent, true, 1);
-  showViewer(viewer);
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->SetRadius(0.12);
+  cylinder->SetHeight(1.4);
+  cylinder->SetResolution(48);
+  vtkNew<vtkTriangleFilter> rodTriangles;
+  rodTriangles->SetInputConnection(cylinder->GetOutputPort());
+  rodTriangles->Update();
+  ObjectSample rod;
+  rod.color = {0.3f, 0.5f, 0.95f, 0.5f};
+  viewer.addMesh(rodTriangles->GetOutput(), glm::mat4(1.0f), 2, rod, true, 0);
+  showViewer(viewer, static_cast<int>(state.range(1)));
   viewer.setPredefinedView(PredefinedView::Isometric);
   viewer.sceneRenderer()->GetActiveCamera()->Dolly(kDolly[state.range(0)]);
   QElapsedTimer clock;
@@ -164,13 +181,16 @@ void BM_DoubleClickFrameOfATranslucentWireframe(benchmark::State& state) {
   state.counters["view_frame_ms"] = viewer.lastFrameMs();
   state.counters["view_frame_full"] = viewer.lastFrameWasFull() ? 1.0 : 0.0;
   state.counters["depth_peeling"] = viewer.sceneRenderer()->GetUseDepthPeeling();
+  state.counters["mesh_opacity"] = viewer.objects().front()->actor->GetProperty()->GetOpacity();
   state.counters["triangles"] = static_cast<double>(data->GetNumberOfPolys());
 }
 
 BENCHMARK(BM_DoubleClickFrameOfATranslucentWireframe)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
+    ->Args({0, 800})
+    ->Args({1, 800})
+    ->Args({2, 800})
+    ->Args({0, 1280})
+    ->Args({1, 1280})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

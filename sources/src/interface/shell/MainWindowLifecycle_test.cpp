@@ -13,6 +13,7 @@
 #include "interface/testing/QtPrinters.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/viewers/image/HistogramWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
@@ -33,6 +34,8 @@
 #include <fstream>
 #include <vector>
 #include <functional>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -201,6 +204,72 @@ TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
   window->newProject();
   EXPECT_FALSE(slice->image()) << "the slice of the project before is still shown";
 }
+
+// The contrast locks of both tabs are the project's: an undo keeps them,
+// another project (opened or new) starts without them, so that its images
+// are not drawn under the window of the images before.
+class ContrastLocks;
+struct ProjectChange {
+  const char* name;
+  void (ContrastLocks::*apply)();
+};
+
+class ContrastLocks : public Lifecycle, public ::testing::WithParamInterface<ProjectChange> {
+public:
+  // The undo left the project modified: its changes are discarded.
+  void openOther() {
+    const QString other = projects.path() + "/other/other.vexa";
+    writeProject(other, 0.3);
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Discard);
+    answerLoading(fake);
+    window->openProjectFile(other);
+    ASSERT_EQ(projectFile(), other);
+  }
+  void makeNew() {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Discard);
+    answerNewProject(fake, projects.path(), "fresh");
+    fake.answerMessageBox(QMessageBox::Ok, "Could not refresh the simulation!");
+    window->newProject();
+    ASSERT_EQ(projectFile(), projects.path() + "/fresh/fresh.vexa");
+  }
+};
+
+void PrintTo(const ProjectChange& change, std::ostream* os) { *os << change.name; }
+
+TEST_P(ContrastLocks, LastAsLongAsTheProjectInBothTabs) {
+  openProject(file);
+  const std::vector<HistogramWidget*> histograms{ui().projectionTab->findChild<HistogramWidget*>(),
+                                                 ui().reconstructionTab->findChild<HistogramWidget*>()};
+  for (HistogramWidget* histogram : histograms) {
+    ASSERT_NE(histogram, nullptr);
+    histogram->lockMinButton->setChecked(true);
+    histogram->lockMaxButton->setChecked(true);
+  }
+  const auto locked = [](const HistogramWidget* h) {
+    return std::vector<bool>{h->lockMin, h->lockMax, h->lockMinButton->isChecked(), h->lockMaxButton->isChecked()};
+  };
+
+  world().d0 = 0.5;
+  window->saveStateInHistory();
+  window->undo();
+  ASSERT_DOUBLE_EQ(world().d0, 0.42);
+  // The preview the undo started ends before the project closes.
+  ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, 20000));
+  for (const HistogramWidget* histogram : histograms)
+    EXPECT_EQ(locked(histogram), std::vector<bool>(4, true)) << "an undo keeps the project's locks";
+
+  (this->*GetParam().apply)();
+  for (std::size_t tab = 0; tab < histograms.size(); ++tab)
+    EXPECT_EQ(locked(histograms[tab]), std::vector<bool>(4, false)) << (tab == 0 ? "projection" : "reconstruction");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, ContrastLocks,
+    ::testing::Values(ProjectChange{"AnotherProjectOpened", &ContrastLocks::openOther},
+                      ProjectChange{"ANewProjectMade", &ContrastLocks::makeNew}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Lifecycle, ANewProjectWhileModifiedAsksFirstAndCancelKeepsTheOldOne) {
   openProject(file);

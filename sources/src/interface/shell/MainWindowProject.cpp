@@ -270,6 +270,10 @@ void MainWindow::finishClosing() {
   WorldAccessor::notifyClearMonteCarloPreview();
   if (std::exchange(changesDiscarded, false)) document.discardEditedPreviews();
   world.projectLoaded = false;
+  // A contrast window fixed for this project's images would leave the next
+  // project's black or white.
+  ui.projectionTab->releaseContrastLocks();
+  ui.reconstructionTab->releaseContrastLocks();
   document.followFolders();
   // No state of a closed project is recorded later.
   document.clearHistory();

@@ -5,6 +5,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -55,29 +57,64 @@ bool WheelNeedsFocus::isValueField(const QWidget* widget) {
 }
 
 bool WheelNeedsFocus::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Polish && watched->isWidgetType()) {
-    takeNoWheelFocus(static_cast<QWidget*>(watched));
+  switch (event->type()) {
+    case QEvent::Polish:
+      if (watched->isWidgetType()) takeNoWheelFocus(static_cast<QWidget*>(watched));
+      return false;
+    case QEvent::FocusIn:
+      // Focus from the keyboard or the program reaches a field the pointer may
+      // rest on already: the user did not put the pointer there while it had focus.
+      if (watched->isWidgetType() && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason &&
+          fieldAround(static_cast<QWidget*>(watched))) {
+        pointerMoved_ = false;
+        pointed_ = nullptr;
+      }
+      return false;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      // The window sees every move of the pointer; a widget only those it tracks.
+      if (watched->isWindowType()) pointerAt(static_cast<QMouseEvent*>(event)->globalPos());
+      return false;
+    case QEvent::Wheel:
+      break;
+    default:
+      return false;
+  }
+  auto* wheel = static_cast<QWheelEvent*>(event);
+  if (watched->isWindowType()) {
+    // The window sees each notch once; the widgets then see it once each as it
+    // climbs (a spin box's line edit passes it up to the spin box). A notch
+    // from another place than the last is a move of the pointer.
+    const QPoint at = wheel->globalPosition().toPoint();
+    if (!pointerKnown_ || at != pointer_) pointerAt(at);
+    notchPending_ = true;
     return false;
   }
-  // A click between two notches (into a field, say) ends the turn.
-  if (event->type() == QEvent::MouseButtonPress) sinceLastNotch_.invalidate();
-  if (event->type() != QEvent::Wheel || !watched->isWidgetType()) return false;
+  if (!watched->isWidgetType()) return false;
   auto* receiver = static_cast<QWidget*>(watched);
-  auto* wheel = static_cast<QWheelEvent*>(event);
-  // The filter sees one notch at each widget it climbs through (a spin box's
-  // line edit passes it up to the spin box): only its first delivery, the
-  // widget under the pointer, can begin a gesture.
-  const bool begins = wheel->phase() == Qt::ScrollBegin || !sinceLastNotch_.isValid() ||
-                      sinceLastNotch_.elapsed() > kGesturePauseMs;
-  sinceLastNotch_.restart();
-  if (begins) {
-    QWidget* field = fieldAround(receiver);
-    gestureField_ = field && field->hasFocus() ? field : nullptr;
-  }
-  if (!isValueField(receiver) || receiver == gestureField_) return false;
+  if (notchPending_) decideNotch(receiver);
+  if (!isValueField(receiver) || receiver == notchField_) return false;
   const QPoint delta = wheel->angleDelta();
   const Qt::Orientation orientation = std::abs(delta.x()) > std::abs(delta.y()) ? Qt::Horizontal : Qt::Vertical;
   if (QScrollBar* bar = paneScrollBar(receiver, orientation)) QApplication::sendEvent(bar, wheel);
   // Handled: the field never sees it, with or without a pane to scroll.
   return true;
+}
+
+void WheelNeedsFocus::pointerAt(QPoint global) {
+  pointer_ = global;
+  pointerKnown_ = true;
+  pointerMoved_ = true;
+}
+
+void WheelNeedsFocus::decideNotch(QWidget* receiver) {
+  notchPending_ = false;
+  QWidget* field = fieldAround(receiver);
+  const bool focused = field && field->hasFocus();
+  if (pointerMoved_) pointed_ = focused ? field : nullptr;
+  pointerMoved_ = false;
+  notchField_ = focused && field == pointed_ ? field : nullptr;
+  // The pane takes this notch and may carry another field under the pointer.
+  if (!notchField_) pointed_ = nullptr;
 }

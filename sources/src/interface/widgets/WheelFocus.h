@@ -4,13 +4,14 @@
 // pane: a field that passes under the pointer keeps its value. Installed on
 // the application, it covers every field, those made later included.
 //
-// The notches of one turn of the wheel are one gesture, and the gesture goes
-// where it began: a turn that began scrolling the pane keeps scrolling it
-// when the pane carries a field under the pointer, even the focused one; a
-// field takes a turn only when the turn begins over it while it has focus.
+// A field takes a notch only when the user put the pointer over it while it
+// had focus: a move or a click of the pointer, or a notch from a new place.
+// A field that the pane's scrolling carried under a still pointer is not
+// pointed at, however long the user waits between the notches: time tells
+// nothing about where the pointer is.
 
-#include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 class QWidget;
@@ -25,14 +26,22 @@ public:
 
   static bool isValueField(const QWidget* widget);
 
-  // Notches further apart than this begin a new gesture.
-  static constexpr int kGesturePauseMs = 400;
-
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  // The field that took the current gesture; null when the pane took it.
-  QPointer<QWidget> gestureField_;
-  QElapsedTimer sinceLastNotch_;
+  void pointerAt(QPoint global);
+  // The first delivery of a notch, to the widget under the pointer: who takes it.
+  void decideNotch(QWidget* receiver);
+
+  QPoint pointer_;
+  bool pointerKnown_ = false;
+  // The pointer moved since the last notch: what it is over now, the user put it over.
+  bool pointerMoved_ = false;
+  // The field the user put the pointer over while it had focus, until a notch goes elsewhere.
+  QPointer<QWidget> pointed_;
+  // A notch came from the window system and no widget has seen it yet.
+  bool notchPending_ = false;
+  // The field that takes the current notch; null when the pane takes it.
+  QPointer<QWidget> notchField_;
 };

@@ -20,6 +20,9 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -69,14 +72,31 @@ void focusAsAClickDoes(QWidget& window, QWidget& field) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); }, 2000));
 }
 
-// The pause that ends a turn of the wheel.
-void pauseTheWheel() { QTest::qWait(WheelNeedsFocus::kGesturePauseMs + 100); }
+// The user moves the pointer to a point of the window (by way of a point
+// beside it: the window system drops a move that goes nowhere).
+void movePointerTo(QWidget& window, QPoint local) {
+  for (const QPoint at : {local + QPoint(1, 1), local})
+    QWindowSystemInterface::handleMouseEvent(window.windowHandle(), at, window.mapToGlobal(at), Qt::NoButton,
+                                             Qt::NoButton, QEvent::MouseMove);
+  QCoreApplication::processEvents();
+}
+
+// Longer than any pause a rule of the wheel or the change gate could wait for.
+constexpr int kSlowNotchMs = 700;
 
 struct FieldCase {
   const char* name;
   std::function<QWidget*(Pane&)> field;
   std::function<double(Pane&)> value;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
+const FieldCase kFields[] = {
+    {"SpinBox", [](Pane& p) -> QWidget* { return p.spin; }, [](Pane& p) { return p.spin->value(); }},
+    {"Slider", [](Pane& p) -> QWidget* { return p.slider; }, [](Pane& p) { return double(p.slider->value()); }},
+    {"ComboBox", [](Pane& p) -> QWidget* { return p.combo; },
+     [](Pane& p) { return double(p.combo->currentIndex()); }}};
 
 class WheelOverAPane : public ::testing::TestWithParam<FieldCase> {};
 
@@ -100,16 +120,54 @@ TEST_P(WheelOverAPane, ScrollsThePaneUntilTheFieldIsFocused) {
 
   bar->setValue(0);
   focusAsAClickDoes(pane.area, *field);
-  pauseTheWheel();
+  notch(*field);
+  EXPECT_EQ(GetParam().value(pane), before) << "focused, but the pointer stayed where the pane put it";
+  bar->setValue(0);
+  movePointerTo(pane.area, field->mapTo(&pane.area, field->rect().center()));
   notch(*field);
   EXPECT_NE(GetParam().value(pane), before) << "a focused field takes the wheel";
   EXPECT_EQ(bar->value(), 0);
 }
 
-// A turn of the wheel that began over the pane's blank keeps scrolling the
-// pane when the pane carries the focused field under the pointer; a new turn
-// that begins over the focused field goes to the field.
-TEST_P(WheelOverAPane, ATurnThatScrollsThePaneKeepsScrollingItOverTheFocusedField) {
+// The pointer rested on the field before the keyboard focused it: the user
+// did not put it there while the field had focus.
+TEST_P(WheelOverAPane, AFieldFocusedFromTheKeyboardUnderTheRestingPointerTakesNoNotch) {
+  WheelNeedsFocus guard;
+  Pane pane;
+  pane.area.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane.area));
+  QApplication::setActiveWindow(&pane.area);
+  pane.area.setFocus();
+  QWidget* field = GetParam().field(pane);
+  const double before = GetParam().value(pane);
+  QScrollBar* bar = pane.area.verticalScrollBar();
+  const QPoint centre = field->mapTo(&pane.area, field->rect().center());
+  movePointerTo(pane.area, centre);
+  field->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+
+  notchAt(pane.area, centre);
+  EXPECT_EQ(GetParam().value(pane), before);
+  EXPECT_GT(bar->value(), 0) << "the pane scrolls";
+
+  bar->setValue(0);
+  movePointerTo(pane.area, centre);
+  notchAt(pane.area, centre);
+  EXPECT_NE(GetParam().value(pane), before) << "pointed at while focused";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, WheelOverAPane, ::testing::ValuesIn(kFields),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The pane's own scrolling carries the focused field under a still pointer:
+// the field never takes the wheel, however long the user waits between the
+// notches (longer than the change gate's gesture too). Once the user moves
+// the pointer onto it, it does.
+class WheelOverAPaneWithPauses : public ::testing::TestWithParam<std::tuple<FieldCase, int>> {};
+
+TEST_P(WheelOverAPaneWithPauses, AFieldCarriedUnderAStillPointerNeverTakesTheWheel) {
+  const FieldCase& c = std::get<0>(GetParam());
+  const int pauseMs = std::get<1>(GetParam());  // between two notches
   WheelNeedsFocus guard;
   // A notch scrolls one line (20 pixels), less than a field is tall, so that
   // the field stops under the pointer on its way.
@@ -119,21 +177,22 @@ TEST_P(WheelOverAPane, ATurnThatScrollsThePaneKeepsScrollingItOverTheFocusedFiel
   Pane pane(150, 40);
   pane.area.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane.area));
-  QWidget* field = GetParam().field(pane);
+  QWidget* field = c.field(pane);
   focusAsAClickDoes(pane.area, *field);
-  const double before = GetParam().value(pane);
+  const double before = c.value(pane);
   QScrollBar* bar = pane.area.verticalScrollBar();
   const QPoint pointer = pane.area.viewport()->mapTo(&pane.area, QPoint(40, 20));
   const auto fieldUnderPointer = [&] {
     QWidget* under = pane.area.childAt(pointer);
     return under && (under == field || field->isAncestorOf(under));
   };
-  ASSERT_FALSE(fieldUnderPointer()) << "the turn begins over the blank";
+  ASSERT_FALSE(fieldUnderPointer()) << "the scrolling begins over the blank";
 
   int notchesOverTheField = 0;
   int scrolled = bar->value();
-  for (int i = 0; i < 16; ++i) {
+  for (int i = 0; i < 16 && notchesOverTheField < 3; ++i) {
     const bool over = fieldUnderPointer();
+    if (over) QTest::qWait(pauseMs);
     notchAt(pane.area, pointer);
     if (!over) continue;
     ++notchesOverTheField;
@@ -141,28 +200,34 @@ TEST_P(WheelOverAPane, ATurnThatScrollsThePaneKeepsScrollingItOverTheFocusedFiel
     scrolled = bar->value();
   }
   ASSERT_GT(notchesOverTheField, 0) << "the pane never carried the field under the pointer";
-  EXPECT_EQ(GetParam().value(pane), before) << "the field under the pointer keeps its value";
+  EXPECT_EQ(c.value(pane), before) << "the field under the pointer keeps its value";
   EXPECT_TRUE(field->hasFocus());
 
-  // The field back under the pointer, and a new turn.
+  // Carried back under the still pointer by the pane: still the pane's.
+  bar->setValue(field->mapTo(pane.content, QPoint(0, field->height() / 2)).y() - 20);
+  ASSERT_TRUE(fieldUnderPointer());
+  QTest::qWait(pauseMs);
+  scrolled = bar->value();
+  notchAt(pane.area, pointer);
+  EXPECT_EQ(c.value(pane), before) << "a field the pane carried under the pointer takes no notch";
+  EXPECT_GT(bar->value(), scrolled);
+
+  // The user puts the pointer on it.
   bar->setValue(field->mapTo(pane.content, QPoint(0, field->height() / 2)).y() - 20);
   ASSERT_TRUE(fieldUnderPointer());
   scrolled = bar->value();
-  pauseTheWheel();
+  movePointerTo(pane.area, pointer);
   notchAt(pane.area, pointer);
-  EXPECT_NE(GetParam().value(pane), before) << "a turn that begins over the focused field is the field's";
+  EXPECT_NE(c.value(pane), before) << "the field the user pointed at takes the wheel";
   EXPECT_EQ(bar->value(), scrolled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, WheelOverAPane,
-    ::testing::Values(FieldCase{"SpinBox", [](Pane& p) -> QWidget* { return p.spin; },
-                                [](Pane& p) { return p.spin->value(); }},
-                      FieldCase{"Slider", [](Pane& p) -> QWidget* { return p.slider; },
-                                [](Pane& p) { return double(p.slider->value()); }},
-                      FieldCase{"ComboBox", [](Pane& p) -> QWidget* { return p.combo; },
-                                [](Pane& p) { return double(p.combo->currentIndex()); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, WheelOverAPaneWithPauses,
+                         ::testing::Combine(::testing::ValuesIn(kFields), ::testing::Values(0, kSlowNotchMs)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param)) + "ms";
+                         });
 
 // Fields made before the guard and after it alike.
 TEST(WheelNeedsFocus, FieldsRefuseTheWheelFocusWhenShown) {

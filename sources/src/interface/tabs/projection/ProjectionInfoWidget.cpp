@@ -433,13 +433,7 @@ void ProjectionInfoWidget::onRenderModeSelected() {
   emit renderModeChanged(mode);
 }
 
-void ProjectionInfoWidget::releaseContrastLocks() {
-  HistogramWidget* histogram = ui_->histogramWidget;
-  histogram->lockMin = false;
-  histogram->lockMax = false;
-  histogram->lockMinButton->setChecked(false);
-  histogram->lockMaxButton->setChecked(false);
-}
+void ProjectionInfoWidget::releaseContrastLocks() { ui_->histogramWidget->releaseLocks(); }
 
 void ProjectionInfoWidget::onRefreshPressed() {
   // The Monte Carlo images are not previewed by the renderer: go back to the radiograph.

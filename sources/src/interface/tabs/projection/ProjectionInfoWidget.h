@@ -94,8 +94,10 @@ public:
   void setProgress(int percent, const QString& stepName, int secondsRemaining);
   void setContrastLines(double low, double high);
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
-  // The image is gone: its histogram, contrast window and locks with it.
+  // The image is gone: its histogram and the contrast window that is not locked.
   void clearContrast();
+  // The contrast locks are the open project's: another project starts without them.
+  void releaseContrastLocks();
 
 public slots:
   // Progress posted on the event bus; timeRemaining in seconds, 0 or less when unknown.
@@ -126,7 +128,6 @@ private:
   void onPreviewSliderMoved(int position);
   void onPreviewAngleTyped(double degrees);
   void notifyImageAngle(int index);
-  void releaseContrastLocks();
   void showErrorsSoon(const QString& text);
   std::string previewFileName() const;
   // The file of a computed projection: the merged image with scatter, named

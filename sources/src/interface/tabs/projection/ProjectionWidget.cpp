@@ -234,6 +234,8 @@ void ProjectionWidget::loadWorld() {
   if (isVisible()) computeMissingPreview();
 }
 
+void ProjectionWidget::releaseContrastLocks() { projectionInfoWidget_->releaseContrastLocks(); }
+
 void ProjectionWidget::computeMissingPreview() {
   previewMissing_ = false;
   // A preview still computing for what was open before gives way to this one (makePreview).

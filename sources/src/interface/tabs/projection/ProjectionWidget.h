@@ -101,6 +101,8 @@ public:
   void loadWorld();
   // No project on show (none open): no image, histogram or read-out.
   void clearViews() { showOnlyMessage(QString()); }
+  // The project closes: its contrast locks go with it.
+  void releaseContrastLocks();
   // The panel from the World. The set-up figures are the project document's,
   // handed in through onDataLoaded and onDataError.
   void computeSimulationInfo();

@@ -133,6 +133,8 @@ void ReconstructionInfoWidget::setContrastLines(double low, double high) {
 
 void ReconstructionInfoWidget::clearContrast() { ui_->histogramWidget->clear(); }
 
+void ReconstructionInfoWidget::releaseContrastLocks() { ui_->histogramWidget->releaseLocks(); }
+
 void ReconstructionInfoWidget::setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram) {
   ui_->histogramWidget->setHistogram(std::move(histogram));
 }

@@ -43,8 +43,10 @@ public:
   void setContrastLines(double low, double high);
   // (bin edges, counts)
   void setHistogram(std::pair<std::vector<float>, std::vector<long long>> histogram);
-  // The image is gone: its histogram, contrast window and locks with it.
+  // The image is gone: its histogram and the contrast window that is not locked.
   void clearContrast();
+  // The contrast locks are the open project's: another project starts without them.
+  void releaseContrastLocks();
 
 signals:
   // -1 for the whole volume.

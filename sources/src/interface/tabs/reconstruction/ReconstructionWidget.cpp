@@ -644,6 +644,8 @@ void ReconstructionWidget::clearResults() {
   blankLabel->clear();
 }
 
+void ReconstructionWidget::releaseContrastLocks() { ui->reconstructionInfoWidget->releaseContrastLocks(); }
+
 void ReconstructionWidget::refresh() {
   const std::string shown = displayedFile;
   clearViews(QString());

@@ -71,6 +71,8 @@ public:
   void refresh();
   // No project on show (none open): no result listed or shown.
   void clearResults();
+  // The project closes: its contrast locks go with it.
+  void releaseContrastLocks();
   // Rebuilds the status bar's list of the results of the current volume
   // size and selects the result of that file stem, if any.
   void updateResultList(const std::string& selected);

@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
@@ -126,16 +127,21 @@ void SpectrumWidget::setSpectrum(const Spectrum& spectrum, bool rescale) {
       KVR_LOG(error) << "Can't find curve information for curve " << name;
       continue;
     }
+    // A spike is three points of one energy (0, the flux, 0): the plot's own
+    // sort is not stable and would draw a line from one spike to the next.
+    std::vector<CurvePoint> ordered = points;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
     QVector<double> keys, values;
-    keys.reserve(int(points.size()));
-    values.reserve(int(points.size()));
-    for (const CurvePoint& point : points) {
+    keys.reserve(int(ordered.size()));
+    values.reserve(int(ordered.size()));
+    for (const CurvePoint& point : ordered) {
       keys.push_back(point.x);
       values.push_back(point.y);
       maxEnergy = std::max(maxEnergy, double(point.x));
     }
     CurveInfo& info = found->second;
-    info.graph->setData(keys, values);
+    info.graph->setData(keys, values, true);
     info.graph->setVisible(info.checkBox->isChecked());
     QCPGraph* graph = info.graph;
     connect(info.checkBox, &QCheckBox::clicked, this, [this, graph](bool checked) {

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -146,6 +148,54 @@ TEST_F(SpectrumTab, EveryGraphHoldsItsCurve) {
     EXPECT_TRUE(plot()->graph(i)->visible());
   }
 }
+
+// The sampled spectrum: one spike per band, three points of one energy (0,
+// the band's flux, 0). Drawn in energy order, each spike stays a spike: no
+// line runs from the top of one spike to the foot of another.
+struct SpikeCase {
+  const char* name;
+  int bands;
+  bool descending;  // the bands as the set-up lists them
+};
+
+void PrintTo(const SpikeCase& c, std::ostream* os) { *os << c.name; }
+
+class SampledSpikes : public ::testing::TestWithParam<SpikeCase> {};
+
+TEST_P(SampledSpikes, EachSpikeIsDrawnAsASpike) {
+  const SpikeCase& c = GetParam();
+  Spectrum spectrum;
+  std::vector<CurvePoint>& spikes = spectrum.curves["Discretized total"];
+  for (int band = 0; band < c.bands; ++band) {
+    const int k = c.descending ? c.bands - 1 - band : band;
+    const float keV = 10.f + 7.5f * float(k);
+    const float flux = 0.2f + 0.8f * float((k * 5) % c.bands + 1) / float(c.bands);
+    spikes.insert(spikes.end(), {{keV, 0.f}, {keV, flux}, {keV, 0.f}});
+  }
+  SpectrumWidget tab;
+  tab.setSpectrum(spectrum, true);
+
+  QCPGraph* graph = tab.findChild<QCustomPlot*>("plotWidget")->graph(0);
+  ASSERT_EQ(graph->data()->size(), 3 * c.bands);
+  std::vector<std::pair<double, double>> shown;
+  for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+    shown.emplace_back(it->key, it->value);
+  for (int band = 0; band < c.bands; ++band) {
+    SCOPED_TRACE("band " + std::to_string(band));
+    const auto* spike = &shown[std::size_t(3 * band)];
+    EXPECT_DOUBLE_EQ(spike[0].first, 10.0 + 7.5 * band) << "in energy order";
+    EXPECT_TRUE(spike[1].first == spike[0].first && spike[2].first == spike[0].first) << "one energy";
+    EXPECT_EQ(spike[0].second, 0.0);
+    EXPECT_GT(spike[1].second, 0.0) << "the top in the middle";
+    EXPECT_EQ(spike[2].second, 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, SampledSpikes,
+                         ::testing::Values(SpikeCase{"One", 1, false}, SpikeCase{"Five", 5, false},
+                                           SpikeCase{"Six", 6, false}, SpikeCase{"SixDescending", 6, true},
+                                           SpikeCase{"Forty", 40, false}, SpikeCase{"FortyDescending", 40, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A drag of the voltage slider brings a spectrum per step: a tab that does
 // not show takes each one's curves and draws none of them until it shows,

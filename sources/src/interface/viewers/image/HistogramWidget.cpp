@@ -172,6 +172,13 @@ void HistogramWidget::onVerticalLinesMoved(double low, double high) {
   emit onContrastChanged(lowLine_, highLine_);
 }
 
+void HistogramWidget::releaseLocks() {
+  lockMin = false;
+  lockMax = false;
+  lockMinButton->setChecked(false);
+  lockMaxButton->setChecked(false);
+}
+
 void HistogramWidget::onLockMinToggled(bool checked) {
   lockMin = checked;
   lockMinButton->setIcon(QIcon(checked ? kLockIcon : kUnlockIcon));

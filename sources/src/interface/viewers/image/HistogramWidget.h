@@ -50,6 +50,9 @@ public:
   // Asks for a 256-bin histogram over the range; the view and fields wait for it.
   void setHistogramEdges(double lowEdge, double highEdge);
   void refreshSpinBoxes();
+  // The locks are the open project's: both lines go free again, and the next
+  // histogram puts them on its edges.
+  void releaseLocks();
 
   // Read-outs for the owner's tests.
   double lowLine() const { return lowLine_; }
@@ -64,8 +67,7 @@ public:
   SpinBox* lowValueSpinBox() const;
   SpinBox* highValueSpinBox() const;
 
-  // Kept fixed while true; the projection control panel clears both and
-  // unchecks both buttons.
+  // Kept fixed while true; releaseLocks clears both and unchecks both buttons.
   bool lockMin = false;
   bool lockMax = false;
   QPushButton* lockMinButton;

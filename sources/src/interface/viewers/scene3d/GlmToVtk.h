@@ -7,3 +7,5 @@
 
 // Element (row i, column j) of the result is m[j][i], widened.
 vtkSmartPointer<vtkMatrix4x4> toVtkMatrix(const glm::mat4& m);
+// Element (row i, column j) of m becomes the result's [j][i].
+glm::dmat4 toGlmMatrix(const vtkMatrix4x4& m);

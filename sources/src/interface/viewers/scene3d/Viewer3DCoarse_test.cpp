@@ -10,7 +10,9 @@
 #include <vtkRenderWindow.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
+#include <vtkCylinderSource.h>
 #include <vtkSphereSource.h>
+#include <vtkTriangleFilter.h>
 #include <vtkWeakPointer.h>
 
 #include <QApplication>
@@ -21,6 +23,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -290,6 +294,77 @@ TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
   viewer->refresh();
   ASSERT_FALSE(frames.empty());
   for (bool peeling : frames) EXPECT_TRUE(peeling) << "small meshes keep the exact transparency";
+}
+
+// A translucent wireframe of a large mesh around a translucent rod, with the
+// triad at the origin: seen whole, the mesh's edges lie closer together than
+// the pixels. The frame in full detail shows the rod and the triad at least
+// where the simplified frame does, and as strongly; with every line blended
+// at the object's opacity the edges piled up into an opaque sheet.
+TEST_F(Viewer3DCoarse, TheFullFrameOfATranslucentWireframeShowsWhatTheSimplifiedFrameShows) {
+  timeFramesAt(1000.0);
+  viewer->setBackgroundColors(QColor(186, 186, 232), QColor(69, 69, 86));
+  ObjectSample wire;
+  wire.color = {0.9f, 0.6f, 0.3f, 0.5f};
+  const vtkSmartPointer<vtkPolyData> dense = denseSphere();
+  viewer->addMesh(dense, glm::mat4(1.0f), 7, wire, true, 1);
+  vtkNew<vtkCylinderSource> cylinder;
+  cylinder->SetRadius(0.00025);
+  cylinder->SetHeight(0.0028);
+  cylinder->SetResolution(32);
+  vtkNew<vtkTriangleFilter> triangles;
+  triangles->SetInputConnection(cylinder->GetOutputPort());
+  triangles->Update();
+  ObjectSample rod;
+  rod.color = {0.3f, 0.5f, 0.95f, 0.5f};
+  viewer->addMesh(triangles->GetOutput(), glm::mat4(1.0f), 8, rod, true, 0);
+  ASSERT_TRUE(showViewer(*viewer, 480, 360));
+  viewer->setPredefinedView(PredefinedView::Isometric);
+  ASSERT_TRUE(standInMade());
+  programRedraw();
+  ASSERT_TRUE(viewer->drawsCoarse());
+
+  // What the rod and the triad change in a frame: the pixels that differ by
+  // more than a faint tint from the same frame without them, and by how much.
+  std::vector<vtkActor*> inner{viewer->objects()[1]->actor};
+  for (int i = 0; i < 3; ++i) inner.push_back(viewer->arrowActor(i));
+  struct Shown {
+    int pixels = 0;
+    double strength = 0.0;
+  };
+  const auto shown = [&](const std::function<void()>& draw) {
+    draw();
+    const QImage with = frame(*viewer);
+    for (vtkActor* actor : inner) actor->VisibilityOff();
+    draw();
+    const QImage without = frame(*viewer);
+    for (vtkActor* actor : inner) actor->VisibilityOn();
+    Shown result;
+    for (int y = 0; y < with.height(); ++y)
+      for (int x = 0; x < with.width(); ++x) {
+        const QRgb a = with.pixel(x, y);
+        const QRgb b = without.pixel(x, y);
+        const int difference =
+            std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        if (difference <= 30) continue;
+        ++result.pixels;
+        result.strength += difference;
+      }
+    return result;
+  };
+  const Shown simplified = shown([this] { programRedraw(); });
+  programRedraw();
+  ASSERT_TRUE(noteShown());
+  EXPECT_TRUE(kvr::test::takeScreenshot(*viewer, "viewer3d_translucent_simplified"));
+  const Shown full = shown([this] { viewer->drawFullDetailOnce(); });
+  viewer->drawFullDetailOnce();
+  ASSERT_TRUE(viewer->lastFrameWasFull());
+  EXPECT_TRUE(kvr::test::takeScreenshot(*viewer, "viewer3d_translucent_full"));
+  ASSERT_GT(simplified.pixels, 1000) << "the rod and the triad show in the simplified frame";
+  // Blended line by line, the full frame showed them on 60 % of those
+  // pixels, half as strongly.
+  EXPECT_GE(full.pixels, 0.9 * simplified.pixels) << "pixels where the rod or the triad shows";
+  EXPECT_GE(full.strength, 0.8 * simplified.strength) << "how much they show";
 }
 
 TEST_F(Viewer3DCoarse, AFullFrameFoundSlowMakesTheFollowingRedrawsCoarse) {

@@ -2,7 +2,9 @@
 // made on another thread, and the choice between them and the meshes in full
 // by the interaction and the measured time of the frames.
 
+#include <vtkCamera.h>
 #include <vtkOpenGLRenderWindow.h>
+#include <vtkProperty.h>
 #include <vtkPropCollection.h>
 #include <vtkTextProperty.h>
 #include <vtkWeakPointer.h>
@@ -19,6 +21,8 @@
 
 #include "common/core/Log.h"
 #include "interface/viewers/scene3d/CoarseMesh.h"
+#include "interface/viewers/scene3d/GlmToVtk.h"
+#include "interface/viewers/scene3d/WireCoverage.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 
 namespace {
@@ -189,6 +193,7 @@ void Viewer3D_V2::mouseDoubleClickEvent(QMouseEvent* event) {
 // only frames with a large mesh tell anything about the level of detail.
 void Viewer3D_V2::onFrameStarted() {
   if (frameDepth_++ > 0) return;
+  matchCoveredOpacities();
   // The glow pass blurs the whole window several times over, outlines or
   // not: without a selection the overlay is not drawn at all.
   overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0);
@@ -197,6 +202,25 @@ void Viewer3D_V2::onFrameStarted() {
   frameStarted_.triangles = visibleTriangles(true);
   frameStarted_.full = !coarse_;
   frameStarted_.ms = frameClock_();
+}
+
+void Viewer3D_V2::matchCoveredOpacities() {
+  const int* size = sceneRenderer_->GetSize();
+  const glm::dvec2 pixels(size[0], size[1]);
+  const glm::dmat4 worldToClip = toGlmMatrix(*sceneRenderer_->GetActiveCamera()->GetCompositeProjectionTransformMatrix(
+      sceneRenderer_->GetTiledAspectRatio(), -1.0, 1.0));
+  for (const auto& object : objects_) {
+    if (!object->visible || !object->actor) continue;
+    double opacity = object->color[3];
+    if (opacity < 1.0 && (object->displayMode == 1 || object->displayMode == 2)) {
+      const glm::dmat4 objectToClip = worldToClip * toGlmMatrix(*object->actor->GetMatrix());
+      const auto drawnAs = static_cast<scene3d::DrawnAs>(object->displayMode);
+      opacity = scene3d::fragmentOpacity(opacity, scene3d::fragmentsPerPixel(object->drawnData(), objectToClip, pixels,
+                                                                             drawnAs, lineWidth_, pointSize_));
+    }
+    vtkProperty* property = object->actor->GetProperty();
+    if (property->GetOpacity() != opacity) property->SetOpacity(opacity);
+  }
 }
 
 void Viewer3D_V2::onFrameEnded() {

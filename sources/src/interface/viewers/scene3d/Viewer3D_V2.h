@@ -143,6 +143,10 @@ public:
   // so; a double-click asks for one frame in full detail (drawFullDetailOnce).
   // A scene with a large mesh is drawn without depth peeling, in full too:
   // the passes it takes would multiply the frame's time past any estimate.
+  // A translucent wireframe or point cloud is drawn, at every frame, with the
+  // opacity that keeps each layer of it as translucent as the object (its
+  // lines pile up where they lie closer than the pixels), in full detail as
+  // in the simplified display.
   static constexpr int kFineDelayMs = 300;
   static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }
@@ -255,6 +259,9 @@ private:
   void translateSimplifiedNote();
   void onFrameStarted();
   void onFrameEnded();
+  // Translucent wireframes and point clouds as translucent as their surfaces
+  // at the camera and size of the frame about to be drawn (WireCoverage.h).
+  void matchCoveredOpacities();
   // The triangles of the visible objects as drawn now (asDrawn), or in full.
   double visibleTriangles(bool asDrawn) const;
   bool drawsLargeMesh() const;

@@ -19,7 +19,8 @@ target_sources(pelorix_scene3d PRIVATE
   Viewer3dHeaderForm.ui
   Viewer3dHeaderWidget.cpp
   Viewer3dSettingsForm.ui
-  Viewer3dSettingsWidget.cpp)
+  Viewer3dSettingsWidget.cpp
+  WireCoverage.cpp)
 
 # The toolbar and the settings dialog draw nothing with VTK: offscreen.
 pelorix_add_gui_tests(pelorix_scene3d_widgets_tests
@@ -28,7 +29,7 @@ pelorix_add_gui_tests(pelorix_scene3d_widgets_tests
 
 # The parts that build VTK objects without drawing them run offscreen.
 pelorix_add_gui_tests(pelorix_scene3d_tests
-  SOURCES CameraFit_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp
+  SOURCES CameraFit_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp WireCoverage_test.cpp
   LIBS pelorix_scene3d)
 
 # The viewer draws: X server, VTK's surface format.
