@@ -110,15 +110,25 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& pr
     return origin;
   }
   try {
-    const ReconstructionImages images = listReconstructionImages(projectionsFolder, scatterEnabled);
-    const kvr::RecordCheck check = kvr::checkRecord(record, reconstructionSources(images).output(file));
-    origin.current = check.current;
-    origin.reason = check.reason;
+    const SeriesOrigin checked = reconstructionOrigin(file, listReconstructionImages(projectionsFolder, scatterEnabled));
+    origin.current = checked.current;
+    origin.reason = checked.reason;
   } catch (const boost::filesystem::filesystem_error& e) {
     origin.reason = "the projections folder " + projectionsFolder + " cannot be read: " + e.code().message();
   } catch (const std::exception& e) {
     origin.reason = "the projections cannot be listed: " + kvr::messageForUser(e.what());
   }
+  return origin;
+}
+
+SeriesOrigin reconstructionOrigin(const std::string& file, const ReconstructionImages& images) {
+  SeriesOrigin origin;
+  const boost::filesystem::path record = kvr::recordPathOf(file);
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  if (made) origin.series = made->settingValue("series").value_or(std::string());
+  const kvr::RecordCheck check = kvr::checkRecord(record, reconstructionSources(images).output(file));
+  origin.current = check.current;
+  origin.reason = check.reason;
   return origin;
 }
 

@@ -17,6 +17,8 @@
 
 namespace runs {
 
+struct ReconstructionImages;
+
 struct ProjectionSeries {
   bool withScatter = false;
   // Whether the scatter simulation was on when the folder was looked at.
@@ -65,6 +67,8 @@ struct SeriesOrigin {
 // without scatter, as projectionSeries chooses, with the reference and dark
 // images). Never throws: a folder that cannot be read gives not current.
 SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& projectionsFolder, bool scatterEnabled);
+// The same against images listed already (listReconstructionImages).
+SeriesOrigin reconstructionOrigin(const std::string& file, const ReconstructionImages& images);
 
 // The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,
 // W from the file's size, which the name must end with; the calibration is

@@ -58,10 +58,10 @@ glm::dmat4 exchangeYZ() {
 ReconstructionImages listReconstructionImages(const std::string& folder, bool scatterEnabled) {
   static const std::regex reference("ref_[0-9]+.tif"), dark("dark_[0-9]+.tif");
   ReconstructionImages images;
-  ProjectionSeries series = projectionSeries(folder, scatterEnabled);
-  images.withScatter = series.withScatter;
-  images.series = series.description();
-  images.projections = std::move(series.projections);
+  images.offered = projectionSeries(folder, scatterEnabled);
+  images.withScatter = images.offered.withScatter;
+  images.series = images.offered.description();
+  images.projections = images.offered.projections;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const fs::path& path = entry.path();
     if (path.extension() != ".tif" && path.extension() != ".edf") continue;

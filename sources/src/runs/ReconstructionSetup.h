@@ -12,6 +12,7 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
 #include "common/core/RunControl.h"
+#include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
 
 #include <glm/mat4x4.hpp>
@@ -65,6 +66,8 @@ struct ReconstructionImages {
   // for the user saying which series they are (projectionSeries).
   bool withScatter = false;
   std::string series;
+  // The series as projectionSeries chose it, for the viewer.
+  ProjectionSeries offered;
   // Whether they are one run's whole series (seriesCheck).
   SeriesState state;
 };

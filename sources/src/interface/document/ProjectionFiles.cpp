@@ -29,7 +29,7 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
   listing.series = runs::readSeriesFolder(folder);
   for (const bool scatter : {false, true}) {
     try {
-      (scatter ? listing.scattered : listing.plain) = runs::projectionSeries(folder, scatter);
+      (scatter ? listing.scattered : listing.plain) = runs::listReconstructionImages(folder, scatter);
     } catch (const std::exception& e) {
       KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << kvr::messageForUser(e.what());
     }
@@ -74,12 +74,18 @@ std::optional<SeriesState> ProjectionFileState::series(const World& world) {
 }
 
 std::optional<runs::ProjectionSeries> ProjectionFileState::projections(const World& world) {
-  if (going_ == world.projectionsDirectory) return runs::ProjectionSeries();
-  const ProjectionListing* listing = listingOf(world);
-  if (!listing) return std::nullopt;
-  runs::ProjectionSeries chosen = world.scatterSimulationEnabled ? listing->scattered : listing->plain;
+  const std::optional<runs::ReconstructionImages> images = reconstructionImages(world);
+  if (!images) return std::nullopt;
+  runs::ProjectionSeries chosen = images->offered;
   chosen.scatterEnabled = world.scatterSimulationEnabled;
   return chosen;
+}
+
+std::optional<runs::ReconstructionImages> ProjectionFileState::reconstructionImages(const World& world) {
+  if (going_ == world.projectionsDirectory) return runs::ReconstructionImages();
+  const ProjectionListing* listing = listingOf(world);
+  if (!listing) return std::nullopt;
+  return world.scatterSimulationEnabled ? listing->scattered : listing->plain;
 }
 
 // A listing read or under way now may still find the images: it is kept,

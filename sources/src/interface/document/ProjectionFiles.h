@@ -7,6 +7,7 @@
 // of a run.
 
 #include "runs/ProjectionSeries.h"
+#include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
@@ -29,7 +30,8 @@ struct ProjectionListing {
   bool folderExists = false;
   std::map<std::string, std::pair<int, int>> sizes;
   runs::SeriesFolder series;
-  runs::ProjectionSeries plain, scattered;
+  // What a reconstruction reads there, with the scatter simulation off and on.
+  runs::ReconstructionImages plain, scattered;
 };
 
 // Reads the folder's entries and the size of every series image. Any thread.
@@ -57,6 +59,7 @@ public:
   // the viewer offers.
   std::optional<SeriesState> series(const World& world);
   std::optional<runs::ProjectionSeries> projections(const World& world);
+  std::optional<runs::ReconstructionImages> reconstructionImages(const World& world);
   // The result files of the folder are being replaced or deleted: until
   // reread() the folder counts as holding none.
   void filesGoing(const std::string& folder);

@@ -1065,7 +1065,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+209"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+216"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
@@ -1773,7 +1773,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+59"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -2739,7 +2739,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+98"/>
+        <location line="+100"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2875,7 +2875,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-249"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-253"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3417,7 +3417,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+405"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+408"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3458,7 +3458,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionInfoWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+94"/>
+        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+96"/>
         <source>Another program writes into the projections folder (%1): a reconstruction can start once that run has ended.</source>
         <translation>Un autre programme écrit dans le dossier des projections (%1) : une reconstruction pourra démarrer quand ce calcul sera terminé.</translation>
     </message>
@@ -3729,32 +3729,47 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
     <message>
-        <location line="+185"/>
+        <location line="+189"/>
         <source>unknown projections (%1)</source>
         <translation>projections inconnues (%1)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+14"/>
+        <source>, computed from another set-up than the one shown</source>
+        <translation>, calculées à partir d&apos;une autre configuration que celle affichée</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, computed with other projection matrices</source>
+        <translation>, calculées avec d&apos;autres matrices de projection</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, computed from other meshes (%1)</source>
+        <translation>, calculées à partir d&apos;autres maillages (%1)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Reconstructed from: %1</source>
         <translation>Reconstruit à partir de&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-28"/>
         <source>%1, not the series in the projections folder now (%2)</source>
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location line="-29"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+22"/>
         <source>unknown projections</source>
         <translation>projections inconnues</translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location line="+107"/>
         <source>The reconstruction shown has been deleted:
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:
@@ -4576,7 +4591,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SpectrumWidget</name>
     <message>
-        <location filename="../../tabs/spectrum/SpectrumWidget.cpp" line="+32"/>
+        <location filename="../../tabs/spectrum/SpectrumWidget.cpp" line="+33"/>
         <source>Sampled spectrum</source>
         <translation>Spectre échantillonné</translation>
     </message>
@@ -4606,7 +4621,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Énergie (keV)</translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+107"/>
         <source>Spectrum Menu</source>
         <translation>Menu du spectre</translation>
     </message>
@@ -4796,7 +4811,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+169"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+173"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>

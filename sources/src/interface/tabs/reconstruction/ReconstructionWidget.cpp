@@ -34,7 +34,9 @@
 #include "interface/widgets/RemainingTime.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "interface/document/ProjectionFiles.h"
 #include "runs/ProjectionSeries.h"
+#include "runs/SeriesRecord.h"
 #include "ui_ReconstructionForm.h"
 #include "world/World.h"
 
@@ -153,6 +155,7 @@ void ReconstructionWidget::setWorld(World* w) {
 }
 
 void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
+  projectionFiles = files;
   ui->reconstructionInfoWidget->setProjectionFiles(files);
 }
 
@@ -584,19 +587,43 @@ void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
 // program, for one) may have replaced it since.
 QString ReconstructionWidget::seriesOf(const std::string& stem, std::string& staleReason) const {
   const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
+  // The folder as the document listed it, off the window's thread.
+  const std::optional<runs::ReconstructionImages> listed =
+      projectionFiles ? projectionFiles->reconstructionImages(*world) : std::nullopt;
   const runs::SeriesOrigin origin =
-      runs::reconstructionOrigin(file, world->projectionsDirectory, world->scatterSimulationEnabled);
+      listed ? runs::reconstructionOrigin(file, *listed)
+             : runs::reconstructionOrigin(file, world->projectionsDirectory, world->scatterSimulationEnabled);
   const auto known = resultSeries.find(stem);
   QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
   if (series.isEmpty()) series = tr("unknown projections");
   staleReason = origin.current ? std::string() : origin.reason;
-  if (origin.current) return series;
+  if (origin.current) return series + otherSetUp();
   // Without a record (a volume of an earlier version, one copied in) nothing
   // says which series it came from, nor that it was another.
   if (known == resultSeries.end() && origin.series.empty())
     return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
   return tr("%1, not the series in the projections folder now (%2)")
       .arg(series, QString::fromStdString(origin.reason));
+}
+
+// ", computed from another set-up than the one shown" when the series on
+// disk was computed from another set-up than the pages show.
+QString ReconstructionWidget::otherSetUp() const {
+  const std::optional<SeriesState> state = projectionFiles
+                                               ? projectionFiles->series(*world)
+                                               : std::optional(runs::seriesCheck(world->projectionsDirectory, *world));
+  if (!state) return QString();
+  switch (state->differs) {
+    case SeriesState::Differs::SetUp:
+      return tr(", computed from another set-up than the one shown");
+    case SeriesState::Differs::Matrices:
+      return tr(", computed with other projection matrices");
+    case SeriesState::Differs::Meshes:
+      return tr(", computed from other meshes (%1)").arg(QString::fromStdString(state->mesh));
+    case SeriesState::Differs::Nothing:
+      break;
+  }
+  return QString();
 }
 
 // Looked at again whenever the folders change: the label follows the series

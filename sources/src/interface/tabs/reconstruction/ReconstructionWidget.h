@@ -144,6 +144,7 @@ private:
   void sayDeleted(const std::string& file);
   // A removal of the reconstructions is asked for or running.
   bool resultsGoing() const;
+  QString otherSetUp() const;
   QString seriesOf(const std::string& stem, std::string& staleReason) const;
   void labelSeries();
   // The display names of the results of the current volume size, and the
@@ -165,6 +166,7 @@ private:
   std::unique_ptr<Ui::ReconstructionForm> ui;
   ImageViewer* sliceViewer = nullptr;
   World* world = nullptr;
+  ProjectionFileState* projectionFiles = nullptr;
   RunState* runState = nullptr;
   MemoryImagePtr displayedImage;
   // The file of the result on show; empty when none is.

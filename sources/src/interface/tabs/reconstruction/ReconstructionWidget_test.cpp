@@ -342,6 +342,16 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(page(), 2);
   EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), "Reconstructed from: Projections without scatter");
+  // The pages changed since, and not saved: the series the volume was made
+  // from is no longer the set-up shown.
+  const double energy = world.source.energy;
+  world.source.energy *= 2.0;
+  tab->followFolders();
+  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
+            "Reconstructed from: Projections without scatter, computed from another set-up than the one shown");
+  world.source.energy = energy;
+  tab->followFolders();
+  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), "Reconstructed from: Projections without scatter");
 
   World rerun = world;
   rerun.source.energy *= 1.5;
