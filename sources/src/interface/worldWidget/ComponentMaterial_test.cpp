@@ -28,11 +28,12 @@
 
 namespace {
 
+using kvr::test::kRadiographSignals;
+
 using kvr::test::choose;
 using kvr::test::field;
 using kvr::test::typeInto;
 
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
 constexpr double kIronDensity = 7874;  // kg/m3, CRC Handbook
 // A compound the built-in catalogue has no entry for (a catalogue formula
 // such as H2O gives the catalogue's own material).
@@ -168,7 +169,7 @@ TEST_F(ComponentMaterial, BuiltInEntryHidesEveryButtonAndAUserEntryOffersEditAnd
   EXPECT_EQ(object().getDensity(), 2000);
   EXPECT_EQ(combo().currentIndex(), 0);
   EXPECT_EQ(shownButtons(), QStringList{"addMaterialButton"});
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
 }
 
 TEST_F(ComponentMaterial, ATypedFormulaBecomesTheMaterialAndKeepsTheDensity) {
@@ -183,7 +184,7 @@ TEST_F(ComponentMaterial, ATypedFormulaBecomesTheMaterialAndKeepsTheDensity) {
   typeText(composition(), "NaQ");
   EXPECT_FALSE(object().getMaterial()->isValid());
   EXPECT_EQ(composition().styleSheet(), material::kInvalidFormulaStyle);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
 }
 
 // --- The guard -------------------------------------------------------------------
@@ -222,7 +223,7 @@ TEST_F(ComponentMaterial, GetDensityAsksTheGuardBeforeItChangesTheDensity) {
   EXPECT_EQ(object().getDensity(), table().density(26));
   EXPECT_NEAR(object().getDensity(), kIronDensity, 0.005 * kIronDensity);
   EXPECT_EQ(density().value(), table().density(26) / 1000);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentMaterial, GetDensityOfACompoundSaysItIsNotAvailable) {
@@ -279,7 +280,7 @@ TEST_F(ComponentMaterial, SavingACustomMaterialMakesItAUserEntryOfTheObject) {
   EXPECT_EQ(object().getMaterial(), entry);
   EXPECT_EQ(combo().currentText(), "Heavy water");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "the same formula and density under a name";
 }
 
 TEST_F(ComponentMaterial, CancelledSaveChangesNothing) {
@@ -308,7 +309,7 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
   EXPECT_EQ(density().value(), 2);
   EXPECT_EQ(combo().currentText(), "My resin");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // The catalogue keeps its edit through undo and redo; the body brought back
@@ -359,7 +360,7 @@ TEST_F(ComponentMaterial, EditedEntryCarriesEveryComponentAndSubcomponentOfItAlo
   EXPECT_EQ(object(1).getDensity(), 2000);
   EXPECT_EQ(sub.getDensity(), 2000);
   EXPECT_EQ(object(2).getDensity(), 1500);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // A catalogue change the user file cannot take (a full disk here) is said, and
@@ -444,7 +445,7 @@ TEST_F(ComponentMaterial, RemovingAUserEntryAsksAndLeavesTheObjectWithoutMateria
   // The page shows the model: no formula, no density.
   EXPECT_EQ(composition().text(), "");
   EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentMaterial, CancelledRemovalKeepsTheEntry) {

@@ -8,7 +8,7 @@
 //   TEST_F(MyPageTest, ...) {
 //     MyWidget page(&world);
 //     typeInto(field<SpinBox>(page, "voltageSpinBox"), "80 kV");
-//     EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+//     EXPECT_EQ(bus.emitted(), kRadiographSignals);
 //   }
 
 #include <QObject>
@@ -51,8 +51,10 @@ private:
   QStringList emitted_;
 };
 
-// The guard's box when stored radiographs would become stale.
+// The question's box when stored radiographs would become stale.
 inline const QString kProjectionsGuardTitle = "Simulation already generated";
+// The bus's news of a change of what the radiographs are computed from.
+inline const QStringList kRadiographSignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
 
 class EditorPageTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QEvent;
@@ -38,7 +39,9 @@ protected:
 private:
   void setUpFields();
   void connectControls();
-  bool mayChangeScatter();
+  // The edit handed to the World's change; the page then shows the World:
+  // the new values, or the old ones after a refusal.
+  void changeScatter(const std::function<void(World&)>& edit);
   void enableScatter(bool checked);
   void editSubsampling(double value);
   void tickAutoBlur(bool checked);

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "common/image/ImageFileUtils.h"
+#include "interface/bus/StateDifference.h"
+#include "interface/bus/WorldAccessor.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -281,7 +283,7 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   const QPoint pointer = run->window()->mapToGlobal(QPoint(15, 15));
   QCursor::setPos(pointer);
 
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   EXPECT_FALSE(run->isEnabled());
   EXPECT_FALSE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation\n" + lines);
@@ -301,7 +303,7 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_EQ(refresh->toolTip(), "Refresh preview");
 
   world.sampleComponents.clear();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   EXPECT_TRUE(run->isEnabled());
   EXPECT_TRUE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
@@ -314,9 +316,9 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
 TEST_F(ProjectionInfoWidgetTest, ErrorsMendedAtOnceShowNoPopUp) {
   world.sampleComponents.push_back(panel::test::faultyComponent("Ball"));
   bind();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   world.sampleComponents.clear();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   QTest::qWait(300);
   EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
 }

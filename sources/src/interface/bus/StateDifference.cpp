@@ -1,10 +1,10 @@
-#include "interface/document/StateDifference.h"
+#include "interface/bus/StateDifference.h"
 
 #include "world/SetUpLooks.h"
 
 #include <cstddef>
 
-namespace document {
+namespace gate {
 
 StateDifference differenceBetween(const World& a, const World& b) {
   using setup::Part;
@@ -16,9 +16,10 @@ StateDifference differenceBetween(const World& a, const World& b) {
   d.reconstruction = differs(Part::Reconstruction);
   d.reconstructionGeometry = differs(Part::ReconstructionGeometry);
   d.preview = differs(Part::Preview);
+  d.steering = differs(Part::None);
   // Bodies added or removed are told as radiographs alone.
   d.look = a.sampleComponents.size() == b.sampleComponents.size() && setup::looksOf(a) != setup::looksOf(b);
   return d;
 }
 
-}  // namespace document
+}  // namespace gate

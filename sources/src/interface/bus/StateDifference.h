@@ -1,10 +1,11 @@
 #pragma once
 // What differs between two states of a project, sorted by what it makes
-// stale: undo and redo react to that, as an edit of the same kind would.
+// stale. Every change of a World is decided on it: an edit, undo and redo
+// alike.
 
 #include "world/World.h"
 
-namespace document {
+namespace gate {
 
 struct StateDifference {
   bool radiographs = false;             // what the images are computed from
@@ -13,10 +14,13 @@ struct StateDifference {
   bool reconstructionGeometry = false;  // the reconstructed volume's place and size
   bool preview = false;                 // the preview's angle
   bool look = false;                    // names, colours, opacity, display mode, visibility
+  bool steering = false;                // a switch of the program's only: automatic preview, drawn photons
   // Something a result is made from differs.
   bool staleResults() const { return radiographs || scatter || reconstruction || reconstructionGeometry; }
+  // The project holds the same: the entry already chosen, chosen again.
+  bool none() const { return !staleResults() && !preview && !look && !steering; }
 };
 
 StateDifference differenceBetween(const World& a, const World& b);
 
-}  // namespace document
+}  // namespace gate
