@@ -313,13 +313,24 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
 }
 
 // The catalogue keeps its edit through undo and redo; the body brought back
-// with the formula it had before is no longer the entry and shows as custom.
-TEST_F(ComponentMaterial, AfterAnUndoOfAnEntryEditTheOldFormulaIsCustom) {
+// with the formula or the density it had before is no longer the entry and
+// shows as custom, as a body of that formula and density typed in does.
+struct EntryEditCase {
+  const char* name;
+  QString formula;
+  QString density;  // g/cm3, as typed
+};
+
+void PrintTo(const EntryEditCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryEditUndone : public ComponentMaterial, public ::testing::WithParamInterface<EntryEditCase> {};
+
+TEST_P(EntryEditUndone, TheBodyBroughtBackIsCustom) {
   table().addCompositeMaterial("My resin", "H8C5O2", 1190);
   giveEntry("My resin");
   build();
   const World before = world;
-  answerEntryEdit("H2O", "2");
+  answerEntryEdit(GetParam().formula, GetParam().density);
   button("editMaterialButton").click();
   const World after = world;
 
@@ -333,9 +344,34 @@ TEST_F(ComponentMaterial, AfterAnUndoOfAnEntryEditTheOldFormulaIsCustom) {
 
   world = after;
   page->updateUI();
-  EXPECT_EQ(composition().text(), "H2O");
+  EXPECT_EQ(composition().text(), GetParam().formula);
   EXPECT_EQ(combo().currentText(), "My resin");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EntryEditUndone,
+                         ::testing::Values(EntryEditCase{"Formula", "H2O", "2"},
+                                           EntryEditCase{"DensityOnly", "H8C5O2", "1.3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One state, one name: a body of an entry's formula at another density is
+// custom whether the density was typed or the state restored by an undo or
+// a redo, and the entry again once it has the entry's density.
+TEST_F(ComponentMaterial, ABodyIsNamedByItsStateHoweverItWasReached) {
+  giveEntry("Water");
+  build();
+  typeInto(density(), "0.9");
+  EXPECT_EQ(combo().currentText(), "<custom>");
+  const World typed = world;
+  world.sampleComponents[0].objectSample.setDensity(1000);
+  page->updateUI();
+  EXPECT_EQ(combo().currentText(), "Water");
+  world = typed;
+  page->updateUI();
+  EXPECT_EQ(combo().currentText(), "<custom>");
+  EXPECT_EQ(shownButtons(), QStringList{"addMaterialButton"});
+  typeInto(density(), "1");
+  EXPECT_EQ(combo().currentText(), "Water");
 }
 
 // The page edits the entry, not only its own body: every body showing the
