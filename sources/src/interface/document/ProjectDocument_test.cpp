@@ -7,6 +7,7 @@
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -257,6 +258,48 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   EXPECT_EQ(refused.count(), 1) << "and the status bar says why";
   run.release();
   EXPECT_TRUE(doc.stepHistory(+1));
+}
+
+// What the last load found describes the file, not a state: no state keeps
+// it, and a step keeps what the World holds now, nothing once a save wrote
+// the values as read.
+TEST_F(Document, UndoKeepsWhatTheLastLoadFound) {
+  doc.world().conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0"};
+  doc.world().readFaults["n"] = "n = -3: a number of images must be 0 or more.";
+  doc.recordState();
+  EXPECT_TRUE(doc.history().back().conversions.empty());
+  EXPECT_TRUE(doc.history().back().readFaults.empty());
+  doc.change([](World& w) { w.d0 = 0.7; });
+  doc.recordState();
+
+  ASSERT_TRUE(doc.stepHistory(-1));
+  EXPECT_EQ(doc.world().conversions.count("d0"), 1u);
+  EXPECT_EQ(doc.world().readFaults.count("n"), 1u);
+  doc.world().conversions.clear();  // as a save does
+  ASSERT_TRUE(doc.stepHistory(+1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.7);
+  EXPECT_TRUE(doc.world().conversions.empty()) << "the file holds the values as read now";
+}
+
+// The folders watched are the World's wherever they are set: by an open, a
+// new place of the results, a close.
+TEST_F(Document, TheWatchedFoldersFollowTheWorldsPlace) {
+  World opened = doc.world();
+  doc.assignWorld(World());
+  EXPECT_TRUE(doc.folderWatch().folders().isEmpty()) << "no project open";
+  doc.assignWorld(opened);
+  const auto watching = [](const QString& project) {
+    return QStringList({QDir::cleanPath(project + "/projections"), QDir::cleanPath(project + "/reconstructions")});
+  };
+  EXPECT_EQ(doc.folderWatch().folders(), watching(folder.path()));
+  QTemporaryDir elsewhere;
+  doc.placeResultsIn(elsewhere.path().toStdString());
+  EXPECT_EQ(doc.folderWatch().folders(), watching(elsewhere.path()));
+  EXPECT_TRUE(doc.world().projectLoaded);
+  doc.close();
+  EXPECT_FALSE(doc.world().projectLoaded);
+  EXPECT_TRUE(doc.folderWatch().folders().isEmpty());
+  EXPECT_TRUE(doc.history().empty()) << "no state of a closed project";
 }
 
 // A document whose projections and reconstruction folders hold results.
