@@ -119,15 +119,18 @@ void deriveFromRadiographs(World& world) {
   if (world.autoScatterBlur) world.scatterBlur = world.automaticScatterBlur();
 }
 
+// The World before is looked at once, the World after once more when it
+// derives: a large scene's project form takes a while.
 Proposal propose(const World& world, const Edit& edit, bool derive) {
   World after = world;
   edit(after);
   Proposal p;
-  p.difference = differenceBetween(world, after);
+  const StateView before = viewOf(world);
+  p.difference = differenceBetween(before, viewOf(after));
   if (derive && p.difference.radiographs) {
     p.derive = true;
     deriveFromRadiographs(after);
-    p.difference = differenceBetween(world, after);
+    p.difference = differenceBetween(before, viewOf(after));
   }
   return p;
 }

@@ -1,15 +1,14 @@
 #include "interface/bus/StateDifference.h"
 
-#include "world/SetUpLooks.h"
-
-#include <cstddef>
-
 namespace gate {
 
-StateDifference differenceBetween(const World& a, const World& b) {
+StateView viewOf(const World& world) {
+  return {setup::physicsByPart(world), setup::looksOf(world), world.sampleComponents.size()};
+}
+
+StateDifference differenceBetween(const StateView& a, const StateView& b) {
   using setup::Part;
-  const setup::PartPhysics pa = setup::physicsByPart(a), pb = setup::physicsByPart(b);
-  const auto differs = [&](Part part) { return pa[std::size_t(part)] != pb[std::size_t(part)]; };
+  const auto differs = [&](Part part) { return a.physics[std::size_t(part)] != b.physics[std::size_t(part)]; };
   StateDifference d;
   d.radiographs = differs(Part::Radiographs);
   d.scatter = differs(Part::Scatter);
@@ -18,8 +17,10 @@ StateDifference differenceBetween(const World& a, const World& b) {
   d.preview = differs(Part::Preview);
   d.steering = differs(Part::None);
   // Bodies added or removed are told as radiographs alone.
-  d.look = a.sampleComponents.size() == b.sampleComponents.size() && setup::looksOf(a) != setup::looksOf(b);
+  d.look = a.bodies == b.bodies && a.looks != b.looks;
   return d;
 }
+
+StateDifference differenceBetween(const World& a, const World& b) { return differenceBetween(viewOf(a), viewOf(b)); }
 
 }  // namespace gate

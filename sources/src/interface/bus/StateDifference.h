@@ -3,7 +3,12 @@
 // stale. Every change of a World is decided on it: an edit, undo and redo
 // alike.
 
+#include "world/SetUpLooks.h"
 #include "world/World.h"
+
+#include <QJsonObject>
+
+#include <cstddef>
 
 namespace gate {
 
@@ -22,5 +27,15 @@ struct StateDifference {
 };
 
 StateDifference differenceBetween(const World& a, const World& b);
+
+// What a state is compared by, worked out once (the project form of a large
+// scene takes a while): its physics by part, its looks, its bodies.
+struct StateView {
+  setup::PartPhysics physics;
+  QJsonObject looks;
+  std::size_t bodies = 0;
+};
+StateView viewOf(const World& world);
+StateDifference differenceBetween(const StateView& a, const StateView& b);
 
 }  // namespace gate
