@@ -174,7 +174,7 @@ public:
   RunState& runState() { return runState_; }
   const RunState& runState() const { return runState_; }
 
-  // The listing of the projections folder that the views and the guards ask
+  // The listing of the projections folder that the views and the change gate ask
   // (through WorldAccessor::listedProjectionFiles). The document's removals
   // keep it current; whoever else writes the folder (a run) calls filesGoing
   // when it starts and reread when it ends.

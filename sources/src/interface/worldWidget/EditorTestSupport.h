@@ -1,6 +1,6 @@
 #pragma once
 // What the tests of the editor pages share: a World in a temporary project
-// folder, stored radiographs to make the guard ask, the dialog fake, a
+// folder, stored radiographs to make a change ask, the dialog fake, a
 // recorder of the bus's signals, and typing into a page's fields by their
 // form names, as the user does.
 //
@@ -63,7 +63,7 @@ protected:
   EditorPageTest();
 
   // Writes the complete float32 series proj_, ref_ and dark_ of the World's
-  // size and counts, so that the guard asks.
+  // size and counts, so that a change of them asks.
   void writeStoredRadiographs();
 
   TempDir dir;

@@ -94,7 +94,7 @@ void SourceWidget::setUpFields() {
   const editor::FieldSetUp spot{spinbox::kPrefixWithCenti, "m", 0, kHighest, kCurrentPrecision, true};
   editor::setUp(*ui_->spotWidthSpinBox, spot);
   editor::setUp(*ui_->spotHeightSpinBox, spot);
-  // One question and one notification per count, not one per digit typed.
+  // One change per count, not one per digit typed.
   ui_->spectrumSamplesSpinBox->setKeyboardTracking(false);
   // Texts by retranslateFilledTexts.
   ui_->spectrumSamplesComboBox->addItem(QString(), "Optimized");
