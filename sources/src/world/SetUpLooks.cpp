@@ -24,6 +24,7 @@ void clearLooks(ObjectSample& object) {
 QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
   const glm::vec4& c = object.color;
   return {{"name", QString::fromStdString(name)},
+          {"material", QString::fromStdString(object.getMaterialFriendlyName())},
           {"color", QJsonArray{double(c.r), double(c.g), double(c.b), double(c.a)}},
           {"displayMode", object.displayMode},
           {"visible", object.visible}};
@@ -33,7 +34,7 @@ QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
 
 Part partOfKey(const std::string& k) {
   static const char* const kReconstruction[] = {"minTransmission", "apodizationStart", "deltaOverBeta",
-                                                "doRampFilter",    "doPaganin",        "rotationAxis"};
+                                                "doRampFilter", "doPaganin"};
   static const char* const kNone[] = {"autoPreview", "saveImageComponentsSeparately", "monteCarlo.NdrawnPhotons",
                                       "monteCarlo.savePhaseSpace", "detectorName"};
   for (const char* name : kNone)
@@ -41,7 +42,9 @@ Part partOfKey(const std::string& k) {
   for (const char* name : kReconstruction)
     if (k == name) return Part::Reconstruction;
   if (k == "previewAngle") return Part::Preview;
-  if (k == "autoGeomConfig" || k.rfind("volume", 0) == 0 || k.rfind("voxel", 0) == 0)
+  // The axis places the volume for the back-projection; the preprocessed
+  // projections do not depend on it.
+  if (k == "autoGeomConfig" || k == "rotationAxis" || k.rfind("volume", 0) == 0 || k.rfind("voxel", 0) == 0)
     return Part::ReconstructionGeometry;
   if (k == "scatterSimulationEnabled" || k.rfind("monteCarlo.", 0) == 0) return Part::Scatter;
   return Part::Radiographs;
@@ -53,6 +56,8 @@ World withoutLooks(const World& world) {
   w.detector.scintillator.name.clear();
   w.detector.screen.name.clear();
   w.detector.lens.name.clear();
+  w.detector.lens.Fnumber = 0.0;
+  w.source.power = 0.0;
   for (SampleComponent& component : w.sampleComponents) {
     component.name.clear();
     clearLooks(component.objectSample);
@@ -95,6 +100,8 @@ QJsonObject looksOf(const World& world) {
           {"scintillator", QString::fromStdString(d.scintillator.name)},
           {"camera", QString::fromStdString(d.screen.name)},
           {"lens", QString::fromStdString(d.lens.name)},
+          {"apertureAsFnumber", d.lens.Fnumber},
+          {"heldPower", world.source.power},
           {"components", components}};
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // What the results of a project are computed from, and what only shows the
-// set-up: the one definition of looks. Names (of components, sub-components
-// and the detector chain's catalogue entries), colours and opacity, display
-// modes and visibility change no image; neither do the output folders, the
-// machine settings or the switches that only steer the program (automatic
-// preview, photons drawn in the 3-D view).
+// set-up: the one definition of looks. Names (of components, sub-components,
+// their materials' catalogue entries and the detector chain's catalogue
+// entries), colours and opacity, display modes and visibility change no
+// image; nor does the way a value is entered (a lens aperture as an F-number,
+// a tube held at its power: the current and the aperture are what the images
+// use); neither do the output folders, the machine settings or the switches
+// that only steer the program (automatic preview, photons drawn in the 3-D
+// view).
 //
 // Undo, the change gate, the preview record and the series record all decide
 // through these functions, so that a naming never passes for a change of
@@ -34,7 +37,8 @@ enum class Part {
 // The part a scalar key of the project file ("d0", "monteCarlo.seed") belongs to.
 Part partOfKey(const std::string& key);
 
-// The World with its looks cleared: names, colours, display modes, visibility.
+// The World with its looks cleared: names, colours, display modes, visibility,
+// the way the aperture and the tube's power are entered.
 World withoutLooks(const World& world);
 // Those looks alone, as a value to compare.
 QJsonObject looksOf(const World& world);

@@ -28,13 +28,13 @@ std::string text(const QString& s) { return s.toStdString(); }
 QString number(double value) { return QString::number(value); }
 
 // "<field> = <value><unit>: ". While the field holds what a value of the
-// wrong JSON type was read as, the value is shown as the file holds it: "d0 =
-// \"1\" (read as 0 m)", never a bare 0 the user never wrote.
+// wrong JSON type was read as (every numeric key reads it as 0), the value is
+// shown as the file holds it: "d0 = \"1\" (read as 0 m)", never a bare 0 the
+// user never wrote.
 QString stated(const World& w, const QString& field, double value, const QString& unit = QString()) {
   const auto c = w.conversions.find(field.toStdString());
-  const bool asRead = c != w.conversions.end() &&
-                      (c->second.number == value || (std::isnan(c->second.number) && std::isnan(value)));
-  if (asRead) return field + " = " + c->second.written + QObject::tr(" (read as %1)").arg(number(value) + unit) + ": ";
+  if (value == 0.0 && c != w.conversions.end())
+    return field + " = " + c->second.written + QObject::tr(" (read as %1)").arg(number(value) + unit) + ": ";
   return field + " = " + number(value) + unit + ": ";
 }
 

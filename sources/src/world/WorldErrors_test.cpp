@@ -319,8 +319,8 @@ TEST_F(SetUpErrors, ADetectorBeyondTheMachinesMemory) {
 TEST_F(SetUpErrors, AValueReadThroughAConversionIsShownAsWritten) {
   World w = loaded();
   w.d0 = 0;
-  w.conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0", 0};
-  w.conversions["screen.maxCount"] = recordjson::Conversion{"[]", "a number", "0", 0};
+  w.conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0"};
+  w.conversions["screen.maxCount"] = recordjson::Conversion{"[]", "a number", "0"};
   w.detector.screen.maxCount = 0;
   auto errors = w.getErrors();
   EXPECT_EQ(errors.at("d0"), "d0 = \"1\" (read as 0 m): it must be greater than 0.");

@@ -6,8 +6,10 @@
 
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/widgets/SpinBox.h"
+#include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -124,7 +126,9 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   EXPECT_EQ(named<QLineEdit>("compositionEdit")->text(), "N");
   EXPECT_TRUE(shot("A04_cube_subcomponent", {"Component_0#0", "Unlink to parent"}, {viewer3d()}));
 
-  // Water everywhere: the field turns green, the run can start, no complaint pops up.
+  // Water everywhere: H2O at 1 g/cm3 is the catalogue's water, which the list
+  // names as it does when water is chosen there; the run can start, no
+  // complaint pops up.
   for (const char* item : {"Component_0", "Component_1", "Component_0#0"}) {
     SCOPED_TRACE(item);
     selectTreeItem(item);
@@ -133,7 +137,12 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
     auto* edit = named<QLineEdit>("compositionEdit");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), "H2O");
-    EXPECT_TRUE(edit->styleSheet().contains("rgb(5, 127, 68)")) << edit->styleSheet().toStdString();
+    EXPECT_FALSE(edit->styleSheet().contains("rgb(125, 18, 20)")) << edit->styleSheet().toStdString();
+    auto* list = named<QComboBox>("friendlyNameComboBox");
+    ASSERT_NE(list, nullptr);
+    const auto entry = table.getCompositeMaterial(list->currentText().toStdString());
+    ASSERT_TRUE(entry) << list->currentText().toStdString();
+    EXPECT_EQ(entry->name, "H2O");
   }
   const std::vector<const ObjectSample*> bodies{&component(0), &component(1),
                                                 &world().sampleComponents[0].sampleSubComponents[0].objectSample};

@@ -106,4 +106,55 @@ ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const
   return {yes ? Verdict::Go : Verdict::Declined, {}, true};
 }
 
+std::vector<Guarded> guardsOf(const StateDifference& d) {
+  std::vector<Guarded> guarded;
+  if (d.radiographs) guarded.push_back(Guarded::Radiographs);
+  if (d.scatter) guarded.push_back(Guarded::Scatter);
+  if (d.reconstruction || d.reconstructionGeometry) guarded.push_back(Guarded::Reconstructions);
+  return guarded;
+}
+
+void deriveFromRadiographs(World& world) {
+  world.updateAutoGeomConfig();
+  if (world.autoScatterBlur) world.scatterBlur = world.automaticScatterBlur();
+}
+
+// The World before is looked at once, the World after once more when it
+// derives: a large scene's project form takes a while.
+Proposal propose(const World& world, const Edit& edit, bool derive) {
+  World after = world;
+  edit(after);
+  Proposal p;
+  const StateView before = viewOf(world);
+  p.difference = differenceBetween(before, viewOf(after));
+  if (derive && p.difference.radiographs) {
+    p.derive = true;
+    deriveFromRadiographs(after);
+    p.difference = differenceBetween(before, viewOf(after));
+  }
+  return p;
+}
+
+void make(World& world, const Edit& edit, const Proposal& proposal) {
+  edit(world);
+  if (proposal.derive) deriveFromRadiographs(world);
+}
+
+Changed changeWorld(World& world, const Edit& edit, ChangeGate& gate, Work running, bool derive) {
+  Changed c;
+  const Proposal p = propose(world, edit, derive);
+  c.difference = p.difference;
+  if (p.difference.none()) return c;
+  if (const std::vector<Guarded> guarded = guardsOf(p.difference); !guarded.empty()) {
+    c.admitted = gate.admit(guarded, world, running);
+    if (!c.admitted.go()) {
+      c.applied = c.admitted.verdict == ChangeGate::Verdict::Refused ? Applied::Refused : Applied::Declined;
+      return c;
+    }
+  }
+  make(world, edit, p);
+  c.applied = Applied::Done;
+  return c;
+}
+
 }  // namespace gate

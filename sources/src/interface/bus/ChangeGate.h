@@ -1,8 +1,12 @@
 #pragma once
 // Whether a change of the open project may go: the one place that decides.
-// Every editor, the tree, the 3-D view, the settings dialogs and undo/redo ask
-// it (through the bus's guards or the project document, which owns the gate
-// and tells it what runs) before they touch the World.
+// Every change of a World takes one road (changeWorld): the edit is tried on
+// a copy, the two states are compared by what each result is computed from
+// (StateDifference), and only a change of what stored results were computed
+// from comes to the gate. The editors, the tree, the 3-D view, the settings
+// dialogs and undo/redo all hand their edits to that road (through the bus's
+// WorldAccessor::change, or the project document, which owns the gate and
+// tells it what runs); none asks on its own.
 //
 //  - A change that would make stale what running work reads or writes is
 //    refused, with the reason for the status bar.
@@ -14,6 +18,7 @@
 //    notches or key repeats until half a second passes without one) and for
 //    no other gesture.
 
+#include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "world/World.h"
 
@@ -88,5 +93,35 @@ private:
   std::optional<bool> answer_;
   std::chrono::steady_clock::time_point lastUse_{};
 };
+
+// What a change that makes this difference deletes, asked in one question.
+std::vector<Guarded> guardsOf(const StateDifference& d);
+
+using Edit = WorldAccessor::Edit;
+using Applied = WorldAccessor::Applied;
+
+// Values of the set-up that follow its radiographs' physics: the automatic
+// reconstruction geometry and the automatic scatter blur.
+void deriveFromRadiographs(World& world);
+
+// The edit tried on a copy of a World: what it changes, the values derived
+// from the radiographs included when it changes those (and `derive` allows).
+struct Proposal {
+  StateDifference difference;
+  bool derive = false;
+};
+Proposal propose(const World& world, const Edit& edit, bool derive = true);
+// The proposed change made to the World itself, in place, so that whatever
+// points into it stays valid: the edit again, then what it derives.
+void make(World& world, const Edit& edit, const Proposal& proposal);
+
+// One change of a World: nothing when the edit changes nothing; otherwise the
+// gate's verdict when it makes stored results stale, then the edit.
+struct Changed {
+  Applied applied = Applied::Unchanged;
+  StateDifference difference;
+  ChangeGate::Outcome admitted;  // why a refusal, and whether the question was shown
+};
+Changed changeWorld(World& world, const Edit& edit, ChangeGate& gate, Work running, bool derive = true);
 
 }  // namespace gate

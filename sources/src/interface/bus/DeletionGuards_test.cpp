@@ -1,14 +1,17 @@
-// The guards asked before a change that makes stored results stale, and
-// the one question that is asked when the document finds such results.
+// The road of a change of a World that no document answers for, its lent
+// replacement, and the one question that is asked when stored results would
+// go.
 
 #include "interface/bus/WorldAccessor.h"
 
 #include "common/testsupport/TempDir.h"
+#include "interface/bus/ChangeGate.h"
 #include "world/World.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <boost/filesystem/operations.hpp>
@@ -35,6 +38,8 @@ const QString kReconstructionsTitle = "Reconstruction(s) already generated";
 const QString kReconstructionsText =
     "Reconstruction image(s) already generated. If you modify this setting, they will be deleted.";
 
+using Applied = WorldAccessor::Applied;
+
 class DeletionGuards : public ::testing::Test {
 protected:
   kvr::test::TempDir dir;
@@ -52,43 +57,86 @@ protected:
   }
 };
 
-// Without a document the bus's own gate decides, as a document's would with
-// nothing running: the stored radiographs are asked about, each time.
-TEST_F(DeletionGuards, WithoutADocumentTheBusAsksAboutWhatIsStored) {
+// Without a document the bus decides by difference, as a document's road
+// would with nothing running: the stored radiographs are asked about only by
+// a change of what they were computed from, each time.
+TEST_F(DeletionGuards, WithoutADocumentTheBusAsksOnlyAboutAChangeOfWhatIsStored) {
   kvr::test::FakeDialogs fake;
+  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  const double voltage = world.source.voltage;
+  EXPECT_EQ(WorldAccessor::change(world, [voltage](World& w) { w.source.voltage = voltage; }), Applied::Unchanged)
+      << "the value it has";
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.detector.name = "Bench"; }), Applied::Done) << "a name";
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.doPaganin = !w.doPaganin; }), Applied::Done)
+      << "no reconstruction stored";
+  EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  EXPECT_EQ(told.count(), 0);
+
   fake.answerMessageBox(QMessageBox::Cancel, kProjectionsTitle);
   fake.answerMessageBox(QMessageBox::Ok, kProjectionsTitle);
-  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(world));
-  EXPECT_TRUE(WorldAccessor::confirmProjectionsDeletion(world));
-  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(world)) << "no reconstruction stored";
-  EXPECT_TRUE(WorldAccessor::confirmScatterDeletion(world)) << "no merged series stored";
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 50000; }), Applied::Declined);
+  EXPECT_EQ(world.source.voltage, voltage) << "a declined change is not made";
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 50000; }), Applied::Done);
+  EXPECT_EQ(world.source.voltage, 50000);
+  EXPECT_EQ(told.count(), 1) << "the change made is told";
+
   world.projectLoaded = false;
-  EXPECT_TRUE(WorldAccessor::confirmProjectionsDeletion(world)) << "no open project: nothing a change deletes";
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 60000; }), Applied::Done)
+      << "no open project: nothing a change deletes";
   EXPECT_EQ(fake.asked().size(), 2u);
 }
 
-// The guards hand the change to the gate its owner installed, naming what
-// they guard, until that owner resets it.
-TEST_F(DeletionGuards, TheInstalledGateDecides) {
-  std::vector<WorldAccessor::Guarded> seen;
+// A change of the radiographs brings what is derived from them along, in the
+// same change: the automatic reconstruction geometry and scatter blur.
+TEST_F(DeletionGuards, WhatFollowsTheRadiographsChangesWithThem) {
+  world.projectLoaded = false;
+  world.autoGeomConfig = true;
+  world.autoScatterBlur = true;
+  World edited = world;
+  edited.d1 = 0.5;
+  edited.updateAutoGeomConfig();
+  ASSERT_NE(edited.voxelSize_x, world.voxelSize_x);
+  const gate::Proposal p = gate::propose(world, [](World& w) { w.d1 = 0.5; });
+  EXPECT_TRUE(p.derive);
+  EXPECT_TRUE(p.difference.radiographs);
+  EXPECT_TRUE(p.difference.reconstructionGeometry);
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.d1 = 0.5; }), Applied::Done);
+  EXPECT_EQ(world.voxelSize_x, edited.voxelSize_x);
+  EXPECT_EQ(world.volumeSize_x, world.width);
+  EXPECT_EQ(world.scatterBlur, world.automaticScatterBlur());
+
+  world.autoGeomConfig = false;
+  world.voxelSize_x = 1e-3f;
+  EXPECT_FALSE(gate::propose(world, [](World& w) { w.doPaganin = !w.doPaganin; }).derive)
+      << "only a change of the radiographs";
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.d1 = 0.6; }), Applied::Done);
+  EXPECT_EQ(world.voxelSize_x, 1e-3f) << "a manual geometry stays";
+}
+
+// The document lends its road: the change of the given World reaches it, until
+// its owner takes it back.
+TEST_F(DeletionGuards, TheLentRoadDecides) {
   const World* given = nullptr;
+  int calls = 0;
   int owner = 0;
-  WorldAccessor::setChangeGate(&owner, [&](const World& w, WorldAccessor::Guarded g) {
+  WorldAccessor::setChanger(&owner, [&](World& w, const WorldAccessor::Edit& edit) {
     given = &w;
-    seen.push_back(g);
-    return g == WorldAccessor::Guarded::Reconstructions;
+    ++calls;
+    edit(w);
+    return Applied::Refused;
   });
-  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(world));
-  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(world));
-  EXPECT_FALSE(WorldAccessor::confirmScatterDeletion(world));
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.n = 7; }), Applied::Refused);
   EXPECT_EQ(given, &world);
-  EXPECT_EQ(seen, (std::vector<WorldAccessor::Guarded>{WorldAccessor::Guarded::Radiographs,
-                                                        WorldAccessor::Guarded::Reconstructions,
-                                                        WorldAccessor::Guarded::Scatter}));
+  EXPECT_EQ(world.n, 7);
   int other = 0;
-  WorldAccessor::resetChangeGate(&other);
-  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(world)) << "only its owner resets it";
-  WorldAccessor::resetChangeGate(&owner);
+  WorldAccessor::resetChanger(&other);
+  WorldAccessor::change(world, [](World& w) { w.n = 8; });
+  EXPECT_EQ(calls, 2) << "only its owner takes it back";
+  WorldAccessor::resetChanger(&owner);
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Cancel, kProjectionsTitle);
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.n = 9; }), Applied::Declined) << "the bus's own road again";
+  EXPECT_EQ(calls, 2);
 }
 
 struct QuestionCase {

@@ -23,22 +23,25 @@ WorldAccessor* WorldAccessor::instance() {
   return &bus;
 }
 
-void WorldAccessor::notifySceneGeometryParamsModified() {
-  emit instance()->onSceneGeometryParamsModified();
-  emit instance()->onProjectionParamsModified();
+void WorldAccessor::tellChanged(const gate::StateDifference& d) {
+  WorldAccessor* bus = instance();
+  if (d.radiographs) {
+    // Everything else was computed from them: one piece of news.
+    emit bus->onSceneGeometryParamsModified();
+    emit bus->onProjectionParamsModified();
+    return;
+  }
+  if (d.scatter) emit bus->onMCSParamsModified();
+  if (d.reconstruction) emit bus->onReconstructionParamsModified();
+  if (d.reconstructionGeometry) emit bus->onReconstructionGeometryModified();
 }
 
-void WorldAccessor::notifyProjectionParamsModified() { emit instance()->onProjectionParamsModified(); }
-void WorldAccessor::notifyReconstructionParamsModified() { emit instance()->onReconstructionParamsModified(); }
-void WorldAccessor::notifyReconstructionGeometryModified() { emit instance()->onReconstructionGeometryModified(); }
-void WorldAccessor::notifyOtherParamsModified() { emit instance()->onOtherParamsModified(); }
 void WorldAccessor::notifyDeleteProjections() { emit instance()->onDeleteProjections(); }
 void WorldAccessor::notifyDeleteReconstruction() { emit instance()->onDeleteReconstruction(); }
 void WorldAccessor::notifyDeleteReconstructionPreprocessing() {
   emit instance()->onDeleteReconstructionPreprocessing();
 }
 void WorldAccessor::notifySaveProject() { emit instance()->onSaveProject(); }
-void WorldAccessor::notifyMCSParamsModified() { emit instance()->onMCSParamsModified(); }
 void WorldAccessor::notifyRunMonteCarlo(bool drawPhotons, bool fullTomography) {
   emit instance()->onRunMonteCarlo(drawPhotons, fullTomography);
 }
@@ -59,7 +62,6 @@ void WorldAccessor::notifyStopSimulation() { emit instance()->onStopSimulation()
 void WorldAccessor::notifyOpenDocumentation() { emit instance()->onOpenDocumentation(); }
 void WorldAccessor::notifyOpenQuickStartup() { emit instance()->onOpenQuickStartup(); }
 void WorldAccessor::notifyShowTutorialVideo() { emit instance()->onShowTutorialVideo(); }
-void WorldAccessor::notifyNameChanged() { emit instance()->onNameChanged(); }
 void WorldAccessor::notifyOpenExamplesDir() { emit instance()->onOpenExamplesDir(); }
 
 namespace {
@@ -81,8 +83,8 @@ Lent<WorldAccessor::ProjectionFilesQuery>& projectionFilesSource() {
   return source;
 }
 
-Lent<WorldAccessor::ChangeGate>& gateSource() {
-  static Lent<WorldAccessor::ChangeGate> source;
+Lent<WorldAccessor::Changer>& changerSource() {
+  static Lent<WorldAccessor::Changer> source;
   return source;
 }
 
@@ -107,32 +109,22 @@ void WorldAccessor::resetProjectionFilesQuery(const void* owner) { projectionFil
 
 void WorldAccessor::notifyProjectionFilesListed() { emit instance()->onProjectionFilesListed(); }
 
-namespace {
+void WorldAccessor::setChanger(const void* owner, Changer changer) { changerSource().lend(owner, std::move(changer)); }
 
-// Without a document (an editor tested on its own) the same decision is made
+void WorldAccessor::resetChanger(const void* owner) { changerSource().takeBack(owner); }
+
+// Without a document (an editor tested on its own) the same road is taken
 // with nothing running, and, with nobody to tell when a gesture ends, every
 // change asks on its own.
-bool admitted(const World& world, WorldAccessor::Guarded guarded) {
-  const auto& source = gateSource();
-  if (source.function) return source.function(world, guarded);
+WorldAccessor::Applied WorldAccessor::change(World& world, const Edit& edit) {
+  const auto& source = changerSource();
+  if (source.function) return source.function(world, edit);
   static gate::ChangeGate fallback([] { return std::chrono::steady_clock::now(); });
   fallback.endGesture();
-  return fallback.admit(guarded, world, gate::Work::None).go();
+  const gate::Changed changed = gate::changeWorld(world, edit, fallback, gate::Work::None);
+  if (changed.applied == Applied::Done) tellChanged(changed.difference);
+  return changed.applied;
 }
-
-}  // namespace
-
-void WorldAccessor::setChangeGate(const void* owner, ChangeGate gate) { gateSource().lend(owner, std::move(gate)); }
-
-void WorldAccessor::resetChangeGate(const void* owner) { gateSource().takeBack(owner); }
-
-bool WorldAccessor::confirmProjectionsDeletion(const World& world) { return admitted(world, Guarded::Radiographs); }
-
-bool WorldAccessor::confirmReconstructionsDeletion(const World& world) {
-  return admitted(world, Guarded::Reconstructions);
-}
-
-bool WorldAccessor::confirmScatterDeletion(const World& world) { return admitted(world, Guarded::Scatter); }
 
 bool WorldAccessor::askToDelete(const StoredResults& found) {
   QString title;

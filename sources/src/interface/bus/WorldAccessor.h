@@ -1,8 +1,9 @@
 #pragma once
 // The desktop program's event bus. Editors, tabs, workers and the main window
-// never call each other to report a change of the World: they call one of the
-// static notify functions, which emits the matching signal on the single bus
-// object, and whoever cares has connected to WorldAccessor::instance().
+// never call each other: an editor hands its edit of the World to change(),
+// the open project's document decides and answers for it, and the news of
+// what changed, like every other notification, comes as a signal of the
+// single bus object, to whoever has connected to WorldAccessor::instance().
 //
 // The bus lives in the GUI thread. Two notifications (drawPoint, drawSegment)
 // come from Monte Carlo threads; receivers in the GUI thread then get them
@@ -21,6 +22,10 @@
 
 class World;
 
+namespace gate {
+struct StateDifference;
+}
+
 class WorldAccessor : public QObject {
   Q_OBJECT
 
@@ -29,17 +34,39 @@ public:
   // application's thread; destroyed with the other statics at exit.
   static WorldAccessor* instance();
 
-  // Emits onSceneGeometryParamsModified, then onProjectionParamsModified.
-  static void notifySceneGeometryParamsModified();
-  static void notifyProjectionParamsModified();
-  static void notifyReconstructionParamsModified();
-  static void notifyReconstructionGeometryModified();
-  static void notifyOtherParamsModified();
+  // An edit of a World: it writes the user's new value and nothing else. It
+  // may run twice, first on a copy to compare with, so it reaches everything
+  // through the World it is given and touches nothing outside it.
+  using Edit = std::function<void(World&)>;
+  enum class Applied {
+    Done,       // the World changed
+    Unchanged,  // the edit changes nothing the project holds: nothing asked, nothing written
+    Refused,    // running work would be made stale (the status bar says why)
+    Declined,   // the user kept the stored results the change would delete
+  };
+  // The one road of every change of a World. The edit is compared with the
+  // World as it is, by what each stored result is computed from: a change of
+  // none of it asks nothing and deletes nothing (names, colours, the same
+  // entry chosen again); a change of some of it goes only when the change
+  // gate lets it, and then makes those results stale. The open project's
+  // document decides for its World (and marks, records and tells); without
+  // one the bus decides the same way with nothing running, asking each time.
+  // GUI thread only.
+  static Applied change(World& world, const Edit& edit);
+  using Changer = std::function<Applied(World&, const Edit&)>;
+  // The document's road, until the same owner resets it.
+  static void setChanger(const void* owner, Changer changer);
+  static void resetChanger(const void* owner);
+  // The news of a change made: onSceneGeometryParamsModified then
+  // onProjectionParamsModified when what the radiographs are computed from
+  // changed, else one of onMCSParamsModified, onReconstructionParamsModified
+  // and onReconstructionGeometryModified for each other part that changed.
+  static void tellChanged(const gate::StateDifference& difference);
+
   static void notifyDeleteProjections();
   static void notifyDeleteReconstruction();
   static void notifyDeleteReconstructionPreprocessing();
   static void notifySaveProject();
-  static void notifyMCSParamsModified();
   static void notifyRunMonteCarlo(bool drawPhotons, bool fullTomography);
   static void notifyClearMonteCarloPreview();
   static void notifyDrawPoint(const glm::vec3& pos, const glm::vec3& color);
@@ -53,27 +80,12 @@ public:
   static void notifyOpenQuickStartup();
   static void notifyShowTutorialVideo();
   static void notifyOpenExamplesDir();
-  // A catalogue name given to what the World holds: the project changed,
-  // nothing computed from it did.
-  static void notifyNameChanged();
 
-  // Asked before a change that makes stored results stale, with the World
-  // the change is made to: true when the change may go. The open project's
-  // document decides through its ChangeGate (refused while work that the
-  // change would make stale runs, else a question when the folders hold
-  // results the change deletes, once per gesture); without a document a gate
-  // of the bus's own decides, with nothing running. They delete nothing: the
-  // removal follows the notification of the change. GUI thread only.
-  static bool confirmProjectionsDeletion(const World& world);
-  static bool confirmReconstructionsDeletion(const World& world);
-  // The merged series (radiographs with scatter) and what was reconstructed
-  // from it: asked before a change of the scatter simulation's settings.
-  static bool confirmScatterDeletion(const World& world);
+  // What a change makes stale, as the change gate asks about it: the
+  // radiographs (and what was computed from them), the merged series of
+  // radiographs with scatter (and what was reconstructed from it), the
+  // reconstructions.
   enum class Guarded { Radiographs, Reconstructions, Scatter };
-  using ChangeGate = std::function<bool(const World&, Guarded)>;
-  // The document's gate, until the same owner resets it.
-  static void setChangeGate(const void* owner, ChangeGate gate);
-  static void resetChangeGate(const void* owner);
 
   // What a change would delete, as the document found it on disk.
   struct StoredResults {
@@ -106,7 +118,6 @@ signals:
   void onProjectionParamsModified();
   void onReconstructionParamsModified();
   void onReconstructionGeometryModified();
-  void onOtherParamsModified();
   void onDeleteProjections();
   void onDeleteReconstruction();
   void onDeleteReconstructionPreprocessing();
@@ -126,7 +137,6 @@ signals:
   void onShowTutorialVideo();
   void onOpenExamplesDir();
   void onProjectionFilesListed();
-  void onNameChanged();
 
 private:
   WorldAccessor();

@@ -2,6 +2,8 @@
 
 #include "interface/bus/WorldAccessor.h"
 
+#include "interface/bus/StateDifference.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -21,11 +24,11 @@ namespace {
 
 const QStringList kSignalsInOrder = {
     "onSceneGeometryParamsModified", "onProjectionParamsModified", "onReconstructionParamsModified",
-    "onReconstructionGeometryModified", "onOtherParamsModified", "onDeleteProjections", "onDeleteReconstruction",
+    "onReconstructionGeometryModified", "onDeleteProjections", "onDeleteReconstruction",
     "onDeleteReconstructionPreprocessing", "onSaveProject", "onMCSParamsModified", "onRunMonteCarlo",
     "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
     "onSaveSpectrum", "onSimulationProgress", "onStopSimulation", "onOpenDocumentation", "onOpenQuickStartup",
-    "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed", "onNameChanged"};
+    "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed"};
 
 std::vector<QMetaMethod> busSignals() {
   const QMetaObject& meta = WorldAccessor::staticMetaObject;
@@ -53,15 +56,10 @@ struct Notification {
 const std::vector<Notification>& notifications() {
   using B = WorldAccessor;
   static const std::vector<Notification> table = {
-      {"onProjectionParamsModified", B::notifyProjectionParamsModified, {}},
-      {"onReconstructionParamsModified", B::notifyReconstructionParamsModified, {}},
-      {"onReconstructionGeometryModified", B::notifyReconstructionGeometryModified, {}},
-      {"onOtherParamsModified", B::notifyOtherParamsModified, {}},
       {"onDeleteProjections", B::notifyDeleteProjections, {}},
       {"onDeleteReconstruction", B::notifyDeleteReconstruction, {}},
       {"onDeleteReconstructionPreprocessing", B::notifyDeleteReconstructionPreprocessing, {}},
       {"onSaveProject", B::notifySaveProject, {}},
-      {"onMCSParamsModified", B::notifyMCSParamsModified, {}},
       {"onRunMonteCarlo", [] { B::notifyRunMonteCarlo(true, false); }, {true, false}},
       {"onRunMonteCarlo", [] { B::notifyRunMonteCarlo(false, true); }, {false, true}},
       {"onClearMonteCarloPreview", B::notifyClearMonteCarloPreview, {}},
@@ -80,7 +78,6 @@ const std::vector<Notification>& notifications() {
       {"onShowTutorialVideo", B::notifyShowTutorialVideo, {}},
       {"onOpenExamplesDir", B::notifyOpenExamplesDir, {}},
       {"onProjectionFilesListed", B::notifyProjectionFilesListed, {}},
-      {"onNameChanged", B::notifyNameChanged, {}},
   };
   return table;
 }
@@ -136,7 +133,49 @@ TEST(WorldAccessor, EachNotificationEmitsItsOneSignalWithItsArguments) {
   }
 }
 
-TEST(WorldAccessor, SceneGeometryEmitsItsSignalThenTheProjectionSignal) {
+gate::StateDifference differing(std::initializer_list<bool gate::StateDifference::*> parts) {
+  gate::StateDifference d;
+  for (bool gate::StateDifference::*part : parts) d.*part = true;
+  return d;
+}
+
+struct NewsCase {
+  const char* name;
+  gate::StateDifference difference;
+  QStringList emitted;
+};
+
+void PrintTo(const NewsCase& c, std::ostream* out) { *out << c.name; }
+
+class News : public ::testing::TestWithParam<NewsCase> {};
+
+// What the views hear of a change made: one piece of news for the
+// radiographs, whatever was derived from them; else one per part.
+TEST_P(News, NamesWhatChanged) {
+  BusSpies spies;
+  WorldAccessor::tellChanged(GetParam().difference);
+  EXPECT_EQ(spies.emitted(), GetParam().emitted);
+}
+
+using D = gate::StateDifference;
+const QStringList kRadiographNews{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Differences, News,
+    ::testing::Values(
+        NewsCase{"Radiographs", differing({&D::radiographs}), kRadiographNews},
+        NewsCase{"RadiographsWithWhatFollowsThem",
+                 differing({&D::radiographs, &D::scatter, &D::reconstructionGeometry}), kRadiographNews},
+        NewsCase{"Scatter", differing({&D::scatter}), {"onMCSParamsModified"}},
+        NewsCase{"Reconstruction", differing({&D::reconstruction}), {"onReconstructionParamsModified"}},
+        NewsCase{"ReconstructionGeometry", differing({&D::reconstructionGeometry}),
+                 {"onReconstructionGeometryModified"}},
+        NewsCase{"BothReconstructionParts", differing({&D::reconstruction, &D::reconstructionGeometry}),
+                 {"onReconstructionParamsModified", "onReconstructionGeometryModified"}},
+        NewsCase{"LookPreviewAndSwitchesAlone", differing({&D::look, &D::preview, &D::steering}), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WorldAccessor, RadiographNewsIsTheSceneGeometryThenTheProjection) {
   QStringList order;
   QObject receiver;
   WorldAccessor* bus = WorldAccessor::instance();
@@ -146,10 +185,8 @@ TEST(WorldAccessor, SceneGeometryEmitsItsSignalThenTheProjectionSignal) {
     // A direct receiver of the first signal returns before the second starts.
     order << "scene done";
   });
-  BusSpies spies;
-  WorldAccessor::notifySceneGeometryParamsModified();
+  WorldAccessor::tellChanged(differing({&D::radiographs}));
   EXPECT_EQ(order, (QStringList{"scene", "scene done", "projection"}));
-  EXPECT_EQ(spies.emitted(), (QStringList{"onSceneGeometryParamsModified", "onProjectionParamsModified"}));
 }
 
 TEST(WorldAccessor, DrawingFromAWorkerThreadReachesTheGuiThreadQueued) {
@@ -199,12 +236,12 @@ TEST(WorldAccessor, NotificationsWithoutReceiversDoNothing) {
     QObject gone;
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified, &gone,
                      [&] { ++received; });
-    WorldAccessor::notifyProjectionParamsModified();
+    WorldAccessor::tellChanged(differing({&D::radiographs}));
   }
   ASSERT_EQ(received, 1);
   // The connection died with its receiver: nothing is called, nothing is kept.
   for (const Notification& n : notifications()) n.notify();
-  WorldAccessor::notifySceneGeometryParamsModified();
+  WorldAccessor::tellChanged(differing({&D::radiographs}));
   QCoreApplication::processEvents();
   EXPECT_EQ(received, 1);
   QSignalSpy later(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);

@@ -14,36 +14,18 @@
 
 namespace document {
 
-Reaction reactionTo(Change change) {
+Reaction reactionTo(const StateDifference& d) {
   Reaction r;
-  switch (change) {
-    case Change::Projection:
-      r.automaticGeometry = true;
-      [[fallthrough]];
-    case Change::Other:
-      r.deleteProjections = r.deleteReconstructions = r.deletePreprocessing = true;
-      r.figures = true;
-      r.previewPage = true;
-      r.preview = true;
-      break;
-    case Change::Reconstruction:
-      r.deletePreprocessing = true;
-      [[fallthrough]];
-    case Change::ReconstructionGeometry:
-      r.deleteReconstructions = true;
-      r.reconstructionSettings = true;
-      break;
-    case Change::Rename:
-      r.figures = true;
-      break;
-    case Change::MonteCarlo:
-      // Only a setting the scatter run computes with (asked first); the
-      // drawn photons of a preview and the phase-space switch make nothing stale.
-      r.scatterSeries = true;
-      break;
-    case Change::Appearance:
-      break;
+  if (d.radiographs) {
+    r.deleteProjections = r.deleteReconstructions = r.deletePreprocessing = true;
+    r.figures = r.previewPage = r.preview = true;
   }
+  // Only a setting the scatter run computes with; the drawn photons of a
+  // preview and the phase-space switch steer the program alone.
+  if (d.scatter) r.scatterSeries = true;
+  if (d.reconstruction) r.deleteReconstructions = r.deletePreprocessing = r.reconstructionSettings = true;
+  if (d.reconstructionGeometry) r.deleteReconstructions = r.reconstructionSettings = true;
+  if (d.preview) r.preview = true;
   return r;
 }
 
@@ -64,8 +46,8 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   stateTimer_->setInterval(kStateDelayMs);
   connect(stateTimer_, &QTimer::timeout, this, [this] { settleState(); }, Qt::DirectConnection);
   connectBus();
-  WorldAccessor::setChangeGate(this, [this](const World& world, document::Guarded guarded) {
-    return admit(guarded, world).go();
+  WorldAccessor::setChanger(this, [this](World& world, const document::Edit& edit) {
+    return change(world, edit).applied;
   });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
@@ -84,24 +66,14 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
 // run to end a bounded wait.
 ProjectDocument::~ProjectDocument() {
   WorldAccessor::resetProjectionFilesQuery(this);
-  WorldAccessor::resetChangeGate(this);
+  WorldAccessor::resetChanger(this);
   // A noise model only reads its copies; its end is told to nobody now.
   if (noiseThread_ && !noiseThread_->wait(kComputationWaitMs))
     KVR_LOG(warning) << "A computation of the set-up's figures was still running when the window closed";
 }
 
 void ProjectDocument::connectBus() {
-  using document::Change;
   WorldAccessor* bus = WorldAccessor::instance();
-  const auto on = [this, bus](void (WorldAccessor::*signal)(), Change change) {
-    connect(bus, signal, this, [this, change] { react(change); }, Qt::DirectConnection);
-  };
-  on(&WorldAccessor::onProjectionParamsModified, Change::Projection);
-  on(&WorldAccessor::onOtherParamsModified, Change::Other);
-  on(&WorldAccessor::onReconstructionParamsModified, Change::Reconstruction);
-  on(&WorldAccessor::onReconstructionGeometryModified, Change::ReconstructionGeometry);
-  on(&WorldAccessor::onMCSParamsModified, Change::MonteCarlo);
-  on(&WorldAccessor::onNameChanged, Change::Rename);
   connect(bus, &WorldAccessor::onDeleteProjections, this,
           [this] { deleteResults(ResultKind::Projections); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onDeleteReconstruction, this,
@@ -121,14 +93,46 @@ document::Work ProjectDocument::runningWork() const {
   return holding == RunState::Work::Reconstruction ? document::Work::Reconstruction : document::Work::None;
 }
 
-document::ChangeGate::Outcome ProjectDocument::admit(document::Guarded guarded, const World& world) {
-  const document::ChangeGate::Outcome outcome = gate_.admit(guarded, world, runningWork());
-  if (guarded == document::Guarded::Scatter && &world == &world_) scatterAdmitted_ = outcome.go();
-  if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
-    KVR_LOG(info) << "Change refused: " << outcome.reason.toStdString();
-    emit changeRefused(outcome.reason);
+document::Changed ProjectDocument::change(World& world, const document::Edit& edit) {
+  if (&world != &world_) {
+    const document::Changed changed = gate::changeWorld(world, edit, gate_, runningWork());
+    if (changed.applied == document::Applied::Refused) emit changeRefused(changed.admitted.reason);
+    return changed;
   }
-  return outcome;
+  const document::Changed changed = decide(edit, true);
+  if (changed.applied != document::Applied::Done) return changed;
+  if (world_.projectLoaded) react(changed.difference);
+  // The views show the World, project or not.
+  WorldAccessor::tellChanged(changed.difference);
+  return changed;
+}
+
+document::Changed ProjectDocument::decide(const document::Edit& edit, bool derive) {
+  document::Changed changed;
+  const gate::Proposal proposal = gate::propose(world_, edit, derive);
+  changed.difference = proposal.difference;
+  if (proposal.difference.none()) return changed;
+  // A World of no open project (the advanced settings before a project is
+  // open) holds nothing that could be saved, shown or deleted.
+  if (world_.projectLoaded) {
+    if (const auto guarded = gate::guardsOf(proposal.difference); !guarded.empty()) {
+      changed.admitted = gate_.admit(guarded, world_, runningWork());
+      if (changed.admitted.verdict == document::ChangeGate::Verdict::Refused) {
+        KVR_LOG(info) << "Change refused: " << changed.admitted.reason.toStdString();
+        emit changeRefused(changed.admitted.reason);
+        changed.applied = document::Applied::Refused;
+        return changed;
+      }
+      if (!changed.admitted.go()) {
+        changed.applied = document::Applied::Declined;
+        return changed;
+      }
+    }
+    removeStale(document::reactionTo(proposal.difference));
+  }
+  gate::make(world_, edit, proposal);
+  changed.applied = document::Applied::Done;
+  return changed;
 }
 
 document::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
@@ -156,14 +160,8 @@ void ProjectDocument::removeStale(const document::Reaction& r) {
   if (r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
 }
 
-void ProjectDocument::react(document::Change change) {
-  // A dialog that edits the World with no project open (the advanced
-  // settings) changes nothing that could be saved, shown or deleted.
-  if (!world_.projectLoaded) return;
-  document::Reaction r = document::reactionTo(change);
-  if (change == document::Change::MonteCarlo) r.scatterSeries = std::exchange(scatterAdmitted_, false);
-  removeStale(r);
-  if (r.automaticGeometry) world_.updateAutoGeomConfig();
+void ProjectDocument::react(const document::StateDifference& d) {
+  const document::Reaction r = document::reactionTo(d);
   setModified(true);
   stateChange(r.preview);
   if (r.figures) figuresStale();

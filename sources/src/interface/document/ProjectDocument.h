@@ -1,9 +1,9 @@
 #pragma once
 // The open project without its window: the World that every page edits in
-// place, its undo history with the debounce that records it, the modified
-// mark, the reaction to each change the editors announce on the bus, and the
-// removal of the results a change makes stale. The window is a view of it: it
-// connects to the signals below and shows what they say.
+// place, the one road of its changes, its undo history with the debounce
+// that records it, the modified mark, and the removal of the results a
+// change makes stale. The window is a view of it: it connects to the signals
+// below and shows what they say.
 
 #include "interface/bus/ChangeGate.h"
 #include "interface/document/Debounce.h"
@@ -30,30 +30,24 @@ using Guarded = gate::Guarded;
 using StoredResults = gate::StoredResults;
 using Work = gate::Work;
 
-// What an editor changed, as the bus (or the window) announces it.
-enum class Change {
-  Projection,              // a parameter of the radiographs that may move the geometry
-  Other,                   // another parameter of the radiographs
-  Reconstruction,          // the reconstruction's settings, its preprocessing included
-  ReconstructionGeometry,  // the reconstructed volume's place and size
-  MonteCarlo,              // the scatter simulation's settings
-  Appearance,              // colour, opacity or display mode of a sample object
-  Rename,                  // a name: of a component, a subcomponent, a catalogue entry the World holds
-};
+using Edit = gate::Edit;
+using Applied = gate::Applied;
+using Changed = gate::Changed;
+using StateDifference = gate::StateDifference;
 
 // What a change does, in the order the document does it.
 struct Reaction {
   bool deleteProjections = false;
   bool deleteReconstructions = false;
   bool deletePreprocessing = false;
-  bool automaticGeometry = false;  // World::updateAutoGeomConfig
   bool figures = false;            // the set-up's figures are computed again (setupChanged)
   bool reconstructionSettings = false;  // reconstructionSettingsChanged
   bool previewPage = false;        // resultsStale: the projection tab shows its preview page
   bool preview = false;            // the automatic preview follows once the state settles
   bool scatterSeries = false;      // the merged series, and what was reconstructed from it
 };
-Reaction reactionTo(Change change);
+// What a change of that difference makes stale and who is told.
+Reaction reactionTo(const StateDifference& d);
 
 }  // namespace document
 
@@ -64,8 +58,9 @@ public:
   static constexpr int kHistoryLimit = 100;
   static constexpr int kStateDelayMs = 500;
 
-  // The bus's change notifications reach react(), its deletion requests
-  // deleteResults(). The clock is the state debounce's.
+  // Every change of the World reaches change() (the pages through the bus's
+  // WorldAccessor::change), the bus's deletion requests deleteResults(). The
+  // clock is the state debounce's.
   explicit ProjectDocument(Debounce::Clock clock = Debounce::steadyClock(), QObject* parent = nullptr);
   // Waits a bounded time for the removals and the computations still running.
   ~ProjectDocument() override;
@@ -80,17 +75,23 @@ public:
   const bool& saved() const { return saved_; }
   void setModified(bool modified);
 
-  // The reaction to a change of the open project, top to bottom: the stale
-  // results go, the automatic geometry follows, the project is marked
-  // modified, the state debounce restarts, then the views are told. Without
-  // an open project nothing happens.
-  void react(document::Change change);
-  // Whether a change that deletes what `guarded` names may be made to
-  // `world` now (the document's World, or a dialog's copy of it): refused
-  // while work that it would make stale runs (changeRefused says why), else
-  // asked when results it would delete are on disk, once per gesture.
-  document::ChangeGate::Outcome admit(document::Guarded guarded, const World& world);
-  document::ChangeGate::Outcome admit(document::Guarded guarded) { return admit(guarded, world_); }
+  // The one road of a change of the World: the edit is tried on a copy and
+  // the two states compared by what each result is computed from (the values
+  // derived from the radiographs following them). Nothing differs: nothing
+  // happens (Unchanged), the same entry chosen again asks nothing. Otherwise,
+  // when the change makes stored results stale, the gate decides (refused
+  // while work that it would make stale runs, changeRefused saying why, else
+  // asked when such results are on disk, once per gesture); then, top to
+  // bottom: the stale results go, the edit is made in place, the project is
+  // marked modified, the state debounce restarts, the figures follow, and
+  // the views are told (the bus's tellChanged among them). Names and looks
+  // alone are marked and recorded, nothing else. Without an open project the
+  // edit is made and only the views are told (the advanced settings on the
+  // start page).
+  // A World other than the document's (a dialog's copy) takes the same road
+  // through the same gate, and nothing reacts.
+  document::Changed change(const document::Edit& edit) { return change(world_, edit); }
+  document::Changed change(World& world, const document::Edit& edit);
   // The user's gesture ended (a button pressed or released, a key pressed):
   // the next change asks again.
   void endGesture() { gate_.endGesture(); }
@@ -101,8 +102,8 @@ public:
   document::Work runningWork() const;
   void setProjectionTabRunning(bool running) { projectionTabRunning_ = running; }
 
-  // A change that only the figures and the mark follow (a new project, a
-  // rename through the window): marked modified, setupChanged.
+  // A change that only the figures and the mark follow (a new project):
+  // marked modified, setupChanged.
   void markChanged();
 
   // The set-up's spectrum, computed once per change that stales it (and by
@@ -140,19 +141,25 @@ public:
   void recordState();
   // Emptied, the debounce stopped: no state of a closed project is recorded later.
   void clearHistory();
-  // Undo (-1) or redo (+1), reacting to what differs between the two states
-  // as an edit of that kind would (names and looks alone: no question, no
-  // removal, no preview): false when there is no such state, when running
-  // work would be made stale (changeRefused says why) or when the user keeps
-  // the results the other state would make stale.
+  // Undo (-1) or redo (+1): a change that restores the other state, keeping
+  // the project's folders, the machine settings and what the last load found
+  // (names and looks alone: no question, no removal, no preview): false when
+  // there is no such state, when running work would be made stale
+  // (changeRefused says why) or when the user keeps the results the other
+  // state would make stale.
   bool stepHistory(int step);
   const std::deque<World>& history() const { return history_; }
   std::deque<World>& history() { return history_; }
   const std::int64_t& historyIndex() const { return historyIndex_; }
 
-  // The World becomes `other`. With keepLocation the project's folders and
-  // open state stay.
-  void assignWorld(const World& other, bool keepLocation);
+  // The World becomes `other` (a project opened, a new one): its folders are
+  // watched from now on.
+  void assignWorld(const World& other);
+  // The open project's results are in the folders below `projectDirectory`
+  // from now on (a new project, Save as): watched.
+  void placeResultsIn(const std::string& projectDirectory);
+  // The project closes: no folder is watched, no state recorded later.
+  void close();
 
   // Deletes, on a thread of its own, the stale results of the folder the
   // World names now, once no run writes it.
@@ -167,17 +174,12 @@ public:
   RunState& runState() { return runState_; }
   const RunState& runState() const { return runState_; }
 
-  // The listing of the projections folder that the views and the guards ask
+  // The listing of the projections folder that the views and the change gate ask
   // (through WorldAccessor::listedProjectionFiles). The document's removals
   // keep it current; whoever else writes the folder (a run) calls filesGoing
   // when it starts and reread when it ends.
   ProjectionFileState& projectionFiles() { return projectionFiles_; }
 
-  // The folders of the open project are watched from now on (none when no
-  // project is open): what another program writes or deletes there comes
-  // back as foldersChanged. Called when the World's folders change (open,
-  // new, close).
-  void followFolders();
   // The folders may have changed (the window is active again, or the watch
   // saw it): the projections are listed again and foldersChanged follows,
   // unless this program's own work writes them (its end lists them).
@@ -215,6 +217,15 @@ signals:
 
 private:
   void connectBus();
+  // The folders of the open project are watched (none when no project is
+  // open): what another program writes or deletes there comes back as
+  // foldersChanged. Follows every change of the World's folders.
+  void followFolders();
+  // The gate's verdict on a change of the open project, the stale results
+  // removed and the edit made; what the change differs in.
+  document::Changed decide(const document::Edit& edit, bool derive);
+  // What follows a change made: the mark, the undo debounce, the figures, the views.
+  void react(const document::StateDifference& d);
   void figuresStale();
   // Asks for the noise model of the World and spectrum as they are now.
   void requestNoise();
@@ -229,9 +240,6 @@ private:
   std::int64_t historyIndex_ = 0;
   Debounce stateDebounce_;
   bool previewStale_ = false;
-  // The scatter settings' guard let a change go: the change that follows
-  // makes the merged series stale.
-  bool scatterAdmitted_ = false;
   bool projectionTabRunning_ = false;
   document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;

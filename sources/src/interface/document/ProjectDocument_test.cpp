@@ -1,4 +1,4 @@
-// The project document without a window: what each change notification does
+// The project document without a window: what each kind of change does
 // (stale results, automatic geometry, modified mark, state debounce, the
 // views told), the settling of the debounce into one state and one preview,
 // and undo and redo.
@@ -7,6 +7,7 @@
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
+#include "interface/testing/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +34,7 @@
 
 namespace {
 
-using document::Change;
+using document::Applied;
 
 struct FakeClock {
   std::chrono::steady_clock::time_point now{};
@@ -77,38 +78,47 @@ struct Spies {
   QSignalSpy projections, reconstructions, preprocessing, figures, reconstructionSettings, stale, preview;
 };
 
-struct NotificationCase {
+struct ChangeCase {
   const char* name;
-  std::function<void(ProjectDocument&)> notify;
+  document::Edit edit;
   bool projections, reconstructions, preprocessing, geometry, figures, reconstructionSettings, stale, preview;
 };
 
-const NotificationCase kNotifications[] = {
-    // name, notification, deleted: projections, reconstructions, preprocessing;
+const ChangeCase kChanges[] = {
+    // name, edit, deleted: projections, reconstructions, preprocessing;
     // automatic geometry, figures, reconstruction settings, preview page, a
     // preview once the state settles
-    {"radiograph parameter", [](ProjectDocument&) { WorldAccessor::notifyProjectionParamsModified(); },
-     true, true, true, true, true, false, true, true},
-    {"scene geometry", [](ProjectDocument&) { WorldAccessor::notifySceneGeometryParamsModified(); },
-     true, true, true, true, true, false, true, true},
-    {"other parameter", [](ProjectDocument&) { WorldAccessor::notifyOtherParamsModified(); },
-     true, true, true, false, true, false, true, true},
-    {"reconstruction", [](ProjectDocument&) { WorldAccessor::notifyReconstructionParamsModified(); },
-     false, true, true, false, false, true, false, false},
-    {"reconstruction geometry", [](ProjectDocument&) { WorldAccessor::notifyReconstructionGeometryModified(); },
-     false, true, false, false, false, true, false, false},
-    {"Monte Carlo", [](ProjectDocument&) { WorldAccessor::notifyMCSParamsModified(); },
-     false, false, false, false, false, false, false, false},
-    {"colour, opacity or display mode", [](ProjectDocument& d) { d.react(Change::Appearance); },
-     false, false, false, false, false, false, false, false},
-    {"rename", [](ProjectDocument& d) { d.react(Change::Rename); },
-     false, false, false, false, true, false, false, false},
-    {"catalogue name", [](ProjectDocument&) { WorldAccessor::notifyNameChanged(); },
-     false, false, false, false, true, false, false, false},
+    // (The automatic geometry the radiographs bring along is a change of the
+    // reconstruction's settings.)
+    {"radiograph parameter", [](World& w) { w.source.voltage += 1000; }, true, true, true, true, true, true, true,
+     true},
+    {"scene geometry", [](World& w) { w.d1 += 0.01; }, true, true, true, true, true, true, true, true},
+    {"projection count", [](World& w) { w.n += 1; }, true, true, true, true, true, true, true, true},
+    {"reconstruction", [](World& w) { w.doPaganin = !w.doPaganin; }, false, true, true, false, false, true, false,
+     false},
+    {"reconstruction geometry", [](World& w) { w.volumeSize_y += 1; }, false, true, false, false, false, true, false,
+     false},
+    {"Monte Carlo", [](World& w) { w.Nparticles += 1; }, false, false, false, false, false, false, false, false},
+    {"drawn photons", [](World& w) { w.NdrawnPhotons += 1; }, false, false, false, false, false, false, false, false},
+    {"colour, opacity or display mode", [](World& w) { w.sampleComponents[0].objectSample.color.a += 0.1f; }, false,
+     false, false, false, false, false, false, false},
+    {"rename", [](World& w) { w.sampleComponents[0].name += "x"; }, false, false, false, false, false, false, false,
+     false},
+    {"catalogue name", [](World& w) { w.detector.name += "x"; }, false, false, false, false, false, false, false,
+     false},
 };
 
-TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
-  for (const NotificationCase& c : kNotifications) {
+class DocumentWithABody : public Document {
+protected:
+  DocumentWithABody() {
+    doc.world().sampleComponents.push_back(SampleComponent{});
+    doc.clearHistory();
+    doc.recordState();
+  }
+};
+
+TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) {
+  for (const ChangeCase& c : kChanges) {
     SCOPED_TRACE(c.name);
     doc.world().volumeSize_x = 1;
     doc.setModified(false);
@@ -116,7 +126,7 @@ TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
     doc.recordState();
     Spies spies(doc);
 
-    c.notify(doc);
+    EXPECT_EQ(doc.change(c.edit).applied, Applied::Done);
 
     EXPECT_EQ(spies.projections.count(), c.projections ? 1 : 0);
     EXPECT_EQ(spies.reconstructions.count(), c.reconstructions ? 1 : 0);
@@ -138,29 +148,47 @@ TEST_F(Document, EachNotificationDeletesMarksStartsTheTimerAndTellsTheViews) {
   }
 }
 
+// The same entry chosen again, a value typed again: nothing is marked,
+// recorded, deleted or told, and the World is as it was.
+TEST_F(DocumentWithABody, AnEditThatChangesNothingDoesNothing) {
+  doc.setModified(false);
+  Spies spies(doc);
+  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  const World before = doc.world();
+  EXPECT_EQ(doc.change([v = before.source.voltage](World& w) { w.source.voltage = v; }).applied, Applied::Unchanged);
+  EXPECT_EQ(doc.change([](World&) {}).applied, Applied::Unchanged);
+  EXPECT_FALSE(doc.isModified());
+  EXPECT_FALSE(doc.stateTimer()->isActive());
+  EXPECT_EQ(spies.projections.count() + spies.figures.count() + spies.stale.count(), 0);
+  EXPECT_EQ(told.count(), 0);
+  EXPECT_EQ(doc.history().size(), 1u);
+}
+
 // The spectrum is computed once per change that stales it, by the document,
 // and published for whoever shows it; what stops it is said once.
-TEST_F(Document, TheSpectrumIsComputedOncePerChangeAndItsFailureSaid) {
+TEST_F(DocumentWithABody, TheSpectrumIsComputedOncePerChangeAndItsFailureSaid) {
   QSignalSpy failed(&doc, &ProjectDocument::figuresFailed);
   // This test program loads no element data: no spectrum can be computed.
-  WorldAccessor::notifyOtherParamsModified();
+  doc.change([](World& w) { w.n += 1; });
   EXPECT_EQ(failed.count(), 1);
   EXPECT_EQ(doc.spectrum(), nullptr);
-  WorldAccessor::notifyMCSParamsModified();  // no figure depends on it
-  doc.react(Change::Appearance);
+  doc.change([](World& w) { w.Nparticles += 1; });  // no figure depends on it
+  doc.change([](World& w) { w.sampleComponents[0].objectSample.color.a = 0.2f; });
+  doc.change([](World& w) { w.sampleComponents[0].name = "ball"; });
   EXPECT_EQ(failed.count(), 1);
-  doc.react(Change::Rename);
+  doc.change([](World& w) { w.source.voltage += 1000; });
   EXPECT_EQ(failed.count(), 2);
 }
 
-// The advanced settings edit the World with no project open: nothing may
-// react, neither a preview of an empty set-up nor a mark or a deletion.
-TEST_F(Document, WithoutAnOpenProjectNothingReacts) {
+// The advanced settings edit the World with no project open: the edit is
+// made, and nothing may react, neither a preview of an empty set-up nor a
+// mark or a deletion.
+TEST_F(DocumentWithABody, WithoutAnOpenProjectNothingReacts) {
   doc.world().projectLoaded = false;
-  for (const NotificationCase& c : kNotifications) {
+  for (const ChangeCase& c : kChanges) {
     SCOPED_TRACE(c.name);
     Spies spies(doc);
-    c.notify(doc);
+    EXPECT_EQ(doc.change(c.edit).applied, Applied::Done);
     time.advance(10 * ProjectDocument::kStateDelayMs);
     doc.settleState();
     for (const QSignalSpy* spy : {&spies.projections, &spies.reconstructions, &spies.preprocessing, &spies.figures,
@@ -177,8 +205,7 @@ TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
   double seenD0 = 0.0;
   QObject::connect(&doc, &ProjectDocument::previewRequested, [&] { seenD0 = doc.world().d0; });
   for (const double d0 : {0.5, 0.6, 0.7}) {
-    doc.world().d0 = d0;
-    doc.react(Change::Other);
+    doc.change([d0](World& w) { w.d0 = d0; });
     time.advance(200);
     doc.settleState();  // the timer looking again too early
   }
@@ -195,7 +222,7 @@ TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
   EXPECT_EQ(preview.count(), 1) << "once";
 
   doc.world().autoPreview = false;
-  doc.react(Change::Other);
+  doc.change([](World& w) { w.d0 = 0.8; });
   time.advance(ProjectDocument::kStateDelayMs);
   doc.settleState();
   EXPECT_EQ(preview.count(), 1) << "the automatic preview is off";
@@ -233,6 +260,48 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   EXPECT_TRUE(doc.stepHistory(+1));
 }
 
+// What the last load found describes the file, not a state: no state keeps
+// it, and a step keeps what the World holds now, nothing once a save wrote
+// the values as read.
+TEST_F(Document, UndoKeepsWhatTheLastLoadFound) {
+  doc.world().conversions["d0"] = recordjson::Conversion{"\"1\"", "a number", "0"};
+  doc.world().readFaults["n"] = "n = -3: a number of images must be 0 or more.";
+  doc.recordState();
+  EXPECT_TRUE(doc.history().back().conversions.empty());
+  EXPECT_TRUE(doc.history().back().readFaults.empty());
+  doc.change([](World& w) { w.d0 = 0.7; });
+  doc.recordState();
+
+  ASSERT_TRUE(doc.stepHistory(-1));
+  EXPECT_EQ(doc.world().conversions.count("d0"), 1u);
+  EXPECT_EQ(doc.world().readFaults.count("n"), 1u);
+  doc.world().conversions.clear();  // as a save does
+  ASSERT_TRUE(doc.stepHistory(+1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.7);
+  EXPECT_TRUE(doc.world().conversions.empty()) << "the file holds the values as read now";
+}
+
+// The folders watched are the World's wherever they are set: by an open, a
+// new place of the results, a close.
+TEST_F(Document, TheWatchedFoldersFollowTheWorldsPlace) {
+  World opened = doc.world();
+  doc.assignWorld(World());
+  EXPECT_TRUE(doc.folderWatch().folders().isEmpty()) << "no project open";
+  doc.assignWorld(opened);
+  const auto watching = [](const QString& project) {
+    return QStringList({QDir::cleanPath(project + "/projections"), QDir::cleanPath(project + "/reconstructions")});
+  };
+  EXPECT_EQ(doc.folderWatch().folders(), watching(folder.path()));
+  QTemporaryDir elsewhere;
+  doc.placeResultsIn(elsewhere.path().toStdString());
+  EXPECT_EQ(doc.folderWatch().folders(), watching(elsewhere.path()));
+  EXPECT_TRUE(doc.world().projectLoaded);
+  doc.close();
+  EXPECT_FALSE(doc.world().projectLoaded);
+  EXPECT_TRUE(doc.folderWatch().folders().isEmpty());
+  EXPECT_TRUE(doc.history().empty()) << "no state of a closed project";
+}
+
 // A document whose projections and reconstruction folders hold results.
 class DocumentWithResults : public Document {
 protected:
@@ -255,8 +324,7 @@ protected:
 TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
   doc.world().sampleComponents.push_back(SampleComponent{});
   doc.recordState();
-  doc.world().sampleComponents[0].objectSample.color.a = 0.2f;
-  doc.react(Change::Appearance);
+  doc.change([](World& w) { w.sampleComponents[0].objectSample.color.a = 0.2f; });
   time.advance(ProjectDocument::kStateDelayMs);
   doc.settleState();
   kvr::test::FakeDialogs fake;
@@ -310,17 +378,16 @@ TEST_F(DocumentWithResults, UndoOfADensityChangeAsksOnceAndOnlyOkDeletes) {
 TEST_F(DocumentWithResults, AScatterSettingDeletesTheMergedSeriesAndItsReconstructionsOnly) {
   for (const char* name : {"projections/proj_0000x17x1.raw", "projections/MCS_scatter_filtered_0000.tif"})
     write(name);
-  doc.world().NdrawnPhotons = 7;
-  WorldAccessor::notifyMCSParamsModified();  // no guard asked: nothing stale
+  kvr::test::FakeDialogs fake;
+  EXPECT_EQ(doc.change([](World& w) { w.NdrawnPhotons = 7; }).applied, Applied::Done);
   settleRemovals();
+  EXPECT_TRUE(fake.asked().empty()) << "nothing stale";
   EXPECT_TRUE(has("projections/proj_0000x17x1.raw"));
 
-  kvr::test::FakeDialogs fake;
   fake.answerMessageBox(QMessageBox::Ok, "Scatter already simulated");
-  ASSERT_TRUE(WorldAccessor::confirmScatterDeletion(doc.world()));
-  doc.world().Nparticles = 2000000;
-  WorldAccessor::notifyMCSParamsModified();
+  EXPECT_EQ(doc.change([](World& w) { w.Nparticles = 2000000; }).applied, Applied::Done);
   settleRemovals();
+  EXPECT_EQ(fake.asked().size(), 1u);
   EXPECT_FALSE(has("projections/proj_0000x17x1.raw"));
   EXPECT_FALSE(has("projections/MCS_scatter_filtered_0000.tif"));
   EXPECT_FALSE(has("reconstructions/rec_4x3x2.raw"));
@@ -333,21 +400,26 @@ TEST_F(DocumentWithResults, AScatterSettingDeletesTheMergedSeriesAndItsReconstru
 TEST_F(DocumentWithResults, ARadiographChangeDuringARunIsRefusedWithItsReason) {
   kvr::test::FakeDialogs fake;
   QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
+  const World before = doc.world();
   RunState::RunMark run = doc.runState().tryStartRun();
-  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(doc.world()));
-  EXPECT_FALSE(WorldAccessor::confirmScatterDeletion(doc.world()));
+  EXPECT_EQ(doc.change([](World& w) { w.source.voltage += 1000; }).applied, Applied::Refused);
+  EXPECT_EQ(doc.change([](World& w) { w.Nparticles += 1; }).applied, Applied::Refused);
   ASSERT_EQ(refused.count(), 2);
   EXPECT_TRUE(refused.at(0).at(0).toString().contains("simulation runs"));
-  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction(s) already generated");
-  EXPECT_TRUE(WorldAccessor::confirmReconstructionsDeletion(doc.world()));
+  EXPECT_EQ(doc.world().source.voltage, before.source.voltage);
+  EXPECT_EQ(doc.world().Nparticles, before.Nparticles);
+  fake.answerMessageBox(QMessageBox::Cancel, "Reconstruction(s) already generated");
+  EXPECT_EQ(doc.change([](World& w) { w.doPaganin = !w.doPaganin; }).applied, Applied::Declined);
   EXPECT_EQ(refused.count(), 2);
+  EXPECT_TRUE(doc.change([](World& w) { w.autoPreview = !w.autoPreview; }).applied == Applied::Done)
+      << "a switch of the program's goes on";
   run.release();
 
   // A reconstruction reads the radiographs and writes the volume.
   RunState::RunMark reconstruction = doc.runState().tryStartReconstruction();
   ASSERT_TRUE(reconstruction);
-  EXPECT_FALSE(WorldAccessor::confirmProjectionsDeletion(doc.world()));
-  EXPECT_FALSE(WorldAccessor::confirmReconstructionsDeletion(doc.world()));
+  EXPECT_EQ(doc.change([](World& w) { w.source.voltage += 1000; }).applied, Applied::Refused);
+  EXPECT_EQ(doc.change([](World& w) { w.doPaganin = !w.doPaganin; }).applied, Applied::Refused);
   ASSERT_EQ(refused.count(), 4);
   EXPECT_TRUE(refused.at(3).at(0).toString().contains("reconstruction runs"));
 }
@@ -411,10 +483,14 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
   quick.noise = [](const World&, const Spectrum&) -> NoisePtr { return std::make_shared<Noise>(); };
   doc.setFigureComputations(quick);
   QSignalSpy done(&doc, &ProjectDocument::removalsDone);
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
+  const auto step = [this](int volts) { doc.change([volts](World& w) { w.source.voltage = volts; }); };
 
-  WorldAccessor::notifyProjectionParamsModified();
+  step(50000);
   ASSERT_TRUE(QTest::qWaitFor([&] { return (*begun)[0] == 1; }, 5000));
-  for (int step = 1; step < 50; ++step) WorldAccessor::notifyProjectionParamsModified();
+  for (int volts = 51000; volts < 100000; volts += 1000) step(volts);
+  EXPECT_EQ(fake.asked().size(), 1u) << "one drag, one question";
   ASSERT_TRUE(write(projections + "proj_0001.tif")) << "written while the first removal runs";
   {
     const std::lock_guard<std::mutex> lock(gate->mutex);
@@ -512,8 +588,7 @@ TEST_F(Document, ABurstOfChangesMakesAtMostTwoNoiseModelsTheLastOfTheNewestSetUp
   doc.setFigureComputations(held.computations());
   QSignalSpy ready(&doc, &ProjectDocument::figuresReady);
   for (int width = 1; width <= 30; ++width) {
-    doc.world().width = width;
-    WorldAccessor::notifyProjectionParamsModified();
+    doc.change([width](World& w) { w.width = width; });
     EXPECT_EQ(doc.figures(), nullptr) << "figures of an older set-up are on show";
   }
   EXPECT_EQ(doc.noiseComputationsStarted(), 1);
@@ -528,8 +603,7 @@ TEST_F(Document, ABurstOfChangesMakesAtMostTwoNoiseModelsTheLastOfTheNewestSetUp
   EXPECT_FLOAT_EQ(doc.figures()->noise->counts, 30.0f);
 
   // A quiet change afterwards is one computation of its own.
-  doc.world().width = 31;
-  doc.react(Change::Rename);
+  doc.change([](World& w) { w.width = 31; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, 20000));
   EXPECT_EQ(doc.noiseComputationsStarted(), 3);
   EXPECT_FLOAT_EQ(doc.figures()->noise->counts, 31.0f);
@@ -544,7 +618,7 @@ TEST_F(Document, AFailedFigureIsSaidAndNoStaleFigureIsShown) {
   doc.setFigureComputations(held.computations());
   QSignalSpy ready(&doc, &ProjectDocument::figuresReady);
   QSignalSpy noiseFailed(&doc, &ProjectDocument::noiseFailed);
-  doc.react(Change::Other);
+  doc.change([](World& w) { w.n += 1; });
   ASSERT_TRUE(QTest::qWaitFor([&] { return noiseFailed.count() == 1; }, 20000));
   EXPECT_EQ(noiseFailed[0][0].toString(), "no such screen");
   EXPECT_EQ(ready.count(), 0);
@@ -554,11 +628,11 @@ TEST_F(Document, AFailedFigureIsSaidAndNoStaleFigureIsShown) {
   held.released = false;
   ProjectDocument::FigureComputations c = held.computations();
   doc.setFigureComputations(c);
-  doc.react(Change::Other);  // a model starts for this state
+  doc.change([](World& w) { w.n += 1; });  // a model starts for this state
   c.spectrum = [](const World&) -> Spectrum { throw std::runtime_error("no element data"); };
   doc.setFigureComputations(c);
   QSignalSpy spectrumFailed(&doc, &ProjectDocument::figuresFailed);
-  doc.react(Change::Other);
+  doc.change([](World& w) { w.n += 1; });
   EXPECT_EQ(spectrumFailed.count(), 1);
   held.released = true;
   QTest::qWait(200);
@@ -579,7 +653,7 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
     doc.world().projectionsDirectory = folder.path().toStdString() + "/projections/";
     doc.world().reconstructionDirectory = folder.path().toStdString() + "/reconstructions/";
     doc.setFigureComputations(held.computations());
-    doc.react(Change::Other);
+    doc.change([](World& w) { w.n += 1; });
     releaser = std::thread([&held] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       held.released = true;

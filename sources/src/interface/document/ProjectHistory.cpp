@@ -4,8 +4,10 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
-#include "interface/document/StateDifference.h"
+#include "interface/bus/StateDifference.h"
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include <QTimer>
@@ -13,37 +15,63 @@
 
 namespace {
 
-// What the machine runs with, and how the images are written: the user's
-// choices in the advanced settings, not part of the project's states.
-struct MachineSettings {
+// What a state of the project is not: the folders it is saved in and whether
+// it is open, what the machine runs with and how the images are written (the
+// user's choices in the advanced settings), and what the last load of its
+// file found. Undo and redo keep them as they are now.
+struct Surroundings {
+  bool open;
+  std::string projectDirectory;
+  std::string projectionsDirectory;
+  std::string reconstructionDirectory;
   std::int32_t threads;
   std::vector<std::int32_t> gpus;
   bool componentsSeparately;
+  std::map<std::string, std::string> readFaults;
+  recordjson::Conversions conversions;
 
-  explicit MachineSettings(const World& world)
-      : threads(world.Ncpu), gpus(world.GPUids), componentsSeparately(world.saveImageComponentsSeparately) {}
+  explicit Surroundings(const World& world)
+      : open(world.projectLoaded),
+        projectDirectory(world.projectDirectory),
+        projectionsDirectory(world.projectionsDirectory),
+        reconstructionDirectory(world.reconstructionDirectory),
+        threads(world.Ncpu),
+        gpus(world.GPUids),
+        componentsSeparately(world.saveImageComponentsSeparately),
+        readFaults(world.readFaults),
+        conversions(world.conversions) {}
   void applyTo(World& world) const {
+    world.projectLoaded = open;
+    world.projectDirectory = projectDirectory;
+    world.projectionsDirectory = projectionsDirectory;
+    world.reconstructionDirectory = reconstructionDirectory;
     world.Ncpu = threads;
     world.GPUids = gpus;
     world.saveImageComponentsSeparately = componentsSeparately;
+    world.readFaults = readFaults;
+    world.conversions = conversions;
   }
 };
 
 }  // namespace
 
-void ProjectDocument::assignWorld(const World& other, bool keepLocation) {
-  const bool open = world_.projectLoaded;
-  const std::string projectDirectory = world_.projectDirectory;
-  const std::string projectionsDirectory = world_.projectionsDirectory;
-  const std::string reconstructionDirectory = world_.reconstructionDirectory;
+void ProjectDocument::assignWorld(const World& other) {
   world_ = other;
-  if (keepLocation) {
-    // A state recorded before a Save as names the old project's folders.
-    world_.projectLoaded = open;
-    world_.projectDirectory = projectDirectory;
-    world_.projectionsDirectory = projectionsDirectory;
-    world_.reconstructionDirectory = reconstructionDirectory;
-  }
+  followFolders();
+}
+
+void ProjectDocument::placeResultsIn(const std::string& projectDirectory) {
+  world_.projectionsDirectory = projectDirectory + "/projections/";
+  world_.reconstructionDirectory = projectDirectory + "/reconstructions/";
+  world_.projectLoaded = true;
+  followFolders();
+}
+
+void ProjectDocument::close() {
+  world_.projectLoaded = false;
+  followFolders();
+  // No state of a closed project is recorded later.
+  clearHistory();
 }
 
 void ProjectDocument::stateChange(bool preview) {
@@ -67,6 +95,9 @@ void ProjectDocument::settleState() {
 void ProjectDocument::recordState() {
   while (static_cast<std::int64_t>(history_.size()) - 1 > historyIndex_) history_.pop_back();
   history_.push_back(world_);
+  // What a load found describes the file, not a state: a step keeps the current one.
+  history_.back().conversions.clear();
+  history_.back().readFaults.clear();
   historyIndex_ = static_cast<std::int64_t>(history_.size()) - 1;
   if (static_cast<std::int64_t>(history_.size()) > kHistoryLimit) {
     history_.pop_front();
@@ -83,61 +114,28 @@ void ProjectDocument::clearHistory() {
   historyIndex_ = 0;
 }
 
-namespace {
-
-// What a restored state deletes, as the edits that make such a difference.
-document::Reaction reactionTo(const document::StateDifference& d) {
-  document::Reaction r;
-  if (d.radiographs) r = document::reactionTo(document::Change::Other);
-  if (d.scatter) r.scatterSeries = true;
-  if (d.reconstruction) r.deleteReconstructions = r.deletePreprocessing = r.reconstructionSettings = true;
-  if (d.reconstructionGeometry) r.deleteReconstructions = r.reconstructionSettings = true;
-  if (d.preview) r.preview = true;
-  return r;
-}
-
-std::vector<document::Guarded> guardsOf(const document::StateDifference& d) {
-  std::vector<document::Guarded> guarded;
-  if (d.radiographs) guarded.push_back(document::Guarded::Radiographs);
-  if (d.scatter) guarded.push_back(document::Guarded::Scatter);
-  if (d.reconstruction || d.reconstructionGeometry) guarded.push_back(document::Guarded::Reconstructions);
-  return guarded;
-}
-
-}  // namespace
-
 bool ProjectDocument::stepHistory(int step) {
   const std::int64_t target = historyIndex_ + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
-  const World& other = history_[static_cast<std::size_t>(target)];
-  const document::StateDifference difference = document::differenceBetween(world_, other);
-  const std::vector<document::Guarded> guarded = guardsOf(difference);
-  if (!guarded.empty()) {
-    // One step is one gesture: the next asks again.
-    gate_.endGesture();
-    const document::ChangeGate::Outcome outcome = gate_.admit(guarded, world_, runningWork());
-    gate_.endGesture();
-    if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
-      KVR_LOG(info) << "Undo/redo refused: " << outcome.reason.toStdString();
-      emit changeRefused(outcome.reason);
-    }
-    if (!outcome.go()) return false;
-  }
-
-  const document::Reaction r = reactionTo(difference);
-  removeStale(r);
+  World restored = history_[static_cast<std::size_t>(target)];
+  Surroundings(world_).applyTo(restored);
+  // One step is one gesture: the next asks again. The state restored is
+  // whole: nothing is derived from it.
+  gate_.endGesture();
+  const document::Changed changed = decide([&restored](World& w) { w = restored; }, false);
+  gate_.endGesture();
+  if (changed.applied != document::Applied::Done && changed.applied != document::Applied::Unchanged) return false;
   historyIndex_ = target;
-  const MachineSettings machine(world_);
-  assignWorld(history_[static_cast<std::size_t>(target)], true);
-  machine.applyTo(world_);
+  if (changed.applied == document::Applied::Unchanged) return true;
   // Another state than the project file holds.
   setModified(true);
-  if (!difference.staleResults() && !difference.preview) {
+  const document::StateDifference& d = changed.difference;
+  if (!d.staleResults() && !d.preview) {
     emit lookRestored();
     return true;
   }
   refreshFigures();
   emit stateRestored();
-  if (world_.autoPreview && r.preview) emit previewRequested();
+  if (world_.autoPreview && document::reactionTo(d).preview) emit previewRequested();
   return true;
 }

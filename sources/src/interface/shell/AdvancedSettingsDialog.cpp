@@ -61,8 +61,7 @@ int AdvancedSettingsDialog::physicalCoreCount() {
 void AdvancedSettingsDialog::setUpSwitches(World* world) {
   const auto projectionSwitch = [this, world](QCheckBox* box, bool World::*field) {
     box->setChecked(world->*field);
-    editor::bindCheckBox(this, box, world, [field](World& w) -> bool& { return w.*field; },
-                         &WorldAccessor::notifyProjectionParamsModified);
+    editor::bindCheckBox(this, box, world, [field](World& w) -> bool& { return w.*field; });
   };
   projectionSwitch(ui.disableNoiseCheckBox, &World::disableNoise);
 

@@ -203,9 +203,6 @@ private:
   void showLogSendingDialog();
   void connectViewer3D();
   void applyStoredBackgroundColors();
-  // Whether the selection may move now, as the document decides (a drag or a
-  // run of Shift-wheel notches asks once).
-  bool dragMayMoveObjects();
   // Undo or redo changed names and looks only.
   void showRestoredLook();
   // The sample stage turned by the World's preview angle, and the tool bar's angle.

@@ -44,10 +44,12 @@ protected:
 
   Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
   std::int64_t historyIndex() const { return MainWindowProbe::historyIndex(*window); }
-  // An edit of the scene editor that only marks the project modified.
+  // An edit that only marks the project modified: the distance written
+  // behind the document's back, then a switch of the program's changed
+  // through it.
   void edit(double d0) {
     world().d0 = d0;
-    WorldAccessor::notifyMCSParamsModified();
+    WorldAccessor::change(world(), [](World& w) { w.NdrawnPhotons += 1; });
   }
   // Edits and records at once, as the state timer would.
   void recordState(double d0) {
@@ -281,8 +283,7 @@ TEST_F(WindowGate, UndoOfAnOpacityChangeKeepsTheStoredRadiographsWithoutAQuestio
   world().sampleComponents.push_back(component);
   window->saveStateInHistory();
   writeSeriesFromOutside();
-  world().sampleComponents[0].objectSample.color.a = 0.3f;
-  emit MainWindowProbe::ui(*window).sceneWidget->colorChange();
+  WorldAccessor::change(world(), [](World& w) { w.sampleComponents[0].objectSample.color.a = 0.3f; });
   window->saveStateInHistory();
 
   FakeDialogs fake;
@@ -300,20 +301,24 @@ using Reactions = History;
 TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
   const struct {
     const char* name;
-    void (*notify)();
+    WorldAccessor::Edit edit;
     bool projections, reconstructions, temporary;
   } cases[] = {
-      {"radiograph parameters", &WorldAccessor::notifyProjectionParamsModified, true, true, true},
-      {"other parameters", &WorldAccessor::notifyOtherParamsModified, true, true, true},
-      {"reconstruction parameters", &WorldAccessor::notifyReconstructionParamsModified, false, true, true},
-      {"reconstruction geometry", &WorldAccessor::notifyReconstructionGeometryModified, false, true, false},
-      {"Monte Carlo parameters", &WorldAccessor::notifyMCSParamsModified, false, false, false},
+      {"radiograph parameters", [](World& w) { w.source.voltage += 1000; }, true, true, true},
+      {"projection count", [](World& w) { w.n += 1; }, true, true, true},
+      {"reconstruction parameters", [](World& w) { w.doPaganin = !w.doPaganin; }, false, true, true},
+      {"reconstruction geometry", [](World& w) { w.volumeSize_z += 1; }, false, true, false},
+      {"Monte Carlo parameters", [](World& w) { w.Nparticles += 1; }, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     makeResults();
     window->save();
-    c.notify();
+    // Each change is a gesture of its own: the stored results are asked about.
+    MainWindowProbe::document(*window).endGesture();
+    FakeDialogs fake;
+    if (c.reconstructions) fake.answerMessageBox(QMessageBox::Ok);
+    EXPECT_EQ(WorldAccessor::change(world(), c.edit), WorldAccessor::Applied::Done);
     EXPECT_FALSE(saved());
     // Deletions run on threads of their own: wait for those expected, then
     // give the others the time to act if they wrongly were asked for.
@@ -329,23 +334,26 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
   }
 }
 
-// What the scene editor changes besides the bus is saved with the project:
-// the project is modified (closing asks) and the change is an undo step of its own.
+// Names and looks are saved with the project: the project is modified
+// (closing asks) and the change is an undo step of its own.
 TEST_F(Reactions, RenamesColoursAndDisplayModesAreChangesOfTheProject) {
+  addCube();
+  window->saveStateInHistory();
   const struct {
     const char* name;
-    void (SceneWidget::*signal)();
+    WorldAccessor::Edit edit;
   } cases[] = {
-      {"rename", &SceneWidget::objectRenamed},
-      {"colour or opacity", &SceneWidget::colorChange},
-      {"display mode or visibility", &SceneWidget::displayModeChange},
+      {"rename", [](World& w) { w.sampleComponents[0].name += "x"; }},
+      {"colour or opacity", [](World& w) { w.sampleComponents[0].objectSample.color.a *= 0.5f; }},
+      {"display mode or visibility",
+       [](World& w) { w.sampleComponents[0].objectSample.visible = !w.sampleComponents[0].objectSample.visible; }},
   };
   std::size_t states = history().size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window->save();
     ASSERT_TRUE(saved());
-    emit (ui().sceneWidget->*c.signal)();
+    EXPECT_EQ(WorldAccessor::change(world(), c.edit), WorldAccessor::Applied::Done);
     EXPECT_FALSE(saved());
     EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
     EXPECT_TRUE(snapshotTaken(++states));
@@ -358,7 +366,7 @@ TEST_F(Reactions, RenamesColoursAndDisplayModesAreChangesOfTheProject) {
 
 TEST_F(Reactions, AChangeResetsTheCachedFilteredFlux) {
   world().cachedFilteredFlux = 1234.0;
-  WorldAccessor::notifyOtherParamsModified();
+  WorldAccessor::change(world(), [](World& w) { w.n += 1; });
   EXPECT_DOUBLE_EQ(world().cachedFilteredFlux, -1.0);
 }
 

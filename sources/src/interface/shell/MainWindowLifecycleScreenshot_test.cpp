@@ -78,7 +78,7 @@ TEST_F(LifecycleScreenshot, WaitingBoxAtClose) {
 
 TEST_F(LifecycleScreenshot, SaveQuestionAtClose) {
   world().d0 = 0.9;
-  WorldAccessor::notifyMCSParamsModified();
+  WorldAccessor::change(world(), [](World& w) { w.NdrawnPhotons += 1; });
   const dialogs::ScopedHandlers qt(dialogs::qtHandlers());
   pictureNextBox("saveQuestion", {"The simulation was modified.", "Do you want to save your changes?", "Save", "Cancel"},
                  QMessageBox::Cancel);

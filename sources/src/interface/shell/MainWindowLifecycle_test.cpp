@@ -70,10 +70,12 @@ class Lifecycle : public kvr::test::ProjectWindowTest {
 protected:
   Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
   QString projectFile() const { return MainWindowProbe::projectFile(*window).absoluteFilePath(); }
-  // An edit that only marks the project modified.
+  // An edit that only marks the project modified: the distance written
+  // behind the document's back, then a switch of the program's changed
+  // through it.
   void edit(double d0) {
     world().d0 = d0;
-    WorldAccessor::notifyMCSParamsModified();
+    WorldAccessor::change(world(), [](World& w) { w.NdrawnPhotons += 1; });
   }
 };
 

@@ -57,18 +57,15 @@ void MainWindow::newProject() {
   const QString path = askNewProjectFile(QObject::tr("New project"));
   if (path.isEmpty() || !checkProjectPath(path, ProjectPath::MayCreate)) return;
   if (world.projectLoaded) finishClosing();
-  document.assignWorld(World(), false);
+  document.assignWorld(World());
   adoptProjectFile(path);
   projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
 
   const std::string folder = world.projectDirectory;
   MeshManager::getInstance().reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
   world.setPaths(utf8(resourcesDirectory), folder);
-  world.reconstructionDirectory = folder + "/reconstructions/";
-  world.projectionsDirectory = folder + "/projections/";
   world.detector = DataBase<Detector>::getInstance().getElement("Default");
-  world.projectLoaded = true;
-  document.followFolders();
+  document.placeResultsIn(folder);
   save();
 
   ui.sceneWidget->updateTree();
@@ -132,7 +129,6 @@ void MainWindow::openProjectFile(QString path) {
   ui.sceneWidget->updateTree();
   // Another program may have written the folder since it was last listed.
   document.projectionFiles().reread();
-  document.followFolders();
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
   document.refreshFigures();
@@ -191,9 +187,7 @@ void MainWindow::saveAs() {
   const QStringList notCopied = copyMeshes(meshPaths, oldData);
   const std::string folder = world.projectDirectory;
   meshes.reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
-  world.reconstructionDirectory = folder + "/reconstructions/";
-  world.projectionsDirectory = folder + "/projections/";
-  document.followFolders();
+  document.placeResultsIn(folder);
   save();
   if (!notCopied.isEmpty())
     dialogs::warning(this, tr("Meshes not copied"),
@@ -269,14 +263,11 @@ void MainWindow::finishClosing() {
   if (isWorkRunning()) waitForRunningWork();
   WorldAccessor::notifyClearMonteCarloPreview();
   if (std::exchange(changesDiscarded, false)) document.discardEditedPreviews();
-  world.projectLoaded = false;
   // A contrast window fixed for this project's images would leave the next
   // project's black or white.
   ui.projectionTab->releaseContrastLocks();
   ui.reconstructionTab->releaseContrastLocks();
-  document.followFolders();
-  // No state of a closed project is recorded later.
-  document.clearHistory();
+  document.close();
 }
 
 void MainWindow::showNoProject() {

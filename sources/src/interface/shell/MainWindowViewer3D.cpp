@@ -145,27 +145,25 @@ void MainWindow::applyStoredBackgroundColors() {
 // A question during a drag takes the button's release from the view: the
 // drag ends where it was asked, and so does its gesture. A refused move ends
 // the drag too. Shift-wheel notches keep their answer for their run.
-bool MainWindow::dragMayMoveObjects() {
-  const document::ChangeGate::Outcome outcome = document.admit(document::Guarded::Radiographs);
+void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
+  if (!viewer3dAvailable) return;
+  const std::vector<std::uint64_t> selection = selectedObjects;
+  const document::Changed changed = document.change([&mat, &selection](World& w) {
+    for (SampleComponent& component : w.sampleComponents) {
+      if (isSelected(selection, component.objectSample))
+        component.objectSample.setTransform(mat * component.objectSample.getTransform());
+      for (SampleSubComponent& sub : component.sampleSubComponents)
+        if (isSelected(selection, sub.objectSample)) sub.objectSample.setTransform(mat * sub.objectSample.getTransform());
+    }
+  });
   MyMouseInteractor* style = ui.viewer3dWidget->interactionStyle();
-  if ((outcome.asked || !outcome.go()) && style->buttonDown()) {
+  const bool moved = changed.applied == document::Applied::Done;
+  const bool stopped = changed.applied == document::Applied::Refused || changed.applied == document::Applied::Declined;
+  if ((changed.admitted.asked || stopped) && style->buttonDown()) {
     style->endDrag();
     document.endGesture();
   }
-  return outcome.go();
-}
-
-void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
-  if (!viewer3dAvailable) return;
-  if (!dragMayMoveObjects()) return;
-  for (SampleComponent& component : world.sampleComponents) {
-    if (isSelected(selectedObjects, component.objectSample))
-      component.objectSample.setTransform(mat * component.objectSample.getTransform());
-    for (SampleSubComponent& sub : component.sampleSubComponents)
-      if (isSelected(selectedObjects, sub.objectSample))
-        sub.objectSample.setTransform(mat * sub.objectSample.getTransform());
-  }
-  WorldAccessor::notifyProjectionParamsModified();
+  if (!moved) return;
   updateViewer3D_objectsTransformations();
   // The scene editor's page shows the new pose.
   ui.sceneWidget->updateTransformation();

@@ -62,21 +62,17 @@ void MainWindow::connectSignals() {
 
   SceneWidget* scene = ui.sceneWidget;
   connect(scene, &SceneWidget::transformationChange, this, &MainWindow::updateViewer3D_objectsTransformations);
-  // Colour, opacity and display mode are saved with the project: changes of it.
-  connect(scene, &SceneWidget::colorChange, this, [this] {
-    updateViewer3D_objectsColors();
-    document.react(document::Change::Appearance);
-  });
-  connect(scene, &SceneWidget::displayModeChange, this, [this] {
-    updateViewer3D_objectsDisplayMode();
-    document.react(document::Change::Appearance);
-  });
+  connect(scene, &SceneWidget::colorChange, this, &MainWindow::updateViewer3D_objectsColors);
+  connect(scene, &SceneWidget::displayModeChange, this, &MainWindow::updateViewer3D_objectsDisplayMode);
   connect(scene, &SceneWidget::objectSelectionChanged, this,
           [this](std::vector<std::uint64_t> selection) { onSceneSelectionChanged(std::move(selection)); },
           Qt::DirectConnection);
   connect(scene, &SceneWidget::objectsChange, this, &MainWindow::updateViewer3D_objects);
-  // A rename is an undo step of its own.
-  connect(scene, &SceneWidget::objectRenamed, this, [this] { document.react(document::Change::Rename); });
+  // The files of an object came after the change that named them: the
+  // preview waits for the state with them read.
+  connect(scene, &SceneWidget::meshesRead, this, [this] {
+    if (world.projectLoaded) document.stateChange();
+  });
 
   ProjectSelectionWidget* start = ui.projectSelectionTab;
   start->updateRecentProjects("");
@@ -145,7 +141,6 @@ void MainWindow::connectViewer3D() {
 void MainWindow::onSceneGeometryParamsModified() {
   updateViewer3D_sceneGeometry();
   WorldAccessor::notifyClearMonteCarloPreview();
-  if (world.autoScatterBlur) world.scatterBlur = world.getScatterBlur();
 }
 
 void MainWindow::onClearMonteCarloPreview() {

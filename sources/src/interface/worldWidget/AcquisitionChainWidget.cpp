@@ -85,34 +85,27 @@ void AcquisitionChainWidget::setUpFields() {
 
 void AcquisitionChainWidget::connectFields() {
   editor::onEdited(ui_->widthSpinBox, this, [this](double value) {
-    editImageSize(*ui_->widthSpinBox, world_->width, world_->height, value);
+    editImageSize(*ui_->widthSpinBox, &World::width, &World::height, value);
   });
   editor::onEdited(ui_->heightSpinBox, this, [this](double value) {
-    editImageSize(*ui_->heightSpinBox, world_->height, world_->width, value);
+    editImageSize(*ui_->heightSpinBox, &World::height, &World::width, value);
   });
-  editor::onEdited(ui_->sourceSampleDistanceSpinBox, this, [this](double value) {
-    editPartialDistance(*ui_->sourceSampleDistanceSpinBox, world_->d0, world_->d1, value);
-  });
-  editor::onEdited(ui_->sampleDetectorDistanceSpinBox, this, [this](double value) {
-    editPartialDistance(*ui_->sampleDetectorDistanceSpinBox, world_->d1, world_->d0, value);
-  });
+  editor::onEdited(ui_->sourceSampleDistanceSpinBox, this,
+                   [this](double value) { editPartialDistance(&World::d0, &World::d1, value); });
+  editor::onEdited(ui_->sampleDetectorDistanceSpinBox, this,
+                   [this](double value) { editPartialDistance(&World::d1, &World::d0, value); });
   editor::onEdited(ui_->sourceDetectorDistanceSpinBox, this, &AcquisitionChainWidget::editSourceDetectorDistance);
 
-  const auto other = &WorldAccessor::notifyOtherParamsModified;
-  const auto projection = &WorldAccessor::notifyProjectionParamsModified;
-  editor::bindField(this, ui_->startAngleSpinBox, world_, [](World& w) -> double& { return w.startingAngle; }, other);
-  editor::bindField(this, ui_->angleRangeSpinBox, world_, [](World& w) -> double& { return w.angleRange; }, other);
-  editor::bindField(this, ui_->numberProjectionsSpinBox, world_, [](World& w) -> std::int32_t& { return w.n; }, other);
-  editor::bindField(this, ui_->numberReferencesSpinBox, world_, [](World& w) -> std::int32_t& { return w.Nrefs; },
-                    other);
-  editor::bindField(this, ui_->numberDarksSpinBox, world_, [](World& w) -> std::int32_t& { return w.Ndarks; },
-                    other);
+  editor::bindField(this, ui_->startAngleSpinBox, world_, [](World& w) -> double& { return w.startingAngle; });
+  editor::bindField(this, ui_->angleRangeSpinBox, world_, [](World& w) -> double& { return w.angleRange; });
+  editor::bindField(this, ui_->numberProjectionsSpinBox, world_, [](World& w) -> std::int32_t& { return w.n; });
+  editor::bindField(this, ui_->numberReferencesSpinBox, world_, [](World& w) -> std::int32_t& { return w.Nrefs; });
+  editor::bindField(this, ui_->numberDarksSpinBox, world_, [](World& w) -> std::int32_t& { return w.Ndarks; });
   editor::onEdited(ui_->exposureSpinBox, this, &AcquisitionChainWidget::editExposureTime);
   editor::onEdited(ui_->frameRateSpinBox, this, [this](double hertz) { editExposureTime(1.0 / hertz); });
-  editor::bindField(this, ui_->accumulationSpinBox, world_,
-                    [](World& w) -> std::int32_t& { return w.accumulation; }, projection);
+  editor::bindField(this, ui_->accumulationSpinBox, world_, [](World& w) -> std::int32_t& { return w.accumulation; });
   editor::bindCheckBox(this, ui_->averageAccumulationCheckBox, world_,
-                       [](World& w) -> bool& { return w.averageAccumulation; }, projection);
+                       [](World& w) -> bool& { return w.averageAccumulation; });
 }
 
 void AcquisitionChainWidget::loadDrawing() {
@@ -162,14 +155,15 @@ void AcquisitionChainWidget::showDistances(const World& world) {
   editor::setSilently(*ui_->sampleDetectorDistanceSpinBox, world.d1);
 }
 
-// The warning comes before the guard: the user may be asked twice.
-void AcquisitionChainWidget::editImageSize(SpinBox& field, std::int32_t& size, std::int32_t otherSize, double value) {
-  if (!confirmLargeImage(value, otherSize) || !WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(field, size);
-    return;
-  }
-  size = editor::storedValue<std::int32_t>(value);
-  WorldAccessor::notifySceneGeometryParamsModified();
+// The memory warning comes before the World's change, which may ask about
+// stored radiographs: the user may be asked twice. The size the World has
+// already asks nothing.
+void AcquisitionChainWidget::editImageSize(SpinBox& field, std::int32_t World::*size, std::int32_t World::*otherSize,
+                                           double value) {
+  const std::int32_t stored = editor::storedValue<std::int32_t>(value);
+  if (stored == world_->*size || confirmLargeImage(value, world_->*otherSize))
+    WorldAccessor::change(*world_, [size, stored](World& w) { w.*size = stored; });
+  editor::setSilently(field, world_->*size);
 }
 
 bool AcquisitionChainWidget::confirmLargeImage(double value, std::int32_t otherSize) {
@@ -182,43 +176,39 @@ bool AcquisitionChainWidget::confirmLargeImage(double value, std::int32_t otherS
 }
 
 // The source-sample or sample-detector distance (`edited`); in a cone beam the
-// total stays, so `other` gives up what `edited` gains.
-void AcquisitionChainWidget::editPartialDistance(SpinBox& field, double& edited, double& other, double value) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(field, edited);
-    return;
-  }
-  if (!isParallelBeam(*world_)) other = (edited + other) - value;
-  edited = value;
-  distancesChanged();
+// total stays, so `other` gives up what `edited` gains. The distance the World
+// has already changes nothing, not even by the rounding of the total.
+void AcquisitionChainWidget::editPartialDistance(double World::*edited, double World::*other, double value) {
+  const bool parallel = isParallelBeam(*world_);
+  WorldAccessor::change(*world_, [edited, other, value, parallel](World& w) {
+    if (w.*edited == value) return;
+    if (!parallel) w.*other = (w.*edited + w.*other) - value;
+    w.*edited = value;
+  });
+  showDistanceFields();
 }
 
 // The sample stays; the detector moves.
 void AcquisitionChainWidget::editSourceDetectorDistance(double value) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->sourceDetectorDistanceSpinBox, world_->d0 + world_->d1);
-    return;
-  }
-  world_->d1 = value - world_->d0;
-  distancesChanged();
+  WorldAccessor::change(*world_, [value](World& w) {
+    if (w.d0 + w.d1 != value) w.d1 = value - w.d0;
+  });
+  showDistanceFields();
 }
 
 // Limits first: a distance shown beyond the previous limit would be clamped.
-void AcquisitionChainWidget::distancesChanged() {
+void AcquisitionChainWidget::showDistanceFields() {
   applyDistanceLimits(*world_);
   showDistances(*world_);
   updatePixelSizes(world_);
-  WorldAccessor::notifySceneGeometryParamsModified();
 }
 
-// Exposure time and frame rate are one value: either field asks the guard
-// before the World changes, and a refusal puts both back.
+// Exposure time and frame rate are one value: either field changes the World,
+// and both show what it holds, the old value after a refusal.
 void AcquisitionChainWidget::editExposureTime(double seconds) {
-  const bool accepted = WorldAccessor::confirmProjectionsDeletion(*world_);
-  if (accepted) world_->exposureTime = seconds;
+  WorldAccessor::change(*world_, [seconds](World& w) { w.exposureTime = seconds; });
   editor::setSilently(*ui_->exposureSpinBox, world_->exposureTime);
   editor::setSilently(*ui_->frameRateSpinBox, 1.0 / world_->exposureTime);
-  if (accepted) WorldAccessor::notifyProjectionParamsModified();
 }
 
 void AcquisitionChainWidget::paintEvent(QPaintEvent* event) {

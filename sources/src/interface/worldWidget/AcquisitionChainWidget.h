@@ -53,11 +53,12 @@ private:
   void applyDistanceLimits(const World& world);
   void showDistances(const World& world);
 
-  void editImageSize(SpinBox& field, std::int32_t& size, std::int32_t otherSize, double value);
+  void editImageSize(SpinBox& field, std::int32_t World::*size, std::int32_t World::*otherSize, double value);
   bool confirmLargeImage(double value, std::int32_t otherSize);
-  void editPartialDistance(SpinBox& field, double& edited, double& other, double value);
+  void editPartialDistance(double World::*edited, double World::*other, double value);
   void editSourceDetectorDistance(double value);
-  void distancesChanged();
+  // The distance fields, their limits and the pixel sizes as the World has them.
+  void showDistanceFields();
   void editExposureTime(double seconds);
 
   editor::PageLog log_{"Acquisition chain widget"};

@@ -22,6 +22,8 @@
 
 namespace {
 
+using kvr::test::kRadiographSignals;
+
 using kvr::test::field;
 using kvr::test::typeInto;
 
@@ -29,9 +31,6 @@ using kvr::test::typeInto;
 QPixmap shownPixmap(const QLabel& label) { return label.pixmap(Qt::ReturnByValue); }
 
 constexpr double kHighest = std::numeric_limits<double>::max();
-const QStringList kGeometrySignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
-const QStringList kOtherSignal{"onOtherParamsModified"};
 const QString kLargeTitle = "Large memory allocation";
 
 enum Beam { Cone, Parallel };
@@ -220,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, FieldEdit,
     ::testing::Values(
         EditCase{"Width", Cone, "widthSpinBox", "16", [](const World& w, auto&) { EXPECT_EQ(w.width, 16); },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"Height", Cone, "heightSpinBox", "12.9", [](const World& w, auto&) { EXPECT_EQ(w.height, 12); },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"ConeSourceSample", Cone, "sourceSampleDistanceSpinBox", "0.4",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.4);
@@ -232,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.spin("sourceSampleDistanceSpinBox").maximum(), std::nextafter(0.6, 0.0));
                    EXPECT_EQ(p.spin("sampleDetectorDistanceSpinBox").maximum(), std::nextafter(0.6, 0.0));
                  },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"ParallelSourceSample", Parallel, "sourceSampleDistanceSpinBox", "0.4",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.4);
@@ -240,21 +239,21 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.spin("sourceDetectorDistanceSpinBox").text(), "70 cm");
                    EXPECT_EQ(p.spin("sampleDetectorDistanceSpinBox").maximum(), kHighest);
                  },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"ConeSampleDetector", Cone, "sampleDetectorDistanceSpinBox", "100 mm",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d1, 0.1);
                    EXPECT_DOUBLE_EQ(w.d0, 0.5);
                    EXPECT_EQ(p.spin("sourceSampleDistanceSpinBox").text(), "50 cm");
                  },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"ParallelSampleDetector", Parallel, "sampleDetectorDistanceSpinBox", "100 mm",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.3);
                    EXPECT_EQ(w.d1, 0.1);
                    EXPECT_EQ(p.spin("sourceDetectorDistanceSpinBox").text(), "40 cm");
                  },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"SourceDetectorMovesTheDetector", Cone, "sourceDetectorDistanceSpinBox", "1 m",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.3);
@@ -263,42 +262,42 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.spin("sampleDetectorDistanceSpinBox").maximum(), std::nextafter(1.0, 0.0));
                    EXPECT_EQ(p.spin("sourceDetectorDistanceSpinBox").minimum(), std::nextafter(0.3, 1.0));
                  },
-                 kGeometrySignals},
+                 kRadiographSignals},
         EditCase{"StartAngle", Cone, "startAngleSpinBox", "45",
-                 [](const World& w, auto&) { EXPECT_EQ(w.startingAngle, 45); }, kOtherSignal},
+                 [](const World& w, auto&) { EXPECT_EQ(w.startingAngle, 45); }, kRadiographSignals},
         EditCase{"AngleRange", Cone, "angleRangeSpinBox", "180.5",
-                 [](const World& w, auto&) { EXPECT_EQ(w.angleRange, 180.5); }, kOtherSignal},
+                 [](const World& w, auto&) { EXPECT_EQ(w.angleRange, 180.5); }, kRadiographSignals},
         EditCase{"ProjectionsTruncated", Cone, "numberProjectionsSpinBox", "2.7",
-                 [](const World& w, auto&) { EXPECT_EQ(w.n, 2); }, kOtherSignal},
+                 [](const World& w, auto&) { EXPECT_EQ(w.n, 2); }, kRadiographSignals},
         EditCase{"FlatsTruncated", Cone, "numberReferencesSpinBox", "3.7",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.Nrefs, 3);
                    EXPECT_EQ(p.spin("numberReferencesSpinBox").value(), 3) << "the field shows what is stored";
                  },
-                 kOtherSignal},
+                 kRadiographSignals},
         EditCase{"Darks", Cone, "numberDarksSpinBox", "5", [](const World& w, auto&) { EXPECT_EQ(w.Ndarks, 5); },
-                 kOtherSignal},
+                 kRadiographSignals},
         EditCase{"ExposureTime", Cone, "exposureSpinBox", "20 ms",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_DOUBLE_EQ(w.exposureTime, 0.02);
                    EXPECT_EQ(p.spin("frameRateSpinBox").text(), "50 Hz");
                  },
-                 kProjectionSignal},
+                 kRadiographSignals},
         EditCase{"FrameRate", Cone, "frameRateSpinBox", "10",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_DOUBLE_EQ(w.exposureTime, 0.1);
                    EXPECT_EQ(p.spin("exposureSpinBox").text(), "100 ms");
                  },
-                 kProjectionSignal},
+                 kRadiographSignals},
         EditCase{"Accumulation", Cone, "accumulationSpinBox", "4",
-                 [](const World& w, auto&) { EXPECT_EQ(w.accumulation, 4); }, kProjectionSignal}),
+                 [](const World& w, auto&) { EXPECT_EQ(w.accumulation, 4); }, kRadiographSignals}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AcquisitionPage, AverageCheckBoxWritesItsState) {
   build();
   field<QCheckBox>(*page, "averageAccumulationCheckBox").click();
   EXPECT_TRUE(world.averageAccumulation);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(AcquisitionPage, AnExposureOrFrameRateOfZeroIsRefused) {
@@ -398,7 +397,7 @@ TEST_P(LargeImage, WarnsBeforeTheChangeAndCancelRestores) {
   const std::int32_t& edited = std::string(c.edited) == "widthSpinBox" ? world.width : world.height;
   EXPECT_EQ(edited, ok ? 2049 : 2048);
   EXPECT_EQ(spin(c.edited).value(), ok ? 2049 : 2048);
-  EXPECT_EQ(bus.emitted(), ok ? kGeometrySignals : QStringList());
+  EXPECT_EQ(bus.emitted(), ok ? kRadiographSignals : QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LargeImage,
@@ -470,7 +469,7 @@ TEST_F(AcquisitionPage, AcceptedFrameRateAsksOnceAndNotifiesOnce) {
   EXPECT_EQ(world.exposureTime, 0.25);
   EXPECT_EQ(spin("exposureSpinBox").text(), "250 ms");
   EXPECT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(AcquisitionPage, RefusedCheckBoxGoesBack) {
@@ -490,7 +489,7 @@ TEST_F(AcquisitionPage, AcceptedGuardLetsTheEditThrough) {
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   typeInto(spin("numberProjectionsSpinBox"), "360");
   EXPECT_EQ(world.n, 360);
-  EXPECT_EQ(bus.emitted(), kOtherSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // --- Pixel sizes -------------------------------------------------------------------

@@ -5,7 +5,6 @@
 #include <limits>
 #include <vector>
 
-#include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "ui_CameraForm.h"
@@ -34,22 +33,20 @@ struct CameraWidget::Field {
   double Screen::*value;
   double factor;
   editor::FieldSetUp setUp;
-  // The pitches move the detector's picture in the scene.
-  bool geometry;
 };
 
 const std::vector<CameraWidget::Field>& CameraWidget::fields() {
   static const std::vector<Field> table = {
-      {&Ui::CameraForm::pixelSizeXSpinBox, &Screen::pixelSize_X, kMicrometresPerMetre, positive(kMicrometre), true},
-      {&Ui::CameraForm::pixelSizeYSpinBox, &Screen::pixelSize_Y, kMicrometresPerMetre, positive(kMicrometre), true},
+      {&Ui::CameraForm::pixelSizeXSpinBox, &Screen::pixelSize_X, kMicrometresPerMetre, positive(kMicrometre)},
+      {&Ui::CameraForm::pixelSizeYSpinBox, &Screen::pixelSize_Y, kMicrometresPerMetre, positive(kMicrometre)},
       {&Ui::CameraForm::pixelEffectiveSurfaceSpinBox, &Screen::effectivePixelSurface, kPercent,
-       {spinbox::kFixed, "%", kSmallestSurface, kPercent, 1, false}, false},
-      {&Ui::CameraForm::saturationSpinBox, &Screen::maxCount, 1, {spinbox::kPositiveInteger, "ADU", 0}, false},
-      {&Ui::CameraForm::conversionSpinBox, &Screen::countsPerElectron, 1, positive("ADU/e-"), false},
-      {&Ui::CameraForm::quantumEfficiencySpinBox, &Screen::quantumEfficiency, 1, positive("e-/optical photon"), false},
-      {&Ui::CameraForm::readoutNoiseLineEdit, &Screen::readoutDeviation, 1, noise("e-"), false},
-      {&Ui::CameraForm::darkOffsetSpinBox, &Screen::darkCountOffset, 1, noise("ADU"), false},
-      {&Ui::CameraForm::darkCurrentSpinBox, &Screen::darkElectronPerSeconds, 1, noise("e-/s"), false},
+       {spinbox::kFixed, "%", kSmallestSurface, kPercent, 1, false}},
+      {&Ui::CameraForm::saturationSpinBox, &Screen::maxCount, 1, {spinbox::kPositiveInteger, "ADU", 0}},
+      {&Ui::CameraForm::conversionSpinBox, &Screen::countsPerElectron, 1, positive("ADU/e-")},
+      {&Ui::CameraForm::quantumEfficiencySpinBox, &Screen::quantumEfficiency, 1, positive("e-/optical photon")},
+      {&Ui::CameraForm::readoutNoiseLineEdit, &Screen::readoutDeviation, 1, noise("e-")},
+      {&Ui::CameraForm::darkOffsetSpinBox, &Screen::darkCountOffset, 1, noise("ADU")},
+      {&Ui::CameraForm::darkCurrentSpinBox, &Screen::darkElectronPerSeconds, 1, noise("e-/s")},
   };
   return table;
 }
@@ -100,25 +97,14 @@ void CameraWidget::setUpFields() {
 }
 
 void CameraWidget::editField(const Field& field, double shown) {
-  Screen& screen = world_->detector.screen;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*(ui_.get()->*field.box), screen.*field.value * field.factor);
-    return;
-  }
-  screen.*field.value = shown / field.factor;
-  switchToCustom(*world_, *custom_);
+  const double value = shown / field.factor;
+  choice_.editRecord([&field, value](Screen& screen) { screen.*field.value = value; });
   updateUI(*world_);
-  if (field.geometry)
-    WorldAccessor::notifySceneGeometryParamsModified();
-  else
-    WorldAccessor::notifyProjectionParamsModified();
 }
 
 void CameraWidget::showFields(const Screen& screen) {
   for (const Field& field : fields()) editor::setSilently(*(ui_.get()->*field.box), screen.*field.value * field.factor);
 }
-
-void CameraWidget::switchToCustom(World&, Screen&) { choice_.switchToCustom(); }
 
 void CameraWidget::updateUI(World& world) {
   choice_.followWorld();

@@ -37,8 +37,6 @@ public:
   void selectScreen(int index);
   void saveScreenAs();
   void deleteScreen();
-  // After a field handler wrote the World: see CatalogueChoice::switchToCustom.
-  void switchToCustom(World& world, Screen& customRecord);
 
 protected:
   void changeEvent(QEvent* event) override;

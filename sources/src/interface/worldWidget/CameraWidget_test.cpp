@@ -177,7 +177,7 @@ TEST_P(CameraFieldEdit, WritesTheSensorInItsUnitAndNotifies) {
   build();
   typeInto(spin(c.field), c.typed);
   EXPECT_DOUBLE_EQ(sensor().*c.value, c.stored);
-  EXPECT_EQ(bus.emitted(), c.geometry ? kGeometrySignals : kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), c.geometry ? kRadiographSignals : kRadiographSignals);
   EXPECT_TRUE(custom == sensor()) << "every change is kept as the custom sensor";
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
@@ -224,7 +224,7 @@ TEST_F(CameraPage, AChangeOfABuiltInSensorMakesItCustomOnce) {
   EXPECT_DOUBLE_EQ(sensor().pixelSize_X, 7e-6);
   EXPECT_EQ(sensor().encodingBits, catalogued(kBuiltIn).encodingBits);
   EXPECT_TRUE(custom == sensor());
-  EXPECT_EQ(bus.emitted(), kGeometrySignals + kProjectionSignal) << "no selection on the way";
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals) << "no selection on the way";
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
@@ -236,7 +236,7 @@ TEST_F(CameraPage, ChoosingAnEntryCopiesItsSensorAndKeepsTheDetectorName) {
   EXPECT_TRUE(sensor() == catalogued(kBuiltIn));
   expectCatalogueState(kBuiltIn, false);
   EXPECT_DOUBLE_EQ(spin("pixelSizeXSpinBox").value(), catalogued(kBuiltIn).pixelSize_X * 1e6);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
@@ -287,7 +287,7 @@ TEST_F(CameraPage, ARefusedGuardPutsTheFieldOrTheListBack) {
   dialogs.answerMessageBox(QMessageBox::Ok, kProjectionsGuardTitle);
   choose(list(), entry("sCMOS 11um"));
   EXPECT_TRUE(sensor() == catalogued("sCMOS 11um"));
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(CameraPage, ARefusedChoiceOnANewProjectStaysOnTheCustomEntry) {
@@ -334,13 +334,14 @@ TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
   expectCatalogueState("Bench camera", true);
   EXPECT_EQ(userFiles(kCameras), QStringList{"Bench camera.json"});
   EXPECT_FALSE(boost::filesystem::exists(users.path() / "x.json"));
-  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"}) << "a name, not a choice of another sensor";
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "a name, not a choice of another sensor";
 
-  // The custom sensor stays as it was: choosing it (another sensor) brings back the old name.
-  dialogs.answerMessageBox(QMessageBox::Ok, kProjectionsGuardTitle);
+  // The custom sensor stays as it was: choosing it, the same sensor under its
+  // old name, is a naming again.
   choose(list(), 0);
   EXPECT_EQ(sensor().name, kBuiltIn + "*");
   EXPECT_EQ(list().itemText(0).toStdString(), kBuiltIn + "*");
+  EXPECT_TRUE(world.hasProjectionFiles());
 }
 
 TEST_F(CameraPage, CancellingSaveAsChangesNothing) {
@@ -395,7 +396,7 @@ TEST_F(CameraDelete, TheLastEntryGivesWayToThePreviousOne) {
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(sensor() == catalogued("Lab A"));
   EXPECT_EQ(world.detector.name, "") << "landed on a catalogue entry";
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(CameraDelete, AnEntryInsideTheListGivesWayToTheNextOne) {
@@ -419,30 +420,40 @@ TEST_F(CameraDelete, TheOnlyEntryGivesWayToTheCustomSensorAndKeepsTheDetectorNam
   EXPECT_EQ(list().count(), 1);
   EXPECT_TRUE(sensor() == custom);
   EXPECT_EQ(world.detector.name, "Catalogue detector");
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
-TEST_F(CameraDelete, NoRefusalOrFailureRemovesAnything) {
+TEST_F(CameraDelete, NoOrAFailedRemovalRemovesNothing) {
   sensor() = catalogued("Lab A");
   build();
   dialogs.answerMessageBox(QMessageBox::No, "Warning");
   remove().click();
-  writeStoredRadiographs();
-  dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
-  remove().click();
-  EXPECT_EQ(dialogs.askedTitles(), QStringList({"Warning", kProjectionsGuardTitle}));
   // The file went behind the catalogue's back: the removal fails.
   boost::filesystem::remove(userFolder(kCameras) / "Lab A.json");
-  dialogs.answerMessageBox(QMessageBox::Ok, kProjectionsGuardTitle);
   answerYes();
   dialogs.answerMessageBox(QMessageBox::Ok, "Warning");
   remove().click();
+  EXPECT_EQ(dialogs.askedTitles(), QStringList({"Warning", "Warning", "Warning"}));
   EXPECT_EQ(dialogs.asked().back().text, "Couldn't remove camera: Lab A");
   EXPECT_TRUE(DataBase<Screen>::getInstance().hasElement("Lab A"));
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(sensor() == catalogued("Lab A"));
   EXPECT_EQ(world.detector.name, "Catalogue detector");
   EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// The entry goes as the user answered; the sensor that would take its place
+// in the World is another one, which a declined question keeps out, with the
+// radiographs computed with the sensor the World has.
+TEST_F(CameraDelete, ADeclinedQuestionKeepsTheWorldsSensorAndItsRadiographs) {
+  sensor() = catalogued("Lab A");
+  const Screen kept = sensor();
+  build();
+  removeDeclined(remove());
+  EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement("Lab A"));
+  EXPECT_TRUE(sensor() == kept);
+  expectCustomState("Lab A");
+  EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
 // --- Undo and redo ------------------------------------------------------------------------------------
@@ -465,7 +476,7 @@ TEST_F(CameraDelete, AfterAnUndoTheListFollowsTheWorldAndDeleteRemovesTheWorldsE
   EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement("Lab B"));
   EXPECT_EQ(list().findText("Lab B"), -1);
   EXPECT_NE(list().findText("Lab A"), -1);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals) << "following the World is no selection";
+  EXPECT_EQ(bus.emitted(), kRadiographSignals) << "following the World is no selection";
 }
 
 // --- Language and log ----------------------------------------------------------------------------------

@@ -119,27 +119,35 @@ void CatalogueChoice<T>::followWorld() {
 
 template <class T>
 void CatalogueChoice<T>::switchToCustom() {
-  T& record = worldRecord();
+  const T& record = worldRecord();
   if (!page_.listable(record)) return;
   if (!isCustom()) {
     const QSignalBlocker blocker(page_.list);
     page_.list->setCurrentIndex(0);
-    record.name += "*";
     page_.list->setItemText(0, qt(record.name));
   }
   *page_.custom = record;
 }
 
 template <class T>
+WorldAccessor::Applied CatalogueChoice<T>::editRecord(const std::function<void(T&)>& write) {
+  const bool renamed = !isCustom() && page_.listable(worldRecord());
+  T& (*record)(World&) = page_.record;
+  const WorldAccessor::Applied applied = WorldAccessor::change(*page_.world, [&](World& w) {
+    T& edited = record(w);
+    const T before = edited;
+    write(edited);
+    if (renamed && !(edited == before)) edited.name += "*";
+  });
+  if (applied == WorldAccessor::Applied::Done) switchToCustom();
+  return applied;
+}
+
+template <class T>
 void CatalogueChoice<T>::select(int index) {
   if (index < 0) return;
-  if (!WorldAccessor::confirmProjectionsDeletion(*page_.world)) {
-    followWorld();
-    return;
-  }
-  if (index == 0) {
-    worldRecord() = *page_.custom;
-  } else {
+  T chosen = *page_.custom;
+  if (index > 0) {
     const QString name = page_.list->itemText(index);
     const DataBase<T>& catalogue = DataBase<T>::getInstance();
     if (!catalogue.hasElement(name.toStdString())) {
@@ -148,10 +156,11 @@ void CatalogueChoice<T>::select(int index) {
       followWorld();
       return;
     }
-    worldRecord() = catalogue.getElement(name.toStdString());
+    chosen = catalogue.getElement(name.toStdString());
   }
+  T& (*record)(World&) = page_.record;
+  WorldAccessor::change(*page_.world, [record, &chosen](World& w) { record(w) = chosen; });
   page_.refresh();
-  WorldAccessor::notifySceneGeometryParamsModified();
 }
 
 template <class T>
@@ -167,23 +176,23 @@ void CatalogueChoice<T>::saveAs() {
     dialogs::warning(page_.widget, texts.savingFailedTitle, texts.savingFailed + qt(*name));
     return;
   }
-  worldRecord() = saved;
+  // A name only: nothing the images are made from changes.
+  T& (*record)(World&) = page_.record;
+  WorldAccessor::change(*page_.world, [record, &saved](World& w) { record(w) = saved; });
   QComboBox& list = *page_.list;
   {
-    // The World already holds the new entry's record under its new name: the
-    // page's selection, which would ask about the stored results, must not run.
+    // The World already holds the new entry's record under its new name:
+    // the page's selection must not run.
     const QSignalBlocker blocker(list);
     addCatalogueEntry(list, *name, true, true);
     list.setCurrentIndex(list.count() - 1);
     list.setItemText(0, texts.custom);
   }
   page_.refresh();
-  WorldAccessor::notifyNameChanged();
 }
 
 template <class T>
 void CatalogueChoice<T>::remove() {
-  if (!WorldAccessor::confirmProjectionsDeletion(*page_.world)) return;
   const Texts texts = page_.texts();
   const std::string name = worldRecord().name;
   if (!confirmDeletion(page_.widget, texts.warningTitle, texts.deleteQuestion + qt(name))) return;
@@ -203,15 +212,15 @@ void CatalogueChoice<T>::remove() {
     }
   }
   const int shown = list.currentIndex();
-  if (shown >= 1) {
-    worldRecord() = catalogue.getElement(list.itemText(shown).toStdString());
+  const bool entryShown = shown >= 1;
+  const T next = entryShown ? catalogue.getElement(list.itemText(shown).toStdString()) : *page_.custom;
+  T& (*record)(World&) = page_.record;
+  WorldAccessor::change(*page_.world, [record, &next, entryShown](World& w) {
+    record(w) = next;
     // The detector no longer is the catalogue assembly it was chosen as.
-    page_.world->detector.name.clear();
-  } else {
-    worldRecord() = *page_.custom;
-  }
+    if (entryShown) w.detector.name.clear();
+  });
   page_.refresh();
-  WorldAccessor::notifySceneGeometryParamsModified();
 }
 
 template <class T>

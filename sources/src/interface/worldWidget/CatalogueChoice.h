@@ -9,8 +9,9 @@
 // the catalogue state otherwise. The first change of a catalogue record turns
 // it into the custom one under the name "<name>*"; every change copies the
 // World's record into the custom record, and choosing the custom entry copies
-// it back. CatalogueChoice<T> is that scheme; the pages give it their texts,
-// call it from their handlers and refresh and notify when it reports a change.
+// it back. CatalogueChoice<T> is that scheme; the pages give it their texts
+// and hand it their edits of the record (editRecord), which reach the World
+// through its change like every other edit.
 //
 // The list follows the World's record by name (followWorld), with its signals
 // blocked: after the page's own operations and after an undo or redo that the
@@ -21,6 +22,8 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QString>
+
+#include "interface/bus/WorldAccessor.h"
 
 #include <functional>
 #include <memory>
@@ -115,21 +118,22 @@ public:
   // not listable. Signals blocked.
   void followWorld();
   bool isCustom() const { return page_.list->currentIndex() <= 0; }
-  // After a change of the World's record: the first change of a catalogue
-  // record moves the list to the custom entry and appends "*" to the name;
-  // every change copies the record into the custom record.
-  void switchToCustom();
-  // The entry at index was made current: after the guard the World takes its
-  // record, the page is refreshed and the scene geometry notified. After a
-  // refusal or a name the catalogue lost, the list goes back to the World's
-  // entry.
+  // An edit of the World's record through the World's change. The first
+  // change of a catalogue record's values appends "*" to its name in the same
+  // change (an edit that changes no value leaves the name); once the World
+  // took it the list shows the custom entry and the record becomes the
+  // custom record.
+  WorldAccessor::Applied editRecord(const std::function<void(T&)>& write);
+  // The entry at index was made current: the World takes its record through
+  // its change and the page is refreshed, showing the World's entry (the old
+  // one after a refusal). A name the catalogue lost is said and the list goes
+  // back to the World's entry.
   void select(int index);
   // Saves the World's record under a new name as a user entry, which is then
   // selected.
   void saveAs();
-  // Removes the World's entry after the guard and a question; the World takes
-  // the record of the entry that is shown then, and the scene geometry is
-  // notified.
+  // Removes the World's entry from the catalogue after a question; then the
+  // World takes the record of the entry that is shown, through its change.
   void remove();
   // Catalogue state: save disabled, remove enabled for a user entry. Custom
   // state: save enabled, remove disabled.
@@ -137,6 +141,8 @@ public:
 
 private:
   T& worldRecord() const { return page_.record(*page_.world); }
+  // The list on the custom entry, which takes the World's record.
+  void switchToCustom();
   QString customText(const T& record) const;
   bool isUserEntry(const std::string& name) const;
 

@@ -1,6 +1,7 @@
 #include "interface/worldWidget/CatalogueTestSupport.h"
 
 #include <QImage>
+#include <QMessageBox>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -30,6 +31,16 @@ void loadTestCatalogues(const fs::path& userRoot) {
 }
 
 CataloguePageTest::CataloguePageTest() { loadTestCatalogues(users.path()); }
+
+void CataloguePageTest::removeDeclined(QPushButton& remove) {
+  writeStoredRadiographs();
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning");
+  dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
+  remove.click();
+  EXPECT_EQ(dialogs.askedTitles(), QStringList({"Warning", kProjectionsGuardTitle}));
+  EXPECT_TRUE(world.hasProjectionFiles());
+  EXPECT_TRUE(bus.emitted().isEmpty()) << bus.emitted().join(", ").toStdString();
+}
 
 void CatalogueScreenshotTest::SetUp() {
   DisplayTest::SetUp();

@@ -5,6 +5,7 @@
 // catalogue list as the user sees it.
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,11 @@ protected:
   QStringList userFiles(const char* kind) const;
   // Every file below the test's temporary folder, by path relative to it.
   QStringList filesBelowTestFolder() const;
+  // Over stored radiographs, the removal button clicked, its question "Warning"
+  // answered Yes and the question about the radiographs that follows
+  // declined: nothing else is asked, the radiographs stay and the bus hears
+  // nothing.
+  void removeDeclined(QPushButton& remove);
 
   TempDir users;
 };
@@ -62,10 +68,5 @@ bool hasIcon(const QComboBox& list, int index, const QString& iconPath);
 
 // The title of the name question of the sensor and lens pages.
 inline const QString kChooseName = "Choose name";
-
-// What the bus tells after a change of the scene's geometry, and of the
-// projections only.
-inline const QStringList kGeometrySignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
-inline const QStringList kProjectionSignal{"onProjectionParamsModified"};
 
 }  // namespace kvr::test

@@ -28,11 +28,12 @@
 
 namespace {
 
+using kvr::test::kRadiographSignals;
+
 using kvr::test::choose;
 using kvr::test::field;
 using kvr::test::typeInto;
 
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
 constexpr double kIronDensity = 7874;  // kg/m3, CRC Handbook
 // A compound the built-in catalogue has no entry for (a catalogue formula
 // such as H2O gives the catalogue's own material).
@@ -168,7 +169,7 @@ TEST_F(ComponentMaterial, BuiltInEntryHidesEveryButtonAndAUserEntryOffersEditAnd
   EXPECT_EQ(object().getDensity(), 2000);
   EXPECT_EQ(combo().currentIndex(), 0);
   EXPECT_EQ(shownButtons(), QStringList{"addMaterialButton"});
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
 }
 
 TEST_F(ComponentMaterial, ATypedFormulaBecomesTheMaterialAndKeepsTheDensity) {
@@ -183,7 +184,7 @@ TEST_F(ComponentMaterial, ATypedFormulaBecomesTheMaterialAndKeepsTheDensity) {
   typeText(composition(), "NaQ");
   EXPECT_FALSE(object().getMaterial()->isValid());
   EXPECT_EQ(composition().styleSheet(), material::kInvalidFormulaStyle);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
 }
 
 // --- The guard -------------------------------------------------------------------
@@ -222,7 +223,7 @@ TEST_F(ComponentMaterial, GetDensityAsksTheGuardBeforeItChangesTheDensity) {
   EXPECT_EQ(object().getDensity(), table().density(26));
   EXPECT_NEAR(object().getDensity(), kIronDensity, 0.005 * kIronDensity);
   EXPECT_EQ(density().value(), table().density(26) / 1000);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentMaterial, GetDensityOfACompoundSaysItIsNotAvailable) {
@@ -279,7 +280,7 @@ TEST_F(ComponentMaterial, SavingACustomMaterialMakesItAUserEntryOfTheObject) {
   EXPECT_EQ(object().getMaterial(), entry);
   EXPECT_EQ(combo().currentText(), "Heavy water");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "the same formula and density under a name";
 }
 
 TEST_F(ComponentMaterial, CancelledSaveChangesNothing) {
@@ -308,17 +309,28 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
   EXPECT_EQ(density().value(), 2);
   EXPECT_EQ(combo().currentText(), "My resin");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // The catalogue keeps its edit through undo and redo; the body brought back
-// with the formula it had before is no longer the entry and shows as custom.
-TEST_F(ComponentMaterial, AfterAnUndoOfAnEntryEditTheOldFormulaIsCustom) {
+// with the formula or the density it had before is no longer the entry and
+// shows as custom, as a body of that formula and density typed in does.
+struct EntryEditCase {
+  const char* name;
+  QString formula;
+  QString density;  // g/cm3, as typed
+};
+
+void PrintTo(const EntryEditCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryEditUndone : public ComponentMaterial, public ::testing::WithParamInterface<EntryEditCase> {};
+
+TEST_P(EntryEditUndone, TheBodyBroughtBackIsCustom) {
   table().addCompositeMaterial("My resin", "H8C5O2", 1190);
   giveEntry("My resin");
   build();
   const World before = world;
-  answerEntryEdit("H2O", "2");
+  answerEntryEdit(GetParam().formula, GetParam().density);
   button("editMaterialButton").click();
   const World after = world;
 
@@ -332,9 +344,34 @@ TEST_F(ComponentMaterial, AfterAnUndoOfAnEntryEditTheOldFormulaIsCustom) {
 
   world = after;
   page->updateUI();
-  EXPECT_EQ(composition().text(), "H2O");
+  EXPECT_EQ(composition().text(), GetParam().formula);
   EXPECT_EQ(combo().currentText(), "My resin");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EntryEditUndone,
+                         ::testing::Values(EntryEditCase{"Formula", "H2O", "2"},
+                                           EntryEditCase{"DensityOnly", "H8C5O2", "1.3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One state, one name: a body of an entry's formula at another density is
+// custom whether the density was typed or the state restored by an undo or
+// a redo, and the entry again once it has the entry's density.
+TEST_F(ComponentMaterial, ABodyIsNamedByItsStateHoweverItWasReached) {
+  giveEntry("Water");
+  build();
+  typeInto(density(), "0.9");
+  EXPECT_EQ(combo().currentText(), "<custom>");
+  const World typed = world;
+  world.sampleComponents[0].objectSample.setDensity(1000);
+  page->updateUI();
+  EXPECT_EQ(combo().currentText(), "Water");
+  world = typed;
+  page->updateUI();
+  EXPECT_EQ(combo().currentText(), "<custom>");
+  EXPECT_EQ(shownButtons(), QStringList{"addMaterialButton"});
+  typeInto(density(), "1");
+  EXPECT_EQ(combo().currentText(), "Water");
 }
 
 // The page edits the entry, not only its own body: every body showing the
@@ -359,7 +396,7 @@ TEST_F(ComponentMaterial, EditedEntryCarriesEveryComponentAndSubcomponentOfItAlo
   EXPECT_EQ(object(1).getDensity(), 2000);
   EXPECT_EQ(sub.getDensity(), 2000);
   EXPECT_EQ(object(2).getDensity(), 1500);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // A catalogue change the user file cannot take (a full disk here) is said, and
@@ -444,7 +481,7 @@ TEST_F(ComponentMaterial, RemovingAUserEntryAsksAndLeavesTheObjectWithoutMateria
   // The page shows the model: no formula, no density.
   EXPECT_EQ(composition().text(), "");
   EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentMaterial, CancelledRemovalKeepsTheEntry) {

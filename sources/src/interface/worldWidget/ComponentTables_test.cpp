@@ -18,13 +18,14 @@
 
 namespace {
 
+using kvr::test::kRadiographSignals;
+
 using kvr::test::field;
 using kvr::test::kRadiansPerDegree;
 using kvr::test::kScaleOfTwo;
 using kvr::test::LinkCase;
 using kvr::test::typeInto;
 
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
 
 class ComponentTables : public kvr::test::ComponentPageTest {
 protected:
@@ -95,7 +96,7 @@ TEST_F(ComponentTables, RotationIsReducedModulo360KeepingItsSign) {
   typeInto(cell(1, 2), "-370");
   EXPECT_EQ(cell(1, 2).value(), -10);
   EXPECT_DOUBLE_EQ(object().rotation.z, -10 * kRadiansPerDegree);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
 }
 
 TEST_F(ComponentTables, TranslationIsStoredInMetres) {
@@ -104,7 +105,7 @@ TEST_F(ComponentTables, TranslationIsStoredInMetres) {
   typeInto(cell(0, 1), "5 mm");
   EXPECT_DOUBLE_EQ(object().translation.y, 0.005);
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentTables, LinkedScaleSetsTheThreeFactorsAndCarriesABoundSubcomponent) {
@@ -119,7 +120,7 @@ TEST_F(ComponentTables, LinkedScaleSetsTheThreeFactorsAndCarriesABoundSubcompone
   EXPECT_NEAR(sub.translation.x, 0.002, 1e-9) << "the bound body keeps its place relative to the component";
   EXPECT_NEAR(sub.scale.x, 2 * ObjectSample::defaultScale, 1e-9);
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentTables, UnlinkedScaleSetsOneAxis) {
@@ -169,7 +170,7 @@ TEST_F(ComponentTables, LinkingAsksOnceAndMakesTheFactorsEqual) {
   EXPECT_EQ(table().cellWidget(2, 1), nullptr);
   EXPECT_EQ(button("lockScaleButton").text(), "Unlink scales");
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ComponentTables, RefusedLinkLeavesTheFactorsAndTheButton) {
@@ -248,7 +249,7 @@ TEST_F(ComponentTables, RemovingAMeshTellsTheSceneAndTheBusOnce) {
   EXPECT_TRUE(object().meshes.empty());
   EXPECT_EQ(meshes().rowCount(), 0);
   EXPECT_EQ(objects.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   EXPECT_EQ(meshes().styleSheet(), MeshTable::kErrorStyle + MeshTable::kHeaderStyle) << "a component without mesh";
 }
 

@@ -24,11 +24,11 @@ ComponentWidget::ComponentWidget(World* world, std::size_t component, QWidget* p
       ui_(std::make_unique<Ui::ComponentForm>()) {
   KVR_LOG(info) << "Create new object widget id : " << name_;
   ui_->setupUi(this);
-  const SampleBody body = componentBody(world_, component);
+  const SampleBody body = componentBody(component);
   material_ = new MaterialSection(*ui_, world_, body, name_, this);
   ui_->linkTransfo2Parent->hide();
   transformation_ = new TransformationTable(*ui_, world_, body, this);
-  render_ = new RenderSection(*ui_, body, this);
+  render_ = new RenderSection(*ui_, world_, body, this);
   meshes_ = new MeshTable(*ui_, world_, body, name_, this);
   connect(ui_->addMeshButton, &QPushButton::clicked, this, [this, component] {
     emit onAddMeshesToComponent(component);
@@ -36,7 +36,7 @@ ComponentWidget::ComponentWidget(World* world, std::size_t component, QWidget* p
   });
   meshes_->updateMeshTable();
   connectRequests();
-  if (!body.object()) setEnabled(false);
+  if (!body.object(*world_)) setEnabled(false);
 }
 
 ComponentWidget::~ComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }

@@ -56,16 +56,16 @@ void DetectorWidget::updateUI(World& world) {
   ui_->addDetectorButton->setEnabled(shown.empty());
 }
 
+// An entry equal to the World's assembly, or the same under another name,
+// changes nothing the images are made from: nothing is asked or deleted.
 void DetectorWidget::selectDetector(int index) {
   const std::string name = ui_->typeComboBox->itemText(index).toStdString();
   const DataBase<Detector>& catalogue = DataBase<Detector>::getInstance();
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_) || !catalogue.hasElement(name)) {
-    showWorldEntry(*world_);
-    return;
+  if (catalogue.hasElement(name)) {
+    const Detector chosen = catalogue.getElement(name);
+    WorldAccessor::change(*world_, [&chosen](World& w) { w.detector = chosen; });
   }
-  world_->detector = catalogue.getElement(name);
   updateUI(*world_);
-  WorldAccessor::notifySceneGeometryParamsModified();
 }
 
 // Naming the World's assembly changes nothing the images are made from:
@@ -79,16 +79,15 @@ void DetectorWidget::addDetector() {
     tell(QString(), tr("Failed to add detector: ") + QString::fromStdString(record.name));
     return;
   }
-  world_->detector = record;
   QComboBox& list = *ui_->typeComboBox;
   editor::addCatalogueEntry(list, record.name, true, false);
-  editor::setSilently(list, list.count() - 1);
+  WorldAccessor::change(*world_, [&record](World& w) { w.detector = record; });
   updateUI(*world_);
-  WorldAccessor::notifyNameChanged();
 }
 
+// The catalogue entry goes first; the World then takes the entry shown
+// first, through its change, which a declined question leaves as it was.
 void DetectorWidget::deleteDetector() {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) return;
   const std::string name = world_->detector.name;
   const QString shownName = QString::fromStdString(name);
   if (!editor::confirmDeletion(this, tr("Warning"), tr("Do you really want to delete the detector: ") + shownName))
@@ -103,12 +102,13 @@ void DetectorWidget::deleteDetector() {
     const QSignalBlocker blocker(list);
     const int entry = editor::findEntry(list, name);
     if (entry >= 0) list.removeItem(entry);
-    list.setCurrentIndex(0);
   }
   // With no entry left the World keeps the assembly it has.
-  if (list.count() > 0) world_->detector = catalogue.getElement(list.itemText(0).toStdString());
+  if (list.count() > 0) {
+    const Detector first = catalogue.getElement(list.itemText(0).toStdString());
+    WorldAccessor::change(*world_, [&first](World& w) { w.detector = first; });
+  }
   updateUI(*world_);
-  WorldAccessor::notifySceneGeometryParamsModified();
 }
 
 void DetectorWidget::changeEvent(QEvent* event) {

@@ -130,7 +130,7 @@ TEST_F(DetectorPage, ChoosingAnEntryReplacesEveryPieceAtOnce) {
   EXPECT_EQ(world.detector.thickness, chosen.thickness);
   EXPECT_TRUE(world.detector.mtf == chosen.mtf);
   expectEntry(kMicroscope, false);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(DetectorPage, BuiltInEntriesNeverShowTheRemoveButton) {
@@ -173,7 +173,7 @@ TEST_F(DetectorPage, AddingAppendsTheAssemblyUnderItsNewName) {
   EXPECT_EQ(entriesAsShown(list()).last(), "Bench assembly (user)");
   EXPECT_EQ(list().currentIndex(), list().count() - 1);
   expectEntry("Bench assembly", true);
-  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "a name";
 }
 
 TEST_F(DetectorPage, TheNameDialogRefusesEmptyUsedAndUnsafeNames) {
@@ -245,7 +245,7 @@ TEST_F(DetectorPage, NamingOverStoredRadiographsAsksNothingAndDeletesNothing) {
   EXPECT_EQ(dialogs.askedTitles(), QStringList{kSaveDetector});
   EXPECT_EQ(w.detector.name, "Bench assembly");
   EXPECT_TRUE(DataBase<Detector>::getInstance().isUserElement("Bench assembly"));
-  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
+  EXPECT_TRUE(bus.emitted().isEmpty());
   EXPECT_TRUE(document.isModified()) << "the name is saved with the project";
 
   document.recordState();
@@ -284,7 +284,7 @@ TEST_F(DetectorDelete, TheFirstEntryBecomesTheWorldsAssembly) {
   const std::string first = list().itemText(0).toStdString();
   EXPECT_TRUE(world.detector == catalogued(first));
   expectEntry(first, DataBase<Detector>::getInstance().isUserElement(first));
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(DetectorDelete, AfterTheLastEntryTheWorldKeepsItsAssembly) {
@@ -299,10 +299,10 @@ TEST_F(DetectorDelete, AfterTheLastEntryTheWorldKeepsItsAssembly) {
   EXPECT_TRUE(world.detector == before);
   EXPECT_EQ(world.detector.name, "Bench B");
   expectNoEntry();
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "nothing changed";
 }
 
-TEST_F(DetectorDelete, NoRefusalOrFailureRemovesAnything) {
+TEST_F(DetectorDelete, NoOrAFailedRemovalRemovesNothing) {
   world.detector = catalogued("Bench A");
   build();
   dialogs.answerMessageBox(QMessageBox::No, "Warning");
@@ -314,14 +314,23 @@ TEST_F(DetectorDelete, NoRefusalOrFailureRemovesAnything) {
   const auto& failure = dialogs.asked().back();
   EXPECT_EQ(failure.text, "Couldn't remove detector: Bench A");
   EXPECT_EQ(failure.messageBox.parent, nullptr);
-  writeStoredRadiographs();
-  dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
-  remove().click();
-  EXPECT_EQ(dialogs.askedTitles(), QStringList({"Warning", "Warning", "Warning", kProjectionsGuardTitle}));
+  EXPECT_EQ(dialogs.askedTitles(), QStringList({"Warning", "Warning", "Warning"}));
   EXPECT_TRUE(DataBase<Detector>::getInstance().hasElement("Bench A"));
   expectEntry("Bench A", true);
   EXPECT_TRUE(world.detector == catalogued("Bench A"));
   EXPECT_TRUE(bus.emitted().isEmpty());
+}
+
+// The entry goes as the user answered; the assembly that would take its place
+// in the World is another one, which a declined question keeps out.
+TEST_F(DetectorDelete, ADeclinedQuestionKeepsTheWorldsAssemblyAndItsRadiographs) {
+  world.detector = catalogued("Bench A");
+  const Detector kept = world.detector;
+  build();
+  removeDeclined(remove());
+  EXPECT_FALSE(DataBase<Detector>::getInstance().hasElement("Bench A"));
+  EXPECT_TRUE(world.detector == kept);
+  expectNoEntry();
 }
 
 // --- Undo and redo, language and log ---------------------------------------------------------------------

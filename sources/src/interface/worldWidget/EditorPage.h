@@ -1,16 +1,20 @@
 #pragma once
 // What every editor page of the properties pane shares. A page edits the World
-// it was built with, in place, on the GUI thread, and keeps no copy of it:
+// it was built with, on the GUI thread, and keeps no copy of it:
 //
 //  - Filling a page from the World (constructor, updateUI) sets every field
 //    with its signals blocked, so filling never writes anything back.
 //  - Handlers listen only to what the user does: SpinBox::valueChanged (sent
 //    when editing ends or on a step), activated, clicked, textEdited, pressed.
-//  - A handler asks the deletion guard with the World first. On refusal it
-//    puts its field back from the World (signals blocked) and stops; otherwise
-//    it writes the World and calls one WorldAccessor notification, which
-//    gives the project document its undo step, its unsaved mark and the removal of
-//    stale results.
+//  - A handler hands its new value to WorldAccessor::change as an edit of the
+//    World and then shows the World: the new value, or the old one after a
+//    refusal. It asks nothing and tells nobody itself: the project's document
+//    compares the set-up before and after, asks about stored results only
+//    when what they were computed from changed, and gives the change its
+//    undo step, its unsaved mark and the removal of stale results.
+//  - An edit writes through the World it is given only (it may run on a
+//    copy first): a page's own state (its lists, a custom record) follows
+//    after the change is made.
 //  - Boxes and file choosers go through the dialog seam only.
 //  - A page logs at info severity when it is created and destroyed (PageLog).
 //
@@ -35,12 +39,6 @@
 #include "world/World.h"
 
 namespace editor {
-
-using Guard = bool (*)(const World&);
-using Notification = void (*)();
-
-// The guard of every change that makes stored radiographs stale.
-inline constexpr Guard kProjectionsGuard = &WorldAccessor::confirmProjectionsDeletion;
 
 // Largest value of a field whose World value is a 32-bit integer: a larger
 // one would not survive the conversion.
@@ -78,34 +76,25 @@ QMetaObject::Connection onEdited(SpinBox* field, Page* page, Handler handler) {
   return QObject::connect(field, QOverload<double>::of(&QDoubleSpinBox::valueChanged), page, handler);
 }
 
-// The whole handler of a field that edits one value of the World: the guard,
-// then that value (reached by access(World&)), then the notification.
+// The whole handler of a field that edits one value of the World (reached by
+// access(World&)): the value handed to the World's change, then the field
+// showing what the World holds, the old value after a refusal, a truncated
+// count after an acceptance.
 template <class Page, class Access>
-QMetaObject::Connection bindField(Page* page, SpinBox* field, World* world, Access access, Notification notify,
-                                  Guard guard = kProjectionsGuard) {
-  return onEdited(field, page, [field, world, access, notify, guard](double value) {
-    auto& target = access(*world);
-    const bool accepted = guard(*world);
-    if (accepted) target = storedValue<std::decay_t<decltype(target)>>(value);
-    // The field shows what the World holds: the old value after a refusal,
-    // a truncated count after an acceptance.
-    setSilently(*field, static_cast<double>(target));
-    if (accepted) notify();
+QMetaObject::Connection bindField(Page* page, SpinBox* field, World* world, Access access) {
+  return onEdited(field, page, [field, world, access](double value) {
+    using Stored = std::decay_t<decltype(access(*world))>;
+    WorldAccessor::change(*world, [access, value](World& w) { access(w) = storedValue<Stored>(value); });
+    setSilently(*field, static_cast<double>(access(*world)));
   });
 }
 
 // The same for a check box and a bool of the World.
 template <class Page, class Access>
-void bindCheckBox(Page* page, QCheckBox* box, World* world, Access access, Notification notify,
-                  Guard guard = kProjectionsGuard) {
-  QObject::connect(box, &QCheckBox::clicked, page, [box, world, access, notify, guard](bool checked) {
-    bool& target = access(*world);
-    if (!guard(*world)) {
-      setSilently(*box, target);
-      return;
-    }
-    target = checked;
-    notify();
+void bindCheckBox(Page* page, QCheckBox* box, World* world, Access access) {
+  QObject::connect(box, &QCheckBox::clicked, page, [box, world, access](bool checked) {
+    WorldAccessor::change(*world, [access, checked](World& w) { access(w) = checked; });
+    setSilently(*box, access(*world));
   });
 }
 

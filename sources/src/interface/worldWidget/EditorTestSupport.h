@@ -1,6 +1,6 @@
 #pragma once
 // What the tests of the editor pages share: a World in a temporary project
-// folder, stored radiographs to make the guard ask, the dialog fake, a
+// folder, stored radiographs to make a change ask, the dialog fake, a
 // recorder of the bus's signals, and typing into a page's fields by their
 // form names, as the user does.
 //
@@ -8,7 +8,7 @@
 //   TEST_F(MyPageTest, ...) {
 //     MyWidget page(&world);
 //     typeInto(field<SpinBox>(page, "voltageSpinBox"), "80 kV");
-//     EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+//     EXPECT_EQ(bus.emitted(), kRadiographSignals);
 //   }
 
 #include <QObject>
@@ -51,8 +51,10 @@ private:
   QStringList emitted_;
 };
 
-// The guard's box when stored radiographs would become stale.
+// The question's box when stored radiographs would become stale.
 inline const QString kProjectionsGuardTitle = "Simulation already generated";
+// The bus's news of a change of what the radiographs are computed from.
+inline const QStringList kRadiographSignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
 
 class EditorPageTest : public ::testing::Test {
 protected:
@@ -61,7 +63,7 @@ protected:
   EditorPageTest();
 
   // Writes the complete float32 series proj_, ref_ and dark_ of the World's
-  // size and counts, so that the guard asks.
+  // size and counts, so that a change of them asks.
   void writeStoredRadiographs();
 
   TempDir dir;

@@ -86,74 +86,51 @@ void LensWidget::setUpFields() {
   editor::setSilently(*ui_->transmissionSpinBox, shownTransmission(lens));
   editor::onEdited(ui_->apertureSpinBox, this, [this](double value) {
     const bool fnumber = ui_->apertureComboBox->currentIndex() == kFnumberRow;
-    editField(*ui_->apertureSpinBox, shownAperture,
-              [fnumber, value](Lens& lens) { fnumber ? lens.setFnumber(value) : lens.setNumericalAperture(value); },
-              &WorldAccessor::notifyProjectionParamsModified);
+    editField([fnumber, value](Lens& lens) { fnumber ? lens.setFnumber(value) : lens.setNumericalAperture(value); });
   });
-  editor::onEdited(ui_->magnificationSpinBox, this, [this](double value) {
-    editField(*ui_->magnificationSpinBox, [](const Lens& lens) { return lens.magnification; },
-              [value](Lens& lens) { lens.magnification = value; }, &WorldAccessor::notifySceneGeometryParamsModified);
-  });
+  editor::onEdited(ui_->magnificationSpinBox, this,
+                   [this](double value) { editField([value](Lens& lens) { lens.magnification = value; }); });
   editor::onEdited(ui_->transmissionSpinBox, this, [this](double percent) {
-    editField(*ui_->transmissionSpinBox, shownTransmission,
-              [percent](Lens& lens) { lens.transmission = percent / kPercent; },
-              &WorldAccessor::notifyProjectionParamsModified);
+    editField([percent](Lens& lens) { lens.transmission = percent / kPercent; });
   });
 }
 
-void LensWidget::editField(SpinBox& field, double (*shown)(const Lens&), const std::function<void(Lens&)>& write,
-                           editor::Notification notify) {
-  Lens& lens = world_->detector.lens;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(field, shown(lens));
-    return;
-  }
-  write(lens);
-  switchToCustom(*world_, *custom_);
+void LensWidget::editField(const std::function<void(Lens&)>& write) {
+  choice_.editRecord(write);
   updateUI(*world_);
-  notify();
 }
 
+// The lens the box replaces waits beside the custom record until the box is
+// unticked; the page's records follow once the World took the change.
 void LensWidget::switchFlatPanel(bool ticked) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->DirectCouplingCheckBox, !ticked);
-    return;
-  }
-  Lens& lens = world_->detector.lens;
+  const Lens current = world_->detector.lens;
+  Lens next = current;
   if (ticked) {
-    // The lens waits beside the custom record until the box is unticked.
-    *replaced_ = lens;
-    lens.directCoupling = true;
-    lens.name = kFlatPanelName;
-    lens.numericalAperture = kFlatPanelAperture;
+    next.directCoupling = true;
+    next.name = kFlatPanelName;
+    next.numericalAperture = kFlatPanelAperture;
     // A stale F-number would show the flat panel's aperture as another lens's.
-    lens.Fnumber = 0;
-    lens.magnification = 1.0;
-    lens.transmission = kFlatPanelTransmission;
+    next.Fnumber = 0;
+    next.magnification = 1.0;
+    next.transmission = kFlatPanelTransmission;
   } else {
     // A flat panel the page never ticked (a new project's) gives the custom lens.
-    lens = replaced_->value_or(*custom_);
-    replaced_->reset();
+    next = replaced_->value_or(*custom_);
+  }
+  if (WorldAccessor::change(*world_, [&next](World& w) { w.detector.lens = next; }) == WorldAccessor::Applied::Done) {
+    if (ticked)
+      *replaced_ = current;
+    else
+      replaced_->reset();
   }
   updateUI(*world_);
-  WorldAccessor::notifySceneGeometryParamsModified();
 }
 
-// Fnumber only says how the aperture is entered, yet it is part of the saved
-// lens and may make it custom: the switch is an edit like the others.
+// Fnumber only says how the aperture is entered: a look, which changes no
+// image and no name, yet is saved with the project.
 void LensWidget::switchApertureMode(int row) {
-  Lens& lens = world_->detector.lens;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->apertureComboBox, apertureMode(lens));
-    return;
-  }
-  lens.Fnumber = row == kFnumberRow ? lens.getFnumber() : 0.0;
-  switchToCustom(*world_, *custom_);
-  updateUI(*world_);
-  WorldAccessor::notifyProjectionParamsModified();
+  editField([row](Lens& lens) { lens.Fnumber = row == kFnumberRow ? lens.getFnumber() : 0.0; });
 }
-
-void LensWidget::switchToCustom(World&, Lens&) { choice_.switchToCustom(); }
 
 void LensWidget::updateUI(World& world) {
   const Lens& lens = world.detector.lens;

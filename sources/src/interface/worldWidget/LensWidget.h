@@ -43,19 +43,15 @@ public:
   void selectLens(int index);
   void saveLensAs();
   void deleteLens();
-  // See CatalogueChoice::switchToCustom; nothing for a flat panel.
-  void switchToCustom(World& world, Lens& customRecord);
 
 protected:
   void changeEvent(QEvent* event) override;
 
 private:
   void setUpFields();
-  // The handler of the three fields: the guard (on a refusal the field shows
-  // the World's value again), the change, the switch to custom, the refresh
-  // and the notification.
-  void editField(SpinBox& field, double (*shown)(const Lens&), const std::function<void(Lens&)>& write,
-                 editor::Notification notify);
+  // The handler of the three fields: the lens's change (CatalogueChoice::editRecord),
+  // then the page showing the World's lens, the old one after a refusal.
+  void editField(const std::function<void(Lens&)>& write);
   void switchFlatPanel(bool ticked);
   void switchApertureMode(int row);
   void showTransmissionLabel(const Lens& lens);

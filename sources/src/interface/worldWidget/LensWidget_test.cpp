@@ -152,7 +152,7 @@ TEST_F(LensPage, ANewProjectShowsTheFlatPanelAndUntickingGivesTheCustomLens) {
   EXPECT_EQ(spin("apertureSpinBox").value(), 0.4);
   EXPECT_EQ(apertureModes().currentIndex(), 0);
   EXPECT_EQ(spin("magnificationSpinBox").value(), 1);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
@@ -186,7 +186,7 @@ TEST_F(LensPage, ACatalogueLensComesBackWhenTheFlatPanelIsUntickedAndTheCustomLe
     EXPECT_EQ(list().currentText().toStdString(), kMacro);
     EXPECT_EQ(apertureModes().currentIndex(), 1);
     EXPECT_EQ(spin("apertureSpinBox").value(), 2);
-    EXPECT_EQ(bus.emitted(), kGeometrySignals + kGeometrySignals);
+    EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
     EXPECT_TRUE(custom == mine);
   }
   // The custom entry still gives the user's lens.
@@ -202,7 +202,7 @@ TEST_F(LensPage, AFlatPanelTransmissionChangeMakesNothingCustom) {
   EXPECT_EQ(worldLens().name, "");
   EXPECT_TRUE(worldLens().directCoupling);
   EXPECT_TRUE(custom == lens("Mine", 0.1));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   expectFlatPanelRows();
 }
 
@@ -223,19 +223,23 @@ TEST_F(LensPage, TheApertureModeShowsTheOtherFormOfOneAperture) {
   typeInto(spin("apertureSpinBox"), "4");
   EXPECT_EQ(worldLens().numericalAperture, 0.125);
   EXPECT_EQ(worldLens().Fnumber, 4);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals) << "the aperture typed; the modes only show it";
   EXPECT_TRUE(custom == worldLens());
 }
 
-TEST_F(LensPage, SwitchingTheApertureModeOfACatalogueLensMakesItCustom) {
+// The same lens shown another way: still the catalogue's, nothing made stale.
+TEST_F(LensPage, SwitchingTheApertureModeOfACatalogueLensKeepsItsEntry) {
   worldLens() = catalogued(kObjective);
+  writeStoredRadiographs();
   build();
   choose(apertureModes(), 1);
-  EXPECT_EQ(worldLens().name, kObjective + "*");
-  EXPECT_EQ(list().currentIndex(), 0);
-  EXPECT_EQ(list().currentText().toStdString(), kObjective + "*");
-  EXPECT_TRUE(field<QPushButton>(*page, "saveButton").isEnabled());
-  EXPECT_EQ(bus.emitted(), kProjectionSignal) << "the project is marked changed";
+  EXPECT_EQ(worldLens().Fnumber, worldLens().getFnumber());
+  EXPECT_EQ(worldLens().name, kObjective);
+  EXPECT_EQ(list().currentText().toStdString(), kObjective);
+  EXPECT_FALSE(field<QPushButton>(*page, "saveButton").isEnabled());
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_TRUE(bus.emitted().isEmpty());
+  EXPECT_TRUE(world.hasProjectionFiles());
 }
 
 TEST_F(LensPage, TypingANumericalApertureStoresIt) {
@@ -263,13 +267,13 @@ TEST_F(LensPage, MagnificationMovesBothPixelSizesAndTransmissionNeither) {
   EXPECT_EQ(worldLens().magnification, 20);
   EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "325" + nano);
   EXPECT_EQ(text("pixelSizeObjectLineEdit"), "81.25" + nano);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   bus.clear();
   typeInto(spin("transmissionSpinBox"), "70");
   EXPECT_DOUBLE_EQ(worldLens().transmission, 0.7);
   EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "325" + nano);
   EXPECT_EQ(text("pixelSizeObjectLineEdit"), "81.25" + nano);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   EXPECT_EQ(worldLens().name, kObjective + "*");
 }
 
@@ -289,11 +293,10 @@ TEST_F(LensPage, ARefusedGuardPutsEveryWidgetBack) {
   worldLens() = catalogued(kMacro);
   writeStoredRadiographs();
   build();
-  for (int i = 0; i < 5; ++i) dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
+  for (int i = 0; i < 4; ++i) dialogs.answerMessageBox(QMessageBox::Cancel, kProjectionsGuardTitle);
   typeInto(spin("apertureSpinBox"), "3");
   typeInto(spin("magnificationSpinBox"), "3");
   typeInto(spin("transmissionSpinBox"), "30");
-  choose(apertureModes(), 0);
   flatPanel().click();
   EXPECT_EQ(spin("apertureSpinBox").value(), 2);
   EXPECT_EQ(spin("magnificationSpinBox").value(), 0.5);
@@ -327,7 +330,7 @@ TEST_F(LensPage, SaveAsAsksForALensName) {
   EXPECT_EQ(list().currentIndex(), list().count() - 1);
   EXPECT_EQ(userFiles(kLenses), QStringList{"Bench lens.json"});
   EXPECT_TRUE(field<QPushButton>(*page, "removeButton").isEnabled());
-  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "a name";
 }
 
 TEST_F(LensPage, AFailedSaveNamesTheLens) {
@@ -353,7 +356,7 @@ TEST_F(LensPage, DeleteLandsOnTheNeighbourAndClearsTheDetectorName) {
   EXPECT_EQ(list().currentText(), previous);
   EXPECT_TRUE(worldLens() == catalogued(previous.toStdString()));
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(LensPage, AFailedRemovalAndALostEntryNameTheLens) {
@@ -381,7 +384,7 @@ TEST_F(LensPage, ChoosingALensKeepsTheDetectorName) {
   choose(list(), entry(kObjective));
   EXPECT_TRUE(worldLens() == catalogued(kObjective));
   EXPECT_EQ(world.detector.name, "Catalogue detector");
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // --- Undo and redo ----------------------------------------------------------------------------------------

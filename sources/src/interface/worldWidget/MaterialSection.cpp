@@ -31,11 +31,13 @@ PeriodicTable& catalogue() { return PeriodicTable::getInstance(true); }
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-// The body's material is the catalogue entry as the entry is now: an undo
-// brings back a material under the entry's name with the formula it had
-// before the entry was edited, which is no longer the entry.
+// The body's material is the catalogue entry as the entry is now, formula
+// and density: an undo brings back a material under the entry's name with the
+// formula or density it had before the entry or the body was edited, which
+// is no longer the entry, however the body came to it.
 bool holdsEntry(const ObjectSample& body, const CompositeMaterial& entry) {
-  return body.getMaterialName() == entry.name;
+  return body.getMaterialName() == entry.name &&
+         std::abs(entry.getDensity() - body.getDensity()) <= kSameEntryDensity;
 }
 
 }  // namespace
@@ -59,9 +61,12 @@ MaterialSection::MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody
   updateMaterial();
 }
 
-ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, page_); }
+ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, *world_, page_); }
 
-bool MaterialSection::confirm() const { return WorldAccessor::confirmProjectionsDeletion(*world_); }
+void MaterialSection::showState() {
+  fillMaterialComboBox();
+  updateMaterial();
+}
 
 void MaterialSection::showDensity(double kilogramsPerCubicMetre) {
   // A body without material has no density (0). The field, which takes only
@@ -80,8 +85,7 @@ void MaterialSection::showFromBody(const ObjectSample& body) {
 void MaterialSection::updateUI() {
   if (const ObjectSample* body = object()) {
     showFromBody(*body);
-    fillMaterialComboBox();
-    updateMaterial();
+    showState();
   }
 }
 
@@ -149,62 +153,47 @@ void MaterialSection::updateMaterial() {
   }
 }
 
+// The field keeps what is typed (and its cursor) once the World took it.
 void MaterialSection::setComposition(const QString& text) {
-  ObjectSample* body = object();
+  const ObjectSample* body = object();
   if (!body) return;
-  if (!confirm()) {
+  const std::string formula = text.toStdString();
+  if (!changeBody(*world_, body_, [&formula](ObjectSample& o) { o.setMaterialFormula(formula); }))
     editor::setSilently(*ui_.compositionEdit, fromStd(body->getMaterialName()));
-    return;
-  }
-  editor::setSilently(*ui_.friendlyNameComboBox, 0);
-  body->setMaterialFormula(text.toStdString());
-  WorldAccessor::notifyProjectionParamsModified();
-  updateMaterial();
+  showState();
 }
 
+// Choosing the entry the body holds changes nothing and asks nothing.
 void MaterialSection::selectMaterial(int index) {
-  ObjectSample* body = object();
-  if (!body) return;
-  if (!confirm()) {
-    fillMaterialComboBox();
-    return;
-  }
-  if (index > 0) {
+  if (!object()) return;
+  if (index > 0 && index != materialIndex_) {
     const std::string entryName = ui_.friendlyNameComboBox->itemText(index).toStdString();
-    if (const auto entry = catalogue().getCompositeMaterial(entryName)) {
-      body->setMaterial(entry);
-      showFromBody(*body);
-      WorldAccessor::notifyProjectionParamsModified();
-    } else {
+    if (const auto entry = catalogue().getCompositeMaterial(entryName))
+      changeBody(*world_, body_, [&entry](ObjectSample& o) { o.setMaterial(entry); });
+    else
       KVR_LOG(error) << "Can't find material with name " << entryName;
-    }
-  } else if (materialIndex_ != 0) {
+  } else if (index == 0 && materialIndex_ != 0) {
     // The density the field shows, so that a formula typed next makes a
     // material of that density rather than one of 0 shown as 1 g/cm3.
-    body->resetMaterial();
-    body->setDensity(kCustomDensity);
-    showFromBody(*body);
-    WorldAccessor::notifyProjectionParamsModified();
+    changeBody(*world_, body_, [](ObjectSample& o) {
+      o.resetMaterial();
+      o.setDensity(kCustomDensity);
+    });
   }
-  materialIndex_ = index;
-  updateMaterial();
+  updateUI();
 }
 
 void MaterialSection::setDensity(double gramsPerCubicCentimetre) {
-  ObjectSample* body = object();
+  const ObjectSample* body = object();
   if (!body) return;
-  if (!confirm()) {
-    showDensity(body->getDensity());
-    return;
-  }
-  editor::setSilently(*ui_.friendlyNameComboBox, 0);
-  body->setDensity(gramsPerCubicCentimetre * material::kModelPerField);
-  WorldAccessor::notifyProjectionParamsModified();
-  updateMaterial();
+  const double density = gramsPerCubicCentimetre * material::kModelPerField;
+  changeBody(*world_, body_, [density](ObjectSample& o) { o.setDensity(density); });
+  showDensity(body->getDensity());
+  showState();
 }
 
 void MaterialSection::importDensity() {
-  ObjectSample* body = object();
+  const ObjectSample* body = object();
   if (!body) return;
   const std::string formula = body->getMaterialName();
   if (!material::isElementSymbol(formula)) {
@@ -213,17 +202,16 @@ void MaterialSection::importDensity() {
     return;
   }
   // A new density makes stored radiographs stale like any other edit.
-  if (!confirm()) return;
   const double density = catalogue().density(catalogue().getAtomicNumber(formula));
-  showDensity(density);
-  body->setDensity(density);
-  WorldAccessor::notifyProjectionParamsModified();
-  updateMaterial();
+  changeBody(*world_, body_, [density](ObjectSample& o) { o.setDensity(density); });
+  showDensity(body->getDensity());
+  showState();
 }
 
+// The entry is the catalogue's at once; the body takes it as a change of the
+// World, which a declined question leaves as it was.
 void MaterialSection::addMaterial() {
-  ObjectSample* body = object();
-  if (!body || !confirm()) return;
+  if (!object()) return;
   CompositeMaterialForm form(ui_.compositionEdit->text().toStdString(),
                              ui_.densitySpinBox->value() * material::kModelPerField);
   if (dialogs::exec(form) != QDialog::Accepted) return;
@@ -237,16 +225,13 @@ void MaterialSection::addMaterial() {
     warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Failed to add material, please check logs")));
     return;
   }
-  body->setMaterial(entry);
-  fillMaterialComboBox();
-  updateMaterial();
-  WorldAccessor::notifyProjectionParamsModified();
+  changeBody(*world_, body_, [&entry](ObjectSample& o) { o.setMaterial(entry); });
+  updateUI();
   warnIfCatalogueUnsaved();
 }
 
 void MaterialSection::editMaterial() {
-  ObjectSample* body = object();
-  if (!body || !confirm()) return;
+  if (!object()) return;
   CompositeMaterialForm form(ui_.friendlyNameComboBox->currentText().toStdString(),
                              ui_.compositionEdit->text().toStdString(),
                              ui_.densitySpinBox->value() * material::kModelPerField);
@@ -260,17 +245,19 @@ void MaterialSection::editMaterial() {
   // every other body of the entry take it, or they would keep the old formula
   // and density under the entry's name.
   const auto entry = catalogue().getCompositeMaterial(form.name());
-  body->setMaterial(entry);
-  followCatalogueEntry(world_->sampleComponents, entry, previous->getDensity());
-  showFromBody(*body);
-  updateMaterial();
-  WorldAccessor::notifyProjectionParamsModified();
+  const double previousDensity = previous->getDensity();
+  const SampleBody& body = body_;
+  WorldAccessor::change(*world_, [&body, &entry, previousDensity](World& w) {
+    if (ObjectSample* o = body.object(w)) o->setMaterial(entry);
+    followCatalogueEntry(w.sampleComponents, entry, previousDensity);
+  });
+  updateUI();
   warnIfCatalogueUnsaved();
 }
 
 void MaterialSection::removeMaterial() {
-  ObjectSample* body = object();
-  if (!body || !confirm()) return;
+  const ObjectSample* body = object();
+  if (!body) return;
   dialogs::MessageBoxRequest question;
   question.icon = QMessageBox::Question;
   question.text = componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Operation confirmation requested"));
@@ -282,11 +269,8 @@ void MaterialSection::removeMaterial() {
     warn(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Failed to remove material, please check logs")));
     return;
   }
-  body->resetMaterial();
-  showFromBody(*body);
-  fillMaterialComboBox();
-  updateMaterial();
-  WorldAccessor::notifyProjectionParamsModified();
+  changeBody(*world_, body_, [](ObjectSample& o) { o.resetMaterial(); });
+  updateUI();
   warnIfCatalogueUnsaved();
 }
 

@@ -6,8 +6,10 @@
 //
 // The combo shows "<custom>" first, then the catalogue (built-in entries with
 // a lock, user entries with a user icon). The material state is not stored:
-// it is custom when the combo shows "<custom>" or when the body's density no
-// longer matches the chosen entry's, and it decides which buttons show.
+// it is the body's, whatever edit or undo brought the body there. The body
+// holds an entry while it has the entry's name, formula and density; any
+// other body is custom. The state decides the entry shown and which buttons
+// show.
 
 #include <QObject>
 
@@ -36,7 +38,7 @@ public:
   void updateMaterial();
   // Refills the formula and density fields and the combo from the body.
   void updateUI();
-  // Combo position of the material last applied or found (0: "<custom>").
+  // Combo position of the entry the body holds (0: "<custom>").
   int materialIndex() const { return materialIndex_; }
 
   void setComposition(const QString& text);
@@ -49,7 +51,8 @@ public:
 
 private:
   ObjectSample* object() const;
-  bool confirm() const;
+  // The combo, the colours and buttons of the state the body is in now.
+  void showState();
   void showFromBody(const ObjectSample& body);
   void showDensity(double kilogramsPerCubicMetre);
   void warn(const QString& text, const QString& title = {});

@@ -80,9 +80,9 @@ void MeshTable::updateMeshTable() {
   // Removing the rows lets the old cell widgets go (later: a remove button
   // may be the one being clicked).
   table.setRowCount(0);
-  const ObjectSample* object = reachOrDisable(body_, page_);
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
-  const bool userMeshes = body_.type() == int32_t(SampleComponentType::userMeshes);
+  const bool userMeshes = body_.type(*world_) == int32_t(SampleComponentType::userMeshes);
   for (QWidget* part : {static_cast<QWidget*>(ui_.meshesLabel), static_cast<QWidget*>(ui_.addMeshButton),
                         static_cast<QWidget*>(&table)})
     part->setVisible(userMeshes);
@@ -111,16 +111,14 @@ void MeshTable::updateMeshTable() {
 }
 
 void MeshTable::removeMesh(const boost::filesystem::path& path) {
-  ObjectSample* object = reachOrDisable(body_, page_);
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
   // An undo since the table was filled may have taken the mesh away already.
   if (!object->hasMesh(path)) {
     updateMeshTable();
     return;
   }
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) return;
-  object->removeMesh(path);
+  if (!changeBody(*world_, body_, [&path](ObjectSample& o) { o.removeMesh(path); })) return;
   updateMeshTable();
   emit objectsChange();
-  WorldAccessor::notifyProjectionParamsModified();
 }

@@ -52,12 +52,10 @@ void MonteCarloWidget::connectControls() {
   connect(ui_->enableScatterSimulationCheckBox, &QCheckBox::clicked, this, &MonteCarloWidget::enableScatter);
 
   editor::setUp(*ui_->NparticlesSpinBox, FieldSetUp{spinbox::kPositiveIntegerOrScientific, {}, 1, kMostPhotons, 2, true});
+  // The automatic scaling follows the photon count on the page.
   editor::onEdited(ui_->NparticlesSpinBox, this, [this](double v) {
-    if (!mayChangeScatter()) return;
-    world_->Nparticles = editor::storedValue<std::int64_t>(v);
-    // The automatic scaling follows the photon count.
-    updateUI();
-    WorldAccessor::notifyMCSParamsModified();
+    const auto photons = editor::storedValue<std::int64_t>(v);
+    changeScatter([photons](World& w) { w.Nparticles = photons; });
   });
 
   editor::setUp(*ui_->angularSubsamplingSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 1, subsamplingMaximum()});
@@ -65,23 +63,19 @@ void MonteCarloWidget::connectControls() {
 
   editor::setUp(*ui_->NpreviewParticlesSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 1, kMostDrawnPhotons, 2});
   editor::onEdited(ui_->NpreviewParticlesSpinBox, this, [this](double v) {
-    world_->NdrawnPhotons = editor::storedValue<std::int64_t>(v);
-    WorldAccessor::notifyMCSParamsModified();
+    const auto drawn = editor::storedValue<std::int64_t>(v);
+    changeScatter([drawn](World& w) { w.NdrawnPhotons = drawn; });
   });
 
   editor::setUp(*ui_->seedSpinBox, FieldSetUp{spinbox::kPositiveInteger, {}, 0, kLargestSeed, 2});
   editor::onEdited(ui_->seedSpinBox, this, [this](double v) {
-    if (!mayChangeScatter()) return;
-    world_->seed = static_cast<std::uint32_t>(editor::storedValue<std::int64_t>(v) & 0xFFFFFFFF);
-    WorldAccessor::notifyMCSParamsModified();
+    const auto seed = static_cast<std::uint32_t>(editor::storedValue<std::int64_t>(v) & 0xFFFFFFFF);
+    changeScatter([seed](World& w) { w.seed = seed; });
   });
 
   editor::setUp(*ui_->scatterBlurSpinBox, FieldSetUp{spinbox::kPrefixWithCenti, "m", 0, kLargestLength, 2, true});
-  editor::onEdited(ui_->scatterBlurSpinBox, this, [this](double v) {
-    if (!mayChangeScatter()) return;
-    world_->scatterBlur = v;
-    WorldAccessor::notifyMCSParamsModified();
-  });
+  editor::onEdited(ui_->scatterBlurSpinBox, this,
+                   [this](double v) { changeScatter([v](World& w) { w.scatterBlur = v; }); });
   connect(ui_->autoScatterBlurCheckBox, &QCheckBox::clicked, this, &MonteCarloWidget::tickAutoBlur);
 
   editor::setUp(*ui_->scatterScalingSpinBox,
@@ -91,9 +85,8 @@ void MonteCarloWidget::connectControls() {
 
   editor::setUp(*ui_->maxScattersSpinBox, FieldSetUp{spinbox::kInteger, {}, -1, kMostScatters, 2});
   editor::onEdited(ui_->maxScattersSpinBox, this, [this](double v) {
-    if (!mayChangeScatter()) return;
-    world_->maxScatter = editor::storedValue<std::int32_t>(v);
-    WorldAccessor::notifyMCSParamsModified();
+    const auto scatters = editor::storedValue<std::int32_t>(v);
+    changeScatter([scatters](World& w) { w.maxScatter = scatters; });
   });
 
   connect(ui_->runSimulationButton, &QPushButton::clicked, this,
@@ -104,10 +97,8 @@ void MonteCarloWidget::connectControls() {
     WorldAccessor::notifyRunMonteCarlo(true, false);
   });
   connect(ui_->clearPhotonsButton, &QPushButton::clicked, this, [] { WorldAccessor::notifyClearMonteCarloPreview(); });
-  connect(ui_->savePhaseSpaceCheckBox, &QCheckBox::clicked, this, [this](bool checked) {
-    world_->savePhaseSpace = checked;
-    WorldAccessor::notifyMCSParamsModified();
-  });
+  connect(ui_->savePhaseSpaceCheckBox, &QCheckBox::clicked, this,
+          [this](bool checked) { changeScatter([checked](World& w) { w.savePhaseSpace = checked; }); });
 }
 
 double MonteCarloWidget::subsamplingMaximum() const { return std::max(1, world_->n / 10); }
@@ -156,54 +147,47 @@ void MonteCarloWidget::updateUI() {
 
 // The radiographs without scatter stay right whatever the scatter settings
 // are: a change makes stale only the merged series and what was
-// reconstructed from it. On refusal the page shows the World again.
-bool MonteCarloWidget::mayChangeScatter() {
-  if (WorldAccessor::confirmScatterDeletion(*world_)) return true;
+// reconstructed from it (the World's change knows what the settings are).
+void MonteCarloWidget::changeScatter(const std::function<void(World&)>& edit) {
+  WorldAccessor::change(*world_, edit);
   updateUI();
-  return false;
 }
 
 void MonteCarloWidget::enableScatter(bool checked) {
-  if (!mayChangeScatter()) return;
-  world_->scatterSimulationEnabled = checked;
-  WorldAccessor::notifyMCSParamsModified();
+  changeScatter([checked](World& w) { w.scatterSimulationEnabled = checked; });
 }
 
 void MonteCarloWidget::editSubsampling(double value) {
-  if (!mayChangeScatter()) return;
-  world_->angularSubsampling = editor::storedValue<std::int32_t>(value);
-  updateUI();
-  WorldAccessor::notifyMCSParamsModified();
+  const auto subsampling = editor::storedValue<std::int32_t>(value);
+  changeScatter([subsampling](World& w) { w.angularSubsampling = subsampling; });
 }
 
 // Ticked or unticked, the World takes the automatic value: ticked the run
 // computes it, unticked the user edits from there.
 void MonteCarloWidget::tickAutoBlur(bool checked) {
-  if (!mayChangeScatter()) return;
-  world_->scatterBlur = world_->automaticScatterBlur();
-  world_->autoScatterBlur = checked;
-  updateUI();
-  WorldAccessor::notifyMCSParamsModified();
+  changeScatter([checked](World& w) {
+    w.scatterBlur = w.automaticScatterBlur();
+    w.autoScatterBlur = checked;
+  });
 }
 
 void MonteCarloWidget::editScaling(double value) {
-  if (!mayChangeScatter()) return;
-  world_->scaling = value;
-  updateUI();
-  WorldAccessor::notifyMCSParamsModified();
+  changeScatter([value](World& w) { w.scaling = value; });
 }
 
+// The stored factor stays where the automatic one cannot be computed; the
+// page says why.
 void MonteCarloWidget::tickAutoScaling(bool checked) {
-  if (!mayChangeScatter()) return;
+  double scaling = world_->scaling;
   try {
-    world_->scaling = world_->automaticMonteCarloScaling(-1);
+    scaling = world_->automaticMonteCarloScaling(-1);
   } catch (const std::exception& e) {
-    // The stored factor stays; the page says why.
     KVR_LOG(warning) << "Scatter scaling: " << e.what();
   }
-  world_->autoScaling = checked;
-  updateUI();
-  WorldAccessor::notifyMCSParamsModified();
+  changeScatter([checked, scaling](World& w) {
+    w.scaling = scaling;
+    w.autoScaling = checked;
+  });
 }
 
 void MonteCarloWidget::changeEvent(QEvent* event) {

@@ -4,12 +4,13 @@
 // buttons that ask the tab, through the event bus, for a scatter preview at
 // the preview angle, for photon tracks in the 3-D view, and for clearing them.
 //
-// Enabling scatter and the angular subsampling change what a full run writes,
-// so they ask the projections guard first; the other settings only tell the
-// bus that the Monte Carlo parameters changed.
+// Every setting goes to the World's change: those the scatter images are
+// computed from make the merged series stale (asked about when stored); the
+// photons drawn in the 3-D view change no image.
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QEvent;
@@ -38,7 +39,9 @@ protected:
 private:
   void setUpFields();
   void connectControls();
-  bool mayChangeScatter();
+  // The edit handed to the World's change; the page then shows the World:
+  // the new values, or the old ones after a refusal.
+  void changeScatter(const std::function<void(World&)>& edit);
   void enableScatter(bool checked);
   void editSubsampling(double value);
   void tickAutoBlur(bool checked);

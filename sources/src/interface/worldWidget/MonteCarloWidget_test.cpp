@@ -51,11 +51,13 @@ TEST_F(MonteCarloPage, FieldsWriteTheirWorldValueAndTellTheBus) {
     QString typed;
     std::function<double(const World&)> stored;
     double expected;
+    QStringList told = kMcs;
   };
   world.autoScaling = false;
   const Case cases[] = {
       {"NparticlesSpinBox", "25000000", [](const World& w) { return double(w.Nparticles); }, 25000000.0},
-      {"NpreviewParticlesSpinBox", "250", [](const World& w) { return double(w.NdrawnPhotons); }, 250.0},
+      // The photons drawn in the 3-D view make no scatter image.
+      {"NpreviewParticlesSpinBox", "250", [](const World& w) { return double(w.NdrawnPhotons); }, 250.0, {}},
       {"seedSpinBox", "123456", [](const World& w) { return double(w.seed); }, 123456.0},
       {"scatterBlurSpinBox", "5 mm", [](const World& w) { return w.scatterBlur; }, 0.005},
       {"scatterScalingSpinBox", "2.5", [](const World& w) { return w.scaling; }, 2.5},
@@ -68,7 +70,7 @@ TEST_F(MonteCarloPage, FieldsWriteTheirWorldValueAndTellTheBus) {
     bus.clear();
     typeInto(spin(c.field), c.typed);
     EXPECT_NEAR(c.stored(world), c.expected, std::abs(c.expected) * 1e-9) << c.field << " " << c.typed.toStdString();
-    EXPECT_EQ(bus.emitted(), kMcs) << c.field;
+    EXPECT_EQ(bus.emitted(), c.told) << c.field;
   }
   // 64-bit photon counts.
   bus.clear();

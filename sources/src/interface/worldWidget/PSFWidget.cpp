@@ -69,26 +69,14 @@ void PSFWidget::updateUI(World& world) {
 
 void PSFWidget::selectModel(int index) {
   const double fwhm = ui_->fwhmSpinBox->value();
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_) ||
-      !changeMtf([index, fwhm](MTF& mtf) { mtf.setModel(index, {fwhm}); })) {
-    editor::setSilently(*ui_->modelComboBox, world_->detector.mtf.model);
-    return;
-  }
+  if (index != world_->detector.mtf.model) changeMtf([index, fwhm](MTF& mtf) { mtf.setModel(index, {fwhm}); });
+  editor::setSilently(*ui_->modelComboBox, world_->detector.mtf.model);
   updateUI(*world_);
-  WorldAccessor::notifyProjectionParamsModified();
 }
 
-void PSFWidget::editFwhm(double pixels) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_) ||
-      !changeMtf([pixels](MTF& mtf) { mtf.setParameters({pixels}); })) {
-    updateUI(*world_);
-    return;
-  }
-  WorldAccessor::notifyProjectionParamsModified();
-}
+void PSFWidget::editFwhm(double pixels) { changeMtf([pixels](MTF& mtf) { mtf.setParameters({pixels}); }); }
 
 void PSFWidget::loadEmpiricalMtf() {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) return;
   const QString path = dialogs::getOpenFileName(this, tr("Open MTF File"), QString(), tr("CSV (*.csv)"));
   if (path.isEmpty()) return;
   if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
@@ -98,20 +86,17 @@ void PSFWidget::loadEmpiricalMtf() {
     dialogs::messageBox(box);
     return;
   }
-  if (!changeMtf([&path](MTF& mtf) {
-        mtf.filename = path;
-        mtf.loadFile();
-      }))
-    return;
-  editor::setSilently(*ui_->empiricalPSFFilePathLineEdit, path);
-  WorldAccessor::notifyProjectionParamsModified();
+  changeMtf([&path](MTF& mtf) {
+    mtf.filename = path;
+    mtf.loadFile();
+  });
 }
 
-bool PSFWidget::changeMtf(const std::function<void(MTF&)>& change) {
+bool PSFWidget::changeMtf(const std::function<void(MTF&)>& edit) {
   MTF mtf = world_->detector.mtf;
   QString error;
   try {
-    change(mtf);
+    edit(mtf);
   } catch (const std::exception& e) {
     error = tr("Exception caught: ") + QString::fromStdString(kvr::messageForUser(e.what()));
   } catch (...) {
@@ -119,11 +104,17 @@ bool PSFWidget::changeMtf(const std::function<void(MTF&)>& change) {
   }
   if (!error.isEmpty()) {
     dialogs::critical(nullptr, tr("Error"), error);
+    updateUI(*world_);
     return false;
   }
-  world_->detector.mtf = std::move(mtf);
-  world_->detector.name.clear();
-  return true;
+  const WorldAccessor::Applied applied = WorldAccessor::change(*world_, [&mtf](World& w) {
+    if (w.detector.mtf == mtf) return;
+    w.detector.mtf = mtf;
+    // The detector no longer is the catalogue assembly it was chosen as.
+    w.detector.name.clear();
+  });
+  updateUI(*world_);
+  return applied == WorldAccessor::Applied::Done || applied == WorldAccessor::Applied::Unchanged;
 }
 
 // The file field stands in the label column, which is only as wide as its

@@ -35,7 +35,8 @@ public:
   // its entry. A model outside 0 to 3 throws std::runtime_error
   // "Unsupported PSF model type".
   void updateUI(World& world);
-  // The user's choice of model i, with the width shown as its parameter.
+  // The user's choice of model i, with the width shown as its parameter; the
+  // model the World has chosen again changes nothing.
   void selectModel(int index);
   void loadEmpiricalMtf();
 
@@ -45,10 +46,12 @@ protected:
 private:
   void fitFileField();
   void editFwhm(double pixels);
-  // Runs change on a copy of the World's MTF; on success the copy replaces the
-  // World's and the detector name is cleared, on an exception the error box
-  // shows it and the World stays as it was.
-  bool changeMtf(const std::function<void(MTF&)>& change);
+  // Runs edit on a copy of the World's MTF; on success the copy is handed to
+  // the World's change, which clears the detector name when the MTF differs
+  // (true when the World took it or held it already); on an exception the
+  // error box shows it and the World stays as it was. The page then shows
+  // the World's MTF.
+  bool changeMtf(const std::function<void(MTF&)>& edit);
 
   editor::PageLog log_{"PSF widget"};
   std::unique_ptr<Ui::PSFForm> ui_;

@@ -20,11 +20,12 @@
 
 namespace {
 
+using kvr::test::kRadiographSignals;
+
 using kvr::test::choose;
 using kvr::test::field;
 using kvr::test::typeInto;
 
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
 const QString kCaption = "Open MTF File";
 
 class PSFPage : public kvr::test::EditorPageTest {
@@ -167,7 +168,7 @@ TEST_F(PSFPage, ChoosingNoneHidesTheRowsAndNotifiesOnce) {
   EXPECT_EQ(world.detector.name, "");
   EXPECT_FALSE(shows("fwhmSpinBox"));
   EXPECT_FALSE(shows("browseButton"));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(PSFPage, ChoosingGaussianComputesItsCurveFromTheShownWidth) {
@@ -176,7 +177,7 @@ TEST_F(PSFPage, ChoosingGaussianComputesItsCurveFromTheShownWidth) {
   MTF expected;
   expected.setModel(MTF::Gaussian, {2.0});
   EXPECT_TRUE(world.detector.mtf == expected);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(PSFPage, EmpiricalWithoutAFileKeepsThePreviousCurve) {
@@ -190,7 +191,7 @@ TEST_F(PSFPage, EmpiricalWithoutAFileKeepsThePreviousCurve) {
   EXPECT_TRUE(shows("browseButton"));
   EXPECT_EQ(file().text(), "");
   EXPECT_EQ(file().placeholderText(), "No file loaded: the previous curve is used");
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(PSFPage, AModelWhoseFileFailsLeavesTheWorldAndTheList) {
@@ -214,7 +215,7 @@ TEST_F(PSFPage, TypedWidthRecomputesTheCurve) {
   expected.setModel(MTF::Lorentzian, {3.5});
   EXPECT_TRUE(world.detector.mtf == expected);
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(PSFPage, AWidthAbove200PixelsIsRefused) {
@@ -250,7 +251,7 @@ TEST_F(PSFFile, AValidFileBecomesTheCurve) {
   EXPECT_EQ(mtf.model, MTF::DataFile);
   EXPECT_EQ(file().text(), path);
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(PSFFile, AOneLineFileShowsTheErrorAndChangesNothing) {
@@ -311,14 +312,17 @@ TEST_F(PSFPage, RefusedGuardLeavesTheWorldAndPutsTheFieldsBack) {
   expectNothingChanged(before);
 }
 
-TEST_F(PSFFile, RefusedGuardAsksForNoFile) {
+// The file chosen is read first; the question comes with the change it makes.
+TEST_F(PSFFile, AFileDeclinedAtTheQuestionChangesNothing) {
   writeStoredRadiographs();
   build();
   const MTF before = world.detector.mtf;
+  dialogs.answerOpenFile(csv("mtf.csv", "0;1\n0.25;0.5\n"), kCaption);
   dialogs.answerMessageBox(QMessageBox::Cancel, kvr::test::kProjectionsGuardTitle);
   load();
-  EXPECT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_EQ(dialogs.askedTitles(), QStringList({kCaption, kvr::test::kProjectionsGuardTitle}));
   expectNothingChanged(before);
+  EXPECT_TRUE(world.hasProjectionFiles());
 }
 
 TEST_F(PSFPage, AcceptedGuardLetsTheModelThrough) {
@@ -327,7 +331,7 @@ TEST_F(PSFPage, AcceptedGuardLetsTheModelThrough) {
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   choose(models(), MTF::Gaussian);
   EXPECT_EQ(world.detector.mtf.model, MTF::Gaussian);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // --- Language ------------------------------------------------------------------------------

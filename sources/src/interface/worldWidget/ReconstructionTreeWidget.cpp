@@ -27,8 +27,6 @@ constexpr double kAxisStep = 0.1;
 constexpr double kApodizationStep = 10.0;
 constexpr double kSmallestMinTransmission = 1e-10;  // percent
 
-constexpr editor::Guard kGuard = &WorldAccessor::confirmReconstructionsDeletion;
-
 float& voxelSize(World& w, int axis) {
   const std::array<float*, 3> v{&w.voxelSize_x, &w.voxelSize_y, &w.voxelSize_z};
   return *v[axis];
@@ -50,17 +48,13 @@ void useEnglishLeft(SpinBox& field) {
   field.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-// A field that edits one float of the World shown times `scale`: the guard,
-// then the value, then the notification.
-void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, World* world, float World::*member, double scale,
-                editor::Notification notify) {
-  editor::onEdited(field, page, [field, world, member, scale, notify](double value) {
-    if (!kGuard(*world)) {
-      editor::setSilently(*field, static_cast<double>(world->*member) * scale);
-      return;
-    }
-    world->*member = static_cast<float>(value / scale);
-    notify();
+// A field that edits one float of the World shown times `scale`: the value
+// handed to the World's change, then the field showing what the World holds.
+void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, World* world, float World::*member, double scale) {
+  editor::onEdited(field, page, [field, world, member, scale](double value) {
+    const float stored = static_cast<float>(value / scale);
+    WorldAccessor::change(*world, [member, stored](World& w) { w.*member = stored; });
+    editor::setSilently(*field, static_cast<double>(world->*member) * scale);
   });
 }
 
@@ -74,23 +68,15 @@ ReconstructionTreeWidget::ReconstructionTreeWidget(World* world, QWidget* parent
   ui->sizeTableWidget->verticalHeader()->setSectionsClickable(false);
   connect(ui->sizeTableWidget, &QTableWidget::cellChanged, this, &ReconstructionTreeWidget::editCell);
   setUpFields();
-  bindScaled(this, ui->axisSpinBox, world, &World::rotationAxis, 1.0,
-             &WorldAccessor::notifyReconstructionGeometryModified);
-  bindScaled(this, ui->minTransmissionSpinBox, world, &World::minTransmission, kPercent,
-             &WorldAccessor::notifyReconstructionParamsModified);
-  bindScaled(this, ui->apodizationSpinBox, world, &World::apodizationStart, kPercent,
-             &WorldAccessor::notifyReconstructionParamsModified);
+  bindScaled(this, ui->axisSpinBox, world, &World::rotationAxis, 1.0);
+  bindScaled(this, ui->minTransmissionSpinBox, world, &World::minTransmission, kPercent);
+  bindScaled(this, ui->apodizationSpinBox, world, &World::apodizationStart, kPercent);
   connect(ui->phaseRetrievalGroupBox, &QGroupBox::clicked, this, [this](bool checked) {
-    if (!kGuard(*this->world)) {
-      const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
-      ui->phaseRetrievalGroupBox->setChecked(this->world->doPaganin);
-      return;
-    }
-    this->world->doPaganin = checked;
-    WorldAccessor::notifyReconstructionParamsModified();
+    WorldAccessor::change(*this->world, [checked](World& w) { w.doPaganin = checked; });
+    const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
+    ui->phaseRetrievalGroupBox->setChecked(this->world->doPaganin);
   });
-  bindScaled(this, ui->deltaBetaSpinBox, world, &World::deltaOverBeta, 1.0,
-             &WorldAccessor::notifyReconstructionParamsModified);
+  bindScaled(this, ui->deltaBetaSpinBox, world, &World::deltaOverBeta, 1.0);
   updateUI(world);
 }
 
@@ -140,15 +126,11 @@ void ReconstructionTreeWidget::updateGeometry() {
 }
 
 void ReconstructionTreeWidget::editGeometryMode(bool manual) {
-  if (!kGuard(*world)) {
-    const QSignalBlocker blocker(ui->geometryGroupBox);
-    ui->geometryGroupBox->setChecked(!manual);
-    return;
-  }
-  world->autoGeomConfig = !manual;
-  world->updateAutoGeomConfig();
+  WorldAccessor::change(*world, [manual](World& w) {
+    w.autoGeomConfig = !manual;
+    w.updateAutoGeomConfig();
+  });
   updateGeometry();
-  WorldAccessor::notifyReconstructionGeometryModified();
 }
 
 std::optional<double> ReconstructionTreeWidget::cellValue(int row, const QString& text) {
@@ -179,24 +161,22 @@ std::optional<double> ReconstructionTreeWidget::cellValue(int row, const QString
 void ReconstructionTreeWidget::editCell(int row, int column) {
   QTableWidget& table = *ui->sizeTableWidget;
   if (!table.currentItem()) return;
-  // A value the reconstruction cannot use is refused before the guard asks
-  // the user to give up the stored reconstructions for it.
+  // A value the reconstruction cannot use is refused before the World's
+  // change could ask the user to give up the stored reconstructions for it.
   const std::optional<double> value = cellValue(row, table.item(row, column)->text());
-  if (!value || !kGuard(*world)) {
-    updateGeometry();
-    return;
-  }
-  switch (row) {
-    case kVoxelSizeRow:
-      voxelSize(*world, column) = static_cast<float>(*value);
-      break;
-    case kVolumeSizeRow:
-      volumeSize(*world, column) = static_cast<std::int32_t>(*value);
-      break;
-    default:
-      volumePos(*world, column) = static_cast<float>(*value);
-  }
-  WorldAccessor::notifyReconstructionGeometryModified();
+  if (value)
+    WorldAccessor::change(*world, [row, column, v = *value](World& w) {
+      switch (row) {
+        case kVoxelSizeRow:
+          voxelSize(w, column) = static_cast<float>(v);
+          break;
+        case kVolumeSizeRow:
+          volumeSize(w, column) = static_cast<std::int32_t>(v);
+          break;
+        default:
+          volumePos(w, column) = static_cast<float>(v);
+      }
+    });
   updateGeometry();
 }
 

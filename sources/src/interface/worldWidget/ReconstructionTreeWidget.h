@@ -2,14 +2,14 @@
 // The page of the scene tree's "Reconstruction" item: the settings the
 // reconstruction reads from the World. Minimum transmission, ramp-filter
 // apodization and phase retrieval change how the projections are
-// preprocessed, so their edits tell the bus the reconstruction parameters
-// changed (the main window then drops the preprocessed projections). The
-// geometry - automatic, derived by the World from the detector and the
+// preprocessed: a change of them makes the preprocessed projections stale.
+// The geometry - automatic, derived by the World from the detector and the
 // distances, or manual in the table and the axis field - only changes the
-// volume, so its edits send the geometry notification and keep that file.
+// volume, and keeps that file.
 //
-// Every edit asks the reconstruction guard first; a refusal puts the control
-// back from the World.
+// Every edit goes to the World's change, which asks about stored
+// reconstructions; the controls then show the World, the old values after a
+// refusal.
 
 #include <QWidget>
 

@@ -1,11 +1,13 @@
 #include "interface/worldWidget/RenderSection.h"
 
 #include <QColor>
+#include <QSignalBlocker>
 
 #include <utility>
 
 #include "interface/widgets/DialogSeam.h"
 #include "ui_ComponentForm.h"
+#include "world/World.h"
 #include "world/sample/ObjectSample.h"
 
 namespace {
@@ -16,10 +18,11 @@ int channel(float fraction) { return static_cast<int>(fraction * kChannelMaximum
 
 }  // namespace
 
-RenderSection::RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page, const char* colorTitle)
-    : QObject(page), ui_(ui), body_(std::move(body)), page_(page),
+RenderSection::RenderSection(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page,
+                             const char* colorTitle)
+    : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page),
       colorTitle_(colorTitle ? colorTitle : QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")) {
-  const ObjectSample* object = body_.object();
+  const ObjectSample* object = body_.object(*world_);
   const glm::vec4 color = object ? object->color : glm::vec4(1.0f);
   ui_.colorButton->setStyleSheet(colorStyle(color));
   connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);
@@ -47,30 +50,30 @@ QString RenderSection::colorStyle(const glm::vec4& color) {
 }
 
 void RenderSection::selectColor() {
-  ObjectSample* object = reachOrDisable(body_, page_);
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
   const glm::vec4& c = object->color;
   const QColor start(channel(c.r), channel(c.g), channel(c.b), channel(c.a));
   const QColor chosen =
       dialogs::getColor(start, page_, componentText(colorTitle_), QColorDialog::ShowAlphaChannel);
   if (!chosen.isValid() || chosen == start) return;
-  object->color = glm::vec4(chosen.red(), chosen.green(), chosen.blue(), chosen.alpha()) / kChannelMaximum;
-  ui_.colorButton->setStyleSheet(colorStyle(object->color));
-  // A new alpha moves the slider, which stores it as the user's move would.
-  ui_.transparencySlider->setValue(channel(object->color.a));
+  const glm::vec4 color = glm::vec4(chosen.red(), chosen.green(), chosen.blue(), chosen.alpha()) / kChannelMaximum;
+  if (!changeBody(*world_, body_, [color](ObjectSample& o) { o.color = color; })) return;
+  ui_.colorButton->setStyleSheet(colorStyle(color));
+  // The slider follows the new alpha without storing it again.
+  const QSignalBlocker blocker(ui_.transparencySlider);
+  ui_.transparencySlider->setValue(channel(color.a));
   emit colorChange();
 }
 
 void RenderSection::setOpacity(int value) {
-  ObjectSample* object = reachOrDisable(body_, page_);
-  if (!object) return;
-  object->color.a = static_cast<float>(value) / kChannelMaximum;
-  emit colorChange();
+  if (!reachOrDisable(body_, *world_, page_)) return;
+  const float alpha = static_cast<float>(value) / kChannelMaximum;
+  if (changeBody(*world_, body_, [alpha](ObjectSample& o) { o.color.a = alpha; })) emit colorChange();
 }
 
 void RenderSection::setDisplayMode(int index) {
-  ObjectSample* object = reachOrDisable(body_, page_);
-  if (!object) return;
-  object->displayMode = ui_.renderingComboBox->itemData(index).toInt();
-  emit displayModeChange();
+  if (!reachOrDisable(body_, *world_, page_)) return;
+  const int mode = ui_.renderingComboBox->itemData(index).toInt();
+  if (changeBody(*world_, body_, [mode](ObjectSample& o) { o.displayMode = mode; })) emit displayModeChange();
 }

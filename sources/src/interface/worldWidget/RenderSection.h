@@ -1,8 +1,9 @@
 #pragma once
 // The "3D render" group of the component form: colour, opacity and display
-// mode of the body in the 3-D view. None of them changes a radiograph, so
-// nothing asks the guard or tells the bus; the page's signals carry the
-// change to the 3-D view. Shared by the component and subcomponent pages.
+// mode of the body in the 3-D view. None of them changes a radiograph: the
+// World's change marks the project and asks nothing, and the page's signals
+// carry the change to the 3-D view. Shared by the component and subcomponent
+// pages.
 
 #include <QObject>
 #include <QString>
@@ -12,6 +13,7 @@
 #include "interface/worldWidget/SampleBody.h"
 
 class QWidget;
+class World;
 
 namespace Ui {
 class ComponentForm;
@@ -23,7 +25,8 @@ class RenderSection : public QObject {
 public:
   // colorTitle: the colour dialog's title, a source text of the context
   // "ComponentWidget" (the component's by default).
-  RenderSection(Ui::ComponentForm& ui, SampleBody body, QWidget* page, const char* colorTitle = nullptr);
+  RenderSection(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page,
+                const char* colorTitle = nullptr);
 
   // "QPushButton { background-color: rgba(r,g,b,a); }", each 0..1 value x 255
   // with 6 significant digits.
@@ -39,6 +42,7 @@ signals:
 
 private:
   Ui::ComponentForm& ui_;
+  World* world_;
   SampleBody body_;
   QWidget* page_;
   const char* colorTitle_;

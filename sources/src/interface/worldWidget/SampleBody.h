@@ -1,9 +1,11 @@
 #pragma once
-// The body that a component or subcomponent page edits, reached anew at each
-// use rather than kept as a pointer: undo, redo and new components replace or
-// reallocate the World's vectors while a page is shown. The sections of the
-// component form (material, 3-D render, transformation and mesh tables) work
-// through it, so the subcomponent page reuses them with a body of its own.
+// The body that a component or subcomponent page edits, reached anew in the
+// World at each use rather than kept as a pointer: undo, redo and new
+// components replace or reallocate the World's vectors while a page is
+// shown, and a change tries its edit on a copy of the World first. The
+// sections of the component form (material, 3-D render, transformation and
+// mesh tables) work through it, so the subcomponent page reuses them with a
+// body of its own.
 
 #include <QString>
 
@@ -16,25 +18,30 @@ class World;
 
 struct SampleBody {
   // Null once the page's index no longer names a body of the World.
-  std::function<ObjectSample*()> object;
+  std::function<ObjectSample*(World&)> object;
   // sampleComponentType or sampleSubComponentType (2: meshes of the user).
-  std::function<int32_t()> type;
+  std::function<int32_t(World&)> type;
   // Pose setters that carry what is bound to the body along.
-  std::function<void(int axis, double metres)> setTranslation;
-  std::function<void(int axis, double radians)> setRotation;
-  std::function<void(double factor)> setScale;  // the three axes
-  std::function<void(int axis, double factor)> setScaleAxis;
+  std::function<void(World&, int axis, double metres)> setTranslation;
+  std::function<void(World&, int axis, double radians)> setRotation;
+  std::function<void(World&, double factor)> setScale;  // the three axes
+  std::function<void(World&, int axis, double factor)> setScaleAxis;
 };
 
-// Component `index` of the World, through the SampleComponent setters.
-SampleBody componentBody(World* world, std::size_t index);
+// Component `index` of a World, through the SampleComponent setters.
+SampleBody componentBody(std::size_t index);
 
 // Subcomponent `sub` of component `component`, posed directly: a subcomponent
 // carries nothing along.
-SampleBody subComponentBody(World* world, std::size_t component, std::size_t sub);
+SampleBody subComponentBody(std::size_t component, std::size_t sub);
 
-// The body's object; when it is gone the page is disabled and null returned.
-ObjectSample* reachOrDisable(const SampleBody& body, QWidget* page);
+// The body's object in the World; when it is gone the page is disabled and
+// null returned.
+ObjectSample* reachOrDisable(const SampleBody& body, World& world, QWidget* page);
+
+// An edit of the body handed to the World's change (WorldAccessor::change);
+// true when the World took it.
+bool changeBody(World& world, const SampleBody& body, const std::function<void(ObjectSample&)>& edit);
 
 // A text of the page in the translation context "ComponentWidget".
 QString componentText(const char* source);

@@ -37,17 +37,28 @@ QString resourcesMeshFolder() {
 
 }  // namespace
 
-bool SceneWidget::confirmGeometryChange() const { return WorldAccessor::confirmProjectionsDeletion(*world); }
-
 bool SceneWidget::validPlace(size_t component, int subComponent) const {
   if (component >= world->sampleComponents.size()) return false;
   return subComponent < 0 ||
          static_cast<size_t>(subComponent) < world->sampleComponents[component].sampleSubComponents.size();
 }
 
-bool SceneWidget::findObject(uint64_t uuid, SelectionPair& place) const {
-  for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
-    const SampleComponent& component = world->sampleComponents[i];
+bool SceneWidget::findObject(uint64_t uuid, SelectionPair& place) const { return scene::placeOf(*world, uuid, place); }
+
+ObjectSample& SceneWidget::objectAt(const SelectionPair& place) { return scene::objectAt(*world, place); }
+
+void SceneWidget::selectInTree(const SelectionPair& place) {
+  if (place.second < 0)
+    ui->sceneTreeWidget->selectComponent(place.first);
+  else
+    ui->sceneTreeWidget->selectSubComponent(place.first, static_cast<size_t>(place.second));
+}
+
+namespace scene {
+
+bool placeOf(const World& world, uint64_t uuid, SelectionPair& place) {
+  for (size_t i = 0; i < world.sampleComponents.size(); ++i) {
+    const SampleComponent& component = world.sampleComponents[i];
     if (component.objectSample.uuid == uuid) {
       place = {i, -1};
       return true;
@@ -62,21 +73,19 @@ bool SceneWidget::findObject(uint64_t uuid, SelectionPair& place) const {
   return false;
 }
 
-ObjectSample& SceneWidget::objectAt(const SelectionPair& place) {
-  SampleComponent& component = world->sampleComponents[place.first];
+ObjectSample* objectWithUuid(World& world, uint64_t uuid) {
+  SelectionPair place;
+  return placeOf(world, uuid, place) ? &objectAt(world, place) : nullptr;
+}
+
+ObjectSample& objectAt(World& world, const SelectionPair& place) {
+  SampleComponent& component = world.sampleComponents[place.first];
   if (place.second < 0) return component.objectSample;
   return component.sampleSubComponents[static_cast<size_t>(place.second)].objectSample;
 }
 
-void SceneWidget::selectInTree(const SelectionPair& place) {
-  if (place.second < 0)
-    ui->sceneTreeWidget->selectComponent(place.first);
-  else
-    ui->sceneTreeWidget->selectSubComponent(place.first, static_cast<size_t>(place.second));
-}
-
-void SceneWidget::removeObject(const SelectionPair& place) {
-  std::vector<SampleComponent>& components = world->sampleComponents;
+void removeObject(World& world, const SelectionPair& place) {
+  std::vector<SampleComponent>& components = world.sampleComponents;
   if (place.second < 0) {
     components.erase(components.begin() + static_cast<std::ptrdiff_t>(place.first));
     return;
@@ -85,22 +94,27 @@ void SceneWidget::removeObject(const SelectionPair& place) {
   parts.erase(parts.begin() + place.second);
 }
 
+}  // namespace scene
+
 // --- New objects ------------------------------------------------------------------------
 
-void SceneWidget::addComponent(const std::vector<fs::path>& paths, int type) {
+bool SceneWidget::addComponent(const std::vector<fs::path>& paths, int type) {
   SampleComponent component;
   component.name = nextComponentName(world->sampleComponents);
   component.sampleComponentType = type;
-  world->sampleComponents.push_back(std::move(component));
+  if (WorldAccessor::change(*world, [&component](World& w) { w.sampleComponents.push_back(component); }) !=
+      WorldAccessor::Applied::Done)
+    return false;
   const size_t index = world->sampleComponents.size() - 1;
   handOverMeshes(world->sampleComponents[index].objectSample, paths, true);
   ui->sceneElementPropertiesWidget->showComponentPage(index, true);
+  return true;
 }
 
 void SceneWidget::addSubComponent(size_t component, const std::vector<fs::path>& paths, int type) {
-  SampleComponent& parent = world->sampleComponents[component];
+  if (!validPlace(component, -1)) return;
   SampleSubComponent part;
-  part.name = nextSubComponentName(parent);
+  part.name = nextSubComponentName(world->sampleComponents[component]);
   part.sampleSubComponentType = type;
   part.bin2parent = true;
   // Air-like until the user chooses: nitrogen at its tabulated density, in millimetres.
@@ -109,7 +123,11 @@ void SceneWidget::addSubComponent(size_t component, const std::vector<fs::path>&
   const PeriodicTable& table = PeriodicTable::getInstance(true);
   object.setDensity(table.density(table.getAtomicNumber("N")));
   object.scale = glm::dvec3(0.001);
-  parent.sampleSubComponents.push_back(std::move(part));
+  if (WorldAccessor::change(*world, [component, &part](World& w) {
+        w.sampleComponents[component].sampleSubComponents.push_back(part);
+      }) != WorldAccessor::Applied::Done)
+    return;
+  SampleComponent& parent = world->sampleComponents[component];
   const size_t index = parent.sampleSubComponents.size() - 1;
   handOverMeshes(parent.sampleSubComponents[index].objectSample, paths, true);
   updateTree();
@@ -117,12 +135,10 @@ void SceneWidget::addSubComponent(size_t component, const std::vector<fs::path>&
 }
 
 void SceneWidget::addBuiltInComponent(int type) {
-  if (!confirmGeometryChange()) return;
   addComponent({MeshManager::getInstance().getBuiltInMeshDirectory() / builtInMeshFileName(type)}, type);
 }
 
 void SceneWidget::addBuiltInSubComponent(size_t component, int type) {
-  if (!confirmGeometryChange() || !validPlace(component, -1)) return;
   addSubComponent(component, {MeshManager::getInstance().getBuiltInMeshDirectory() / builtInMeshFileName(type)},
                   type);
 }
@@ -141,7 +157,6 @@ void SceneWidget::addCubeSubComponent(size_t c) { addBuiltInSubComponent(c, int(
 // The filter offers what the mesh reader reads: STL files, in the two
 // spellings it accepts.
 std::vector<fs::path> SceneWidget::chooseMeshFiles(const QString& title) {
-  if (!confirmGeometryChange()) return {};
   QSettings settings = programSettings();
   QString start = settings.value(kPreviousMeshFolderKey).toString();
   if (start.isEmpty()) start = resourcesMeshFolder();
@@ -164,7 +179,8 @@ void SceneWidget::addMeshComponent() {
   if (merge) {
     addComponent(files, type);
   } else {
-    for (const fs::path& file : files) addComponent({file}, type);
+    for (const fs::path& file : files)
+      if (!addComponent({file}, type)) break;
   }
   updateTree();
   if (!world->sampleComponents.empty()) ui->sceneTreeWidget->selectComponent(world->sampleComponents.size() - 1);
@@ -192,7 +208,6 @@ void SceneWidget::addMeshesToExistingSubComponent(size_t component, size_t subCo
 // --- Deleting, renaming, showing, centring ----------------------------------------------
 
 void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> > selection) {
-  if (!confirmGeometryChange()) return;
   dialogs::MessageBoxRequest box;
   box.icon = QMessageBox::Warning;
   box.text = tr("The selected items will be deleted.");
@@ -205,32 +220,38 @@ void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> > selection) 
   // A pair named twice is removed once.
   std::sort(selection.begin(), selection.end(), std::greater<SelectionPair>());
   selection.erase(std::unique(selection.begin(), selection.end()), selection.end());
-  for (const SelectionPair& place : selection)
-    if (validPlace(place.first, place.second)) removeObject(place);
+  selection.erase(std::remove_if(selection.begin(), selection.end(),
+                                 [this](const SelectionPair& place) { return !validPlace(place.first, place.second); }),
+                  selection.end());
+  if (WorldAccessor::change(*world, [&selection](World& w) {
+        for (const SelectionPair& place : selection) scene::removeObject(w, place);
+      }) != WorldAccessor::Applied::Done)
+    return;
   ui->sceneElementPropertiesWidget->clearPage();
   updateTree();
   emit objectsChange();
-  WorldAccessor::notifyProjectionParamsModified();
 }
 
 void SceneWidget::renameObject(size_t component, int subComponent, QString name) {
   if (validPlace(component, subComponent)) {
     const std::string newName = name.toStdString();
-    SampleComponent& parent = world->sampleComponents[component];
+    const SampleComponent& parent = world->sampleComponents[component];
     if (subComponent < 0) {
       if (world->hasComponent(newName)) {
         dialogs::warning(this, tr("Can't rename sample component"),
                          tr("Can't rename sample component, another sample component with same name %1 already exists")
                              .arg(name));
-      } else {
-        parent.setName(newName);
+      } else if (WorldAccessor::change(*world, [component, &newName](World& w) {
+                   w.sampleComponents[component].setName(newName);
+                 }) == WorldAccessor::Applied::Done) {
         emit objectRenamed();
       }
     } else if (parent.hasSubComponent(newName)) {
       dialogs::warning(this, tr("Can't rename subcomponent"),
                        tr("Can't rename subcomponent, another subcomponent with same name %1 already exists").arg(name));
-    } else {
-      parent.sampleSubComponents[static_cast<size_t>(subComponent)].name = newName;
+    } else if (WorldAccessor::change(*world, [component, subComponent, &newName](World& w) {
+                 w.sampleComponents[component].sampleSubComponents[static_cast<size_t>(subComponent)].name = newName;
+               }) == WorldAccessor::Applied::Done) {
       emit objectRenamed();
     }
   }
@@ -239,39 +260,50 @@ void SceneWidget::renameObject(size_t component, int subComponent, QString name)
 }
 
 void SceneWidget::hideAllButThis(size_t component, int subComponent) {
-  for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
-    SampleComponent& current = world->sampleComponents[i];
-    current.objectSample.visible = i == component && subComponent < 0;
-    ui->sceneTreeWidget->setVisibleIcon(i, -1, current.objectSample.visible);
-    for (size_t j = 0; j < current.sampleSubComponents.size(); ++j) {
-      ObjectSample& part = current.sampleSubComponents[j].objectSample;
-      part.visible = i == component && subComponent >= 0 && j == static_cast<size_t>(subComponent);
-      ui->sceneTreeWidget->setVisibleIcon(i, static_cast<int>(j), part.visible);
+  WorldAccessor::change(*world, [component, subComponent](World& w) {
+    for (size_t i = 0; i < w.sampleComponents.size(); ++i) {
+      SampleComponent& current = w.sampleComponents[i];
+      current.objectSample.visible = i == component && subComponent < 0;
+      for (size_t j = 0; j < current.sampleSubComponents.size(); ++j)
+        current.sampleSubComponents[j].objectSample.visible =
+            i == component && subComponent >= 0 && j == static_cast<size_t>(subComponent);
     }
+  });
+  for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
+    const SampleComponent& current = world->sampleComponents[i];
+    ui->sceneTreeWidget->setVisibleIcon(i, -1, current.objectSample.visible);
+    for (size_t j = 0; j < current.sampleSubComponents.size(); ++j)
+      ui->sceneTreeWidget->setVisibleIcon(i, static_cast<int>(j), current.sampleSubComponents[j].objectSample.visible);
   }
   emit displayModeChange();
 }
 
 void SceneWidget::toggleVisibility(size_t component, int subComponent) {
   if (!validPlace(component, subComponent)) return;
-  ObjectSample& object = objectAt({component, subComponent});
-  object.visible = !object.visible;
-  ui->sceneTreeWidget->setVisibleIcon(component, subComponent, object.visible);
+  const SelectionPair place{component, subComponent};
+  WorldAccessor::change(*world, [&place](World& w) {
+    ObjectSample& object = scene::objectAt(w, place);
+    object.visible = !object.visible;
+  });
+  ui->sceneTreeWidget->setVisibleIcon(component, subComponent, objectAt(place).visible);
   emit displayModeChange();
 }
 
 void SceneWidget::centerComponent(size_t component) {
-  if (!confirmGeometryChange() || !validPlace(component, -1)) return;
-  world->sampleComponents[component].centerOnOrigin();
+  if (!validPlace(component, -1)) return;
+  if (WorldAccessor::change(*world, [component](World& w) { w.sampleComponents[component].centerOnOrigin(); }) !=
+      WorldAccessor::Applied::Done)
+    return;
   emit transformationChange();
-  WorldAccessor::notifyProjectionParamsModified();
   ui->sceneElementPropertiesWidget->updateTransformation();
 }
 
 void SceneWidget::centerSubComponent(size_t component, size_t subComponent) {
-  if (!confirmGeometryChange() || !validPlace(component, static_cast<int>(subComponent))) return;
-  world->sampleComponents[component].sampleSubComponents[subComponent].centerOnOrigin();
+  if (!validPlace(component, static_cast<int>(subComponent))) return;
+  if (WorldAccessor::change(*world, [component, subComponent](World& w) {
+        w.sampleComponents[component].sampleSubComponents[subComponent].centerOnOrigin();
+      }) != WorldAccessor::Applied::Done)
+    return;
   emit transformationChange();
-  WorldAccessor::notifyProjectionParamsModified();
   ui->sceneElementPropertiesWidget->updateTransformation();
 }

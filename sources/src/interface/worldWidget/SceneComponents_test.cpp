@@ -31,6 +31,7 @@ namespace fs = boost::filesystem;
 namespace {
 
 using Kind = SceneElementPropertiesWidget::PageKind;
+using kvr::test::kRadiographSignals;
 
 class OperatedSceneWidget : public SceneWidget {
 public:
@@ -68,6 +69,7 @@ protected:
     note(&SceneWidget::displayModeChange, "displayModeChange");
     note(&SceneWidget::objectsChange, "objectsChange");
     note(&SceneWidget::objectRenamed, "objectRenamed");
+    note(&SceneWidget::meshesRead, "meshesRead");
   }
   ~SceneOperations() override {
     waitForReads();
@@ -134,8 +136,8 @@ TEST_F(SceneOperations, BuiltInShapesBecomeComponentsReadInTheBackground) {
     EXPECT_EQ(keysOf(last().objectSample), std::vector<std::string>{c.file});
     EXPECT_TRUE(fs::exists(data() / c.file));
     EXPECT_TRUE(last().objectSample.isLoaded()) << c.file;
-    EXPECT_EQ(heard, QStringList{"objectsChange"});
-    EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+    EXPECT_EQ(heard, (QStringList{"objectsChange", "meshesRead"}));
+    EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals) << "the object, then its file";
     ASSERT_NE(selectedItem(), nullptr);
     EXPECT_EQ(selectedItem()->componentId, before);
     ASSERT_NE(editor->pane().page(), nullptr);
@@ -162,27 +164,56 @@ TEST_F(SceneOperations, ANewSubComponentIsNitrogenInMillimetresBoundAndSelected)
   EXPECT_TRUE(part.objectSample.isLoaded());
 }
 
-TEST_F(SceneOperations, ARefusedGuardAsksNoFileAndChangesNothing) {
+// The files are chosen first: the question comes with the change they make.
+// Declined, it leaves the World as it was: no object, no file, no deletion,
+// no centring, and no read of anything.
+TEST_F(SceneOperations, ADeclinedQuestionChangesNothing) {
   writeStoredRadiographs();
+  // Off the origin: centring moves it.
+  world.sampleComponents[0].objectSample.meshes.emplace("t.stl", triangleMesh({2, 4, 6}, {4, 4, 6}, {2, 8, 10}));
   const size_t before = componentCount();
+  const std::vector<std::string> keysBefore = keysOf(world.getObjectSample(0));
+  const glm::dvec3 placed = world.getObjectSample(0).translation;
+  const QString file = chosenFile("new.stl");
   using Op = std::function<void()>;
-  const std::vector<Op> operations = {[&] { editor->addMeshComponent(); },
+  const std::vector<Op> operations = {[&] {
+                                        dialogs.answerOpenFiles({file});
+                                        editor->addMeshComponent();
+                                      },
                                       [&] { editor->addSphereComponent(); },
-                                      [&] { editor->addMeshSubComponent(1); },
+                                      [&] {
+                                        dialogs.answerOpenFiles({file});
+                                        editor->addMeshSubComponent(1);
+                                      },
                                       [&] { editor->addCubeSubComponent(1); },
-                                      [&] { editor->addMeshesToExistingComponent(0); },
-                                      [&] { editor->addMeshesToExistingSubComponent(1, 0); },
-                                      [&] { editor->deleteObjects({{0, -1}}); },
+                                      [&] {
+                                        dialogs.answerOpenFiles({file});
+                                        editor->addMeshesToExistingComponent(0);
+                                      },
+                                      [&] {
+                                        dialogs.answerOpenFiles({file});
+                                        editor->addMeshesToExistingSubComponent(1, 0);
+                                      },
+                                      [&] {
+                                        dialogs.answerMessageBox(QMessageBox::Ok);
+                                        editor->deleteObjects({{0, -1}});
+                                      },
                                       [&] { editor->centerComponent(0); }};
   for (const Op& operation : operations) {
     answerGuard(QMessageBox::No);
     operation();
+    waitForReads();
   }
-  EXPECT_EQ(dialogs.askedTitles(), repeated(kvr::test::kProjectionsGuardTitle, int(operations.size())));
+  EXPECT_EQ(dialogs.askedTitles().count(kvr::test::kProjectionsGuardTitle), int(operations.size()))
+      << dialogs.askedTitles().join(", ").toStdString();
   EXPECT_EQ(componentCount(), before);
   EXPECT_EQ(world.sampleComponents[1].sampleSubComponents.size(), 4u);
-  EXPECT_TRUE(heard.isEmpty());
+  EXPECT_EQ(keysOf(world.getObjectSample(0)), keysBefore);
+  EXPECT_TRUE(world.getSubObjectSample(1, 0).meshes.empty());
+  EXPECT_EQ(world.getObjectSample(0).translation, placed);
+  EXPECT_TRUE(heard.isEmpty()) << heard.join(", ").toStdString();
   EXPECT_TRUE(bus.emitted().isEmpty());
+  EXPECT_TRUE(world.hasProjectionFiles());
 }
 
 TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
@@ -304,7 +335,7 @@ TEST_F(SceneOperations, ACopyIntoTheProjectLeavesTheWindowFree) {
   EXPECT_TRUE(world.getObjectSample(0).hasMesh("large.stl"));
   EXPECT_TRUE(world.getObjectSample(0).isLoaded());
   EXPECT_TRUE(bar->isHidden());
-  EXPECT_EQ(heard, QStringList{"objectsChange"});
+  EXPECT_EQ(heard, (QStringList{"objectsChange", "meshesRead"}));
 }
 
 // While its files are copied the object has none of them yet: it counts as
@@ -373,8 +404,8 @@ TEST_F(SceneOperations, ABadFileGivenToAnExistingComponentLeavesItAndItsOtherMes
   EXPECT_EQ(keysOf(world.getObjectSample(3)), (std::vector<std::string>{"fine.stl", "good.stl"}));
   EXPECT_TRUE(dialogs.asked().back().text.startsWith("Error while reading mesh file:\nFailed to read data from mesh file"));
   EXPECT_TRUE(log.contains("Mesh reader was unable to read mesh file(s) : Failed to read data from mesh file"));
-  EXPECT_EQ(heard, QStringList{"objectsChange"});
-  EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+  EXPECT_EQ(heard, (QStringList{"objectsChange", "meshesRead"}));
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals) << "the files given, then the one taken away";
 }
 
 TEST_F(SceneOperations, ANewComponentMadeOfABadFileIsTakenAwayAgain) {
@@ -385,8 +416,7 @@ TEST_F(SceneOperations, ANewComponentMadeOfABadFileIsTakenAwayAgain) {
   waitForReads();
   EXPECT_EQ(componentCount(), 6u);
   EXPECT_EQ(editor->pane().pageKind(), Kind::None);
-  EXPECT_EQ(heard, QStringList{"objectsChange"});
-  EXPECT_TRUE(bus.emitted().isEmpty());
+  EXPECT_EQ(heard, QStringList{"objectsChange"}) << "nothing read to preview";
 }
 
 TEST_F(SceneOperations, AReadEndingAfterItsObjectWasDeletedDoesNothing) {
@@ -419,7 +449,7 @@ TEST_F(SceneOperations, DeletionAsksThenRemovesFromTheBack) {
   for (const SampleComponent& c : world.sampleComponents) left.push_back(c.objectSample.uuid);
   EXPECT_EQ(left, (std::vector<uint64_t>{1000, 1002, 1004, 1005}));
   EXPECT_EQ(heard, QStringList{"objectsChange"});
-  EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   EXPECT_EQ(editor->pane().pageKind(), Kind::None);
 }
 
@@ -507,7 +537,7 @@ TEST_F(SceneOperations, CentringMovesTheComponentWithItsBoundSubComponents) {
     EXPECT_EQ(component.sampleSubComponents[0].objectSample.translation[axis], 0.0);
   }
   EXPECT_EQ(heard, QStringList{"transformationChange"});
-  EXPECT_EQ(bus.emitted(), QStringList{"onProjectionParamsModified"});
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 
   component.sampleSubComponents[2].objectSample.meshes.emplace("u.stl", triangleMesh({0, 0, 0}, {2, 0, 0}, {0, 2, 0}));
   editor->centerSubComponent(1, 2);

@@ -119,22 +119,37 @@ void SceneWidget::attachMeshes(const std::shared_ptr<MeshRead>& read, const std:
     --meshReadsRunning_;
     return;
   }
-  ObjectSample& object = objectAt(place);
+  const ObjectSample& object = objectAt(place);
   MeshManager& registry = MeshManager::getInstance();
   QStringList alreadyThere;
+  std::vector<std::pair<fs::path, std::shared_ptr<Mesh>>> attached;
   for (const fs::path& key : keys) {
     // One Mesh per key in the whole program: a key met before is shared,
     // loaded or not.
     bool added = false;
     const std::shared_ptr<Mesh> mesh = registry.getOrAddMesh(key, added);
-    if (object.hasMesh(key)) {
+    const bool twice = std::any_of(attached.begin(), attached.end(), [&key](const auto& a) { return a.first == key; });
+    if (object.hasMesh(key) || twice) {
       alreadyThere << QString::fromStdString(key.string());
       continue;
     }
-    object.addMesh(key, mesh);
-    read->addedKeys.push_back(key);
+    attached.emplace_back(key, mesh);
   }
-  startMeshRead(object, read);
+  const uint64_t uuid = read->object;
+  if (!attached.empty()) {
+    const WorldAccessor::Applied applied = WorldAccessor::change(*world, [uuid, &attached](World& w) {
+      if (ObjectSample* o = scene::objectWithUuid(w, uuid))
+        for (const auto& [key, mesh] : attached) o->addMesh(key, mesh);
+    });
+    // Declined or refused: the object stays as it was, with nothing to read.
+    if (applied != WorldAccessor::Applied::Done) {
+      --meshReadsRunning_;
+      warnMeshesAlreadyThere(alreadyThere);
+      return;
+    }
+    for (const auto& entry : attached) read->addedKeys.push_back(entry.first);
+  }
+  startMeshRead(objectAt(place), read);
   // Last: a box lets queued reads change the World.
   warnMeshesAlreadyThere(alreadyThere);
 }
@@ -198,20 +213,30 @@ void SceneWidget::endMeshRead(const std::shared_ptr<MeshRead>& read) {
   const bool failed = !read->errors.isEmpty();
   for (const QString& message : read->errors)
     KVR_LOG(error) << "Mesh reader was unable to read mesh file(s) : " << message.toStdString();
+  const uint64_t uuid = read->object;
   if (failed && read->newObject) {
-    removeObject(place);
+    WorldAccessor::change(*world, [uuid](World& w) {
+      SelectionPair found;
+      if (scene::placeOf(w, uuid, found)) scene::removeObject(w, found);
+    });
     ui->sceneElementPropertiesWidget->clearPage();
     updateTree();
   } else {
-    ObjectSample& object = objectAt(place);
+    std::vector<fs::path> unread;
+    const ObjectSample& object = objectAt(place);
     for (const fs::path& key : read->addedKeys)
-      if (object.hasMesh(key) && !object.meshes.at(key)->loaded) object.removeMesh(key);
+      if (object.hasMesh(key) && !object.meshes.at(key)->loaded) unread.push_back(key);
+    if (!unread.empty())
+      WorldAccessor::change(*world, [uuid, &unread](World& w) {
+        if (ObjectSample* o = scene::objectWithUuid(w, uuid))
+          for (const fs::path& key : unread) o->removeMesh(key);
+      });
     updateTree();
     selectInTree(place);
   }
   emit objectsChange();
   // A new object that failed leaves the set-up as it was.
-  if (!(failed && read->newObject)) WorldAccessor::notifyProjectionParamsModified();
+  if (!(failed && read->newObject)) emit meshesRead();
   if (failed)
     dialogs::warning(this, tr("Mesh read error"), tr("Error while reading mesh file:\n") + read->errors.join("\n"),
                      QMessageBox::Ok);

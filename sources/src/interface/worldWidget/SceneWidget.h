@@ -35,6 +35,16 @@ namespace Ui {
 class SceneForm;
 }
 
+// The sample objects of a World, by place or by uuid: what the editor's
+// changes reach in the World they are given.
+namespace scene {
+bool placeOf(const World& world, uint64_t uuid, SelectionPair& place);
+// Null when no object has the uuid.
+ObjectSample* objectWithUuid(World& world, uint64_t uuid);
+ObjectSample& objectAt(World& world, const SelectionPair& place);
+void removeObject(World& world, const SelectionPair& place);
+}  // namespace scene
+
 class SceneWidget : public QWidget {
   Q_OBJECT
 
@@ -83,6 +93,9 @@ signals:
   void objectSelectionChanged(std::vector<uint64_t> selection);
   void objectsChange();
   void objectRenamed();
+  // A read of mesh files handed to an object ended with the files read: the
+  // scene's data is there for a preview.
+  void meshesRead();
 
 public slots:
   void onTreeSelectionChanged();
@@ -119,14 +132,14 @@ private:
   struct MeshRead;
   struct MeshCopy;
 
-  // New objects: a default name, the meshes handed over, and the page shown.
-  void addComponent(const std::vector<boost::filesystem::path>& paths, int type);
+  // New objects: a default name, the World's change, then the meshes handed
+  // over and the page shown; false when the World did not take the object.
+  bool addComponent(const std::vector<boost::filesystem::path>& paths, int type);
   void addSubComponent(size_t component, const std::vector<boost::filesystem::path>& paths, int type);
   void addBuiltInComponent(int type);
   void addBuiltInSubComponent(size_t component, int type);
-  // The guard, then the file dialog; empty when refused or cancelled.
+  // The file dialog; empty when cancelled.
   std::vector<boost::filesystem::path> chooseMeshFiles(const QString& title);
-  bool confirmGeometryChange() const;
 
   // Works out the files' keys (with copying on, on a thread of its own: the
   // copies and comparisons read whole files), then attaches them to the
@@ -140,7 +153,6 @@ private:
   void showCopyProgress();
   void startMeshRead(const ObjectSample& object, const std::shared_ptr<MeshRead>& read);
   void endMeshRead(const std::shared_ptr<MeshRead>& read);
-  void removeObject(const SelectionPair& place);
 
   // Where the object of this uuid is now, if it still exists.
   bool findObject(uint64_t uuid, SelectionPair& place) const;

@@ -67,16 +67,12 @@ void ScintillatorWidget::setUpFields() {
   editor::setUp(*ui_->thicknessSpinBox,
                 {spinbox::kShorter, QString(QChar(0x00B5)) + "m", kSmallestNormal, kHighest, 2, true});
   editor::onEdited(ui_->densitySpinBox, this, [this](double value) {
-    editRecord(*ui_->densitySpinBox, shownDensity,
-               [value](Scintillator& s) { s.density = value * material::kModelPerField; });
+    editRecord([value](Scintillator& s) { s.density = value * material::kModelPerField; });
   });
-  editor::onEdited(ui_->gainSpinBox, this, [this](double value) {
-    editRecord(*ui_->gainSpinBox, shownGain, [value](Scintillator& s) { s.gain = value; });
-  });
-  editor::onEdited(ui_->refractiveIndexSpinBox, this, [this](double value) {
-    editRecord(*ui_->refractiveIndexSpinBox, shownRefractiveIndex,
-               [value](Scintillator& s) { s.refractiveIndex = value; });
-  });
+  editor::onEdited(ui_->gainSpinBox, this,
+                   [this](double value) { editRecord([value](Scintillator& s) { s.gain = value; }); });
+  editor::onEdited(ui_->refractiveIndexSpinBox, this,
+                   [this](double value) { editRecord([value](Scintillator& s) { s.refractiveIndex = value; }); });
   editor::onEdited(ui_->thicknessSpinBox, this, &ScintillatorWidget::setThickness);
 }
 
@@ -94,48 +90,35 @@ void ScintillatorWidget::updateUI(World* world) {
   editor::setSilently(*ui_->thicknessSpinBox, shownThickness(*world));
 }
 
-void ScintillatorWidget::switchToCustom() { choice_.switchToCustom(); }
-
+// An invalid formula stays as typed, shown red; the set-up checks report it.
+// The field keeps what is typed (and its cursor) once the World took it.
 void ScintillatorWidget::setComposition(const QString& text) {
-  Scintillator& record = world_->detector.scintillator;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->compositionLineEdit, QString::fromStdString(record.formula));
+  const std::string formula = text.toStdString();
+  const WorldAccessor::Applied applied = choice_.editRecord([&formula](Scintillator& s) { s.formula = formula; });
+  if (applied != WorldAccessor::Applied::Done && applied != WorldAccessor::Applied::Unchanged) {
+    editor::setSilently(*ui_->compositionLineEdit, QString::fromStdString(world_->detector.scintillator.formula));
     return;
   }
-  record.formula = text.toStdString();
-  // An invalid formula stays as typed, shown red; the set-up checks report it.
-  if (!material::isValidFormula(record.formula)) {
-    ui_->compositionLineEdit->setStyleSheet(material::kInvalidFormulaStyle);
-    return;
-  }
-  ui_->compositionLineEdit->setStyleSheet(material::kValidFormulaStyle);
-  switchToCustom();
-  updateUI(world_);
-  WorldAccessor::notifyProjectionParamsModified();
+  const bool valid = material::isValidFormula(formula);
+  ui_->compositionLineEdit->setStyleSheet(valid ? material::kValidFormulaStyle : material::kInvalidFormulaStyle);
+  if (valid) updateUI(world_);
 }
 
-void ScintillatorWidget::editRecord(SpinBox& field, double (*shown)(const Scintillator&),
-                                    const std::function<void(Scintillator&)>& write) {
-  Scintillator& record = world_->detector.scintillator;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(field, shown(record));
-    return;
-  }
-  write(record);
-  switchToCustom();
+void ScintillatorWidget::editRecord(const std::function<void(Scintillator&)>& write) {
+  choice_.editRecord(write);
   updateUI(world_);
-  WorldAccessor::notifyProjectionParamsModified();
 }
 
+// The detector no longer is the catalogue assembly it was chosen as, once
+// its thickness changed.
 void ScintillatorWidget::setThickness(double micrometres) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->thicknessSpinBox, shownThickness(*world_));
-    return;
-  }
-  world_->detector.thickness = micrometres * kMetresPerMicrometre;
-  // The detector no longer is the catalogue assembly it was chosen as.
-  world_->detector.name.clear();
-  WorldAccessor::notifyProjectionParamsModified();
+  const double metres = micrometres * kMetresPerMicrometre;
+  WorldAccessor::change(*world_, [metres](World& w) {
+    if (w.detector.thickness == metres) return;
+    w.detector.thickness = metres;
+    w.detector.name.clear();
+  });
+  editor::setSilently(*ui_->thicknessSpinBox, shownThickness(*world_));
 }
 
 void ScintillatorWidget::selectScintillator(int index) { choice_.select(index); }

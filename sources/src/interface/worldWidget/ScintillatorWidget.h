@@ -38,18 +38,16 @@ public:
   void selectScintillator(int index);
   void saveScintillatorAs();
   void deleteScintillator();
-  // See CatalogueChoice::switchToCustom.
-  void switchToCustom();
 
 protected:
   void changeEvent(QEvent* event) override;
 
 private:
   void setUpFields();
-  // The handler of the density, gain and refractive-index fields: the guard
-  // (on a refusal the field shows the World's value again), the change, the
-  // switch to custom, the refresh and the notification.
-  void editRecord(SpinBox& field, double (*shown)(const Scintillator&), const std::function<void(Scintillator&)>& write);
+  // The handler of the density, gain and refractive-index fields: the
+  // record's change (CatalogueChoice::editRecord), then the page showing the
+  // World's record, the old one after a refusal.
+  void editRecord(const std::function<void(Scintillator&)>& write);
   void setThickness(double micrometres);
   static editor::CatalogueChoice<Scintillator>::Texts texts();
 

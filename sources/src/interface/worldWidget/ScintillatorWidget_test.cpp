@@ -132,7 +132,7 @@ TEST_F(ScintillatorPage, AGainEditOfACatalogueEntryBecomesItsStarredCustomOnce) 
   EXPECT_EQ(scintillator().density, 5000);
   EXPECT_EQ(scintillator().refractiveIndex, 1.9);
   EXPECT_TRUE(custom == scintillator());
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
 }
 
 TEST_F(ScintillatorPage, ThicknessIsStoredInMetresAndEmptiesTheDetectorName) {
@@ -142,7 +142,7 @@ TEST_F(ScintillatorPage, ThicknessIsStoredInMetresAndEmptiesTheDetectorName) {
   EXPECT_EQ(world.detector.name, "");
   expectCatalogueState(kBuiltIn, false);
   EXPECT_EQ(scintillator().name, kBuiltIn);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ScintillatorPage, ARefusedGuardPutsEachFieldBack) {
@@ -165,20 +165,22 @@ TEST_F(ScintillatorPage, ARefusedGuardPutsEachFieldBack) {
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
+// An invalid formula is a change of the set-up like any other (the images
+// made with the formula before are stale), shown red until a valid one.
 TEST_F(ScintillatorPage, AnInvalidFormulaIsStoredRedUntilAValidOneTurnsItGreen) {
   build();
   composition().setText("Xq2");
   emit composition().textEdited("Xq2");
   EXPECT_EQ(scintillator().formula, "Xq2");
   EXPECT_EQ(composition().styleSheet(), material::kInvalidFormulaStyle);
-  EXPECT_EQ(scintillator().name, kBuiltIn) << "no switch to custom";
-  EXPECT_TRUE(bus.emitted().isEmpty());
+  EXPECT_EQ(scintillator().name, kBuiltIn + "*");
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   composition().setText("CdWO4");
   emit composition().textEdited("CdWO4");
   EXPECT_EQ(scintillator().formula, "CdWO4");
   EXPECT_EQ(composition().styleSheet(), material::kValidFormulaStyle);
   expectCustomState(QString::fromStdString(kBuiltIn + "*"));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
 }
 
 // --- Choosing ------------------------------------------------------------------------------------------
@@ -189,7 +191,7 @@ TEST_F(ScintillatorPage, ChoosingAnEntryCopiesItAndTheCustomEntryBringsTheCustom
   choose(list(), entry("YAG(Ce)"));
   EXPECT_TRUE(scintillator() == catalogued("YAG(Ce)"));
   expectCatalogueState("YAG(Ce)", false);
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
   choose(list(), 0);
   EXPECT_TRUE(scintillator() == custom);
   EXPECT_EQ(composition().text(), "CdWO4");
@@ -217,7 +219,7 @@ TEST_F(ScintillatorPage, SaveAsAsksUntilTheNameIsNewThenSelectsTheUserEntry) {
   EXPECT_EQ(list().itemText(0), "<custom>");
   expectCatalogueState("Bench", true);
   EXPECT_EQ(userFiles(kScintillators), QStringList{"Bench.json"});
-  EXPECT_EQ(bus.emitted(), QStringList{"onNameChanged"});
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "a name";
 }
 
 TEST_F(ScintillatorPage, CancelledOrFailedSaveChangesNothing) {
@@ -257,7 +259,7 @@ TEST_F(ScintillatorDelete, TheLastEntryGivesWayToThePreviousOne) {
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(scintillator() == catalogued("Lab A"));
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kGeometrySignals);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(ScintillatorDelete, TheOnlyEntryGivesWayToTheCustomRecord) {
@@ -290,7 +292,7 @@ TEST_F(ScintillatorDelete, AfterAnUndoTheListFollowsTheWorldAndDeleteRemovesTheW
   remove().click();
   EXPECT_TRUE(DataBase<Scintillator>::getInstance().hasElement("Lab A"));
   EXPECT_FALSE(DataBase<Scintillator>::getInstance().hasElement("Lab B"));
-  EXPECT_EQ(bus.emitted(), kGeometrySignals) << "following the World is no selection";
+  EXPECT_EQ(bus.emitted(), kRadiographSignals) << "following the World is no selection";
 }
 
 // --- Language ------------------------------------------------------------------------------------------------

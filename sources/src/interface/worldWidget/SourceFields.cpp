@@ -89,8 +89,8 @@ void SourceWidget::showAnodeRow(const Spectrum& spectrum) {
     if (isRange(spectrum.minAnodeAngle, spectrum.maxAnodeAngle))
       setRange(field, spectrum.minAnodeAngle, spectrum.maxAnodeAngle);
     editor::setSilently(field, source.anodeAngle);
-    anodeDataHandler_ = editor::bindField(this, &field, world_, [](World& w) -> double& { return w.source.anodeAngle; },
-                                          &WorldAccessor::notifySceneGeometryParamsModified);
+    anodeDataHandler_ =
+        editor::bindField(this, &field, world_, [](World& w) -> double& { return w.source.anodeAngle; });
   } else if (source.type == 3) {
     ui_->anodeDataLabel->setText(tr("Anode thickness:"));
     field.setUnit("m");
@@ -156,75 +156,54 @@ void SourceWidget::setPowerMode(bool power) {
       editor::onEdited(&field, this, power ? &SourceWidget::editPower : &SourceWidget::editCurrent);
 }
 
+// The mode the tube is held in already changes nothing.
 void SourceWidget::selectPowerMode(int index) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    updateUI();
-    return;
-  }
   const bool power = ui_->sourcePowerModeComboBox->itemData(index).toString() == kPowerMode;
-  world_->source.holdPower(power);
-  setPowerMode(power);
-  WorldAccessor::notifyProjectionParamsModified();
+  if (power != world_->source.holdsPower())
+    WorldAccessor::change(*world_, [power](World& w) { w.source.holdPower(power); });
+  showPowerModeList();
 }
 
 void SourceWidget::editPower(double watts) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    setPowerMode(true);
-    return;
-  }
-  world_->source.setPower(watts);
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::change(*world_, [watts](World& w) {
+    if (w.source.power != watts) w.source.setPower(watts);
+  });
+  setPowerMode(world_->source.holdsPower());
 }
 
 void SourceWidget::editCurrent(double amperes) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    setPowerMode(false);
-    return;
-  }
-  ui_->tubePowerCurrentSpinBox->setStyleSheet(QString());
-  world_->source.multiplier = amperes * 1e6;
-  WorldAccessor::notifyProjectionParamsModified();
+  const double microamperes = amperes * 1e6;
+  if (WorldAccessor::change(*world_, [microamperes](World& w) { w.source.multiplier = microamperes; }) ==
+      WorldAccessor::Applied::Done)
+    ui_->tubePowerCurrentSpinBox->setStyleSheet(QString());
+  setPowerMode(world_->source.holdsPower());
 }
 
 void SourceWidget::selectAnodeCompound(int index) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    updateUI();
-    return;
-  }
-  world_->source.anodeCompound = ui_->anodeCompoundComboBox->itemData(index).toString().toStdString();
+  const std::string compound = ui_->anodeCompoundComboBox->itemData(index).toString().toStdString();
+  WorldAccessor::change(*world_, [&compound](World& w) { w.source.anodeCompound = compound; });
   // A stored anode the folder lacked leaves the list once another is chosen.
   fillAnodeList(true);
-  WorldAccessor::notifyProjectionParamsModified();
 }
 
 void SourceWidget::editVoltage(double volts) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
-    return;
-  }
-  world_->source.setVoltage(volts);
+  WorldAccessor::change(*world_, [volts](World& w) { w.source.setVoltage(volts); });
+  editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
   showVoltageOnSlider(world_->source.voltage);
-  WorldAccessor::notifyProjectionParamsModified();
 }
 
 void SourceWidget::editVoltageSlider(int stop) {
   if (stop < 0 || stop >= static_cast<int>(voltageStops_.size())) return;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    showVoltageOnSlider(world_->source.voltage);
-    return;
-  }
-  world_->source.setVoltage(voltageStops_[static_cast<size_t>(stop)]);
+  const double volts = voltageStops_[static_cast<size_t>(stop)];
+  WorldAccessor::change(*world_, [volts](World& w) { w.source.setVoltage(volts); });
   editor::setSilently(*ui_->voltageSpinBox, world_->source.voltage);
-  WorldAccessor::notifyProjectionParamsModified();
+  showVoltageOnSlider(world_->source.voltage);
 }
 
 void SourceWidget::editAnodeThickness(double metres) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->anodeDataSpinBox, world_->source.anodeThickness * 1e-6);
-    return;
-  }
-  world_->source.anodeThickness = metres * 1e6;
-  WorldAccessor::notifySceneGeometryParamsModified();
+  const double micrometres = metres * 1e6;
+  WorldAccessor::change(*world_, [micrometres](World& w) { w.source.anodeThickness = micrometres; });
+  editor::setSilently(*ui_->anodeDataSpinBox, world_->source.anodeThickness * 1e-6);
 }
 
 // --- Spectra file -------------------------------------------------------------
@@ -249,82 +228,63 @@ void SourceWidget::updateGapRange() {
   } catch (const std::exception&) {
     // The fields keep their ranges; the status line tells why.
   }
-  setSilently(*ui_->gapSlider, std::trunc(source.gap));
-  editor::setSilently(*ui_->gapSpinBox, source.gap * 0.001);
+  showGap();
 }
 
 void SourceWidget::editGapSlider(int millimetres) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    updateUI();
-    return;
-  }
-  editor::setSilently(*ui_->gapSpinBox, millimetres * 0.001);
-  world_->source.gap = millimetres;
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::change(*world_, [millimetres](World& w) { w.source.gap = millimetres; });
+  showGap();
 }
 
 void SourceWidget::editGapField(double metres) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->gapSpinBox, world_->source.gap * 0.001);
-    return;
-  }
-  world_->source.gap = metres * 1000;
+  const double millimetres = metres * 1000;
+  WorldAccessor::change(*world_, [millimetres](World& w) { w.source.gap = millimetres; });
+  showGap();
+}
+
+void SourceWidget::showGap() {
   setSilently(*ui_->gapSlider, std::trunc(world_->source.gap));
-  WorldAccessor::notifyProjectionParamsModified();
+  editor::setSilently(*ui_->gapSpinBox, world_->source.gap * 0.001);
 }
 
 void SourceWidget::editRingCurrent(double amperes) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    updateUI();
-    return;
-  }
-  world_->source.multiplier = amperes * 1000;
-  WorldAccessor::notifyProjectionParamsModified();
+  const double milliamperes = amperes * 1000;
+  WorldAccessor::change(*world_, [milliamperes](World& w) { w.source.multiplier = milliamperes; });
+  editor::setSilently(*ui_->ringCurrentSpinBox, world_->source.multiplier * 0.001);
 }
 
 // --- Monochromatic line ---------------------------------------------------------
 
-// The line keeps its relative width.
+// The line keeps its relative width; the energy it has already changes
+// nothing, not even by the rounding of the width.
 void SourceWidget::editEnergy(double electronVolts) {
-  Source& source = world_->source;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->energySpinBox, source.energy);
-    return;
-  }
-  source.sigmaEnergy = source.sigmaEnergy / source.energy * electronVolts;
-  source.energy = electronVolts;
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::change(*world_, [electronVolts](World& w) {
+    Source& source = w.source;
+    if (source.energy == electronVolts) return;
+    source.sigmaEnergy = source.sigmaEnergy / source.energy * electronVolts;
+    source.energy = electronVolts;
+  });
+  showFixedFields();
 }
 
 void SourceWidget::editEnergyWidth(double percent) {
-  Source& source = world_->source;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    editor::setSilently(*ui_->sigmaEnergySpinBox, shownEnergyWidth(source));
-    return;
-  }
-  source.sigmaEnergy = percent * source.energy / 235.5;
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::change(*world_,
+                        [percent](World& w) { w.source.sigmaEnergy = percent * w.source.energy / 235.5; });
+  editor::setSilently(*ui_->sigmaEnergySpinBox, shownEnergyWidth(world_->source));
 }
 
 // --- Spectrum sampling -----------------------------------------------------------
 
 void SourceWidget::editSampleCount(int count) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    const QSignalBlocker blocker(ui_->spectrumSamplesSpinBox);
-    ui_->spectrumSamplesSpinBox->setValue(world_->components);
-    return;
-  }
-  world_->components = count;
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::change(*world_, [count](World& w) { w.components = count; });
+  const QSignalBlocker blocker(ui_->spectrumSamplesSpinBox);
+  ui_->spectrumSamplesSpinBox->setValue(world_->components);
 }
 
 void SourceWidget::selectSamplingStrategy(int index) {
   if (index != 0 && index != 1) KVR_THROW(std::invalid_argument, "Invalid sampling type.");
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    const int stored = ui_->spectrumSamplesComboBox->findData(QString::fromStdString(world_->componentsStrategy));
-    if (stored >= 0) editor::setSilently(*ui_->spectrumSamplesComboBox, stored);
-    return;
-  }
-  world_->componentsStrategy = index == 0 ? "Optimized" : "Linear";
-  WorldAccessor::notifyProjectionParamsModified();
+  const std::string strategy = index == 0 ? "Optimized" : "Linear";
+  WorldAccessor::change(*world_, [&strategy](World& w) { w.componentsStrategy = strategy; });
+  const int stored = ui_->spectrumSamplesComboBox->findData(QString::fromStdString(world_->componentsStrategy));
+  if (stored >= 0) editor::setSilently(*ui_->spectrumSamplesComboBox, stored);
 }

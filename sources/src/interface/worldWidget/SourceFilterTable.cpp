@@ -184,54 +184,53 @@ void SourceWidget::showMaterial(int row, const QString& text) {
 }
 
 void SourceWidget::setFilterMaterial(int row, const QString& text) {
-  std::vector<Filter>& filters = world_->filters;
+  const std::vector<Filter>& filters = world_->filters;
   if (row < 0 || row >= static_cast<int>(filters.size())) return;
-  // The list confirms a typed text more than once; only the first may ask.
-  if (text.toStdString() == filters[static_cast<std::size_t>(row)].name) {
-    showMaterial(row, text);
+  const auto stored = [this, row] {
+    return QString::fromStdString(world_->filters[static_cast<std::size_t>(row)].name);
+  };
+  // The list confirms a typed text more than once; the material the filter
+  // has already changes nothing.
+  if (text.isEmpty() || text == stored()) {
+    showMaterial(row, stored());
     return;
   }
-  if (text.isEmpty() || !WorldAccessor::confirmProjectionsDeletion(*world_) ||
-      row >= static_cast<int>(filters.size())) {
-    if (row < static_cast<int>(filters.size()))
-      showMaterial(row, QString::fromStdString(filters[static_cast<std::size_t>(row)].name));
-    return;
-  }
-  Filter& filter = filters[static_cast<std::size_t>(row)];
   QComboBox* list = materialField(row);
-  SpinBox* density = filterField(row, DensityColumn);
-  if (isMaterial(text)) {
-    filter.name = text.toStdString();
-    showMaterial(row, text);
-    if (elements().isElement(filter.name)) {
-      filter.density = elements().density(elements().getAtomicNumber(filter.name));
-      if (density) editor::setSilently(*density, filter.density * 0.001);
-      if (density) showTipSoon(density, tr("Density automatically imported."));
-    } else if (density) {
-      showTipSoon(density, tr("Density unknown. Specify it manually."));
-    }
-    WorldAccessor::notifyProjectionParamsModified();
-  } else {
-    showMaterial(row, QString::fromStdString(filter.name));
+  if (list) list->setStyleSheet(kMaterialStyle);
+  if (!isMaterial(text)) {
+    showMaterial(row, stored());
     KVR_LOG(info) << "Filter " << row << " invalid composition!";
     if (list) showTipSoon(list, tr("Composition ") + text + tr(" isn't valid."));
+    return;
   }
-  if (list) list->setStyleSheet(kMaterialStyle);
+  const std::string name = text.toStdString();
+  const bool element = elements().isElement(name);
+  const double density = element ? elements().density(elements().getAtomicNumber(name)) : 0.0;
+  const WorldAccessor::Applied applied = WorldAccessor::change(*world_, [row, &name, element, density](World& w) {
+    if (row >= static_cast<int>(w.filters.size())) return;
+    Filter& filter = w.filters[static_cast<std::size_t>(row)];
+    filter.name = name;
+    if (element) filter.density = density;
+  });
+  if (row >= static_cast<int>(world_->filters.size())) return;
+  showMaterial(row, stored());
+  SpinBox* densityField = filterField(row, DensityColumn);
+  if (!densityField) return;
+  editor::setSilently(*densityField, world_->filters[static_cast<std::size_t>(row)].density * 0.001);
+  if (applied != WorldAccessor::Applied::Done) return;
+  showTipSoon(densityField, element ? tr("Density automatically imported.") : tr("Density unknown. Specify it manually."));
 }
 
 void SourceWidget::addFilter() {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) return;
-  world_->filters.push_back(newFilter());
-  WorldAccessor::notifySceneGeometryParamsModified();
+  WorldAccessor::change(*world_, [](World& w) { w.filters.push_back(newFilter()); });
   updateFilterTable();
 }
 
 void SourceWidget::removeFilter(int row) {
-  std::vector<Filter>& filters = world_->filters;
-  if (row < 0 || row >= static_cast<int>(filters.size())) return;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_) || row >= static_cast<int>(filters.size())) return;
-  filters.erase(filters.begin() + row);
-  WorldAccessor::notifySceneGeometryParamsModified();
+  if (row < 0 || row >= static_cast<int>(world_->filters.size())) return;
+  WorldAccessor::change(*world_, [row](World& w) {
+    if (row < static_cast<int>(w.filters.size())) w.filters.erase(w.filters.begin() + row);
+  });
   updateFilterTable();
 }
 
@@ -244,17 +243,14 @@ void SourceWidget::editFilterThickness(int row, double metres) {
   editFilterValue(row, ThicknessColumn, metres, [](Filter& filter) -> double& { return filter.length; }, 1);
 }
 
-// A refusal shows the stored value again, times `toShown` as the field shows it.
+// The field shows the World's value afterwards, times `toShown` as the field
+// shows it: the new one, or the stored one after a refusal.
 void SourceWidget::editFilterValue(int row, int column, double newValue, double& (*value)(Filter&), double toShown) {
-  std::vector<Filter>& filters = world_->filters;
-  if (row < 0 || row >= static_cast<int>(filters.size())) return;
-  const bool accepted = WorldAccessor::confirmProjectionsDeletion(*world_);
-  if (row >= static_cast<int>(filters.size())) return;
-  double& stored = value(filters[static_cast<std::size_t>(row)]);
-  if (!accepted) {
-    if (SpinBox* field = filterField(row, column)) editor::setSilently(*field, stored * toShown);
-    return;
-  }
-  stored = newValue;
-  WorldAccessor::notifySceneGeometryParamsModified();
+  if (row < 0 || row >= static_cast<int>(world_->filters.size())) return;
+  WorldAccessor::change(*world_, [row, newValue, value](World& w) {
+    if (row < static_cast<int>(w.filters.size())) value(w.filters[static_cast<std::size_t>(row)]) = newValue;
+  });
+  if (row >= static_cast<int>(world_->filters.size())) return;
+  if (SpinBox* field = filterField(row, column))
+    editor::setSilently(*field, value(world_->filters[static_cast<std::size_t>(row)]) * toShown);
 }

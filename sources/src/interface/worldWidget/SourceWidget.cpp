@@ -94,7 +94,7 @@ void SourceWidget::setUpFields() {
   const editor::FieldSetUp spot{spinbox::kPrefixWithCenti, "m", 0, kHighest, kCurrentPrecision, true};
   editor::setUp(*ui_->spotWidthSpinBox, spot);
   editor::setUp(*ui_->spotHeightSpinBox, spot);
-  // One question and one notification per count, not one per digit typed.
+  // One change per count, not one per digit typed.
   ui_->spectrumSamplesSpinBox->setKeyboardTracking(false);
   // Texts by retranslateFilledTexts.
   ui_->spectrumSamplesComboBox->addItem(QString(), "Optimized");
@@ -128,14 +128,12 @@ void SourceWidget::connectFields() {
   connect(ui_->gapSlider, &QSlider::valueChanged, this, &SourceWidget::editGapSlider);
   editor::onEdited(ui_->voltageSpinBox, this, &SourceWidget::editVoltage);
   connect(ui_->voltageSlider, &QSlider::valueChanged, this, &SourceWidget::editVoltageSlider);
-  editor::bindField(this, ui_->monochromaticFluxSpinBox, world_, [](World& w) -> double& { return w.source.multiplier; },
-                    &WorldAccessor::notifyProjectionParamsModified);
+  editor::bindField(this, ui_->monochromaticFluxSpinBox, world_,
+                    [](World& w) -> double& { return w.source.multiplier; });
   editor::onEdited(ui_->energySpinBox, this, &SourceWidget::editEnergy);
   editor::onEdited(ui_->sigmaEnergySpinBox, this, &SourceWidget::editEnergyWidth);
-  const auto geometry = &WorldAccessor::notifySceneGeometryParamsModified;
-  editor::bindField(this, ui_->spotWidthSpinBox, world_, [](World& w) -> double& { return w.source.dim_x; }, geometry);
-  editor::bindField(this, ui_->spotHeightSpinBox, world_, [](World& w) -> double& { return w.source.dim_y; },
-                    geometry);
+  editor::bindField(this, ui_->spotWidthSpinBox, world_, [](World& w) -> double& { return w.source.dim_x; });
+  editor::bindField(this, ui_->spotHeightSpinBox, world_, [](World& w) -> double& { return w.source.dim_y; });
   connect(ui_->spectrumSamplesSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
           &SourceWidget::editSampleCount);
   connect(ui_->spectrumSamplesComboBox, QOverload<int>::of(&QComboBox::activated), this,
@@ -194,28 +192,30 @@ void SourceWidget::showTypeEntry() {
   const QSignalBlocker blocker(list);
   removeMissingEntries(list);
   const Source& source = world_->source;
-  const QString name = QString::fromStdString(source.name);
+  if (source.type == 0) {
+    const QString name = QString::fromStdString(source.name);
+    const int fixed = list.count() - kFixedTypeEntries;
+    const int index = list.findData(name);
+    if (index < 0 || index >= fixed) addMissingEntry(list, fixed, name);
+  }
+  list.setCurrentIndex(worldTypeEntry());
+}
+
+int SourceWidget::worldTypeEntry() const {
+  const QComboBox& list = *ui_->typeComboBox;
+  const Source& source = world_->source;
   const int fixed = list.count() - kFixedTypeEntries;
-  int index = -1;
   switch (source.type) {
-    case 0:
-      index = list.findData(name);
-      if (index < 0 || index >= fixed) index = addMissingEntry(list, fixed, name);
-      break;
     case 1:
     case 2:
-      index = fixed;
-      break;
+      return fixed;
     case 3:
-      index = fixed + 1;
-      break;
+      return fixed + 1;
     case 4:
-      index = fixed + 2;
-      break;
+      return fixed + 2;
     default:
-      index = list.findData(name);
+      return list.findData(QString::fromStdString(source.name));
   }
-  list.setCurrentIndex(index);
 }
 
 void SourceWidget::showTypePage() {
@@ -257,8 +257,11 @@ void SourceWidget::showStatus(const SpectrumState& state) {
 
 // --- Type -----------------------------------------------------------------
 
+// The entry of the World's type chosen again changes nothing. Another type
+// is tried on a copy first and handed to the World's change only when its
+// spectrum can be computed.
 void SourceWidget::selectSourceType(int index) {
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+  if (index == worldTypeEntry()) {
     showTypeEntry();
     return;
   }
@@ -272,9 +275,11 @@ void SourceWidget::selectSourceType(int index) {
                          "\n\n" + error);
     return;
   }
-  world_->source = trial.source;
-  refresh(state);
-  WorldAccessor::notifyProjectionParamsModified();
+  const Source& chosen = trial.source;
+  if (WorldAccessor::change(*world_, [&chosen](World& w) { w.source = chosen; }) == WorldAccessor::Applied::Done)
+    refresh(state);
+  else
+    updateUI();
 }
 
 // The new type on the copy, with the stored voltage or gap clamped into the

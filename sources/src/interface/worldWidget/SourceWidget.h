@@ -89,6 +89,8 @@ private:
 
   void refresh(const SpectrumState& state);
   void showTypeEntry();
+  // The list's entry of the World's source type.
+  int worldTypeEntry() const;
   void showTypePage();
   void showStatus(const SpectrumState& state);
   void showFixedFields();
@@ -113,6 +115,8 @@ private:
   void editAnodeThickness(double metres);
   void editGapField(double metres);
   void editGapSlider(int millimetres);
+  // The gap field and slider as the World has the gap.
+  void showGap();
   void editRingCurrent(double amperes);
   void editEnergy(double electronVolts);
   void editEnergyWidth(double percent);

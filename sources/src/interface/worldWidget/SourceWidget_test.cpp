@@ -21,18 +21,19 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "interface/worldWidget/SourceTestSupport.h"
+#include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "renderer/spectrum/Spectrum.h"
 
 namespace {
+
+using kvr::test::kRadiographSignals;
 
 using kvr::test::choose;
 using kvr::test::field;
 using kvr::test::typeInto;
 using SourcePage = kvr::test::SourcePageTest;
 
-const QStringList kGeometrySignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
 const QString kReflexion = "X-ray tube - Extended";
 const QString kTransmission = "X-ray tube - transmission";
 const QString kMonochromatic = "Monochromatic";
@@ -194,7 +195,7 @@ TEST_F(SourcePage, ThePublishedSpectrumIsTheOneShown) {
   EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(), "The spectrum cannot be computed: no data for the owner");
   const int before = reads;
   shown = {&published, {}};
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   EXPECT_EQ(reads, before + 1);
   EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
 }
@@ -267,59 +268,59 @@ const std::vector<EditCase> kEdits{
        EXPECT_EQ(w.source.power, 20);
        EXPECT_EQ(w.source.multiplier, 200);
      },
-     kProjectionSignal},
+     kRadiographSignals},
     {"Current", nullptr, typing("tubePowerCurrentSpinBox", "50 µA"),
      [](const World& w, SourcePage& p) {
        EXPECT_DOUBLE_EQ(w.source.multiplier, 50);
        EXPECT_EQ(w.source.power, 0);
        EXPECT_EQ(p.spin("tubePowerCurrentSpinBox").styleSheet(), "");
      },
-     kProjectionSignal},
+     kRadiographSignals},
     {"AnodeCompound", nullptr, choosing("anodeCompoundComboBox", "Molybdenum"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeCompound, "Molybdenum"); }, kProjectionSignal},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeCompound, "Molybdenum"); }, kRadiographSignals},
     {"Voltage", nullptr, typing("voltageSpinBox", "50 kV"),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.voltage, 50000);
        EXPECT_EQ(reflexionStops()[field<QSlider>(*p.page, "voltageSlider").value()], 50000);
      },
-     kProjectionSignal},
+     kRadiographSignals},
     {"VoltageSlider", nullptr, sliding("voltageSlider", sourcepage::nearestStop(reflexionStops(), 60000)),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.voltage, 60000);
        EXPECT_EQ(p.spin("voltageSpinBox").text(), "60 kV");
      },
-     kProjectionSignal},
+     kRadiographSignals},
     {"AnodeAngle", nullptr, typing("anodeDataSpinBox", "20"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeAngle, 20); }, kGeometrySignals},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeAngle, 20); }, kRadiographSignals},
     {"AnodeThickness", useTransmission, typing("anodeDataSpinBox", "5 µm"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.anodeThickness, 5); }, kGeometrySignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.anodeThickness, 5); }, kRadiographSignals},
     {"Gap", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, typing("gapSpinBox", "15 mm"),
      [](const World& w, SourcePage& p) {
        EXPECT_DOUBLE_EQ(w.source.gap, 15);
        EXPECT_EQ(field<QSlider>(*p.page, "gapSlider").value(), 15);
      },
-     kProjectionSignal},
+     kRadiographSignals},
     {"GapSlider", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, sliding("gapSlider", 12),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.gap, 12);
        EXPECT_EQ(p.spin("gapSpinBox").text(), "12 mm");
      },
-     kProjectionSignal},
+     kRadiographSignals},
     {"RingCurrent", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, typing("ringCurrentSpinBox", "200 mA"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.multiplier, 200); }, kProjectionSignal},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.multiplier, 200); }, kRadiographSignals},
     {"Flux", useMonochromatic, typing("monochromaticFluxSpinBox", "3"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.multiplier, 3); }, kProjectionSignal},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.multiplier, 3); }, kRadiographSignals},
     {"EnergyWidth", useMonochromatic, typing("sigmaEnergySpinBox", "10"),
      [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.sigmaEnergy, 10 * 100000 / 235.5); },
-     kProjectionSignal},
+     kRadiographSignals},
     {"SpotWidth", nullptr, typing("spotWidthSpinBox", "5 µm"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_x, 5e-6); }, kGeometrySignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_x, 5e-6); }, kRadiographSignals},
     {"SpotHeight", nullptr, typing("spotHeightSpinBox", "2 µm"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_y, 2e-6); }, kGeometrySignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_y, 2e-6); }, kRadiographSignals},
     {"Samples", nullptr, [](SourcePage& p) { field<QSpinBox>(*p.page, "spectrumSamplesSpinBox").setValue(12); },
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.components, 12); }, kProjectionSignal},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.components, 12); }, kRadiographSignals},
     {"SamplingStrategy", nullptr, choosing("spectrumSamplesComboBox", "Optimized sampling"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.componentsStrategy, "Optimized"); }, kProjectionSignal},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.componentsStrategy, "Optimized"); }, kRadiographSignals},
     {"TypeMonochromatic", nullptr, choosing("typeComboBox", "Monochromatic"),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.name, "Monochromatic");
@@ -327,7 +328,7 @@ const std::vector<EditCase> kEdits{
        EXPECT_EQ(field<QStackedWidget>(*p.page, "sourceStackedWidget").currentWidget()->objectName(),
                  "pageMonochromatic");
      },
-     kProjectionSignal},
+     kRadiographSignals},
 };
 
 class FieldEdit : public SourcePage, public ::testing::WithParamInterface<EditCase> {};
@@ -408,7 +409,7 @@ TEST_F(SourcePage, SwitchingBetweenPowerAndCurrentKeepsTheTube) {
   choose(list("sourcePowerModeComboBox"), 0);
   EXPECT_DOUBLE_EQ(world.source.power, 10);
   EXPECT_EQ(spin("tubePowerCurrentSpinBox").text(), "10 W");
-  EXPECT_EQ(bus.emitted(), (QStringList{"onProjectionParamsModified", "onProjectionParamsModified"}));
+  EXPECT_TRUE(bus.emitted().isEmpty()) << "how the tube is held changes no image";
 }
 
 TEST_F(SourcePage, ANewEnergyKeepsTheRelativeWidth) {
@@ -469,7 +470,7 @@ TEST_F(SourcePage, ATypeSwitchWritesTheClampedVoltageThroughTheGuard) {
   EXPECT_EQ(world.source.voltage, 278000);
   EXPECT_EQ(world.source.type, 3);
   EXPECT_EQ(spin("voltageSpinBox").text(), "278 kV");
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(SourcePage, ASwitchToASpectraFileClampsTheGapIntoTheFile) {
@@ -481,7 +482,7 @@ TEST_F(SourcePage, ASwitchToASpectraFileClampsTheGapIntoTheFile) {
   EXPECT_EQ(world.source.minGap, 10);
   EXPECT_EQ(world.source.maxGap, 20);
   EXPECT_EQ(spin("gapSpinBox").text(), "10 mm");
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // --- Type switch ----------------------------------------------------------------------
@@ -522,7 +523,7 @@ TEST_F(SourcePage, AReflexionTubeTakesBackTheAnodeItShowed) {
   EXPECT_EQ(world.source.type, 2);
   EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
   EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
-  EXPECT_EQ(bus.emitted(), (QStringList{"onProjectionParamsModified", "onProjectionParamsModified"}));
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
 }
 
 TEST_F(SourcePage, AReflexionTubeOfAnotherFolderStartsFromTungsten) {
@@ -562,7 +563,9 @@ TEST_F(SourcePage, UpdateShowsTheWorldAfterAnUndo) {
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
-// Each refresh replaces the handlers it connects: one edit, one question, one notification.
+// Each refresh replaces the handlers it connects: one edit, one question, one
+// notification (the power mode, only how the tube is held, asks and tells
+// nothing, once).
 TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
   inPowerMode(world);
   writeStoredRadiographs();
@@ -575,12 +578,12 @@ TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
   typeInto(spin("anodeDataSpinBox"), "20");
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   choose(list("anodeCompoundComboBox"), list("anodeCompoundComboBox").findText("Molybdenum"));
-  dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   choose(list("sourcePowerModeComboBox"), 1);
-  EXPECT_EQ(dialogs.asked().size(), 4u);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kGeometrySignals + kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(dialogs.asked().size(), 3u);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
   EXPECT_EQ(world.source.anodeAngle, 20);
   EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
+  EXPECT_EQ(world.source.power, -1);
 }
 
 // Without the World's anode the list keeps its own choice and writes it.

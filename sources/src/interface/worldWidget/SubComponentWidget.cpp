@@ -32,12 +32,12 @@ SubComponentWidget::SubComponentWidget(World* world, std::size_t component, std:
   KVR_LOG(info) << "Create new object widget id : " << name_;
   ui_->setupUi(this);
   ui_->addSubcomponentWidget->hide();
-  const SampleBody body = subComponentBody(world_, component, subComponent);
+  const SampleBody body = subComponentBody(component, subComponent);
   material_ = new MaterialSection(*ui_, world_, body, name_, this);
   transformation_ = new TransformationTable(*ui_, world_, body, this);
   showParentLink();
   connect(ui_->linkTransfo2Parent, &QPushButton::clicked, this, &SubComponentWidget::setLinkedToParent);
-  render_ = new RenderSection(*ui_, body, this, QT_TRANSLATE_NOOP("ComponentWidget", "Select subcomponent color"));
+  render_ = new RenderSection(*ui_, world_, body, this, QT_TRANSLATE_NOOP("ComponentWidget", "Select subcomponent color"));
   meshes_ = new MeshTable(*ui_, world_, body, name_, this);
   connect(ui_->addMeshButton, &QPushButton::clicked, this, [this] {
     emit onAddMeshesToSubComponent(component_, subComponent_);
@@ -51,7 +51,7 @@ SubComponentWidget::SubComponentWidget(World* world, std::size_t component, std:
   connect(render_, &RenderSection::displayModeChange, this, &SubComponentWidget::displayModeChange);
   connect(meshes_, &MeshTable::objectsChange, this, &SubComponentWidget::objectsChange);
   connect(ui_->centerButton, &QPushButton::clicked, this, &SubComponentWidget::centerSubComponent);
-  if (!body.object()) setEnabled(false);
+  if (!body.object(*world_)) setEnabled(false);
 }
 
 SubComponentWidget::~SubComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }

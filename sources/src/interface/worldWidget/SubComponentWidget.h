@@ -46,7 +46,7 @@ public:
   int currentMaterialIndex() const;
 
   // Binds the subcomponent to its parent's displacements, or frees it. Only
-  // later moves of the parent see it: nothing asks the guard or tells the bus.
+  // later moves of the parent see it: nothing is asked or told.
   void setLinkedToParent(bool checked);
 
 signals:

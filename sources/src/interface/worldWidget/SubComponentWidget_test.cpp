@@ -22,6 +22,8 @@
 
 namespace {
 
+using kvr::test::kRadiographSignals;
+
 using kvr::test::choose;
 using kvr::test::field;
 using kvr::test::kRadiansPerDegree;
@@ -29,7 +31,6 @@ using kvr::test::kScaleOfTwo;
 using kvr::test::LinkCase;
 using kvr::test::typeInto;
 
-const QStringList kProjectionSignal{"onProjectionParamsModified"};
 
 PeriodicTable& table() { return PeriodicTable::getInstance(true); }
 
@@ -114,7 +115,7 @@ TEST_F(SubComponentPage, RotationIsReducedModulo360AndStoredInRadians) {
   EXPECT_EQ(cell(1, 1).value(), -30);
   EXPECT_DOUBLE_EQ(body().rotation.y, -30 * kRadiansPerDegree);
   EXPECT_EQ(changes.count(), 2);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal + kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
   EXPECT_EQ(object().rotation, glm::dvec3(0)) << "the parent stays where it was";
 }
 
@@ -123,7 +124,7 @@ TEST_F(SubComponentPage, LinkedScaleSetsTheThreeFactorsOfTheSubcomponentOnly) {
   typeInto(cell(2, 0), "2");
   EXPECT_EQ(body().scale, glm::dvec3(kScaleOfTwo));
   EXPECT_EQ(object().scale, glm::dvec3(ObjectSample::defaultScale));
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(SubComponentPage, LinkingScalesAsksOnceAndUnlinkingAsksNothing) {
@@ -136,13 +137,13 @@ TEST_F(SubComponentPage, LinkingScalesAsksOnceAndUnlinkingAsksNothing) {
   EXPECT_EQ(dialogs.asked().size(), 1u);
   EXPECT_EQ(body().scale, glm::dvec3(0.001));
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 
   subButton("lockScaleButton").click();
   EXPECT_EQ(dialogs.asked().size(), 1u);
   EXPECT_EQ(body().scale, glm::dvec3(0.001));
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(SubComponentPage, LinkToParentTogglesTheFlagWithoutGuardOrBus) {
@@ -188,7 +189,7 @@ TEST_F(SubComponentPage, RemovingTheLastMeshLeavesARedEmptyTable) {
   EXPECT_EQ(meshes().rowCount(), 0);
   EXPECT_EQ(meshes().styleSheet(), MeshTable::kErrorStyle + MeshTable::kHeaderStyle);
   EXPECT_EQ(objects.count(), 1);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 TEST_F(SubComponentPage, AddMeshesCarriesBothIndices) {
@@ -236,7 +237,7 @@ TEST_F(SubComponentPage, GetDensityOfAnElementAsksTheGuardAndOfACompoundSaysItIs
   subButton("autoDensityPushButton").click();
   EXPECT_EQ(body().getDensity(), table().density(26));
   EXPECT_EQ(density().value(), table().density(26) / 1000);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 
   body().setMaterialFormula("H2O");  // changed behind the page
   dialogs.answerMessageBox(QMessageBox::Ok, "Density not available");
@@ -279,7 +280,7 @@ TEST_F(SubComponentPage, EditedEntryBecomesTheSubcomponentsMaterial) {
   EXPECT_EQ(body().getMaterial(), entry);
   EXPECT_EQ(body().getMaterialName(), "H2O");
   EXPECT_EQ(body().getDensity(), 2000);
-  EXPECT_EQ(bus.emitted(), kProjectionSignal);
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
 // --- 3-D view -------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ editor::FieldSetUp rowSetUp(int row) {
 
 TransformationTable::TransformationTable(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page) {
-  const ObjectSample* object = body_.object();
+  const ObjectSample* object = body_.object(*world_);
   const bool linked = !object || scalesLinked(object->scale);
   ui_.lockScaleButton->setChecked(linked);
   showLinkState();
@@ -115,32 +115,30 @@ void TransformationTable::createTransformationCell(int row, int column) {
 
 void TransformationTable::setTransformationValue(int row, int column, double value) {
   if (updating_) return;
-  if (!reachOrDisable(body_, page_)) return;
-  if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
-    updateTransformation();
-    return;
-  }
+  if (!reachOrDisable(body_, *world_, page_)) return;
+  const SampleBody& body = body_;
+  WorldAccessor::Edit edit;
   if (row == kTranslation) {
-    body_.setTranslation(column, value);
+    edit = [&body, column, value](World& w) { body.setTranslation(w, column, value); };
   } else if (row == kRotation) {
     // fmod keeps the sign: 370 gives 10, -370 gives -10.
-    const double degrees = std::fmod(value, kFullTurn);
-    editor::setSilently(*cell(row, column), degrees);
-    body_.setRotation(column, degrees * kRadiansPerDegree);
+    const double radians = std::fmod(value, kFullTurn) * kRadiansPerDegree;
+    edit = [&body, column, radians](World& w) { body.setRotation(w, column, radians); };
   } else {
     const double factor = value * kFactorPerShown;
     if (column == 0 && ui_.lockScaleButton->isChecked())
-      body_.setScale(factor);
+      edit = [&body, factor](World& w) { body.setScale(w, factor); };
     else
-      body_.setScaleAxis(column, factor);
+      edit = [&body, column, factor](World& w) { body.setScaleAxis(w, column, factor); };
   }
-  emit transformationChange();
-  WorldAccessor::notifyProjectionParamsModified();
-  updateSize();
+  const bool moved = WorldAccessor::change(*world_, edit) == WorldAccessor::Applied::Done;
+  // The cells show the body: the new pose, or the old one after a refusal.
+  updateTransformation();
+  if (moved) emit transformationChange();
 }
 
 void TransformationTable::updateTransformation() {
-  const ObjectSample* object = reachOrDisable(body_, page_);
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
   updating_ = true;
   for (int axis = 0; axis < 3; ++axis) {
@@ -157,7 +155,7 @@ void TransformationTable::updateTransformation() {
 }
 
 void TransformationTable::updateSize() {
-  const ObjectSample* object = reachOrDisable(body_, page_);
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
   const std::vector<double> box = object->getBoundingBox();
   double extents[3];
@@ -171,12 +169,16 @@ void TransformationTable::updateSize() {
 }
 
 void TransformationTable::setScalesLinked(bool checked) {
-  ObjectSample* object = reachOrDisable(body_, page_);
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
   QTableWidget& table = *ui_.transformationTable;
   if (checked) {
-    // Linking makes Y and Z equal to X: one question, one change, one notification.
-    if (!WorldAccessor::confirmProjectionsDeletion(*world_)) {
+    // Linking makes Y and Z equal to X: one change, asked about at most once.
+    const SampleBody& body = body_;
+    const double x = object->scale.x;
+    const WorldAccessor::Applied applied =
+        WorldAccessor::change(*world_, [&body, x](World& w) { body.setScale(w, x); });
+    if (applied != WorldAccessor::Applied::Done && applied != WorldAccessor::Applied::Unchanged) {
       const QSignalBlocker blocker(ui_.lockScaleButton);
       ui_.lockScaleButton->setChecked(false);
       return;
@@ -184,11 +186,9 @@ void TransformationTable::setScalesLinked(bool checked) {
     removeScaleEditors();
     table.setSpan(kScale, 0, 1, 3);
     createTransformationCell(kScale, 0);
-    body_.setScale(object->scale.x);
     showLinkState();
     updateTransformation();
-    emit transformationChange();
-    WorldAccessor::notifyProjectionParamsModified();
+    if (applied == WorldAccessor::Applied::Done) emit transformationChange();
   } else {
     // The three factors are already equal: unlinking only gives each its editor.
     removeScaleEditors();

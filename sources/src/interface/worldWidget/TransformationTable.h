@@ -6,8 +6,8 @@
 // with the extents of the body's bounding box. Shared by the component and
 // subcomponent pages.
 //
-// Every pose edit asks the guard, writes through the body's setters (which
-// carry bound bodies along), emits transformationChange and notifies.
+// Every pose edit goes to the World's change through the body's setters
+// (which carry bound bodies along); once taken, transformationChange.
 
 #include <QObject>
 #include <QSize>

@@ -50,9 +50,9 @@ QString storedText(const QJsonValue& v) {
 }
 
 void noteConversion(const QJsonValue& v, const std::string& key, bool kept, const QString& expected,
-                    const QString& readAs, double number) {
+                    const QString& readAs) {
   if (kept || v.isUndefined() || !state.report) return;
-  state.report->conversions[fullKey(key)] = Conversion{storedText(v), expected, readAs, number};
+  state.report->conversions[fullKey(key)] = Conversion{storedText(v), expected, readAs};
 }
 
 double readNumber(const QJsonValue& v, const std::string& key) {

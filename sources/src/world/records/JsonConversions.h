@@ -20,8 +20,7 @@ namespace recordjson {
 struct Conversion {
   QString written;   // the value as the file holds it, in JSON text
   QString expected;  // "a number", "a whole number", "true or false", ...
-  QString readAs;    // what the reader took instead
-  double number = 0; // the number it took, for numeric keys
+  QString readAs;    // what the reader took instead: 0 for every numeric key
   // "<key> = <written>: <expected> is expected; read as <readAs>."
   std::string message(const std::string& key) const;
 };
@@ -56,7 +55,7 @@ QString storedText(const QJsonValue& v);
 
 // Notes `v` read under `key` unless it is absent or `kept` (converted as written).
 void noteConversion(const QJsonValue& v, const std::string& key, bool kept, const QString& expected,
-                    const QString& readAs, double number = 0);
+                    const QString& readAs);
 
 // The conversions of the reading rules, each noting a value it cannot keep.
 double readNumber(const QJsonValue& v, const std::string& key);

@@ -23,6 +23,8 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/ChildLockHolder.h"
+#include "interface/bus/StateDifference.h"
+#include "interface/bus/WorldAccessor.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
@@ -286,7 +288,7 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   const QPoint pointer = run->window()->mapToGlobal(QPoint(15, 15));
   QCursor::setPos(pointer);
 
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   EXPECT_FALSE(run->isEnabled());
   EXPECT_FALSE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation\n" + lines);
@@ -306,7 +308,7 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_EQ(refresh->toolTip(), "Refresh preview");
 
   world.sampleComponents.clear();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   EXPECT_TRUE(run->isEnabled());
   EXPECT_TRUE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
@@ -319,9 +321,9 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
 TEST_F(ProjectionInfoWidgetTest, ErrorsMendedAtOnceShowNoPopUp) {
   world.sampleComponents.push_back(panel::test::faultyComponent("Ball"));
   bind();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   world.sampleComponents.clear();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   QTest::qWait(300);
   EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
 }

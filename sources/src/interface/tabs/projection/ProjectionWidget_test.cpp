@@ -19,6 +19,7 @@
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "runs/PreviewRecord.h"
+#include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -368,14 +369,14 @@ TEST_F(ProjectionTabTest, AnInvalidSetUpShowsItsErrorsInPlaceOfThePreview) {
   world.sampleComponents.back().name = "Faulty";
   const auto errors = world.getErrors();
   ASSERT_FALSE(errors.empty());
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   EXPECT_FALSE(tab->viewer()->image());
   const QString message = tab->viewer()->message();
   EXPECT_TRUE(message.startsWith("The set-up cannot be computed:\n")) << message.toStdString();
   EXPECT_TRUE(message.contains(QString::fromStdString(errors.begin()->second))) << message.toStdString();
 
   world.sampleComponents.pop_back();
-  WorldAccessor::notifyProjectionParamsModified();
+  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   ASSERT_TRUE(idle());
   ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab->viewer()->image()); }, 5000));
 }

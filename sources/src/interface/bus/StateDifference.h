@@ -1,10 +1,16 @@
 #pragma once
 // What differs between two states of a project, sorted by what it makes
-// stale: undo and redo react to that, as an edit of the same kind would.
+// stale. Every change of a World is decided on it: an edit, undo and redo
+// alike.
 
+#include "world/SetUpLooks.h"
 #include "world/World.h"
 
-namespace document {
+#include <QJsonObject>
+
+#include <cstddef>
+
+namespace gate {
 
 struct StateDifference {
   bool radiographs = false;             // what the images are computed from
@@ -13,10 +19,23 @@ struct StateDifference {
   bool reconstructionGeometry = false;  // the reconstructed volume's place and size
   bool preview = false;                 // the preview's angle
   bool look = false;                    // names, colours, opacity, display mode, visibility
+  bool steering = false;                // a switch of the program's only: automatic preview, drawn photons
   // Something a result is made from differs.
   bool staleResults() const { return radiographs || scatter || reconstruction || reconstructionGeometry; }
+  // The project holds the same: the entry already chosen, chosen again.
+  bool none() const { return !staleResults() && !preview && !look && !steering; }
 };
 
 StateDifference differenceBetween(const World& a, const World& b);
 
-}  // namespace document
+// What a state is compared by, worked out once (the project form of a large
+// scene takes a while): its physics by part, its looks, its bodies.
+struct StateView {
+  setup::PartPhysics physics;
+  QJsonObject looks;
+  std::size_t bodies = 0;
+};
+StateView viewOf(const World& world);
+StateDifference differenceBetween(const StateView& a, const StateView& b);
+
+}  // namespace gate

@@ -1,10 +1,11 @@
-// What undo and redo react to: the difference between two states, by what
-// it makes stale.
+// What every change is decided on: the difference between two states, by
+// what it makes stale.
 
-#include "interface/document/StateDifference.h"
+#include "interface/bus/StateDifference.h"
 
 #include "world/OneBodyWorld_test.h"
 #include "world/World.h"
+#include "world/elements/CompositeMaterial.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-using document::StateDifference;
+using gate::StateDifference;
 
 struct DifferenceCase {
   const char* name;
@@ -36,14 +37,46 @@ TEST_P(Difference, SortsWhatDiffersByWhatItMakesStale) {
   World b = a;
   c.edit(b);
   for (const auto& [x, y] : {std::pair<const World*, const World*>(&a, &b), std::pair<const World*, const World*>(&b, &a)}) {
-    const StateDifference d = document::differenceBetween(*x, *y);
+    const StateDifference d = gate::differenceBetween(*x, *y);
     EXPECT_EQ(d.radiographs, c.expected.radiographs);
     EXPECT_EQ(d.scatter, c.expected.scatter);
     EXPECT_EQ(d.reconstruction, c.expected.reconstruction);
     EXPECT_EQ(d.reconstructionGeometry, c.expected.reconstructionGeometry);
     EXPECT_EQ(d.preview, c.expected.preview);
     EXPECT_EQ(d.look, c.expected.look);
+    EXPECT_EQ(d.steering, c.expected.steering);
+    const bool none = !c.expected.staleResults() && !c.expected.preview && !c.expected.look && !c.expected.steering;
+    EXPECT_EQ(d.none(), none);
   }
+}
+
+// The same formula and density under another catalogue entry's name.
+void renameMaterial(World& w) {
+  ObjectSample& body = w.sampleComponents[0].objectSample;
+  auto named = std::make_shared<CompositeMaterial>(*body.material);
+  named->friendlyName = "Heavy water look-alike";
+  body.material = named;
+}
+
+World withWater() {
+  World w = world::test::oneBodyWithAHole();
+  ObjectSample& body = w.sampleComponents[0].objectSample;
+  body.material = std::make_shared<CompositeMaterial>(false);
+  body.material->setFormula("H2O");
+  body.material->friendlyName = "Water";
+  body.density = 1000;
+  return w;
+}
+
+TEST(Difference, AMaterialEntryOfTheSameFormulaAndDensityIsANaming) {
+  const World a = withWater();
+  World b = a;
+  renameMaterial(b);
+  const StateDifference d = gate::differenceBetween(a, b);
+  EXPECT_FALSE(d.staleResults());
+  EXPECT_TRUE(d.look);
+  b.sampleComponents[0].objectSample.density = 1100;
+  EXPECT_TRUE(gate::differenceBetween(a, b).radiographs);
 }
 
 const DifferenceCase kCases[] = {
@@ -79,9 +112,14 @@ const DifferenceCase kCases[] = {
     {"Photons", [](World& w) { w.Nparticles *= 2; }, only(&StateDifference::scatter)},
     {"Seed", [](World& w) { w.seed += 1; }, only(&StateDifference::scatter)},
     {"Subsampling", [](World& w) { w.angularSubsampling += 1; }, only(&StateDifference::scatter)},
-    {"DrawnPhotons", [](World& w) { w.NdrawnPhotons += 1; }, {}},
+    {"DrawnPhotons", [](World& w) { w.NdrawnPhotons += 1; }, only(&StateDifference::steering)},
+    {"AutoPreview", [](World& w) { w.autoPreview = !w.autoPreview; }, only(&StateDifference::steering)},
+    // How a value is entered: the images use the aperture and the current.
+    {"ApertureAsFnumber", [](World& w) { w.detector.lens.Fnumber = w.detector.lens.getFnumber(); },
+     only(&StateDifference::look)},
+    {"TubeHeldAtItsPower", [](World& w) { w.source.holdPower(true); }, only(&StateDifference::look)},
     {"Paganin", [](World& w) { w.doPaganin = !w.doPaganin; }, only(&StateDifference::reconstruction)},
-    {"RotationAxis", [](World& w) { w.rotationAxis += 1; }, only(&StateDifference::reconstruction)},
+    {"RotationAxis", [](World& w) { w.rotationAxis += 1; }, only(&StateDifference::reconstructionGeometry)},
     {"VoxelSize", [](World& w) { w.voxelSize_x *= 2; }, only(&StateDifference::reconstructionGeometry)},
     {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, only(&StateDifference::preview)},
     // A full run renders its series whatever image the preview shows.

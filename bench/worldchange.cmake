@@ -1,0 +1,1 @@
+pelorix_add_benchmark(worldchange_bench SOURCES worldchange_bench.cpp gui_bench_main.cpp LIBS pelorix_document)
