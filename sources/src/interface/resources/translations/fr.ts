@@ -826,7 +826,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Choisir la couleur du sous-composant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/TransformationTable.cpp" line="+210"/>
+        <location filename="../../worldWidget/TransformationTable.cpp" line="+215"/>
         <source>Unlink scales</source>
         <translation>Délier les échelles</translation>
     </message>
@@ -1083,15 +1083,20 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImReadWorker</name>
     <message>
-        <location filename="../../workers/ImReadWorker.cpp" line="+47"/>
+        <location filename="../../workers/ImReadWorker.cpp" line="+48"/>
         <source>Missing file: </source>
         <translation>Fichier manquant&#xa0;: </translation>
     </message>
     <message>
+        <location line="+5"/>
         <location line="+4"/>
-        <location line="+3"/>
         <source>Error while loading the image: </source>
         <translation>Erreur lors du chargement de l&apos;image&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
     </message>
 </context>
 <context>
@@ -1147,7 +1152,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Double-clic pour réinitialiser l&apos;étendue</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+55"/>
         <source>This image cannot be shown: its voxel type %1 is not supported (only float32 is).</source>
         <translation>Cette image ne peut pas être affichée&#xa0;: son type de voxel %1 n&apos;est pas pris en charge (seul float32 l&apos;est).</translation>
     </message>
@@ -1162,7 +1167,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Cette image ne peut pas être affichée&#xa0;: %1 x %2 pixels, c&apos;est trop.</translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+122"/>
         <source>Image settings</source>
         <translation>Réglages de l&apos;image</translation>
     </message>
@@ -2550,25 +2555,30 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+331"/>
+        <location line="+338"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-308"/>
+        <location line="-311"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-19"/>
+        <source>Simulation not started</source>
+        <translation>Simulation non lancée</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <location line="+11"/>
         <location line="+75"/>
-        <location line="+205"/>
+        <location line="+208"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-290"/>
+        <location line="-293"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2588,21 +2598,7 @@ moyenne&#xa0;:</translation>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <source>Files detected in %1.
-Would you like to run a new simulation? The projection images this program wrote in this directory and the reconstruction results will be deleted.</source>
-        <translation>Des fichiers ont été trouvés dans %1.
-Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier et les résultats de reconstruction seront supprimés.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Files detected in %1.
-Would you like to run a new simulation? The projection images this program wrote in this directory will be deleted.</source>
-        <translation>Des fichiers ont été trouvés dans %1.
-Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier seront supprimées.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+27"/>
         <source>Warning!</source>
         <translation>Attention&#xa0;!</translation>
     </message>
@@ -2612,14 +2608,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-165"/>
-        <location line="+72"/>
-        <location line="+14"/>
-        <source>Error</source>
-        <translation>Erreur</translation>
-    </message>
-    <message>
-        <location line="-167"/>
+        <location line="-249"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
@@ -2641,7 +2630,21 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+50"/>
+        <source>Files detected in %1.
+Would you like to run a new simulation? The simulated images in this directory (projections, reference, dark and scatter images) and the reconstruction results will be deleted. Your other files stay.</source>
+        <translation>Des fichiers ont été trouvés dans %1.
+Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dossier (projections, images de référence, images sombres et images de diffusion) et les résultats de reconstruction seront supprimés. Vos autres fichiers restent.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Files detected in %1.
+Would you like to run a new simulation? The simulated images in this directory (projections, reference, dark and scatter images) will be deleted. Your other files stay.</source>
+        <translation>Des fichiers ont été trouvés dans %1.
+Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dossier (projections, images de référence, images sombres et images de diffusion) seront supprimées. Vos autres fichiers restent.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
@@ -2662,14 +2665,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+41"/>
         <location line="+7"/>
-        <location line="+74"/>
+        <location line="+84"/>
         <location line="+7"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-81"/>
-        <location line="+74"/>
+        <location line="-91"/>
+        <location line="+84"/>
         <location line="+7"/>
         <source>Error while running MCS:
 </source>
@@ -2677,24 +2680,24 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-91"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+65"/>
         <source>Adding scatter component to projections</source>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+182"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+184"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+96"/>
+        <location line="+98"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2719,12 +2722,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+73"/>
+        <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
+        <translation>Pas encore d&apos;aperçu Monte-Carlo de cette configuration. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No preview of this set-up yet. Refresh the preview to compute it.</source>
+        <translation>Pas encore d&apos;aperçu de cette configuration. Actualisez l&apos;aperçu pour le calculer.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-83"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2736,12 +2749,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+41"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+133"/>
+        <location line="+138"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -3372,7 +3385,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+395"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+412"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3569,7 +3582,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-199"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-215"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
@@ -3579,7 +3592,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
     <message>
-        <location line="+224"/>
+        <location line="+240"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
@@ -3589,12 +3602,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="-227"/>
+        <location line="-243"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="-144"/>
+        <source>Step %1: %2</source>
+        <translation>Étape %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Time remaining in this step: %1</source>
+        <translation>Temps restant pour cette étape&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+154"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
     </message>
@@ -3647,7 +3670,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Reconstruction de la coupe %1</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+5"/>
+        <source>%p% of this step</source>
+        <translation>%p&#xa0;% de cette étape</translation>
+    </message>
+    <message>
+        <location line="+81"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -3659,7 +3687,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+32"/>
         <source>Attenuation coefficient (%1)</source>
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
@@ -3707,7 +3735,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>RemainingTime</name>
     <message>
-        <location filename="../../widgets/RemainingTime.cpp" line="+24"/>
+        <location filename="../../widgets/RemainingTime.cpp" line="+28"/>
         <source>%1 hour</source>
         <translation>%1 heure</translation>
     </message>
@@ -3737,7 +3765,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>%1 secondes</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-21"/>
         <source>Time remaining: %1</source>
         <translation>Temps restant&#xa0;: %1</translation>
     </message>
@@ -4807,15 +4835,11 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+20"/>
         <location line="+43"/>
-        <location line="+251"/>
-        <location line="+62"/>
-        <location line="+148"/>
-        <location line="+29"/>
         <source>Select a background color of the 3D view</source>
         <translation>Choisir une couleur d&apos;arrière-plan de la vue 3D</translation>
     </message>
     <message>
-        <location line="-510"/>
+        <location line="-20"/>
         <source>Bottom color:</source>
         <translation>Couleur du bas&#xa0;:</translation>
     </message>
@@ -4855,7 +4879,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Couleur&#xa0;:</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+46"/>
         <source>Lighting</source>
         <translation>Éclairage</translation>
     </message>
@@ -4865,7 +4889,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Couleur diffuse&#xa0;:</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+40"/>
         <source>Diffuse:</source>
         <translation>Diffuse&#xa0;:</translation>
     </message>
@@ -4885,12 +4909,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Couleur du champ de vue&#xa0;:</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+26"/>
         <source>Detector color:</source>
         <translation>Couleur du détecteur&#xa0;:</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+26"/>
         <source>Peeling occlusion ratio:</source>
         <translation>Rapport d&apos;occlusion (épluchage)&#xa0;:</translation>
     </message>
@@ -4913,12 +4937,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+55"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+56"/>
         <source>This setting has no effect yet.</source>
         <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+24"/>
         <source>Select top background color</source>
         <translation>Choisir la couleur du haut de l&apos;arrière-plan</translation>
     </message>
