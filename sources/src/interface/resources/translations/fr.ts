@@ -1363,7 +1363,17 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+47"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+37"/>
+        <source>Reading the project file and its meshes...</source>
+        <translation>Lecture du fichier de projet et de ses maillages...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Computing the spectrum of the set-up...</source>
+        <translation>Calcul du spectre du montage...</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1718,7 +1728,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowLoading.cpp" line="+53"/>
+        <location filename="../../shell/MainWindowLoading.cpp" line="+14"/>
+        <source>Loading project %1</source>
+        <translation>Chargement du projet %1</translation>
+    </message>
+    <message>
+        <location line="+40"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
@@ -1794,17 +1809,17 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
     </message>
     <message>
-        <location line="-6"/>
+        <location line="-7"/>
         <source>This project file does not exist: </source>
         <translation>Ce fichier de projet n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Save error</source>
         <translation>Erreur d&apos;enregistrement</translation>
     </message>
@@ -1819,7 +1834,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de fichier</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Couldn&apos;t create the project data folder: </source>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
@@ -1831,7 +1846,12 @@ du spectre séparément&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
+        <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
+        <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <location line="+2"/>
         <source>An error occurred while saving to: %1
 %2</source>
@@ -1844,7 +1864,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowServices.cpp" line="+37"/>
+        <location filename="../../shell/MainWindowServices.cpp" line="+42"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -1859,7 +1879,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés en maintenant la touche Maj&#xa0;:&lt;ul&gt;&lt;li&gt;bouton gauche pour les rotations&lt;/li&gt;&lt;li&gt;bouton du milieu pour les translations&lt;/li&gt;&lt;li&gt;molette ou bouton droit pour zoomer ou changer l&apos;échelle des objets sélectionnés&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="-28"/>
+        <source>(read-only)</source>
+        <translation>(lecture seule)</translation>
+    </message>
+    <message>
+        <location line="+58"/>
         <source>No new version is available: Pelorix version %1.%2.%3 is up to date.</source>
         <translation>Aucune nouvelle version n&apos;est disponible&#xa0;: Pelorix version %1.%2.%3 est à jour.</translation>
     </message>
@@ -2724,12 +2749,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
     <message>
         <location line="+73"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
-        <translation>Pas encore d&apos;aperçu Monte-Carlo de cette configuration. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
+        <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>No preview of this set-up yet. Refresh the preview to compute it.</source>
-        <translation>Pas encore d&apos;aperçu de cette configuration. Actualisez l&apos;aperçu pour le calculer.</translation>
+        <translation>Pas encore d&apos;aperçu de ce montage. Actualisez l&apos;aperçu pour le calculer.</translation>
     </message>
     <message>
         <location line="+10"/>
