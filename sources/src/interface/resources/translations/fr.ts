@@ -2789,7 +2789,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/MainWindowStart.cpp" line="+14"/>
+        <location filename="../../app/MainWindowStart.cpp" line="+16"/>
         <source>Pelorix cannot start</source>
         <translation>Pelorix ne peut pas démarrer</translation>
     </message>
@@ -3642,12 +3642,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+154"/>
-        <source>Warning</source>
-        <translation>Avertissement</translation>
-    </message>
-    <message>
-        <location line="+15"/>
+        <location line="+169"/>
         <location line="+20"/>
         <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
@@ -3732,7 +3727,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location line="-382"/>
+        <source>Reconstruction not started</source>
+        <translation>Reconstruction non lancée</translation>
+    </message>
+    <message>
+        <location line="+357"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>

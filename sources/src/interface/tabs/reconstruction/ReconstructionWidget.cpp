@@ -220,7 +220,7 @@ void ReconstructionWidget::endWait() {
 }
 
 void ReconstructionWidget::refuseStart(const QString& text) {
-  dialogs::warning(this, tr("Warning"), text, QMessageBox::Ok);
+  dialogs::warning(this, tr("Reconstruction not started"), text, QMessageBox::Ok);
   isRunning = false;
   showPage(displayedImage ? kViewerPage : kBlankPage);
   emit finished();

@@ -315,7 +315,7 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   runMark = runState.tryStartRun();
   {
     kvr::test::FakeDialogs fake;
-    fake.answerMessageBox(QMessageBox::Ok, "Warning");
+    fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
     button("startSliceReconstructionButton")->click();
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, "A simulation is running. Start the reconstruction once it has ended.");
@@ -562,7 +562,7 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
     c.change();
     finished->clear();
     kvr::test::FakeDialogs fake;
-    fake.answerMessageBox(QMessageBox::Ok, "Warning");
+    fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
     button("startVolumeReconstructionButton")->click();
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, c.text);
@@ -580,7 +580,7 @@ TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
   kvr::test::writeFile(project.file("file"), "");
   world.reconstructionDirectory = project.file("file/rec");
   kvr::test::FakeDialogs fake;
-  fake.answerMessageBox(QMessageBox::Ok, "Warning");
+  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
   button("startVolumeReconstructionButton")->click();
   ASSERT_EQ(fake.asked().size(), 1u);
   EXPECT_EQ(fake.asked()[0].text, "Failed to create reconstruction directory" + QString::fromStdString(world.reconstructionDirectory));
