@@ -25,15 +25,18 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
 
 // The log lines of libtiff's messages: "[TIFF] module: text (file)". The note
-// that a file uses the legacy Deflate codec identifier is logged at debug
-// severity, other warnings at warning severity, errors at error severity.
-// module and file may be null.
+// that a file uses the legacy Deflate codec identifier is not logged (the
+// writer chose that code), other warnings are at warning severity, errors at
+// error severity. module and file may be null.
 void logTiffWarning(const char* module, const std::string& text, const char* file);
 void logTiffError(const char* module, const std::string& text, const char* file);
 
 // The system error code (errno) that stood when libtiff last reported an
 // error on this thread, then 0 again; 0 when it reported none since.
 int takeTiffErrorCode();
+// The text of libtiff's last error on this thread (without its module), then
+// empty again; empty when it reported none since.
+std::string takeTiffErrorText();
 
 // Header pass: validates every directory and fills `directories` (expected
 // empty) with the accepted directory numbers, in order. Pixel sizes are in

@@ -253,17 +253,20 @@ TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
             "Tiff image file " + dir.path().string() + " is a folder, not a file");
   const std::string text = dir.file("text.tif");
   kvr::test::writeFile(text, "not a tiff file at all");
-  EXPECT_EQ(messageOf([&] { readFromTiffFile(text, -1, -1); }),
-            "Failed to open tiff image file for reading: " + text);
+  // libtiff's reason comes with the file's name, without libtiff's function.
+  const std::string foreign = messageOf([&] { readFromTiffFile(text, -1, -1); });
+  EXPECT_EQ(foreign.rfind("Failed to open tiff image file for reading: " + text + " (Not a TIFF", 0), 0u) << foreign;
+  EXPECT_EQ(foreign.find("TIFFClientOpen"), std::string::npos) << foreign;
   EXPECT_THROW(readFromTiffFile(text, -1, -1), std::invalid_argument);
 }
 
 // libtiff's own messages go to the log with the file's name, never to
-// standard error: the legacy-codec note of every written file at debug
-// severity, a foreign file's complaint at error severity.
+// standard error: a foreign file's complaint at error severity. The
+// legacy-codec note of every written file goes nowhere, even at the console
+// program's level (every severity): a line per image would bury the rest.
 TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
   const kvr::log::Severity before = kvr::log::level();
-  kvr::log::setLevel(kvr::log::Severity::debug);
+  kvr::log::setLevel(kvr::log::Severity::trace);
   kvr::log::CaptureSink capture;
   const std::string written = dir.file("written.tif"), text = dir.file("text.tif");
   kvr::test::writeFile(text, "not a tiff file at all");
@@ -274,21 +277,16 @@ TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
   kvr::log::setLevel(before);
 
   EXPECT_EQ(standardError, "");
-  bool codecNote = false, foreign = false;
+  bool foreign = false;
   for (const auto& r : capture.records()) {
     if (r.message.rfind("[TIFF] ", 0) != 0) continue;
-    if (r.message.find("legacy Deflate") != std::string::npos) {
-      codecNote = true;
-      EXPECT_EQ(r.severity, kvr::log::Severity::debug) << r.message;
-      EXPECT_NE(r.message.find(written), std::string::npos) << r.message;
-    } else if (r.message.find(text) != std::string::npos) {
+    if (r.message.find(text) != std::string::npos) {
       foreign = true;
       EXPECT_EQ(r.severity, kvr::log::Severity::error) << r.message;
     } else {
       ADD_FAILURE() << "unexpected libtiff message: " << r.message;
     }
   }
-  EXPECT_TRUE(codecNote);
   EXPECT_TRUE(foreign);
 }
 

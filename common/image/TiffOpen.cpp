@@ -1,7 +1,8 @@
 // Opening TIFF files with libtiff's messages routed into the log. libtiff
 // prints its warnings and errors on standard error by default, which the GUI's
 // log file never sees; and every file it writes with Deflate draws a note that
-// the legacy codec identifier is used, which is the writer's choice, not news.
+// the legacy codec identifier is used, which is the writer's choice, not news:
+// that note is dropped, so that no program prints a line per image at any level.
 
 #include "common/core/Log.h"
 #include "TiffDetail.h"
@@ -27,6 +28,9 @@ namespace {
 // message is formatted and logged (which may change errno): the writer asks
 // for the cause afterwards.
 thread_local int tiffErrorCode = 0;
+// The text of libtiff's last error on this thread: why a file did not open
+// ("Not a TIFF or MDI file, ..."), which the reader's message carries.
+thread_local std::string tiffErrorText;
 
 std::string formatted(const char* fmt, va_list ap) {
   if (!fmt) return {};
@@ -60,9 +64,16 @@ int warningToLog(TIFF* tif, void* userData, const char* module, const char* fmt,
   return 1;  // handled: libtiff calls no other handler
 }
 
-int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+// What the reader and the writer ask for after a failure: errno as it stood
+// (taken before the message is formatted, which may change it) and the text.
+std::string noteError(const char* fmt, va_list ap) {
   tiffErrorCode = errno;
-  logTiffError(module, formatted(fmt, ap), fileOf(tif, userData));
+  tiffErrorText = formatted(fmt, ap);
+  return tiffErrorText;
+}
+
+int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+  logTiffError(module, noteError(fmt, ap), fileOf(tif, userData));
   return 1;
 }
 
@@ -70,22 +81,18 @@ int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, v
 // (each one throws for it); a listing that races a removal meets it routinely.
 int readErrorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
   const char* file = fileOf(tif, userData);
+  const std::string text = noteError(fmt, ap);
   boost::system::error_code ignored;
-  if (!tif && file && fs::status(file, ignored).type() == fs::file_not_found) {
-    KVR_LOG(debug) << tiffMessage(module, formatted(fmt, ap), file);
-    return 1;
-  }
-  return errorToLog(tif, userData, module, fmt, ap);
+  if (!tif && file && fs::status(file, ignored).type() == fs::file_not_found) return 1;
+  logTiffError(module, text, file);
+  return 1;
 }
 
 // Messages that reach libtiff's process-wide handlers (no handle to name).
 void globalWarning(const char* module, const char* fmt, va_list ap) {
   logTiffWarning(module, formatted(fmt, ap), nullptr);
 }
-void globalError(const char* module, const char* fmt, va_list ap) {
-  tiffErrorCode = errno;
-  logTiffError(module, formatted(fmt, ap), nullptr);
-}
+void globalError(const char* module, const char* fmt, va_list ap) { logTiffError(module, noteError(fmt, ap), nullptr); }
 
 struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
@@ -95,12 +102,12 @@ struct OptionsDeleter {
 
 int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 
+std::string takeTiffErrorText() { return std::exchange(tiffErrorText, std::string()); }
+
 void logTiffWarning(const char* module, const std::string& text, const char* file) {
   // Deflate files are written with libtiff's COMPRESSION_DEFLATE code on purpose.
-  if (text.find("legacy Deflate codec") != std::string::npos)
-    KVR_LOG(debug) << tiffMessage(module, text, file);
-  else
-    KVR_LOG(warning) << tiffMessage(module, text, file);
+  if (text.find("legacy Deflate codec") != std::string::npos) return;
+  KVR_LOG(warning) << tiffMessage(module, text, file);
 }
 
 void logTiffError(const char* module, const std::string& text, const char* file) {

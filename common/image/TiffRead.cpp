@@ -188,8 +188,13 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
     fail("Tiff image file " + path.string() + " does not exist");
   const std::string special = kvr::notARegularFile(path);
   if (!special.empty()) fail("Tiff image file " + path.string() + " " + special);
+  takeTiffErrorText();
   const TiffHandle tif = openTiff(path, "r");
-  if (!tif) fail("Failed to open tiff image file for reading: " + path.string());
+  if (!tif) {
+    // libtiff's reason: "Not a TIFF or MDI file, ...", "Cannot read TIFF header".
+    const std::string reason = takeTiffErrorText();
+    fail("Failed to open tiff image file for reading: " + path.string() + (reason.empty() ? "" : " (" + reason + ")"));
+  }
   std::vector<tdir_t> directories;
   ImageDataType type = ImageDataType::Unsupported;
   std::uint64_t sizeX = 0, sizeY = 0, sizeZ = 0;

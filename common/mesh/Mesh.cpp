@@ -7,10 +7,12 @@
 #include <vtkFloatArray.h>
 #include <vtkIdTypeArray.h>
 #include <vtkNew.h>
+#include <vtkObjectFactory.h>
 #include <vtkPoints.h>
 
 #include <cmath>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -32,6 +34,15 @@ uint64_t hashableCoordinate(float v) {
   const double scaled = static_cast<double>(v) * 1e9;
   if (!(std::fabs(scaled) < 9.2e18)) return 0x8000000000000000ull;
   return static_cast<uint64_t>(static_cast<int64_t>(scaled));
+}
+
+// VTK makes its registry of object factories at the program's first VTK
+// object, without a lock: meshes read on several threads at once, before any
+// other VTK object exists, would each make one, and all but one would be lost
+// (LeakSanitizer reports it). The first reader makes it; the others wait.
+void makeVtkFactoryRegistry() {
+  static std::once_flag once;
+  std::call_once(once, [] { vtkObjectFactory::GetRegisteredFactories(); });
 }
 
 }  // namespace
@@ -89,6 +100,7 @@ bool Mesh::allPointsFinite() {
 }
 
 void Mesh::buildPolyData() {
+  makeVtkFactoryRegistry();
   const vtkIdType pointCount = static_cast<vtkIdType>(points.size());
   const vtkIdType triangleCount = static_cast<vtkIdType>(triangles.size());
 

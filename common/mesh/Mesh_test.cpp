@@ -8,7 +8,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,33 @@ TEST(MeshReadTurns, ConcurrentReadersReadOneMeshOnce) {
     ASSERT_TRUE(mesh.loaded);
     EXPECT_EQ(mesh.triangles.size(), facets.size());
     EXPECT_EQ(mesh.points.size(), 3 * facets.size());
+  }
+}
+
+// Meshes read on several threads at once as the process's first VTK objects
+// (ctest runs each test in a process of its own), as the scene editor reads
+// the files of one choice: VTK's factory registry is made once. A second one,
+// made by a thread that raced the first, would be lost, and the sanitizer
+// build (SANITIZE=1) reports it as a leak at exit.
+TEST(MeshReadTurns, MeshesReadAtOnceOnSeveralThreadsShareOneVtkRegistry) {
+  kvr::test::TempDir dir;
+  const std::string path = kvr::test::writeMeshFile(dir, "two.stl", kvr::test::binaryStl(kvr::test::twoFacets()));
+  constexpr int readers = 8;
+  std::vector<Mesh> meshes(readers);
+  std::vector<std::string> messages(readers);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int r = 0; r < readers; ++r)
+    threads.emplace_back([&, r] {
+      ++ready;
+      while (ready.load() < readers) std::this_thread::yield();
+      messages[r] = meshes[r].read(path);
+    });
+  for (std::thread& t : threads) t.join();
+  for (int r = 0; r < readers; ++r) {
+    EXPECT_EQ(messages[r], "") << "reader " << r;
+    ASSERT_TRUE(meshes[r].polyData) << "reader " << r;
+    EXPECT_EQ(meshes[r].polyData->GetNumberOfCells(), 2) << "reader " << r;
   }
 }
 

@@ -292,6 +292,8 @@ TEST(CmdProgram, RunWritesEverySeriesIntoACreatedFolder) {
   const QString out = QString::fromStdString(dir.file("out/nested"));
   const CmdResult r = runCmd({project, "--projectionDirectory", out, "--Nthreads", "2"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The program prints every severity: the image library adds no line per image.
+  EXPECT_EQ(r.output.find("[TIFF]"), std::string::npos) << r.output;
   for (const char* name : {"proj_0000.tif", "proj_0002.tif", "ref_0000.tif", "ref_0001.tif", "dark_0000.tif"}) {
     const fs::path file = fs::path(out.toStdString()) / name;
     ASSERT_TRUE(fs::exists(file)) << name;

@@ -4,6 +4,8 @@
 #include "interface/shell/MainWindow.h"
 #include "interface/widgets/DialogSeam.h"
 
+#include <QTimer>
+
 #include <exception>
 #include "common/core/UserMessage.h"
 
@@ -26,4 +28,13 @@ std::unique_ptr<MainWindow> createMainWindow(const QString& resourcesDirectory) 
     reportStartupFailure(QObject::tr("unknown error"));
   }
   return nullptr;
+}
+
+// The opening is queued before the window shows: the notes of a first start,
+// which the window's show holds in a modal box, do not keep it waiting, and
+// otherwise it runs once the event loop has started, over the shown window.
+void showWindowAndOpenProject(MainWindow& window, const QString& projectFile) {
+  if (!projectFile.isEmpty())
+    QTimer::singleShot(0, &window, [&window, projectFile] { window.openProjectFile(projectFile); });
+  window.show();
 }

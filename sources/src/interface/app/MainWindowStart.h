@@ -13,3 +13,7 @@ class MainWindow;
 // log record and an error box naming the problem (the loaders' messages name
 // the file).
 std::unique_ptr<MainWindow> createMainWindow(const QString& resourcesDirectory);
+// The window on screen first, then, from the event loop, the project named on
+// the command line (none when empty): its loading dialog stands over the
+// window and says what is being read, however long a large project takes.
+void showWindowAndOpenProject(MainWindow& window, const QString& projectFile);

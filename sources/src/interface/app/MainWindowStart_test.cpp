@@ -5,10 +5,16 @@
 
 #include "common/core/Log.h"
 #include "interface/shell/MainWindowTestSupport.h"
+#include "interface/shell/ProjectWindowTestSupport_test.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +32,33 @@ TEST_F(MainWindowTest, StartBuildsTheWindowWithoutAsking) {
   const std::unique_ptr<MainWindow> window = createMainWindow(resources.path());
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(window->isVisible());
+}
+
+// A project named on the command line loads over the window on screen: a
+// long load never leaves the user without a window, and its dialog is seen.
+TEST_F(MainWindowTest, TheWindowIsOnScreenBeforeTheProjectOfTheCommandLineLoads) {
+  const std::unique_ptr<MainWindow> window = createMainWindow(resources.path());
+  ASSERT_NE(window, nullptr);
+  QTemporaryDir folder;
+  const QString project = folder.path() + "/scan.vexa";
+  QFile file(project);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QJsonDocument(kvr::test::computableProject(resources.path(), folder.path(), 0.42, "")).toJson());
+  file.close();
+  bool windowShownWhileLoading = false;
+  QString loadingText;
+  kvr::test::FakeDialogs dialogs;
+  dialogs.answerDialog(
+      [&](QDialog& loading) {
+        windowShownWhileLoading = window->isVisible() && loading.parentWidget() == window.get();
+        for (const QLabel* label : loading.findChildren<QLabel*>()) loadingText += label->text();
+      },
+      "LoadingDialog");
+  showWindowAndOpenProject(*window, project);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindowProbe::world(*window).projectLoaded; }, 20000));
+  EXPECT_TRUE(windowShownWhileLoading);
+  EXPECT_TRUE(loadingText.contains("scan.vexa")) << loadingText.toStdString();
+  window->close();
 }
 
 TEST_F(MainWindowTest, StartWithMissingElementDataReportsTheFileAndBuildsNoWindow) {

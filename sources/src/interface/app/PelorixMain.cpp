@@ -67,11 +67,7 @@ int main(int argc, char** argv) {
   const std::unique_ptr<MainWindow> window = createMainWindow(resources);
   if (!window) return kStartupFailedExitCode;
   const int status = runGuardedProgram(
-      [&window, &options] {
-        if (!options.projectFilePath.empty())
-          window->openProjectFile(QString::fromUtf8(options.projectFilePath.c_str()));
-        window->show();
-      },
+      [&window, &options] { showWindowAndOpenProject(*window, QString::fromUtf8(options.projectFilePath.c_str())); },
       [&app] { return app.exec(); });
   return finishAfterEventLoop(status, [&window] { return window->isWorkRunning(); });
 }

@@ -15,9 +15,10 @@ if(PELORIX_BUILD_TESTS)
   # The folder's entries come from the resources targets, not from a library.
   add_dependencies(pelorix_resources_tests resources)
 
-  # The printed manuals, read back with poppler-utils, and the printing tool.
+  # The printed manuals, read back with poppler-utils, the printing tool, and
+  # the manuals' quotes against the program's texts.
   pelorix_add_gui_tests(pelorix_manuals_tests
-    SOURCES Manuals_test.cpp
+    SOURCES Manuals_test.cpp ManualQuotes_test.cpp
     LIBS Qt5::Gui)
   target_compile_definitions(pelorix_manuals_tests PRIVATE
     PELORIX_DEJAVU_FONTS="${PELORIX_DEJAVU_FONTS}"

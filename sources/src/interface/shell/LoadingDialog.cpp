@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 LoadingDialog::LoadingDialog(const QString& text, QWidget* parent)
-    : QDialog(parent), loader_(std::make_unique<QMovie>(":/commonDark/loader.gif")) {
+    : QDialog(parent), loader_(std::make_unique<QMovie>(":/commonDark/loader.gif")), step_(new QLabel(this)) {
   setModal(true);
   setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
 
@@ -27,10 +27,14 @@ LoadingDialog::LoadingDialog(const QString& text, QWidget* parent)
   buttons->addStretch();
   buttons->addWidget(cancelButton);
   buttons->addStretch();
+  step_->setObjectName("stepLabel");
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(loading);
+  layout->addWidget(step_);
   layout->addLayout(buttons);
 }
+
+void LoadingDialog::setStep(const QString& step) { step_->setText(step); }
 
 // The label follows its movie through a guarded pointer, so the movie may go first.
 LoadingDialog::~LoadingDialog() = default;

@@ -1,6 +1,6 @@
 #pragma once
-// The modal box shown while a project loads: a text, a turning loader and a
-// Cancel button. It has no close button, and Escape does not close it: it
+// The modal box shown while a project loads: a text, a turning loader, the
+// step under way and a Cancel button. It has no close button, and Escape does not close it: it
 // closes only when the load has ended, whichever way (finishLoading), so the
 // window never goes on while the loading thread still runs.
 
@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QLabel;
 class QMovie;
 
 class LoadingDialog : public QDialog {
@@ -20,6 +21,8 @@ public:
 
   // Closes the dialog with the accepted result.
   void finishLoading();
+  // What the load does now ("Reading the project file and its meshes...").
+  void setStep(const QString& step);
 
   // Escape and close requests land here: ignored, the load decides.
   void reject() override;
@@ -30,4 +33,5 @@ signals:
 
 private:
   std::unique_ptr<QMovie> loader_;
+  QLabel* step_;
 };

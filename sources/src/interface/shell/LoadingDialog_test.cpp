@@ -31,7 +31,8 @@ TEST_F(LoadingDialogTest, ShowsTheTextTheTurningLoaderAndCancel) {
     if (label->movie()) movie = label->movie();
     else texts << label->text();
   }
-  EXPECT_EQ(texts, QStringList{"Loading project"});
+  texts.sort();
+  EXPECT_EQ(texts, (QStringList{"", "Loading project"})) << "no step said yet";
   ASSERT_NE(movie, nullptr);
   EXPECT_EQ(movie->fileName(), ":/commonDark/loader.gif");
   EXPECT_EQ(movie->scaledSize(), QSize(25, 25));
@@ -43,6 +44,14 @@ TEST_F(LoadingDialogTest, ShowsTheTextTheTurningLoaderAndCancel) {
   EXPECT_TRUE(dialog.isModal());
   EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
   EXPECT_TRUE(dialog.windowFlags().testFlag(Qt::CustomizeWindowHint));
+}
+
+TEST_F(LoadingDialogTest, SaysTheStepUnderWay) {
+  dialog.setStep("Computing the spectrum of the set-up...");
+  const QLabel* step = dialog.findChild<QLabel*>("stepLabel");
+  ASSERT_NE(step, nullptr);
+  EXPECT_EQ(step->text(), "Computing the spectrum of the set-up...");
+  EXPECT_TRUE(step->isVisible());
 }
 
 TEST_F(LoadingDialogTest, CancelAsksButDoesNotClose) {

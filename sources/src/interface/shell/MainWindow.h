@@ -225,8 +225,9 @@ private:
   // autosave copies (dot files) beside the project files. Empty when cancelled.
   QString chooseProjectFile();
   // Whether the path may become the project file, with the box shown when it
-  // may not: an Open needs an existing, writable "*.vexa" file; a new project
-  // or Save as creates a missing one. Checked before anything is closed.
+  // may not: an Open needs an existing, readable "*.vexa" file (a read-only
+  // one opens, and its title says so); a new project or Save as needs one it
+  // can write, and creates a missing one. Checked before anything is closed.
   enum class ProjectPath { MustExist, MayCreate };
   bool checkProjectPath(const QString& path, ProjectPath use);
   // The checked path becomes the project file: the World's project folder and

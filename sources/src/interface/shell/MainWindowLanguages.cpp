@@ -120,6 +120,8 @@ void MainWindow::changeLanguage(const QString& language, bool checked) {
     currentLanguageIndex = i;
     ui.retranslateUi(this);
     ui.viewer3dWidget->setToolTip(viewerToolTip());
+    // The title's followers (the log viewer's "Log viewer - ...") take the new language.
+    updateWindowTitle();
   }
   KVR_LOG(info) << "Saving current language, which is: " << currentLanguage.toStdString();
   shellSettings().setValue("language", currentLanguage.isEmpty() ? QStringLiteral("english") : currentLanguage);

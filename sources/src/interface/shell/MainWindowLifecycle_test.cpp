@@ -30,7 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <utility>
 #include <fstream>
 #include <vector>
 #include <functional>
@@ -65,6 +71,40 @@ double savedD0(const QString& projectFile) {
   if (!in.open(QIODevice::ReadOnly)) return -1.0;
   return QJsonDocument::fromJson(in.readAll()).object().value("d0").toDouble(-1.0);
 }
+
+// Makes a file read-only for this user while it lives: its mode for an
+// ordinary user; for root, whom modes do not stop, the file system's
+// immutable flag. held() is false where neither takes.
+class ReadOnlyFile {
+public:
+  explicit ReadOnlyFile(QString path) : path_(std::move(path)) {
+    if (geteuid() != 0) {
+      QFile::setPermissions(path_, QFile::ReadOwner);
+    } else {
+      setImmutable(true);
+    }
+  }
+  ~ReadOnlyFile() {
+    if (geteuid() == 0) setImmutable(false);
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  bool held() const { return QFileInfo(path_).isReadable() && !QFileInfo(path_).isWritable(); }
+
+private:
+  void setImmutable(bool on) const {
+    const int fd = ::open(path_.toUtf8().constData(), O_RDONLY);
+    if (fd < 0) return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    ::close(fd);
+  }
+  QString path_;
+};
 
 class Lifecycle : public kvr::test::ProjectWindowTest {
 protected:
@@ -158,6 +198,28 @@ TEST_F(Lifecycle, AFailedSaveLeavesTheProjectModifiedAndOpen) {
   EXPECT_FALSE(window->closeProject());
   EXPECT_TRUE(world().projectLoaded);
   EXPECT_FALSE(saved());
+}
+
+// A project the user may read but not write (a colleague's, an example
+// installed read-only) opens; its title says so, and a save says why it
+// cannot be and where the changes can go, leaving the file as it was.
+TEST_F(Lifecycle, AReadOnlyProjectFileOpensAndSavingItSaysWhereTheChangesCanGo) {
+  const QByteArray before = contentOf(file);
+  const ReadOnlyFile readOnly(file);
+  if (!readOnly.held()) GTEST_SKIP() << "this file system makes no file read-only for this user";
+  openProject(file);
+  ASSERT_TRUE(world().projectLoaded);
+  EXPECT_EQ(window->windowTitle(), "scan.vexa (read-only) - Pelorix 1.4.12");
+  edit(0.9);
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok);
+  window->save();
+  ASSERT_EQ(fake.asked().size(), 1u);
+  const QString text = fake.asked()[0].messageBox.text;
+  EXPECT_TRUE(text.startsWith("Error: Couldn't save project data in: " + file)) << text.toStdString();
+  EXPECT_TRUE(text.contains("read-only") && text.contains("Save as")) << text.toStdString();
+  EXPECT_FALSE(saved());
+  EXPECT_EQ(contentOf(file), before);
 }
 
 TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {

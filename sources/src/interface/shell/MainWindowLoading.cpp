@@ -11,7 +11,7 @@
 #include <QThread>
 
 bool MainWindow::loadProjectFile() {
-  LoadingDialog dialog("Loading project", this);
+  LoadingDialog dialog(tr("Loading project %1").arg(projectFile.fileName()), this);
   bool result = false;
   bool threadEnded = false;
 
@@ -28,7 +28,8 @@ bool MainWindow::loadProjectFile() {
   });
   connect(worker, &LoadWorldWorker::error, this,
           [this, thread](const QString& message) { showLoadingError(message, thread); });
-  connect(worker, &LoadWorldWorker::progress, this, [] {});
+  connect(worker, &LoadWorldWorker::progress, &dialog,
+          [&dialog](float, float, const QString& step) { dialog.setStep(step); });
   // Direct: the worker's thread is busy reading; the flag is atomic.
   connect(&dialog, &LoadingDialog::cancel, worker, &LoadWorldWorker::cancel, Qt::DirectConnection);
   connect(worker, &LoadWorldWorker::canceled, thread, &QThread::quit, Qt::DirectConnection);

@@ -47,8 +47,9 @@ bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
     dialogs::critical(this, tr("Open error"), tr("This project file does not exist: ") + path);
     return false;
   }
-  // Opening for reading and writing creates a new project's file.
-  if (!file.open(QIODevice::ReadWrite)) {
+  // Opening for reading and writing creates a new project's file; an Open
+  // only reads (a read-only project is saved elsewhere with Save as).
+  if (!file.open(use == ProjectPath::MustExist ? QIODevice::ReadOnly : QIODevice::ReadWrite)) {
     // A new project or Save as writes the file: its box says so, and why the system refused.
     const QString title = use == ProjectPath::MustExist ? tr("Open error") : tr("Save error");
     dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + file.errorString());
@@ -75,11 +76,12 @@ bool MainWindow::createProjectDataDirectory() {
   const fs::path data = fs::path(world.projectDirectory) / "data";
   boost::system::error_code unreadable;
   if (fs::exists(data, unreadable)) return true;
-  try {
-    fs::create_directories(data);
-  } catch (const std::exception& e) {
+  // The system's reason alone: the file-system library's message names its own function.
+  boost::system::error_code failure;
+  fs::create_directories(data, failure);
+  if (failure) {
     showErrorMessage(tr("Couldn't create the project data folder: ") + QString::fromStdString(data.string()) + "\n" +
-                     QString::fromStdString(kvr::messageForUser(e.what())));
+                     QString::fromStdString(failure.message()));
     return false;
   }
   KVR_LOG(info) << "Project data sub directory created in " << data.string();
@@ -88,7 +90,10 @@ bool MainWindow::createProjectDataDirectory() {
 
 bool MainWindow::saveToFile(QString filename) {
   if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
-    showErrorMessage(tr("Couldn't save project data in: %1\n%2").arg(filename, cannot));
+    QString text = tr("Couldn't save project data in: %1\n%2").arg(filename, cannot);
+    if (projectfiles::isReadOnlyFile(filename))
+      text += "\n" + tr("The project file is read-only: keep your changes in another project with File > Save as.");
+    showErrorMessage(text);
     return false;
   }
   try {

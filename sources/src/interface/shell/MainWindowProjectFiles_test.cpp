@@ -193,9 +193,12 @@ TEST_F(ProjectFiles, ADataFolderThatCannotBeMadeIsReported) {
   fake.answerMessageBox(QMessageBox::Ok);
   EXPECT_FALSE(MainWindowProbe::createProjectDataDirectory(*window));
   ASSERT_EQ(fake.asked().size(), 1u);
-  EXPECT_TRUE(fake.asked()[0].text.startsWith("Error: Couldn't create the project data folder: " + folder +
-                                              "/file/scan/data"))
-      << fake.asked()[0].text.toStdString();
+  const QString text = fake.asked()[0].text;
+  EXPECT_TRUE(text.startsWith("Error: Couldn't create the project data folder: " + folder + "/file/scan/data\n"))
+      << text.toStdString();
+  // The system's reason, without the file-system library's function.
+  EXPECT_TRUE(text.endsWith("Not a directory")) << text.toStdString();
+  EXPECT_FALSE(text.contains("boost") || text.contains("create_directories")) << text.toStdString();
 }
 
 TEST_F(ProjectFiles, SavedFilesCarryTheHashOfTheirBinaryJson) {

@@ -3,6 +3,7 @@
 // check and the logs.
 
 #include "interface/shell/MainWindow.h"
+#include "interface/shell/ProjectFiles.h"
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
@@ -15,7 +16,11 @@
 
 QString MainWindow::buildWindowTitle() const {
   QString title;
-  if (!projectFile.absoluteFilePath().isEmpty()) title = projectFile.fileName() + (saved ? "" : "*") + " - ";
+  if (!projectFile.absoluteFilePath().isEmpty()) {
+    title = projectFile.fileName() + (saved ? "" : "*");
+    if (projectfiles::isReadOnlyFile(projectFile.absoluteFilePath())) title += " " + tr("(read-only)");
+    title += " - ";
+  }
   return title + QString::fromStdString(APPLICATION_NAME) + " " + QString::fromStdString(APPLICATION_VERSION);
 }
 

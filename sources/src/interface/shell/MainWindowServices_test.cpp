@@ -269,6 +269,26 @@ TEST_F(WindowServices, OneLogViewerAtATimeTitledAfterTheWindowAndClosedWithIt) {
   EXPECT_TRUE(second.isNull()) << "closed with the window";
 }
 
+// Its title is the window's: it takes the language the user switches to, and back.
+TEST_F(WindowServices, TheLogViewersTitleFollowsTheLanguage) {
+  resources.installTestCatalogue();
+  start();
+  ui().actionView_log->trigger();
+  QPointer<LogViewerDialog> viewer;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<LogViewerDialog*>(widget); found && found->isVisible()) viewer = found;
+  ASSERT_FALSE(viewer.isNull());
+  const auto choose = [this](const QString& language) {
+    for (QAction* entry : ui().menuLanguages->actions())
+      if (entry->text() == language && !entry->isChecked()) entry->trigger();
+  };
+  choose("français");
+  EXPECT_EQ(viewer->windowTitle(), "Visionneuse de journaux - Pelorix 1.4.12");
+  choose("english");
+  EXPECT_EQ(viewer->windowTitle(), "Log viewer - Pelorix 1.4.12");
+  viewer->close();
+}
+
 // Asked for again, the viewer that is open comes to the front: from behind
 // the main window, or out of the task bar.
 TEST_F(WindowServices, ViewLogBringsTheOpenViewerToTheFront) {

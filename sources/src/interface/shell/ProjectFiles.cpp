@@ -74,6 +74,11 @@ QString replaceFailure(const QString& path) {
   return QString();
 }
 
+bool isReadOnlyFile(const QString& path) {
+  const QFileInfo file(path);
+  return file.isFile() && file.isReadable() && !file.isWritable();
+}
+
 QStringList recentProjects() {
   QSettings settings = shellSettings();
   QStringList files;

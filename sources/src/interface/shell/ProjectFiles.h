@@ -43,6 +43,9 @@ bool canReplaceFile(const QString& path);
 // Why it cannot, as the system says it ("Permission denied", "No such file
 // or directory"...); empty when it can.
 QString replaceFailure(const QString& path);
+// A file that is there and that this user may read but not write (its mode,
+// an immutable flag): a project that opens but saves elsewhere.
+bool isReadOnlyFile(const QString& path);
 
 // The array "RecentlyOpened" of the settings (key "FileName" of each element), in order.
 QStringList recentProjects();

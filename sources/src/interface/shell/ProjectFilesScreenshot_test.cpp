@@ -53,8 +53,11 @@ TEST_F(ProjectFilesScreenshot, NewProjectDialog) {
 
 TEST_F(ProjectFilesScreenshot, LoadingDialog) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  LoadingDialog dialog("Loading project", nullptr);
-  EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "loadingDialog", {"Loading project", "Cancel"}));
+  LoadingDialog dialog("Loading project scan.vexa", nullptr);
+  dialog.setStep("Reading the project file and its meshes...");
+  EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "loadingDialog",
+                                        {"Loading project scan.vexa", "Reading the project file and its meshes...",
+                                         "Cancel"}));
 }
 
 }  // namespace

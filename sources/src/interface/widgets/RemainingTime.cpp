@@ -16,6 +16,10 @@ QString count(long long n, const char* one, const char* many) {
 }  // namespace
 
 QString remainingTimeText(double seconds, int decimals) {
+  return translated(QT_TRANSLATE_NOOP("RemainingTime", "Time remaining: %1")).arg(durationText(seconds, decimals));
+}
+
+QString durationText(double seconds, int decimals) {
   QStringList parts;
   double left = seconds;
   const bool withHours = left > 3600.0;
@@ -35,5 +39,5 @@ QString remainingTimeText(double seconds, int decimals) {
   parts << (shown == "1" ? translated(QT_TRANSLATE_NOOP("RemainingTime", "%1 second"))
                          : translated(QT_TRANSLATE_NOOP("RemainingTime", "%1 seconds")))
                .arg(shown);
-  return translated(QT_TRANSLATE_NOOP("RemainingTime", "Time remaining: %1")).arg(parts.join(' '));
+  return parts.join(' ');
 }

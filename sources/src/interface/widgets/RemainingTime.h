@@ -7,3 +7,5 @@
 #include <QString>
 
 QString remainingTimeText(double seconds, int decimals);
+// The duration alone, as remainingTimeText words it: "1 hour 2 minutes 5.5 seconds".
+QString durationText(double seconds, int decimals);

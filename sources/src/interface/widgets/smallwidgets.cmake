@@ -1,5 +1,6 @@
 # Small widgets of the toolkit layer and the helpers that tables and trees share.
 target_sources(pelorix_widgets PRIVATE
+  AxisColours.cpp
   ClickableQLabel.cpp
   CustomView.cpp
   DrawFirstColumnWithoutBorderDelegate.cpp

@@ -1,6 +1,7 @@
 #include "interface/workers/ImReadWorker.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/image/ImageFileUtils.h"
 #include "runs/ProjectionSeries.h"
 
@@ -48,10 +49,12 @@ void ImReadWorker::start() {
       KVR_LOG(info) << "\"" << shown.toStdString() << "\" wasn't found!";
     }
   } catch (const std::exception& e) {
-    emit error(tr("Error while loading the image: ") + shown);
+    // The reader's reason: what is wrong with the file.
+    emit error(tr("Error while loading the image: ") + shown + "\n" +
+               QString::fromStdString(kvr::messageForUser(e.what())));
     KVR_LOG(warning) << stem << " can't be opened ! Exception: " << e.what();
   } catch (...) {
-    emit error(tr("Error while loading the image: ") + shown);
+    emit error(tr("Error while loading the image: ") + shown + "\n" + tr("Unknown error"));
     KVR_LOG(warning) << stem << " can't be opened ! Exception: Unknown.";
   }
   emit finished();

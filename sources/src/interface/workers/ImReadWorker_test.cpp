@@ -98,9 +98,11 @@ TEST_F(ImReadWorkerTest, MergedImageIsReadAsNamed) {
   boost::filesystem::copy_file(merged, stem + "4x1x1.raw");
   owner.received.clear();
   run(stem + "4x1x1.raw");
-  EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image: " +
-                                             QString::fromStdString(stem) + "4x1x1.raw",
-                                         "finished"}));
+  ASSERT_EQ(owner.received.size(), 2);
+  EXPECT_TRUE(owner.received[0].startsWith("error: Error while loading the image: " + QString::fromStdString(stem) +
+                                           "4x1x1.raw\n"))
+      << owner.received[0].toStdString();
+  EXPECT_EQ(owner.received[1], "finished");
 }
 
 TEST_F(ImReadWorkerTest, EdfAloneIsRead) {
@@ -119,15 +121,17 @@ TEST_F(ImReadWorkerTest, NeitherFileGivesMissingFileThenFinished) {
 }
 
 // Whatever the .tif path names counts as the file: a folder of that name is
-// read, and fails, rather than skipped for the .edf.
-TEST_F(ImReadWorkerTest, UnreadableTifGivesTheReadError) {
+// read, and fails, rather than skipped for the .edf. The text shown says why
+// the file cannot be read, as the log does.
+TEST_F(ImReadWorkerTest, UnreadableTifGivesTheReadErrorAndItsCause) {
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
+    const char* cause;
   };
   const Case cases[] = {
-      {"corrupt file", [](const std::string& tif) { kvr::test::writeFile(tif, "not a tiff image"); }},
-      {"folder", [](const std::string& tif) { boost::filesystem::create_directory(tif); }},
+      {"corrupt file", [](const std::string& tif) { kvr::test::writeFile(tif, "not a tiff image"); }, "Not a TIFF"},
+      {"folder", [](const std::string& tif) { boost::filesystem::create_directory(tif); }, "is a folder, not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +142,11 @@ TEST_F(ImReadWorkerTest, UnreadableTifGivesTheReadError) {
     writeEdf(3.0f);
     run();
     const QString tif = QString::fromStdString(stem + ".tif");
-    EXPECT_EQ(owner.received, (QStringList{"error: Error while loading the image: " + tif, "finished"}));
+    ASSERT_EQ(owner.received.size(), 2);
+    const QString shown = owner.received[0];
+    EXPECT_TRUE(shown.startsWith("error: Error while loading the image: " + tif + "\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(c.cause)) << shown.toStdString();
+    EXPECT_EQ(owner.received[1], "finished");
     EXPECT_TRUE(log.contains(stem + " can't be opened ! Exception: ")) << c.name;
   }
 }

@@ -34,9 +34,11 @@ void LoadWorldWorker::cancel() { cancelRequested = true; }
 
 void LoadWorldWorker::start() {
   try {
+    emit progress(-1.0f, -1.0f, tr("Reading the project file and its meshes..."));
     std::optional<World> world = readWorld();
     if (!world || cancelHonoured(loadworld::FileRead)) return;
     // Computed once so that a set-up whose spectrum cannot be had fails here, not in the tabs.
+    emit progress(-1.0f, -1.0f, tr("Computing the spectrum of the set-up..."));
     Spectrum().init(*world);
     if (cancelHonoured(loadworld::SpectrumComputed)) return;
     world->projectLoaded = true;

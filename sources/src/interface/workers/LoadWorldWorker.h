@@ -50,7 +50,8 @@ signals:
   void finished(World world);
   void error(QString errorMessage);
   void canceled();
-  // Declared for the window's connection; loading reports no progress.
+  // The step under way (value and remaining time unknown, -1): reading the
+  // file with its meshes, then computing the spectrum.
   void progress(float value, float remaining, QString stepName);
 
 public slots:

@@ -71,6 +71,8 @@ protected:
     QStringList errors;
     int canceled = 0;
     int reports = 0;
+    // The steps the loading dialog shows, in order.
+    QStringList steps;
   };
   static Outcome run(LoadWorldWorker& worker) {
     Outcome outcome;
@@ -86,6 +88,8 @@ protected:
       ++outcome.canceled;
       ++outcome.reports;
     });
+    QObject::connect(&worker, &LoadWorldWorker::progress,
+                     [&](float, float, const QString& step) { outcome.steps << step; });
     worker.start();
     return outcome;
   }
@@ -108,6 +112,8 @@ TEST_F(LoadWorldWorkerTest, LoadsTheFileWhateverItsHash) {
     EXPECT_TRUE(outcome.world->projectLoaded);
     EXPECT_EQ(outcome.world->projectDirectory, project.path().string());
     EXPECT_EQ(outcome.world->resourcesDirectory, PELORIX_RESOURCES_DIR);
+    EXPECT_EQ(outcome.steps, (QStringList{"Reading the project file and its meshes...",
+                                          "Computing the spectrum of the set-up..."}));
   }
 }
 

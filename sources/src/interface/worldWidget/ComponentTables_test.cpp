@@ -2,14 +2,18 @@
 // of the component page, and the page's way of finding its component when the
 // World's component list changes under it.
 
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "common/mesh/Mesh.h"
+#include "interface/widgets/AxisColours.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
@@ -64,6 +68,34 @@ INSTANTIATE_TEST_SUITE_P(Factors, ScaleLink,
                                            LinkCase{{0.001, 0.0011, 0.001}, false},
                                            LinkCase{{0.001, 0.001, 0.0011}, false},
                                            LinkCase{{0.002, 0.002, 0.002}, true}));
+
+// --- Axis headers ------------------------------------------------------------------
+
+// X, Y and Z are written in the colours of the 3-D view's arrows: the pixel
+// of each header's text farthest from the header's ground has its axis's hue.
+TEST_F(ComponentTables, TheAxisHeadersAreDrawnInTheColoursOfTheTriad) {
+  build();
+  page->resize(page->sizeHint());
+  QHeaderView& header = *table().horizontalHeader();
+  const QImage image = header.grab().toImage();
+  ASSERT_FALSE(image.isNull());
+  const QColor ground = image.pixelColor(1, 1);
+  const auto distance = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+  };
+  for (int axis = 0; axis < 3; ++axis) {
+    SCOPED_TRACE(axis);
+    const int left = header.sectionViewportPosition(axis);
+    QColor text = ground;
+    for (int x = std::max(left, 0); x < std::min(left + header.sectionSize(axis), image.width()); ++x)
+      for (int y = 0; y < image.height(); ++y)
+        if (distance(image.pixelColor(x, y), ground) > distance(text, ground)) text = image.pixelColor(x, y);
+    const QColor expected = axiscolours::of(axis);
+    EXPECT_GT(distance(text, ground), 150) << "no text drawn";
+    const int hues = std::abs(text.hslHue() - expected.hslHue());
+    EXPECT_LT(std::min(hues, 360 - hues), 20) << text.name().toStdString() << " for " << expected.name().toStdString();
+  }
+}
 
 // --- Cell edits --------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 
 #include "common/core/NumericUtils.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/AxisColours.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
 #include "interface/widgets/WidgetHelpers.h"
@@ -35,11 +36,15 @@ constexpr int kPrecision = 3;
 constexpr int kExtraTableWidth = 2;
 
 const char* const kCellStyle = "QDoubleSpinBox{        border-radius: 0px;        padding: 0px;        margin: 0px;}";
-const char* const kColumnHeaderStyle =
-    "QHeaderView::section::first  { color: #33aaff; background-color: transparent; }"
-    "QHeaderView::section::middle { color: #ff4848; background-color: transparent; }"
-    "QHeaderView::section::last   { color: #32ff32; background-color: transparent; }";
 const char* const kRowHeaderStyle = "QHeaderView::section { background-color: transparent; }  ";
+
+// X, Y and Z in the colours of the 3-D view's triad.
+QString columnHeaderStyle() {
+  return QString("QHeaderView::section::first  { color: %1; background-color: transparent; }"
+                 "QHeaderView::section::middle { color: %2; background-color: transparent; }"
+                 "QHeaderView::section::last   { color: %3; background-color: transparent; }")
+      .arg(axiscolours::of(0).name(), axiscolours::of(1).name(), axiscolours::of(2).name());
+}
 
 QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
 
@@ -68,7 +73,7 @@ TransformationTable::TransformationTable(Ui::ComponentForm& ui, World* world, Sa
   ui_.lockScaleButton->setChecked(linked);
   showLinkState();
   QTableWidget& table = *ui_.transformationTable;
-  table.horizontalHeader()->setStyleSheet(kColumnHeaderStyle);
+  table.horizontalHeader()->setStyleSheet(columnHeaderStyle());
   table.verticalHeader()->setStyleSheet(kRowHeaderStyle);
   connect(ui_.lockScaleButton, &QPushButton::clicked, this, &TransformationTable::setScalesLinked);
   for (int row = kTranslation; row <= kScale; ++row)

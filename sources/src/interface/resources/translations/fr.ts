@@ -200,7 +200,7 @@
 <context>
     <name>AcquisitionChainWidget</name>
     <message>
-        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+178"/>
+        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+172"/>
         <source>You are about to run a simulation that will use a large amount of memory.</source>
         <translation>Vous allez lancer une simulation qui utilisera une grande quantité de mémoire.</translation>
     </message>
@@ -421,7 +421,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>CameraWidget</name>
     <message>
-        <location filename="../../worldWidget/CameraWidget.cpp" line="+76"/>
+        <location filename="../../worldWidget/CameraWidget.cpp" line="+73"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -476,7 +476,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer la caméra&#xa0;: </translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+30"/>
         <source>Select a camera</source>
         <translation>Choisir une caméra</translation>
     </message>
@@ -486,7 +486,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Caméra actuelle&#xa0;: </translation>
     </message>
     <message>
-        <location line="-43"/>
+        <location line="-32"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
     </message>
@@ -743,7 +743,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/MaterialSection.cpp" line="+92"/>
+        <location filename="../../worldWidget/MaterialSection.cpp" line="+96"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -754,17 +754,17 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+90"/>
+        <location line="+74"/>
         <source>Can&apos;t add basic chemical element to custom composite material list</source>
         <translation>Impossible d&apos;ajouter un élément chimique simple à la liste des matériaux composites personnalisés</translation>
     </message>
     <message>
-        <location line="-88"/>
+        <location line="-72"/>
         <source>Setup correct material formula and density</source>
         <translation>Indiquez une formule et une masse volumique correctes pour le matériau</translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+52"/>
         <source>Density not available for compounds.</source>
         <translation>Masse volumique indisponible pour les composés.</translation>
     </message>
@@ -774,17 +774,17 @@ du spectre séparément&#xa0;:</translation>
         <translation>Masse volumique indisponible</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+24"/>
         <source>Failed to add material, please check logs</source>
         <translation>Impossible d&apos;ajouter le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+16"/>
         <source>Failed to modify material, please check logs</source>
         <translation>Impossible de modifier le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+22"/>
         <source>Operation confirmation requested</source>
         <translation>Confirmation de l&apos;opération demandée</translation>
     </message>
@@ -799,7 +799,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+11"/>
         <source>The material list could not be saved; the change lasts only until the program closes.
 %1</source>
         <translation>La liste des matériaux n&apos;a pas pu être enregistrée&#xa0;; la modification ne dure que jusqu&apos;à la fermeture du programme.
@@ -816,7 +816,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Retirer le maillage</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/RenderSection.cpp" line="+21"/>
+        <location filename="../../worldWidget/RenderSection.cpp" line="+24"/>
         <source>Select component color</source>
         <translation>Choisir la couleur du composant</translation>
     </message>
@@ -826,7 +826,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Choisir la couleur du sous-composant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/TransformationTable.cpp" line="+210"/>
+        <location filename="../../worldWidget/TransformationTable.cpp" line="+215"/>
         <source>Unlink scales</source>
         <translation>Délier les échelles</translation>
     </message>
@@ -960,7 +960,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ajouter le détecteur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+14"/>
         <location line="+4"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
@@ -1083,21 +1083,26 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImReadWorker</name>
     <message>
-        <location filename="../../workers/ImReadWorker.cpp" line="+47"/>
+        <location filename="../../workers/ImReadWorker.cpp" line="+48"/>
         <source>Missing file: </source>
         <translation>Fichier manquant&#xa0;: </translation>
     </message>
     <message>
+        <location line="+5"/>
         <location line="+4"/>
-        <location line="+3"/>
         <source>Error while loading the image: </source>
         <translation>Erreur lors du chargement de l&apos;image&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
     </message>
 </context>
 <context>
     <name>ImageViewer</name>
     <message>
-        <location filename="../../viewers/image/ImageViewer.cpp" line="+116"/>
+        <location filename="../../viewers/image/ImageViewer.cpp" line="+118"/>
         <source>X (m)</source>
         <translation>X (m)</translation>
     </message>
@@ -1147,7 +1152,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Double-clic pour réinitialiser l&apos;étendue</translation>
     </message>
     <message>
-        <location line="+52"/>
+        <location line="+55"/>
         <source>This image cannot be shown: its voxel type %1 is not supported (only float32 is).</source>
         <translation>Cette image ne peut pas être affichée&#xa0;: son type de voxel %1 n&apos;est pas pris en charge (seul float32 l&apos;est).</translation>
     </message>
@@ -1162,7 +1167,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Cette image ne peut pas être affichée&#xa0;: %1 x %2 pixels, c&apos;est trop.</translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+122"/>
         <source>Image settings</source>
         <translation>Réglages de l&apos;image</translation>
     </message>
@@ -1335,7 +1340,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer l&apos;objectif&#xa0;: </translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+64"/>
         <source>Select a lens</source>
         <translation>Choisir un objectif</translation>
     </message>
@@ -1358,7 +1363,17 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+47"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+37"/>
+        <source>Reading the project file and its meshes...</source>
+        <translation>Lecture du fichier de projet et de ses maillages...</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Computing the spectrum of the set-up...</source>
+        <translation>Calcul du spectre du montage...</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1713,12 +1728,17 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir l&apos;historique dans&#xa0;: </translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowLoading.cpp" line="+53"/>
+        <location filename="../../shell/MainWindowLoading.cpp" line="+14"/>
+        <source>Loading project %1</source>
+        <translation>Chargement du projet %1</translation>
+    </message>
+    <message>
+        <location line="+40"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+90"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+87"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -1738,12 +1758,12 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+78"/>
+        <location line="+77"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+14"/>
         <source>Meshes not copied</source>
         <translation>Maillages non copiés</translation>
     </message>
@@ -1773,7 +1793,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Voulez-vous enregistrer vos modifications&#xa0;?</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+56"/>
         <source>Closing project, please wait.</source>
         <translation>Fermeture du projet, veuillez patienter.</translation>
     </message>
@@ -1789,17 +1809,17 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+8"/>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
     </message>
     <message>
-        <location line="-6"/>
+        <location line="-7"/>
         <source>This project file does not exist: </source>
         <translation>Ce fichier de projet n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Save error</source>
         <translation>Erreur d&apos;enregistrement</translation>
     </message>
@@ -1814,7 +1834,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de fichier</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+21"/>
         <source>Couldn&apos;t create the project data folder: </source>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
@@ -1826,7 +1846,12 @@ du spectre séparément&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
+        <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
+        <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <location line="+2"/>
         <source>An error occurred while saving to: %1
 %2</source>
@@ -1839,7 +1864,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowServices.cpp" line="+37"/>
+        <location filename="../../shell/MainWindowServices.cpp" line="+42"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -1854,7 +1879,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;La souris déplace la vue, ou les objets sélectionnés en maintenant la touche Maj&#xa0;:&lt;ul&gt;&lt;li&gt;bouton gauche pour les rotations&lt;/li&gt;&lt;li&gt;bouton du milieu pour les translations&lt;/li&gt;&lt;li&gt;molette ou bouton droit pour zoomer ou changer l&apos;échelle des objets sélectionnés&lt;/li&gt;&lt;/ul&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="-28"/>
+        <source>(read-only)</source>
+        <translation>(lecture seule)</translation>
+    </message>
+    <message>
+        <location line="+58"/>
         <source>No new version is available: Pelorix version %1.%2.%3 is up to date.</source>
         <translation>Aucune nouvelle version n&apos;est disponible&#xa0;: Pelorix version %1.%2.%3 est à jour.</translation>
     </message>
@@ -2080,7 +2110,7 @@ trajectoires</translation>
 <context>
     <name>MonteCarloWidget</name>
     <message>
-        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+126"/>
+        <location filename="../../worldWidget/MonteCarloWidget.cpp" line="+117"/>
         <source>%1 %2 lies outside %3 to %4; the run uses it as it is.</source>
         <translation>%1 %2 est en dehors de %3 à %4&#xa0;; la simulation l&apos;utilise tel quel.</translation>
     </message>
@@ -2250,7 +2280,7 @@ trajectoires</translation>
         <translation>FTM empirique</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+45"/>
         <source>Open MTF File</source>
         <translation>Ouvrir un fichier de FTM</translation>
     </message>
@@ -2265,7 +2295,7 @@ trajectoires</translation>
         <translation>Impossible d&apos;ouvrir le fichier.</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+16"/>
         <source>Exception caught: </source>
         <translation>Exception interceptée&#xa0;: </translation>
     </message>
@@ -2595,25 +2625,30 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+331"/>
+        <location line="+338"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-308"/>
+        <location line="-311"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-19"/>
+        <source>Simulation not started</source>
+        <translation>Simulation non lancée</translation>
+    </message>
+    <message>
+        <location line="+27"/>
         <location line="+11"/>
         <location line="+75"/>
-        <location line="+205"/>
+        <location line="+208"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-290"/>
+        <location line="-293"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2633,21 +2668,7 @@ moyenne&#xa0;:</translation>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <source>Files detected in %1.
-Would you like to run a new simulation? The projection images this program wrote in this directory and the reconstruction results will be deleted.</source>
-        <translation>Des fichiers ont été trouvés dans %1.
-Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier et les résultats de reconstruction seront supprimés.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>Files detected in %1.
-Would you like to run a new simulation? The projection images this program wrote in this directory will be deleted.</source>
-        <translation>Des fichiers ont été trouvés dans %1.
-Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce programme a écrites dans ce dossier seront supprimées.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
+        <location line="+27"/>
         <source>Warning!</source>
         <translation>Attention&#xa0;!</translation>
     </message>
@@ -2657,14 +2678,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-165"/>
-        <location line="+72"/>
-        <location line="+14"/>
-        <source>Error</source>
-        <translation>Erreur</translation>
-    </message>
-    <message>
-        <location line="-167"/>
+        <location line="-249"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
@@ -2686,7 +2700,21 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+50"/>
+        <source>Files detected in %1.
+Would you like to run a new simulation? The simulated images in this directory (projections, reference, dark and scatter images) and the reconstruction results will be deleted. Your other files stay.</source>
+        <translation>Des fichiers ont été trouvés dans %1.
+Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dossier (projections, images de référence, images sombres et images de diffusion) et les résultats de reconstruction seront supprimés. Vos autres fichiers restent.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Files detected in %1.
+Would you like to run a new simulation? The simulated images in this directory (projections, reference, dark and scatter images) will be deleted. Your other files stay.</source>
+        <translation>Des fichiers ont été trouvés dans %1.
+Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dossier (projections, images de référence, images sombres et images de diffusion) seront supprimées. Vos autres fichiers restent.</translation>
+    </message>
+    <message>
+        <location line="+21"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
@@ -2707,14 +2735,14 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+41"/>
         <location line="+7"/>
-        <location line="+74"/>
+        <location line="+84"/>
         <location line="+7"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-81"/>
-        <location line="+74"/>
+        <location line="-91"/>
+        <location line="+84"/>
         <location line="+7"/>
         <source>Error while running MCS:
 </source>
@@ -2722,12 +2750,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-91"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+65"/>
         <source>Adding scatter component to projections</source>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
@@ -2739,7 +2767,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+102"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2764,12 +2792,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+73"/>
+        <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
+        <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No preview of this set-up yet. Refresh the preview to compute it.</source>
+        <translation>Pas encore d&apos;aperçu de ce montage. Actualisez l&apos;aperçu pour le calculer.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-83"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2781,12 +2819,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+41"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+138"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -2796,7 +2834,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/MainWindowStart.cpp" line="+14"/>
+        <location filename="../../app/MainWindowStart.cpp" line="+16"/>
         <source>Pelorix cannot start</source>
         <translation>Pelorix ne peut pas démarrer</translation>
     </message>
@@ -2875,7 +2913,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-253"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-244"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3417,7 +3455,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+408"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+425"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3624,7 +3662,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-205"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-221"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
@@ -3634,7 +3672,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
     <message>
-        <location line="+230"/>
+        <location line="+246"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
@@ -3644,17 +3682,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="-233"/>
+        <location line="-249"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
     <message>
-        <location line="+12"/>
-        <source>Warning</source>
-        <translation>Avertissement</translation>
+        <location line="-149"/>
+        <source>Step %1: %2</source>
+        <translation>Étape %1&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+2"/>
+        <source>Time remaining in this step: %1</source>
+        <translation>Temps restant pour cette étape&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+187"/>
         <location line="+5"/>
         <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
@@ -3712,7 +3755,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Reconstruction de la coupe %1</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location line="+5"/>
+        <source>%p% of this step</source>
+        <translation>%p&#xa0;% de cette étape</translation>
+    </message>
+    <message>
+        <location line="+81"/>
         <source>Reconstruction error</source>
         <translation>Erreur de reconstruction</translation>
     </message>
@@ -3724,7 +3772,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+32"/>
         <source>Attenuation coefficient (%1)</source>
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
@@ -3759,7 +3807,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="-29"/>
+        <location line="-392"/>
+        <source>Reconstruction not started</source>
+        <translation>Reconstruction non lancée</translation>
+    </message>
+    <message>
+        <location line="+363"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3787,7 +3840,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>RemainingTime</name>
     <message>
-        <location filename="../../widgets/RemainingTime.cpp" line="+24"/>
+        <location filename="../../widgets/RemainingTime.cpp" line="+28"/>
         <source>%1 hour</source>
         <translation>%1 heure</translation>
     </message>
@@ -3817,7 +3870,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>%1 secondes</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-21"/>
         <source>Time remaining: %1</source>
         <translation>Temps restant&#xa0;: %1</translation>
     </message>
@@ -4023,12 +4076,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>SceneWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneComponents.cpp" line="+157"/>
+        <location filename="../../worldWidget/SceneComponents.cpp" line="+172"/>
         <source>Select mesh file(s) associated to created component(s)</source>
         <translation>Choisir les fichiers de maillage des composants créés</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+19"/>
         <location line="+13"/>
         <source>Select mesh file(s) associated to created subcomponent</source>
         <translation>Choisir les fichiers de maillage du sous-composant créé</translation>
@@ -4039,7 +4092,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Choisir les fichiers de maillage du composant existant</translation>
     </message>
     <message>
-        <location line="-21"/>
+        <location line="-22"/>
         <source>Multiple files selected</source>
         <translation>Plusieurs fichiers sélectionnés</translation>
     </message>
@@ -4059,7 +4112,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Voulez-vous les supprimer&#xa0;?</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+27"/>
         <source>Can&apos;t rename sample component</source>
         <translation>Impossible de renommer le composant de l&apos;échantillon</translation>
     </message>
@@ -4069,7 +4122,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de renommer le composant de l&apos;échantillon&#xa0;: un autre composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>Can&apos;t rename subcomponent</source>
         <translation>Impossible de renommer le sous-composant</translation>
     </message>
@@ -4079,7 +4132,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+163"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+178"/>
         <source>Copying mesh files into the project: %v of %m</source>
         <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
     </message>
@@ -4094,7 +4147,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible d&apos;ajouter le maillage %1 au composant&#xa0;: ce maillage y a déjà été ajouté</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+55"/>
         <source>Mesh read error</source>
         <translation>Erreur de lecture du maillage</translation>
     </message>
@@ -4232,7 +4285,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Impossible de supprimer le scintillateur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+24"/>
         <source>Select a scintillator</source>
         <translation>Choisir un scintillateur</translation>
     </message>
@@ -4418,17 +4471,17 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Indiquer l&apos;épaisseur du filtre</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+70"/>
         <source>Density automatically imported.</source>
         <translation>Masse volumique importée automatiquement.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+0"/>
         <source>Density unknown. Specify it manually.</source>
         <translation>Masse volumique inconnue. Indiquez-la à la main.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-18"/>
         <source>Composition </source>
         <translation>La composition </translation>
     </message>
@@ -4483,7 +4536,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Le spectre ne peut pas être calculé&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+20"/>
         <source>Source not changed</source>
         <translation>Source inchangée</translation>
     </message>
@@ -4887,15 +4940,11 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
     <message>
         <location line="+20"/>
         <location line="+43"/>
-        <location line="+251"/>
-        <location line="+62"/>
-        <location line="+148"/>
-        <location line="+29"/>
         <source>Select a background color of the 3D view</source>
         <translation>Choisir une couleur d&apos;arrière-plan de la vue 3D</translation>
     </message>
     <message>
-        <location line="-510"/>
+        <location line="-20"/>
         <source>Bottom color:</source>
         <translation>Couleur du bas&#xa0;:</translation>
     </message>
@@ -4935,7 +4984,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Couleur&#xa0;:</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+46"/>
         <source>Lighting</source>
         <translation>Éclairage</translation>
     </message>
@@ -4945,7 +4994,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Couleur diffuse&#xa0;:</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+40"/>
         <source>Diffuse:</source>
         <translation>Diffuse&#xa0;:</translation>
     </message>
@@ -4965,12 +5014,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
         <translation>Couleur du champ de vue&#xa0;:</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+26"/>
         <source>Detector color:</source>
         <translation>Couleur du détecteur&#xa0;:</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+26"/>
         <source>Peeling occlusion ratio:</source>
         <translation>Rapport d&apos;occlusion (épluchage)&#xa0;:</translation>
     </message>
@@ -4993,12 +5042,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+55"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+56"/>
         <source>This setting has no effect yet.</source>
         <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+24"/>
         <source>Select top background color</source>
         <translation>Choisir la couleur du haut de l&apos;arrière-plan</translation>
     </message>
@@ -5027,7 +5076,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les projections que ce program
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+141"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+133"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>

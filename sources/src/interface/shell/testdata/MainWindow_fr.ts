@@ -9,6 +9,10 @@
         <translation>Ouvrir</translation>
     </message>
     <message>
+        <source>Log viewer</source>
+        <translation>Visionneuse de journaux</translation>
+    </message>
+    <message>
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>

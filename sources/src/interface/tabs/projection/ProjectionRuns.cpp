@@ -58,6 +58,10 @@ QString stepText(int step) {
   }
 }
 
+// The title of every box that refuses a run's start: the run has not begun,
+// and nothing of the folder was touched.
+QString notStartedTitle() { return ProjectionWidget::tr("Simulation not started"); }
+
 // What a folder holds besides "." and "..", hidden and system entries.
 bool holdsEntries(const std::string& folder) {
   const QDir dir(QString::fromStdString(folder));
@@ -251,7 +255,7 @@ void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
   if (failures.size() > kShown) shown << tr("... and %1 more").arg(failures.size() - kShown);
   KVR_LOG(error) << "The previous results could not all be deleted; the simulation does not start: "
                  << failures.join("; ").toStdString();
-  dialogs::critical(this, tr("Error"),
+  dialogs::critical(this, notStartedTitle(),
                     tr("The previous results could not all be deleted, the simulation does not start:\n") +
                         shown.join("\n"));
 }
@@ -298,13 +302,16 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   // stay, and its caches and unfinished writes go without a question.
   if (!holdsStoredResults(folder, ResultKind::Projections)) return FolderState::Stale;
   const QString where = QString::fromStdString(folder);
+  // The images go by their names, whichever program wrote them (the console
+  // program writes the same series).
   const QString question =
       holdsStoredResults(world_->reconstructionDirectory, ResultKind::Reconstructions)
-          ? tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
-               "wrote in this directory and the reconstruction results will be deleted.")
+          ? tr("Files detected in %1.\nWould you like to run a new simulation? The simulated images in this "
+               "directory (projections, reference, dark and scatter images) and the reconstruction results will be "
+               "deleted. Your other files stay.")
                 .arg(where)
-          : tr("Files detected in %1.\nWould you like to run a new simulation? The projection images this program "
-               "wrote in this directory will be deleted.")
+          : tr("Files detected in %1.\nWould you like to run a new simulation? The simulated images in this "
+               "directory (projections, reference, dark and scatter images) will be deleted. Your other files stay.")
                 .arg(where);
   if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;
@@ -323,7 +330,7 @@ bool ProjectionWidget::createProjectionsFolder() {
     // its partial files nothing either.
     failure = boost::system::errc::make_error_code(boost::system::errc::not_a_directory);
   if (!failure) return true;
-  dialogs::critical(this, tr("Error"),
+  dialogs::critical(this, notStartedTitle(),
                     tr("Error while creating projections directory:\n") + QString::fromStdString(failure.message()));
   return false;
 }
@@ -337,7 +344,7 @@ bool ProjectionWidget::lockProjectionsFolder() {
     return true;
   } catch (const std::exception& e) {
     KVR_LOG(error) << e.what();
-    dialogs::critical(this, tr("Error"), QString::fromStdString(e.what()));
+    dialogs::critical(this, notStartedTitle(), QString::fromStdString(e.what()));
     return false;
   }
 }
@@ -452,8 +459,15 @@ void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
 // A full run whose scatter stage cannot start ends as a failed Monte Carlo
 // run: its analytical projections stay.
 void ProjectionWidget::endChainAfterMonteCarloRefusal() {
-  projectionInfoWidget_->showPreviewPage();
+  showPreviewAfterFailedRun();
   endChain();
+}
+
+// The preview page shows the set-up's preview, never the last image the
+// failed run put in the viewer.
+void ProjectionWidget::showPreviewAfterFailedRun() {
+  projectionInfoWidget_->showPreviewPage();
+  showImage(projection::previewStem(*world_));
 }
 
 void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
@@ -490,8 +504,11 @@ void ProjectionWidget::startMerge() {
 void ProjectionWidget::onMonteCarloError(const QString& message) {
   KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
   finishWorker(monteCarloWorker_);
-  projectionInfoWidget_->showPreviewPage();
-  // A preview asked while a full run renders leaves that run going.
+  // A preview asked while a full run renders leaves that run going, and its images on show.
+  if (monteCarloChained_ || !runWorld_)
+    showPreviewAfterFailedRun();
+  else
+    projectionInfoWidget_->showPreviewPage();
   if (monteCarloChained_)
     endChain();
   else
@@ -513,9 +530,7 @@ void ProjectionWidget::onMergeFinished(bool cancelled) {
   if (cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");
   } else if (mergeFailed_) {
-    projectionInfoWidget_->showPreviewPage();
-    // The preview page shows the set-up's preview, not the run's last projection.
-    showImage(projection::previewStem(*world_));
+    showPreviewAfterFailedRun();
   } else {
     completeRun();
     return;

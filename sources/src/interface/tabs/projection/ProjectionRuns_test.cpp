@@ -149,6 +149,15 @@ protected:
     if (QTest::qWaitFor(same, 5000)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the viewer does not show the image";
   }
+  // After a failed run the preview page shows the set-up's preview (none is
+  // computed in these tests), never the run's last projection.
+  ::testing::AssertionResult showsThePreviewNotTheRunsImage() {
+    const QString none = "No preview of this set-up yet.";
+    if (!QTest::qWaitFor([&] { return tab->viewer()->message().startsWith(none); }, 5000))
+      return ::testing::AssertionFailure() << "the viewer says: " << tab->viewer()->message().toStdString();
+    if (tab->viewer()->image()) return ::testing::AssertionFailure() << "an image of the run is still shown";
+    return ::testing::AssertionSuccess();
+  }
   // The run's Monte Carlo error box, answered.
   void expectMcsErrorBox() { dialogs.answerMessageBox(QMessageBox::Ok, "MCS error"); }
 
@@ -410,7 +419,7 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
 TEST_F(ProjectionRunTest, AFileInPlaceOfTheProjectionsFolderIsRefused) {
   world.projectionsDirectory = inProject("not_a_folder");
   std::ofstream(world.projectionsDirectory) << "x";
-  dialogs.answerMessageBox(QMessageBox::Ok, "Error");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Simulation not started");
   tab->runSimulation();
   ASSERT_EQ(dialogs.asked().size(), 1u);
   EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while creating projections directory:\n"));
@@ -426,7 +435,7 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
   fs::create_directories(folder);
   {
     const kvr::FolderLock console(folder, "Pelorix_cmd");
-    dialogs.answerMessageBox(QMessageBox::Ok, "Error");
+    dialogs.answerMessageBox(QMessageBox::Ok, "Simulation not started");
     tab->runSimulation();
     ASSERT_EQ(dialogs.asked().size(), 1u);
     const std::string text = dialogs.asked()[0].text.toStdString();
@@ -462,6 +471,7 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
   EXPECT_TRUE(log.contains("Error while running MCS: "));
   EXPECT_FALSE(tab->isShowingSimulation());
+  EXPECT_TRUE(showsThePreviewNotTheRunsImage());
 
   // A new Monte Carlo run works after the failure.
   fs::remove_all(world.projectionsDirectory + "/MCS_scatter_filtered_0000.tif");
@@ -483,13 +493,7 @@ TEST_F(ProjectionRunTest, MergeFailureEndsTheRunAsFailed) {
   EXPECT_FALSE(log.contains("Simulation done"));
   EXPECT_FALSE(tab->isShowingSimulation());
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
-  // The preview page names the set-up's preview (none computed here), never
-  // the run's last projection.
-  auto* viewer = tab->findChild<ImageViewer*>("radioViewer");
-  ASSERT_NE(viewer, nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->message().contains("preview_"); }, 5000))
-      << viewer->message().toStdString();
-  EXPECT_FALSE(viewer->image());
+  EXPECT_TRUE(showsThePreviewNotTheRunsImage());
 }
 
 TEST_F(ProjectionRunTest, FailedScatterPreviewDuringARunLeavesTheRunGoing) {
@@ -690,6 +694,9 @@ TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenThereAreSome
     ASSERT_EQ(dialogs.asked().size(), before + 1);
     const QString text = dialogs.asked().back().text;
     EXPECT_EQ(text.contains("reconstruction results"), reconstructed) << text.toStdString();
+    // The series may be the console program's: the images go whoever wrote them.
+    EXPECT_TRUE(text.contains("projections, reference, dark and scatter images")) << text.toStdString();
+    EXPECT_FALSE(text.contains("this program")) << text.toStdString();
   }
 }
 
@@ -952,7 +959,7 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
   HeldRemoval held;
   held.release();
   runState.setRemoval(held.removal({stuck}));
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Error");
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Simulation not started");
   kvr::log::CaptureSink log;
   tab->runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, 5000));

@@ -224,7 +224,9 @@ void ProjectionWidget::loadWorld() {
     KVR_LOG(warning) << "Couldn't load world, pointer is empty.";
     return;
   }
-  // The image on show is of the project or state left behind.
+  // The image on show is of the project or state left behind, and so are its
+  // set-up errors: the panel looks at this one's below.
+  setupInvalid_ = false;
   showOnlyMessage(QString());
   projectionInfoWidget_->updateFromFiles();
   computeSimulationInfo();
@@ -418,9 +420,11 @@ void ProjectionWidget::readNewestImage() {
   const bool monteCarlo = preview && isMonteCarloImage(world_->renderMode);
   const bool previewComing =
       preview && (monteCarlo ? monteCarloWorker_ && !monteCarloChained_ : rendererWorker_ && !runWorld_);
+  // A set-up that cannot be computed has no preview: the viewer keeps saying why.
+  if (preview && !monteCarlo && setupInvalid_) return;
   if (!imageFileExists(requested)) {
     if (previewComing && !monteCarlo) return;
-    showInPlaceOfImage(tr("File doesn't exist: ") + imageFileName(requested));
+    showInPlaceOfImage(preview ? missingPreviewText(monteCarlo) : tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
   if (preview && !(monteCarlo && previewComing) && !showsCurrentPreview(previewComing)) return;
@@ -446,6 +450,13 @@ void ProjectionWidget::readNewestImage() {
       if (imageReadWanted_) scheduleImageRead();
     });
   });
+}
+
+// Why no preview is there, and how to get one.
+QString ProjectionWidget::missingPreviewText(bool monteCarlo) {
+  return monteCarlo ? tr("No Monte Carlo preview of this set-up yet. Run one with \"Manually run a MCS\" on the "
+                         "Scatter Simulation page.")
+                    : tr("No preview of this set-up yet. Refresh the preview to compute it.");
 }
 
 // A preview on disk made from another set-up (an edit lost in a crash,

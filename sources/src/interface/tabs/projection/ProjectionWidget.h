@@ -235,6 +235,7 @@ private:
   // When the image of that stem was last written; invalid when it is not there.
   static QDateTime imageFileTime(const QString& stem);
   static QString imageFileName(const QString& stem);
+  static QString missingPreviewText(bool monteCarlo);
   // The image on show, once its file has been deleted: the views clear and say so.
   void dropDeletedImage();
   void endRenderer();
@@ -288,6 +289,7 @@ private:
   void completeRun();
   void endChain();
   void endChainAfterMonteCarloRefusal();
+  void showPreviewAfterFailedRun();
   void onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography);
   void onMonteCarloError(const QString& message);
   void startMerge();

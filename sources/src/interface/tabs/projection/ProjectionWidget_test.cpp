@@ -270,7 +270,7 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     EXPECT_EQ(exists(preview + ".tif"), c.computed);
     EXPECT_EQ(shown.count(), c.computed ? 1 : 0);
     EXPECT_EQ(bool(tab->viewer()->image()), c.computed);
-    EXPECT_EQ(tab->viewer()->message().startsWith("File doesn't exist: "), !c.computed)
+    EXPECT_EQ(tab->viewer()->message().startsWith("No preview of this set-up yet."), !c.computed)
         << tab->viewer()->message().toStdString();
     world = projectiontab::test::sphereProject(project);
   }
@@ -381,12 +381,51 @@ TEST_F(ProjectionTabTest, AnInvalidSetUpShowsItsErrorsInPlaceOfThePreview) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab->viewer()->image()); }, 5000));
 }
 
+// A project opened without a preview to show: the viewer says why there is
+// none and what to do, never that a file of ours is missing.
+TEST_F(ProjectionTabTest, AProjectWithoutItsPreviewSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      // As a set-up needing more memory than the machine has: its errors, not the preview's file.
+      {"set-up that cannot be computed",
+       [](World& w) {
+         w.sampleComponents.push_back(SampleComponent());
+         w.sampleComponents.back().name = "Faulty";
+       },
+       "The set-up cannot be computed:\n"},
+      {"preview not computed yet", [](World&) {}, "No preview of this set-up yet. Refresh the preview to compute it."},
+      {"no Monte Carlo preview yet", [](World& w) { w.renderMode = World::MCS_total; },
+       "No Monte Carlo preview of this set-up yet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr::test::TempDir other;
+    world = projectiontab::test::sphereProject(other);
+    world.autoPreview = false;
+    c.make(world);
+    tab->loadWorld();
+    ASSERT_TRUE(idle());
+    QTest::qWait(ProjectionWidget::kImageReadIntervalMs + 50);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(tab->viewer()->image());
+    const QString message = tab->viewer()->message();
+    EXPECT_TRUE(message.startsWith(c.says)) << message.toStdString();
+    EXPECT_FALSE(message.contains("File doesn't exist")) << message.toStdString();
+  }
+  world = projectiontab::test::sphereProject(project);
+}
+
 TEST_F(ProjectionTabTest, MonteCarloModeShowsTheStoredImageWithoutComputing) {
   world.renderMode = World::MCS_total;
   const std::string stem = inProject("preview_MCS_total_0000");
   tab->makePreview();
   ASSERT_TRUE(idle());
-  EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("File doesn't exist: " + stem + ".tif"));
+  EXPECT_TRUE(tab->viewer()->message().startsWith("No Monte Carlo preview of this set-up yet."))
+      << tab->viewer()->message().toStdString();
 
   // A scatter preview of another set-up is not shown as this one's.
   writeUniformTiff(stem + ".tif", 4, 4, 7.0f);
@@ -560,8 +599,8 @@ TEST_F(ProjectionTabTest, SecondSetWorldThrowsAndKeepsTheFirst) {
   EXPECT_THROW(tab->setWorld(&other), std::runtime_error);
   world.renderMode = World::MCS_total;
   tab->makePreview();
-  EXPECT_EQ(tab->viewer()->message(),
-            QString::fromStdString("File doesn't exist: " + inProject("preview_MCS_total_0000") + ".tif"));
+  EXPECT_TRUE(tab->viewer()->message().startsWith("No Monte Carlo preview of this set-up yet."))
+      << tab->viewer()->message().toStdString();
 }
 
 TEST_F(ProjectionTabTest, SaturationHighlightUsesTheDeliveredLevel) {

@@ -2,16 +2,19 @@
 // slice in the viewer, drawn on the X server in the program's style.
 
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTest>
 
-#include "interface/document/HeldRemoval_test.h"
+#include <atomic>
+
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/image/SaturationColorMap.h"
+#include "interface/workers/ReconstructionWorker.h"
 #include "world/ResultFiles.h"
 
 namespace {
@@ -46,28 +49,39 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
                                         {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
 }
 
-// The progress page, held on screen by a start that waits for a removal of
-// stale results, with a progress report of the back-projection put on it.
+// The progress page of a volume run, held in its preprocessing, with a report
+// of the back-projection put on it: the step's number, its time and its share.
 TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   kvr::test::TempDir project;
   World world = recontab::test::renderedWorld(project);
   ReconstructionWidget tab;
   tab.setWorld(&world);
-  RunState runState;
-  tab.setRunState(&runState);
   tab.setWindowTitle("Reconstruction tab running");
   tab.resize(1018, 594);
   tab.refresh();
-  document::test::HeldRemoval removal;
-  runState.setRemoval(removal.removal());
-  runState.remove(ResultKind::Temporary, world.temporaryDirectory());
+  QSemaphore reached, released;
+  std::atomic<bool> held{false};
+  QObject::connect(&tab, &ReconstructionWidget::workerCreated, [&](ReconstructionWorker* worker) {
+    QObject::connect(
+        worker, &ReconstructionWorker::progress, worker,
+        [&](float value, float, const QString& step) {
+          if (!step.startsWith("Preprocessing radiographs") || value <= 0.0f || held.exchange(true)) return;
+          reached.release();
+          released.acquire();
+        },
+        Qt::DirectConnection);
+  });
   tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(reached.tryAcquire(1, 30000));
+  QCoreApplication::processEvents();
   tab.onReconstructionProgress(0.625f, 3725.5f, "Backprojection CPU - 2 threads");
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_progress",
-                                        {"Backprojection CPU - 2 threads", "Time remaining:", "62%"}));
+                                        {"Step 4: Backprojection CPU - 2 threads", "Time remaining in this step:",
+                                         "62% of this step"}));
   tab.findChild<QPushButton*>("stopReconstructionButton")->click();
-  EXPECT_FALSE(tab.isRunning);
+  released.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, 30000));
 }
 
 }  // namespace

@@ -65,10 +65,10 @@ bool present(const fs::path& path) {
 
 }  // namespace
 
-QString reconstructionProgressText(float remaining, const QString& step) {
-  const QString text = step + "\n";
+QString reconstructionProgressText(int stepNumber, const QString& step, float remaining) {
+  const QString text = ReconstructionWidget::tr("Step %1: %2").arg(stepNumber).arg(step) + "\n";
   if (!(remaining >= 0.0f) || !std::isfinite(remaining)) return text;
-  return text + remainingTimeText(remaining, 1);
+  return text + ReconstructionWidget::tr("Time remaining in this step: %1").arg(durationText(remaining, 1));
 }
 
 ReconstructionWidget::ReconstructionWidget(QWidget* parent)
@@ -190,6 +190,7 @@ void ReconstructionWidget::startReconstruction(int sliceId) {
     waitingSliceId = sliceId;
     showWaitText();
     ui->reconstructionProgressBar->setValue(0);
+    ui->reconstructionProgressBar->setFormat("%p%");
     ui->stackedWidget->setCurrentIndex(kProgressPage);
     waiting = true;
     return;
@@ -226,7 +227,7 @@ void ReconstructionWidget::endWait() {
 }
 
 void ReconstructionWidget::refuseStart(const QString& text) {
-  dialogs::warning(this, tr("Warning"), text, QMessageBox::Ok);
+  dialogs::warning(this, tr("Reconstruction not started"), text, QMessageBox::Ok);
   isRunning = false;
   showPage(displayedImage ? kViewerPage : kBlankPage);
   emit finished();
@@ -311,8 +312,16 @@ void ReconstructionWidget::launch(int sliceId) {
   KVR_LOG(info) << "Reconstructing from: " << inputSeries.toStdString();
   showProgressText(sliceId < 0 ? tr("Volume reconstruction")
                                : tr("Single slice reconstruction for slice %1").arg(sliceId));
+  currentStep.clear();
+  stepNumber = 0;
   ui->reconstructionProgressBar->setValue(0);
+  // The bar is the step's, as the time remaining is.
+  ui->reconstructionProgressBar->setFormat(tr("%p% of this step"));
   ui->stackedWidget->setCurrentIndex(kProgressPage);
+  // The result on show is out of sight while the run goes: its histogram,
+  // contrast and read-out are no figures of what the page shows.
+  ui->reconstructionInfoWidget->clearContrast();
+  ui->reconstructionStatusBarWidget->clearPixelData();
   workerThread = workers::startOnThread(worker.data(), [&](ReconstructionWorker* w) {
     // The tab's own handlers first, then the forwarding: each end of a run
     // is handled (which emits finished()) and then forwarded once more.
@@ -336,9 +345,13 @@ void ReconstructionWidget::stopReconstruction() {
 }
 
 void ReconstructionWidget::onReconstructionProgress(float value, float remaining, const QString& step) {
+  if (step != currentStep) {
+    currentStep = step;
+    ++stepNumber;
+  }
   const double percent = double(value) * 100.0;
   ui->reconstructionProgressBar->setValue(std::isfinite(percent) ? static_cast<int>(std::trunc(percent)) : 0);
-  showProgressText(reconstructionProgressText(remaining, step));
+  showProgressText(reconstructionProgressText(stepNumber, step, remaining));
 }
 
 void ReconstructionWidget::showProgressText(const QString& text) {
@@ -392,7 +405,11 @@ void ReconstructionWidget::endRun() {
   mark.release();
   workerThread = nullptr;
   isRunning = false;
-  if (ui->stackedWidget->currentIndex() == kProgressPage) showPage(displayedImage ? kViewerPage : kBlankPage);
+  if (ui->stackedWidget->currentIndex() == kProgressPage) {
+    showPage(displayedImage ? kViewerPage : kBlankPage);
+    // The result kept on show (after a failure) takes its histogram and contrast back.
+    if (displayedImage) sliceViewer->setImage(displayedImage, false, true);
+  }
   emit finished();
 }
 

@@ -33,10 +33,12 @@ namespace Ui {
 class ReconstructionForm;
 }
 
-// The progress page's text: the step, then the remaining time in hours,
-// minutes and seconds; the step alone while no estimate is known (remaining
-// below 0, or not a number).
-QString reconstructionProgressText(float remaining, const QString& step);
+// The progress page's text: the step with its number in the run, then the
+// time remaining in that step in hours, minutes and seconds; the step alone
+// while no estimate is known (remaining below 0, or not a number). The engine
+// times each step on its own (mean images, preprocessing, back-projection):
+// its figures are the step's, never the whole run's.
+QString reconstructionProgressText(int stepNumber, const QString& step, float remaining);
 
 class ReconstructionWidget : public QWidget {
   Q_OBJECT
@@ -86,8 +88,9 @@ public:
   void showImage(const QString& fileId, int sliceId);
   void onImageSelectionChanged(const QString& fileId);
   void onVolumeSliceIdChanged(int sliceId);
-  // The worker's progress: the bar at the fraction's whole percent, the
-  // label from reconstructionProgressText.
+  // The worker's progress: the bar at the fraction's whole percent of the
+  // step, the label from reconstructionProgressText; a new step text counts
+  // as the next step.
   void onReconstructionProgress(float value, float remaining, const QString& step);
 
   // A result folder of more entries than this (the user's files beside the
@@ -187,4 +190,7 @@ private:
   int waitingSliceId = -1;
   // The folders, held from the start of a run to its end.
   RunState::RunMark mark;
+  // The run's step under way and its number, from 1.
+  QString currentStep;
+  int stepNumber = 0;
 };

@@ -36,21 +36,22 @@ namespace {
 namespace fs = boost::filesystem;
 using recontab::test::TabFixture;
 
-TEST(ReconstructionProgressText, RemainingTimeInHoursMinutesAndSeconds) {
+// The engine's remaining time is its step's: the text says so, and which step.
+TEST(ReconstructionProgressText, RemainingTimeOfTheStepInHoursMinutesAndSeconds) {
   const struct {
     float remaining;
     const char* expected;
   } cases[] = {
-      {59.9f, "Step\nTime remaining: 59.9 seconds"},
-      {61.0f, "Step\nTime remaining: 1 minute 1.0 seconds"},
-      {3600.0f, "Step\nTime remaining: 60 minutes 0.0 seconds"},
-      {3725.5f, "Step\nTime remaining: 1 hour 2 minutes 5.5 seconds"},
-      {0.4f, "Step\nTime remaining: 0.4 seconds"},
-      {0.0f, "Step\nTime remaining: 0.0 seconds"},
-      {-1.0f, "Step\n"},
-      {std::numeric_limits<float>::quiet_NaN(), "Step\n"},
+      {59.9f, "Step 2: Mean\nTime remaining in this step: 59.9 seconds"},
+      {61.0f, "Step 2: Mean\nTime remaining in this step: 1 minute 1.0 seconds"},
+      {3600.0f, "Step 2: Mean\nTime remaining in this step: 60 minutes 0.0 seconds"},
+      {3725.5f, "Step 2: Mean\nTime remaining in this step: 1 hour 2 minutes 5.5 seconds"},
+      {0.4f, "Step 2: Mean\nTime remaining in this step: 0.4 seconds"},
+      {0.0f, "Step 2: Mean\nTime remaining in this step: 0.0 seconds"},
+      {-1.0f, "Step 2: Mean\n"},
+      {std::numeric_limits<float>::quiet_NaN(), "Step 2: Mean\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(reconstructionProgressText(c.remaining, "Step"), c.expected) << c.remaining;
+  for (const auto& c : cases) EXPECT_EQ(reconstructionProgressText(2, "Mean", c.remaining), c.expected) << c.remaining;
 }
 
 class ReconstructionTab : public TabFixture {
@@ -108,10 +109,51 @@ protected:
 TEST_F(ReconstructionTab, ProgressBarTakesTheWholePercentAndTheLabelTheStep) {
   tab->onReconstructionProgress(0.999f, 61.0f, "Backprojection CPU");
   EXPECT_EQ(part<QProgressBar>("reconstructionProgressBar")->value(), 99);
-  EXPECT_EQ(progressLabel(), "Backprojection CPU\nTime remaining: 1 minute 1.0 seconds");
+  EXPECT_EQ(progressLabel(), "Step 1: Backprojection CPU\nTime remaining in this step: 1 minute 1.0 seconds");
   tab->onReconstructionProgress(0.0f, -1.0f, "Preprocessing radiographs");
   EXPECT_EQ(part<QProgressBar>("reconstructionProgressBar")->value(), 0);
-  EXPECT_EQ(progressLabel(), "Preprocessing radiographs\n");
+  EXPECT_EQ(progressLabel(), "Step 2: Preprocessing radiographs\n");
+}
+
+// A run reports each of its steps from 0 to 100 %: the page numbers them, so
+// that the end of a short first step (a mean image) does not read as the end
+// of the run; and the result on show before the run leaves no histogram,
+// contrast or read-out beside the progress page.
+TEST_F(ReconstructionTab, TheProgressPageNumbersTheStepsAndShowsNoFiguresOfTheEarlierResult) {
+  HistogramWidget* histogram = part<HistogramWidget>("histogramWidget");
+  QLineEdit* readout = part<QLineEdit>("valueLineEdit");
+  writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 2.0f));
+  tab->refresh();
+  tab->showImage("Volume", 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  emit viewer()->pixelData(1, 2, 3, 2.0f, 0.0f, 0.0f);
+  ASSERT_FALSE(readout->text().isEmpty());
+
+  QStringList texts;
+  QObject::connect(tab.get(), &ReconstructionWidget::workerCreated, [&](ReconstructionWorker* w) {
+    QObject::connect(w, &ReconstructionWorker::progress, tab.get(), [&] {
+      if (texts.isEmpty() || texts.back() != progressLabel()) texts << progressLabel();
+    });
+  });
+  holdInThePreprocessing();
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(heldInThePreprocessing());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(histogram->histogram().first.empty());
+  EXPECT_EQ(histogram->lowLine(), 0.0);
+  EXPECT_EQ(histogram->highLine(), 0.0);
+  EXPECT_TRUE(readout->text().isEmpty());
+  EXPECT_TRUE(part<QProgressBar>("reconstructionProgressBar")->text().endsWith("of this step"))
+      << part<QProgressBar>("reconstructionProgressBar")->text().toStdString();
+  release();
+  ASSERT_TRUE(runEnded());
+  // Mean reference image, mean dark image, preprocessing, back-projection, in order.
+  QStringList steps;
+  for (const QString& text : texts) {
+    const QString step = text.section('\n', 1, 1).section(':', 0, 0);
+    if (step.startsWith("Step ") && (steps.isEmpty() || steps.back() != step)) steps << step;
+  }
+  EXPECT_EQ(steps, (QStringList{"Step 1", "Step 2", "Step 3", "Step 4"})) << texts.join(" | ").toStdString();
 }
 
 TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
@@ -273,7 +315,7 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   runMark = runState.tryStartRun();
   {
     kvr::test::FakeDialogs fake;
-    fake.answerMessageBox(QMessageBox::Ok, "Warning");
+    fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
     button("startSliceReconstructionButton")->click();
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, "A simulation is running. Start the reconstruction once it has ended.");
@@ -533,7 +575,7 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
     c.change();
     finished->clear();
     kvr::test::FakeDialogs fake;
-    fake.answerMessageBox(QMessageBox::Ok, "Warning");
+    fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
     button("startVolumeReconstructionButton")->click();
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, c.text);
@@ -551,7 +593,7 @@ TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
   kvr::test::writeFile(project.file("file"), "");
   world.reconstructionDirectory = project.file("file/rec");
   kvr::test::FakeDialogs fake;
-  fake.answerMessageBox(QMessageBox::Ok, "Warning");
+  fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
   button("startVolumeReconstructionButton")->click();
   ASSERT_EQ(fake.asked().size(), 1u);
   EXPECT_EQ(fake.asked()[0].text, "Failed to create reconstruction directory" + QString::fromStdString(world.reconstructionDirectory));

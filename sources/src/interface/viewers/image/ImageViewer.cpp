@@ -61,6 +61,8 @@ ImageViewer::ImageViewer(QWidget* parent)
   layout->addWidget(messageLabel_);
   plot->hide();
   messageLabel_->setAlignment(Qt::AlignCenter);
+  // A reason with a file's path runs wider than the viewer: it goes on the next lines.
+  messageLabel_->setWordWrap(true);
 
   plot->axisRect()->setupFullAxesBox(true);
   plot->axisRect()->setAutoMargins(QCP::msNone);
@@ -171,7 +173,10 @@ void ImageViewer::setContrastWindow(double low, double high) {
 void ImageViewer::setImage(MemoryImagePtr image, bool resetView, bool resetValueRange) {
   image_ = std::move(image);
   ++imagesSet_;
-  if (!image_) return;
+  if (!image_) {
+    emitPixelDataOfNewImage();
+    return;
+  }
   if (image_->type != ImageDataType::Float32) {
     KVR_LOG(warning) << "ImageViewer.setImage: an image of type " << typeName(image_->type)
                      << " is not shown, only float32 images are";
@@ -220,10 +225,12 @@ void ImageViewer::setImage(MemoryImagePtr image, bool resetView, bool resetValue
   update();
   adjustAspectRatio();
   replot();
+  emitPixelDataOfNewImage();
 }
 
 void ImageViewer::refuseImage(const QString& message) {
   image_.reset();
+  emitPixelDataOfNewImage();
   setMessage(message);
   showMessage();
   // Clears the histogram, after any computation still under way.

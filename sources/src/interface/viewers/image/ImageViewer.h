@@ -151,6 +151,9 @@ private:
   bool isOnColorScale(const QPoint& pos) const;
   bool isOnImage(const QPoint& pos) const;
   void emitPixelData(const QPoint& pos);
+  // The read-out of a new image: the pixel under a pointer still over the
+  // plot, else none; never a value of the image it replaced.
+  void emitPixelDataOfNewImage();
   void syncSaturationHighlight();
   void onHistogramWorkerFinished();
 
@@ -161,6 +164,8 @@ private:
   QPoint lastImagePos_;
   bool draggingScale_ = false;
   QPoint lastScalePos_;
+  // Where the pointer stands over the plot; none once it has left.
+  std::optional<QPoint> pointer_;
   imageviewer::AxisScale x_;
   imageviewer::AxisScale y_;
   QLabel* messageLabel_;

@@ -45,6 +45,7 @@ void ImageViewer::onMouseRelease(QMouseEvent*) {
 
 void ImageViewer::onMouseMove(QMouseEvent* event) {
   const QPoint pos = event->pos();
+  pointer_ = pos;
   if (draggingImage_) {
     const QRect outer = plot->axisRect()->outerRect();
     QCPRange x = plot->xAxis->range();
@@ -95,6 +96,13 @@ void ImageViewer::emitPixelData(const QPoint& pos) {
   const int yid = static_cast<int>(row);
   emit pixelData(available, xid, yid, static_cast<float>(colorMap->data()->cell(xid, yid)), static_cast<float>(posX),
                  static_cast<float>(posY));
+}
+
+void ImageViewer::emitPixelDataOfNewImage() {
+  if (pointer_)
+    emitPixelData(*pointer_);
+  else
+    emit pixelData(0, 0, 0, 0.0f, 0.0f, 0.0f);
 }
 
 void ImageViewer::onMouseDoubleClick(QMouseEvent* event) {

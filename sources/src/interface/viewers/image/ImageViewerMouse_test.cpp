@@ -2,6 +2,7 @@
 // pan within the image, double-click resets, and the colour scale's drag,
 // wheel and reset.
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -98,6 +99,35 @@ TEST(ImageViewerMouse, OutsideTheImageTheReadOutIsEmpty) {
   ASSERT_EQ(pixels.count(), 2);
   for (const QList<QVariant>& read : pixels) {
     for (const QVariant& value : read) EXPECT_EQ(value.toDouble(), 0.0);
+  }
+}
+
+// A new image under a still pointer: the read-out is the new image's pixel
+// there, or empty once the pointer has left; never the replaced image's value.
+TEST(ImageViewerMouse, ANewImageTakesTheReadOutFromTheOneItReplaces) {
+  for (const bool pointerLeft : {false, true}) {
+    SCOPED_TRACE(pointerLeft ? "pointer left the plot" : "pointer still over the plot");
+    ShownViewer shown;
+    shown.show(makeImage(101, 51, 1e-5));
+    hover(shown.viewer.plot, pixelOf(shown.viewer, -400, -50));  // column 10, row 20
+    if (pointerLeft) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(shown.viewer.plot, &leave);
+    }
+    QSignalSpy pixels(&shown.viewer, &ImageViewer::pixelData);
+    shown.viewer.setImage(makeImage(101, 51, 1e-5, [](std::size_t, std::size_t) { return 7.0f; }));
+    ASSERT_FALSE(pixels.isEmpty());
+    const QList<QVariant> read = pixels.takeLast();
+    EXPECT_EQ(read[0].toInt(), pointerLeft ? 0 : 2);
+    EXPECT_EQ(read[3].toFloat(), pointerLeft ? 0.0f : 7.0f);
+    if (!pointerLeft) {
+      EXPECT_EQ(read[1].toInt(), 10);
+      EXPECT_EQ(read[2].toInt(), 20);
+    }
+    // No image at all: nothing to read.
+    shown.viewer.setImage(nullptr);
+    ASSERT_FALSE(pixels.isEmpty());
+    EXPECT_EQ(pixels.takeLast()[0].toInt(), 0);
   }
 }
 

@@ -182,6 +182,7 @@ void ImageViewer::showEvent(QShowEvent* event) {
 bool ImageViewer::eventFilter(QObject* watched, QEvent* event) {
   // The plot is resized apart from the viewer when it appears in place of
   // the message.
+  if (watched == plot && event->type() == QEvent::Leave) pointer_.reset();
   if (watched == plot && event->type() == QEvent::Resize) {
     // Ahead of the plot's own handler, which does the same.
     plot->setViewport(plot->rect());

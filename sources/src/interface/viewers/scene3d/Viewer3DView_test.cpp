@@ -27,6 +27,7 @@
 
 #include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
+#include "interface/widgets/AxisColours.h"
 
 namespace {
 
@@ -435,8 +436,16 @@ TEST_F(Viewer3DView, TheTriadShowsTheStagesAxesInGreenRedAndBlue) {
       expectNear(direction, c.directions[i], 1e-6, "arrow " + std::to_string(i));
     }
   }
-  const double blue[3] = {0.2, 0.2, 1.0};
-  EXPECT_EQ(glm::make_vec3(viewer->arrowActor(2)->GetProperty()->GetColor()), glm::make_vec3(blue));
+  // The colours the transformation table gives its X, Y and Z headers.
+  for (int i = 0; i < 3; ++i) {
+    const QColor axis = axiscolours::of(i);
+    EXPECT_EQ(glm::make_vec3(viewer->arrowActor(i)->GetProperty()->GetColor()),
+              glm::dvec3(axis.redF(), axis.greenF(), axis.blueF()))
+        << "arrow " << i;
+  }
+  EXPECT_GT(axiscolours::of(0).greenF(), axiscolours::of(0).redF()) << "X green";
+  EXPECT_GT(axiscolours::of(1).redF(), axiscolours::of(1).blueF()) << "Y red";
+  EXPECT_GT(axiscolours::of(2).blueF(), axiscolours::of(2).greenF()) << "Z blue";
 }
 
 TEST_F(Viewer3DView, TheTopColourIsDrawnAtTheTop) {

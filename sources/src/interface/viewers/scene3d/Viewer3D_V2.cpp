@@ -24,6 +24,7 @@
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/scene3d/CoarseMesh.h"
+#include "interface/widgets/AxisColours.h"
 #include "world/sample/ObjectSample.h"
 
 Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
@@ -155,8 +156,7 @@ void Viewer3D_V2::buildArrowTriad() {
   arrow->SetTipRadius(0.03);
   arrow->SetTipLength(0.1);
   arrow->SetShaftRadius(0.01);
-  // Green +X, red +Y, blue +Z of the stage (updateArrows turns them).
-  const double colors[3][3] = {{0.2, 1.0, 0.2}, {1.0, 0.2, 0.2}, {0.2, 0.2, 1.0}};
+  // +X, +Y and +Z of the stage (updateArrows turns them), in the axes' colours.
   for (std::size_t i = 0; i < 3; ++i) {
     arrowTransforms_[i] = vtkSmartPointer<vtkTransform>::New();
     vtkNew<vtkTransformPolyDataFilter> posed;
@@ -166,7 +166,8 @@ void Viewer3D_V2::buildArrowTriad() {
     mapper->SetInputConnection(posed->GetOutputPort());
     arrowActors_[i] = vtkSmartPointer<vtkActor>::New();
     arrowActors_[i]->SetMapper(mapper);
-    arrowActors_[i]->GetProperty()->SetColor(colors[i][0], colors[i][1], colors[i][2]);
+    const QColor colour = axiscolours::of(static_cast<int>(i));
+    arrowActors_[i]->GetProperty()->SetColor(colour.redF(), colour.greenF(), colour.blueF());
     sceneRenderer_->AddActor(arrowActors_[i]);
   }
 }

@@ -50,7 +50,8 @@ Viewer3dSettingsWidget::Viewer3dSettingsWidget(QWidget* parent, double* lineWidt
 }
 
 // The view does not take these yet: shown, like the Axes and Lighting groups,
-// but not usable.
+// but not usable. Every control says so itself, the groups' too: a control's
+// own tip would stand in front of its group's.
 void Viewer3dSettingsWidget::showUnwiredControls() {
   const QString noEffect = tr("This setting has no effect yet.");
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -58,6 +59,7 @@ void Viewer3dSettingsWidget::showUnwiredControls() {
            ui_->occlusionRatioSpinBox, ui_->label_12, ui_->maxPeelsSpinBox, ui_->groupBox_3, ui_->groupBox_4}) {
     control->setEnabled(false);
     control->setToolTip(noEffect);
+    for (QWidget* inner : control->findChildren<QWidget*>()) inner->setToolTip(noEffect);
   }
 }
 

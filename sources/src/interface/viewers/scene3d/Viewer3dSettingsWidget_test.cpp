@@ -106,9 +106,11 @@ TEST_F(SettingsDialog, FormWithTheHostsValues) {
   EXPECT_FALSE(dialog.findChild<QLabel*>("lineWidthLabel")->font().bold());
   EXPECT_EQ(dialog.findChild<QLabel*>("lineWidthLabel")->text(), "Line width (wireframe):");
   EXPECT_EQ(dialog.findChild<QLabel*>("pointSizeLabel")->text(), "Point size (point cloud):");
-  // Shown without effect: disabled, and the tool tip says so.
+  // Shown without effect: disabled, and the tool tip says so, the controls
+  // inside the Axes and Lighting groups too (never the background's tip).
   for (const char* name : {"FOVColorButton", "detectorColorButton", "occlusionRatioSpinBox", "maxPeelsSpinBox",
-                           "groupBox_3", "groupBox_4"}) {
+                           "groupBox_3", "groupBox_4", "axesColorButton", "diffuseColorButton", "checkBox",
+                           "axesFontSizeSpinBox", "diffuseSpinBox", "specularSpinBox", "specularPowerSpinBox"}) {
     const QWidget* control = dialog.findChild<QWidget*>(name);
     ASSERT_NE(control, nullptr) << name;
     EXPECT_FALSE(control->isEnabled()) << name;
@@ -309,7 +311,7 @@ TEST_F(SettingsDialog, ALanguageChangeSetsTheFormsTextsAgain) {
   // The colours stay.
   EXPECT_EQ(button("topColorButton")->styleSheet(), "QPushButton{ background-color: rgb(10, 20, 30); }");
   // The unwired colour buttons keep saying they have no effect, not the background's tool tip.
-  for (const char* name : {"FOVColorButton", "detectorColorButton"}) {
+  for (const char* name : {"FOVColorButton", "detectorColorButton", "axesColorButton", "diffuseColorButton"}) {
     EXPECT_EQ(button(name)->toolTip(), "This setting has no effect yet.") << name;
     EXPECT_FALSE(button(name)->isEnabled()) << name;
   }
