@@ -2,6 +2,8 @@
 
 #include "interface/document/ProjectDocument.h"
 
+#include "runs/SeriesRecord.h"
+
 #include "common/core/Log.h"
 #include "interface/document/FailureText.h"
 #include "interface/bus/WorldAccessor.h"
@@ -254,6 +256,28 @@ void ProjectDocument::startNoise() {
 // The folder is taken now: the removal never reads the document's World,
 // which an open, a new project or an undo may replace while the removal waits.
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
+
+bool ProjectDocument::admitSave() {
+  if (!world_.projectLoaded) return true;
+  const std::optional<SeriesState> listed = projectionFiles_.series(world_);
+  const SeriesState state = listed ? *listed : runs::seriesCheck(world_.projectionsDirectory, world_);
+  if (state.kind != SeriesState::Kind::Whole || !state.otherSetUp) return true;
+  KVR_LOG(info) << "The series in " << world_.projectionsDirectory << " was " << state.setUpChange
+                << ": saving the project asks about it";
+  document::StateDifference radiographs;
+  radiographs.radiographs = true;
+  // A save is a gesture of its own: an answer given to an edit does not hold for it.
+  gate_.endGesture();
+  const document::ChangeGate::Outcome outcome = gate_.admit(gate::guardsOf(radiographs), world_, runningWork());
+  gate_.endGesture();
+  if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
+    emit changeRefused(outcome.reason);
+    return false;
+  }
+  if (!outcome.go()) return false;
+  removeStale(document::reactionTo(radiographs));
+  return true;
+}
 
 // At once: the next open may be of the same project. Work that wrote them has
 // ended by then (the window waits for it before closing).

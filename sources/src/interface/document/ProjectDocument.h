@@ -164,6 +164,12 @@ public:
   // Deletes, on a thread of its own, the stale results of the folder the
   // World names now, once no run writes it.
   void deleteResults(ResultKind kind);
+  // Whether the project may be saved: a save makes the pages the project's
+  // set-up, so a whole series in the projections folder computed from another
+  // set-up (the saved file rendered by the console program while the pages
+  // were edited) would pass for the new one's. Asked as an edit over stored
+  // radiographs asks; Ok deletes them with what was made from them.
+  bool admitSave();
   // The project closes with its edits discarded: the previews computed for
   // them go now, so that the next open computes one of the project as saved.
   void discardEditedPreviews();

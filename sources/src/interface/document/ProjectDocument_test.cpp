@@ -8,6 +8,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
+#include "runs/SeriesTestSupport_test.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -663,6 +664,44 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
   EXPECT_EQ(held.seen().size(), 1u);
   releaser.join();
   QTest::qWait(50);
+}
+
+}  // namespace
+
+namespace {
+
+// Saving over a series computed from another set-up (the saved file rendered
+// by the console program while the pages were edited) asks as an edit over
+// stored radiographs asks; a series of the set-up saved asks nothing.
+TEST_F(Document, SavingOverASeriesOfAnotherSetUpAsksFirst) {
+  World& w = doc.world();
+  w.n = 2;
+  w.Nrefs = w.Ndarks = 1;
+  w.height = 5;
+  World saved = w;
+  saved.source.voltage += 20000;
+  runs::test::fakeRun(saved, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  const QString image = QString::fromStdString(w.projectionsDirectory) + "/proj_0000.tif";
+  {
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+    EXPECT_FALSE(doc.admitSave());
+    EXPECT_EQ(fake.asked().size(), 1u);
+  }
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(QFile::exists(image));
+  {
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
+    EXPECT_TRUE(doc.admitSave());
+  }
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_FALSE(QFile::exists(image));
+
+  runs::test::fakeRun(w, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  kvr::test::FakeDialogs none;
+  EXPECT_TRUE(doc.admitSave());
+  EXPECT_TRUE(none.asked().empty());
 }
 
 }  // namespace

@@ -486,6 +486,12 @@ TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
   answerLoading(fake);
   fake.answerMessageBox(QMessageBox::Ok, "Loading error");
   window->openProjectFile(broken);
+  // What the closed project had asked for, and a preview asked now, compute
+  // nothing: no image is written beside the refused file.
+  ui().tabWidget->setCurrentWidget(ui().projectionTab);
+  ui().projectionTab->makePreview();
+  QTest::qWait(ProjectDocument::kStateDelayMs + 200);
+  EXPECT_FALSE(ui().projectionTab->_isActive());
   EXPECT_FALSE(world().projectLoaded);
   EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
   EXPECT_FALSE(ui().sceneWidget->isEnabled());

@@ -296,6 +296,9 @@ bool ProjectionWidget::reportMissingWorld(const QString& title) {
 
 void ProjectionWidget::makePreview() {
   if (reportMissingWorld(tr("Preview error"))) return;
+  // No project open (one closed, another refused at its open): nothing is
+  // computed, least of all into the folder of a file that was refused.
+  if (!world_->projectLoaded) return;
   if (isMonteCarloImage(world_->renderMode)) {
     showImage(previewStem(*world_));
     return;
