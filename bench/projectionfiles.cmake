@@ -1,2 +1,2 @@
 pelorix_add_benchmark(projectionfiles_bench SOURCES projectionfiles_bench.cpp gui_bench_main.cpp
-  LIBS pelorix_document kvr_image)
+  LIBS pelorix_document pelorix_runs kvr_image)

@@ -19,6 +19,16 @@
 // as they are now (every file looked at again, the record read and compared;
 // all in the page cache). Counter check_ms, the longest check; the target is
 // below 5 ms.
+//
+// BM_SeriesCheck: whether a projections folder is one run's whole series and
+// of the set-up shown (runs::seriesCheck): 720 radiographs, 20 reference and
+// 20 dark images recorded as one run, every image looked at, the record read
+// and the set-up's digest taken. Counter check_ms, the longest check.
+//
+// BM_ContentDigest: the digest a record keeps of a file's content, taken when
+// a copied project's file has another inode and change time (256 MiB in the
+// page cache, a new identity each time so nothing is remembered). Counters
+// seconds_per_GB and GB_per_second.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +44,12 @@
 #include "interface/bus/ChangeGate.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectDocument.h"
+#include "runs/SeriesRecord.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 namespace {
 
@@ -123,8 +139,66 @@ void BM_MadeFromCheck(benchmark::State& state) {
   state.counters["check_ms"] = longestMs;
 }
 
+void BM_SeriesCheck(benchmark::State& state) {
+  QTemporaryDir root;
+  World world;
+  world.projectionsDirectory = root.path().toStdString() + "/projections";
+  world.width = world.height = kBlankImageSide;
+  world.n = 720;
+  world.Nrefs = world.Ndarks = 20;
+  writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks);
+  runs::SeriesRecorder record(world, world.projectionsDirectory, "bench");
+  const runs::SeriesNames names = runs::seriesNames(world, world.projectionsDirectory);
+  for (const auto* list : {&names.projections, &names.references, &names.darks})
+    for (const std::string& image : *list) record.written(image);
+  record.end(runs::SeriesEnd::Whole);
+  double longestMs = 0;
+  SeriesState checked;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    checked = runs::seriesCheck(world.projectionsDirectory, world);
+    longestMs = std::max(longestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+  }
+  if (checked.kind != SeriesState::Kind::Whole || checked.otherSetUp) state.SkipWithError("not found whole");
+  state.counters["check_ms"] = longestMs;
+}
+
+void BM_ContentDigest(benchmark::State& state) {
+  QTemporaryDir root;
+  const std::string file = root.path().toStdString() + "/stack.raw";
+  constexpr std::size_t kBytes = std::size_t(256) << 20;
+  {
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> block(std::size_t(1) << 20);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = char(i * 2654435761u >> 24);
+    for (std::size_t written = 0; written < kBytes; written += block.size()) out.write(block.data(), std::streamsize(block.size()));
+  }
+  long nanoseconds = 0;
+  double seconds = 0;
+  std::string digest;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Another identity each time: the digest of a file seen before is remembered.
+    const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, ++nanoseconds}};
+    ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+    const kvr::FileIdentity identity = kvr::FileIdentity::of(file);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    digest = kvr::contentDigest(identity);
+    seconds += static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  }
+  if (digest.size() != 32) state.SkipWithError("no digest");
+  const double gigabytes = double(kBytes) * double(state.iterations()) / 1e9;
+  state.counters["seconds_per_GB"] = seconds / gigabytes;
+  state.counters["GB_per_second"] = gigabytes / seconds;
+}
+
 }  // namespace
 
+BENCHMARK(BM_SeriesCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MadeFromCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_ChangeGateLooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(BM_ProjectionFilesAnswered)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
