@@ -77,7 +77,7 @@ kvr::MadeFrom Reconstruction::preprocessingSources() const {
   made.setting("size", std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(nProjections))
       .setting("pixelSizeX", pixelSizeX)
       .setting("pixelSizeY", pixelSizeY)
-      .setting("rampFilter", doRampFilter ? apodizationStart : -1.0f)
+      .setting("rampFilter", doRampFilter)
       .setting("deltaOverBeta", deltaOverBeta)
       .setting("sampleCameraDist", sampleCameraDist)
       .setting("waveLength", waveLength)
@@ -86,6 +86,8 @@ kvr::MadeFrom Reconstruction::preprocessingSources() const {
       .inputs("radiographs", projectionFiles.paths)
       .inputs("reference images", referenceFiles.paths)
       .inputs("dark images", darkFiles.paths);
+  // The apodization shapes the ramp filter alone.
+  if (doRampFilter) made.setting("apodizationStart", apodizationStart);
   return made;
 }
 

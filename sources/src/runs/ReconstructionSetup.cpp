@@ -173,16 +173,17 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   return images;
 }
 
-std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunControl& control,
-                                                           kvr::MadeFrom* sources) const {
+ReconstructionSetup::Built ReconstructionSetup::assemble(int sliceId, RunControl& control) const {
   const World& w = *world_;
   if (w.projectDirectory.empty())
     KVR_THROW(std::invalid_argument, "Reconstruction set-up: the project has no folder for the temporary files");
   ReconstructionImages images = prepare();
   KVR_LOG(info) << "Reconstruction input: " << images.series;
-  if (sources) *sources = reconstructionSources(images).setting("series", images.series);
+  Built built;
+  built.sources = reconstructionSources(images).setting("series", images.series);
 
   auto engine = std::make_shared<Reconstruction>();
+  built.engine = engine;
   // First: the inputs name the processed-projections file after it.
   engine->tmpDirectory = w.temporaryDirectory();
   engine->setInputs(std::move(images.projections), matrices(sliceId), std::move(images.references),
@@ -211,7 +212,7 @@ std::shared_ptr<Reconstruction> ReconstructionSetup::build(int sliceId, RunContr
     p.remainingSeconds = remaining;
     control.report(p);
   });
-  return engine;
+  return built;
 }
 
 std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
@@ -230,8 +231,9 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
       KVR_LOG(warning) << "The projections folder cannot be locked during the reconstruction: " << e.what();
     }
   }
-  kvr::MadeFrom sources;
-  const std::shared_ptr<Reconstruction> engine = build(sliceId, control, &sources);
+  Built built = assemble(sliceId, control);
+  const std::shared_ptr<Reconstruction>& engine = built.engine;
+  kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
   const boost::filesystem::path record = kvr::recordPathOf(result);
   // A record never stands beside a result it does not describe.

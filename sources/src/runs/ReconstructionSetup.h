@@ -118,13 +118,21 @@ public:
   // list is empty or the radiographs are not one per projection of the
   // set-up; other exceptions when the folder cannot be read.
   ReconstructionImages prepare() const;
-  // prepare, then the engine configured for the run.
+  // prepare, then the engine configured for the run, with the series it is
+  // given (reconstructionSources, with the series' description as setting
+  // "series"), which the result's record keeps.
   // ReconstructionSetupError with the user's text when the output folder
   // cannot be made, the projections folder is missing or a list is empty;
   // other exceptions when the first projection or the spectrum fails.
-  // `sources`, when given, receives the series the engine is given
-  // (reconstructionSources, with the series' description as setting "series").
-  std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control, kvr::MadeFrom* sources = nullptr) const;
+  struct Built {
+    std::shared_ptr<Reconstruction> engine;
+    kvr::MadeFrom sources;
+  };
+  Built assemble(int sliceId, RunControl& control) const;
+  // assemble's engine alone.
+  std::shared_ptr<Reconstruction> build(int sliceId, RunControl& control) const {
+    return assemble(sliceId, control).engine;
+  }
   // build, then the preprocessing and the back-projection, holding the
   // projections folder's lock throughout (a console run started meanwhile
   // is refused instead of deleting what is being read; the mean images are
