@@ -39,10 +39,10 @@ std::string formatted(const char* fmt, va_list ap) {
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
-// "[TIFF] module: message (file)", the parts that libtiff gave.
-std::string tiffMessage(const char* module, const std::string& text, const char* file) {
+// "[TIFF] message (file)", the parts that libtiff gave. Its module is the
+// name of one of its functions, which tells a user nothing.
+std::string tiffMessage(const std::string& text, const char* file) {
   std::string line = "[TIFF] ";
-  if (module && *module) line += std::string(module) + ": ";
   line += text;
   if (file && *file) line += std::string(" (") + file + ")";
   return line;
@@ -55,14 +55,14 @@ const char* fileOf(TIFF* tif, void* userData) {
   return static_cast<const char*>(userData);
 }
 
-int warningToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
-  logTiffWarning(module, formatted(fmt, ap), fileOf(tif, userData));
+int warningToLog(TIFF* tif, void* userData, const char*, const char* fmt, va_list ap) {
+  logTiffWarning(formatted(fmt, ap), fileOf(tif, userData));
   return 1;  // handled: libtiff calls no other handler
 }
 
-int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
+int errorToLog(TIFF* tif, void* userData, const char*, const char* fmt, va_list ap) {
   tiffErrorCode = errno;
-  logTiffError(module, formatted(fmt, ap), fileOf(tif, userData));
+  logTiffError(formatted(fmt, ap), fileOf(tif, userData));
   return 1;
 }
 
@@ -72,19 +72,19 @@ int readErrorToLog(TIFF* tif, void* userData, const char* module, const char* fm
   const char* file = fileOf(tif, userData);
   boost::system::error_code ignored;
   if (!tif && file && fs::status(file, ignored).type() == fs::file_not_found) {
-    KVR_LOG(debug) << tiffMessage(module, formatted(fmt, ap), file);
+    KVR_LOG(debug) << tiffMessage(formatted(fmt, ap), file);
     return 1;
   }
   return errorToLog(tif, userData, module, fmt, ap);
 }
 
 // Messages that reach libtiff's process-wide handlers (no handle to name).
-void globalWarning(const char* module, const char* fmt, va_list ap) {
-  logTiffWarning(module, formatted(fmt, ap), nullptr);
+void globalWarning(const char*, const char* fmt, va_list ap) {
+  logTiffWarning(formatted(fmt, ap), nullptr);
 }
-void globalError(const char* module, const char* fmt, va_list ap) {
+void globalError(const char*, const char* fmt, va_list ap) {
   tiffErrorCode = errno;
-  logTiffError(module, formatted(fmt, ap), nullptr);
+  logTiffError(formatted(fmt, ap), nullptr);
 }
 
 struct OptionsDeleter {
@@ -95,16 +95,16 @@ struct OptionsDeleter {
 
 int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 
-void logTiffWarning(const char* module, const std::string& text, const char* file) {
+void logTiffWarning(const std::string& text, const char* file) {
   // Deflate files are written with libtiff's COMPRESSION_DEFLATE code on purpose.
   if (text.find("legacy Deflate codec") != std::string::npos)
-    KVR_LOG(debug) << tiffMessage(module, text, file);
+    KVR_LOG(debug) << tiffMessage(text, file);
   else
-    KVR_LOG(warning) << tiffMessage(module, text, file);
+    KVR_LOG(warning) << tiffMessage(text, file);
 }
 
-void logTiffError(const char* module, const std::string& text, const char* file) {
-  KVR_LOG(error) << tiffMessage(module, text, file);
+void logTiffError(const std::string& text, const char* file) {
+  KVR_LOG(error) << tiffMessage(text, file);
 }
 
 TiffHandle openTiff(const fs::path& path, const char* mode) {
