@@ -20,8 +20,7 @@ using kvr::Image;
 using kvr::test::maxError;
 using kvr::test::operator<<;
 
-const std::regex deviceMessage(
-    R"(Cuda error with device:-?\d+ Error:.+ Function:kvr::Image::Image File:.+ Line:\d+)");
+const std::regex deviceMessage(R"(^Cuda error with device:-?\d+ Error:.+\. Check the GPU and its driver)");
 
 TEST(GpuImageWithoutDevice, ConstructionFailsWithTheDeviceMessage) {
   if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a CUDA device is present";
