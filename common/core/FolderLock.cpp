@@ -130,6 +130,13 @@ std::string ownerOf(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 ? userName(status.st_uid) : "unknown";
 }
 
+// Whether the descriptor's file is still the one the path names.
+bool stillNamed(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
 bool isRegularFile(int fd) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
@@ -155,19 +162,68 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
     cannotLock(folder, folder + ": " + systemError(error) + " (the folder belongs to user " + ownerOf(folder) +
                            "): choose a folder this user may write into");
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
-      KVR_LOG(warning) << "The output folder " << folder << " cannot be locked (" << systemError(error)
-                       << "): another run writing into it at the same time would not be kept out";
-    } else {
-      const std::string holder = holderOf(fd_, path_);
-      ::close(fd_);
-      if (error == EWOULDBLOCK) throw FolderInUse(folder, holder);
-      cannotLock(folder, folder + ": " + systemError(error));
-    }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    writeName(program);
+    return;
   }
-  writeName(program);
+  const int error = errno;
+  if (error == EWOULDBLOCK) {
+    const std::string holder = holderOf(fd_, path_);
+    ::close(fd_);
+    throw FolderInUse(folder, holder);
+  }
+  // A network file system locks only files open for writing, which a
+  // folder never is: there the name file is locked, as earlier versions did.
+  ::close(fd_);
+  fd_ = -1;
+  lockNameFile(program);
+}
+
+namespace {
+
+// The name file opened for the lock of a file system that cannot lock a
+// folder; another user's file this user may not write, or something that
+// is not a file, is refused naming its owner and what to do.
+int openNameFile(const std::string& folder, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd >= 0 && isRegularFile(fd)) return fd;
+  const int error = fd >= 0 ? EINVAL : errno;
+  if (fd >= 0) ::close(fd);
+  const std::string what = error == EINVAL ? "is not a regular file" : systemError(error);
+  cannotLock(folder, path + ": " + what + " (it belongs to user " + ownerOf(path) +
+                         "); this file system locks the folder through it: ask its owner to remove it, or choose "
+                         "another output folder");
+}
+
+}  // namespace
+
+void FolderLock::lockNameFile(const std::string& program) {
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    if (attempt == 100) cannotLock(folder_, path_ + " keeps being replaced");
+    const int fd = openNameFile(folder_, path_);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EWOULDBLOCK) {
+        const std::string holder = holderOf(fd, path_);
+        ::close(fd);
+        throw FolderInUse(folder_, holder);
+      }
+      if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
+        ::close(fd);
+        cannotLock(folder_, path_ + ": " + systemError(error));
+      }
+      KVR_LOG(warning) << "The output folder " << folder_ << " cannot be locked (" << systemError(error)
+                       << "): another run writing into it at the same time would not be kept out";
+    }
+    // A holder removes the file before it lets go: a lock taken meanwhile
+    // on the removed file would be one no other run can find.
+    if (stillNamed(fd, path_)) {
+      fd_ = fd;
+      break;
+    }
+    ::close(fd);
+  }
+  writeHolder(fd_, program);
 }
 
 // The name goes into a regular file of this run's own. Whatever else stands
@@ -191,11 +247,15 @@ void FolderLock::writeName(const std::string& program) {
     }
   }
   if (fd < 0) return;
+  writeHolder(fd, program);
+  ::close(fd);
+}
+
+void FolderLock::writeHolder(int fd, const std::string& program) {
   const std::string text = fields(thisProcess(program));
   // Readable by every user whatever the umask: whoever is refused reads it.
   (void)!::fchmod(fd, 0644);
   const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
-  ::close(fd);
   named_ = true;
   listed_ = std::make_unique<RemovedOnAbruptEnd>(path_);
   if (!written) KVR_LOG(info) << "The name of the run holding " << folder_ << " could not be written to " << path_;
@@ -205,24 +265,29 @@ std::optional<std::string> FolderLock::holder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   const std::string path = folder + "/" + fileName();
+  // The folder, or its name file where the file system locks only files.
+  const int nameFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   std::optional<std::string> found;
   bool tableRead = false;
   if (lockingProcess(fd, &tableRead)) {
     found = holderOf(fd, path);
-  } else if (!tableRead) {
+  } else if (tableRead && nameFd >= 0 && lockingProcess(nameFd)) {
+    found = holderOf(nameFd, path);
+  } else if (!tableRead && nameFd >= 0) {
     // Without the table of locks a shared lock is asked for: it fails only
     // while a holder has the lock. Taken for an instant, it could turn away
     // a run that starts in that very instant, so only while a name file
     // says that a run may be there.
-    struct stat name {};
-    if (::lstat(path.c_str(), &name) == 0) {
-      if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) found = holderOf(fd, path);
+    for (const int held : {fd, nameFd}) {
+      if (::flock(held, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) found = holderOf(held, path);
       } else {
-        ::flock(fd, LOCK_UN);
+        ::flock(held, LOCK_UN);
       }
+      if (found) break;
     }
   }
+  if (nameFd >= 0) ::close(nameFd);
   ::close(fd);
   return found;
 }

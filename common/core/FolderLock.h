@@ -5,7 +5,10 @@
 // itself, which every user who may read the folder can take: no file that a
 // run of another user left behind can stand in the way. Beside it the holder
 // keeps the file ".pelorix.lock", naming itself (program, process id, host),
-// for the message of whoever is refused. flock rather than fcntl: an fcntl
+// for the message of whoever is refused. A file system that cannot lock a
+// folder (a network one locks only files open for writing) has that file
+// locked instead; another user's file there that cannot be written is
+// refused naming its owner and what to do. flock rather than fcntl: an fcntl
 // lock is the whole process's and vanishes when any of its threads closes any
 // descriptor of that file, and two runs of one desktop program must exclude
 // each other as well. The lock goes with its descriptor, so a run killed by
@@ -47,11 +50,13 @@ public:
 
 private:
   void writeName(const std::string& program);
+  void lockNameFile(const std::string& program);
+  void writeHolder(int fd, const std::string& program);
 
   std::string folder_;
   std::string path_;
-  int fd_ = -1;            // the folder's, holding the lock
-  bool named_ = false;     // the name file is this run's
+  int fd_ = -1;         // holding the lock: the folder's, or the name file's where a folder cannot be locked
+  bool named_ = false;  // the name file is this run's
   std::unique_ptr<RemovedOnAbruptEnd> listed_;
 };
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace {
@@ -401,9 +402,12 @@ std::map<std::string, std::string> World::getWarnings() const {
         text("detectorName = \"" + QString::fromStdString(detector.name) + "\": " +
              QObject::tr("no detector of the catalogue has this name; the project's own scintillator, lens, "
                          "camera and PSF are used."));
-  const auto checkMeshes = [&warnings](const ObjectSample& object) {
+  // A mesh that many objects share is looked at once: its warning is keyed
+  // by the mesh, and a sample of thousands of copies must not wait for it.
+  std::set<const Mesh*> seen;
+  const auto checkMeshes = [&warnings, &seen](const ObjectSample& object) {
     for (const auto& [key, mesh] : object.meshes) {
-      if (!mesh || !mesh->loaded || mesh->triangles.empty()) continue;
+      if (!mesh || !mesh->loaded || mesh->triangles.empty() || !seen.insert(mesh.get()).second) continue;
       const std::string file = MeshManager::getInstance().resolveMeshPath(key).string();
       const std::size_t repeated = coincidingFacets(*mesh);
       if (repeated > 0)
