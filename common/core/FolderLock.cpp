@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace kvr {
 
@@ -162,7 +163,7 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
     cannotLock(folder, folder + ": " + systemError(error) + " (the folder belongs to user " + ownerOf(folder) +
                            "): choose a folder this user may write into");
   }
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+  if (lockFolder()) {
     writeName(program);
     return;
   }
@@ -177,6 +178,21 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
   ::close(fd_);
   fd_ = -1;
   lockNameFile(program);
+}
+
+// A holder removes its name file, then lets go. Refused in that instant,
+// this run would find neither its name nor its lock in the system's table:
+// it asks again for a moment before it calls the folder busy.
+bool FolderLock::lockFolder() {
+  for (int attempt = 0;; ++attempt) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    const int error = errno;
+    if (error != EWOULDBLOCK || attempt == 20 || readName(path_) || lockingProcess(fd_)) {
+      errno = error;
+      return false;
+    }
+    ::usleep(5000);
+  }
 }
 
 namespace {
@@ -271,14 +287,13 @@ std::optional<std::string> FolderLock::holder(const std::string& folder) {
   bool tableRead = false;
   if (lockingProcess(fd, &tableRead)) {
     found = holderOf(fd, path);
-  } else if (tableRead && nameFd >= 0 && lockingProcess(nameFd)) {
-    found = holderOf(nameFd, path);
-  } else if (!tableRead && nameFd >= 0) {
-    // Without the table of locks a shared lock is asked for: it fails only
-    // while a holder has the lock. Taken for an instant, it could turn away
-    // a run that starts in that very instant, so only while a name file
-    // says that a run may be there.
-    for (const int held : {fd, nameFd}) {
+  } else if (nameFd >= 0) {
+    // What the table of locks cannot tell (a lock of the name file held from
+    // another host of a network file system; without the table, the folder's
+    // too) a shared lock asks: it fails only while a holder has the lock.
+    // Taken for an instant, it could turn away a run that starts in that
+    // very instant, so only while a name file says that a run may be there.
+    for (const int held : tableRead ? std::vector<int>{nameFd} : std::vector<int>{fd, nameFd}) {
       if (::flock(held, LOCK_SH | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) found = holderOf(held, path);
       } else {

@@ -49,6 +49,7 @@ public:
   static bool isThisProcess(const std::string& holder);
 
 private:
+  bool lockFolder();
   void writeName(const std::string& program);
   void lockNameFile(const std::string& program);
   void writeHolder(int fd, const std::string& program);
