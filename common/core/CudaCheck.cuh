@@ -9,11 +9,13 @@
 
 namespace kvr {
 
-// Throws std::runtime_error with the device message when code is not cudaSuccess.
+// Throws std::runtime_error with the device message when code is not
+// cudaSuccess; the caller's function, file and line go with the exception.
 inline void throwCudaError(cudaError_t code, const char* function, const char* file, int line) {
   int device = -1;  // cudaGetDevice leaves it unwritten without a driver
   cudaGetDevice(&device);
-  KVR_THROW(std::runtime_error, cudaDeviceErrorMessage(device, cudaGetErrorString(code), function, file, line));
+  detail::throwWithTrace<std::runtime_error>(cudaDeviceErrorMessage(device, cudaGetErrorString(code)), file, line,
+                                             function, true);
 }
 
 inline void checkCuda(cudaError_t code, const char* function, const char* file, int line) {
@@ -22,10 +24,13 @@ inline void checkCuda(cudaError_t code, const char* function, const char* file, 
 
 }  // namespace kvr
 
-// HandleError: "<CUDA error text> in <file> at <line>", logged and thrown.
+// HandleError: "Cuda error: <CUDA error text>. <what to do>", logged and
+// thrown; the caller's file and line go with the exception.
 inline void HandleError(cudaError_t err, const char* file, int line) {
   if (err != cudaSuccess)
-    KVR_THROW(std::runtime_error, std::string(cudaGetErrorString(err)) + " in " + file + " at " + std::to_string(line));
+    kvr::detail::throwWithTrace<std::runtime_error>(
+        std::string("Cuda error: ") + cudaGetErrorString(err) + ". " + kvr::cudaFailureAdvice, file, line,
+        "HandleError", true);
 }
 #define HANDLE_ERROR(err) (HandleError((err), __FILE__, __LINE__))
 

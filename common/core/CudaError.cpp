@@ -2,10 +2,11 @@
 
 namespace kvr {
 
-std::string cudaDeviceErrorMessage(int device, const std::string& errorText, const std::string& function,
-                                   const std::string& file, int line) {
-  return "Cuda error with device:" + std::to_string(device) + " Error:" + errorText + " Function:" + function +
-         " File:" + file + " Line:" + std::to_string(line);
+const char* const cudaFailureAdvice =
+    "Check the GPU and its driver (nvidia-smi), or compute on the processors without GPUs.";
+
+std::string cudaDeviceErrorMessage(int device, const std::string& errorText) {
+  return "Cuda error with device:" + std::to_string(device) + " Error:" + errorText + ". " + cudaFailureAdvice;
 }
 
 }  // namespace kvr

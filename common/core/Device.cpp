@@ -15,7 +15,7 @@ namespace kvr {
 const char* const noCudaReason = "CUDA support is not compiled into this build";
 
 void throwNoCuda(const char* function, const char* file, int line) {
-  KVR_THROW(std::runtime_error, cudaDeviceErrorMessage(-1, noCudaReason, function, file, line));
+  detail::throwWithTrace<std::runtime_error>(cudaDeviceErrorMessage(-1, noCudaReason), file, line, function, true);
 }
 
 bool cudaCompiledIn() {
@@ -36,6 +36,20 @@ int cudaDeviceCount() {
   return count;
 #else
   return 0;
+#endif
+}
+
+std::string cudaUnavailableReason() {
+#ifdef KVR_HAVE_CUDA
+  int count = 0;
+  const cudaError_t error = cudaGetDeviceCount(&count);
+  if (error != cudaSuccess) {
+    cudaGetLastError();
+    return cudaGetErrorString(error);
+  }
+  return count > 0 ? std::string() : "no CUDA-capable device is detected";
+#else
+  return noCudaReason;
 #endif
 }
 

@@ -21,6 +21,10 @@ bool cudaCompiledIn();
 // Number of usable CUDA devices; 0 without a driver, without a device or in a
 // build without CUDA. Never throws.
 int cudaDeviceCount();
+// Why there is no device, for a message: CUDA's own reason ("CUDA driver
+// version is insufficient for CUDA runtime version", "no CUDA-capable device
+// is detected") or noCudaReason; empty when there is one. Never throws.
+std::string cudaUnavailableReason();
 
 struct DeviceProperties {
   int id = -1;
@@ -50,13 +54,13 @@ void selectDevice(int id);
 
 // The reason of every device failure in a build without CUDA.
 extern const char* const noCudaReason;
-// Throws std::runtime_error "Cuda error with device:-1 Error:<noCudaReason>
-// Function:<function> File:<file> Line:<line>".
+// Throws std::runtime_error "Cuda error with device:-1 Error:<noCudaReason>.
+// <advice>", carrying the function, file and line.
 [[noreturn]] void throwNoCuda(const char* function, const char* file, int line);
 
 // Raw device memory, for engines that keep device pointers in the plain
 // records their kernels read. A failing CUDA call throws through HandleError
-// ("<CUDA error text> in <file> at <line>") with the caller's file and line.
+// ("Cuda error: <CUDA error text>. <advice>") with the caller's file and line.
 void* deviceAllocate(std::size_t bytes, const char* file, int line);
 // Null pointers are ignored.
 void deviceFree(void* pointer, const char* file, int line);

@@ -1,5 +1,8 @@
 #include "Device.h"
 
+#include "CudaError.h"
+#include "Errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,8 +86,10 @@ TEST(DeviceBuffer, ExceptionInBuildWithoutCudaNamesTheReason) {
   try {
     kvr::throwNoCuda("f", "a.cpp", 3);
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              std::string("Cuda error with device:-1 Error:") + kvr::noCudaReason + " Function:f File:a.cpp Line:3");
+    EXPECT_EQ(std::string(e.what()), std::string("Cuda error with device:-1 Error:") + kvr::noCudaReason + ". " +
+                                         kvr::cudaFailureAdvice);
+    EXPECT_EQ(*boost::get_error_info<boost::throw_file>(e), std::string("a.cpp"));
+    EXPECT_EQ(*boost::get_error_info<boost::throw_line>(e), 3);
   }
 }
 

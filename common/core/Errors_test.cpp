@@ -64,9 +64,11 @@ TEST(Log, SeverityNamesParseAndFilter) {
             "[2026-01-02 03:04:05] [fatal] m");
 }
 
+// What failed and what to do; where in the code stays out of the message.
 TEST(CudaError, MessageFormat) {
-  EXPECT_EQ(kvr::cudaDeviceErrorMessage(0, "no CUDA-capable device is detected", "void f()", "a.cu", 12),
-            "Cuda error with device:0 Error:no CUDA-capable device is detected Function:void f() File:a.cu Line:12");
+  EXPECT_EQ(kvr::cudaDeviceErrorMessage(0, "no CUDA-capable device is detected"),
+            "Cuda error with device:0 Error:no CUDA-capable device is detected. Check the GPU and its driver "
+            "(nvidia-smi), or compute on the processors without GPUs.");
 }
 
 #ifdef KVR_HAVE_CUDA
@@ -77,7 +79,7 @@ TEST(CudaError, ComposedFromAFailedCallOnThisMachine) {
   ASSERT_NE(code, cudaSuccess);
   int device = 0;  // unwritten by cudaGetDevice without a driver
   cudaGetDevice(&device);
-  const std::string message = kvr::cudaDeviceErrorMessage(device, cudaGetErrorString(code), "test", "f.cu", 1);
+  const std::string message = kvr::cudaDeviceErrorMessage(device, cudaGetErrorString(code));
   EXPECT_EQ(message.rfind("Cuda error with device:0 Error:", 0), 0u) << message;
   EXPECT_NE(message.find(cudaGetErrorString(code)), std::string::npos);
 }

@@ -3,13 +3,18 @@
 #include "Log.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace kvr {
 
@@ -21,44 +26,121 @@ std::string systemError(int code) { return std::strerror(code); }
   throw std::runtime_error("The output folder " + folder + " cannot be locked for the run: " + reason);
 }
 
-// What the holder wrote into the lock file: "<program>, process <pid> on host <host>".
 std::string hostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
   return name;
 }
 
-// A holder named as a process of this host that no longer exists: the file
-// was left by a run that ended, and the lock is held through it by a run of
-// another user, who cannot write its own name there.
-bool namesAnEndedProcess(const std::string& holder) {
-  const std::string process = ", process ", host = " on host ";
-  const std::size_t at = holder.find(process), on = holder.find(host);
-  if (at == std::string::npos || on == std::string::npos || on < at) return false;
-  if (holder.substr(on + host.size()) != hostName()) return false;
-  const std::string digits = holder.substr(at + process.size(), on - at - process.size());
-  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  return ::kill(pid_t(std::stol(digits)), 0) != 0 && errno == ESRCH;
+std::string userName(uid_t uid) {
+  const passwd* user = ::getpwuid(uid);
+  return user ? user->pw_name : "with id " + std::to_string(uid);
 }
 
-std::string holderOf(int fd) {
+// The holder as its name file gives it, one field a line: "program=...",
+// "pid=...", "host=...".
+struct Holder {
+  std::string program;
+  long pid = 0;
+  std::string host;
+
+  std::string text() const { return program + ", process " + std::to_string(pid) + " on host " + host; }
+  // A process of this host that no longer exists: the file was left by a run
+  // that ended, and whoever holds the lock could not write its own name.
+  bool ended() const { return host == hostName() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+};
+
+Holder thisProcess(const std::string& program) { return Holder{program, long(::getpid()), hostName()}; }
+
+std::string fields(const Holder& h) {
+  return "program=" + h.program + "\npid=" + std::to_string(h.pid) + "\nhost=" + h.host + "\n";
+}
+
+std::optional<Holder> parsed(const std::string& text) {
+  Holder h;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find('=');
+    if (at == std::string::npos) continue;
+    const std::string key = line.substr(0, at), value = line.substr(at + 1);
+    if (key == "program") h.program = value;
+    if (key == "host") h.host = value;
+    if (key == "pid" && !value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos)
+      h.pid = std::stol(value);
+  }
+  if (h.program.empty() || h.pid <= 0 || h.host.empty()) return std::nullopt;
+  return h;
+}
+
+// The name file, never opened through a link nor blocking on a pipe planted
+// at its name.
+std::optional<Holder> readName(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
   char text[512];
-  const ssize_t length = ::pread(fd, text, sizeof text - 1, 0);
-  std::string holder(text, length > 0 ? std::size_t(length) : 0);
-  while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
-  if (holder.empty()) return "a run that has not yet said who it is";
-  if (namesAnEndedProcess(holder))
-    return "a run of another user, locking through the file left by " + holder + ", which has ended";
-  return holder;
+  ssize_t length = 0;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) length = ::pread(fd, text, sizeof text - 1, 0);
+  ::close(fd);
+  return parsed(std::string(text, length > 0 ? std::size_t(length) : 0));
 }
 
-// Whether the descriptor's file is still the one the path names: a holder
-// removes the file before it lets go, so a lock taken meanwhile would be on a
-// file no other run can find.
+// The process holding a flock on the folder, from the system's table of
+// locks, whatever its name file says (or whether it could write one). Empty
+// when the table cannot be read or names none (a lock taken on another host
+// of a network file system).
+std::optional<long> lockingProcess(int folderFd, bool* tableRead = nullptr) {
+  struct stat folder {};
+  std::ifstream table("/proc/locks");
+  if (tableRead) *tableRead = table.is_open() && ::fstat(folderFd, &folder) == 0;
+  if (!table.is_open() || ::fstat(folderFd, &folder) != 0) return std::nullopt;
+  char device[32];
+  std::snprintf(device, sizeof device, "%02x:%02x:", ::major(folder.st_dev), ::minor(folder.st_dev));
+  const std::string file = device + std::to_string(folder.st_ino);
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, where;
+    words >> number >> kind;
+    if (kind == "->") words >> kind;  // a waiter, not a holder
+    else if (kind == "FLOCK" && words >> mode >> access >> pid >> where && access == "WRITE" && where == file)
+      return std::stol(pid);
+  }
+  return std::nullopt;
+}
+
+std::string commandOf(long pid) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name.empty() ? "a program" : name;
+}
+
+// Who holds the lock of the folder open as `folderFd`, for a message.
+std::string holderOf(int folderFd, const std::string& path) {
+  const std::optional<Holder> named = readName(path);
+  if (named && !named->ended()) return named->text();
+  if (const std::optional<long> pid = lockingProcess(folderFd))
+    return Holder{commandOf(*pid), *pid, hostName()}.text();
+  if (named) return "a run that could not replace the name file left by " + named->text() + ", which has ended";
+  return "a run that has not said who it is";
+}
+
+// The owner of a path, for a message telling whom to ask.
+std::string ownerOf(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? userName(status.st_uid) : "unknown";
+}
+
+// Whether the descriptor's file is still the one the path names.
 bool stillNamed(int fd, const std::string& path) {
   struct stat held {}, named {};
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
+}
+
+bool isRegularFile(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -70,101 +152,170 @@ FolderInUse::FolderInUse(const std::string& folder, const std::string& holder)
                          "): a second run into it is refused, as the two would mix their images"),
       holder_(holder) {}
 
-namespace {
-
-// The lock file, never opened through a link planted at its name, and
-// group-writable when the umask lets it be, so that the users sharing a
-// folder can all lock it. `writable` is false for another user's file left by
-// a run that was killed: it can still be locked, not written.
-int openLockFile(const std::string& folder, const std::string& path, bool& writable) {
-  writable = true;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0 && errno == EACCES) {
-    writable = false;
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    // No file to read either: the folder itself may not be written.
-    if (fd < 0 && errno == ENOENT) errno = EACCES;
+FolderLock::FolderLock(const std::string& folder, const std::string& program)
+    : folder_(folder), path_(folder + "/" + fileName()) {
+  fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) cannotLock(folder, folder + ": " + systemError(errno));
+  // The lock would be granted, but the run could write nothing there.
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    cannotLock(folder, folder + ": " + systemError(error) + " (the folder belongs to user " + ownerOf(folder) +
+                           "): choose a folder this user may write into");
   }
-  if (fd < 0) cannotLock(folder, path + ": " + systemError(errno));
-  return fd;
-}
-
-// Takes the lock on the descriptor; on a file system without locks the run
-// goes on unguarded, with a warning. Closes it and throws when another run
-// holds it.
-void takeLock(int fd, const std::string& folder, const std::string& path) {
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-  const int error = errno;
-  if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
-    KVR_LOG(warning) << "The output folder " << folder << " cannot be locked (" << systemError(error)
-                     << "): another run writing into it at the same time would not be kept out";
+  if (lockFolder()) {
+    writeName(program);
     return;
   }
-  const std::string holder = holderOf(fd);
-  ::close(fd);
-  if (error == EWOULDBLOCK) throw FolderInUse(folder, holder);
-  cannotLock(folder, path + ": " + systemError(error));
+  const int error = errno;
+  if (error == EWOULDBLOCK) {
+    const std::string holder = holderOf(fd_, path_);
+    ::close(fd_);
+    throw FolderInUse(folder, holder);
+  }
+  // A network file system locks only files open for writing, which a
+  // folder never is: there the name file is locked, as earlier versions did.
+  ::close(fd_);
+  fd_ = -1;
+  lockNameFile(program);
+}
+
+// A holder removes its name file, then lets go. Refused in that instant,
+// this run would find neither its name nor its lock in the system's table:
+// it asks again for a moment before it calls the folder busy.
+bool FolderLock::lockFolder() {
+  for (int attempt = 0;; ++attempt) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    const int error = errno;
+    if (error != EWOULDBLOCK || attempt == 20 || readName(path_) || lockingProcess(fd_)) {
+      errno = error;
+      return false;
+    }
+    ::usleep(5000);
+  }
+}
+
+namespace {
+
+// The name file opened for the lock of a file system that cannot lock a
+// folder; another user's file this user may not write, or something that
+// is not a file, is refused naming its owner and what to do.
+int openNameFile(const std::string& folder, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd >= 0 && isRegularFile(fd)) return fd;
+  const int error = fd >= 0 ? EINVAL : errno;
+  if (fd >= 0) ::close(fd);
+  const std::string what = error == EINVAL ? "is not a regular file" : systemError(error);
+  cannotLock(folder, path + ": " + what + " (it belongs to user " + ownerOf(path) +
+                         "); this file system locks the folder through it: ask its owner to remove it, or choose "
+                         "another output folder");
 }
 
 }  // namespace
 
-FolderLock::FolderLock(const std::string& folder, const std::string& program)
-    : folder_(folder), path_(folder + "/" + fileName()) {
+void FolderLock::lockNameFile(const std::string& program) {
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    if (attempt == 100) cannotLock(folder, path_ + " keeps being replaced");
-    bool writable = true;
-    const int fd = openLockFile(folder, path_, writable);
-    takeLock(fd, folder, path_);
-    const bool named = stillNamed(fd, path_);
-    if (named && writable) {
+    if (attempt == 100) cannotLock(folder_, path_ + " keeps being replaced");
+    const int fd = openNameFile(folder_, path_);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EWOULDBLOCK) {
+        const std::string holder = holderOf(fd, path_);
+        ::close(fd);
+        throw FolderInUse(folder_, holder);
+      }
+      if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
+        ::close(fd);
+        cannotLock(folder_, path_ + ": " + systemError(error));
+      }
+      KVR_LOG(warning) << "The output folder " << folder_ << " cannot be locked (" << systemError(error)
+                       << "): another run writing into it at the same time would not be kept out";
+    }
+    // A holder removes the file before it lets go: a lock taken meanwhile
+    // on the removed file would be one no other run can find.
+    if (stillNamed(fd, path_)) {
       fd_ = fd;
       break;
     }
-    // A file that this run cannot write its name into goes, and a fresh one is made.
-    const int error = named && ::unlink(path_.c_str()) != 0 ? errno : 0;
-    // Another user's file in a shared folder with the sticky bit (mode 1777)
-    // can be neither written nor removed: the lock held through it is the
-    // folder's lock all the same, for every user, only without this run's name.
-    if (error == EPERM || error == EACCES) {
-      fd_ = fd;
-      KVR_LOG(info) << "The output folder " << folder << " is locked through " << path_
-                    << ", left by another user's run that has ended";
+    ::close(fd);
+  }
+  writeHolder(fd_, program);
+}
+
+// The name goes into a regular file of this run's own. Whatever else stands
+// at its name (a link, a pipe, another user's file this user may not write)
+// is removed, never written through; where it cannot be removed (another
+// user's, in a folder with the sticky bit) the run holds the lock unnamed,
+// and those it refuses learn its process from the system's table of locks.
+void FolderLock::writeName(const std::string& program) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    const int exclusive = attempt == 0 ? 0 : O_EXCL;
+    fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | exclusive | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd >= 0 && isRegularFile(fd)) break;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) {
+      KVR_LOG(info) << "The output folder " << folder_ << " is locked; the name file " << path_ << " of user "
+                    << ownerOf(path_) << " cannot be replaced (" << systemError(errno)
+                    << "), so a run refused meanwhile is told this run's process instead of its name";
       return;
     }
-    ::close(fd);
-    if (error != 0) cannotLock(folder, path_ + ": " + systemError(error));
   }
-  const std::string holder = program + ", process " + std::to_string(::getpid()) + " on host " + hostName() + "\n";
-  if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, holder.data(), holder.size(), 0) != ssize_t(holder.size())) {
-    // Held all the same: only the name of the holder is missing for whoever is refused.
-  }
+  if (fd < 0) return;
+  writeHolder(fd, program);
+  ::close(fd);
+}
+
+void FolderLock::writeHolder(int fd, const std::string& program) {
+  const std::string text = fields(thisProcess(program));
+  // Readable by every user whatever the umask: whoever is refused reads it.
+  (void)!::fchmod(fd, 0644);
+  const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
+  named_ = true;
+  listed_ = std::make_unique<RemovedOnAbruptEnd>(path_);
+  if (!written) KVR_LOG(info) << "The name of the run holding " << folder_ << " could not be written to " << path_;
 }
 
 std::optional<std::string> FolderLock::holder(const std::string& folder) {
-  const std::string path = folder + "/" + fileName();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  // No file: no holder (a holder removes it before it lets go).
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  // A shared lock fails only while a holder has it. Taken for an instant, it
-  // could turn away a run that starts in that very instant over a file a
-  // killed run left; a held lock it never touches.
+  const std::string path = folder + "/" + fileName();
+  // The folder, or its name file where the file system locks only files.
+  const int nameFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   std::optional<std::string> found;
-  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) found = holderOf(fd);
-  } else {
-    ::flock(fd, LOCK_UN);
+  bool tableRead = false;
+  if (lockingProcess(fd, &tableRead)) {
+    found = holderOf(fd, path);
+  } else if (nameFd >= 0) {
+    // What the table of locks cannot tell (a lock of the name file held from
+    // another host of a network file system; without the table, the folder's
+    // too) a shared lock asks: it fails only while a holder has the lock.
+    // Taken for an instant, it could turn away a run that starts in that
+    // very instant, so only while a name file says that a run may be there.
+    for (const int held : tableRead ? std::vector<int>{nameFd} : std::vector<int>{fd, nameFd}) {
+      if (::flock(held, LOCK_SH | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) found = holderOf(held, path);
+      } else {
+        ::flock(held, LOCK_UN);
+      }
+      if (found) break;
+    }
   }
+  if (nameFd >= 0) ::close(nameFd);
   ::close(fd);
   return found;
 }
 
 bool FolderLock::isThisProcess(const std::string& holder) {
-  const std::string self = ", process " + std::to_string(::getpid()) + " on host " + hostName();
+  // The text of this process without a program name: the end of any of its holder texts.
+  const std::string self = thisProcess("").text();
   return holder.size() >= self.size() && holder.compare(holder.size() - self.size(), self.size(), self) == 0;
 }
 
 FolderLock::~FolderLock() {
-  ::unlink(path_.c_str());
+  listed_.reset();
+  if (named_) ::unlink(path_.c_str());
   ::close(fd_);
 }
 

@@ -1,15 +1,24 @@
 #pragma once
 // An advisory lock on an output folder, held by a run while it writes there,
 // so that two runs (two console runs, or one beside the desktop program's)
-// never mix their images in one folder. The lock is flock(2) on the file
-// ".pelorix.lock" in the folder, which names its holder: program, process id
-// and host. flock rather than fcntl: an fcntl lock is the whole process's and
-// vanishes when any of its threads closes any descriptor of that file, and two
-// runs of one desktop program must exclude each other as well. The lock goes
-// with its descriptor, so a run killed by any signal never leaves it held.
+// never mix their images in one folder. The lock is flock(2) on the folder
+// itself, which every user who may read the folder can take: no file that a
+// run of another user left behind can stand in the way. Beside it the holder
+// keeps the file ".pelorix.lock", naming itself (program, process id, host),
+// for the message of whoever is refused. A file system that cannot lock a
+// folder (a network one locks only files open for writing) has that file
+// locked instead; another user's file there that cannot be written is
+// refused naming its owner and what to do. flock rather than fcntl: an fcntl
+// lock is the whole process's and vanishes when any of its threads closes any
+// descriptor of that file, and two runs of one desktop program must exclude
+// each other as well. The lock goes with its descriptor, so a run killed by
+// any signal never leaves it held.
 //
 // Advisory: a program that does not ask for it is not kept out.
 
+#include "AbruptEnd.h"
+
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,30 +28,37 @@ namespace kvr {
 class FolderLock {
 public:
   // Locks `folder`, which must exist, for `program`. Throws FolderInUse when
-  // another run holds it, std::runtime_error when the lock file cannot be
-  // created (read-only folder, and the like), both naming the folder.
+  // another run holds it, std::runtime_error when it cannot be locked (a
+  // folder the user may not write, and the like), both naming the folder.
   FolderLock(const std::string& folder, const std::string& program);
-  // Removes the lock file, then releases the lock.
+  // Removes the name file, then releases the lock.
   ~FolderLock();
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
   const std::string& folder() const { return folder_; }
 
-  // The name of the lock file inside a folder.
+  // The name of the holder's name file inside a folder.
   static const char* fileName();
 
-  // Who holds `folder`'s lock now, as its lock file names the holder; none
-  // when no run holds it. Asks without taking the lock for writing, so a
-  // holder is never disturbed; a lock file left by a killed run is no holder.
+  // Who holds `folder`'s lock now; none when no run holds it. Asks without
+  // taking the lock for writing, so a holder is never disturbed; a name file
+  // left by a killed run is no holder.
   static std::optional<std::string> holder(const std::string& folder);
   // Whether a holder, as holder() or FolderInUse give it, is this process.
   static bool isThisProcess(const std::string& holder);
 
 private:
+  bool lockFolder();
+  void writeName(const std::string& program);
+  void lockNameFile(const std::string& program);
+  void writeHolder(int fd, const std::string& program);
+
   std::string folder_;
   std::string path_;
-  int fd_ = -1;
+  int fd_ = -1;         // holding the lock: the folder's, or the name file's where a folder cannot be locked
+  bool named_ = false;  // the name file is this run's
+  std::unique_ptr<RemovedOnAbruptEnd> listed_;
 };
 
 // A folder locked by another run. The message names the folder and the holder.

@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace fs = boost::filesystem;
@@ -40,21 +42,34 @@ TEST(FolderLock, ASecondHolderIsRefusedNamingTheFolderAndTheFirst) {
   EXPECT_NO_THROW(kvr::FolderLock again(folder, "Pelorix"));
 }
 
-TEST(FolderLock, ALinkAtTheLockFileIsNeverFollowed) {
+// A link at the name file's place, planted by anyone: it is replaced by the
+// run's own file, and what it names keeps its bytes.
+TEST(FolderLock, ALinkAtTheNameFileIsReplacedNeverFollowed) {
   kvr::test::TempDir dir;
   kvr::test::writeFile(dir.file("elsewhere.txt"), "keep");
-  fs::create_symlink(dir.path() / "elsewhere.txt", dir.path() / kvr::FolderLock::fileName());
-  try {
+  const fs::path name = dir.path() / kvr::FolderLock::fileName();
+  fs::create_symlink(dir.path() / "elsewhere.txt", name);
+  {
     kvr::FolderLock lock(dir.path().string(), "Pelorix_cmd");
-    FAIL() << "locked through a link";
-  } catch (const kvr::FolderInUse&) {
-    FAIL() << "a link is no holder";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("The output folder " + dir.path().string() + " cannot be locked"),
-              std::string::npos)
-        << e.what();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    EXPECT_NE(kvr::test::readFile(name.string()).find("pid=" + std::to_string(::getpid())), std::string::npos);
   }
   EXPECT_EQ(kvr::test::readFile(dir.file("elsewhere.txt")), "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+}
+
+// Whoever is refused reads the holder's name, whatever the umask of the run
+// that wrote it (077 on many shared machines).
+TEST(FolderLock, TheNameFileIsReadableByEveryUser) {
+  kvr::test::TempDir dir;
+  const mode_t before = ::umask(077);
+  {
+    kvr::FolderLock lock(dir.path().string(), "Pelorix_cmd");
+    struct stat status {};
+    ASSERT_EQ(::stat((dir.path() / kvr::FolderLock::fileName()).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u);
+  }
+  ::umask(before);
 }
 
 TEST(FolderLock, AFileLeftByAKilledRunIsTakenOver) {
@@ -102,20 +117,34 @@ protected:
   gid_t gid_ = 0;
 };
 
-// Another user's run killed in a shared sticky folder left its lock file:
-// it can be neither written nor removed by others, and must block nobody.
-// The lock taken through it still keeps every other run out while held.
-TEST_F(SecondUser, AStaleLockFileOfAnotherUserInAStickyFolderBlocksNobody) {
+// Another user's run killed in a shared sticky folder left its name file,
+// readable or not (a run under umask 077), or a link: no other user may
+// write or remove it, and it must block nobody. The lock still keeps every
+// other run out while held, and the refused one is told the holder's
+// process, which could not write its name.
+struct StaleNameFile {
+  const char* name;
+  // Makes the file at the path, naming a process of this host that has ended.
+  std::function<void(const std::string& path, pid_t gone)> make;
+};
+
+void PrintTo(const StaleNameFile& c, std::ostream* os) { *os << c.name; }
+
+std::string namingAnEndedRun(pid_t gone) {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return "program=Pelorix_cmd\npid=" + std::to_string(gone) + "\nhost=" + host + "\n";
+}
+
+class StaleNameOfAnotherUser : public SecondUser, public ::testing::WithParamInterface<StaleNameFile> {};
+
+TEST_P(StaleNameOfAnotherUser, BlocksNobodyInAStickyFolder) {
   const std::string folder = sharedFolder();
-  const std::string lockFile = folder + "/" + kvr::FolderLock::fileName();
-  // The file names a process of this host that has ended.
+  const std::string nameFile = folder + "/" + kvr::FolderLock::fileName();
   const pid_t gone = ::fork();
   if (gone == 0) std::_Exit(0);
   ::waitpid(gone, nullptr, 0);
-  char host[256] = {};
-  ::gethostname(host, sizeof host - 1);
-  kvr::test::writeFile(lockFile, "Pelorix_cmd, process " + std::to_string(gone) + " on host " + host + "\n");
-  ::chmod(lockFile.c_str(), 0644);
+  GetParam().make(nameFile, gone);
   int held[2], release[2];
   ASSERT_EQ(::pipe(held), 0);
   ASSERT_EQ(::pipe(release), 0);
@@ -144,11 +173,7 @@ TEST_F(SecondUser, AStaleLockFileOfAnotherUserInAStickyFolderBlocksNobody) {
       kvr::FolderLock second(folder, "Pelorix");
       ADD_FAILURE() << "the lock was not honoured";
     } catch (const kvr::FolderInUse& e) {
-      // The file still names the ended run; the holder is said to be another.
-      EXPECT_NE(std::string(e.what()).find("in use by another run (a run of another user, locking through the file "
-                                           "left by Pelorix_cmd, process " +
-                                           std::to_string(gone) + " on host "),
-                std::string::npos)
+      EXPECT_NE(std::string(e.what()).find(", process " + std::to_string(child) + " on host "), std::string::npos)
           << e.what();
     }
   }
@@ -161,6 +186,30 @@ TEST_F(SecondUser, AStaleLockFileOfAnotherUserInAStickyFolderBlocksNobody) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_NO_THROW(kvr::FolderLock again(folder, "Pelorix"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StaleNameOfAnotherUser,
+    ::testing::Values(StaleNameFile{"readable",
+                                    [](const std::string& path, pid_t gone) {
+                                      kvr::test::writeFile(path, namingAnEndedRun(gone));
+                                      ::chmod(path.c_str(), 0644);
+                                    }},
+                      StaleNameFile{"private",
+                                    [](const std::string& path, pid_t gone) {
+                                      kvr::test::writeFile(path, namingAnEndedRun(gone));
+                                      ::chmod(path.c_str(), 0600);
+                                    }},
+                      StaleNameFile{"oldLine",
+                                    [](const std::string& path, pid_t gone) {
+                                      kvr::test::writeFile(path, "Pelorix_cmd, process " + std::to_string(gone) +
+                                                                     " on host gone\n");
+                                      ::chmod(path.c_str(), 0600);
+                                    }},
+                      StaleNameFile{"link",
+                                    [](const std::string& path, pid_t) {
+                                      fs::create_symlink("/nonexistent/target", path);
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A folder the user may not write: the lock cannot be made there, and the
 // message says why rather than that the lock file is missing.
@@ -187,7 +236,10 @@ TEST_F(SecondUser, AFolderTheUserCannotWriteSaysPermissionDenied) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(said.find("The output folder " + closed.string() + " cannot be locked for the run: "), std::string::npos)
       << said;
-  EXPECT_NE(said.find(": Permission denied"), std::string::npos) << said;
+  EXPECT_NE(said.find(": Permission denied (the folder belongs to user root): choose a folder this user may write "
+                      "into"),
+            std::string::npos)
+      << said;
   EXPECT_EQ(said.find("No such file"), std::string::npos) << said;
 }
 

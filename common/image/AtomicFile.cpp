@@ -32,8 +32,14 @@ fs::path temporaryBeside(const fs::path& target) {
   return target.parent_path() / (target.filename().string() + suffix);
 }
 
-[[noreturn]] void failWrite(const std::string& operation, const fs::path& target, const std::string& reason) {
-  KVR_THROW(std::runtime_error, operation + ": cannot write " + target.string() + ": " + reason);
+// A write refused for want of room (the system error `code`) is a
+// NoRoomError, and no fault of the program: no stack is logged, the caller
+// reports it.
+[[noreturn]] void failWrite(const std::string& operation, const fs::path& target, const std::string& reason,
+                            int code = 0) {
+  const std::string message = operation + ": cannot write " + target.string() + ": " + reason;
+  if (isNoRoomCode(code)) KVR_THROW_SILENT(NoRoomError, message);
+  KVR_THROW(std::runtime_error, message);
 }
 
 // Only regular files are replaced: a device or a pipe (/dev/null, /dev/full,
@@ -57,7 +63,8 @@ static bool refusesSpecialFile(const fs::path& target, LinkAtTarget link) {
 
 AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
     : target_(followLink(target, link)), inPlace_(!refusesSpecialFile(target_, link) && isSpecialFile(target_)),
-      temporary_(inPlace_ ? target_ : temporaryBeside(target_)) {}
+      temporary_(inPlace_ ? target_ : temporaryBeside(target_)),
+      listed_(inPlace_ ? nullptr : std::make_unique<RemovedOnAbruptEnd>(temporary_.string())) {}
 
 AtomicFile::~AtomicFile() {
   if (!finished_) discard();
@@ -72,10 +79,11 @@ void AtomicFile::commit(const std::string& operation) {
   fs::rename(temporary_, target_, error);
   if (!error) {
     finished_ = true;
+    listed_.reset();
     return;
   }
   discard();
-  failWrite(operation, target_, error.message());
+  failWrite(operation, target_, error.message(), error.value());
 }
 
 void AtomicFile::discard() noexcept {
@@ -83,6 +91,7 @@ void AtomicFile::discard() noexcept {
   if (inPlace_) return;
   boost::system::error_code error;
   fs::remove(temporary_, error);
+  listed_.reset();
 }
 
 std::string lastWriteFailure() {
@@ -95,16 +104,23 @@ void writeStreamAtomically(const fs::path& target, const std::string& operation,
                            LinkAtTarget link) {
   AtomicFile file(target, link);
   std::ofstream out(file.temporary().native(), mode | std::ios::out | std::ios::trunc);
-  if (!out.is_open()) failWrite(operation, file.target(), "the file cannot be created (" + lastWriteFailure() + ")");
+  if (!out.is_open()) {
+    const int code = errno;
+    failWrite(operation, file.target(), "the file cannot be created (" + lastWriteFailure() + ")", code);
+  }
   errno = 0;
   body(out);
   // A write that failed in the body names its cause now: errno is not kept
   // until the close, which writes nothing more to a failed stream.
+  const int bodyCode = out.fail() ? errno : 0;
   const std::string bodyFailure = out.fail() ? lastWriteFailure() : std::string();
   // A full disk often shows only when the last buffer is flushed.
   errno = 0;
   out.close();
-  if (out.fail()) failWrite(operation, file.target(), bodyFailure.empty() ? lastWriteFailure() : bodyFailure);
+  if (out.fail()) {
+    const int code = bodyFailure.empty() ? errno : bodyCode;
+    failWrite(operation, file.target(), bodyFailure.empty() ? lastWriteFailure() : bodyFailure, code);
+  }
   file.commit(operation);
 }
 

@@ -9,10 +9,13 @@
 // share a temporary file and no lock is taken. Two writers of the same final
 // name still race: the last rename wins, whole.
 
+#include "common/core/AbruptEnd.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <functional>
 #include <ios>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -50,6 +53,8 @@ private:
   boost::filesystem::path target_;
   bool inPlace_;
   boost::filesystem::path temporary_;
+  // The temporary file goes with a process that must end at once, too.
+  std::unique_ptr<RemovedOnAbruptEnd> listed_;
   bool finished_ = false;
 };
 

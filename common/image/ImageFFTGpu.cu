@@ -48,8 +48,7 @@ void freeLogged(float2*& buffer) noexcept {
   try {
     int device = -1;  // left unwritten when the runtime has no device
     cudaGetDevice(&device);
-    KVR_LOG(error) << cudaDeviceErrorMessage(device, cudaGetErrorString(code), "kvr::Image::~Image", __FILE__,
-                                             __LINE__);
+    KVR_LOG(error) << cudaDeviceErrorMessage(device, cudaGetErrorString(code));
   } catch (...) {
     // A destructor must not throw, not even from logging.
   }

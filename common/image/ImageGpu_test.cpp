@@ -3,6 +3,7 @@
 
 #include "ImageFFT.h"
 #include "FftTestSupport_test.h"
+#include "common/core/Errors.h"
 #include "common/core/Log.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,11 @@ using kvr::Image;
 using kvr::test::maxError;
 using kvr::test::operator<<;
 
+// What failed and what to do; the constructor that failed goes with the
+// exception (its throw function), not into the message.
 const std::regex deviceMessage(
-    R"(Cuda error with device:-?\d+ Error:.+ Function:kvr::Image::Image File:.+ Line:\d+)");
+    R"(Cuda error with device:-?\d+ Error:.+\. Check the GPU and its driver \(nvidia-smi\), or compute on the )"
+    R"(processors without GPUs\.)");
 
 TEST(GpuImageWithoutDevice, ConstructionFailsWithTheDeviceMessage) {
   if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a CUDA device is present";
@@ -31,6 +35,9 @@ TEST(GpuImageWithoutDevice, ConstructionFailsWithTheDeviceMessage) {
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     EXPECT_TRUE(std::regex_match(e.what(), deviceMessage)) << e.what();
+    const char* const* function = boost::get_error_info<boost::throw_function>(e);
+    ASSERT_NE(function, nullptr);
+    EXPECT_NE(std::string(*function).find("kvr::Image::Image"), std::string::npos) << *function;
   }
   EXPECT_TRUE(capture.contains("Cuda error with device:"));
   EXPECT_TRUE(capture.contains("Associated stack : "));

@@ -24,12 +24,12 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // and errors through the log, never on standard error.
 TiffHandle openTiff(const boost::filesystem::path& path, const char* mode);
 
-// The log lines of libtiff's messages: "[TIFF] module: text (file)". The note
-// that a file uses the legacy Deflate codec identifier is not logged (the
-// writer chose that code), other warnings are at warning severity, errors at
-// error severity. module and file may be null.
-void logTiffWarning(const char* module, const std::string& text, const char* file);
-void logTiffError(const char* module, const std::string& text, const char* file);
+// The log lines of libtiff's messages: "[TIFF] text (file)", without the
+// libtiff function that raised them. The note that a file uses the legacy
+// Deflate codec identifier is not logged (the writer chose that code), other
+// warnings are at warning severity, errors at error severity. file may be null.
+void logTiffWarning(const std::string& text, const char* file);
+void logTiffError(const std::string& text, const char* file);
 
 // The system error code (errno) that stood when libtiff last reported an
 // error on this thread, then 0 again; 0 when it reported none since.

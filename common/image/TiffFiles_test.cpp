@@ -248,7 +248,9 @@ TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
   kvr::log::CaptureSink capture;
   const std::string missing = dir.file("missing.tif");
   EXPECT_EQ(messageOf([&] { readFromTiffFile(missing, -1, -1); }), "Tiff image file " + missing + " does not exist");
-  EXPECT_TRUE(capture.contains("Associated stack : "));
+  // A fault of the file, not of the program: the caller reports it, and the
+  // log shows no stack of the program's functions.
+  EXPECT_FALSE(capture.contains("Associated stack : "));
   EXPECT_EQ(messageOf([&] { readFromTiffFile(dir.path(), -1, -1); }),
             "Tiff image file " + dir.path().string() + " is a folder, not a file");
   const std::string text = dir.file("text.tif");
@@ -292,12 +294,12 @@ TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
 
 TEST(TiffMessages, WarningsOtherThanTheCodecNoteAreWarnings) {
   kvr::log::CaptureSink capture;
-  kvr::image::logTiffWarning("TIFFFetchNormalTag", "Incorrect value for tag", "a.tif");
-  kvr::image::logTiffError(nullptr, "Cannot read", nullptr);
+  kvr::image::logTiffWarning("Incorrect value for tag", "a.tif");
+  kvr::image::logTiffError("Cannot read", nullptr);
   const auto records = capture.records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].severity, kvr::log::Severity::warning);
-  EXPECT_EQ(records[0].message, "[TIFF] TIFFFetchNormalTag: Incorrect value for tag (a.tif)");
+  EXPECT_EQ(records[0].message, "[TIFF] Incorrect value for tag (a.tif)");
   EXPECT_EQ(records[1].severity, kvr::log::Severity::error);
   EXPECT_EQ(records[1].message, "[TIFF] Cannot read");
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -130,7 +131,7 @@ TEST_P(TiffOddFiles, ReadOrRefuse) {
       readFromTiffFile(path, -1, -1);
       FAIL() << "read although it should fail with " << c.error;
     } catch (const std::exception& e) {
-      EXPECT_EQ(std::string(e.what()), c.error);
+      EXPECT_EQ(std::string(e.what()), "Tiff image file " + path + ": " + c.error);
     }
     return;
   }
@@ -155,13 +156,16 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TiffOddFiles, ::testing::ValuesIn(oddCases()),
 // ---- Headers that claim more than their file holds ----
 
 // A classic little-endian TIFF made byte by byte: the header, `data`, then one
-// directory per entry, each of one 8-bit strip starting at the data (so that
-// directories may share it) with the given byte count.
+// directory per entry, each of one strip starting at the data (so that
+// directories may share it) with the given byte count; 8-bit unsigned
+// samples unless a directory says otherwise.
 struct ClaimedDirectory {
   std::uint32_t width, height;
   std::uint16_t compression;
   std::uint32_t stripBytes;
   std::uint32_t stripOffset = 8;
+  std::uint16_t bits = 8;
+  std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
 };
 
 std::string handMadeTiff(const std::vector<ClaimedDirectory>& directories, const std::string& data) {
@@ -169,7 +173,10 @@ std::string handMadeTiff(const std::vector<ClaimedDirectory>& directories, const
   const auto put = [&file](std::uint64_t value, int bytes) {
     for (int b = 0; b < bytes; ++b) file += static_cast<char>((value >> (8 * b)) & 0xff);
   };
-  constexpr std::uint32_t kEntries = 8, kDirectoryBytes = 2 + kEntries * 12 + 4;
+  // The sample format is stated only where a directory has one of its own.
+  const bool formats = std::any_of(directories.begin(), directories.end(),
+                                   [](const ClaimedDirectory& d) { return d.sampleFormat != SAMPLEFORMAT_UINT; });
+  const std::uint32_t kEntries = formats ? 9 : 8, kDirectoryBytes = 2 + kEntries * 12 + 4;
   const std::uint32_t firstDirectory = 8 + static_cast<std::uint32_t>(data.size());
   put(firstDirectory, 4);
   file += data;
@@ -184,12 +191,13 @@ std::string handMadeTiff(const std::vector<ClaimedDirectory>& directories, const
     put(kEntries, 2);
     entry(256, 4, d.width);  // LONG values
     entry(257, 4, d.height);
-    entry(258, 3, 8);  // SHORT values
+    entry(258, 3, d.bits);  // SHORT values
     entry(259, 3, d.compression);
     entry(262, 3, PHOTOMETRIC_MINISBLACK);
     entry(273, 4, d.stripOffset);
     entry(278, 4, d.height);
     entry(279, 4, d.stripBytes);
+    if (formats) entry(339, 3, d.sampleFormat);
     const bool last = i + 1 == directories.size();
     put(last ? 0 : firstDirectory + (i + 1) * kDirectoryBytes, 4);
   }
@@ -215,6 +223,15 @@ const ClaimCase kClaims[] = {
     {"PackBitsAtItsLargestRatio", {{64, 100, COMPRESSION_PACKBITS, 100}}, 100, ""},
     {"LzwBeyondItsLargestRatio", {{4000, 4000, COMPRESSION_LZW, 4000}}, 4000,
      "[TIFF] : directory 0 announces 4000 x 4000 pixels of 1 byte(s), more than its 4000 stored bytes can hold"},
+    // Found by fuzzing: 210 bytes that claim 65535 x 10498 float32 pixels
+    // (2.7 GB) in a compression libtiff does not know; refused by the header
+    // check, before the image is allocated.
+    {"UnknownCompressionOfAHugeFloatImage", {{65535, 10498, 12345, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 88,
+     "[TIFF] : directory 0 announces 65535 x 10498 pixels of 4 byte(s) compressed by scheme 12345, which this "
+     "reader cannot decode"},
+    // A codec without a known bound of its ratio still needs its strips.
+    {"JpegStripsTheFileDoesNotHold", {{1000, 1000, COMPRESSION_JPEG, 100, 5000}}, 100,
+     "[TIFF] : directory 0 announces 1000 x 1000 pixels of 1 byte(s) in 1 strip(s), of which the file holds 0"},
     // Twenty directories that each claim the same 1000 bytes as 1000 x 1000 pixels.
     {"DirectoriesSharingOneStrip", std::vector<ClaimedDirectory>(20, {1000, 1000, COMPRESSION_ADOBE_DEFLATE, 1000}),
      1000, "[TIFF] : 20 directories of 1000 x 1000 pixels need at least 19380 bytes, more than the file's 3048"},
@@ -237,7 +254,7 @@ TEST_P(TiffClaims, AreCheckedAgainstTheFileBeforeAllocating) {
     error = e.what();
   }
   if (*GetParam().error)
-    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(error, "Tiff image file " + path + ": " + GetParam().error);
   else  // the header passed: what fails, if anything, is the made-up data
     EXPECT_EQ(error.find("announces"), std::string::npos) << error;
 }

@@ -43,10 +43,10 @@ std::string formatted(const char* fmt, va_list ap) {
   return std::string(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
-// "[TIFF] module: message (file)", the parts that libtiff gave.
-std::string tiffMessage(const char* module, const std::string& text, const char* file) {
+// "[TIFF] message (file)", the parts that libtiff gave. Its module is the
+// name of one of its functions, which tells a user nothing.
+std::string tiffMessage(const std::string& text, const char* file) {
   std::string line = "[TIFF] ";
-  if (module && *module) line += std::string(module) + ": ";
   line += text;
   if (file && *file) line += std::string(" (") + file + ")";
   return line;
@@ -59,8 +59,8 @@ const char* fileOf(TIFF* tif, void* userData) {
   return static_cast<const char*>(userData);
 }
 
-int warningToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
-  logTiffWarning(module, formatted(fmt, ap), fileOf(tif, userData));
+int warningToLog(TIFF* tif, void* userData, const char*, const char* fmt, va_list ap) {
+  logTiffWarning(formatted(fmt, ap), fileOf(tif, userData));
   return 1;  // handled: libtiff calls no other handler
 }
 
@@ -72,8 +72,8 @@ std::string noteError(const char* fmt, va_list ap) {
   return tiffErrorText;
 }
 
-int errorToLog(TIFF* tif, void* userData, const char* module, const char* fmt, va_list ap) {
-  logTiffError(module, noteError(fmt, ap), fileOf(tif, userData));
+int errorToLog(TIFF* tif, void* userData, const char*, const char* fmt, va_list ap) {
+  logTiffError(noteError(fmt, ap), fileOf(tif, userData));
   return 1;
 }
 
@@ -84,15 +84,15 @@ int readErrorToLog(TIFF* tif, void* userData, const char* module, const char* fm
   const std::string text = noteError(fmt, ap);
   boost::system::error_code ignored;
   if (!tif && file && fs::status(file, ignored).type() == fs::file_not_found) return 1;
-  logTiffError(module, text, file);
+  logTiffError(text, file);
   return 1;
 }
 
 // Messages that reach libtiff's process-wide handlers (no handle to name).
-void globalWarning(const char* module, const char* fmt, va_list ap) {
-  logTiffWarning(module, formatted(fmt, ap), nullptr);
+void globalWarning(const char*, const char* fmt, va_list ap) {
+  logTiffWarning(formatted(fmt, ap), nullptr);
 }
-void globalError(const char* module, const char* fmt, va_list ap) { logTiffError(module, noteError(fmt, ap), nullptr); }
+void globalError(const char*, const char* fmt, va_list ap) { logTiffError(noteError(fmt, ap), nullptr); }
 
 struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
@@ -104,14 +104,14 @@ int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 
 std::string takeTiffErrorText() { return std::exchange(tiffErrorText, std::string()); }
 
-void logTiffWarning(const char* module, const std::string& text, const char* file) {
+void logTiffWarning(const std::string& text, const char* file) {
   // Deflate files are written with libtiff's COMPRESSION_DEFLATE code on purpose.
   if (text.find("legacy Deflate codec") != std::string::npos) return;
-  KVR_LOG(warning) << tiffMessage(module, text, file);
+  KVR_LOG(warning) << tiffMessage(text, file);
 }
 
-void logTiffError(const char* module, const std::string& text, const char* file) {
-  KVR_LOG(error) << tiffMessage(module, text, file);
+void logTiffError(const std::string& text, const char* file) {
+  KVR_LOG(error) << tiffMessage(text, file);
 }
 
 TiffHandle openTiff(const fs::path& path, const char* mode) {

@@ -7,6 +7,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -25,7 +26,9 @@ struct DirectoryInfo {
   std::uint16_t compression = COMPRESSION_NONE;
 };
 
-[[noreturn]] void fail(const std::string& message) { KVR_THROW(std::invalid_argument, message); }
+// A file's fault, not the program's: no stack is logged. readFromTiffFile
+// names the file; the size probe's caller does.
+[[noreturn]] void fail(const std::string& message) { KVR_THROW_SILENT(std::invalid_argument, message); }
 
 // Resolution tags without a unit, or with unit 1 ("no absolute unit"), carry no
 // physical size: the TIFF default of inches is deliberately not assumed.
@@ -86,26 +89,55 @@ std::uint64_t largestRatio(std::uint16_t compression) {
   }
 }
 
+std::string announced(const DirectoryInfo& info, tdir_t directory, std::uint64_t voxelBytes) {
+  return "[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
+         std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s)";
+}
+
+// The strips (or tiles) the directory's rows are stored in, by its own
+// rows per strip: a reader asks for each of them.
+std::uint64_t piecesNeeded(TIFF* tif, const DirectoryInfo& info) {
+  if (TIFFIsTiled(tif)) return TIFFNumberOfTiles(tif);
+  std::uint32_t rowsPerStrip = 0;
+  if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0 || rowsPerStrip > info.height)
+    rowsPerStrip = std::max<std::uint32_t>(info.height, 1);
+  return (std::uint64_t{info.height} + rowsPerStrip - 1) / rowsPerStrip;
+}
+
 // The bytes of the file that the current directory's data needs at the least.
 // A header that announces more pixels than its strips can hold (a 150-byte
 // file of 60000 x 60000 pixels) is refused here, before the image is
-// allocated and zero-filled.
+// allocated and zero-filled; so is a compression libtiff cannot decode, and,
+// for a codec without a known bound of its ratio, a strip that the rows need
+// but the file does not hold.
 std::uint64_t leastStoredBytes(TIFF* tif, const DirectoryInfo& info, tdir_t directory, std::uint64_t fileSize) {
-  const std::uint64_t ratio = largestRatio(info.compression);
   const std::uint64_t voxelBytes = getMemorySize(info.type);
-  if (ratio == 0 || voxelBytes == 0) return 0;  // no bound known, or refused at allocation
+  if (voxelBytes == 0) return 0;  // refused before allocation by its type
+  if (!TIFFIsCODECConfigured(info.compression))
+    fail(announced(info, directory, voxelBytes) + " compressed by scheme " + std::to_string(info.compression) +
+         ", which this reader cannot decode");
+  const std::uint64_t ratio = largestRatio(info.compression);
+  const std::uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (ratio == 0) {
+    const std::uint64_t needed = piecesNeeded(tif, info);
+    std::uint64_t held = 0;
+    for (std::uint32_t k = 0; k < pieces && k < needed; ++k)
+      held += TIFFGetStrileOffset(tif, k) < fileSize && TIFFGetStrileByteCount(tif, k) > 0 ? 1 : 0;
+    if (held < needed)
+      fail(announced(info, directory, voxelBytes) + " in " + std::to_string(needed) + " strip(s), of which the file " +
+           "holds " + std::to_string(held));
+    return needed;  // a byte each at the least
+  }
   const std::uint64_t sliceBytes = std::uint64_t{info.width} * info.height * voxelBytes;
   const std::uint64_t least = (sliceBytes + ratio - 1) / ratio;
-  const std::uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   std::uint64_t stored = 0;
   for (std::uint32_t k = 0; k < pieces && stored < least; ++k) {
     const std::uint64_t offset = TIFFGetStrileOffset(tif, k);
     if (offset < fileSize) stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, k), fileSize - offset);
   }
   if (stored < least)
-    fail("[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
-         std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s), more than its " +
-         std::to_string(stored) + " stored bytes can hold");
+    fail(announced(info, directory, voxelBytes) + ", more than its " + std::to_string(stored) +
+         " stored bytes can hold");
   return least;
 }
 
@@ -195,16 +227,25 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
     const std::string reason = takeTiffErrorText();
     fail("Failed to open tiff image file for reading: " + path.string() + (reason.empty() ? "" : " (" + reason + ")"));
   }
-  std::vector<tdir_t> directories;
-  ImageDataType type = ImageDataType::Unsupported;
-  std::uint64_t sizeX = 0, sizeY = 0, sizeZ = 0;
-  double pixelSizeX = -1.0, pixelSizeY = -1.0;
-  readHeader(tif.get(), directories, type, sizeX, sizeY, sizeZ, pixelSizeX, pixelSizeY);
-  MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, sizeZ);
-  if (pixelSizeX > 0) {
-    image->pixelSizeX = pixelSizeX;
-    image->pixelSizeY = pixelSizeY;
+  // Every fault of the content names the file: the caller may be reading
+  // one of many (a beam map, a series, a viewer's folder).
+  try {
+    std::vector<tdir_t> directories;
+    ImageDataType type = ImageDataType::Unsupported;
+    std::uint64_t sizeX = 0, sizeY = 0, sizeZ = 0;
+    double pixelSizeX = -1.0, pixelSizeY = -1.0;
+    readHeader(tif.get(), directories, type, sizeX, sizeY, sizeZ, pixelSizeX, pixelSizeY);
+    if (type == ImageDataType::Unsupported) fail("Unsupported image data type");
+    MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, sizeZ);
+    if (pixelSizeX > 0) {
+      image->pixelSizeX = pixelSizeX;
+      image->pixelSizeY = pixelSizeY;
+    }
+    readImage(tif.get(), *image, directories);
+    return image;
+  } catch (const std::bad_alloc&) {
+    fail("Tiff image file " + path.string() + ": its image does not fit in the memory left to the program");
+  } catch (const std::exception& e) {
+    fail("Tiff image file " + path.string() + ": " + e.what());
   }
-  readImage(tif.get(), *image, directories);
-  return image;
 }

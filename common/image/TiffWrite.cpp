@@ -24,12 +24,13 @@ namespace kvr::image {
 namespace {
 
 // A write refused for want of room says so, as its own kind of error: the
-// caller stops instead of failing the same way on every later image.
+// caller stops instead of failing the same way on every later image. A full
+// disk is no fault of the program: no stack is logged, the caller reports it.
 void throwIfNoRoom(const fs::path& path) {
   const int reported = takeTiffErrorCode();
   const int code = kvr::isNoRoomCode(reported) ? reported : errno;
   if (kvr::isNoRoomCode(code))
-    KVR_THROW(kvr::NoRoomError, "writeToTiffFile: cannot write " + path.string() + ": " + std::strerror(code));
+    KVR_THROW_SILENT(kvr::NoRoomError, "writeToTiffFile: cannot write " + path.string() + ": " + std::strerror(code));
 }
 
 [[noreturn]] void failWrite(const std::string& what, const fs::path& path) {

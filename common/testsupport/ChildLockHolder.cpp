@@ -15,8 +15,8 @@ namespace {
 
 // The child of a process with threads may only make system calls until it
 // ends: everything it needs is made before the fork.
-[[noreturn]] void holdLock(const char* path, int ready, int control) {
-  const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+[[noreturn]] void holdLock(const char* folder, const char* nameFile, int ready, int control) {
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
   (void)!::write(ready, &answer, 1);
   if (answer == '1') {
@@ -25,8 +25,8 @@ namespace {
     do {
       got = ::read(control, &byte, 1);
     } while (got > 0 || (got < 0 && errno == EINTR));
-    // As a run lets go: the file first, then the lock.
-    ::unlink(path);
+    // As a run lets go: the name first, then the lock.
+    ::unlink(nameFile);
   }
   ::_exit(0);
 }
@@ -40,7 +40,7 @@ std::string hostName() {
 }  // namespace
 
 ChildLockHolder::ChildLockHolder(const std::string& folder, const std::string& program) {
-  const std::string path = folder + "/.pelorix.lock";
+  const std::string nameFile = folder + "/.pelorix.lock";
   int ready[2], control[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
   if (::pipe2(control, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
@@ -51,7 +51,7 @@ ChildLockHolder::ChildLockHolder(const std::string& folder, const std::string& p
     // open by this child would keep that holder from ending.
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != ready[1] && fd != control[0]) ::close(fd);
-    holdLock(path.c_str(), ready[1], control[0]);
+    holdLock(folder.c_str(), nameFile.c_str(), ready[1], control[0]);
   }
   ::close(ready[1]);
   ::close(control[0]);
@@ -63,11 +63,13 @@ ChildLockHolder::ChildLockHolder(const std::string& folder, const std::string& p
     release();
     throw std::runtime_error("The child process could not lock " + folder);
   }
-  holder_ = program + ", process " + std::to_string(pid_) + " on host " + hostName();
-  // Named as a run names itself; the child holds the lock on that same file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  const std::string host = hostName();
+  holder_ = program + ", process " + std::to_string(pid_) + " on host " + host;
+  // Named as a run names itself, one field a line; the child holds the
+  // folder's lock.
+  const int fd = ::open(nameFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    const std::string text = holder_ + "\n";
+    const std::string text = "program=" + program + "\npid=" + std::to_string(pid_) + "\nhost=" + host + "\n";
     (void)!::write(fd, text.data(), text.size());
     ::close(fd);
   }

@@ -6,7 +6,10 @@
 #include "Interrupts.h"
 
 #include "common/core/ApplicationConstants.h"
+#include "common/core/Device.h"
 #include "common/core/Log.h"
+#include "common/core/MemoryRoom.h"
+#include "common/core/NumericUtils.h"
 #include "common/core/UserLocale.h"
 #include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
@@ -24,6 +27,7 @@
 
 #include <cerrno>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 namespace fs = boost::filesystem;
@@ -57,6 +61,21 @@ void keepStandardStreamsOpen() {
     const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened != fd && opened >= 0) ::close(opened);
   }
+}
+
+// The GPUs named by --GPUids that this machine does not have, as a message
+// telling what to do; "" when it has them all.
+std::string missingGpus(const std::vector<int>& ids) {
+  const int count = kvr::cudaDeviceCount();
+  std::string missing;
+  for (const int id : ids)
+    if (id < 0 || id >= count) missing += (missing.empty() ? "" : " ") + std::to_string(id);
+  if (missing.empty()) return missing;
+  const std::string machine =
+      count == 0 ? "this machine has no GPU that CUDA can use (" + kvr::cudaUnavailableReason() + ")"
+                 : "this machine's GPUs are numbered 0 to " + std::to_string(count - 1);
+  return "--GPUids " + missing + ": " + machine +
+         ". Leave out --GPUids to compute on the processors, or name a GPU of this machine.";
 }
 
 int runProject(const CmdOptions& options, const std::string& resources, Interrupts& interrupts) {
@@ -103,9 +122,16 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
 
   bool useGpu = false;
   if (options.GPUids) {
+    const std::string missing = missingGpus(*options.GPUids);
+    if (!missing.empty()) {
+      KVR_LOG(error) << missing;
+      return kInvalidSetUp;
+    }
     world.setGPUids(*options.GPUids, false);
     useGpu = true;
   }
+  // The report's memory foresight counts the threads the run would take.
+  if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
   if (options.info || options.spectrumPrefix) return reportSpectrum(world, options, useGpu);
   return runAcquisition(world, options, O.string(), interrupts);
 }
@@ -162,6 +188,14 @@ int main(int argc, char** argv) {
     // An interrupt outside the run (while the project loads, during a report)
     // still ends the program as interrupted.
     return code == 0 && interrupts.received() ? Interrupts::exitCode(interrupts.received()) : code;
+  } catch (const std::bad_alloc&) {
+    // Beyond what the foresight saw: the library's own word for it tells a
+    // user nothing.
+    const kvr::MemoryRoom room = kvr::memoryRoom();
+    KVR_LOG(fatal) << "Pelorix_cmd failed: out of memory (" << kvr::boundName(room.bound) << " allows the program "
+                   << bytesText(room.limit).toStdString()
+                   << "). Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
+    return 2;
   } catch (const std::exception& e) {
     // Logged with its stack, and where it arose, by its thrower; the run did
     // not finish.

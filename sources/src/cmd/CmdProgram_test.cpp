@@ -131,9 +131,9 @@ TEST(CmdProgram, SpectrumFilesOnAFullDiskLeaveNoPartialFile) {
     const std::string output = p.readAll().toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_NE(p.exitCode(), 0) << output;
-    EXPECT_NE(output.find("Spectrum::saveSpectrums: cannot write " + dir.file(prefix) + "_full.dat"),
-              std::string::npos)
+    EXPECT_NE(output.find("Pelorix_cmd failed: cannot write " + dir.file(prefix) + "_full.dat"), std::string::npos)
         << output;
+    EXPECT_EQ(output.find("Spectrum::saveSpectrums"), std::string::npos) << output;
   }
   EXPECT_EQ(kvr::test::readFile(dir.file("old_full.dat")), full);
   std::set<std::string> names;
@@ -168,10 +168,9 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
       << output;
   EXPECT_EQ(output.find("could not be saved"), std::string::npos) << output;
   EXPECT_EQ(output.find("proj_0001.tif"), std::string::npos) << output;
-  size_t traces = 0;
-  const std::string trace = "Associated stack";
-  for (size_t at = output.find(trace); at != std::string::npos; at = output.find(trace, at + 1)) ++traces;
-  EXPECT_EQ(traces, 1u) << output;
+  // A full disk is no fault of the program: no stack of its functions.
+  EXPECT_EQ(output.find("Associated stack"), std::string::npos) << output;
+  EXPECT_EQ(output.find("writeToTiffFile"), std::string::npos) << output;
   std::map<std::string, std::string> after;
   for (const fs::directory_entry& entry : fs::directory_iterator(out))
     after[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
@@ -337,16 +336,27 @@ struct HostileCase {
   bool runOnly = false;
   // Files put into the project folder.
   std::function<void(const fs::path&)> plant = nullptr;
+  // The address space the program may take (ulimit -v); 0: unlimited.
+  std::uint64_t addressSpace = 0;
 };
 
-// A 4 x 4 beam map of ones but for one pixel.
-std::function<void(const fs::path&)> beamMapWith(float value) {
-  return [value](const fs::path& folder) {
+// A 4 x 4 beam map of `others` but for one pixel.
+std::function<void(const fs::path&)> beamMapWith(float value, float others = 1.0f) {
+  return [value, others](const fs::path& folder) {
     const MemoryImagePtr map = allocateMemoryImage(ImageDataType::Float32, 4, 4, 1);
     float* values = map->rowPtr<float>(0);
-    std::fill(values, values + 16, 1.0f);
+    std::fill(values, values + 16, others);
     values[1] = value;
     writeToTiffFile(folder / "beamIntensityModulation.tif", *map);
+  };
+}
+
+// A detector coupled through a lens, with the lens and scintillator values edited.
+std::function<void(World&)> lensCoupled(double aperture, double refractiveIndex = 1.79) {
+  return [aperture, refractiveIndex](World& w) {
+    w.detector.lens.directCoupling = false;
+    w.detector.lens.numericalAperture = aperture;
+    w.detector.scintillator.refractiveIndex = refractiveIndex;
   };
 }
 
@@ -445,6 +455,36 @@ const HostileCase kHostile[] = {
      false, beamMapWith(INFINITY)},
     {"negativeBeamMap", nullptr, "beamIntensityModulation.tif: the value at pixel (1, 0) is -1;", nullptr, false,
      beamMapWith(-1.0f)},
+    // What reaches the detector: a map that lets nothing through, or one
+    // whose values the flux carries beyond single precision.
+    {"beamMapOfZeros", nullptr,
+     "beamIntensityModulation.tif: every value is 0: no X-ray reaches the detector, every image would be dark.",
+     nullptr, false, beamMapWith(0.0f, 0.0f)},
+    {"beamMapBeyondSinglePrecision", nullptr,
+     "beamIntensityModulation.tif: its largest value, 3e+38 at pixel (1, 0), times the ", nullptr, false,
+     beamMapWith(3e38f)},
+    // A detector chain that lets no light through, or computes with a value
+    // taken as its opposite.
+    {"scintillatorWithoutMatter", [](World& w) { w.detector.scintillator.density = 0; },
+     "scintillator.density = 0 kg/m3: a scintillator without matter absorbs no photon"},
+    {"lensWithoutAperture", lensCoupled(0),
+     "lens.numericalAperture = 0: a lens-coupled detector needs a numerical aperture greater than 0"},
+    {"negativeLensAperture", lensCoupled(-1), "lens.numericalAperture = -1: "},
+    {"negativeRefractiveIndex", lensCoupled(0.4, -1),
+     "scintillator.refractiveIndex = -1: a refractive index must be a finite number greater than 0."},
+    {"unknownSourceModel", [](World& w) { w.source.type = 9; }, "source.type = 9: the source model must be 0"},
+    {"textForTheSourceModel", nullptr,
+     "source.type = \"4\" (read as 0): a source of type 0 reads tabulated spectra from ",
+     [](QJsonObject& o) { editMember(o, "source", [](QJsonObject& source) { source["type"] = "4"; }); }},
+    // A run beyond the address space the process may take (ulimit -v of 3 GB),
+    // with the memory the program holds already.
+    {"detectorBeyondTheAddressSpace",
+     [](World& w) {
+       w.width = 8000;
+       w.height = 8000;
+     },
+     "the address-space limit of the process (ulimit -v) allows the program 3.2 GB, of which it holds ", nullptr,
+     false, nullptr, 3200000000u},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -457,14 +497,16 @@ TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
   const std::string project = smallProject(dir, 3, 1, GetParam().edit);
   if (GetParam().stored) editStored(project, GetParam().stored);
   if (GetParam().plant) GetParam().plant(dir.path());
-  const CmdResult r = runCmd({QString::fromStdString(project)});
+  const auto environment = QProcessEnvironment::systemEnvironment();
+  const CmdResult r = runCmd({QString::fromStdString(project)}, QString(), environment, GetParam().addressSpace);
   EXPECT_EQ(r.exitCode, 2) << r.output;
   EXPECT_NE(r.output.find("The set-up cannot be computed (1 error(s)):"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
   EXPECT_FALSE(fs::exists(dir.path() / "projections"));
   if (GetParam().runOnly) return;
   // The report refuses what the run refuses, and prints no figure of it.
-  const CmdResult info = runCmd({QString::fromStdString(project), "--info"});
+  const CmdResult info =
+      runCmd({QString::fromStdString(project), "--info"}, QString(), environment, GetParam().addressSpace);
   EXPECT_EQ(info.exitCode, 2) << info.output;
   EXPECT_NE(info.output.find(GetParam().says), std::string::npos) << info.output;
   EXPECT_EQ(info.output.find("DetectedCount (ADU)="), std::string::npos) << info.output;
@@ -545,6 +587,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](QJsonObject& o) { o["filters"] = QJsonArray{QJsonObject{{"name", "Al"}, {"length", "x"},
                                                                               {"density", 2700}}}; },
                    "World.read: filters[0].length = \"x\": a number is expected; read as 0."},
+        // Every image at the dark level, and why.
+        WarnedCase{"detectorFarAway", [](QJsonObject& o) { o["d0"] = 1e12; },
+                   "Every image would be at the dark level, as with source.multiplier = 100, exposureTime = 0.03 s "
+                   "and d0 + d1 = 1e+12 m, a pixel facing the source receives "},
+        WarnedCase{"sourceFarOffAxis",
+                   [](QJsonObject& o) { editMember(o, "source", [](QJsonObject& source) { source["pos_x"] = 1e25; }); },
+                   "Every image would be at the dark level, as the source stands off the detector's pixels "
+                   "(source.pos = 1e+25, 0 m, detector.pos = 0, 0 m)"},
+        WarnedCase{"almostNoCurrent",
+                   [](QJsonObject& o) {
+                     editMember(o, "source", [](QJsonObject& source) { source["multiplier"] = 1e-30; });
+                   },
+                   "Every image would be at the dark level, as with source.multiplier = 1e-30, exposureTime = 0.03 s "
+                   "and d0 + d1 = 0.3 m, a pixel facing the source receives "},
         WarnedCase{"numberForTheScaleOfABody",
                    [](QJsonObject& o) { editFirstBody(o, [](QJsonObject& body) { body["scale"] = 0.01; }); },
                    "World.read: sampleComponents[0].objectSample.scale = 0.01: a list of three numbers is expected; "
@@ -660,11 +716,18 @@ struct MatrixFileCase {
   const char* name;
   const char* content;  // null: no file
   const char* says;     // after "Matrix file <path>: "
+  const char* only = nullptr;  // the one option the fault belongs to; null: both
 };
 
 void PrintTo(const MatrixFileCase& c, std::ostream* os) { *os << c.name; }
 
 #define IDENTITY "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"
+// The small project's own projection matrix (d0 0.1 m, d1 0.2 m, 64 x 48
+// pixels of 600 um), and the same matrix negated: it projects the same
+// points, but puts the sample behind the source for the renderer.
+#define WORLD_PROJECTION "1666.6667 0 105 10.5 0 1666.6667 78.333333 7.8333333 0 0 1 -0.9 0 0 3.3333333 0.33333333\n"
+#define WORLD_PROJECTION_NEGATED \
+  "-1666.6667 0 -105 -10.5 0 -1666.6667 -78.333333 -7.8333333 0 0 -1 0.9 0 0 -3.3333333 -0.33333333\n"
 
 class MatrixFiles : public ::testing::TestWithParam<MatrixFileCase> {};
 
@@ -674,6 +737,7 @@ TEST_P(MatrixFiles, AreRefusedWithTheFileAndLine) {
   const std::string file = dir.file("matrices.txt");
   if (GetParam().content) kvr::test::writeFile(file, GetParam().content);
   for (const char* option : {"--transformationMatrices", "--projectionMatrices"}) {
+    if (GetParam().only && std::string(option) != GetParam().only) continue;
     const CmdResult r = runCmd({project, option, QString::fromStdString(file)});
     EXPECT_EQ(r.exitCode, 2) << option << r.output;
     EXPECT_NE(r.output.find("Matrix file " + file + ": " + GetParam().says), std::string::npos) << option << r.output;
@@ -699,7 +763,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      "line 2: number 1 (1e39) is beyond a float's range"},
                       MatrixFileCase{"gap", IDENTITY "\n" IDENTITY, "line 2 is empty, before more matrices"},
                       MatrixFileCase{"tooFew", IDENTITY, "1 matrix for n = 2 projections"},
-                      MatrixFileCase{"tooMany", IDENTITY IDENTITY IDENTITY, "3 matrices for n = 2 projections"}),
+                      MatrixFileCase{"tooMany", IDENTITY IDENTITY IDENTITY, "3 matrices for n = 2 projections"},
+                      // Matrices the renderer cannot compute with: the sample would vanish or turn into NaN.
+                      MatrixFileCase{"allZero", IDENTITY "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+                                     "line 2: the matrix is singular"},
+                      MatrixFileCase{"sceneBeyondSinglePrecision", IDENTITY "1e30 0 0 0 0 1e30 0 0 0 0 1e30 0 0 0 0 1\n",
+                                     "line 2: it places body \"Water sphere\" 5e+27 m from the origin; the renderer "
+                                     "computes in single precision",
+                                     "--transformationMatrices"},
+                      MatrixFileCase{"everyBodyBehindTheSource", WORLD_PROJECTION WORLD_PROJECTION_NEGATED,
+                                     "line 2: every body lies behind the source", "--projectionMatrices"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CmdProgram, AFolderGivenAsAMatrixFileIsRefused) {
@@ -746,7 +819,7 @@ std::string signalName(int signal) {
       {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"},     {SIGHUP, "SIGHUP"},   {SIGQUIT, "SIGQUIT"},
       {SIGPIPE, "SIGPIPE"}, {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"},
       {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
-      {SIGPOLL, "SIGPOLL"},     {SIGPWR, "SIGPWR"}};
+      {SIGPOLL, "SIGPOLL"},     {SIGPWR, "SIGPWR"},     {SIGTRAP, "SIGTRAP"}, {SIGSYS, "SIGSYS"}};
   return names.at(signal);
 }
 
@@ -798,7 +871,8 @@ TEST_P(InterruptedRun, LeavesOnlyWholeImagesAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGRTMIN + 2),
+                                           SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGRTMIN + 2, SIGTRAP,
+                                           SIGSYS),
                          [](const auto& info) {
                            std::string name = signalName(info.param);
                            std::replace(name.begin(), name.end(), '+', '_');

@@ -39,7 +39,13 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
   // Figures of a set-up that cannot be computed ("Counts = inf") would be
   // taken for the run's.
   world.projectLoaded = true;
-  if (!passes(runs::setupErrors(world))) return kInvalidSetUp;
+  std::map<std::string, std::string> errors = runs::setupErrors(world);
+  if (options.spectrumPrefix) {
+    const std::string files = runs::specialOutputsFault(
+        {*options.spectrumPrefix + "_full.dat", *options.spectrumPrefix + "_components.dat"}, true);
+    if (!files.empty()) errors["spectrumFiles"] = files;
+  }
+  if (!passes(errors)) return kInvalidSetUp;
   Spectrum spectrum;
   spectrum.init(world);
   Noise noise;
@@ -107,6 +113,16 @@ void checkMatrixCounts(const World& world, const CmdOptions& options, std::map<s
   }
 }
 
+// A matrix whose bodies the renderer cannot place, named by its file and line
+// (matrix k stands on line k + 1: blank lines may only end a file).
+void checkMatrixPlacement(const World& world, const CmdOptions& options, std::map<std::string, std::string>& errors) {
+  const std::optional<runs::MatrixFault> fault = runs::matrixPlacementFault(world);
+  if (!fault) return;
+  const char* key = fault->projection ? "projectionMatrices" : "transformationMatrices";
+  const std::string& file = fault->projection ? *options.projectionMatrices : *options.transformationMatrices;
+  errors[key] = "Matrix file " + file + ": line " + std::to_string(fault->index + 1) + ": " + fault->what;
+}
+
 // The checks the desktop program makes before a run, with the faults of the
 // project file and of the matrix files; true when the set-up passes, else each
 // fault is logged and nothing is rendered. Warnings are logged either way.
@@ -120,8 +136,10 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
     readMatrices(*options.transformationMatrices, "transformationMatrices",
                  [&world](World::MatrixList m) { world.setTransformationMatrices(std::move(m)); }, errors);
   if (errors.empty()) checkMatrixCounts(world, options, errors);
+  if (errors.empty()) checkMatrixPlacement(world, options, errors);
   if (errors.empty()) errors = runs::acquisitionErrors(world, outputFolder);
-  for (const auto& entry : world.getWarnings()) KVR_LOG(warning) << entry.second;
+  for (const auto& entry : errors.empty() ? runs::setupWarnings(world) : world.getWarnings())
+    KVR_LOG(warning) << entry.second;
   return passes(errors);
 }
 
@@ -166,7 +184,6 @@ private:
 
 int runAcquisition(World& world, const CmdOptions& options, const std::string& outputFolder,
                    Interrupts& interrupts) {
-  if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
   if (!setUpIsValid(world, options, outputFolder)) return kInvalidSetUp;
   std::unique_ptr<kvr::FolderLock> lock;
   try {

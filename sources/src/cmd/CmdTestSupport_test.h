@@ -12,6 +12,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,9 +27,28 @@ struct CmdResult {
   std::string output;  // standard output and the log lines
 };
 
+// A child whose address space is limited, as by ulimit -v; 0: no limit.
+class LimitedProcess : public QProcess {
+public:
+  explicit LimitedProcess(std::uint64_t addressSpace) : addressSpace_(addressSpace) {}
+
+protected:
+  void setupChildProcess() override {
+    if (addressSpace_ == 0) return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = rlim_t(addressSpace_);
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+
+private:
+  std::uint64_t addressSpace_;
+};
+
 inline CmdResult runCmd(const QStringList& args, const QString& workDir = QString(),
-                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-  QProcess p;
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                        std::uint64_t addressSpace = 0) {
+  LimitedProcess p(addressSpace);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.setProcessEnvironment(environment);
   if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);

@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(MatrixListFile, RowByRowAndRefusesWhatItCannotRead) {
-  const std::string line = "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n";
+  const std::string line = "1 2 3 4 5 1 7 8 9 10 1 12 13 14 15 1\n";
   const auto m = read(line + line + "\n \n");
   ASSERT_EQ(m.size(), 2u);
   EXPECT_EQ(m[0][1][0], 2.0);   // row 0, column 1

@@ -1,27 +1,34 @@
 #include "Interrupts.h"
 
+#include "common/core/AbruptEnd.h"
 #include "common/core/Log.h"
 #include "common/core/RunControl.h"
 
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
 // SIGHUP comes when the terminal or the ssh session closes, SIGPIPE when the
 // reader of a pipe goes (Pelorix_cmd p.vexa | head), SIGQUIT from Ctrl+\;
 // batch systems and users send SIGUSR1, SIGUSR2 or SIGALRM, a CPU time limit
-// SIGXCPU. Each would otherwise end the program by its default action,
-// mid-image, leaving its temporary files. The signals of a fault in the
-// program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
-// must not be blocked and keep their default action.
-constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2,
-                            SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+// SIGXCPU, and anyone may send SIGTRAP or SIGSYS. Each would otherwise end
+// the program by its default action, mid-image, leaving its temporary files.
+// The same signals raised by a fault of the program itself (a breakpoint
+// instruction's SIGTRAP, a forbidden system call's SIGSYS) are delivered by
+// the kernel to the faulting thread whatever it blocks, with their default
+// action, as SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT (never blocked) are.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGTRAP, SIGSYS,
 #ifdef SIGSTKFLT
                             SIGSTKFLT,
 #endif
@@ -90,14 +97,28 @@ void Interrupts::receive() {
     if (stopping_) return;
     if (isOwnFailedWrite(info)) continue;
     if (signal_ != 0 && !insists(signal)) continue;
-    if (signal_ != 0) {
-      KVR_LOG(error) << name(signal) << " again: stopping at once; an image being written is left unfinished";
-      std::_Exit(exitCode(signal));
-    }
+    if (signal_ != 0) endNow(signal, " again: stopping at once; the images being written are abandoned");
     signal_ = signal;
     std::lock_guard<std::mutex> lock(mutex_);
-    KVR_LOG(warning) << name(signal) << " received: "
-                     << (control_ ? "the run stops after the images being written" : "stopping before the run");
-    if (control_) control_->cancel();
+    // Without a run there is no image to finish: whatever the program does
+    // (a check, a report, a write that a pipe's reader holds up) it ends now.
+    if (!control_) endNow(signal, " received: stopping");
+    KVR_LOG(warning) << name(signal) << " received: the run stops after the images being written";
+    control_->cancel();
   }
+}
+
+void Interrupts::endNow(int signal, const char* what) {
+  const int removed = kvr::removeFilesOnAbruptEnd();
+  const std::string line =
+      name(signal) + what + (removed > 0 ? "; " + std::to_string(removed) + " unfinished file(s) removed" : "");
+  // The console may itself be the write that is held up (a pipe nobody
+  // reads): the line gets a moment, the end does not wait for it.
+  auto said = std::make_shared<std::promise<void>>();
+  std::thread([line, said] {
+    KVR_LOG(warning) << line;
+    said->set_value();
+  }).detach();
+  said->get_future().wait_for(std::chrono::seconds(2));
+  std::_Exit(exitCode(signal));
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The signals that would end the console program by their default action
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-// SIGXCPU and the like, the real-time ones too). All are
+// SIGXCPU, SIGTRAP, SIGSYS and the like, the real-time ones too). All are
 // blocked in every thread and taken by a thread of their own with
 // sigwaitinfo, so that their handling may lock and log. The first one cancels
 // the attached run through its RunControl: the run finishes or abandons the
 // images in flight (written under a temporary name, an abandoned image leaves
-// nothing) and returns, and the program says what was written. A second
-// SIGINT, SIGTERM or SIGQUIT ends the program at once. A SIGPIPE the program
+// nothing) and returns, and the program says what was written. Without an
+// attached run the first one ends the program at once, whatever its main
+// thread is doing (a check, a report, a write held up by a pipe): the files
+// listed for an abrupt end (kvr::RemovedOnAbruptEnd: temporary files being
+// written, the lock's name file) are removed first. A second SIGINT, SIGTERM
+// or SIGQUIT ends the program at once the same way. A SIGPIPE the program
 // raises itself, writing to a pipe whose reader is gone, stops nothing; nor
 // does a SIGXFSZ it raises writing beyond the file size limit.
 //
@@ -44,6 +48,9 @@ public:
 
 private:
   void receive();
+  // Removes the files listed for an abrupt end, says so and ends the process
+  // with the signal's exit code.
+  [[noreturn]] void endNow(int signal, const char* what);
 
   std::atomic<int> signal_{0};
   std::atomic<bool> stopping_{false};

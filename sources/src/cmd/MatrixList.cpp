@@ -3,6 +3,8 @@
 #include "common/core/WholeNumber.h"
 #include "common/core/RegularFile.h"
 
+#include <glm/matrix.hpp>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -37,6 +39,18 @@ Parsed parseFloat(std::string_view word, float& value) {
     return Parsed::number;
   }
   return Parsed::tooLarge;
+}
+
+// The renderer casts rays with the inverse of a projection, and a scene
+// matrix that flattens space leaves no body to cast; it takes both in single
+// precision.
+bool invertibleInFloat(const glm::dmat4& m) {
+  if (!(std::fabs(glm::determinant(m)) > 0)) return false;
+  const glm::dmat4 inverse = glm::inverse(m);
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!(std::fabs(inverse[c][r]) <= double(std::numeric_limits<float>::max()))) return false;
+  return true;
 }
 
 // A fault of the user's file, reported by the caller: no stack to log.
@@ -82,6 +96,9 @@ std::vector<glm::dmat4> readMatrixList(const std::string& path) {
     std::size_t count = 16;
     for (std::string extra; words >> extra;) ++count;
     if (count != 16) refuse(path, at + " holds " + std::to_string(count) + " numbers, not 16");
+    if (!invertibleInFloat(glm::dmat4(m)))
+      refuse(path, at + ": the matrix is singular: it flattens the scene (an all-zero matrix makes it vanish) and "
+                        "has no inverse in the single precision the renderer computes in");
     matrices.emplace_back(m);
   }
   if (file.bad()) refuse(path, "cannot be read after line " + std::to_string(lineNumber));

@@ -3,9 +3,16 @@ add_library(pelorix_cmdlib STATIC CmdOptions.cpp ConsoleProgress.cpp Interrupts.
 target_include_directories(pelorix_cmdlib PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_cmdlib PUBLIC kvr_core Boost::program_options glm::glm)
 
+# A program held up in a write into a pipe, taking the signals as Pelorix_cmd does.
+add_executable(pelorix_interrupts_probe InterruptsProbe_test.cpp)
+target_link_libraries(pelorix_interrupts_probe PRIVATE pelorix_cmdlib)
+set_target_properties(pelorix_interrupts_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
 pelorix_add_tests(pelorix_cmd_unit_tests
-  SOURCES ConsoleProgress_test.cpp CmdOptions_test.cpp
-  LIBS pelorix_cmdlib)
+  SOURCES ConsoleProgress_test.cpp CmdOptions_test.cpp Interrupts_test.cpp
+  LIBS pelorix_cmdlib
+  DEFINITIONS PELORIX_INTERRUPTS_PROBE="$<TARGET_FILE:pelorix_interrupts_probe>"
+  DEPENDS pelorix_interrupts_probe)
 
 add_executable(Pelorix_cmd CmdMain.cpp CmdRun.cpp)
 target_link_libraries(Pelorix_cmd PRIVATE pelorix_cmdlib pelorix_runs pelorix_renderer pelorix_world)

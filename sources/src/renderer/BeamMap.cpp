@@ -95,20 +95,46 @@ void weightByDistance(std::vector<float>& map, const World& world) {
   });
 }
 
-std::string beamModulationFault(const World& world) {
+BeamModulation inspectBeamModulation(const World& world) {
+  BeamModulation m;
   const boost::filesystem::path path = beamModulationPath(world);
-  if (!boost::filesystem::exists(path)) return "";
+  if (!boost::filesystem::exists(path)) return m;
+  m.file = true;
+  m.path = path.string();
   const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
   requireInterpolable(*image);
+  m.largest = -1;
   for (std::uint64_t y = 0; y < image->sizeY; ++y) {
     const float* row = image->rowPtr<float>(0, y);
-    for (std::uint64_t x = 0; x < image->sizeX; ++x)
-      if (!(std::isfinite(row[x]) && row[x] >= 0))
-        return path.string() + ": the value at pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
-               QString::number(double(row[x])).toStdString() +
-               "; a beam map must hold finite numbers, 0 or more.";
+    for (std::uint64_t x = 0; x < image->sizeX; ++x) {
+      if (!(std::isfinite(row[x]) && row[x] >= 0)) {
+        m.fault = m.path + ": the value at pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                  QString::number(double(row[x])).toStdString() + "; a beam map must hold finite numbers, 0 or more.";
+        return m;
+      }
+      if (row[x] > m.largest) {
+        m.largest = row[x];
+        m.largestX = x;
+        m.largestY = y;
+      }
+    }
   }
-  return "";
+  if (m.largest == 0) m.fault = m.path + ": every value is 0: no X-ray reaches the detector, every image would be dark.";
+  return m;
+}
+
+double largestDistanceWeight(const World& world) {
+  const double d = double(static_cast<float>(world.d0 + world.d1)), d2 = d * d;
+  const double px = world.getPixelSizeX(), py = world.getPixelSizeY();
+  // The pixel nearest the point of the detector facing the source.
+  const auto nearest = [](double offset, double pixel, int pixels) {
+    const double centre = (pixels - 1) * 0.5;
+    const double index = std::clamp(std::round(centre - offset / pixel), 0.0, double(std::max(pixels - 1, 0)));
+    return pixel * (index - centre) + offset;
+  };
+  const double x = nearest(world.detector.pos_x - world.source.pos_x, px, world.width);
+  const double y = nearest(world.detector.pos_y - world.source.pos_y, py, world.height);
+  return d2 / std::sqrt((d2 + y * y) * (d2 + x * x)) * (d2 / (d2 + x * x + y * y));
 }
 
 std::vector<float> buildBeamMap(const World& world) {

@@ -4,6 +4,7 @@
 // the distance and obliquity fall-off of a point source) and the two Fourier
 // filters, the detector PSF and the source-spot blur.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,26 @@ void weightByDistance(std::vector<float>& map, const World& world);
 // present (else 1), then weighted by distance.
 std::vector<float> buildBeamMap(const World& world);
 
-// The first value of the map file of a World (its first slice, row by row)
-// that is not a finite number 0 or more, as a message naming the file, the
-// pixel and the value; "" when there is no map file or every value is one.
-// Such a value turns the images it multiplies into NaN or negative counts.
+// What the map file of a World holds, for the checks before a run: its
+// largest value and where it is, and the fault that makes it unusable,
+// naming the file: the first value (of its first slice, row by row) that is
+// not a finite number 0 or more, which turns the images it multiplies into
+// NaN or negative counts, or 0 everywhere, which lets no X-ray reach the
+// detector. Without a file the map is 1 everywhere.
+struct BeamModulation {
+  bool file = false;
+  std::string path;
+  double largest = 1;
+  std::uint64_t largestX = 0, largestY = 0;
+  std::string fault;  // "" when the map can be used
+};
 // Throws as resampleBeamModulation for a map that cannot be used at all.
-std::string beamModulationFault(const World& world);
+BeamModulation inspectBeamModulation(const World& world);
+
+// The largest factor of the distance and obliquity fall-off over the
+// detector (weightByDistance): that of the pixel nearest the foot of the
+// source; 1 when the source faces a pixel's centre.
+double largestDistanceWeight(const World& world);
 
 // Detector PSF in detector pixel units, FFT order; empty when the MTF has no curve.
 std::vector<float> buildPsfFilter(const World& world);

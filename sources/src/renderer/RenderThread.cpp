@@ -7,6 +7,7 @@
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/image/MemoryImage.h"
 #include "renderer/casting/MeshProjection.h"
 #include "RenderNames.h"
@@ -143,7 +144,7 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
     writeToTiffFile(boost::filesystem::path(fileName), *image);
   } catch (const kvr::NoRoomError&) {
     // Every later image would fail the same way: the series ends with the
-    // cause (logged where it was thrown), the images already written stay.
+    // cause, which its caller reports; the images already written stay.
     s.outOfRoom = true;
     throw;
   } catch (const std::exception& e) {
@@ -155,12 +156,9 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
   const double ms = clock.elapsedMs();
   if (!saveStep.empty()) addStepTime(s.runTime, saveStep, ms);
   if (saved) return true;
-  if (error.empty()) {
-    KVR_LOG(error) << "Unhandle exception while saving projection";
-  } else {
-    KVR_LOG(error) << "Error while saving projection: ";
-    KVR_LOG(error) << error;
-  }
-  s.addFailedFile(error.empty() ? fileName : error);
+  // The writer's own message names the file and the cause.
+  const std::string failure = error.empty() ? "cannot write " + fileName : kvr::messageForUser(error);
+  KVR_LOG(error) << "Error while saving projection: " << failure;
+  s.addFailedFile(failure);
   return false;
 }

@@ -289,6 +289,8 @@ TEST_F(RenderRun, UnsavableImagesFailTheRunNamingThem) {
     EXPECT_NE(message.find("3 image(s) could not be saved"), std::string::npos) << message;
     EXPECT_NE(message.find("missing/proj_0002.tif"), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(ENOENT)), std::string::npos) << "and why: " << message;
+    // The list says what failed, not which function of the writer.
+    EXPECT_EQ(message.find("writeToTiffFile"), std::string::npos) << message;
   }
   EXPECT_EQ(finished, 0);
   EXPECT_EQ(fileCount(), 0u);

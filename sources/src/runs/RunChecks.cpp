@@ -1,5 +1,6 @@
 #include "runs/RunChecks.h"
 
+#include "common/core/MemoryRoom.h"
 #include "common/core/NumericUtils.h"
 #include "renderer/BeamMap.h"
 #include "common/core/RegularFile.h"
@@ -11,20 +12,21 @@
 #include "world/World.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <boost/filesystem/operations.hpp>
 
 #include <glm/mat4x4.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 #include "common/core/UserMessage.h"
@@ -38,6 +40,10 @@ namespace {
 // A TIFF header with its tags and the strip offsets of a large image.
 constexpr double kHeaderBytes = 16384;
 
+// The stack of a thread (8 MiB by default) and the 64 MiB arena malloc
+// reserves for it on a 64-bit system.
+constexpr double kThreadReservedBytes = 72.0 * (1 << 20);
+
 // Free bytes of the disk that holds the folder once it is created; -1 when
 // no parent of it can be asked.
 double freeSpaceFor(const std::string& folder) {
@@ -50,27 +56,76 @@ double freeSpaceFor(const std::string& folder) {
   return error ? -1 : double(space.available);
 }
 
-void checkCounts(const World& world, std::map<std::string, std::string>& errors) {
+// The map file's own faults; its summary, for the checks against the
+// spectrum, when it can be read.
+std::optional<BeamModulation> checkBeamMap(const World& world, std::map<std::string, std::string>& errors) {
   try {
+    BeamModulation map = inspectBeamModulation(world);
+    if (map.fault.empty()) return map;
+    errors["beamIntensityModulation"] = map.fault;
+  } catch (const std::exception& e) {
+    errors["beamIntensityModulation"] = kvr::messageForUser(e.what());
+  }
+  return std::nullopt;
+}
+
+// The most a pixel holds of photons, electrons or counts without the beam
+// map, summed over the bands as the projection sums them.
+double largestPerPixel(const Spectrum& spectrum) {
+  double photons = 0, electrons = 0, counts = 0;
+  for (const SpectrumComponent& band : spectrum.components) {
+    photons += band.detectedFlux;
+    electrons += band.electronFlux;
+    counts += band.counts;
+  }
+  return std::max({photons, electrons, counts});
+}
+
+// The map multiplies every pixel's photons before the noise is drawn and the
+// blur and detector PSF are applied by Fourier transforms, which sum all the
+// pixels: a value that carries that sum beyond single precision turns the
+// images into infinities, or into the dark level where the noise model meets
+// a mean it cannot draw from.
+void checkBeamAgainstFlux(const World& world, const BeamModulation& map, const Spectrum& spectrum,
+                          std::map<std::string, std::string>& errors) {
+  if (!map.file) return;
+  const double pixels = double(std::max(world.width, 1)) * double(std::max(world.height, 1));
+  const double perPixel = largestPerPixel(spectrum);
+  const double largestUsable = double(FLT_MAX) / (perPixel * pixels);
+  if (!(perPixel > 0) || map.largest <= largestUsable) return;
+  errors["beamIntensityModulation"] =
+      QObject::tr("%1: its largest value, %2 at pixel (%3, %4), times the %5 photons, electrons or counts a pixel "
+                  "receives without it, summed over the %6 x %7 pixels of an image, goes beyond single precision "
+                  "(%8): the images would be infinite or dark. For this set-up the map's values must stay below %9.")
+          .arg(QString::fromStdString(map.path), QString::number(map.largest))
+          .arg(map.largestX)
+          .arg(map.largestY)
+          .arg(perPixel, 0, 'g', 3)
+          .arg(world.width)
+          .arg(world.height)
+          .arg(double(FLT_MAX), 0, 'g', 3)
+          .arg(largestUsable, 0, 'g', 3)
+          .toStdString();
+}
+
+// The counts of the spectrum and the beam map against them.
+void checkFigures(const World& world, const std::optional<BeamModulation>& map,
+                  std::map<std::string, std::string>& errors) {
+  try {
+    const Spectrum spectrum = setupSpectrum(world);
     // Any band's counts that are not finite make the sum so.
-    const double counts = sumComponentCounts(setupSpectrum(world).components);
-    if (!std::isfinite(counts))
+    const double counts = sumComponentCounts(spectrum.components);
+    if (!std::isfinite(counts)) {
       errors["counts"] = QObject::tr("The camera counts of the spectrum are not finite numbers (%1 per pixel): "
                                      "check exposureTime = %2 s and the source's current or flux.")
                              .arg(counts)
                              .arg(world.exposureTime)
                              .toStdString();
+      return;
+    }
+    if (map) checkBeamAgainstFlux(world, *map, spectrum, errors);
   } catch (const std::exception& e) {
     errors["spectrum"] = kvr::messageForUser(e.what());
-  }
-}
-
-void checkBeamMap(const World& world, std::map<std::string, std::string>& errors) {
-  try {
-    const std::string fault = beamModulationFault(world);
-    if (!fault.empty()) errors["beamIntensityModulation"] = fault;
-  } catch (const std::exception& e) {
-    errors["beamIntensityModulation"] = kvr::messageForUser(e.what());
   }
 }
 
@@ -137,8 +192,8 @@ bool startsAsTiff(const fs::path& file) {
 struct RunRoom {
   double needed = 0;
   double replaced = 0;
-  // Image names held by something a run must not write into: a pipe, a
-  // socket or a device; with what it is.
+  // Image names held by something that is neither a file, a link nor a
+  // folder: a pipe, a socket or a device.
   std::vector<std::string> blocked;
 };
 
@@ -160,7 +215,7 @@ RunRoom runRoom(const World& world, const std::string& folder) {
       // a socket or a device would take the image, or hang the run.
       if (fs::is_directory(status)) break;
       if (!fs::is_regular_file(status)) {
-        room.blocked.push_back(it->path().string() + " " + kvr::notARegularFile(it->path()));
+        room.blocked.push_back(it->path().string());
         break;
       }
       boost::system::error_code sizeError;
@@ -195,14 +250,8 @@ RunRoom runRoom(const World& world, const std::string& folder) {
 void addRoomError(const World& world, const std::string& folder, double freeBytes,
                   std::map<std::string, std::string>& errors) {
   const RunRoom room = runRoom(world, folder);
-  if (!room.blocked.empty()) {
-    std::string names;
-    for (const std::string& b : room.blocked) names += (names.empty() ? "" : "; ") + b;
-    errors["images"] = QObject::tr("The run cannot write its images where these are: %1. Remove them or choose "
-                                   "another output folder.")
-                           .arg(QString::fromStdString(names))
-                           .toStdString();
-  }
+  const std::string blocked = specialOutputsFault(room.blocked, false);
+  if (!blocked.empty()) errors["images"] = blocked;
   const double free = freeBytes >= 0 ? freeBytes : freeSpaceFor(folder);
   if (free < 0 || room.needed <= free + room.replaced) return;
   QString message = QObject::tr("The images of the run need about %1 (%2 projection(s), %3 reference and %4 dark "
@@ -221,81 +270,128 @@ void addRoomError(const World& world, const std::string& folder, double freeByte
   errors["disk"] = (message + ".").toStdString();
 }
 
-// The machine's memory; -1 when it cannot be asked.
-double machineMemory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : -1;
-}
-
 // The most crossings of one projection by the bounds of its projected
 // triangles, over up to four projections spread through the series: a sample
-// turns, and what it shows the detector changes with it.
-double estimatedCrossings(const World& world) try {
-  if (world.sampleComponents.empty() || world.width <= 0 || world.height <= 0) return 0;
+// turns, and what it shows the detector changes with it. Empty when no
+// estimate can be made (no matrices, a broken mesh: refused for that).
+std::optional<double> estimatedCrossings(const World& world) try {
+  if (world.sampleComponents.empty() || world.width <= 0 || world.height <= 0) return 0.0;
   const auto [projections, scenes, inverses] = world.getMatrices();
   const size_t count = std::min({projections.size(), scenes.size(), inverses.size()});
   double most = 0;
   for (size_t k = 0; k < std::min<size_t>(count, 4); ++k) {
     const size_t i = k * count / 4;
-    double sum = 0;
-    for (const std::uint64_t b :
-         crossingBounds(world, glm::mat4(scenes[i]), glm::mat4(projections[i]), glm::mat4(inverses[i])))
-      sum += double(b);
-    most = std::max(most, sum);
+    most = std::max(most, crossingBoundTotal(world, glm::mat4(scenes[i]), glm::mat4(projections[i]),
+                                             glm::mat4(inverses[i])));
   }
   return most;
 } catch (const std::exception&) {
-  return 0;  // a set-up without matrices or with a broken mesh is refused for that
+  return std::nullopt;
 }
 
 // A rendering thread's working images (the wave, the projection, the noise
-// and the sums, some of them complex), in bytes per pixel.
-constexpr double kImageBytesPerPixel = 48;
+// and the sums, some of them complex, and the values of the image it saves),
+// in bytes per pixel.
+constexpr double kImageBytesPerPixel = 52;
+// What the threads share: the beam map and the PSF and source-blur filters.
+constexpr double kSharedBytesPerPixel = 12;
 
-void addMemoryError(const World& world, double memoryBytes, std::map<std::string, std::string>& errors) {
-  const double memory = memoryBytes >= 0 ? memoryBytes : machineMemory();
-  if (memory < 0) return;
-  const RunMemory need = runMemory(world);
-  if (need.bytes <= memory) return;
-  errors["memory"] =
-      QObject::tr("The run needs about %1 of memory, the machine has %2: %3 rendering thread(s), each holding %4 "
-                  "sample object(s) of %5 x %6 pixels and about %7 crossings of their surfaces along the rays. "
-                  "Use fewer threads (Nthreads), fewer sample objects or a smaller detector.")
-          .arg(bytesText(need.bytes))
-          .arg(bytesText(memory))
-          .arg(need.threads)
-          .arg(qulonglong(need.objects))
-          .arg(world.width)
-          .arg(world.height)
-          .arg(need.crossings, 0, 'g', 3)
-          .toStdString();
-}
+// What a run's memory is made of, but its crossings.
+struct MemoryShape {
+  int threads = 1;
+  std::uint64_t objects = 0;
+  double pixels = 0;
+  std::int64_t hitLimit = 0;
+  bool releasesLists = false;
+  std::size_t largestComponent = 0;  // objects of the largest component
+};
 
-}  // namespace
-
-RunMemory runMemory(const World& world) {
-  RunMemory m;
+MemoryShape memoryShape(const World& world) {
+  MemoryShape m;
   const std::int64_t images = std::max<std::int64_t>(projectionCount(world), 1);
   m.threads = std::max(renderThreadCount(world.getNcpu(), int(std::min<std::int64_t>(images, 1 << 30)),
                                          int(world.getGPUids().size())),
                        1);
   m.objects = world.getNbObjects();
-  m.crossings = estimatedCrossings(world);
-  const double pixels = double(std::max(world.width, 0)) * double(std::max(world.height, 0));
-  const std::int64_t limit = castHitLimit(m.threads);
-  const double held = std::min(m.crossings, double(limit));
+  m.pixels = double(std::max(world.width, 0)) * double(std::max(world.height, 0));
+  m.hitLimit = castHitLimit(m.threads);
+  m.releasesLists = releasesDistanceLists(world, m.hitLimit);
+  for (const SampleComponent& c : world.sampleComponents)
+    m.largestComponent = std::max(m.largestComponent, 1 + c.sampleSubComponents.size());
+  return m;
+}
+
+// All threads together, with `crossings` per projection (infinite: the most a
+// cast holds).
+double bytesWith(const MemoryShape& m, double crossings) {
+  const double held = std::min(crossings, double(m.hitLimit));
   // A screen per object: its distance lists and path lengths, and the
   // crossing counts when the cast goes window by window. With many objects
   // only one component's lists exist at a time, beside every screen's counts.
   const double lists = double(sizeof(std::vector<float>)), counts = sizeof(std::uint32_t);
-  double screens = double(m.objects) * pixels * (lists + sizeof(float) + (m.crossings > held ? counts : 0));
-  if (releasesDistanceLists(world, limit)) {
-    std::size_t largest = 0;
-    for (const SampleComponent& c : world.sampleComponents) largest = std::max(largest, 1 + c.sampleSubComponents.size());
-    screens = double(m.objects) * pixels * (sizeof(float) + counts) + double(largest) * pixels * lists;
+  double screens = double(m.objects) * m.pixels * (lists + sizeof(float) + (crossings > held ? counts : 0));
+  if (m.releasesLists)
+    screens = double(m.objects) * m.pixels * (sizeof(float) + counts) + double(m.largestComponent) * m.pixels * lists;
+  const double perThread = screens + held * double(bytesPerCrossing) + m.pixels * kImageBytesPerPixel;
+  return double(m.threads) * perThread + m.pixels * kSharedBytesPerPixel;
+}
+
+// What each thread the run starts reserves of the address space besides
+// what it holds: its stack and its own malloc arena. Limits of the address
+// space or of the data count them; the machine and a control group count
+// only the pages used.
+double threadReservation(kvr::MemoryBound bound) {
+  if (bound != kvr::MemoryBound::addressSpace && bound != kvr::MemoryBound::data) return 0;
+  return kThreadReservedBytes;
+}
+
+void addMemoryError(const World& world, double memoryBytes, std::map<std::string, std::string>& errors) {
+  const kvr::MemoryRoom room =
+      memoryBytes >= 0 ? kvr::MemoryRoom{kvr::MemoryBound::machine, memoryBytes, 0} : kvr::memoryRoom();
+  if (room.bound == kvr::MemoryBound::none) return;
+  const MemoryShape shape = memoryShape(world);
+  const double reserved = double(shape.threads) * threadReservation(room.bound);
+  const double free = room.free();
+  const double most = bytesWith(shape, std::numeric_limits<double>::infinity()) + reserved;
+  if (most <= free) return;
+  // Estimated only where the crossings decide: a run that fits even at the
+  // most, or that cannot fit even without a crossing, is told at once.
+  double need = bytesWith(shape, 0) + reserved;
+  QString amount = QObject::tr("at least %1");
+  std::optional<double> crossings;
+  if (need <= free) {
+    crossings = estimatedCrossings(world);
+    need = crossings ? bytesWith(shape, *crossings) + reserved : most;
+    if (need <= free) return;
+    amount = crossings ? QObject::tr("about %1") : QObject::tr("up to %1");
   }
-  const double perThread = screens + held * double(bytesPerCrossing) + pixels * kImageBytesPerPixel;
-  m.bytes = double(m.threads) * perThread;
+  QString held = QObject::tr("%1 rendering thread(s), each holding %2 sample object(s) of %3 x %4 pixels")
+                     .arg(shape.threads)
+                     .arg(qulonglong(shape.objects))
+                     .arg(world.width)
+                     .arg(world.height);
+  if (crossings) held += QObject::tr(" and about %1 crossings of their surfaces along the rays").arg(*crossings, 0, 'g', 3);
+  QString allowed = QObject::tr("%1 allows the program %2").arg(QString::fromStdString(kvr::boundName(room.bound)),
+                                                                bytesText(room.limit));
+  if (room.used > 0) allowed += QObject::tr(", of which it holds %1 already").arg(bytesText(room.used));
+  const QString advice = room.bound == kvr::MemoryBound::machine
+                             ? QObject::tr("Use fewer threads (Nthreads), fewer sample objects or a smaller detector.")
+                             : QObject::tr("Use fewer threads (Nthreads), fewer sample objects or a smaller "
+                                           "detector, or raise the limit.");
+  errors["memory"] = QObject::tr("The run needs %1 of memory (%2); %3. %4")
+                         .arg(amount.arg(bytesText(need)), held, allowed, advice)
+                         .toStdString();
+}
+
+}  // namespace
+
+RunMemory runMemory(const World& world) {
+  const MemoryShape shape = memoryShape(world);
+  RunMemory m;
+  m.threads = shape.threads;
+  m.objects = shape.objects;
+  m.crossings = estimatedCrossings(world).value_or(0.0);
+  m.bytes = bytesWith(shape, m.crossings);
   return m;
 }
 
@@ -306,34 +402,161 @@ double acquisitionBytes(const World& world) {
   return image * (projections * perProjection + double(world.Nrefs) + double(world.Ndarks));
 }
 
-std::map<std::string, std::string> setupErrors(const World& world) {
+std::map<std::string, std::string> setupErrors(const World& world, double memoryBytes) {
   std::map<std::string, std::string> errors = world.getErrors();
   // A side the file holds as no whole number reads as 0: its own fault names
   // the stored value, the detector's size would only repeat the 0.
   if (world.readFaults.count("width") || world.readFaults.count("height")) errors.erase("detector.size");
   for (const auto& [key, message] : world.readFaults) errors[key] = message;
-  checkBeamMap(world, errors);
-  if (errors.empty()) checkCounts(world, errors);
+  const std::optional<BeamModulation> map = checkBeamMap(world, errors);
+  if (errors.empty()) checkFigures(world, map, errors);
+  if (errors.empty()) addMemoryError(world, memoryBytes, errors);
   return errors;
 }
 
 std::map<std::string, std::string> acquisitionErrors(const World& world, const std::string& folder,
                                                      double freeBytes, double memoryBytes) {
-  std::map<std::string, std::string> errors = setupErrors(world);
+  std::map<std::string, std::string> errors = setupErrors(world, memoryBytes);
   if (!errors.empty()) return errors;
   addRoomError(world, folder, freeBytes, errors);
-  addMemoryError(world, memoryBytes, errors);
   return errors;
 }
 
 std::map<std::string, std::string> renderErrors(const World& world, const std::string& folder, double freeBytes,
                                                 double memoryBytes) {
   std::map<std::string, std::string> errors;
-  checkBeamMap(world, errors);
-  checkCounts(world, errors);
+  const std::optional<BeamModulation> map = checkBeamMap(world, errors);
+  checkFigures(world, map, errors);
   addRoomError(world, folder, freeBytes, errors);
   addMemoryError(world, memoryBytes, errors);
   return errors;
+}
+
+std::string specialOutputsFault(const std::vector<std::string>& outputs, bool followLinks) {
+  QStringList found;
+  for (const std::string& output : outputs) {
+    const std::string what = kvr::specialFileAt(output, followLinks);
+    if (!what.empty()) found << QString::fromStdString(output + " " + what);
+  }
+  if (found.isEmpty()) return std::string();
+  return QObject::tr("The run cannot write its outputs where these are: %1. Nothing is written into them; remove "
+                     "them or choose other names (another output folder or prefix).")
+      .arg(found.join("; "))
+      .toStdString();
+}
+
+std::map<std::string, std::string> setupWarnings(const World& world) {
+  std::map<std::string, std::string> warnings = world.getWarnings();
+  try {
+    const double counts = sumComponentCounts(setupSpectrum(world).components);
+    const BeamModulation map = inspectBeamModulation(world);
+    const double weight = largestDistanceWeight(world);
+    // What the brightest pixel of a flat image receives above the dark level:
+    // below half a count every image rounds to that level.
+    const double brightest = counts * map.largest * weight;
+    if (!(brightest < 0.5)) return warnings;
+    QStringList why;
+    if (weight < 0.5)
+      why << QObject::tr("the source stands off the detector's pixels (source.pos = %1, %2 m, detector.pos = %3, "
+                         "%4 m), which leaves them %5 of its beam")
+                 .arg(world.source.pos_x)
+                 .arg(world.source.pos_y)
+                 .arg(world.detector.pos_x)
+                 .arg(world.detector.pos_y)
+                 .arg(weight, 0, 'g', 3);
+    if (map.file && map.largest < 1)
+      why << QObject::tr("%1 holds no value above %2").arg(QString::fromStdString(map.path)).arg(map.largest);
+    why << QObject::tr("with source.multiplier = %1, exposureTime = %2 s and d0 + d1 = %3 m, a pixel facing the "
+                       "source receives %4 counts")
+               .arg(world.source.multiplier)
+               .arg(world.exposureTime)
+               .arg(world.d0 + world.d1)
+               .arg(counts, 0, 'g', 3);
+    warnings["darkImages"] =
+        QObject::tr("Every image would be at the dark level, as %1: an unattenuated pixel receives at most %2 counts "
+                    "above it.")
+            .arg(why.join(QObject::tr(" and ")))
+            .arg(brightest, 0, 'g', 3)
+            .toStdString();
+  } catch (const std::exception&) {
+    // A spectrum or map that cannot be computed is refused by the checks.
+  }
+  return warnings;
+}
+
+namespace {
+
+// The corners of each body's box in scene coordinates before the scene
+// transformation, with the body's name.
+struct BodyBox {
+  std::string name;
+  std::array<glm::dvec3, 8> corners;
+};
+
+std::vector<BodyBox> bodyBoxes(const World& world) {
+  std::vector<BodyBox> boxes;
+  const auto add = [&boxes](const ObjectSample& object, const std::string& name) {
+    const std::vector<double> b = object.getBoundingBox();
+    if (b.size() != 6 || !(b[0] <= b[1] && b[2] <= b[3] && b[4] <= b[5])) return;
+    BodyBox box{name, {}};
+    for (int k = 0; k < 8; ++k) box.corners[size_t(k)] = glm::dvec3(b[k & 1], b[2 + ((k >> 1) & 1)], b[4 + (k >> 2)]);
+    boxes.push_back(box);
+  };
+  for (const SampleComponent& c : world.sampleComponents) {
+    add(c.objectSample, c.name);
+    for (const SampleSubComponent& sub : c.sampleSubComponents) add(sub.objectSample, sub.name);
+  }
+  return boxes;
+}
+
+bool beyondFloat(const glm::dvec4& v) {
+  for (int i = 0; i < 4; ++i)
+    if (!(std::fabs(v[i]) <= double(FLT_MAX))) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<MatrixFault> matrixPlacementFault(const World& world) {
+  const bool projectionsGiven = !world.projectionMatrices.empty(), scenesGiven = !world.transformationMatrices.empty();
+  if (!projectionsGiven && !scenesGiven) return std::nullopt;
+  const std::vector<BodyBox> boxes = bodyBoxes(world);
+  if (boxes.empty()) return std::nullopt;
+  const auto [projections, scenes, inverses] = world.getMatrices();
+  // The renderer squares lengths in single precision, as for a body's own scale.
+  const double reachLimit = std::sqrt(double(FLT_MAX));
+  for (std::size_t i = 0; i < std::min(projections.size(), scenes.size()); ++i) {
+    bool anyInFront = false;
+    for (const BodyBox& box : boxes) {
+      double reach = 0;
+      for (const glm::dvec3& corner : box.corners) {
+        const glm::dvec4 scene = scenes[i] * glm::dvec4(corner, 1.0);
+        reach = std::max({reach, std::fabs(scene.x), std::fabs(scene.y), std::fabs(scene.z)});
+        if (!std::isfinite(scene.x + scene.y + scene.z)) reach = std::numeric_limits<double>::infinity();
+        const glm::dvec4 clip = projections[i] * scene;
+        if (projectionsGiven && beyondFloat(clip))
+          return MatrixFault{true, i, QObject::tr("it projects body \"%1\" to coordinates beyond single precision (%2): "
+                                                  "the renderer computes in single precision.")
+                                          .arg(QString::fromStdString(box.name))
+                                          .arg(double(FLT_MAX), 0, 'g', 3)
+                                          .toStdString()};
+        anyInFront = anyInFront || clip.w > 0;
+      }
+      if (scenesGiven && !(reach <= reachLimit))
+        return MatrixFault{false, i, QObject::tr("it places body \"%1\" %2 m from the origin; the renderer computes in "
+                                                 "single precision, which holds bodies within %3 m of it.")
+                                         .arg(QString::fromStdString(box.name))
+                                         .arg(reach, 0, 'g', 3)
+                                         .arg(reachLimit, 0, 'g', 3)
+                                         .toStdString()};
+    }
+    if (projectionsGiven && !anyInFront)
+      return MatrixFault{true, i, QObject::tr("every body lies behind the source (the matrix's fourth row gives them "
+                                              "w <= 0), where no ray reaches: if the matrix is meant the other way "
+                                              "round, negate it.")
+                                      .toStdString()};
+  }
+  return std::nullopt;
 }
 
 }  // namespace runs

@@ -2,14 +2,16 @@
 
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
+#include "common/core/MemoryRoom.h"
 #include "common/core/NumericUtils.h"
+#include "common/core/RegularFile.h"
 #include "common/mesh/Mesh.h"
 #include "common/mesh/MeshManager.h"
 #include "world/records/DataBase.h"
 
 #include <QObject>
 
-#include <unistd.h>
+#include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
 #include <cfloat>
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace {
@@ -101,12 +104,6 @@ void checkDensity(const World& w, ErrorMap& errors, const std::string& key, cons
   errors[key] = text(stated(w, field, density, " kg/m3") + QObject::tr("a density must be a finite number, 0 or more."));
 }
 
-std::uint64_t physicalMemory() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : UINT64_MAX;
-}
-
 // The least a run holds per detector pixel: a rendering thread's projection
 // and band images (complex, 8 bytes each) and the renderer's beam map, PSF and
 // source-blur filters (4 bytes each).
@@ -130,7 +127,12 @@ void checkSizes(const World& w, ErrorMap& errors) {
   const QString detector = "width x height = " + QString::number(w.width) + " x " + QString::number(w.height) +
                            QObject::tr(" pixels: ");
   const double pixels = double(w.width) * double(w.height);
-  const double memory = double(physicalMemory());
+  // What the process may still take: the machine's memory, or a tighter
+  // limit of its own (ulimit -v, a control group), less what it holds.
+  const kvr::MemoryRoom room = kvr::memoryRoom();
+  const double memory = room.bound == kvr::MemoryBound::none ? DBL_MAX : room.free();
+  const QString has = QObject::tr(" of memory, %1 leaves the program ")
+                          .arg(QString::fromStdString(kvr::boundName(room.bound)));
   if (w.width < 1 || w.height < 1)
     errors["detector.size"] =
         storedSides(w).value_or(text(detector + QObject::tr("each side needs at least one pixel.")));
@@ -138,12 +140,10 @@ void checkSizes(const World& w, ErrorMap& errors) {
     errors["detector.size"] = text(detector + QObject::tr("an image holds at most 2147483647 pixels."));
   else if (pixels * kRunBytesPerPixel > memory)
     errors["detector.size"] = text(detector + QObject::tr("a run needs at least ") +
-                                   bytesText(pixels * kRunBytesPerPixel) + QObject::tr(" of memory, this machine has ") +
-                                   bytesText(memory) + ".");
+                                   bytesText(pixels * kRunBytesPerPixel) + has + bytesText(memory) + ".");
   if (w.projectionMatrices.empty() && double(w.n) * kMatrixBytesPerProjection > memory)
     errors["n"] = text("n = " + QString::number(w.n) + QObject::tr(" projections: their geometry alone needs ") +
-                       bytesText(double(w.n) * kMatrixBytesPerProjection) +
-                       QObject::tr(" of memory, this machine has ") + bytesText(memory) + ".");
+                       bytesText(double(w.n) * kMatrixBytesPerProjection) + has + bytesText(memory) + ".");
 }
 
 // The projection tab offers 1 to 100 bands; each band is a rendering of every image.
@@ -157,6 +157,26 @@ void checkCounts(const World& w, ErrorMap& errors) {
   for (const auto& [key, count] : optional)
     if (count < 0)
       errors[key] = text(stated(w, key, count) + QObject::tr("a number of images must be 0 or more."));
+}
+
+// A source of type 0 takes its spectra from a file of the resources named by
+// the source's name; a type read from a value of the wrong JSON type ("4")
+// lands here too, and the message shows what the file held.
+void checkTabulatedSpectra(const World& w, ErrorMap& errors) {
+  const std::string& name = w.source.name;
+  const QString folder = QString::fromStdString(w.resourcesDirectory + "/spectrums");
+  const QString file = folder + "/" + QString::fromStdString(name);
+  QString fault;
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+    fault = QObject::tr("from a file of %1 named by source.name, and source.name = \"%2\" names none.")
+                .arg(folder, QString::fromStdString(name));
+  else if (!boost::filesystem::exists(file.toStdString()))
+    fault = QObject::tr("from %1 (named by source.name), which does not exist.").arg(file);
+  else if (const std::string special = kvr::notARegularFile(file.toStdString()); !special.empty())
+    fault = QObject::tr("from %1 (named by source.name), which %2.").arg(file, QString::fromStdString(special));
+  if (fault.isEmpty()) return;
+  errors["source.name"] =
+      text(stated(w, "source.type", w.source.type) + QObject::tr("a source of type 0 reads tabulated spectra ") + fault);
 }
 
 // Energies outside the element tables have no attenuation: the images would
@@ -184,6 +204,12 @@ void checkSourceEnergy(const World& w, ErrorMap& errors) {
     // A tube's photons reach the energy of its voltage.
     if (!(source.voltage > 0 && source.voltage <= high))
       errors["source.voltage"] = text(stated(w, "source.voltage", source.voltage, " V") + range);
+  } else if (source.type == 0) {
+    checkTabulatedSpectra(w, errors);
+  } else {
+    errors["source.type"] = text(stated(w, "source.type", source.type) +
+                                 QObject::tr("the source model must be 0 (tabulated spectra), 1 or 2 (reflection "
+                                             "X-ray tube), 3 (transmission X-ray tube) or 4 (monochromatic line)."));
   }
   // A negative current or flux gives negative photon numbers, and no photon
   // at all makes every image the dark one.
@@ -233,6 +259,11 @@ void checkChainFactors(const World& w, ErrorMap& errors) {
     else if (f.signal && f.value == 0)
       errors[f.key] = text(stated(w, f.key, f.value) + dark);
   }
+  // Matter absorbs photons: a scintillator of density 0 is as thin as none.
+  if (d.scintillator.density == 0)
+    errors["scintillator.density"] =
+        text(stated(w, "scintillator.density", 0, " kg/m3") +
+             QObject::tr("a scintillator without matter absorbs no photon: ") + dark);
   if (d.thickness == 0)
     errors["detector.thickness"] =
         text(stated(w, "thickness", d.thickness, " m") + QObject::tr("a scintillator without thickness absorbs no "
@@ -241,6 +272,30 @@ void checkChainFactors(const World& w, ErrorMap& errors) {
   if (!(d.screen.maxCount > 0))
     errors["screen.maxCount"] = text(stated(w, "screen.maxCount", d.screen.maxCount) +
                                      QObject::tr("a saturation level must be greater than 0."));
+}
+
+// A lens between scintillator and camera collects the light within the cone
+// of its numerical aperture, bent by the scintillator's refractive index
+// (asin(NA / n)): no aperture lets no light through, a negative one or index
+// would be taken as its opposite, and an aperture beyond the index has no cone.
+void checkLensCoupling(const World& w, ErrorMap& errors) {
+  if (w.detector.lens.directCoupling) return;
+  const double aperture = w.detector.lens.numericalAperture, index = w.detector.scintillator.refractiveIndex;
+  if (!(std::isfinite(index) && index > 0))
+    errors["scintillator.refractiveIndex"] =
+        text(stated(w, "scintillator.refractiveIndex", index) +
+             QObject::tr("a refractive index must be a finite number greater than 0."));
+  if (!(std::isfinite(aperture) && aperture > 0))
+    errors["lens.numericalAperture"] =
+        text(stated(w, "lens.numericalAperture", aperture) +
+             QObject::tr("a lens-coupled detector needs a numerical aperture greater than 0: no light would reach "
+                         "the camera and every image would be at the dark level."));
+  else if (index > 0 && aperture > index)
+    errors["lens.numericalAperture"] =
+        text(stated(w, "lens.numericalAperture", aperture) +
+             QObject::tr("it exceeds the scintillator's refractive index %1: the lens would have no cone of light "
+                         "and every image would be at the dark level.")
+                 .arg(number(index)));
 }
 
 void checkImpossibleValues(const World& w, ErrorMap& errors) {
@@ -256,6 +311,7 @@ void checkImpossibleValues(const World& w, ErrorMap& errors) {
   }
   checkLength(w, errors, "detector.thickness", "thickness", w.detector.thickness, true);
   checkDensity(w, errors, "scintillator.density", "scintillator.density", w.detector.scintillator.density);
+  checkLensCoupling(w, errors);
   checkLength(w, errors, "screen.pixelSize_X", "screen.pixelSize_X", w.detector.screen.pixelSize_X, false);
   checkLength(w, errors, "screen.pixelSize_Y", "screen.pixelSize_Y", w.detector.screen.pixelSize_Y, false);
   const double magnification = w.detector.lens.magnification;
@@ -346,9 +402,12 @@ std::map<std::string, std::string> World::getWarnings() const {
         text("detectorName = \"" + QString::fromStdString(detector.name) + "\": " +
              QObject::tr("no detector of the catalogue has this name; the project's own scintillator, lens, "
                          "camera and PSF are used."));
-  const auto checkMeshes = [&warnings](const ObjectSample& object) {
+  // A mesh that many objects share is looked at once: its warning is keyed
+  // by the mesh, and a sample of thousands of copies must not wait for it.
+  std::set<const Mesh*> seen;
+  const auto checkMeshes = [&warnings, &seen](const ObjectSample& object) {
     for (const auto& [key, mesh] : object.meshes) {
-      if (!mesh || !mesh->loaded || mesh->triangles.empty()) continue;
+      if (!mesh || !mesh->loaded || mesh->triangles.empty() || !seen.insert(mesh.get()).second) continue;
       const std::string file = MeshManager::getInstance().resolveMeshPath(key).string();
       const std::size_t repeated = coincidingFacets(*mesh);
       if (repeated > 0)

@@ -218,6 +218,44 @@ const ImpossibleCase kImpossible[] = {
      "screen.maxCount = -5: a saturation level must be greater than 0."},
     {"noFrame", [](World& w) { w.accumulation = 0; }, "accumulation",
      "accumulation = 0: at least one frame is needed per image."},
+    {"noScintillatorMatter", [](World& w) { w.detector.scintillator.density = 0; }, "scintillator.density",
+     "scintillator.density = 0 kg/m3: a scintillator without matter absorbs no photon: no light would reach the "
+     "camera"},
+    {"noLensAperture",
+     [](World& w) {
+       w.detector.lens.directCoupling = false;
+       w.detector.lens.numericalAperture = 0;
+     },
+     "lens.numericalAperture",
+     "lens.numericalAperture = 0: a lens-coupled detector needs a numerical aperture greater than 0"},
+    {"negativeLensAperture",
+     [](World& w) {
+       w.detector.lens.directCoupling = false;
+       w.detector.lens.numericalAperture = -1;
+     },
+     "lens.numericalAperture", "lens.numericalAperture = -1: "},
+    {"apertureBeyondTheRefractiveIndex",
+     [](World& w) {
+       w.detector.lens.directCoupling = false;
+       w.detector.lens.numericalAperture = 2;
+     },
+     "lens.numericalAperture", "lens.numericalAperture = 2: it exceeds the scintillator's refractive index 1.79"},
+    {"negativeRefractiveIndex",
+     [](World& w) {
+       w.detector.lens.directCoupling = false;
+       w.detector.scintillator.refractiveIndex = -1;
+     },
+     "scintillator.refractiveIndex",
+     "scintillator.refractiveIndex = -1: a refractive index must be a finite number greater than 0."},
+    {"unknownSourceModel", [](World& w) { w.source.type = 9; }, "source.type",
+     "source.type = 9: the source model must be 0 (tabulated spectra), 1 or 2 (reflection X-ray tube), 3 "
+     "(transmission X-ray tube) or 4 (monochromatic line)."},
+    {"missingTabulatedSpectra",
+     [](World& w) {
+       w.source.type = 0;
+       w.source.name = "line";
+     },
+     "source.name", "source.type = 0: a source of type 0 reads tabulated spectra from "},
 };
 
 class ImpossibleValues : public SetUpErrors, public ::testing::WithParamInterface<ImpossibleCase> {};
@@ -264,6 +302,8 @@ TEST_F(SetUpErrors, ZeroLengthsDensitiesAndSeriesArePossible) {
   w.filters.push_back(Filter{"Al", 0, 0});
   w.source.dim_x = w.source.dim_y = 0;
   w.Nrefs = w.Ndarks = 0;
+  // A flat panel takes the light without a lens: neither value is read.
+  w.detector.lens.numericalAperture = w.detector.scintillator.refractiveIndex = 0;
   // Photons without a photon count: no Monte Carlo run is asked for.
   w.Nparticles = -1;
   EXPECT_TRUE(w.getErrors().empty());
@@ -311,7 +351,7 @@ TEST_F(SetUpErrors, ADetectorBeyondTheMachinesMemory) {
   w.height = w.width;
   const auto errors = w.getErrors();
   ASSERT_EQ(errors.count("detector.size"), 1u);
-  EXPECT_NE(errors.at("detector.size").find(" of memory, this machine has "), std::string::npos);
+  EXPECT_NE(errors.at("detector.size").find(" of memory, the machine leaves the program "), std::string::npos);
 }
 
 // A value of the wrong JSON type is refused as the file holds it while the

@@ -207,7 +207,9 @@ ReadStatus World::read(const QJsonObject& o) {
     KVR_LOG(info) << "MTF.read: Cannot read the MTF.";
   const ReadStatus status = checkHash(o);
   conversions = std::move(report.conversions);
-  for (const auto& [key, conversion] : conversions) KVR_LOG(warning) << "World.read: " << conversion.message(key);
+  // A value refused as a fault of the file is said once, with its own range.
+  for (const auto& [key, conversion] : conversions)
+    if (!readFaults.count(key)) KVR_LOG(warning) << "World.read: " << conversion.message(key);
   return status;
 }
 

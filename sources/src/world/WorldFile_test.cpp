@@ -184,6 +184,9 @@ TEST_P(StoredFaults, AreRecordedUnderTheirKey) {
   ASSERT_EQ(r.readFaults.size(), 1u);
   EXPECT_EQ(r.readFaults.at(GetParam().key), fault);
   EXPECT_TRUE(capture.contains("World.read: " + fault));
+  // Said once, with the key's own range: not also as a conversion of the
+  // stored value to any whole number.
+  EXPECT_FALSE(capture.contains("is expected; read as")) << fault;
   // A second read of a sound file forgets the fault.
   o[GetParam().key] = 7;
   writeObject(o);

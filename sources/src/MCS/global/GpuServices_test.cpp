@@ -87,9 +87,13 @@ TEST(CudaErrors, HandleErrorIgnoresSuccessAndReportsFailures) {
     HandleError(cudaErrorMemoryAllocation, "kernel.cu", 42);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(cudaGetErrorString(cudaErrorMemoryAllocation)) + " in kernel.cu at 42");
+    EXPECT_EQ(std::string(e.what()), std::string("Cuda error: ") + cudaGetErrorString(cudaErrorMemoryAllocation) +
+                                         ". " + kvr::cudaFailureAdvice);
+    // Where it arose goes with the exception, not into its message.
+    EXPECT_EQ(*boost::get_error_info<boost::throw_file>(e), std::string("kernel.cu"));
+    EXPECT_EQ(*boost::get_error_info<boost::throw_line>(e), 42);
   }
-  EXPECT_TRUE(sink.contains(" in kernel.cu at 42"));
+  EXPECT_TRUE(sink.contains("Cuda error: "));
 }
 
 TEST(CudaErrors, CleanLaunchCheckLogsNothing) {

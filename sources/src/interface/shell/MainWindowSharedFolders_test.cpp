@@ -125,7 +125,8 @@ TEST_F(SharedFolders, AnOutsideDeletionOfTheShownImageIsSaid) {
       << radioViewer().message().toStdString();
   EXPECT_TRUE(kvr::test::takeScreenshot(*ui().projectionTab, "sharedFolders_shownImageDeleted",
                                         {"proj_0000.tif"}));
-  EXPECT_FALSE(volumeButton().isEnabled()) << "the series is no longer whole";
+  // The view and the folder's listing follow the deletion each on its own.
+  EXPECT_TRUE(waitFor([&] { return !volumeButton().isEnabled(); }, kFollowMs)) << "the series is no longer whole";
 
   SpinBox& imageId = child<SpinBox>(*ui().projectionTab, "simulationImageSpinBox");
   imageId.setValue(1);

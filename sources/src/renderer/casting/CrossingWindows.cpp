@@ -9,8 +9,11 @@ CrossingBounds::CrossingBounds(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
       corners_(static_cast<size_t>(width_ + 1) * static_cast<size_t>(height_ + 1), 0) {}
 
-void CrossingBounds::addMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry) {
-  const size_t stride = static_cast<size_t>(width_) + 1;
+namespace {
+
+// Calls visit(box) with the pixel box of every triangle of the mesh that covers any.
+template <class Visit>
+void forEachCoverBox(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry, Visit visit) {
   for (const std::array<uint32_t, 3>& t : mesh.triangles) {
     glm::vec3 scene[3];
     for (int k = 0; k < 3; ++k) {
@@ -18,13 +21,29 @@ void CrossingBounds::addMesh(const Mesh& mesh, const glm::mat4& modelView, const
       scene[k] = glm::vec3(transformPoint(modelView, p.x, p.y, p.z, p.w));
     }
     const PixelWindow box = coverBox(geometry, scene);
-    if (box.c0 >= box.c1 || box.r0 >= box.r1) continue;
+    if (box.c0 < box.c1 && box.r0 < box.r1) visit(box);
+  }
+}
+
+}  // namespace
+
+void CrossingBounds::addMesh(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry) {
+  const size_t stride = static_cast<size_t>(width_) + 1;
+  forEachCoverBox(mesh, modelView, geometry, [&](const PixelWindow& box) {
     const size_t c0 = size_t(box.c0), c1 = size_t(box.c1), r0 = size_t(box.r0), r1 = size_t(box.r1);
     ++corners_[r0 * stride + c0];
     --corners_[r0 * stride + c1];
     --corners_[r1 * stride + c0];
     ++corners_[r1 * stride + c1];
-  }
+  });
+}
+
+uint64_t coveredArea(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry) {
+  uint64_t area = 0;
+  forEachCoverBox(mesh, modelView, geometry, [&area](const PixelWindow& box) {
+    area += uint64_t(box.c1 - box.c0) * uint64_t(box.r1 - box.r0);
+  });
+  return area;
 }
 
 std::vector<uint64_t> CrossingBounds::perPixel() const {

@@ -31,6 +31,10 @@ private:
   std::vector<int64_t> corners_;
 };
 
+// The sum of the mesh's per-pixel bounds over the detector (the pixels of
+// every triangle's box), without a grid of the detector's size.
+uint64_t coveredArea(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry);
+
 // Windows covering the detector once, in row-major order, each holding at
 // most `limit` crossings by the bounds: bands of whole rows, or runs of one
 // row's pixels where a row alone exceeds it (a single pixel may exceed it:

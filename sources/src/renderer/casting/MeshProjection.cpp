@@ -3,12 +3,11 @@
 #include "ComponentMerge.h"
 #include "CrossingWindows.h"
 #include "common/core/Errors.h"
+#include "common/core/MemoryRoom.h"
 #include "common/mesh/Mesh.h"
 #include "MeshHits.h"
 #include "TriangleRaster.h"
 #include "world/World.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -246,13 +245,29 @@ void castOneByOne(const ProjectionCast& p, const CastGeometry& geometry, std::ve
 }  // namespace
 
 int64_t castHitLimit(int concurrentProjections) {
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  const double memory = pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : 8.0 * (1 << 30);
+  // The machine's memory or the process's tighter limit (ulimit -v, a control group).
+  const double limit = kvr::memoryRoom().limit;
+  const double memory = limit > 0 ? limit : 8.0 * (1 << 30);
   // An eighth of the memory for all projections cast at once, at most 2 GiB
   // each: a crossing costs up to 12 bytes (a list that doubles, or a thread's
   // hit of 8 bytes moved into a list of exact size).
   const double share = std::min(memory / 8 / std::max(concurrentProjections, 1), 2.0 * (1 << 30));
   return std::max<int64_t>(int64_t(share / bytesPerCrossing), 1 << 16);
+}
+
+double crossingBoundTotal(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                          const glm::mat4& inverseProjectionMatrix) {
+  const CastGeometry geometry = makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height);
+  double total = 0;
+  forEachObject(world, [&](const ObjectSample& object) {
+    const glm::mat4 modelView = modelViewOf(object, sceneMatrix);
+    for (const auto& entry : object.meshes)
+      if (entry.second) {
+        checkTriangles(*entry.second);
+        total += double(raster::coveredArea(*entry.second, modelView, geometry));
+      }
+  });
+  return total;
 }
 
 std::vector<uint64_t> crossingBounds(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,

@@ -55,7 +55,7 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
 constexpr int64_t bytesPerCrossing = 12;
 
 // The crossings one projection may hold at once when `concurrentProjections`
-// are cast side by side: a share of the machine's memory.
+// are cast side by side: a share of the memory the process may take.
 int64_t castHitLimit(int concurrentProjections);
 
 // Whether projectMeshesCpu casts the components one at a time, keeping only
@@ -63,6 +63,11 @@ int64_t castHitLimit(int concurrentProjections);
 // screens' distance lists (one per pixel and object) beyond `hitLimit`
 // crossings' worth of memory.
 bool releasesDistanceLists(const World& world, int64_t hitLimit);
+
+// The sum of crossingBounds over the detector, without its grid: what a
+// projection may hold at most, quick to tell for a large detector.
+double crossingBoundTotal(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                          const glm::mat4& inverseProjectionMatrix);
 
 // Upper bounds of the crossings of each pixel's ray with the sample (row-major),
 // from the boxes of the projected triangles.

@@ -31,7 +31,7 @@ TEST(NoiseGpuWithoutDevice, InitFailsWithTheDeviceMessageAndHoldsNoState) {
     n.init(camera(1, false), true, twoBands());
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_TRUE(std::regex_search(e.what(), std::regex(R"(^Cuda error with device:-?\d+ Error:.+ Function:.+ Line:\d+$)")))
+    EXPECT_TRUE(std::regex_search(e.what(), std::regex(R"(^Cuda error with device:-?\d+ Error:.+\. Check the GPU)")))
         << e.what();
   }
   EXPECT_EQ(n.gpuStates, nullptr);

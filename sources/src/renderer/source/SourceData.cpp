@@ -5,6 +5,8 @@
 #include "common/core/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -57,7 +59,10 @@ void SourceData::load(const std::string& name, const std::string& resourcesDir) 
   const std::string special = kvr::notARegularFile(resourcesDir + "/spectrums/" + name);
   if (!special.empty()) KVR_THROW(std::invalid_argument, "Can't open: " + resourcesDir + "/spectrums/" + name + ": it " + special);
   std::ifstream file(resourcesDir + "/spectrums/" + name);
-  if (!file.good()) KVR_THROW(std::invalid_argument, "Can't open: " + name);
+  if (!file.good())
+    KVR_THROW(std::invalid_argument,
+              "Can't open: " + resourcesDir + "/spectrums/" + name + ": " + std::strerror(errno) +
+                  " (the tabulated spectra of source type 0, named by source.name)");
 
   std::string line;
   if (!std::getline(file, line)) KVR_THROW(std::invalid_argument, invalid(name));

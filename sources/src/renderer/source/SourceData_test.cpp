@@ -54,12 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"wordEnergy", "energy 10\nabc 1\n", "\n\tLine content:abc 1"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SourceDataFile, MissingFileNamesOnlyTheFile) {
+// Named where it was looked for, with the cause and the key that names it.
+TEST_F(SourceDataFile, AMissingFileIsNamedWithItsFolderAndCause) {
   try {
     load("no_such_spectrum");
     FAIL() << "no error";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), "Can't open: no_such_spectrum");
+    EXPECT_EQ(std::string(e.what()), "Can't open: " + resources.path() +
+                                         "/spectrums/no_such_spectrum: No such file or directory (the tabulated "
+                                         "spectra of source type 0, named by source.name)");
   }
 }
 

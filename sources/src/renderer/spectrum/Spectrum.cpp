@@ -48,7 +48,7 @@ void Spectrum::warnIfNoCollectionCone(const World& world) {
   // The bands then carry NaN electrons, which the noise model can only count
   // as none: the images come out dark with nothing else telling why.
   if (std::isnan(getLensCollectionEfficiency(world)))
-    KVR_LOG(warning) << "Spectrum::init: the lens numerical aperture " << world.detector.lens.numericalAperture
+    KVR_LOG(warning) << "The lens numerical aperture " << world.detector.lens.numericalAperture
                      << " exceeds the scintillator refractive index "
                      << world.detector.scintillator.refractiveIndex
                      << ": the light collection efficiency is undefined (NaN)";

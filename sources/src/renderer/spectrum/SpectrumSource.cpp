@@ -55,7 +55,7 @@ void Spectrum::initSource(const World& world) {
   std::optional<SourceCurve> curve =
       sourceCurve(sourceParametersOf(world.source), world.d0 + world.d1, world.resourcesDirectory);
   if (!curve) {
-    KVR_LOG(warning) << "Spectrum::initSource: source type " << type << " has no spectrum model";
+    KVR_LOG(warning) << "Source type " << type << " has no spectrum model: the source gives no photon";
     return;
   }
   energies = std::move(curve->energies);

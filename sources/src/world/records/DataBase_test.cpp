@@ -248,7 +248,7 @@ TEST(DetectorCatalogue, DetectorWithInvalidMtfFileIsSkipped) {
   EXPECT_FALSE(db.hasElement("Bad"));
   ASSERT_TRUE(db.hasElement("Good"));
   EXPECT_EQ(db.getElement("Good").thickness, 0.0005);
-  EXPECT_TRUE(log.contains("doesn't contain enough lines"));
+  EXPECT_TRUE(log.contains("MTF file /nonexistent.csv cannot be opened"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 std::string fileError(const QString& filename, const std::string& what) {
-  return "MTF file" + filename.toStdString() + what;
+  return "MTF file " + filename.toStdString() + what;
 }
 
 struct Table {
@@ -22,14 +22,15 @@ struct Table {
   std::vector<float> values;
 };
 
-// A file that cannot be opened reads as an empty table: the caller then reports
-// too few lines, which names the file.
 Table readTable(const QString& filename) {
   Table table;
   const std::string special = kvr::notARegularFile(filename.toStdString());
   if (!special.empty()) KVR_THROW_SILENT(std::invalid_argument, fileError(filename, " " + special));
   QFile file(filename);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return table;
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    KVR_THROW_SILENT(std::invalid_argument,
+                     fileError(filename, " cannot be opened: " + file.errorString().toStdString() +
+                                             ". Choose an MTF file that exists, or another PSF model."));
   QTextStream in(&file);
   int lineNumber = 0;
   while (!in.atEnd()) {

@@ -51,7 +51,7 @@ TEST_P(MTFBadFile, RefusedWithMessageAndCurveKept) {
     mtf.loadFile();
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), "MTF file" + name() + GetParam().messageAfterName);
+    EXPECT_EQ(std::string(e.what()), "MTF file " + name() + GetParam().messageAfterName);
   }
   EXPECT_EQ(mtf, before);
 }

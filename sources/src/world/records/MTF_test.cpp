@@ -204,8 +204,8 @@ TEST(MTFJson, DataFileModelWithMissingFileThrows) {
     mtf.read(json);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(),
-                 "MTF file/nonexistent/curve.csv doesn't contain enough lines. It should contain at least 2 lines.");
+    EXPECT_STREQ(e.what(), "MTF file /nonexistent/curve.csv cannot be opened: No such file or directory. Choose an "
+                           "MTF file that exists, or another PSF model.");
   }
   EXPECT_EQ(mtf.model, 3);
   EXPECT_EQ(mtf.data.size(), 500u);

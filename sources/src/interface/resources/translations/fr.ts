@@ -1758,7 +1758,7 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+81"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
@@ -2782,7 +2782,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+34"/>
         <source>Loading...</source>
         <translation>Chargement...</translation>
     </message>
@@ -2913,7 +2913,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-244"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-248"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -2928,7 +2928,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+61"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+64"/>
         <location filename="../../../world/WorldFile.cpp" line="+139"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
@@ -2975,22 +2975,27 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
     </message>
     <message>
         <location line="+1"/>
-        <location line="+72"/>
+        <location line="+89"/>
         <source> to </source>
         <translation> à </translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-84"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+24"/>
         <source> pixels: </source>
         <translation> pixels&#xa0;: </translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
+        <source> of memory, %1 leaves the program </source>
+        <translation> de mémoire&#xa0;; %1 en laisse au programme </translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>each side needs at least one pixel.</source>
         <translation>chaque côté demande au moins un pixel.</translation>
     </message>
@@ -3005,18 +3010,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>un calcul demande au moins </translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+5"/>
-        <source> of memory, this machine has </source>
-        <translation> de mémoire, cette machine en a </translation>
-    </message>
-    <message>
-        <location line="-2"/>
+        <location line="+3"/>
         <source> projections: their geometry alone needs </source>
         <translation> projections&#xa0;: leur géométrie seule demande </translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>at least one projection is needed.</source>
         <translation>au moins une projection est nécessaire.</translation>
     </message>
@@ -3024,6 +3023,26 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <location line="+4"/>
         <source>a number of images must be 0 or more.</source>
         <translation>un nombre d&apos;images doit être positif ou nul.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>from a file of %1 named by source.name, and source.name = &quot;%2&quot; names none.</source>
+        <translation>dans un fichier de %1 nommé par source.name, et source.name = &quot;%2&quot; n&apos;en nomme aucun.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>from %1 (named by source.name), which does not exist.</source>
+        <translation>dans %1 (nommé par source.name), qui n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>from %1 (named by source.name), which %2.</source>
+        <translation>dans %1 (nommé par source.name), qui %2.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>a source of type 0 reads tabulated spectra </source>
+        <translation>une source de type 0 lit des spectres tabulés </translation>
     </message>
     <message>
         <location line="+8"/>
@@ -3041,7 +3060,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>la raie est échantillonnée jusqu&apos;à energy + %1 x sigmaEnergy = </translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+11"/>
+        <source>the source model must be 0 (tabulated spectra), 1 or 2 (reflection X-ray tube), 3 (transmission X-ray tube) or 4 (monochromatic line).</source>
+        <translation>le modèle de source doit être 0 (spectres tabulés), 1 ou 2 (tube à rayons X à réflexion), 3 (tube à rayons X à transmission) ou 4 (raie monochromatique).</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>the source&apos;s current or flux must be a finite number greater than 0.</source>
         <translation>le courant ou le flux de la source doit être un nombre fini supérieur à 0.</translation>
     </message>
@@ -3066,7 +3090,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>la valeur doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
+        <source>a scintillator without matter absorbs no photon: </source>
+        <translation>un scintillateur sans matière n&apos;absorbe aucun photon&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>a scintillator without thickness absorbs no photon: </source>
         <translation>un scintillateur sans épaisseur n&apos;absorbe aucun photon&#xa0;: </translation>
     </message>
@@ -3076,7 +3105,22 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>un niveau de saturation doit être supérieur à 0.</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+13"/>
+        <source>a refractive index must be a finite number greater than 0.</source>
+        <translation>un indice de réfraction doit être un nombre fini supérieur à 0.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>a lens-coupled detector needs a numerical aperture greater than 0: no light would reach the camera and every image would be at the dark level.</source>
+        <translation>un détecteur couplé par objectif demande une ouverture numérique supérieure à 0&#xa0;: aucune lumière n&apos;atteindrait la caméra et chaque image serait au niveau du noir.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>it exceeds the scintillator&apos;s refractive index %1: the lens would have no cone of light and every image would be at the dark level.</source>
+        <translation>elle dépasse l&apos;indice de réfraction du scintillateur, %1&#xa0;: l&apos;objectif n&apos;aurait aucun cône de lumière et chaque image serait au niveau du noir.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>at least one frame is needed per image.</source>
         <translation>il faut au moins une trame par image.</translation>
     </message>
@@ -3121,7 +3165,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>aucun détecteur du catalogue ne porte ce nom&#xa0;; le scintillateur, l&apos;objectif, la caméra et la PSF du projet sont utilisés.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+14"/>
         <location line="+7"/>
         <source>Mesh </source>
         <translation>Le maillage </translation>
@@ -3137,12 +3181,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation> n&apos;est pas une surface fermée&#xa0;: son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-84"/>
         <source>at least one energy band is needed.</source>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="-248"/>
+        <location line="-301"/>
         <source> (read as %1)</source>
         <translation> (lu comme %1)</translation>
     </message>
@@ -3152,7 +3196,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
     </message>
     <message>
-        <location line="+233"/>
+        <location line="+286"/>
         <source>at most %1 energy bands can be computed.</source>
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
@@ -3267,7 +3311,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+92"/>
+        <location line="+94"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>

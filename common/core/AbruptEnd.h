@@ -1,0 +1,31 @@
+#pragma once
+// Files that exist only while an operation is under way: a temporary file
+// being written, the name file of a folder lock. Their makers remove them when
+// the operation ends; a process that must end at once (the console program
+// stopped by a signal while no image is worth finishing, or by a second
+// signal) removes them through this list first, so that nothing half-made
+// stays behind.
+
+#include <string>
+
+namespace kvr {
+
+// Lists a path for as long as it lives.
+class RemovedOnAbruptEnd {
+public:
+  explicit RemovedOnAbruptEnd(std::string path);
+  ~RemovedOnAbruptEnd();
+  RemovedOnAbruptEnd(const RemovedOnAbruptEnd&) = delete;
+  RemovedOnAbruptEnd& operator=(const RemovedOnAbruptEnd&) = delete;
+
+private:
+  std::string path_;
+};
+
+// Removes every listed path; returns how many were removed. Called by the
+// thread that ends the process: the others may still be writing, and the list
+// stays locked afterwards, so that no file is listed (nor delisted by a
+// rename) between this call and the end.
+int removeFilesOnAbruptEnd() noexcept;
+
+}  // namespace kvr

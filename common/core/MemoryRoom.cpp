@@ -1,0 +1,137 @@
+#include "MemoryRoom.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace kvr {
+
+namespace {
+
+// The value a control group of the first layout writes for "no limit" is
+// near 2^63; anything beyond an exbibyte is no limit of a real machine.
+constexpr double kNoLimitAbove = 1152921504606846976.0;  // 2^60
+
+std::optional<double> readLimitFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string word;
+  if (!(in >> word) || word == "max") return std::nullopt;
+  try {
+    const double value = std::stod(word);
+    if (value > 0 && value < kNoLimitAbove) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// "/a/b", "/a", "/": a group's own limit and those of its parents all hold.
+std::vector<std::string> groupAndParents(std::string path) {
+  std::vector<std::string> paths;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  for (;;) {
+    paths.push_back(path.empty() ? "/" : path);
+    if (path.empty()) break;
+    path.erase(path.rfind('/'));
+  }
+  return paths;
+}
+
+void keepTighter(std::optional<double>& tightest, const std::optional<double>& limit) {
+  if (limit && (!tightest || *limit < *tightest)) tightest = limit;
+}
+
+std::optional<double> resourceLimit(int resource) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return double(limit.rlim_cur);
+}
+
+// The "<key>: <n> kB" lines of /proc/self/status.
+double statusBytes(const std::string& status, const std::string& key) {
+  const std::size_t at = status.find("\n" + key + ":");
+  if (at == std::string::npos) return 0;
+  std::istringstream line(status.substr(at + key.size() + 2));
+  double kib = 0;
+  line >> kib;
+  return kib * 1024;
+}
+
+std::string fileText(const char* path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::optional<double> controlGroupLimit(const std::string& cgroupText, const std::string& root) {
+  std::optional<double> tightest;
+  std::istringstream lines(cgroupText);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string path = line.substr(second + 1);
+    if (controllers == ",,") {
+      for (const std::string& group : groupAndParents(path))
+        for (const char* layout : {"", "/unified"})
+          keepTighter(tightest, readLimitFile(root + layout + (group == "/" ? "" : group) + "/memory.max"));
+    } else if (controllers.find(",memory,") != std::string::npos) {
+      for (const std::string& group : groupAndParents(path))
+        keepTighter(tightest,
+                    readLimitFile(root + "/memory" + (group == "/" ? "" : group) + "/memory.limit_in_bytes"));
+    }
+  }
+  return tightest;
+}
+
+MemoryRoom memoryRoomOf(const MemoryFacts& f) {
+  const std::pair<MemoryBound, std::pair<std::optional<double>, double>> bounds[] = {
+      {MemoryBound::machine, {f.physical, f.resident}},
+      {MemoryBound::addressSpace, {f.addressSpace, f.virtualSize}},
+      {MemoryBound::data, {f.data, f.dataSize}},
+      {MemoryBound::controlGroup, {f.controlGroup, f.resident}},
+  };
+  MemoryRoom room;
+  for (const auto& [bound, limitAndUse] : bounds) {
+    const auto& [limit, used] = limitAndUse;
+    if (!limit) continue;
+    const MemoryRoom candidate{bound, *limit, used};
+    if (room.bound == MemoryBound::none || candidate.free() < room.free()) room = candidate;
+  }
+  return room;
+}
+
+MemoryFacts memoryFactsNow() {
+  MemoryFacts f;
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) f.physical = double(pages) * double(pageSize);
+  f.addressSpace = resourceLimit(RLIMIT_AS);
+  f.data = resourceLimit(RLIMIT_DATA);
+  f.controlGroup = controlGroupLimit(fileText("/proc/self/cgroup"), "/sys/fs/cgroup");
+  const std::string status = "\n" + fileText("/proc/self/status");
+  f.virtualSize = statusBytes(status, "VmSize");
+  f.dataSize = statusBytes(status, "VmData");
+  f.resident = statusBytes(status, "VmRSS");
+  return f;
+}
+
+MemoryRoom memoryRoom() { return memoryRoomOf(memoryFactsNow()); }
+
+std::string boundName(MemoryBound bound) {
+  switch (bound) {
+    case MemoryBound::machine: return "the machine";
+    case MemoryBound::addressSpace: return "the address-space limit of the process (ulimit -v)";
+    case MemoryBound::data: return "the data limit of the process (ulimit -d)";
+    case MemoryBound::controlGroup: return "the memory limit of the process's control group";
+    case MemoryBound::none: break;
+  }
+  return "nothing";
+}
+
+}  // namespace kvr

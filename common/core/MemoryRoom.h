@@ -1,0 +1,54 @@
+#pragma once
+// How much memory this process may still take. The machine's memory is one
+// bound; a process can have tighter ones: an address-space limit (ulimit -v),
+// a data limit (ulimit -d) or its control group's memory limit (a batch
+// system's job, a container). Whichever leaves the least room is the one a
+// large allocation meets first, and each is counted against what the process
+// holds of that kind already.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kvr {
+
+// What the system says of the process and its bounds, in bytes; a bound it
+// does not set (or that cannot be read) is empty.
+struct MemoryFacts {
+  std::optional<double> physical;      // the machine's memory
+  std::optional<double> addressSpace;  // RLIMIT_AS
+  std::optional<double> data;          // RLIMIT_DATA
+  std::optional<double> controlGroup;  // memory.max (v2) or memory.limit_in_bytes (v1), the tightest up the tree
+  double virtualSize = 0;              // VmSize: what RLIMIT_AS counts
+  double dataSize = 0;                 // VmData: what RLIMIT_DATA counts
+  double resident = 0;                 // VmRSS: what the machine and the control group hold of it
+};
+
+enum class MemoryBound { none, machine, addressSpace, data, controlGroup };
+
+struct MemoryRoom {
+  MemoryBound bound = MemoryBound::none;
+  double limit = -1;  // bytes the bound allows this process in all; -1 without a bound
+  double used = 0;    // bytes the process holds already, counted against `limit`
+  double free() const { return limit < 0 ? -1 : limit > used ? limit - used : 0; }
+};
+
+// The bound that leaves the least room.
+MemoryRoom memoryRoomOf(const MemoryFacts& facts);
+
+// The facts of this process, read now.
+MemoryFacts memoryFactsNow();
+
+// memoryRoomOf(memoryFactsNow()).
+MemoryRoom memoryRoom();
+
+// The bound for a message: "the machine", "the address-space limit (ulimit -v)", ...
+std::string boundName(MemoryBound bound);
+
+// Reads the tightest memory limit of the control group a /proc/self/cgroup
+// text names, looking under `root` (normally /sys/fs/cgroup) at the group and
+// each of its parents, in the unified (v2) layout and the memory
+// controller's (v1); empty when none is set.
+std::optional<double> controlGroupLimit(const std::string& cgroupText, const std::string& root);
+
+}  // namespace kvr
