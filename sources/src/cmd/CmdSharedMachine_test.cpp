@@ -288,8 +288,10 @@ struct SpecialOutput {
   std::function<bool(const std::string&)> plant;
   const char* says;
   fs::file_type type;
-  // Planted at the first spectrum file of --spectrumPrefix, else at an image.
-  bool spectrum = false;
+  // Where it is planted: at an image, at the first spectrum file of
+  // --spectrumPrefix, or at the series record the run keeps beside its images.
+  enum class At { Image, Spectrum, Record };
+  At at = At::Image;
 };
 
 void PrintTo(const SpecialOutput& c, std::ostream* os) { *os << c.name; }
@@ -314,16 +316,18 @@ const SpecialOutput kSpecialOutputs[] = {
     // A spectrum file is written through a link at its name: what the link
     // names counts.
     {"fifoSpectrum", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
-     " is a named pipe (FIFO), not a regular file", fs::fifo_file, true},
+     " is a named pipe (FIFO), not a regular file", fs::fifo_file, SpecialOutput::At::Spectrum},
     {"linkToAFifoSpectrum",
      [](const std::string& p) {
        boost::system::error_code error;
        fs::create_symlink(p + ".fifo", p, error);
        return !error && ::mkfifo((p + ".fifo").c_str(), 0600) == 0;
      },
-     " is a named pipe (FIFO), not a regular file", fs::symlink_file, true},
+     " is a named pipe (FIFO), not a regular file", fs::symlink_file, SpecialOutput::At::Spectrum},
     {"deviceSpectrum", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
-     " is a device, not a regular file", fs::character_file, true},
+     " is a device, not a regular file", fs::character_file, SpecialOutput::At::Spectrum},
+    {"fifoRecord", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+     " is a named pipe (FIFO), not a regular file", fs::fifo_file, SpecialOutput::At::Record},
 };
 
 class SpecialOutputs : public ::testing::TestWithParam<SpecialOutput> {};
@@ -333,10 +337,13 @@ TEST_P(SpecialOutputs, AreRefusedBeforeTheRunNamingThem) {
   const std::string project = smallProject(dir, 2);
   const fs::path out = dir.path() / "projections";
   fs::create_directories(out);
-  const std::string planted = GetParam().spectrum ? dir.file("spec_full.dat") : (out / "proj_0001.tif").string();
+  const std::string planted = GetParam().at == SpecialOutput::At::Spectrum ? dir.file("spec_full.dat")
+                              : GetParam().at == SpecialOutput::At::Record ? (out / "series.key").string()
+                                                                            : (out / "proj_0001.tif").string();
   if (!GetParam().plant(planted)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
   QStringList arguments{QString::fromStdString(project)};
-  if (GetParam().spectrum) arguments << "--spectrumPrefix" << QString::fromStdString(dir.file("spec"));
+  if (GetParam().at == SpecialOutput::At::Spectrum)
+    arguments << "--spectrumPrefix" << QString::fromStdString(dir.file("spec"));
   const std::string output = expectRefusedWithinAMinute(arguments, planted);
   EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
   EXPECT_EQ(fs::symlink_status(planted).type(), GetParam().type);

@@ -1,5 +1,7 @@
 #include "runs/RunChecks.h"
 
+#include "runs/SeriesRecord.h"
+
 #include "common/core/MemoryRoom.h"
 #include "common/core/NumericUtils.h"
 #include "renderer/BeamMap.h"
@@ -250,7 +252,10 @@ RunRoom runRoom(const World& world, const std::string& folder) {
 void addRoomError(const World& world, const std::string& folder, double freeBytes,
                   std::map<std::string, std::string>& errors) {
   const RunRoom room = runRoom(world, folder);
-  const std::string blocked = specialOutputsFault(room.blocked, false);
+  std::vector<std::string> outputs = room.blocked;
+  // The run's record beside its images is one of its outputs too.
+  outputs.push_back(seriesRecordPath(folder));
+  const std::string blocked = specialOutputsFault(outputs, false);
   if (!blocked.empty()) errors["images"] = blocked;
   const double free = freeBytes >= 0 ? freeBytes : freeSpaceFor(folder);
   if (free < 0 || room.needed <= free + room.replaced) return;
