@@ -2512,8 +2512,10 @@ auto&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>Another program writes the projections (%1): %2</source>
-        <translation>Un autre programme écrit les projections (%1) : %2</translation>
+        <source>Another program writes the projections: %1
+%2</source>
+        <translation>Un autre programme écrit les projections : %1
+%2</translation>
     </message>
     <message>
         <location line="+10"/>

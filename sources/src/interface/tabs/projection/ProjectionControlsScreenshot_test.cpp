@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testsupport/ChildLockHolder.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/image/HistogramTestSupport_test.h"
+#include "runs/SeriesTestSupport_test.h"
 
 namespace {
 
@@ -77,6 +79,41 @@ TEST_F(ProjectionControlsScreenshot, PreviewPageWithItsOptions) {
   panel->setWorld(&world);
   EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_preview",
                                         {"Preview options", "Auto\nrefresh:", "Attenuation", "37.5", "Radio (ADU)"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of two runs under the names of one series: the results page with
+// what the folder holds under it.
+TEST_F(ProjectionControlsScreenshot, AFolderOfTwoRunsSaysWhatItHolds) {
+  world.n = 4;
+  world.Nrefs = world.Ndarks = 1;
+  world.width = world.height = 8;
+  World earlier = world;
+  earlier.source.voltage = 60000;
+  runs::test::fakeRun(earlier, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  World later = world;
+  later.source.voltage = 80000;
+  runs::test::fakeRun(later, world.projectionsDirectory, 2.0f, runs::SeriesEnd::Interrupted, 3);
+  panel->setWorld(&world);
+  EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_two_runs",
+                                        {"Projection selection", "The projections folder holds no whole series"}));
+}
+
+// Another program writing the folder: its progress on the running page.
+TEST_F(ProjectionControlsScreenshot, AnotherProgramsRunShowsItsProgress) {
+  world.n = 4;
+  world.Nrefs = world.Ndarks = 1;
+  world.width = world.height = 8;
+  runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole, 1, false);
+  record.written(world.projectionsDirectory + "/proj_0000.tif");
+  const kvr::test::ChildLockHolder holder(world.projectionsDirectory);
+  panel->setWorld(&world);
+  EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_outside_run",
+                                        {"Another program writes the projections"}));
 }
 
 }  // namespace

@@ -347,7 +347,7 @@ bool ProjectionInfoWidget::showSeriesState() {
   ui_->runSimulationButton->setToolTip(tr("Another program writes into the projections folder: a run can start "
                                           "once it has ended."));
   ui_->simulationProgressionLabel->setText(
-      tr("Another program writes the projections (%1): %2").arg(QString::fromStdString(state.holder), images));
+      tr("Another program writes the projections: %1\n%2").arg(images, QString::fromStdString(state.holder)));
   ui_->simulationProgressionBar->setValue(state.imagesInAll > 0 ? 100 * std::max(state.imagesSoFar, 0) /
                                                                       state.imagesInAll
                                                                 : 0);

@@ -471,7 +471,7 @@ TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {
   bind();
   EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 1);
   EXPECT_EQ(child<QLabel>("simulationProgressionLabel")->text().toStdString(),
-            "Another program writes the projections (" + holder->holder() + "): 1 of 6 images");
+            "Another program writes the projections: 1 of 6 images\n" + holder->holder());
   EXPECT_EQ(child<QProgressBar>("simulationProgressionBar")->value(), 16);
   EXPECT_FALSE(child<QPushButton>("runSimulationButton")->isEnabled());
 
