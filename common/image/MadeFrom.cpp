@@ -163,7 +163,7 @@ std::string inputChange(const std::string& kind, const std::vector<const FileIde
 
 // One file named two ways ("a//b", "./a/b", relative) is one input. Most
 // names are absolute and plain already: those are taken as they are.
-static std::string normalPath(const fs::path& file) {
+std::string normalPath(const fs::path& file) {
   const std::string& text = file.string();
   const bool plain = !text.empty() && text[0] == '/' && text.find("//") == std::string::npos &&
                      text.find("/./") == std::string::npos && text.find("/../") == std::string::npos &&

@@ -47,6 +47,11 @@ struct FileIdentity {
   bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
+// A file's path as identities name it: absolute and lexically normal, so
+// that one file named two ways ("a//b", "./a/b", relative) is one. Reads
+// nothing but the working folder.
+std::string normalPath(const boost::filesystem::path& file);
+
 // Whether the file a record names as `recorded` is the file `now` (the same
 // path, as FileIdentity::of gives it now): the same identity, or, where only
 // its inode and status-change time differ (a copy, a restore), the same

@@ -43,7 +43,7 @@ void addIfInside(const std::string& path, const fs::path& folder, std::vector<st
 // scatter images a merge was made from, then the records themselves.
 void derivedFiles(const std::string& folder, std::vector<std::string>& out, std::set<std::string>& seen) {
   if (!isRealFolder(folder)) return;
-  const fs::path here = fs::path(kvr::FileIdentity::of(folder).path);
+  const fs::path here = fs::path(kvr::normalPath(folder));
   boost::system::error_code error;
   std::vector<std::string> records;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -73,7 +73,7 @@ std::vector<std::string> staleBeforeANewSeries(const World& next, const std::str
   const std::string record = seriesRecordPath(projectionsFolder);
   const std::optional<kvr::MadeFrom> old = isRegularFile(record) ? kvr::readRecord(record) : std::nullopt;
   if (!old) return out;
-  const fs::path here = fs::path(kvr::FileIdentity::of(projectionsFolder).path);
+  const fs::path here = fs::path(kvr::normalPath(projectionsFolder));
   const SeriesNames names = seriesNames(next, here.string());
   std::set<std::string> rewritten;
   for (const auto* list : {&names.projections, &names.references, &names.darks})
@@ -83,7 +83,7 @@ std::vector<std::string> staleBeforeANewSeries(const World& next, const std::str
     if (!rewritten.count(image.path)) addIfInside(image.path, here, out, seen);
   // A record whose images go no longer tells what is there. One whose images
   // all stay stands until the new run writes its first image.
-  if (out.size() > before) addIfInside(kvr::FileIdentity::of(record).path, here, out, seen);
+  if (out.size() > before) addIfInside(kvr::normalPath(record), here, out, seen);
   return out;
 }
 

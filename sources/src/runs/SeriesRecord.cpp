@@ -226,7 +226,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
       if (const std::optional<std::size_t> kind = kindOfName(name)) {
-        present[*kind].insert(kvr::FileIdentity::of(entry.path()).path);
+        present[*kind].insert(kvr::normalPath(entry.path()));
         any = true;
       }
     }
