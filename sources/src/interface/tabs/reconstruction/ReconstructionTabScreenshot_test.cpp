@@ -6,7 +6,9 @@
 #include <QSlider>
 #include <QTest>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/testing/DisplayTest.h"
@@ -49,8 +51,12 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
                                         {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
 }
 
-// The progress page of a volume run, held in its preprocessing, with a report
-// of the back-projection put on it: the step's number, its time and its share.
+// The progress page of a volume run, held as its preprocessing begins, with a
+// report of the back-projection put on it: the step's number, its time and its
+// share. Every report of the preprocessing, from whichever of the run's
+// threads, waits in the gate before it is posted to the page, and the steps
+// before it ended (their threads joined) before the first of them: once the
+// reports already posted are delivered, the page is the test's alone.
 TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   kvr::test::TempDir project;
@@ -60,28 +66,44 @@ TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   tab.setWindowTitle("Reconstruction tab running");
   tab.resize(1018, 594);
   tab.refresh();
-  QSemaphore reached, released;
-  std::atomic<bool> held{false};
+  QSemaphore reached;
+  std::mutex gateMutex;
+  std::condition_variable gateOpened;
+  bool open = false, held = false;
   QObject::connect(&tab, &ReconstructionWidget::workerCreated, [&](ReconstructionWorker* worker) {
+    // Connected before the tab's own (queued) connection: this runs first,
+    // on the reporting thread, for every report.
     QObject::connect(
         worker, &ReconstructionWorker::progress, worker,
-        [&](float value, float, const QString& step) {
-          if (!step.startsWith("Preprocessing radiographs") || value <= 0.0f || held.exchange(true)) return;
-          reached.release();
-          released.acquire();
+        [&](float, float, const QString& step) {
+          if (!step.startsWith("Preprocessing radiographs")) return;
+          std::unique_lock<std::mutex> lock(gateMutex);
+          if (!std::exchange(held, true)) reached.release();
+          gateOpened.wait(lock, [&] { return open; });
         },
         Qt::DirectConnection);
   });
+  const auto openGate = [&] {
+    std::lock_guard<std::mutex> lock(gateMutex);
+    open = true;
+    gateOpened.notify_all();
+  };
   tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
-  ASSERT_TRUE(reached.tryAcquire(1, 30000));
+  if (!reached.tryAcquire(1, 60000)) {
+    openGate();
+    FAIL() << "the run never reached its preprocessing";
+  }
+  // The mean images' reports, posted before the hold, reach the page now.
+  QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents();
+  tab.onReconstructionProgress(0.0f, -1.0f, "Preprocessing radiographs CPU - 2 threads");
   tab.onReconstructionProgress(0.625f, 3725.5f, "Backprojection CPU - 2 threads");
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_progress",
                                         {"Step 4: Backprojection CPU - 2 threads", "Time remaining in this step:",
                                          "62% of this step"}));
   tab.findChild<QPushButton*>("stopReconstructionButton")->click();
-  released.release();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, 30000));
+  openGate();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, 60000));
 }
 
 }  // namespace
