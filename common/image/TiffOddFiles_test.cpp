@@ -228,10 +228,36 @@ const ClaimCase kClaims[] = {
     // check, before the image is allocated.
     {"UnknownCompressionOfAHugeFloatImage", {{65535, 10498, 12345, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 88,
      "[TIFF] : directory 0 announces 65535 x 10498 pixels of 4 byte(s) compressed by scheme 12345, which this "
-     "reader cannot decode"},
-    // A codec without a known bound of its ratio still needs its strips.
+     "reader cannot decode; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
     {"JpegStripsTheFileDoesNotHold", {{1000, 1000, COMPRESSION_JPEG, 100, 5000}}, 100,
-     "[TIFF] : directory 0 announces 1000 x 1000 pixels of 1 byte(s) in 1 strip(s), of which the file holds 0"},
+     "[TIFF] : directory 0 announces 1000 x 1000 pixels of 1 byte(s), more than its 0 stored bytes can hold"},
+    // 198 bytes that claim 20000 x 20000 float32 pixels (1.6 GB), one row per
+    // codec of libtiff's: each is refused before the image is allocated.
+    {"HugeJpegFloatImage", {{20000, 20000, COMPRESSION_JPEG, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by JPEG, which holds 8-bit "
+     "samples only; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
+    {"HugeLzmaFloatImage", {{20000, 20000, COMPRESSION_LZMA, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+    {"HugeLercFloatImage", {{20000, 20000, COMPRESSION_LERC, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by LERC, which this reader does "
+     "not take: a few bytes of it may stand for an image of any size; save it uncompressed or with Deflate, LZW, "
+     "LZMA or ZSTD"},
+    {"HugeWebpFloatImage", {{20000, 20000, COMPRESSION_WEBP, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by WebP, which holds colour "
+     "images only; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
+    {"HugeJpegByteImage", {{20000, 20000, COMPRESSION_JPEG, 100}}, 100,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 1 byte(s), more than its 100 stored bytes can hold"},
+    {"HugeZstdFloatImage", {{20000, 20000, COMPRESSION_ZSTD, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+    {"HugeDeflateFloatImage", {{20000, 20000, COMPRESSION_ADOBE_DEFLATE, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+    // Codecs of one-bit or colour samples, and of logarithmic ones, have no bound here.
+    {"PixarLogImage", {{100, 100, COMPRESSION_PIXARLOG, 100, 8, 16}}, 100,
+     "[TIFF] : directory 0 announces 100 x 100 pixels of 2 byte(s) compressed by PixarLog, which this reader does "
+     "not take; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
+    // At the largest ratio of each codec, the header passes (the made-up data need not decode).
+    {"LzmaAtItsLargestRatio", {{8192, 100, COMPRESSION_LZMA, 100}}, 100, ""},
+    {"JpegAtItsLargestRatio", {{512, 100, COMPRESSION_JPEG, 100}}, 100, ""},
     // Twenty directories that each claim the same 1000 bytes as 1000 x 1000 pixels.
     {"DirectoriesSharingOneStrip", std::vector<ClaimedDirectory>(20, {1000, 1000, COMPRESSION_ADOBE_DEFLATE, 1000}),
      1000, "[TIFF] : 20 directories of 1000 x 1000 pixels need at least 19380 bytes, more than the file's 3048"},
@@ -261,5 +287,43 @@ TEST_P(TiffClaims, AreCheckedAgainstTheFileBeforeAllocating) {
 
 INSTANTIATE_TEST_SUITE_P(Headers, TiffClaims, ::testing::ValuesIn(kClaims),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Real files at each codec's best ----
+
+// An image of zeros is what each codec holds in the fewest bytes: a file of it
+// must still read, however the bound of its ratio is worked out.
+class TiffCodecs : public ::testing::TestWithParam<int> {
+protected:
+  kvr::test::TempDir dir;
+};
+
+TEST_P(TiffCodecs, ReadAnImageOfZerosAtTheirBestRatio) {
+  const std::string path = dir.file("zeros.tif");
+  const std::uint32_t width = 2048, height = 4096;
+  const std::string zeros(std::size_t{width} * height, '\0');
+  {
+    kvr::image::TiffHandle tif(TIFFOpen(path.c_str(), "w"));
+    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, GetParam());
+    if (GetParam() == COMPRESSION_LZMA) TIFFSetField(tif.get(), TIFFTAG_LZMAPRESET, 9);
+    if (GetParam() == COMPRESSION_ZSTD) TIFFSetField(tif.get(), TIFFTAG_ZSTD_LEVEL, 22);
+    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, height);
+    ASSERT_EQ(TIFFWriteEncodedStrip(tif.get(), 0, const_cast<char*>(zeros.data()), static_cast<tmsize_t>(zeros.size())),
+              static_cast<tmsize_t>(zeros.size()));
+  }
+  const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
+  ASSERT_EQ(image->buffer.size(), zeros.size());
+  EXPECT_EQ(std::string(static_cast<const char*>(image->data), image->buffer.size()), zeros);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zeros, TiffCodecs,
+                         ::testing::Values(COMPRESSION_NONE, COMPRESSION_PACKBITS, COMPRESSION_LZW,
+                                           COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD, COMPRESSION_LZMA,
+                                           COMPRESSION_JPEG),
+                         [](const auto& info) { return std::string(TIFFFindCODEC(info.param)->name); });
 
 }  // namespace

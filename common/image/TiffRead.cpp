@@ -75,17 +75,46 @@ DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
   return info;
 }
 
-// The most bytes a codec can make of one stored byte; 0 for a codec whose
-// output has no such bound (LERC stores a constant tile in a few bytes).
-std::uint64_t largestRatio(std::uint16_t compression) {
+// What the reader knows of a compression: the most bytes its decoder can make
+// of one stored byte, or why the reader does not take it. Every accepted
+// codec has such a bound, so that the stored bytes bound the image before it
+// is allocated; a codec without one could make any header's claim come true.
+struct Codec {
+  std::uint64_t largestRatio = 0;  // 0: refused, for `refusal`
+  std::string refusal;
+};
+
+// LZMA: a repeat of the longest match (273 bytes) takes 14 binary decisions,
+// each at least 0.022 bits with 11-bit probabilities moved by 1/32 (the most
+// likely bit's probability stops at 2017/2048): at most about 7100 bytes a
+// byte; a long run of zeros reaches 6830.
+// JPEG: a Huffman-coded stream spends at least one bit on each 8 x 8 block of
+// a component (its DC scan; a progressive scan's end-of-band run may cover the
+// others): 64 samples a bit. Arithmetic coding could go further, and is
+// refused as holding less than it claims; TIFF files hardly ever use it.
+// libjpeg decodes a stream cut short as grey: the bound still asks the stored
+// bytes to hold the whole image.
+Codec codecOf(std::uint16_t compression, ImageDataType type) {
   switch (compression) {
-    case COMPRESSION_NONE: return 1;
-    case COMPRESSION_PACKBITS: return 64;  // two bytes repeat one byte 128 times
+    case COMPRESSION_NONE: return {1, {}};
+    case COMPRESSION_PACKBITS: return {64, {}};  // two bytes repeat one byte 128 times
     case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return 1032;  // a 258-byte match in two bits
-    case COMPRESSION_LZW: return 3641;      // at most 4096 bytes for a code of at least 9 bits
-    case COMPRESSION_ZSTD: return 32768;    // a 4-byte block repeats one byte over 128 KiB
-    default: return 0;
+    case COMPRESSION_DEFLATE: return {1032, {}};  // a 258-byte match in two bits
+    case COMPRESSION_LZW: return {3641, {}};      // at most 4096 bytes for a code of at least 9 bits
+    case COMPRESSION_ZSTD: return {32768, {}};    // a 4-byte block repeats one byte over 128 KiB
+    case COMPRESSION_LZMA: return {8192, {}};
+    case COMPRESSION_JPEG:
+      if (type == ImageDataType::UInt8 || type == ImageDataType::Int8) return {512, {}};
+      return {0, "JPEG, which holds 8-bit samples only"};
+    case COMPRESSION_WEBP: return {0, "WebP, which holds colour images only"};
+    case COMPRESSION_LERC:
+      return {0, "LERC, which this reader does not take: a few bytes of it may stand for an image of any size"};
+    default:
+      if (!TIFFIsCODECConfigured(compression))
+        return {0, "scheme " + std::to_string(compression) + ", which this reader cannot decode"};
+      const TIFFCodec* codec = TIFFFindCODEC(compression);
+      return {0, std::string(codec && codec->name ? codec->name : "scheme " + std::to_string(compression)) +
+                     ", which this reader does not take"};
   }
 }
 
@@ -94,42 +123,21 @@ std::string announced(const DirectoryInfo& info, tdir_t directory, std::uint64_t
          std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s)";
 }
 
-// The strips (or tiles) the directory's rows are stored in, by its own
-// rows per strip: a reader asks for each of them.
-std::uint64_t piecesNeeded(TIFF* tif, const DirectoryInfo& info) {
-  if (TIFFIsTiled(tif)) return TIFFNumberOfTiles(tif);
-  std::uint32_t rowsPerStrip = 0;
-  if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0 || rowsPerStrip > info.height)
-    rowsPerStrip = std::max<std::uint32_t>(info.height, 1);
-  return (std::uint64_t{info.height} + rowsPerStrip - 1) / rowsPerStrip;
-}
-
 // The bytes of the file that the current directory's data needs at the least.
 // A header that announces more pixels than its strips can hold (a 150-byte
 // file of 60000 x 60000 pixels) is refused here, before the image is
-// allocated and zero-filled; so is a compression libtiff cannot decode, and,
-// for a codec without a known bound of its ratio, a strip that the rows need
-// but the file does not hold.
+// allocated and zero-filled; so is a compression whose decoder has no bound
+// of its ratio, or that cannot decode this directory's samples.
 std::uint64_t leastStoredBytes(TIFF* tif, const DirectoryInfo& info, tdir_t directory, std::uint64_t fileSize) {
   const std::uint64_t voxelBytes = getMemorySize(info.type);
   if (voxelBytes == 0) return 0;  // refused before allocation by its type
-  if (!TIFFIsCODECConfigured(info.compression))
-    fail(announced(info, directory, voxelBytes) + " compressed by scheme " + std::to_string(info.compression) +
-         ", which this reader cannot decode");
-  const std::uint64_t ratio = largestRatio(info.compression);
+  const Codec codec = codecOf(info.compression, info.type);
+  if (codec.largestRatio == 0)
+    fail(announced(info, directory, voxelBytes) + " compressed by " + codec.refusal +
+         "; save it uncompressed or with Deflate, LZW, LZMA or ZSTD");
   const std::uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  if (ratio == 0) {
-    const std::uint64_t needed = piecesNeeded(tif, info);
-    std::uint64_t held = 0;
-    for (std::uint32_t k = 0; k < pieces && k < needed; ++k)
-      held += TIFFGetStrileOffset(tif, k) < fileSize && TIFFGetStrileByteCount(tif, k) > 0 ? 1 : 0;
-    if (held < needed)
-      fail(announced(info, directory, voxelBytes) + " in " + std::to_string(needed) + " strip(s), of which the file " +
-           "holds " + std::to_string(held));
-    return needed;  // a byte each at the least
-  }
   const std::uint64_t sliceBytes = std::uint64_t{info.width} * info.height * voxelBytes;
-  const std::uint64_t least = (sliceBytes + ratio - 1) / ratio;
+  const std::uint64_t least = (sliceBytes + codec.largestRatio - 1) / codec.largestRatio;
   std::uint64_t stored = 0;
   for (std::uint32_t k = 0; k < pieces && stored < least; ++k) {
     const std::uint64_t offset = TIFFGetStrileOffset(tif, k);
