@@ -36,6 +36,7 @@
 #include <map>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -774,6 +775,42 @@ INSTANTIATE_TEST_SUITE_P(
                       MatrixFileCase{"everyBodyBehindTheSource", WORLD_PROJECTION WORLD_PROJECTION_NEGATED,
                                      "line 2: every body lies behind the source", "--projectionMatrices"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A projection matrix is the same at any positive scale, and renders the same
+// images: the renderer computes in single precision, where this matrix (its
+// source 1 m before the sample, 10010 pixels a metre at the sample) times 1e5
+// lost the sample and times 1e10 made every pixel NaN.
+TEST(CmdProgram, AProjectionMatrixRendersTheSameImageAtAnyScale) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 1, 1, [](World& w) {
+    w.width = w.height = 201;
+    w.disableNoise = true;
+  }));
+  const double rows[16] = {10010, 0, 100, 100, 0, 10010, 100, 100, 0, 0, 1, -0.7, 0, 0, 1, 1};
+  const auto render = [&](double scale) {
+    std::ostringstream line;
+    line.precision(9);
+    for (double v : rows) line << v * scale << ' ';
+    kvr::test::writeFile(dir.file("matrices.txt"), line.str() + "\n");
+    const CmdResult r = runCmd({project, "--projectionMatrices", QString::fromStdString(dir.file("matrices.txt"))});
+    EXPECT_EQ(r.exitCode, 0) << scale << r.output;
+    return readFromTiffFile(dir.path() / "projections" / "proj_0000.tif", -1, -1);
+  };
+  const MemoryImagePtr one = render(1);
+  const auto* expected = static_cast<const float*>(one->data);
+  const std::size_t pixels = one->sizeX * one->sizeY;
+  // The 1 mm sphere's shadow, about 10 pixels across, darkens the middle.
+  const float middle = expected[100 * 201 + 100], corner = expected[0];
+  ASSERT_LT(middle, 0.8f * corner);
+  for (double scale : {1e5, 1e10, 1e-5}) {
+    const MemoryImagePtr image = render(scale);
+    ASSERT_EQ(image->sizeX * image->sizeY, pixels);
+    const auto* got = static_cast<const float*>(image->data);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < pixels; ++i) off += !(std::fabs(got[i] - expected[i]) <= 1e-5f * expected[i]);
+    EXPECT_EQ(off, 0u) << "pixels off at scale " << scale;
+  }
+}
 
 TEST(CmdProgram, AFolderGivenAsAMatrixFileIsRefused) {
   kvr::test::TempDir dir;

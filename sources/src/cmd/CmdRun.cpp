@@ -84,9 +84,10 @@ namespace {
 // A matrix list file read into the World by `set`; a fault of the file is
 // recorded under `key`.
 template <class Set>
-void readMatrices(const std::string& path, const char* key, Set set, std::map<std::string, std::string>& errors) {
+void readMatrices(const std::string& path, MatrixKind kind, const char* key, Set set,
+                  std::map<std::string, std::string>& errors) {
   try {
-    set(readMatrixList(path));
+    set(readMatrixList(path, kind));
   } catch (const std::invalid_argument& e) {
     errors[key] = e.what();
   }
@@ -130,10 +131,10 @@ bool setUpIsValid(World& world, const CmdOptions& options, const std::string& ou
   world.projectLoaded = true;
   std::map<std::string, std::string> errors;
   if (options.projectionMatrices)
-    readMatrices(*options.projectionMatrices, "projectionMatrices",
+    readMatrices(*options.projectionMatrices, MatrixKind::projection, "projectionMatrices",
                  [&world](World::MatrixList m) { world.setProjectionMatrices(std::move(m)); }, errors);
   if (options.transformationMatrices)
-    readMatrices(*options.transformationMatrices, "transformationMatrices",
+    readMatrices(*options.transformationMatrices, MatrixKind::scene, "transformationMatrices",
                  [&world](World::MatrixList m) { world.setTransformationMatrices(std::move(m)); }, errors);
   if (errors.empty()) checkMatrixCounts(world, options, errors);
   if (errors.empty()) checkMatrixPlacement(world, options, errors);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,9 +42,9 @@ TEST(ConsoleProgress, StepTexts) {
 class MatrixListFile : public ::testing::Test {
 protected:
   kvr::test::TempDir dir;
-  std::vector<glm::dmat4> read(const std::string& text) {
+  std::vector<glm::dmat4> read(const std::string& text, MatrixKind kind = MatrixKind::scene) {
     kvr::test::writeFile(dir.file("m.txt"), text);
-    return readMatrixList(dir.file("m.txt"));
+    return readMatrixList(dir.file("m.txt"), kind);
   }
 };
 
@@ -60,7 +61,7 @@ TEST_F(MatrixListFile, RowByRowAndRefusesWhatItCannotRead) {
                                 "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17\n"};
   for (const std::string& bad : faults)
     EXPECT_THROW(read(bad), std::invalid_argument) << bad;
-  EXPECT_THROW(readMatrixList(dir.file("missing.txt")), std::invalid_argument);
+  EXPECT_THROW(readMatrixList(dir.file("missing.txt"), MatrixKind::scene), std::invalid_argument);
 }
 
 // Read the same whatever the process locale, and a magnitude below a float's
@@ -75,6 +76,29 @@ TEST_F(MatrixListFile, NumbersAreSinglePrecisionInAnyLocale) {
   EXPECT_EQ(m[0][0][0], static_cast<double>(0.1f));
   EXPECT_EQ(m[0][1][0], 0.0);
   EXPECT_EQ(m[0][2][0], 0.0);
+}
+
+// A projection matrix is the same map at any positive scale: each is read as
+// the one of last row norm 1, the sign kept (it says where the front is).
+TEST_F(MatrixListFile, ProjectionMatricesAreReadAtOneScale) {
+  const double rows[16] = {10010, 0, 100, 100, 0, 10010, 100, 100, 0, 0, 1, -0.7, 0, 0, 1, 1};
+  const auto scaled = [&rows](double s) {
+    std::ostringstream line;
+    line.precision(9);
+    for (double v : rows) line << v * s << ' ';
+    return line.str() + "\n";
+  };
+  const glm::dmat4 one = read(scaled(1), MatrixKind::projection).at(0);
+  EXPECT_EQ(one[3][3], 1 / std::sqrt(2.0));  // last row (0 0 1 1) / sqrt 2
+  EXPECT_EQ(one[0][0], double(10010.0f) / std::sqrt(2.0));
+  for (double s : {1e-5, 7.0, 1e5, 1e10, 1e30, -1.0}) {
+    const glm::dmat4 m = read(scaled(s), MatrixKind::projection).at(0);
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(std::fabs(m[c][r] - (s < 0 ? -1 : 1) * one[c][r]) <= 2e-7 * std::fabs(one[c][r])) << s;
+  }
+  EXPECT_EQ(read(scaled(1e5)).at(0)[0][0], double(1.001e9f));  // scene matrices stay as written
+  EXPECT_THROW(read("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 0\n", MatrixKind::projection), std::invalid_argument);
 }
 
 }  // namespace

@@ -60,7 +60,13 @@ bool invertibleInFloat(const glm::dmat4& m) {
 
 }  // namespace
 
-std::vector<glm::dmat4> readMatrixList(const std::string& path) {
+// The sign is kept: it tells which side of the source is in front.
+glm::dmat4 normalisedProjection(const glm::dmat4& m) {
+  const double norm = std::sqrt(m[0][3] * m[0][3] + m[1][3] * m[1][3] + m[2][3] * m[2][3] + m[3][3] * m[3][3]);
+  return norm > 0 ? m / norm : m;
+}
+
+std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind) {
   const std::string special = kvr::notARegularFile(path);
   if (!special.empty()) refuse(path, special);
   std::ifstream file(path);
@@ -96,10 +102,11 @@ std::vector<glm::dmat4> readMatrixList(const std::string& path) {
     std::size_t count = 16;
     for (std::string extra; words >> extra;) ++count;
     if (count != 16) refuse(path, at + " holds " + std::to_string(count) + " numbers, not 16");
-    if (!invertibleInFloat(glm::dmat4(m)))
+    const glm::dmat4 matrix = kind == MatrixKind::projection ? normalisedProjection(glm::dmat4(m)) : glm::dmat4(m);
+    if (!invertibleInFloat(matrix))
       refuse(path, at + ": the matrix is singular: it flattens the scene (an all-zero matrix makes it vanish) and "
                         "has no inverse in the single precision the renderer computes in");
-    matrices.emplace_back(m);
+    matrices.push_back(matrix);
   }
   if (file.bad()) refuse(path, "cannot be read after line " + std::to_string(lineNumber));
   if (matrices.empty()) refuse(path, "holds no matrix");
