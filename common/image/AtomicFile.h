@@ -22,9 +22,10 @@
 namespace kvr {
 
 // What a symbolic link at the target's name means. A document the user names
-// (a project, a spectrum file) may be a link kept on purpose: the file it
-// names is replaced and the link stays. A result file of a run goes into an
-// output folder others may write into too: a link planted at its name is
+// (a project, a spectrum file saved from the desktop program) may be a link
+// kept on purpose: the file it names is replaced and the link stays. A result
+// file of a run (an image, a volume, the console program's spectrum files)
+// goes into a folder others may write into too: a link planted at its name is
 // replaced by the file, and nothing is written where it points.
 enum class LinkAtTarget { follow, replace };
 

@@ -41,8 +41,10 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
   world.projectLoaded = true;
   std::map<std::string, std::string> errors = runs::setupErrors(world);
   if (options.spectrumPrefix) {
+    // Outputs, as the images are: a link at their names is replaced, so what
+    // it names is no concern of the run's.
     const std::string files = runs::specialOutputsFault(
-        {*options.spectrumPrefix + "_full.dat", *options.spectrumPrefix + "_components.dat"}, true);
+        {*options.spectrumPrefix + "_full.dat", *options.spectrumPrefix + "_components.dat"}, false);
     if (!files.empty()) errors["spectrumFiles"] = files;
   }
   if (!passes(errors)) return kInvalidSetUp;
@@ -73,8 +75,8 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
     KVR_LOG(info) << "\t\t Counts = " << c.counts;
   }
   if (options.spectrumPrefix) {
-    spectrum.saveSpectrums(*options.spectrumPrefix + "_full.dat");
-    spectrum.saveComponents(*options.spectrumPrefix + "_components.dat");
+    spectrum.saveSpectrums(*options.spectrumPrefix + "_full.dat", kvr::LinkAtTarget::replace);
+    spectrum.saveComponents(*options.spectrumPrefix + "_components.dat", kvr::LinkAtTarget::replace);
   }
   return 0;
 }

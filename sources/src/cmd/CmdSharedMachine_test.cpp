@@ -278,6 +278,36 @@ TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   expectWholeRun(out, 2);
 }
 
+// The spectrum files of --spectrumPrefix are outputs as the images are: a
+// link at their names is replaced by the file, whatever it names (a file of
+// someone's, a pipe, nothing), and nothing is written where it points.
+TEST(CmdSharedMachine, ALinkAtASpectrumFileNameIsReplacedNeverWrittenThrough) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  kvr::test::writeFile(dir.file("precious.txt"), "keep");
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  fs::create_symlink(dir.path() / "precious.txt", dir.path() / "spec_full.dat");
+  fs::create_symlink(dir.path() / "pipe", dir.path() / "spec_components.dat");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "other_full.dat");
+  for (const char* prefix : {"spec", "other"}) {
+    QProcess p;  // a write into the pipe would block: a minute is far more than the report takes
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(PELORIX_CMD, {QString::fromStdString(project), "--spectrumPrefix", QString::fromStdString(dir.file(prefix))});
+    if (!p.waitForFinished(60000)) {
+      p.kill();
+      p.waitForFinished();
+      ADD_FAILURE() << "still running with prefix " << prefix;
+    }
+    EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+  }
+  EXPECT_EQ(kvr::test::readFile(dir.file("precious.txt")), "keep");
+  EXPECT_EQ(fs::status(dir.path() / "pipe").type(), fs::fifo_file);
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+  for (const char* name : {"spec_full.dat", "spec_components.dat", "other_full.dat"}) {
+    EXPECT_EQ(fs::symlink_status(dir.path() / name).type(), fs::regular_file) << name;
+    EXPECT_EQ(kvr::test::readFile(dir.file(name)).rfind("#", 0), 0u) << name;
+  }
+}
 
 // Something at an image's name that is neither a file nor a link: the run is
 // refused before it starts, naming it and what it is, and it stays as it was
@@ -313,17 +343,8 @@ const SpecialOutput kSpecialOutputs[] = {
     {"socket", socketAt, " is a socket, not a regular file", fs::socket_file},
     {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
      " is a device, not a regular file", fs::character_file},
-    // A spectrum file is written through a link at its name: what the link
-    // names counts.
     {"fifoSpectrum", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
      " is a named pipe (FIFO), not a regular file", fs::fifo_file, SpecialOutput::At::Spectrum},
-    {"linkToAFifoSpectrum",
-     [](const std::string& p) {
-       boost::system::error_code error;
-       fs::create_symlink(p + ".fifo", p, error);
-       return !error && ::mkfifo((p + ".fifo").c_str(), 0600) == 0;
-     },
-     " is a named pipe (FIFO), not a regular file", fs::symlink_file, SpecialOutput::At::Spectrum},
     {"deviceSpectrum", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
      " is a device, not a regular file", fs::character_file, SpecialOutput::At::Spectrum},
     {"fifoRecord", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },

@@ -10,6 +10,7 @@
 // detected spectrum, keV in the band file and the plot curves.
 
 #include "SpectrumComponent.h"
+#include "common/image/AtomicFile.h"
 
 #include <QMetaType>
 
@@ -54,8 +55,10 @@ public:
   void computePlotCurves(const World& world);
 
   // Tab-separated text files; throw std::runtime_error when the file cannot be written.
-  void saveSpectrums(const std::string& fileName) const;
-  void saveComponents(const std::string& fileName) const;
+  // A link at the file's name is followed, or replaced by the file (an output
+  // of the console program, in a folder others may write into).
+  void saveSpectrums(const std::string& fileName, kvr::LinkAtTarget link = kvr::LinkAtTarget::follow) const;
+  void saveComponents(const std::string& fileName, kvr::LinkAtTarget link = kvr::LinkAtTarget::follow) const;
 
   // The getters throw std::runtime_error "Spectrum::<getter>. No spectrum set."
   // on a spectrum without energy grid.

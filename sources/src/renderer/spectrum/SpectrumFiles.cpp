@@ -16,14 +16,15 @@ namespace {
 // Written under a temporary name and renamed into place once complete, so a
 // full disk never leaves an empty or cut table behind. The C locale keeps a
 // user locale with digit grouping away from the numbers.
-void writeFile(const std::string& fileName, const char* operation, const std::function<void(std::ostream&)>& body) {
+void writeFile(const std::string& fileName, const char* operation, kvr::LinkAtTarget link,
+               const std::function<void(std::ostream&)>& body) {
   kvr::writeStreamAtomically(
       fileName, operation,
       [&](std::ostream& out) {
         out.imbue(std::locale::classic());
         body(out);
       },
-      std::ios::out);
+      std::ios::out, link);
 }
 
 }  // namespace
@@ -62,10 +63,10 @@ void Spectrum::computePlotCurves(const World& world) {
   }
 }
 
-void Spectrum::saveSpectrums(const std::string& fileName) const {
+void Spectrum::saveSpectrums(const std::string& fileName, kvr::LinkAtTarget link) const {
   const std::vector<float> filtered = getFilteredSourceSpectrum();
   const std::vector<float> detected = getDetectedSpectrum();
-  writeFile(fileName, "Spectrum::saveSpectrums", [&](std::ostream& out) {
+  writeFile(fileName, "Spectrum::saveSpectrums", link, [&](std::ostream& out) {
     out << "#Energy(eV)\tSource(Xphotons.m-2.s-1)\tSource filtered(Xphotons.m-2.s-1)\t"
            "Detected(optical photons.m-2.s-1)\n";
     for (std::size_t i = 0; i < sourceSpectrum.size(); ++i)
@@ -73,8 +74,8 @@ void Spectrum::saveSpectrums(const std::string& fileName) const {
   });
 }
 
-void Spectrum::saveComponents(const std::string& fileName) const {
-  writeFile(fileName, "Spectrum::saveComponents", [&](std::ostream& out) {
+void Spectrum::saveComponents(const std::string& fileName, kvr::LinkAtTarget link) const {
+  writeFile(fileName, "Spectrum::saveComponents", link, [&](std::ostream& out) {
     out << "#Start energy(keV)\tStop energy(keV)\tAvg detected energy(keV)\tRaw flux\tFiltered flux\t"
            "Detected flux\tDetected optical flux\tCounts\n";
     for (const SpectrumComponent& band : components)
