@@ -1,12 +1,37 @@
 #include "RegularFile.h"
 
+#include <boost/filesystem/operations.hpp>
+
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kvr {
 
+namespace {
+
+// Why the link at `path` does not lead to a file; empty when there is no
+// link at the name (or the name's folder cannot be looked into).
+std::string brokenLink(const boost::filesystem::path& path, int error) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::string();
+  if (error == ELOOP) return "is a link that leads round in a loop of links";
+  boost::system::error_code ignored;
+  const boost::filesystem::path target = boost::filesystem::read_symlink(path, ignored);
+  if (target.empty()) return "is a link that cannot be read (" + std::string(std::strerror(error)) + ")";
+  const std::string to = "is a link to " + target.string();
+  if (error != ENOENT && error != ENOTDIR) return to + " that cannot be followed (" + std::strerror(error) + ")";
+  // A link to a link that leads nowhere does not say which of them is missing.
+  const boost::filesystem::path named = target.is_absolute() ? target : path.parent_path() / target;
+  return to + (::lstat(named.c_str(), &status) == 0 ? ", which leads to no file" : ", which does not exist");
+}
+
+}  // namespace
+
 std::string notARegularFile(const boost::filesystem::path& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::string();
+  if (::stat(path.c_str(), &status) != 0) return brokenLink(path, errno);
   switch (status.st_mode & S_IFMT) {
     case S_IFREG: return std::string();
     case S_IFDIR: return "is a folder, not a file";
@@ -24,6 +49,11 @@ std::string specialFileAt(const boost::filesystem::path& path, bool followLink) 
   const mode_t type = status.st_mode & S_IFMT;
   if (type == S_IFREG || type == S_IFDIR || type == S_IFLNK) return std::string();
   return notARegularFile(path);
+}
+
+bool somethingAt(const boost::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
 }
 
 }  // namespace kvr

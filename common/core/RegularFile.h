@@ -13,8 +13,15 @@ namespace kvr {
 // all (the caller's own open reports a missing file); else what it is, for a
 // message after the path: "is a folder, not a file", "is a named pipe (FIFO),
 // not a regular file", "is a device, not a regular file", "is a socket, not a
-// regular file".
+// regular file". A link that leads to no file is not taken for a missing
+// file: "is a link to <target>, which does not exist", "is a link that leads
+// round in a loop of links".
 std::string notARegularFile(const boost::filesystem::path& path);
+
+// True when anything stands at the name itself, a link that leads nowhere
+// included: an optional input (the beam map, a project's own mesh) is absent
+// only when this is false; else it is read, and refused for what it is.
+bool somethingAt(const boost::filesystem::path& path);
 
 // What stands at the name of a file about to be written that the writer must
 // neither write into nor replace: "is a named pipe (FIFO), not a regular

@@ -222,12 +222,12 @@ void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directo
 
 MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
   using namespace kvr::image;
+  const std::string special = kvr::notARegularFile(path);  // a link that leads nowhere included
+  if (!special.empty()) fail("Tiff image file " + path.string() + " " + special);
   boost::system::error_code ec;
   const fs::file_type kind = fs::status(path, ec).type();
   if (kind == fs::file_not_found || kind == fs::status_error)
     fail("Tiff image file " + path.string() + " does not exist");
-  const std::string special = kvr::notARegularFile(path);
-  if (!special.empty()) fail("Tiff image file " + path.string() + " " + special);
   takeTiffErrorText();
   const TiffHandle tif = openTiff(path, "r");
   if (!tif) {

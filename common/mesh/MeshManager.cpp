@@ -1,6 +1,7 @@
 #include "MeshManager.h"
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -9,10 +10,9 @@ namespace fs = boost::filesystem;
 namespace {
 
 // An unreadable folder counts as holding nothing: the next candidate is tried.
-bool existsQuietly(const fs::path& path) {
-  boost::system::error_code ec;
-  return fs::exists(path, ec) && !ec;
-}
+// A link that leads nowhere is the project's own mesh all the same, and its
+// read says so, instead of a built-in mesh of that name taking its place.
+bool existsQuietly(const fs::path& path) { return kvr::somethingAt(path); }
 
 }  // namespace
 

@@ -19,8 +19,9 @@
 #include <vector>
 
 // The file a mesh key names: the project's data folder joined with the key when
-// that exists, else the built-in mesh folder joined with the key when that
-// exists, else the key as written. A project's own mesh thus wins over a
+// anything stands there (a link that leads nowhere included), else the
+// built-in mesh folder joined with the key when that does, else the key as
+// written. A project's own mesh thus wins over a
 // built-in mesh of the same name. Every reader of mesh files resolves through
 // this one function. Joining appends the key even when it is absolute.
 boost::filesystem::path resolveMeshPath(const boost::filesystem::path& key,

@@ -352,6 +352,11 @@ std::function<void(const fs::path&)> beamMapWith(float value, float others = 1.0
   };
 }
 
+// A link at `name` of the project folder to `target`.
+std::function<void(const fs::path&)> linkAt(const char* name, const char* target) {
+  return [name, target](const fs::path& folder) { fs::create_symlink(target, folder / name); };
+}
+
 // A detector coupled through a lens, with the lens and scintillator values edited.
 std::function<void(World&)> lensCoupled(double aperture, double refractiveIndex = 1.79) {
   return [aperture, refractiveIndex](World& w) {
@@ -464,6 +469,12 @@ const HostileCase kHostile[] = {
     {"beamMapBeyondSinglePrecision", nullptr,
      "beamIntensityModulation.tif: its largest value, 3e+38 at pixel (1, 0), times the ", nullptr, false,
      beamMapWith(3e38f)},
+    // A link at the beam map's name that leads nowhere is no missing map
+    // (which means none): a map meant to be there.
+    {"danglingBeamMap", nullptr, "beamIntensityModulation.tif is a link to gone.tif, which does not exist", nullptr,
+     false, linkAt("beamIntensityModulation.tif", "gone.tif")},
+    {"loopingBeamMap", nullptr, "beamIntensityModulation.tif is a link that leads round in a loop of links", nullptr,
+     false, linkAt("beamIntensityModulation.tif", "beamIntensityModulation.tif")},
     // A detector chain that lets no light through, or computes with a value
     // taken as its opposite.
     {"scintillatorWithoutMatter", [](World& w) { w.detector.scintillator.density = 0; },

@@ -151,6 +151,13 @@ std::string linkToZeros(const std::string& path) {
   return path;
 }
 
+// A link at `path` to `target`, in place of what was there.
+std::string linkTo(const std::string& target, const std::string& path) {
+  fs::remove(path);
+  fs::create_symlink(target, path);
+  return path;
+}
+
 QStringList projectOnly(const std::string& project, const std::string&) { return {QString::fromStdString(project)}; }
 
 const SpecialInput kSpecialInputs[] = {
@@ -164,6 +171,16 @@ const SpecialInput kSpecialInputs[] = {
      ": it is a named pipe (FIFO), not a regular file"},
     {"zerosMesh", [](const kvr::test::TempDir& d) { return linkToZeros(d.file("data/sphere_d1mm.stl")); }, projectOnly,
      ": it is a device, not a regular file"},
+    // A project's mesh at a link that leads nowhere: the built-in mesh of the
+    // same name took its place.
+    {"danglingMesh", [](const kvr::test::TempDir& d) { return linkTo("gone.stl", d.file("data/sphere_d1mm.stl")); },
+     projectOnly, ": it is a link to gone.stl, which does not exist"},
+    {"loopingMesh",
+     [](const kvr::test::TempDir& d) { return linkTo("sphere_d1mm.stl", d.file("data/sphere_d1mm.stl")); },
+     projectOnly, ": it is a link that leads round in a loop of links"},
+    {"danglingProject", [](const kvr::test::TempDir& d) { return linkTo("gone.vexa", d.file("link.vexa")); },
+     [](const std::string&, const std::string& planted) { return QStringList{QString::fromStdString(planted)}; },
+     ": it is a link to gone.vexa, which does not exist"},
     {"fifoBeamMap", [](const kvr::test::TempDir& d) { return fifoAt(d.file("beamIntensityModulation.tif")); },
      projectOnly, " is a named pipe (FIFO), not a regular file"},
     {"fifoMatrices", [](const kvr::test::TempDir& d) { return fifoAt(d.file("matrices.txt")); },

@@ -2,6 +2,7 @@
 
 #include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
 #include "renderer/wave/FresnelGeometry.h"
@@ -98,7 +99,7 @@ void weightByDistance(std::vector<float>& map, const World& world) {
 BeamModulation inspectBeamModulation(const World& world) {
   BeamModulation m;
   const boost::filesystem::path path = beamModulationPath(world);
-  if (!boost::filesystem::exists(path)) return m;
+  if (!kvr::somethingAt(path)) return m;  // a link that leads nowhere is read, and refused
   m.file = true;
   m.path = path.string();
   const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
@@ -140,7 +141,7 @@ double largestDistanceWeight(const World& world) {
 std::vector<float> buildBeamMap(const World& world) {
   std::vector<float> map(static_cast<size_t>(world.width) * world.height, 1.0f);
   const boost::filesystem::path path = beamModulationPath(world);
-  if (boost::filesystem::exists(path)) {
+  if (kvr::somethingAt(path)) {
     const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
     map = resampleBeamModulation(*image, world.width, world.height);
   }

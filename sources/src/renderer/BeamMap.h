@@ -23,7 +23,8 @@ std::vector<float> resampleBeamModulation(const MemoryImage& image, int width, i
 void weightByDistance(std::vector<float>& map, const World& world);
 
 // The map of a World: "beamIntensityModulation.tif" of the project folder when
-// present (else 1), then weighted by distance.
+// anything is at that name (else 1; a link that leads nowhere fails as the
+// file it is), then weighted by distance.
 std::vector<float> buildBeamMap(const World& world);
 
 // What the map file of a World holds, for the checks before a run: its

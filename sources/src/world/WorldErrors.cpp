@@ -170,10 +170,10 @@ void checkTabulatedSpectra(const World& w, ErrorMap& errors) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     fault = QObject::tr("from a file of %1 named by source.name, and source.name = \"%2\" names none.")
                 .arg(folder, QString::fromStdString(name));
-  else if (!boost::filesystem::exists(file.toStdString()))
-    fault = QObject::tr("from %1 (named by source.name), which does not exist.").arg(file);
   else if (const std::string special = kvr::notARegularFile(file.toStdString()); !special.empty())
     fault = QObject::tr("from %1 (named by source.name), which %2.").arg(file, QString::fromStdString(special));
+  else if (!boost::filesystem::exists(file.toStdString()))
+    fault = QObject::tr("from %1 (named by source.name), which does not exist.").arg(file);
   if (fault.isEmpty()) return;
   errors["source.name"] =
       text(stated(w, "source.type", w.source.type) + QObject::tr("a source of type 0 reads tabulated spectra ") + fault);
