@@ -613,6 +613,11 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Every image would be at the dark level, as with source.multiplier = 1e-30, exposureTime = 0.03 s "
                    "and d0 + d1 = 0.3 m, a pixel facing the source receives "},
+        // A flat field beyond the camera's saturation, which the desktop
+        // program shows in red: named with its figures.
+        WarnedCase{"saturatingFlatField",
+                   [](QJsonObject& o) { editMember(o, "screen", [](QJsonObject& screen) { screen["maxCount"] = 10; }); },
+                   "The flat field saturates the camera: an unattenuated pixel receives "},
         WarnedCase{"numberForTheScaleOfABody",
                    [](QJsonObject& o) { editFirstBody(o, [](QJsonObject& body) { body["scale"] = 0.01; }); },
                    "World.read: sampleComponents[0].objectSample.scale = 0.01: a list of three numbers is expected; "

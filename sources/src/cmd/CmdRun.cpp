@@ -55,6 +55,8 @@ int reportSpectrum(World& world, const CmdOptions& options, bool useGpu) {
 
   const float counts = sumComponentCounts(spectrum.components);
   KVR_LOG(info) << "DetectedCount (ADU)= " << counts;
+  const std::string saturation = runs::saturationWarning(world, noise);
+  if (!saturation.empty()) KVR_LOG(warning) << saturation;
   KVR_LOG(info) << "Noise (ADU) = " << static_cast<double>(noise.countsNoise);
   // Relative to the counts of the delivered image: with averaged frames the
   // image holds DetectedCount / accumulation and the noise of that average, so

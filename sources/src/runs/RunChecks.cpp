@@ -450,10 +450,39 @@ std::string specialOutputsFault(const std::vector<std::string>& outputs, bool fo
       .toStdString();
 }
 
+// The flat images are cut at the saturation level, and so is every pixel
+// the sample does not darken enough, which the reconstruction then reads as
+// no attenuation.
+std::string saturationWarning(const World& world, const Noise& noise) {
+  const FlatFieldLevel level = flatFieldLevel(noise);
+  if (!level.saturates()) return std::string();
+  const QString saturation =
+      world.averageAccumulation || world.accumulation == 1
+          ? QObject::tr("%1 (screen.maxCount)").arg(level.saturation, 0, 'f', 0)
+          : QObject::tr("%1 (%2 summed frames of screen.maxCount = %3)")
+                .arg(level.saturation, 0, 'f', 0)
+                .arg(world.accumulation)
+                .arg(world.detector.screen.maxCount);
+  return QObject::tr("The flat field saturates the camera: an unattenuated pixel receives %1 counts (with the dark "
+                     "level of %2 and two deviations of %3, up to %4), and the camera saturates at %5. The flat "
+                     "images and the parts of the radiographs the sample does not darken enough are cut at that "
+                     "level, and a reconstruction loses the attenuation there. Shorten exposureTime, lower "
+                     "source.multiplier or filter the beam.")
+      .arg(level.counts, 0, 'f', 0)
+      .arg(level.darkLevel, 0, 'f', 0)
+      .arg(level.deviation, 0, 'f', 0)
+      .arg(level.highest(), 0, 'f', 0)
+      .arg(saturation)
+      .toStdString();
+}
+
 std::map<std::string, std::string> setupWarnings(const World& world) {
   std::map<std::string, std::string> warnings = world.getWarnings();
   try {
-    const double counts = sumComponentCounts(setupSpectrum(world).components);
+    const Spectrum spectrum = setupSpectrum(world);
+    const std::string saturation = saturationWarning(world, *setupNoise(world, spectrum));
+    if (!saturation.empty()) warnings["saturation"] = saturation;
+    const double counts = sumComponentCounts(spectrum.components);
     const BeamModulation map = inspectBeamModulation(world);
     const double weight = largestDistanceWeight(world);
     // What the brightest pixel of a flat image receives above the dark level:

@@ -11,6 +11,7 @@
 #include <vector>
 
 class World;
+struct Noise;
 
 namespace runs {
 
@@ -70,10 +71,15 @@ std::map<std::string, std::string> acquisitionErrors(const World& world, const s
                                                      double freeBytes = -1, double memoryBytes = -1);
 
 // What a run computes with all the same, key -> message: World::getWarnings,
-// and a set-up whose every image would be at the dark level (an unattenuated
-// pixel facing the source would receive less than half a count), naming the
-// figures that make it so.
+// a flat field that reaches the camera's saturation (FlatFieldLevel, as the
+// desktop program colours it), and a set-up whose every image would be at the
+// dark level (an unattenuated pixel facing the source would receive less than
+// half a count), naming the figures that make it so.
 std::map<std::string, std::string> setupWarnings(const World& world);
+
+// The warning of a flat field at or above the camera's saturation, with its
+// figures; empty when it stays below.
+std::string saturationWarning(const World& world, const Noise& noise);
 
 // The first matrix of the World's explicit lists (read from matrix files)
 // that places a body where the renderer cannot compute it: beyond single

@@ -5,6 +5,7 @@
 #include "common/image/MemoryImage.h"
 #include "renderer/casting/MeshProjection.h"
 #include "runs/RunsTestSupport_test.h"
+#include "runs/SetupFigures.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -33,6 +34,48 @@ protected:
   kvr::test::TempDir project;
   World world;
 };
+
+// The delivered value of a pixel is (electrons x gain + dark offset of every
+// frame) / (frames when averaged), cut at maxCount for each summed frame: a
+// flat field saturates once its dark level, counts and two deviations reach
+// that. Here the camera adds 100 counts and 10 electrons a second to each of
+// 4 frames of 1 s, at 2 counts an electron: 480 counts summed, 120 averaged.
+TEST(FlatFieldLevels, CountTheDarkLevelAgainstTheSaturationOfTheDeliveredImage) {
+  NoiseSettings camera;
+  camera.countsPerElectron = 2;
+  camera.darkCountOffset = 100;
+  camera.darkElectronPerSeconds = 10;
+  camera.exposureTime = 1;
+  camera.readoutDeviation = 0;
+  camera.maxCount = 1000;
+  camera.accumulation = 4;
+  SpectrumComponent band;
+  band.detectedFlux = 100;
+  band.efficiency = 1;
+  band.electronFlux = 100;
+  struct Case {
+    bool averaged;
+    float counts;
+    double expectedCounts, dark, saturation;
+    bool saturates;
+  };
+  // A sum of 3600 counts stays below 4000 without the dark level, as an
+  // average of 900 stays below 1000: the dark level makes both saturate.
+  const Case cases[] = {{false, 3000, 3000, 480, 4000, false}, {false, 3600, 3600, 480, 4000, true},
+                        {true, 3000, 750, 120, 1000, false},   {true, 3600, 900, 120, 1000, true}};
+  for (const Case& c : cases) {
+    camera.averageAccumulation = c.averaged;
+    band.counts = c.counts;
+    Noise noise;
+    noise.init(camera, false, {band});
+    const runs::FlatFieldLevel level = runs::flatFieldLevel(noise);
+    EXPECT_DOUBLE_EQ(level.counts, c.expectedCounts) << c.counts;
+    EXPECT_DOUBLE_EQ(level.darkLevel, c.dark) << c.counts;
+    EXPECT_DOUBLE_EQ(level.saturation, c.saturation) << c.counts;
+    EXPECT_LT(level.deviation, 0.02 * level.counts) << c.counts;  // small beside the margins above
+    EXPECT_EQ(level.saturates(), c.saturates) << c.averaged << " " << c.counts;
+  }
+}
 
 TEST_F(RunChecksTest, TheSeriesSizeCountsEveryImageOfEverySeries) {
   EXPECT_EQ(runs::acquisitionBytes(world), 6 * imageBytes());

@@ -16,4 +16,16 @@ NoisePtr setupNoise(const World& world, const Spectrum& spectrum) {
   return noise;
 }
 
+FlatFieldLevel flatFieldLevel(const Noise& noise) {
+  // The delivered value of a pixel is (electrons x gain + offset) / divisor,
+  // the divisor being the frame count when frames are averaged.
+  const double divisor = noise.averageAccumulation ? double(noise.accumulation) : 1.0;
+  FlatFieldLevel level;
+  level.counts = noise.counts;
+  level.deviation = noise.countsNoise;
+  level.darkLevel = (double(noise.darkCurrent) * noise.countsPerElectron + noise.darkOffset) / divisor;
+  level.saturation = noise.maxCount;
+  return level;
+}
+
 }  // namespace runs

@@ -22,4 +22,21 @@ Spectrum setupSpectrum(const World& world);
 // The noise model of the set-up for that spectrum; throws what the model throws.
 NoisePtr setupNoise(const World& world, const Spectrum& spectrum);
 
+// An unattenuated pixel of a delivered image against the camera's saturation,
+// as both programs judge it: the desktop program colours the mean counts by
+// the margin (red from 0), the console program warns below 0.
+struct FlatFieldLevel {
+  double counts = 0;      // mean signal counts, the figure shown
+  double deviation = 0;   // their standard deviation
+  double darkLevel = 0;   // the dark offset and dark current's counts
+  double saturation = 0;  // of the delivered image (all summed frames)
+  double highest() const { return darkLevel + counts + 2.0 * deviation; }
+  // The room left below the saturation by the dark level, the counts and two
+  // deviations, as a fraction of the saturation; not a number (no saturation
+  // level, no counts) reads as saturating.
+  double margin() const { return (saturation - highest()) / saturation; }
+  bool saturates() const { return !(margin() >= 0.0); }
+};
+FlatFieldLevel flatFieldLevel(const Noise& noise);
+
 }  // namespace runs

@@ -23,6 +23,7 @@
 #include "interface/workers/WorkerThread.h"
 #include "renderer/RenderNames.h"
 #include "runs/PreviewRecord.h"
+#include "runs/SetupFigures.h"
 
 namespace projection {
 
@@ -31,8 +32,7 @@ double deliveredSaturation(const World& world) {
   return world.averageAccumulation ? maxCount : world.accumulation * maxCount;
 }
 
-double meanCountsHue(double saturation, double mean, double deviation) {
-  const double margin = (saturation - mean - 2.0 * deviation) / saturation;
+double meanCountsHue(double margin) {
   // A margin that is not a number (no saturation level) reads as saturating.
   if (!(margin >= 0.0)) return 0.0;
   if (margin < 0.1) return margin / 0.1 * 0.35;
@@ -266,10 +266,11 @@ void ProjectionWidget::computeSimulationInfo() {
 void ProjectionWidget::onDataLoaded(std::uint64_t request, const Spectrum& spectrum, const NoisePtr& noise) {
   if (request < newestShownData_ || !noise || !world_) return;
   newestShownData_ = request;
-  const double saturation = deliveredSaturation(*world_);
-  const double mean = noise->counts;
-  const double deviation = noise->countsNoise;
-  const QColor meanColour = figureColour(meanCountsHue(saturation, mean, deviation));
+  // The console program warns of the same level, judged by the same function.
+  const runs::FlatFieldLevel level = runs::flatFieldLevel(*noise);
+  const double mean = level.counts;
+  const double deviation = level.deviation;
+  const QColor meanColour = figureColour(meanCountsHue(level.margin()));
   const double noisePercent = deviation * 100.0 / mean;
   const QColor noiseColour = figureColour(noiseHue(noisePercent));
   const double meanEnergy = spectrum.getMeanDetectedEnergy();

@@ -48,9 +48,11 @@ namespace projection {
 // Saturation level of the images the set-up delivers: the camera's maxCount
 // for each summed frame, or maxCount alone when the frames are averaged.
 double deliveredSaturation(const World& world);
-// Hue (0 red .. 0.35 green) of the mean counts: red once the mean plus two
-// deviations reaches the saturation level, green from a margin of a tenth.
-double meanCountsHue(double saturation, double mean, double deviation);
+// Hue (0 red .. 0.35 green) of the mean counts by the margin of the flat
+// field below the saturation level (runs::FlatFieldLevel::margin): red once
+// the dark level, the mean and two deviations reach it, green from a margin of
+// a tenth.
+double meanCountsHue(double margin);
 // Hue of the noise in percent of the mean: green below 2 %, red from 6 %.
 double noiseHue(double percent);
 // The colour of a figure with that hue, as the displays show it.

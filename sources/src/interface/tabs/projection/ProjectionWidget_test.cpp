@@ -74,9 +74,14 @@ TEST(ProjectionFigures, MeanCountsHueFollowsTheMarginBelowSaturation) {
       {0, 0, 0, 0.0},           // no saturation level reads as saturating
       {1000, nan, 10, 0.0},
   };
-  for (const Case& c : cases)
-    EXPECT_NEAR(pj::meanCountsHue(c.saturation, c.mean, c.deviation), c.hue, 1e-12)
+  for (const Case& c : cases) {
+    runs::FlatFieldLevel level;
+    level.saturation = c.saturation;
+    level.counts = c.mean;
+    level.deviation = c.deviation;
+    EXPECT_NEAR(pj::meanCountsHue(level.margin()), c.hue, 1e-12)
         << c.saturation << " " << c.mean << " " << c.deviation;
+  }
 }
 
 TEST(ProjectionFigures, NoiseHueFromGreenAtTwoPercentToRedAtSix) {
