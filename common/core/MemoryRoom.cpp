@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -16,6 +17,13 @@ namespace {
 // near 2^63; anything beyond an exbibyte is no limit of a real machine.
 constexpr double kNoLimitAbove = 1152921504606846976.0;  // 2^60
 
+std::string fileText(const char* path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::optional<double> readLimitFile(const std::string& path) {
   std::ifstream in(path);
   std::string word;
@@ -26,6 +34,23 @@ std::optional<double> readLimitFile(const std::string& path) {
   } catch (const std::exception&) {
   }
   return std::nullopt;
+}
+
+// The number after "<label>" at the start of a line of `text` (which begins
+// with a line break); 0 without it.
+double numberAfter(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find("\n" + label);
+  if (at == std::string::npos) return 0;
+  std::istringstream line(text.substr(at + label.size() + 1));
+  double value = 0;
+  line >> value;
+  return value;
+}
+
+double readNumber(const std::string& path) {
+  std::ifstream in(path);
+  double value = 0;
+  return in >> value ? value : 0;
 }
 
 // "/a/b", "/a", "/": a group's own limit and those of its parents all hold.
@@ -40,8 +65,21 @@ std::vector<std::string> groupAndParents(std::string path) {
   return paths;
 }
 
-void keepTighter(std::optional<double>& tightest, const std::optional<double>& limit) {
-  if (limit && (!tightest || *limit < *tightest)) tightest = limit;
+// The group in `folder`, by its limit file and usage file: what it allows
+// and what it holds, less the inactive file cache of its memory.stat (the
+// first layout's hierarchical total, with its child groups, where it gives one).
+std::optional<ControlGroupLimit> groupAt(const std::string& folder, const char* limitFile, const char* usageFile) {
+  const std::optional<double> limit = readLimitFile(folder + "/" + limitFile);
+  if (!limit) return std::nullopt;
+  const std::string stat = "\n" + fileText((folder + "/memory.stat").c_str());
+  double inactive = numberAfter(stat, "total_inactive_file ");
+  if (inactive == 0) inactive = numberAfter(stat, "inactive_file ");
+  const double usage = readNumber(folder + "/" + usageFile);
+  return ControlGroupLimit{*limit, usage > inactive ? usage - inactive : 0};
+}
+
+void keepTighter(std::optional<ControlGroupLimit>& tightest, const std::optional<ControlGroupLimit>& group) {
+  if (group && (!tightest || group->limit - group->used < tightest->limit - tightest->used)) tightest = group;
 }
 
 std::optional<double> resourceLimit(int resource) {
@@ -51,40 +89,31 @@ std::optional<double> resourceLimit(int resource) {
 }
 
 // The "<key>: <n> kB" lines of /proc/self/status.
-double statusBytes(const std::string& status, const std::string& key) {
-  const std::size_t at = status.find("\n" + key + ":");
-  if (at == std::string::npos) return 0;
-  std::istringstream line(status.substr(at + key.size() + 2));
-  double kib = 0;
-  line >> kib;
-  return kib * 1024;
-}
-
-std::string fileText(const char* path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+double statusBytes(const std::string& status, const std::string& key) { return numberAfter(status, key + ":") * 1024; }
 
 }  // namespace
 
-std::optional<double> controlGroupLimit(const std::string& cgroupText, const std::string& root) {
-  std::optional<double> tightest;
+std::optional<ControlGroupLimit> controlGroupLimit(const std::string& cgroupText, const std::string& root) {
+  std::optional<ControlGroupLimit> tightest;
   std::istringstream lines(cgroupText);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t first = line.find(':'), second = line.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
     const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
     const std::string path = line.substr(second + 1);
+    const std::vector<std::string> groups = groupAndParents(path);
     if (controllers == ",,") {
-      for (const std::string& group : groupAndParents(path))
+      for (const std::string& group : groups)
         for (const char* layout : {"", "/unified"})
-          keepTighter(tightest, readLimitFile(root + layout + (group == "/" ? "" : group) + "/memory.max"));
+          keepTighter(tightest, groupAt(root + layout + (group == "/" ? "" : group), "memory.max", "memory.current"));
     } else if (controllers.find(",memory,") != std::string::npos) {
-      for (const std::string& group : groupAndParents(path))
-        keepTighter(tightest,
-                    readLimitFile(root + "/memory" + (group == "/" ? "" : group) + "/memory.limit_in_bytes"));
+      for (const std::string& group : groups) {
+        const std::string folder = root + "/memory" + (group == "/" ? "" : group);
+        // A parent that does not count its children's pages does not limit them.
+        if (group != groups.front() && fileText((folder + "/memory.use_hierarchy").c_str()).rfind("0", 0) == 0)
+          continue;
+        keepTighter(tightest, groupAt(folder, "memory.limit_in_bytes", "memory.usage_in_bytes"));
+      }
     }
   }
   return tightest;
@@ -95,7 +124,7 @@ MemoryRoom memoryRoomOf(const MemoryFacts& f) {
       {MemoryBound::machine, {f.physical, f.resident}},
       {MemoryBound::addressSpace, {f.addressSpace, f.virtualSize}},
       {MemoryBound::data, {f.data, f.dataSize}},
-      {MemoryBound::controlGroup, {f.controlGroup, f.resident}},
+      {MemoryBound::controlGroup, {f.controlGroup, std::max(f.resident, f.controlGroupUsed)}},
   };
   MemoryRoom room;
   for (const auto& [bound, limitAndUse] : bounds) {
@@ -113,7 +142,10 @@ MemoryFacts memoryFactsNow() {
   if (pages > 0 && pageSize > 0) f.physical = double(pages) * double(pageSize);
   f.addressSpace = resourceLimit(RLIMIT_AS);
   f.data = resourceLimit(RLIMIT_DATA);
-  f.controlGroup = controlGroupLimit(fileText("/proc/self/cgroup"), "/sys/fs/cgroup");
+  if (const std::optional<ControlGroupLimit> group = controlGroupLimit(fileText("/proc/self/cgroup"), "/sys/fs/cgroup")) {
+    f.controlGroup = group->limit;
+    f.controlGroupUsed = group->used;
+  }
   const std::string status = "\n" + fileText("/proc/self/status");
   f.virtualSize = statusBytes(status, "VmSize");
   f.dataSize = statusBytes(status, "VmData");

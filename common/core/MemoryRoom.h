@@ -18,10 +18,13 @@ struct MemoryFacts {
   std::optional<double> physical;      // the machine's memory
   std::optional<double> addressSpace;  // RLIMIT_AS
   std::optional<double> data;          // RLIMIT_DATA
-  std::optional<double> controlGroup;  // memory.max (v2) or memory.limit_in_bytes (v1), the tightest up the tree
+  std::optional<double> controlGroup;  // memory.max (v2) or memory.limit_in_bytes (v1) of the tightest group
   double virtualSize = 0;              // VmSize: what RLIMIT_AS counts
   double dataSize = 0;                 // VmData: what RLIMIT_DATA counts
-  double resident = 0;                 // VmRSS: what the machine and the control group hold of it
+  double resident = 0;                 // VmRSS: what the machine holds of it
+  // What that group holds already: every process in it (this one among them),
+  // and the kernel's and page cache's charges that it cannot drop.
+  double controlGroupUsed = 0;
 };
 
 enum class MemoryBound { none, machine, addressSpace, data, controlGroup };
@@ -45,10 +48,24 @@ MemoryRoom memoryRoom();
 // The bound for a message: "the machine", "the address-space limit (ulimit -v)", ...
 std::string boundName(MemoryBound bound);
 
-// Reads the tightest memory limit of the control group a /proc/self/cgroup
-// text names, looking under `root` (normally /sys/fs/cgroup) at the group and
-// each of its parents, in the unified (v2) layout and the memory
-// controller's (v1); empty when none is set.
-std::optional<double> controlGroupLimit(const std::string& cgroupText, const std::string& root);
+// A control group's memory limit and what the group holds against it: the
+// kernel counts the pages of every process in the group (and of its child
+// groups), its kernel memory and its page cache, and kills a process of the
+// group once it cannot reclaim enough, with no error a process could meet.
+// The inactive file cache, which it drops first, does not count.
+struct ControlGroupLimit {
+  double limit = 0;
+  double used = 0;
+  bool operator==(const ControlGroupLimit& o) const { return limit == o.limit && used == o.used; }
+};
+
+// Reads the memory limits of the control group a /proc/self/cgroup text
+// names, looking under `root` (normally /sys/fs/cgroup) at the group and each
+// of its parents (a parent of the first layout only where it counts its
+// children, memory.use_hierarchy), in the unified (v2) layout (memory.max,
+// memory.current) and the memory controller's (v1: memory.limit_in_bytes,
+// memory.usage_in_bytes); the one that leaves the least room; empty when none
+// is set.
+std::optional<ControlGroupLimit> controlGroupLimit(const std::string& cgroupText, const std::string& root);
 
 }  // namespace kvr

@@ -3,6 +3,7 @@
 
 #include "MemoryRoom.h"
 
+#include "common/testsupport/MemoryGroup.h"
 #include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -30,8 +31,10 @@ struct RoomCase {
 void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 
 kvr::MemoryFacts facts(std::optional<double> physical, std::optional<double> addressSpace, std::optional<double> data,
-                       std::optional<double> controlGroup, double virtualSize, double dataSize, double resident) {
+                       std::optional<double> controlGroup, double virtualSize, double dataSize, double resident,
+                       double controlGroupUsed = 0) {
   kvr::MemoryFacts f;
+  f.controlGroupUsed = controlGroupUsed;
   f.physical = physical;
   f.addressSpace = addressSpace;
   f.data = data;
@@ -64,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kvr::MemoryBound::data, 1.5 * GiB},
         RoomCase{"controlGroup", facts(16 * GiB, {}, {}, 4 * GiB, 1 * GiB, 0.5 * GiB, 0.25 * GiB),
                  kvr::MemoryBound::controlGroup, 3.75 * GiB},
+        // The group's other processes hold 2 GiB besides this one's 0.25:
+        // the kernel counts them against the limit too.
+        RoomCase{"controlGroupHeldByOthers", facts(16 * GiB, 8 * GiB, {}, 4 * GiB, 1 * GiB, 0.5 * GiB, 0.25 * GiB, 2.25 * GiB),
+                 kvr::MemoryBound::controlGroup, 1.75 * GiB},
         // A limit below what the process holds leaves nothing, not a negative room.
         RoomCase{"alreadyBeyond", facts(16 * GiB, 0.5 * GiB, {}, {}, 1 * GiB, 0.5 * GiB, 0.25 * GiB),
                  kvr::MemoryBound::addressSpace, 0},
@@ -71,45 +78,103 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Control groups as /proc/self/cgroup names them, in either layout, with the
-// limit files below a root folder: a parent's limit holds for its children.
+// limit, usage and statistics files below a root folder: a parent's limit
+// holds for its children, and the group that leaves the least room is the
+// bound, counted against what all its processes hold but the inactive file
+// cache.
 struct GroupCase {
   const char* name;
   const char* cgroupText;
   std::map<std::string, std::string> files;  // below the root
-  std::optional<double> limit;
+  std::optional<kvr::ControlGroupLimit> limit;
 };
 
 void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
 
 class ControlGroups : public ::testing::TestWithParam<GroupCase> {};
 
-TEST_P(ControlGroups, GiveTheTightestLimitUpTheTree) {
+TEST_P(ControlGroups, GiveTheGroupThatLeavesTheLeastRoom) {
   kvr::test::TempDir root;
   for (const auto& [file, text] : GetParam().files) {
     fs::create_directories((root.path() / file).parent_path());
     kvr::test::writeFile((root.path() / file).string(), text);
   }
-  EXPECT_EQ(kvr::controlGroupLimit(GetParam().cgroupText, root.path().string()), GetParam().limit);
+  const std::optional<kvr::ControlGroupLimit> got = kvr::controlGroupLimit(GetParam().cgroupText, root.path().string());
+  ASSERT_EQ(got.has_value(), GetParam().limit.has_value());
+  if (!got) return;
+  EXPECT_EQ(got->limit, GetParam().limit->limit);
+  EXPECT_EQ(got->used, GetParam().limit->used);
 }
+
+constexpr double MiB = 1024.0 * 1024.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlGroups,
     ::testing::Values(
         GroupCase{"unifiedParentLimits", "0::/job/step\n",
-                  {{"job/step/memory.max", "max\n"}, {"job/memory.max", "1073741824\n"}}, 1073741824.0},
+                  {{"job/step/memory.max", "max\n"}, {"job/memory.max", "1073741824\n"}},
+                  kvr::ControlGroupLimit{1073741824.0, 0}},
         GroupCase{"unifiedLeafTighter", "0::/job/step\n",
-                  {{"job/step/memory.max", "536870912\n"}, {"job/memory.max", "1073741824\n"}}, 536870912.0},
-        GroupCase{"hybridUnifiedFolder", "0::/job\n", {{"unified/job/memory.max", "2147483648\n"}}, 2147483648.0},
+                  {{"job/step/memory.max", "536870912\n"}, {"job/memory.max", "1073741824\n"}},
+                  kvr::ControlGroupLimit{536870912.0, 0}},
+        GroupCase{"hybridUnifiedFolder", "0::/job\n", {{"unified/job/memory.max", "2147483648\n"}},
+                  kvr::ControlGroupLimit{2147483648.0, 0}},
+        // What the group holds, less the file cache the kernel drops first.
+        GroupCase{"unifiedUsage", "0::/job\n",
+                  {{"job/memory.max", "1073741824\n"},
+                   {"job/memory.current", "629145600\n"},
+                   {"job/memory.stat", "anon 524288000\nfile 104857600\nactive_file 0\ninactive_file 104857600\n"}},
+                  kvr::ControlGroupLimit{1073741824.0, 500 * MiB}},
+        // A parent whose larger limit its other children have nearly used up
+        // leaves less room than the group's own.
+        GroupCase{"unifiedParentNearlyFull", "0::/job/step\n",
+                  {{"job/step/memory.max", "536870912\n"},
+                   {"job/step/memory.current", "0\n"},
+                   {"job/memory.max", "1073741824\n"},
+                   {"job/memory.current", "943718400\n"}},
+                  kvr::ControlGroupLimit{1073741824.0, 900 * MiB}},
         // The first layout writes a value near 2^63 for "no limit"; a
         // container sees its own group as the root.
         GroupCase{"memoryController", "4:memory:/docker/abc\n3:cpu:/\n",
                   {{"memory/docker/abc/memory.limit_in_bytes", "9223372036854771712\n"},
                    {"memory/memory.limit_in_bytes", "3221225472\n"}},
-                  3221225472.0},
+                  kvr::ControlGroupLimit{3221225472.0, 0}},
+        // Its statistics total the child groups' cache too.
+        GroupCase{"memoryControllerUsage", "4:memory:/job\n",
+                  {{"memory/job/memory.limit_in_bytes", "1073741824\n"},
+                   {"memory/job/memory.usage_in_bytes", "734003200\n"},
+                   {"memory/job/memory.stat", "cache 0\ninactive_file 1048576\ntotal_inactive_file 209715200\n"}},
+                  kvr::ControlGroupLimit{1073741824.0, 500 * MiB}},
+        // A parent that does not count its children's pages does not limit them.
+        GroupCase{"memoryParentWithoutHierarchy", "4:memory:/job/step\n",
+                  {{"memory/job/step/memory.limit_in_bytes", "1073741824\n"},
+                   {"memory/job/memory.limit_in_bytes", "268435456\n"},
+                   {"memory/job/memory.use_hierarchy", "0\n"}},
+                  kvr::ControlGroupLimit{1073741824.0, 0}},
+        GroupCase{"memoryParentWithHierarchy", "4:memory:/job/step\n",
+                  {{"memory/job/step/memory.limit_in_bytes", "1073741824\n"},
+                   {"memory/job/memory.limit_in_bytes", "268435456\n"},
+                   {"memory/job/memory.use_hierarchy", "1\n"}},
+                  kvr::ControlGroupLimit{268435456.0, 0}},
         GroupCase{"noLimitAnywhere", "0::/job\n", {{"job/memory.max", "max\n"}}, std::nullopt},
         GroupCase{"otherControllersOnly", "3:cpu,cpuacct:/job\n", {{"memory/job/memory.limit_in_bytes", "1024\n"}},
                   std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A real group of this machine's kernel, with another process holding
+// memory in it: the limit is read with what the kernel counts of that
+// process, which the run's own resident memory leaves out.
+TEST(MemoryRoomNow, AControlGroupCountsWhatItsOtherProcessesHold) {
+  kvr::test::MemoryGroup group(256 * 1048576);
+  if (!group.made()) GTEST_SKIP() << group.whyNot();
+  ASSERT_TRUE(group.holdMemory(96 * 1048576));
+  const std::optional<kvr::ControlGroupLimit> read =
+      kvr::controlGroupLimit(group.cgroupText(), kvr::test::MemoryGroup::root());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->limit, 256 * 1048576.0);
+  EXPECT_GE(read->used, 96 * 1048576.0);
+  EXPECT_LT(read->used, 128 * 1048576.0);
+}
 
 // This process under a tighter address-space limit than the machine's
 // memory: the limit is the bound, counted against its address space.

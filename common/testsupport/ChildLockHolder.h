@@ -4,8 +4,11 @@
 // keeps it until release() or the end of the object (or of the test process:
 // the child sees its pipe close and lets go).
 
+#include "HeldChild.h"
+
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 namespace kvr::test {
@@ -22,13 +25,12 @@ public:
 
   // The holder as the name file names it: "<program>, process <pid> on host <host>".
   const std::string& holder() const { return holder_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const;
   // The child removes the name file, lets go and ends.
   void release();
 
 private:
-  pid_t pid_ = -1;
-  int control_ = -1;  // closing it tells the child to end
+  std::unique_ptr<HeldChild> child_;
   std::string holder_;
 };
 

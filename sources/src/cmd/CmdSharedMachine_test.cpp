@@ -8,6 +8,7 @@
 #include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
+#include "common/testsupport/MemoryGroup.h"
 #include "world/ResultFiles.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
@@ -293,6 +294,43 @@ TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
   EXPECT_TRUE(kvr::test::readFile(dir.file("precious.txt")) == "keep");
   for (const char* name : {"proj_0000.tif", "dark_0000.tif"}) EXPECT_FALSE(fs::is_symlink(out / name)) << name;
   expectWholeRun(out, 2);
+}
+
+// A child that runs in a memory control group of the test's.
+class ProcessInGroup : public QProcess {
+public:
+  explicit ProcessInGroup(const kvr::test::MemoryGroup& group) : group_(group) {}
+
+protected:
+  void setupChildProcess() override { group_.enter(); }
+
+private:
+  const kvr::test::MemoryGroup& group_;
+};
+
+// A batch job's control group, which another process of the job fills in
+// part: the kernel counts that process against the limit too, and would kill
+// the run without a word (exit 137) where it was accepted by the room its own
+// pages leave. The run is refused before it starts, naming the group's limit.
+TEST(CmdSharedMachine, ARunIsRefusedWhereItsControlGroupHasNoRoomLeft) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1, 1, [](World& w) { w.width = w.height = 1600; });
+  kvr::test::MemoryGroup group(512 * 1048576);
+  if (!group.made()) GTEST_SKIP() << group.whyNot();
+  // Alone in the group the run takes about 360 MB, and passes.
+  ASSERT_TRUE(group.holdMemory(250 * 1048576));
+  ProcessInGroup p(group);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {QString::fromStdString(project), "--Nthreads", "1"});
+  ASSERT_TRUE(p.waitForFinished(300000));
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(p.exitCode(), 2) << output;
+  EXPECT_NE(output.find("the memory limit of the process's control group allows the program 537 MB, of which the "
+                        "group's processes (this one among them) hold "),
+            std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
 }
 
 // The spectrum files of --spectrumPrefix are outputs as the images are: a

@@ -378,7 +378,12 @@ void addMemoryError(const World& world, double memoryBytes, std::map<std::string
   if (crossings) held += QObject::tr(" and about %1 crossings of their surfaces along the rays").arg(*crossings, 0, 'g', 3);
   QString allowed = QObject::tr("%1 allows the program %2").arg(QString::fromStdString(kvr::boundName(room.bound)),
                                                                 bytesText(room.limit));
-  if (room.used > 0) allowed += QObject::tr(", of which it holds %1 already").arg(bytesText(room.used));
+  // The kernel counts every process of a control group against its limit.
+  if (room.used > 0)
+    allowed += room.bound == kvr::MemoryBound::controlGroup
+                   ? QObject::tr(", of which the group's processes (this one among them) hold %1 already")
+                         .arg(bytesText(room.used))
+                   : QObject::tr(", of which it holds %1 already").arg(bytesText(room.used));
   const QString advice = room.bound == kvr::MemoryBound::machine
                              ? QObject::tr("Use fewer threads (Nthreads), fewer sample objects or a smaller detector.")
                              : QObject::tr("Use fewer threads (Nthreads), fewer sample objects or a smaller "
