@@ -130,16 +130,22 @@ TEST_F(ProjectionTabTest, FiguresColourTheMeanAgainstTheDeliveredSaturation) {
   QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
   QSignalSpy flux(tab.get(), &ProjectionWidget::fluxChanged);
   QSignalSpy filtered(tab.get(), &ProjectionWidget::filteredFluxChanged);
-  auto noise = std::make_shared<Noise>();
-  noise->counts = 900.0f;
-  noise->countsNoise = 30.0f;
-  noise->rawFlux = 5000.0f;
-  noise->filteredFlux = 4000.0f;
-
-  world.averageAccumulation = false;  // 4000 counts: wide margin
-  tab->onDataLoaded(1, spectrumOf(world), noise);
-  world.averageAccumulation = true;  // 1000 counts: margin 0.04
-  tab->onDataLoaded(2, spectrumOf(world), noise);
+  // The figures of the noise model made from that set-up, without a dark level.
+  const auto figures = [this](bool averaged) {
+    world.averageAccumulation = averaged;
+    auto noise = std::make_shared<Noise>();
+    noise->counts = 900.0f;
+    noise->countsNoise = 30.0f;
+    noise->rawFlux = 5000.0f;
+    noise->filteredFlux = 4000.0f;
+    noise->darkOffset = noise->darkCurrent = 0.0f;
+    noise->accumulation = world.accumulation;
+    noise->averageAccumulation = averaged;
+    noise->maxCount = float(pj::deliveredSaturation(world));
+    return noise;
+  };
+  tab->onDataLoaded(1, spectrumOf(world), figures(false));  // 4000 counts: wide margin
+  tab->onDataLoaded(2, spectrumOf(world), figures(true));   // 1000 counts: margin 0.04
 
   ASSERT_EQ(adu.count(), 2);
   EXPECT_NEAR(adu[0][1].value<QColor>().hsvHueF(), 0.35, 0.005);
