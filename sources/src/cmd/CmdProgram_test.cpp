@@ -107,6 +107,23 @@ TEST(CmdProgram, ReportWritesSpectrumFilesWithOrWithoutInfo) {
   EXPECT_FALSE(fs::exists(fs::path(kExamples) / "water_sphere_cone" / "projections" / "proj_0000.tif"));
 }
 
+// The report names a flat field beyond the camera's saturation as the run
+// does, with the counts it reports.
+TEST(CmdProgram, ReportWarnsOfAFlatFieldBeyondTheSaturation) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1, 1, [](World& w) { w.detector.screen.maxCount = 10; });
+  const CmdResult r = runCmd({QString::fromStdString(project), "--info"});
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const std::size_t figure = r.output.find("DetectedCount (ADU)= ");
+  ASSERT_NE(figure, std::string::npos) << r.output;
+  const double counts = std::stod(r.output.substr(figure + 21));
+  EXPECT_NE(r.output.find("[warning] The flat field saturates the camera: an unattenuated pixel receives " +
+                          QString::number(counts, 'f', 0).toStdString() + " counts"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("and the camera saturates at 10 (screen.maxCount)."), std::string::npos) << r.output;
+}
+
 // A child whose files cannot grow beyond `limit` bytes: a full disk for it alone.
 class FullDiskProcess : public QProcess {
 public:
