@@ -77,8 +77,8 @@ DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
 
 // What the reader knows of a compression: the most bytes its decoder can make
 // of one stored byte, or why the reader does not take it. Every accepted
-// codec has such a bound, so that the stored bytes bound the image before it
-// is allocated; a codec without one could make any header's claim come true.
+// codec is held to a bound, so that the stored bytes bound the image before
+// it is allocated; without one, any header's claim could come true.
 struct Codec {
   std::uint64_t largestRatio = 0;  // 0: refused, for `refusal`
   std::string refusal;
@@ -94,6 +94,10 @@ struct Codec {
 // refused as holding less than it claims; TIFF files hardly ever use it.
 // libjpeg decodes a stream cut short as grey: the bound still asks the stored
 // bytes to hold the whole image.
+// Codecs whose output has no bound of their own (LERC stores a constant tile
+// in a few bytes) are held to this one.
+constexpr std::uint64_t kRatioOfCodecsWithoutBound = std::uint64_t{1} << 16;
+
 Codec codecOf(std::uint16_t compression, ImageDataType type) {
   switch (compression) {
     case COMPRESSION_NONE: return {1, {}};
@@ -107,14 +111,12 @@ Codec codecOf(std::uint16_t compression, ImageDataType type) {
       if (type == ImageDataType::UInt8 || type == ImageDataType::Int8) return {512, {}};
       return {0, "JPEG, which holds 8-bit samples only"};
     case COMPRESSION_WEBP: return {0, "WebP, which holds colour images only"};
-    case COMPRESSION_LERC:
-      return {0, "LERC, which this reader does not take: a few bytes of it may stand for an image of any size"};
     default:
       if (!TIFFIsCODECConfigured(compression))
         return {0, "scheme " + std::to_string(compression) + ", which this reader cannot decode"};
-      const TIFFCodec* codec = TIFFFindCODEC(compression);
-      return {0, std::string(codec && codec->name ? codec->name : "scheme " + std::to_string(compression)) +
-                     ", which this reader does not take"};
+      // LERC, PixarLog, SGILog and the like: a constant image may take a few
+      // bytes at any size, but images of measured data stay far below this.
+      return {kRatioOfCodecsWithoutBound, {}};
   }
 }
 
