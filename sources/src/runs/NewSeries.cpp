@@ -35,6 +35,13 @@ bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A file made from a series, as a record of such a file may list it: of the
+// names this system gives its files there, but no series image and no record
+// (those only their own record, or the sweep, names).
+bool isMadeFileName(const std::string& name, ResultKind kind) {
+  return isResultFileName(name, kind) && !isSeriesImageName(name) && !endsWith(name, ".key");
+}
+
 // One folder of the project, with the names this system gives its files
 // there, and what the sweep found so far.
 class Sweep {
@@ -66,8 +73,9 @@ public:
     if (fs::path(path).parent_path() != here_ || !isRegularFile(path)) return std::nullopt;
     const std::string name = fs::path(path).filename().string();
     if (!names(name, kind_)) {
-      out_.kept.push_back(path + " stays: " + fs::path(record).filename().string() +
-                          " lists it, but it is no file this program writes");
+      out_.kept.push_back(path + " stays: " + fs::path(record).filename().string() + " lists it, but " +
+                          (isResultFileName(name, kind_) ? "such a record never stands for it"
+                                                         : "it is no file this program writes"));
       return std::nullopt;
     }
     if (!kvr::sameFile(listed, kvr::FileIdentity::of(path))) {
@@ -97,7 +105,7 @@ public:
       const std::optional<kvr::MadeFrom> made = ownRecord(record);
       if (!made) continue;
       const auto take = [&](const kvr::FileIdentity& file) {
-        if (const std::optional<std::string> path = vouched(file, record, isResultFileName))
+        if (const std::optional<std::string> path = vouched(file, record, isMadeFileName))
           add(*path, out_.madeFromOldSeries);
       };
       for (const kvr::FileIdentity& file : made->outputs()) take(file);

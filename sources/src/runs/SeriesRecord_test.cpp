@@ -33,10 +33,7 @@ using Kind = runs::SeriesState::Kind;
 class Series : public ::testing::Test {
 public:
   void SetUp() override {
-    world = runs::test::projectWorld(8, true, project);
-    world.n = 4;
-    world.Nrefs = 1;
-    world.Ndarks = 1;
+    world = runs::test::fourProjectionWorld(project);
     world.setNcpu(1, false);
     world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 0.5f, 8, 16));
     folder = world.projectionsDirectory;
