@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -48,8 +49,6 @@ class Sweep {
 public:
   Sweep(const std::string& folder, ResultKind kind, StaleBeforeANewSeries& out, std::set<std::string>& seen)
       : here_(kvr::normalPath(folder)), kind_(kind), out_(out), seen_(seen) {}
-
-  const fs::path& here() const { return here_; }
 
   // The record at `path` when it is the user's own regular file and reads
   // as one; none otherwise, saying so when another user wrote it.
