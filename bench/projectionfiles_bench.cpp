@@ -23,7 +23,12 @@
 // BM_SeriesCheck: whether a projections folder is one run's whole series and
 // of the set-up shown (runs::seriesCheck): 720 radiographs, 20 reference and
 // 20 dark images recorded as one run, every image looked at, the record read
-// and the set-up's digest taken. Counter check_ms, the longest check.
+// and the set-up's digest taken. Argument 0: the folder the run wrote; 1: a
+// copy of it without the files' times (cp -r), checked the first time, every
+// image's content digested (a new copy each time, so nothing is remembered;
+// in the page cache), the record then written again; 2: that copy checked
+// again, as a second process does, by the refreshed record. Counters
+// check_ms, the longest check, and MB_digested, the images' bytes.
 //
 // BM_ContentDigest: the digest a record keeps of a file's content, taken when
 // a copied project's file has another inode and change time (256 MiB in the
@@ -139,22 +144,51 @@ void BM_MadeFromCheck(benchmark::State& state) {
   state.counters["check_ms"] = longestMs;
 }
 
+// Every file of `from` copied into `to` (made anew) as cp -r copies: the
+// same bytes in new files, modified now. Returns their bytes.
+double copyWithoutTimes(const std::string& from, const std::string& to) {
+  namespace fs = boost::filesystem;
+  fs::remove_all(to);
+  fs::create_directories(to);
+  double bytes = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+    fs::copy_file(entry.path(), fs::path(to) / entry.path().filename());
+    bytes += double(fs::file_size(entry.path()));
+  }
+  return bytes;
+}
+
 void BM_SeriesCheck(benchmark::State& state) {
+  const int mode = int(state.range(0));
   QTemporaryDir root;
   World world;
-  world.projectionsDirectory = root.path().toStdString() + "/projections";
+  const std::string written = root.path().toStdString() + "/projections";
+  world.projectionsDirectory = written;
   world.width = world.height = kBlankImageSide;
   world.n = 720;
   world.Nrefs = world.Ndarks = 20;
   writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks);
-  runs::SeriesRecorder record(world, world.projectionsDirectory, "bench");
-  const runs::SeriesNames names = runs::seriesNames(world, world.projectionsDirectory);
-  for (const auto* list : {&names.projections, &names.references, &names.darks})
-    for (const std::string& image : *list) record.written(image);
-  record.end(runs::SeriesEnd::Whole);
+  {
+    runs::SeriesRecorder record(world, world.projectionsDirectory, "bench");
+    const runs::SeriesNames names = runs::seriesNames(world, world.projectionsDirectory);
+    for (const auto* list : {&names.projections, &names.references, &names.darks})
+      for (const std::string& image : *list) record.written(image);
+    record.end(runs::SeriesEnd::Whole);
+  }
+  double bytes = 0;
+  if (mode != 0) {
+    world.projectionsDirectory = root.path().toStdString() + "/copy";
+    bytes = copyWithoutTimes(written, world.projectionsDirectory);
+    if (mode == 2) runs::seriesCheck(world.projectionsDirectory, world);  // the first process
+  }
   double longestMs = 0;
   SeriesState checked;
   for (auto _ : state) {
+    if (mode == 1) {
+      state.PauseTiming();
+      copyWithoutTimes(written, world.projectionsDirectory);
+      state.ResumeTiming();
+    }
     QElapsedTimer clock;
     clock.start();
     checked = runs::seriesCheck(world.projectionsDirectory, world);
@@ -162,6 +196,7 @@ void BM_SeriesCheck(benchmark::State& state) {
   }
   if (checked.kind != SeriesState::Kind::Whole || checked.otherSetUp) state.SkipWithError("not found whole");
   state.counters["check_ms"] = longestMs;
+  state.counters["MB_digested"] = mode == 1 ? bytes / 1e6 : 0.0;
 }
 
 void BM_ContentDigest(benchmark::State& state) {
@@ -197,7 +232,7 @@ void BM_ContentDigest(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SeriesCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+BENCHMARK(BM_SeriesCheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_ContentDigest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_MadeFromCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 BENCHMARK(BM_ChangeGateLooks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

@@ -339,16 +339,24 @@ std::string hexOf(const XXH128_hash_t& hash) {
   return text;
 }
 
-// A record that matched through digests (its files copied or restored) is
-// written again with what they are now, so that the next check is a look at
-// the files' status alone. A folder that cannot be written keeps the old
-// record, which stays true: the digests still decide.
-void refreshCopiedRecord(const fs::path& record, const MadeFrom& then) {
+// The user's own record, a regular file: another user's record is read,
+// never taken over (a record written again would be the user's).
+bool isOwnRecord(const fs::path& record) {
+  struct stat status {};
+  return ::lstat(record.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+}  // namespace
+
+void refreshCopiedRecord(const fs::path& record, const FileIdentity& asRead, const MadeFrom& then,
+                         const std::vector<FileIdentity>& found) {
+  std::map<std::string, const FileIdentity*> byPath;
+  for (const FileIdentity& file : found) byPath[file.path] = &file;
   bool moved = false;
-  const auto present = [&moved](const FileIdentity& file) {
-    if (!file.present) return file;
-    FileIdentity now = FileIdentity::of(file.path);
-    if (now == file || !now.present) return file;
+  const auto present = [&](const FileIdentity& file) {
+    const auto seen = byPath.find(file.path);
+    if (!file.present || seen == byPath.end() || !seen->second->present || *seen->second == file) return file;
+    FileIdentity now = *seen->second;
     now.digest = file.digest;
     moved = true;
     return now;
@@ -357,14 +365,12 @@ void refreshCopiedRecord(const fs::path& record, const MadeFrom& then) {
   for (const auto& [name, value] : then.settings()) updated.setting(name, value);
   for (const MadeFrom::Input& in : then.inputList()) updated.input(in.kind, present(in.file));
   for (const FileIdentity& file : then.outputs()) updated.output(present(file));
-  if (!moved) return;
+  if (!moved || !isOwnRecord(record) || FileIdentity::of(record) != asRead) return;
   try {
     writeRecord(record, updated);
   } catch (const std::exception&) {
   }
 }
-
-}  // namespace
 
 std::string contentDigest(const FileIdentity& file) {
   if (const std::optional<std::string> known = digestMemo().find(file)) return *known;
@@ -396,7 +402,9 @@ std::string contentDigest(const FileIdentity& file) {
 bool sameFile(const FileIdentity& recorded, const FileIdentity& now) {
   if (recorded.path != now.path || recorded.present != now.present) return false;
   if (!recorded.present || recorded == now) return true;
-  if (recorded.size != now.size || recorded.modifiedNs != now.modifiedNs || recorded.digest.empty()) return false;
+  // A copy keeps the content, not always the times (cp -r, an archive of
+  // whole seconds, zip): the content decides.
+  if (recorded.size != now.size || recorded.digest.empty()) return false;
   return contentDigest(now) == recorded.digest;
 }
 
@@ -421,6 +429,7 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     return RecordCheck{false, std::move(reason), why, std::move(kind)};
   };
   if (!fs::exists(record, error)) return stale(Why::NoRecord, "no record of what it was made from");
+  const FileIdentity asRead = FileIdentity::of(record);
   const std::optional<MadeFrom> then = readRecord(record);
   if (!then) return stale(Why::Unreadable, "its record " + record.filename().string() + " cannot be read");
   for (const auto& [name, value] : now.settings()) {
@@ -439,6 +448,8 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     if (lists.second.empty()) order.push_back(in.kind);
     lists.second.push_back(&in.file);
   }
+  // Every file as it was found the same, for the refresh of a copy's record.
+  std::vector<FileIdentity> found;
   for (const MadeFrom::Input& in : then->inputList()) {
     const auto known = kinds.find(in.kind);
     if (known != kinds.end()) {
@@ -448,10 +459,12 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     const FileIdentity file = FileIdentity::of(in.file.path);
     const std::string change = inputChange(in.kind, {&in.file}, {&file});
     if (!change.empty()) return stale(Why::Inputs, change, in.kind);
+    found.push_back(file);
   }
   for (const std::string& kind : order) {
     const std::string change = inputChange(kind, kinds[kind].first, kinds[kind].second);
     if (!change.empty()) return stale(Why::Inputs, change, kind);
+    for (const FileIdentity* file : kinds[kind].second) found.push_back(*file);
   }
   for (const FileIdentity& made : now.outputs()) {
     const bool listed = std::any_of(then->outputs().begin(), then->outputs().end(),
@@ -462,8 +475,9 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
     const FileIdentity file = FileIdentity::of(made.path);
     if (!file.present) return stale(Why::MadeFiles, fileName(made.path) + " is gone");
     if (!sameFile(made, file)) return stale(Why::MadeFiles, fileName(made.path) + " has changed since it was made");
+    found.push_back(file);
   }
-  refreshCopiedRecord(record, *then);
+  refreshCopiedRecord(record, asRead, *then, found);
   return {true, {}, Why::Current, {}};
 }
 
@@ -472,6 +486,35 @@ void writeRecord(const fs::path& record, const MadeFrom& made) {
   complete.takeDigests();
   const std::string text = complete.text(recordFolder(record));
   writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);
+}
+
+bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
+  MadeFrom complete = made;
+  complete.takeDigests();
+  const std::string text = complete.text(recordFolder(record));
+  const int fd = ::open(record.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  const bool fits = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                    text.size() <= std::max<std::uint64_t>(std::uint64_t(status.st_size),
+                                                           std::uint64_t(status.st_blocks) * 512u);
+  const auto put = [fd](const char* data, std::size_t size, off_t at) {
+    while (size > 0) {
+      const ssize_t done = ::pwrite(fd, data, size, at);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+      data += done;
+      size -= std::size_t(done);
+      at += done;
+    }
+    return true;
+  };
+  // The first byte last: until it is written the file is no record, so that a
+  // write cut midway never reads as a mix of the two.
+  const bool written = fits && !text.empty() && put("#", 1, 0) && put(text.data() + 1, text.size() - 1, 1) &&
+                       ::ftruncate(fd, off_t(text.size())) == 0 && put(text.data(), 1, 0);
+  ::close(fd);
+  return written;
 }
 
 bool removeRecord(const fs::path& record) {

@@ -10,11 +10,14 @@
 // A file's identity is its path, size, modification and status-change times
 // to the nanosecond and its inode: a series rewritten within the same second,
 // or replaced by renamed files of the same size and time, reads as another.
-// A record also keeps a digest of each file's content. A project copied with
-// `cp -a` or `rsync -a`, or restored, gives every file another inode and
-// status-change time while its size and modification time stay: there, and
-// only there, the digest decides. Paths are kept relative to the record's
-// folder, so that a record moves with the folders it speaks of.
+// A record also keeps a digest of each file's content. A project copied
+// (`cp -a`, `cp -r`, an archive of whole seconds, zip) or restored gives
+// every file another inode and status-change time, and often another
+// modification time, while its content stays: at equal size the digest
+// decides. A record found current so is written again with the files'
+// present identities, so that the next look needs no digest. Paths are kept
+// relative to the record's folder, so that a record moves with the folders
+// it speaks of.
 
 #include <boost/filesystem/path.hpp>
 
@@ -53,9 +56,9 @@ struct FileIdentity {
 std::string normalPath(const boost::filesystem::path& file);
 
 // Whether the file a record names as `recorded` is the file `now` (the same
-// path, as FileIdentity::of gives it now): the same identity, or, where only
-// its inode and status-change time differ (a copy, a restore), the same
-// content by the recorded digest.
+// path, as FileIdentity::of gives it now): the same identity, or, at the same
+// size whatever the times and inode (a copy, a restore), the same content by
+// the recorded digest.
 bool sameFile(const FileIdentity& recorded, const FileIdentity& now);
 
 // A digest of the file's content: 128-bit XXH3 in 32 hexadecimal digits;
@@ -139,6 +142,17 @@ struct RecordCheck {
 // where the folder lets it, so that later checks need no digest.
 RecordCheck checkRecord(const boost::filesystem::path& record, const MadeFrom& now);
 
+// A record found current through digests (its files copied or restored),
+// `then` as read from `record` when the record itself was `asRead`, written
+// again with `found`: the identities its files had when they were found the
+// same (sameFile), so that later checks need no digest. A file not among
+// them keeps its recorded identity; one replaced since it was found differs
+// from what is written, and the next check sees it. Only the user's own
+// record is written, and only while it is still the one read. Never throws:
+// a record that cannot be written stays, and stays true (the digests decide).
+void refreshCopiedRecord(const boost::filesystem::path& record, const FileIdentity& asRead, const MadeFrom& then,
+                         const std::vector<FileIdentity>& found);
+
 // The record read back; none when missing or unreadable.
 std::optional<MadeFrom> readRecord(const boost::filesystem::path& record);
 
@@ -146,6 +160,13 @@ std::optional<MadeFrom> readRecord(const boost::filesystem::path& record);
 // digest of every file it lists that is unchanged since it was looked at;
 // throws std::runtime_error naming the record when it cannot be.
 void writeRecord(const boost::filesystem::path& record, const MadeFrom& made);
+
+// Where writeRecord finds no room for a new file (a full disk): `made`
+// written over the user's own record at `record`, a regular file, within the
+// room that record takes on the disk, so that no new block is needed. False
+// when it does not fit or cannot be written; a write cut midway leaves a
+// record that reads as unreadable, never as another.
+bool overwriteRecord(const boost::filesystem::path& record, const MadeFrom& made);
 
 // Before a made file is written again: a record never stands beside files it
 // does not describe. Never throws; false when a record stays.

@@ -6,7 +6,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -172,6 +174,34 @@ TEST_F(MadeFromTest, RemovingARecordMakesItsFileUntrusted) {
   EXPECT_FALSE(kvr::checkRecord(kvr::recordPathOf(made), now()).current);
 }
 
+// Where a full disk leaves no room for a new record: the one that stands is
+// written over, the same file, within the room it takes; what does not fit,
+// and a link at its name, leave it as it was.
+TEST_F(MadeFromTest, ARecordIsWrittenOverWhereItStandsOnlyWithinItsRoom) {
+  record();
+  const fs::path path = kvr::recordPathOf(made);
+  const kvr::FileIdentity before = kvr::FileIdentity::of(path);
+  kvr::MadeFrom failed = now();
+  failed.setting("state", "failed").output(made);
+  ASSERT_TRUE(kvr::overwriteRecord(path, failed));
+  EXPECT_EQ(kvr::FileIdentity::of(path).inode, before.inode);
+  const std::optional<kvr::MadeFrom> back = kvr::readRecord(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->settingValue("state"), std::string("failed"));
+  EXPECT_EQ(back->outputs().size(), 1u);
+
+  const std::string text = kvr::test::readFile(path.string());
+  kvr::MadeFrom larger = failed;
+  larger.setting("padding", std::string(std::size_t(1) << 20, 'x'));
+  EXPECT_FALSE(kvr::overwriteRecord(path, larger));
+  EXPECT_EQ(kvr::test::readFile(path.string()), text);
+
+  const fs::path link = dir.path() / "link.key";
+  fs::create_symlink(path, link);
+  EXPECT_FALSE(kvr::overwriteRecord(link, failed));
+  EXPECT_EQ(kvr::test::readFile(path.string()), text);
+}
+
 // A project folder holding a series and a file made from it in a folder
 // beside it, as the projections and the temporary folder are.
 class TravellingRecord : public ::testing::Test {
@@ -234,6 +264,21 @@ TEST_F(TravellingRecord, ACopyKeepingTimesIsTheSameByItsContent) {
   ASSERT_TRUE(refreshed);
   EXPECT_EQ(refreshed->inputList().at(0).file, kvr::FileIdentity::of(input(copy)));
   EXPECT_TRUE(check(project).current);
+}
+
+// Another user's record is read, never taken over: found current through
+// the digests, it is not written again (a record written again would be the
+// user's own, and vouch for what that user listed).
+TEST_F(TravellingRecord, AnotherUsersCopiedRecordIsNotWrittenAgain) {
+  const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  if (!nobody) GTEST_SKIP() << "giving a file to another user needs root and a user nobody";
+  const fs::path copy = dir.path() / "copy", record = kvr::recordPathOf(made(copy));
+  copyKeepingTimes(project, copy);
+  ASSERT_EQ(::lchown(record.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const kvr::FileIdentity before = kvr::FileIdentity::of(record);
+  const kvr::RecordCheck c = check(copy);
+  EXPECT_TRUE(c.current) << c.reason;
+  EXPECT_EQ(kvr::FileIdentity::of(record), before);
 }
 
 // Content changed at the same size and modification time: the copy looks the

@@ -24,7 +24,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -193,6 +197,73 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   for (const fs::directory_entry& entry : fs::directory_iterator(out))
     after[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());
   EXPECT_TRUE(after == earlier);
+}
+
+// A small disk of its own (tmpfs) at a folder, for as long as the object
+// lives; mounting needs root.
+class SmallDisk {
+public:
+  SmallDisk(const fs::path& at, const char* size) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+  // Takes the room left, as another program's file would.
+  void fill() const {
+    const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// A disk that fills up during a run (another program takes the last room):
+// the run ends with exit 2 and its record says it failed, not that it is
+// running, so that the folder does not read as a run whose program was ended.
+TEST(CmdProgram, ARunWhoseDiskFillsUpLeavesItsRecordSayingItFailed) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 400));
+  const fs::path out = dir.path() / "disk";
+  const SmallDisk disk(out, "16m");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small disk needs root";
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {project, "--projectionDirectory", QString::fromStdString(out.string()), "--Nthreads", "1"});
+  ASSERT_TRUE(p.waitForStarted());
+  const std::string record = runs::seriesRecordPath(out.string());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!fs::exists(record) && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Held still while the disk fills: the run meets a full disk at its next image.
+  ::kill(pid_t(p.processId()), SIGSTOP);
+  disk.fill();
+  ::kill(pid_t(p.processId()), SIGCONT);
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitCode(), 2) << output;
+  EXPECT_NE(output.find("No space left on device"), std::string::npos) << output;
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  ASSERT_TRUE(made) << kvr::test::readFile(record);
+  EXPECT_EQ(made->settingValue("state"), std::string("failed"));
+  EXPECT_FALSE(made->outputs().empty());
+  World world;
+  world.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
+  world.readProjectFile(project.toStdString());
+  const runs::SeriesState state = runs::seriesCheck(out.string(), world);
+  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::NotOneRun)) << state.text;
+  EXPECT_NE(state.text.find("; the run failed"), std::string::npos) << state.text;
 }
 
 // The number printed after a label of the report; NaN when the label is missing.

@@ -9,7 +9,6 @@
 #include "common/core/RunControl.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
-#include "runs/NewSeries.h"
 #include "runs/RenderRun.h"
 #include "runs/RunChecks.h"
 #include "runs/RunFiles.h"
@@ -158,21 +157,6 @@ std::unique_ptr<kvr::FolderLock> lockOutputFolder(const std::string& folder) {
   return lock;
 }
 
-// What the series this run replaces made stale goes first, as the desktop
-// program clears the folder before a run (runs::staleBeforeANewSeries): none
-// of it may pass for the new series', and no image of the old series that
-// this run does not write again stays beside the new ones. The images this
-// run writes again stay until each is replaced whole, and the reconstructions
-// stay, their records saying what they were made from. Throws naming the
-// files that stay.
-void removeWhatTheSeriesMadeStale(const World& world, const std::string& outputFolder) {
-  const std::vector<std::string> failed = runs::removeStaleBeforeANewSeries(world, outputFolder);
-  if (failed.empty()) return;
-  std::string text = "The files made from the previous series could not all be deleted, the run does not start:";
-  for (const std::string& f : failed) text += "\n\t" + f;
-  throw std::runtime_error(text);
-}
-
 // The run an interrupt cancels, for as long as it lasts.
 class AttachedRun {
 public:
@@ -197,7 +181,6 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     KVR_LOG(error) << e.what();
     return kFolderInUse;
   }
-  removeWhatTheSeriesMadeStale(world, outputFolder);
 
   RunControl control;
   ConsoleProgress progress(std::cout);
@@ -214,6 +197,13 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
     // naming the images, when any image could not be written.
     runs::RenderRun run(world, control);
     run.setProgram("Pelorix_cmd");
+    // What the series this run replaces made stale goes first, as the
+    // desktop program clears the folder before a run: none of it may pass
+    // for the new series', and no image of the old series that this run
+    // does not write again stays beside the new ones. The images this run
+    // writes again stay until each is replaced whole, and the
+    // reconstructions stay, their records saying what they were made from.
+    run.setRemoveStale(true);
     run.acquire(outputFolder);
   }
   if (!control.isCancelled()) return 0;

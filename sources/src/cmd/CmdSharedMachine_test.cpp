@@ -1,12 +1,13 @@
 // Pelorix_cmd on a shared machine: locales the machine lacks, a project named
 // by its bare file name, special files given as input, a standard output that
-// goes away, leftovers of killed runs, two runs into one folder, and links
-// planted at image names.
+// goes away, leftovers of killed runs, two runs into one folder, links
+// planted at image names, and records planted or forged in its folders.
 
 #include "cmd/CmdTestSupport_test.h"
 #include "common/core/FolderLock.h"
 #include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "common/testsupport/MemoryGroup.h"
 #include "world/ResultFiles.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,6 +32,8 @@
 
 #include <chrono>
 #include <future>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <thread>
@@ -473,5 +477,171 @@ TEST(CmdSharedMachine, ARunIsRefusedWhileAReconstructionReadsTheFolder) {
   EXPECT_EQ(int(series.kind), int(runs::SeriesState::Kind::Whole)) << series.text;
   EXPECT_TRUE(fs::exists(world.projectionsDirectory + "/meanFlat_64x48.raw"));
 }
+
+}  // namespace
+
+namespace {
+
+// Records planted or forged in a run's folders: a record never licenses a
+// deletion by itself. Each case plants them after a first run, or into a
+// folder others may write, then runs again with fewer projections; the run
+// goes, the files the records list stay with their bytes, and the log says
+// why.
+struct Planted {
+  fs::path out;                  // the projections folder of the second run
+  std::vector<fs::path> kept;    // must stay, as they were
+  std::vector<fs::path> gone;    // the clean-up still removes these
+};
+
+struct ForgedRecord {
+  const char* name;
+  // Runs the first run when the case needs one, plants, and leaves the
+  // project at 2 projections.
+  std::function<Planted(const kvr::test::TempDir&, const std::string& project)> plant;
+  const char* says;
+  bool anotherUser = false;  // files are given to the user nobody (root only)
+};
+
+void PrintTo(const ForgedRecord& c, std::ostream* os) { *os << c.name; }
+
+const passwd* nobody() { return ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr; }
+
+void giveToNobody(const fs::path& file) {
+  ASSERT_EQ(::lchown(file.c_str(), nobody()->pw_uid, nobody()->pw_gid), 0) << file;
+}
+
+void setProjections(const std::string& project, int n) {
+  World w;
+  w.setPaths(PELORIX_RESOURCES_DIR, fs::path(project).parent_path().string());
+  ASSERT_NE(w.readProjectFile(project), FileNotOpened);
+  w.n = n;
+  w.saveProjectFile(project);
+}
+
+// The first run, of 4 projections, into `out`; the project then asks for 2.
+void firstRunOfFour(const std::string& project, const fs::path& out) {
+  const CmdResult r = runCmd({QString::fromStdString(project), "--projectionDirectory",
+                              QString::fromStdString(out.string())});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  setProjections(project, 2);
+}
+
+// A record listing `files` as made, each with its identity and digest now:
+// as a forger who can read them writes it.
+void forgeRecord(const fs::path& record, const std::vector<fs::path>& files) {
+  kvr::MadeFrom made;
+  made.setting("state", "whole");
+  for (const fs::path& file : files) made.output(kvr::FileIdentity::withDigestOf(file));
+  kvr::writeRecord(record, made);
+}
+
+// The series record with `files` added to what it lists.
+void listAlsoInTheSeriesRecord(const fs::path& out, const std::vector<fs::path>& files) {
+  std::optional<kvr::MadeFrom> made = kvr::readRecord(runs::seriesRecordPath(out.string()));
+  ASSERT_TRUE(made);
+  for (const fs::path& file : files) made->output(kvr::FileIdentity::withDigestOf(file));
+  kvr::writeRecord(runs::seriesRecordPath(out.string()), *made);
+}
+
+fs::path stickyFolder(const kvr::test::TempDir& dir) {
+  const fs::path shared = dir.path() / "shared";
+  fs::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  return shared;
+}
+
+const ForgedRecord kForgedRecords[] = {
+    // Another user of a shared sticky folder lists the owner's files, which
+    // that user could not delete, in a series record and a mean flat's.
+    {"AnotherUsersRecordsInAStickyFolder",
+     [](const kvr::test::TempDir& dir, const std::string& project) {
+       const fs::path out = stickyFolder(dir), notes = out / "notes.txt", data = out / "important.dat";
+       kvr::test::writeFile(notes.string(), "the owner's notes");
+       kvr::test::writeFile(data.string(), "the owner's data");
+       forgeRecord(out / "series.key", {notes});
+       forgeRecord(out / "meanFlat_201x201.raw.key", {data});
+       giveToNobody(out / "series.key");
+       giveToNobody(out / "meanFlat_201x201.raw.key");
+       setProjections(project, 2);
+       return Planted{out, {notes, data}, {}};
+     },
+     "series.key was written by another user (user id ", true},
+    // The owner's images from before records, listed with their very
+    // identity by another user's record: nothing of it is used.
+    {"AnotherUsersRecordListingTheOwnersImages",
+     [](const kvr::test::TempDir& dir, const std::string& project) {
+       const fs::path out = stickyFolder(dir);
+       firstRunOfFour(project, out);
+       const std::string record = runs::seriesRecordPath(out.string()), text = kvr::test::readFile(record);
+       fs::remove(record);
+       kvr::test::writeFile(record, text);
+       giveToNobody(record);
+       return Planted{out, {out / "proj_0002.tif", out / "proj_0003.tif"}, {}};
+     },
+     "series.key was written by another user (user id ", true},
+    // Rendered into the project's own folder: the project file is listed.
+    {"TheProjectFileListedWhenRenderingIntoTheProjectFolder",
+     [](const kvr::test::TempDir& dir, const std::string& project) {
+       firstRunOfFour(project, dir.path());
+       listAlsoInTheSeriesRecord(dir.path(), {project});
+       return Planted{dir.path(), {project}, {dir.path() / "proj_0002.tif", dir.path() / "proj_0003.tif"}};
+     },
+     "small.vexa stays: series.key lists it, but it is no file this program writes"},
+    // The user's own file copied over an image the record lists.
+    {"AUsersFileCopiedOverAnImage",
+     [](const kvr::test::TempDir& dir, const std::string& project) {
+       const fs::path out = dir.path() / "projections";
+       firstRunOfFour(project, out);
+       kvr::test::writeFile((out / "proj_0003.tif").string(), "the user's own file");
+       return Planted{out, {out / "proj_0003.tif"}, {out / "proj_0002.tif"}};
+     },
+     "proj_0003.tif stays: it has changed since series.key recorded it"},
+    // Files outside the folder, named by ../ or in full, and links at the
+    // names of the program's files to files outside: all listed, all kept.
+    {"PathsOutsideTheFolderAndLinks",
+     [](const kvr::test::TempDir& dir, const std::string& project) {
+       const fs::path out = dir.path() / "projections", precious = dir.path() / "precious.txt";
+       const fs::path elsewhere = dir.path() / "elsewhere";
+       firstRunOfFour(project, out);
+       fs::create_directories(elsewhere);
+       kvr::test::writeFile(precious.string(), "keep");
+       kvr::test::writeFile((elsewhere / "proj_0009.tif").string(), "keep too");
+       kvr::test::writeFile((elsewhere / "meanDark_64x48.raw").string(), "and this");
+       fs::create_symlink(precious, out / "proj_0005.tif");
+       fs::create_symlink(elsewhere / "meanDark_64x48.raw", out / "meanDark_64x48.raw");
+       listAlsoInTheSeriesRecord(out, {out / ".." / "precious.txt", elsewhere / "proj_0009.tif", out / "proj_0005.tif",
+                                       out / ".." / "elsewhere" / "proj_0009.tif"});
+       forgeRecord(out / "meanDark_64x48.raw.key", {out / "meanDark_64x48.raw", precious});
+       return Planted{out,
+                      {precious, elsewhere / "proj_0009.tif", elsewhere / "meanDark_64x48.raw", out / "proj_0005.tif",
+                       out / "meanDark_64x48.raw"},
+                      {out / "proj_0002.tif", out / "meanDark_64x48.raw.key"}};
+     },
+     ""},
+};
+
+class ForgedRecords : public ::testing::TestWithParam<ForgedRecord> {};
+
+TEST_P(ForgedRecords, LicenseNoDeletion) {
+  if (GetParam().anotherUser && !nobody()) GTEST_SKIP() << "giving files to another user needs root and a user nobody";
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 4);
+  const Planted planted = GetParam().plant(dir, project);
+  std::map<fs::path, std::string> before;
+  for (const fs::path& file : planted.kept) before[file] = kvr::test::readFile(file.string());
+  const CmdResult r = runCmd({QString::fromStdString(project), "--projectionDirectory",
+                              QString::fromStdString(planted.out.string())});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  for (const fs::path& file : planted.kept) {
+    ASSERT_TRUE(fs::exists(fs::symlink_status(file))) << file;
+    EXPECT_EQ(kvr::test::readFile(file.string()), before[file]) << file;
+  }
+  for (const fs::path& file : planted.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  EXPECT_NE(r.output.find(GetParam().says), std::string::npos) << r.output;
+  expectWholeRun(planted.out, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ForgedRecords, ::testing::ValuesIn(kForgedRecords),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

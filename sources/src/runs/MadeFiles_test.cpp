@@ -111,11 +111,13 @@ public:
     return log.contains(reloaded);
   }
 
-  // The project folder moved (mv) or copied keeping the files' times (cp -a,
-  // rsync -a) elsewhere, and the fixture pointed at it there.
-  void relocate(bool copy) {
+  // The project folder moved (mv), copied keeping the files' times (cp -a,
+  // rsync -a) or copied without them (cp -r, zip: every file modified now)
+  // elsewhere, and the fixture pointed at it there.
+  enum class Relocation { Move, CopyKeepingTimes, CopyWithoutTimes };
+  void relocate(Relocation how) {
     const fs::path from = project.path(), to = elsewhere.path() / "project";
-    if (!copy) {
+    if (how == Relocation::Move) {
       fs::rename(from, to);
     } else {
       for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
@@ -126,6 +128,7 @@ public:
         }
         fs::create_directories(target.parent_path());
         fs::copy_file(e.path(), target);
+        if (how == Relocation::CopyWithoutTimes) continue;
         struct stat status {};
         ASSERT_EQ(::stat(e.path().c_str(), &status), 0);
         const timespec times[2] = {status.st_atim, status.st_mtim};
@@ -209,14 +212,19 @@ const Change kChanges[] = {
        kvr::test::writeFile(kind.record(t).string(), text.substr(0, text.size() / 2));
      },
      {false, false, false, false, false, false}},
-    // Records travel with the project: moved, or copied with every file's time.
-    {"ProjectMoved", [](MadeFiles& t, const Kind&) { t.relocate(false); }, {true, true, true, true, true, true}},
-    {"ProjectCopiedKeepingTimes", [](MadeFiles& t, const Kind&) { t.relocate(true); },
+    // Records travel with the project: moved, or copied with or without the files' times.
+    {"ProjectMoved", [](MadeFiles& t, const Kind&) { t.relocate(MadeFiles::Relocation::Move); },
+     {true, true, true, true, true, true}},
+    {"ProjectCopiedKeepingTimes",
+     [](MadeFiles& t, const Kind&) { t.relocate(MadeFiles::Relocation::CopyKeepingTimes); },
+     {true, true, true, true, true, true}},
+    {"ProjectCopiedWithoutTimes",
+     [](MadeFiles& t, const Kind&) { t.relocate(MadeFiles::Relocation::CopyWithoutTimes); },
      {true, true, true, true, true, true}},
     // In the copy, the series rewritten at every image's size and time: their content tells.
     {"CopyWithAnotherSeriesAtTheSameSizesAndTimes",
      [](MadeFiles& t, const Kind&) {
-       t.relocate(true);
+       t.relocate(MadeFiles::Relocation::CopyKeepingTimes);
        t.replaceSeries(0.5f);
      },
      {false, false, false, false, false, true}},
@@ -257,11 +265,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MadeFilesTable,
 TEST_F(MadeFiles, AVolumeSaysWhichSeriesItWasMadeFrom) {
   runs::SeriesOrigin origin = runs::reconstructionOrigin(volume, folder, true);
   EXPECT_TRUE(origin.current) << origin.reason;
-  EXPECT_EQ(origin.series, "Projections with scatter (4 merged images)");
+  // The fixture's images carry no series record: the volume's label says so.
+  const std::string series = "Projections with scatter (4 merged images), no record of the run that wrote them";
+  EXPECT_EQ(origin.series, series);
   replaceSeries(0.5f);
   origin = runs::reconstructionOrigin(volume, folder, true);
   EXPECT_FALSE(origin.current);
-  EXPECT_EQ(origin.series, "Projections with scatter (4 merged images)");
+  EXPECT_EQ(origin.series, series);
   EXPECT_EQ(origin.reason, "made from other radiographs: proj_0000.tif was not among them");
   EXPECT_EQ(runs::projectionSeries(folder, true).description(),
             "Projections without scatter: scatter merge made from other radiographs: proj_0000.tif has changed");

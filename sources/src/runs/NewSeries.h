@@ -3,11 +3,21 @@
 // series it replaces (the merged series with the scatter images it was made
 // from, the mean flat and dark images, the preprocessed stacks), found by the
 // records that list them, and the images of the replaced series that the new
-// run will not write again, found by that series' record. Only what a record
-// lists is touched, only directly inside a real folder of the project (a
-// link is never followed), and the user's own files stay. Images without a
-// series record (from before records existed) are left as they are: no
-// record tells whose they are.
+// run will not write again, found by that series' record.
+//
+// A record never licenses a deletion by itself: it is a file in a folder
+// that others may write into (a shared sticky folder), copy into or edit. A
+// file a record lists is taken only when
+// - the record is the user's own: a record of another user is not used;
+// - the file lies directly inside a real folder of the project, a regular
+//   file (a link is never followed, at the folder nor at the file);
+// - its name is one this system gives its files there (isResultFileName): a
+//   project file or a user's own file never is, whatever a record says;
+// - it is the file the record says was made (kvr::sameFile: the same
+//   identity, or the same size and content); a file changed since stays.
+// Images under the series' names that no record vouches for (written before
+// records existed, copied in) are listed apart: only the user's yes may
+// remove them.
 
 #include <string>
 #include <vector>
@@ -16,13 +26,36 @@ class World;
 
 namespace runs {
 
-// The files above for a run of `next` into `projectionsFolder`: those made
-// from the series there (in that folder and the project's "tmp" folder, when
-// it is a folder and not a link) with their records, then the old series'
-// images that `next` does not write again, and with them its record.
-std::vector<std::string> staleBeforeANewSeries(const World& next, const std::string& projectionsFolder);
+class SeriesRecorder;
 
-// Removes them; returns those that stay, each with the reason.
-std::vector<std::string> removeStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder);
+// Every path lies directly inside a real folder of the project.
+struct StaleBeforeANewSeries {
+  // Made from the old series, each with its record.
+  std::vector<std::string> madeFromOldSeries;
+  // The old series' images that the new run does not write again.
+  std::vector<std::string> oldImagesNotRewritten;
+  // Images under the series' names that the new run does not write again
+  // and that no record of the user's vouches for.
+  std::vector<std::string> unrecordedImages;
+  // What a record lists that stays, and why ("proj_0003.tif: changed since
+  // the run wrote it"), for the log.
+  std::vector<std::string> kept;
+
+  // The first two lists, then the third when asked for.
+  std::vector<std::string> files(bool withUnrecorded) const;
+};
+
+// The lists above for a run of `next` into `projectionsFolder`: files made
+// from the series there, in that folder and in the project's "tmp" folder
+// (each when it is a folder and not a link), and the old series' images.
+StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder);
+
+// Removes the files made from the old series and its images that the run
+// kept by `record` does not write again (not the unrecorded images). When
+// images go, the run's record first replaces the old series' one
+// (SeriesRecorder::begin). Logs, as warnings, what a record lists that
+// stays. Throws std::runtime_error naming the files that stay, or the
+// record when it cannot be written (nothing is removed then).
+void removeStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder, SeriesRecorder& record);
 
 }  // namespace runs

@@ -87,12 +87,17 @@ TEST_F(ProjectionSeriesTest, MergedImagesOnlyWhenTheMergeIsWhole) {
          for (int i = 0; i < 3; ++i) fs::rename(t.merged(i), t.merged(i, H, W));
        },
        false, "Projections without scatter: the scatter merge is incomplete (0 of 3 merged images)"},
-      // Another run replaced a projection after the merge, a second later.
+      // Another run replaced a projection after the merge, a second later:
+      // the same values at another pixel height.
       {"merge made from other radiographs", true,
        [](ProjectionSeriesTest& t) {
          const std::string path = numbered(t.dir, "proj_", 1, ".tif");
          const std::time_t before = fs::last_write_time(path);
-         recon::test::writeFloatTiff(path, values(10.0f), W, H, 2e-5);
+         std::vector<float> pixels = values(10.0f);
+         const MemoryImagePtr image = wrapMemoryImage<float>(pixels.data(), W, H, 1);
+         image->pixelSizeX = 2e-5;
+         image->pixelSizeY = 3e-5;
+         writeToTiffFile(path, *image);
          fs::last_write_time(path, before + 1);
        },
        false, "Projections without scatter: scatter merge made from other radiographs: proj_0001.tif has changed"},

@@ -170,6 +170,14 @@ ReconstructionImages ReconstructionSetup::prepare() const {
     images.series += ", " + images.state.setUpChange;
     KVR_LOG(warning) << "The series in " << input << " was " << images.state.setUpChange;
   }
+  // Images from before series records, or copied in by hand, are still
+  // reconstructed: the result's record, hence its label, and the log say
+  // that nothing tells which run or set-up they come from.
+  if (images.state.kind == Kind::Unrecorded) {
+    images.series += ", " + std::string(kUnrecordedSeries);
+    KVR_LOG(warning) << "The images in " << input << " carry " << kUnrecordedSeries
+                     << " (series.key): they are taken by their names, whatever set-up they were computed from";
+  }
   return images;
 }
 

@@ -58,12 +58,16 @@ private:
   std::string detail_;
 };
 
+// Said of a series without a record, after its description.
+inline constexpr char kUnrecordedSeries[] = "no record of the run that wrote them";
+
 struct ReconstructionImages {
   ImageFileList projections;
   ImageFileList references;
   ImageFileList darks;
   // Whether the projections are the merged images with scatter, and a text
-  // for the user saying which series they are (projectionSeries).
+  // for the user saying which series they are (projectionSeries), and how
+  // they differ from the set-up's when they do, or that no record tells it.
   bool withScatter = false;
   std::string series;
   // The series as projectionSeries chose it, for the viewer.
@@ -116,7 +120,8 @@ public:
   // process writes it, its images are not one run's whole series (a series
   // without a record, from before records existed, is taken by its names), a
   // list is empty or the radiographs are not one per projection of the
-  // set-up; other exceptions when the folder cannot be read.
+  // set-up; other exceptions when the folder cannot be read. A series
+  // without a record is said so in `series` and the log.
   ReconstructionImages prepare() const;
   // prepare, then the engine configured for the run, with the series it is
   // given (reconstructionSources, with the series' description as setting

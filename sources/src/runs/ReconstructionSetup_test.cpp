@@ -97,7 +97,8 @@ TEST_F(ReconstructionSetupTest, EngineReadsTheMergedImagesOnlyWhenTheMergeIsWhol
       runs::test::recordMerge(world.projectionsDirectory, world.n, world.width, world.height);
     }
     world.scatterSimulationEnabled = c.scatterEnabled;
-    EXPECT_EQ(ReconstructionSetup(world).prepare().series, c.series);
+    // Images written without a series record are said so.
+    EXPECT_EQ(ReconstructionSetup(world).prepare().series, c.series + std::string(", ") + runs::kUnrecordedSeries);
     const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);
     ASSERT_EQ(engine->projectionFiles.size(), size_t(world.n));
     for (size_t i = 0; i < size_t(world.n); ++i) {

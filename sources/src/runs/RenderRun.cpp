@@ -2,6 +2,7 @@
 
 #include "renderer/RenderNames.h"
 #include "renderer/Renderer.h"
+#include "runs/NewSeries.h"
 #include "runs/RunFiles.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
@@ -65,6 +66,7 @@ void RenderRun::acquire(const std::string& folder) {
   SeriesRecorder record(world_, folder, program_);
   const std::string prefix = folder + "/";
   try {
+    if (removeStale_) removeStaleBeforeANewSeries(world_, folder, record);
     render(prefix, [&record](const std::string& image) { record.written(image); });
   } catch (...) {
     try {

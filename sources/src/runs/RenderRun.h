@@ -26,11 +26,16 @@ public:
   void setImageFormat(const std::string& format) { format_ = format; }
   // The program the series record names as the writer ("Pelorix_cmd").
   void setProgram(const std::string& program) { program_ = program; }
+  // Whether acquire first removes what the series it replaces made stale
+  // (removeStaleBeforeANewSeries, its record replacing the old series' one
+  // before any image goes). The desktop program clears the folder itself,
+  // once the user has said yes.
+  void setRemoveStale(bool remove) { removeStale_ = remove; }
 
   // Creates the folder (with its parents) when missing, then renders the
   // acquisition into it, keeping the series record beside the images
   // (SeriesRecorder): whole at the end, interrupted after a cancel, failed
-  // when the run throws.
+  // when the run throws (a clean-up that fails included).
   void acquire(const std::string& folder);
   // `prefix`: a folder followed by "/", or a file-name stem.
   void render(const std::string& prefix);
@@ -43,6 +48,7 @@ private:
   RunControl& control_;
   std::string format_ = "tif";
   std::string program_ = "Pelorix";
+  bool removeStale_ = false;
 };
 
 // "Computing projections", "Computing reference images", "Computing dark

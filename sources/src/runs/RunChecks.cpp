@@ -20,6 +20,9 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -257,6 +260,8 @@ void addRoomError(const World& world, const std::string& folder, double freeByte
   outputs.push_back(seriesRecordPath(folder));
   const std::string blocked = specialOutputsFault(outputs, false);
   if (!blocked.empty()) errors["images"] = blocked;
+  const std::string foreign = foreignSeriesRecordFault(folder);
+  if (!foreign.empty()) errors["seriesRecord"] = foreign;
   const double free = freeBytes >= 0 ? freeBytes : freeSpaceFor(folder);
   if (free < 0 || room.needed <= free + room.replaced) return;
   QString message = QObject::tr("The images of the run need about %1 (%2 projection(s), %3 reference and %4 dark "
@@ -455,6 +460,7 @@ std::string specialOutputsFault(const std::vector<std::string>& outputs, bool fo
       .toStdString();
 }
 
+<<<<<<< HEAD
 // The flat images are cut at the saturation level, and so is every pixel
 // the sample does not darken enough, which the reconstruction then reads as
 // no attenuation.
@@ -478,6 +484,21 @@ std::string saturationWarning(const World& world, const Noise& noise) {
       .arg(level.deviation, 0, 'f', 0)
       .arg(level.highest(), 0, 'f', 0)
       .arg(saturation)
+=======
+std::string foreignSeriesRecordFault(const std::string& folder) {
+  const std::string record = seriesRecordPath(folder);
+  struct stat file {}, parent {};
+  const uid_t user = ::geteuid();
+  // Root, the record's owner and the folder's owner may replace it.
+  if (user == 0 || ::lstat(record.c_str(), &file) != 0 || file.st_uid == user) return std::string();
+  if (::stat(folder.c_str(), &parent) != 0 || (parent.st_mode & S_ISVTX) == 0 || parent.st_uid == user)
+    return std::string();
+  return QObject::tr("The series record %1 was written by another user (user id %2), and in this folder only a "
+                     "file's owner may replace it: the run could not keep its record beside its images. Ask its "
+                     "owner to remove it, or choose another projections folder.")
+      .arg(QString::fromStdString(record))
+      .arg(qulonglong(file.st_uid))
+>>>>>>> e40rec
       .toStdString();
 }
 

@@ -43,13 +43,21 @@ RunMemory runMemory(const World& world);
 // images) and counts for nothing.
 std::string specialOutputsFault(const std::vector<std::string>& outputs, bool followLinks);
 
+// The series record in `folder` when this user may not replace it: another
+// user's, in a folder where only a file's owner (or the folder's) may replace
+// a file (sticky, as /tmp). A run there could not keep its record beside its
+// images, and nothing that record lists is the user's to delete. One message
+// naming it, its owner and what to do; "" when the run may replace it.
+std::string foreignSeriesRecordFault(const std::string& folder);
+
 // What only a run can tell of a set-up that World::getErrors passes, key ->
 // message: a beam map file holding values that are not finite numbers 0 or
 // more, or only zeros, or values that the spectrum's counts would carry
 // beyond single precision; camera counts of the spectrum that are not
 // finite numbers; images that do not fit the space left on the disk of
 // `folder` (or of its nearest existing parent); image names held by a pipe,
-// a socket or a device; and a run whose memory would exceed what the
+// a socket or a device; a series record the run may not replace
+// (foreignSeriesRecordFault); and a run whose memory would exceed what the
 // process may take (the machine's memory, or its own tighter limits).
 // `freeBytes` replaces the disk's free space and `memoryBytes` the memory
 // the process may still take when not negative.

@@ -5,12 +5,17 @@
 #include "common/image/MemoryImage.h"
 #include "renderer/casting/MeshProjection.h"
 #include "runs/RunsTestSupport_test.h"
+#include "runs/SeriesRecord.h"
 #include "runs/SetupFigures.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <glm/mat4x4.hpp>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -150,6 +155,35 @@ TEST_F(RunChecksTest, AnAcquisitionReportsTheSetUpAndFileFaultsAlone) {
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors.at("n"), "n = 2.5: stored");
   EXPECT_EQ(errors.count("exposureTime"), 1u);
+}
+
+// A user's run into a shared sticky folder (as /tmp) whose series record
+// another user wrote could not replace it: the run is refused before it
+// starts, naming the record and its owner. Root, the folder's owner and the
+// record's may replace it, and so may anyone in a folder without the
+// sticky bit. The check runs as the user nobody, which only root can do.
+TEST_F(RunChecksTest, AnotherUsersSeriesRecordInAStickyFolderIsNamed) {
+  const passwd* nobody = ::geteuid() == 0 ? ::getpwnam("nobody") : nullptr;
+  if (!nobody) GTEST_SKIP() << "switching users needs root and a user nobody";
+  boost::filesystem::permissions(project.path(), boost::filesystem::perms(0755));
+  const std::string shared = project.file("shared"), record = runs::seriesRecordPath(shared);
+  boost::filesystem::create_directory(shared);
+  kvr::test::writeFile(record, "root's record");
+  const auto asNobody = [&](mode_t folderMode) {
+    ::chmod(shared.c_str(), folderMode);
+    if (::seteuid(nobody->pw_uid) != 0) return std::string("seteuid failed");
+    const std::string said = runs::foreignSeriesRecordFault(shared);
+    return ::seteuid(0) == 0 ? said : std::string("seteuid back failed");
+  };
+  EXPECT_EQ(asNobody(01777), "The series record " + record +
+                                 " was written by another user (user id 0), and in this folder only a file's owner "
+                                 "may replace it: the run could not keep its record beside its images. Ask its "
+                                 "owner to remove it, or choose another projections folder.");
+  EXPECT_EQ(asNobody(0777), "");
+  ::chmod(shared.c_str(), 01777);
+  EXPECT_EQ(runs::foreignSeriesRecordFault(shared), "");
+  ASSERT_EQ(::lchown(record.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  EXPECT_EQ(asNobody(01777), "");
 }
 
 // Samples whose memory lies in the crossings of their surfaces or in their

@@ -32,6 +32,16 @@ inline World projectWorld(int size, bool cone, const kvr::test::TempDir& project
   return world;
 }
 
+// projectWorld of 8 x 8 pixels, a cone beam, and a series of four
+// projections with a reference and a dark image.
+inline World fourProjectionWorld(const kvr::test::TempDir& project) {
+  World world = projectWorld(8, true, project);
+  world.n = 4;
+  world.Nrefs = 1;
+  world.Ndarks = 1;
+  return world;
+}
+
 // A sphere of `formula` centred at the origin, radius in millimetres.
 inline SampleComponent sphereOf(const std::string& formula, double density, float radiusMm, int rings = 32,
                                 int segments = 64) {

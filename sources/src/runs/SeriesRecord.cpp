@@ -187,13 +187,23 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
   for (const fs::path& mesh : meshFiles(world)) head_.input("meshes", kvr::FileIdentity::withDigestOf(mesh));
 }
 
-void SeriesRecorder::write(const char* state) {
+kvr::MadeFrom SeriesRecorder::withImages(const char* state, std::size_t count) const {
   kvr::MadeFrom made = head_;
   made.setting("state", state);
-  for (const kvr::FileIdentity& image : images_) made.output(image);
-  kvr::writeRecord(record_, made);
+  for (std::size_t i = 0; i < count && i < images_.size(); ++i) made.output(images_[i]);
+  return made;
+}
+
+void SeriesRecorder::write(const char* state) {
+  kvr::writeRecord(record_, withImages(state, images_.size()));
+  listed_ = images_.size();
   writtenOnce_ = true;
   lastWritten_ = std::chrono::steady_clock::now();
+}
+
+void SeriesRecorder::begin() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  write("running");
 }
 
 void SeriesRecorder::written(const std::string& path) {
@@ -212,7 +222,19 @@ void SeriesRecorder::end(SeriesEnd how) {
   std::lock_guard<std::mutex> lock(mutex_);
   boost::system::error_code error;
   if (images_.empty() && !writtenOnce_ && fs::exists(record_, error)) return;
-  write(how == SeriesEnd::Whole ? "whole" : how == SeriesEnd::Interrupted ? "interrupted" : "failed");
+  const char* state = how == SeriesEnd::Whole ? "whole" : how == SeriesEnd::Interrupted ? "interrupted" : "failed";
+  try {
+    write(state);
+  } catch (const std::exception&) {
+    // A full disk has no room for a new record, but the one that stands has
+    // its own: a run that failed never leaves it saying "running". Images
+    // written since it was last written, when they do not fit, are of no
+    // run it names: the folder is no series either way.
+    if (!writtenOnce_ ||
+        !(kvr::overwriteRecord(record_, withImages(state, images_.size())) ||
+          kvr::overwriteRecord(record_, withImages(state, listed_))))
+      throw;
+  }
 }
 
 SeriesFolder readSeriesFolder(const std::string& folder) {
@@ -239,6 +261,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   const std::string record = seriesRecordPath(folder);
   const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
   const bool heldByAnother = holder && !kvr::FolderLock::isThisProcess(*holder);
+  const kvr::FileIdentity recordAsRead = kvr::FileIdentity::of(record);
   const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
   if (heldByAnother) {
     state.kind = Kind::BeingWritten;
@@ -268,6 +291,9 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   for (std::size_t k = 0; k < kKinds.size(); ++k) tally[k].expected = std::max(0, countSetting(*made, kKinds[k].countSetting));
   std::array<std::vector<std::string>*, 3> lists{&state.projections, &state.references, &state.darks};
   std::set<std::string> listed;
+  // The images as found the same, and whether any only by its content (a copy).
+  std::vector<kvr::FileIdentity> found;
+  bool byContent = false;
   for (const kvr::FileIdentity& image : made->outputs()) {
     const std::optional<std::size_t> k = kindOfPath(image.path);
     if (!k) continue;
@@ -280,6 +306,8 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     else {
       ++tally[*k].ofRun;
       lists[*k]->push_back(image.path);
+      byContent = byContent || now != image;
+      found.push_back(now);
     }
   }
   for (std::size_t k = 0; k < kKinds.size(); ++k) {
@@ -299,6 +327,9 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     read.matrices = made->settingValue("matrices").value_or("none");
     for (const kvr::MadeFrom::Input& in : made->inputList())
       if (in.kind == "meshes") read.meshes.push_back(in.file);
+    // As made files' records are: the next look, in this process or
+    // another, needs no digest.
+    if (byContent) kvr::refreshCopiedRecord(record, recordAsRead, *made, found);
     return read;
   }
   state.kind = Kind::NotOneRun;

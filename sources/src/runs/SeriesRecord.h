@@ -12,7 +12,8 @@
 // re-run leaves images of two runs under the names of one series, and
 // another program may be writing the folder now. Images without a record
 // (written before records existed, or copied in by hand) are taken by their
-// names, as they always were.
+// names, and the reconstruction says so. A re-run never leaves the folder
+// so: its own record replaces the old one before any old image goes.
 
 #include "common/image/MadeFrom.h"
 #include "world/SeriesState.h"
@@ -45,9 +46,17 @@ enum class SeriesEnd { Whole, Interrupted, Failed };
 class SeriesRecorder {
 public:
   // `program` names the writer for the user ("Pelorix_cmd"). The record of
-  // the series the run replaces stays until the run writes its first image:
-  // a run that writes none leaves the folder as it was.
+  // the series the run replaces stays until the run writes its first image,
+  // or until begin: a run that writes none and deletes nothing leaves the
+  // folder as it was.
   SeriesRecorder(const World& world, const std::string& folder, const std::string& program);
+
+  // Writes the run's record now, "running" with no image yet, over the one
+  // of the series it replaces: before a run deletes any image of that
+  // series, so that no moment leaves the rest readable as a series of
+  // another set-up. Throws std::runtime_error naming the record when it
+  // cannot be written (then nothing may be deleted).
+  void begin();
 
   // `path` has just been written whole. Its identity (with a digest of its
   // content) joins the record, written at once for the first image, then
@@ -55,24 +64,31 @@ public:
   // written now is written at the end.
   void written(const std::string& path);
   // The run is over: the record says how, listing every image written
-  // (unless no image was written over a record that still stands). Throws
+  // (unless no image was written over a record that still stands). On a
+  // full disk, where no new file fits, the run's record is written over
+  // where it stands (listing at least the images it listed). Throws
   // std::runtime_error naming the record when it cannot be written.
   void end(SeriesEnd how);
 
 private:
+  kvr::MadeFrom withImages(const char* state, std::size_t count) const;
   void write(const char* state);
 
   const std::string record_;
   kvr::MadeFrom head_;  // settings and inputs, taken when the run starts
   std::mutex mutex_;
   std::vector<kvr::FileIdentity> images_;
+  std::size_t listed_ = 0;  // images in the record on disk
   bool writtenOnce_ = false;
   std::chrono::steady_clock::time_point lastWritten_;
 };
 
 using ::SeriesState;
 
-// What a projections folder holds, read without the World: any thread.
+// What a projections folder holds, read without the World: any thread. A
+// whole series found so through its images' content (a copy without its
+// times) has its record written again with the images as they are
+// (kvr::refreshCopiedRecord), so that later looks need no digest.
 struct SeriesFolder {
   SeriesState state;  // all but otherSetUp and setUpChange
   // The record's set-up digest, matrices digest and mesh files, to be told

@@ -6,6 +6,7 @@
 #include "common/core/FolderLock.h"
 #include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
+#include "runs/NewSeries.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
@@ -32,10 +33,7 @@ using Kind = runs::SeriesState::Kind;
 class Series : public ::testing::Test {
 public:
   void SetUp() override {
-    world = runs::test::projectWorld(8, true, project);
-    world.n = 4;
-    world.Nrefs = 1;
-    world.Ndarks = 1;
+    world = runs::test::fourProjectionWorld(project);
     world.setNcpu(1, false);
     world.sampleComponents.push_back(runs::test::sphereOf("H2O", 1000.0, 0.5f, 8, 16));
     folder = world.projectionsDirectory;
@@ -59,6 +57,26 @@ public:
     World w = world;
     w.source.energy = energy;
     return w;
+  }
+  // A console re-run of `next` killed outright (SIGKILL, the memory killer)
+  // once its clean-up is done, before its first image: what acquire has
+  // done by then.
+  void reRunEndedBeforeItsFirstImage(const World& next) {
+    runs::SeriesRecorder record(next, folder, "Pelorix_cmd");
+    runs::removeStaleBeforeANewSeries(next, folder, record);
+  }
+  // The folder as cp -r or an archive of whole seconds leaves it: every
+  // file another with the same bytes, modified at a whole second.
+  void copyWithoutTimes() const {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+      const std::string path = entry.path().string();
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+      kvr::test::writeFile(path + ".copy", kvr::test::readFile(path));
+      fs::rename(path + ".copy", path);
+      const timespec times[2] = {{before.st_mtim.tv_sec, 0}, {before.st_mtim.tv_sec, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
   }
   std::string image(const char* name) const { return folder + "/" + name; }
   void setState(const std::string& state) {
@@ -141,6 +159,37 @@ const SeriesCase kCases[] = {
        t.acquire(shorter);
      },
      Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}, Reason::NotOneSeries},
+    // A shorter re-run at another energy killed once it deleted the images
+    // it does not write again, before its first image: its own record
+    // stands, and the old images left are no series of the new set-up.
+    {"ShorterReRunEndedAbruptlyBeforeItsFirstImage",
+     [](Series& t) {
+       t.acquire(t.world);
+       World shorter = t.at(30000.0);
+       shorter.n = 2;
+       t.reRunEndedBeforeItsFirstImage(shorter);
+       t.world = shorter;
+     },
+     Kind::NotOneRun, false,
+     {"0 radiographs of the run of ", " at 30 keV, 2 of an earlier run", "did not finish"},
+     Reason::NotOneSeries},
+    {"ReRunWithFewerReferencesEndedAbruptlyBeforeItsFirstImage",
+     [](Series& t) {
+       World more = t.world;
+       more.Nrefs = 2;
+       t.acquire(more);
+       t.reRunEndedBeforeItsFirstImage(t.world);
+     },
+     Kind::NotOneRun, false, {"0 radiographs of the run of ", "4 of an earlier run", "did not finish"},
+     Reason::NotOneSeries},
+    // Every image another file of the same bytes and a whole second: the
+    // content tells it is the run's.
+    {"CopiedWithoutTimes",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.copyWithoutTimes();
+     },
+     Kind::Whole, false, {"4 radiographs of the run of "}},
     {"WrittenByAnOlderVersion",
      [](Series& t) {
        t.acquire(t.world);
@@ -202,6 +251,26 @@ TEST_P(SeriesStates, DecideWhetherAReconstructionStarts) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, SeriesStates, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
+
+// A copy found whole through its images' content has its record written
+// again with the copy's files as they are: the next check, in this process or
+// another, compares their status alone. The digests stay, for the next copy.
+TEST_F(Series, ACopysRecordIsRefreshedOnceFoundWhole) {
+  acquire(world);
+  copyWithoutTimes();
+  const std::optional<kvr::MadeFrom> copied = kvr::readRecord(runs::seriesRecordPath(folder));
+  ASSERT_TRUE(copied);
+  ASSERT_EQ(int(runs::seriesCheck(folder, world).kind), int(Kind::Whole));
+  const std::optional<kvr::MadeFrom> refreshed = kvr::readRecord(runs::seriesRecordPath(folder));
+  ASSERT_TRUE(refreshed);
+  ASSERT_EQ(refreshed->outputs().size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const kvr::FileIdentity& image = refreshed->outputs()[i];
+    EXPECT_EQ(image, kvr::FileIdentity::of(image.path)) << image.path;
+    EXPECT_EQ(image.digest, copied->outputs()[i].digest) << image.path;
+  }
+  EXPECT_EQ(refreshed->settings(), copied->settings());
+}
 
 // The record lists every image as the run writes it, and says it is running
 // meanwhile; another program reading the folder then sees how far it got.

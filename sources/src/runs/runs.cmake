@@ -33,6 +33,7 @@ pelorix_add_tests(pelorix_runs_tests
     RenderReconstruct_test.cpp
     RenderedExample_test.cpp
     MadeFiles_test.cpp
+    NewSeries_test.cpp
     PreviewRecord_test.cpp
     SeriesRecord_test.cpp
   LIBS pelorix_runs PkgConfig::XRL

@@ -43,6 +43,16 @@ using SeriesImageSize = std::function<std::optional<std::pair<int, int>>(const s
 // ".tif" else ".edf", of the World's width and height.
 bool holdsCompleteSeries(const World& world, const SeriesImageSize& sizeOf);
 
+// Whether a file of that name directly in the folder of that kind is one this
+// system writes there: the names a removal of that kind deletes, the one list
+// of them. A series' record ("series.key") is a Projections name; the
+// records of made files are the made files' names followed by ".key".
+bool isResultFileName(const std::string& name, ResultKind kind);
+
+// Whether `name` is that of an image of a series as the renderer names it:
+// "proj_", "ref_" or "dark_", an index of four digits or more, ".tif" or ".edf".
+bool isSeriesImageName(const std::string& name);
+
 // The folder a World keeps results of that kind in; empty when it has none.
 std::string resultFolder(const World& world, ResultKind kind);
 

@@ -25,6 +25,7 @@ namespace {
 const std::regex kProjectionFiles(
     R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|)"
     R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?)|(series\.key))");
+const std::regex kSeriesImages(R"((proj|ref|dark)_\d{4,}\.(tif|edf))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf)(\.key)?)");
 const std::regex kScatterFiles(
     R"((proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|(MCS_scatter_filtered_\d{4,}\.tif))");
@@ -143,6 +144,10 @@ void removeMatching(const std::string& folder, ResultKind kind, RemovalReport& r
 }
 
 }  // namespace
+
+bool isResultFileName(const std::string& name, ResultKind kind) { return std::regex_match(name, resultNames(kind)); }
+
+bool isSeriesImageName(const std::string& name) { return std::regex_match(name, kSeriesImages); }
 
 std::string resultFolder(const World& world, ResultKind kind) {
   switch (kind) {

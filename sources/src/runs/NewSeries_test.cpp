@@ -1,0 +1,135 @@
+// What a new series makes stale, as the folder's records vouch for it: a
+// table of folders a shorter run of 2 projections meets after one of 4.
+
+#include "runs/NewSeries.h"
+
+#include "common/image/MadeFrom.h"
+#include "common/testsupport/TempDir.h"
+#include "runs/RunsTestSupport_test.h"
+#include "runs/SeriesTestSupport_test.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using Names = std::vector<std::string>;
+
+class NewSeries : public ::testing::Test {
+public:
+  void SetUp() override {
+    world = runs::test::fourProjectionWorld(project);
+    folder = world.projectionsDirectory;
+    runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Whole);
+    next = world;
+    next.n = 2;
+  }
+  std::string file(const std::string& name) const { return folder + "/" + name; }
+
+  kvr::test::TempDir project;
+  World world, next;
+  std::string folder;
+};
+
+Names names(const std::vector<std::string>& paths) {
+  Names out;
+  for (const std::string& path : paths) out.push_back(fs::path(path).filename().string());
+  return out;
+}
+
+struct StaleCase {
+  const char* name;
+  std::function<void(NewSeries&)> plant;
+  Names madeFromOldSeries, oldImagesNotRewritten, unrecordedImages;
+  // A fragment of what the log is told stays; empty: nothing.
+  const char* kept = "";
+  bool anotherUser = false;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
+
+class StaleFiles : public NewSeries, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleFiles, AreThoseTheRecordsVouchFor) {
+  const StaleCase& c = GetParam();
+  if (c.anotherUser && (::geteuid() != 0 || !::getpwnam("nobody")))
+    GTEST_SKIP() << "giving a file to another user needs root and a user nobody";
+  if (c.plant) c.plant(*this);
+  const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(next, folder);
+  EXPECT_EQ(names(stale.madeFromOldSeries), c.madeFromOldSeries);
+  EXPECT_EQ(names(stale.oldImagesNotRewritten), c.oldImagesNotRewritten);
+  EXPECT_EQ(names(stale.unrecordedImages), c.unrecordedImages);
+  std::string kept;
+  for (const std::string& note : stale.kept) kept += note + "\n";
+  if (*c.kept == '\0')
+    EXPECT_TRUE(kept.empty()) << kept;
+  else
+    EXPECT_NE(kept.find(c.kept), std::string::npos) << kept;
+  // The user's yes adds the unrecorded images, last.
+  Names all = c.madeFromOldSeries;
+  all.insert(all.end(), c.oldImagesNotRewritten.begin(), c.oldImagesNotRewritten.end());
+  EXPECT_EQ(names(stale.files(false)), all);
+  all.insert(all.end(), c.unrecordedImages.begin(), c.unrecordedImages.end());
+  EXPECT_EQ(names(stale.files(true)), all);
+}
+
+const StaleCase kStaleCases[] = {
+    {"TheOldImagesBeyondTheNewCount", nullptr, {}, {"proj_0002.tif", "proj_0003.tif"}, {}},
+    {"AnImageChangedSince",
+     [](NewSeries& t) { kvr::test::writeFile(t.file("proj_0003.tif"), "the user's own file"); },
+     {},
+     {"proj_0002.tif"},
+     {},
+     "proj_0003.tif stays: it has changed since series.key recorded it"},
+    {"AnImageNoRecordLists",
+     [](NewSeries& t) { fs::copy_file(t.file("proj_0000.tif"), t.file("proj_0007.tif")); },
+     {},
+     {"proj_0002.tif", "proj_0003.tif"},
+     {"proj_0007.tif"}},
+    // A made file's record names its made files: never the series' images
+    // nor its record, which only the series' record and the run replace.
+    {"AMadeFilesRecordListingTheSeries",
+     [](NewSeries& t) {
+       kvr::test::writeFile(t.file("meanFlat_8x8.raw"), "mean");
+       kvr::MadeFrom made;
+       made.output(t.file("meanFlat_8x8.raw")).output(t.file("series.key")).output(t.file("proj_0001.tif"));
+       kvr::writeRecord(t.file("meanFlat_8x8.raw.key"), made);
+     },
+     {"meanFlat_8x8.raw", "meanFlat_8x8.raw.key"},
+     {"proj_0002.tif", "proj_0003.tif"},
+     {},
+     "proj_0001.tif stays: meanFlat_8x8.raw.key lists it, but such a record never stands for it"},
+    {"AnotherUsersSeriesRecord",
+     [](NewSeries& t) {
+       const passwd* nobody = ::getpwnam("nobody");
+       ASSERT_EQ(::lchown(t.file("series.key").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+     },
+     {},
+     {},
+     {"proj_0002.tif", "proj_0003.tif"},
+     "series.key was written by another user (user id ",
+     true},
+    // The records of a link to another folder are never read.
+    {"AProjectionsFolderThatIsALink",
+     [](NewSeries& t) {
+       const std::string real = t.project.file("real");
+       fs::rename(t.folder, real);
+       fs::create_directory_symlink(real, t.folder);
+     },
+     {},
+     {},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, StaleFiles, ::testing::ValuesIn(kStaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
