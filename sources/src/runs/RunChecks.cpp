@@ -460,7 +460,6 @@ std::string specialOutputsFault(const std::vector<std::string>& outputs, bool fo
       .toStdString();
 }
 
-<<<<<<< HEAD
 // The flat images are cut at the saturation level, and so is every pixel
 // the sample does not darken enough, which the reconstruction then reads as
 // no attenuation.
@@ -484,7 +483,9 @@ std::string saturationWarning(const World& world, const Noise& noise) {
       .arg(level.deviation, 0, 'f', 0)
       .arg(level.highest(), 0, 'f', 0)
       .arg(saturation)
-=======
+      .toStdString();
+}
+
 std::string foreignSeriesRecordFault(const std::string& folder) {
   const std::string record = seriesRecordPath(folder);
   struct stat file {}, parent {};
@@ -498,7 +499,6 @@ std::string foreignSeriesRecordFault(const std::string& folder) {
                      "owner to remove it, or choose another projections folder.")
       .arg(QString::fromStdString(record))
       .arg(qulonglong(file.st_uid))
->>>>>>> e40rec
       .toStdString();
 }
 
