@@ -13,6 +13,7 @@
 #include "interface/testing/QtPrinters.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
@@ -269,9 +270,10 @@ TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
   EXPECT_FALSE(slice->image()) << "the slice of the project before is still shown";
 }
 
-// The contrast locks of both tabs are the project's: an undo keeps them,
-// another project (opened or new) starts without them, so that its images
-// are not drawn under the window of the images before.
+// The contrast locks and the fixed histogram range of both tabs are the
+// project's: an undo keeps them, another project (opened or new) starts
+// without them, so that its images are not drawn under the window of the
+// images before, nor their bins read within the range of the images before.
 class ContrastLocks;
 struct ProjectChange {
   const char* name;
@@ -310,9 +312,11 @@ TEST_P(ContrastLocks, LastAsLongAsTheProjectInBothTabs) {
     ASSERT_NE(histogram, nullptr);
     histogram->lockMinButton->setChecked(true);
     histogram->lockMaxButton->setChecked(true);
+    ASSERT_TRUE(histogramtest::fixRange(*histogram));
   }
   const auto locked = [](const HistogramWidget* h) {
-    return std::vector<bool>{h->lockMin, h->lockMax, h->lockMinButton->isChecked(), h->lockMaxButton->isChecked()};
+    return std::vector<bool>{h->lockMin, h->lockMax, h->lockMinButton->isChecked(), h->lockMaxButton->isChecked(),
+                             h->isRangeFixed()};
   };
 
   world().d0 = 0.5;
@@ -322,11 +326,11 @@ TEST_P(ContrastLocks, LastAsLongAsTheProjectInBothTabs) {
   // The preview the undo started ends before the project closes.
   ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, 20000));
   for (const HistogramWidget* histogram : histograms)
-    EXPECT_EQ(locked(histogram), std::vector<bool>(4, true)) << "an undo keeps the project's locks";
+    EXPECT_EQ(locked(histogram), std::vector<bool>(5, true)) << "an undo keeps the project's locks";
 
   (this->*GetParam().apply)();
   for (std::size_t tab = 0; tab < histograms.size(); ++tab)
-    EXPECT_EQ(locked(histograms[tab]), std::vector<bool>(4, false)) << (tab == 0 ? "projection" : "reconstruction");
+    EXPECT_EQ(locked(histograms[tab]), std::vector<bool>(5, false)) << (tab == 0 ? "projection" : "reconstruction");
 }
 
 INSTANTIATE_TEST_SUITE_P(
