@@ -1065,7 +1065,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+216"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+217"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
@@ -1363,7 +1363,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+37"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+38"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1381,6 +1381,11 @@ du spectre séparément&#xa0;:</translation>
         <location line="+21"/>
         <source>The file is empty.</source>
         <translation>Le fichier est vide.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>The spectrum of %1 cannot be computed:</source>
+        <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
 </context>
 <context>
