@@ -18,6 +18,7 @@
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "renderer/RenderNames.h"
+#include "runs/PreviewRecord.h"
 #include "world/PreviewFolder.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
@@ -210,13 +211,15 @@ TEST_P(ReadOnlyProject, OpensPreviewsWhereItCanAndSaysOnceWhatCannotBeWritten) {
   }
   const QString image = QString::fromStdString(previewImageStem(folder.toStdString(), world().renderMode)) + ".tif";
   const QString expectedFolder = c.folder ? QString::fromStdString(previewCacheFolder(folder.toStdString())) : folder;
+  const auto* viewer = ui().projectionTab->findChild<ImageViewer*>();
+  ASSERT_NE(viewer, nullptr);
   if (c.cacheWritable) {
     EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
     EXPECT_EQ(QFileInfo(image).absolutePath(), expectedFolder);
+    const kvr::RecordCheck check = runs::previewCheck(world());
+    EXPECT_TRUE(check) << "the preview is known for the set-up's: " << check.reason;
   } else {
     EXPECT_FALSE(QFileInfo::exists(image)) << image.toStdString();
-    const auto* viewer = ui().projectionTab->findChild<ImageViewer*>();
-    ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->message(), "No preview can be computed: the project folder " + folder +
                                      " is read-only, and " + expectedFolder +
                                      ", where its previews are written instead, cannot be written either.");
