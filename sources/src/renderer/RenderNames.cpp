@@ -1,5 +1,6 @@
 #include "RenderNames.h"
 
+#include "world/PreviewFolder.h"
 #include "world/ResultFiles.h"
 
 #include <cstdio>
@@ -30,7 +31,11 @@ std::string previewSeriesPrefix(const std::string& prefix, World::RenderMode mod
   return prefix + World::getStrFromRender(mode) + "_";
 }
 
-std::string previewPrefix(const std::string& projectDirectory) { return projectDirectory + "/preview_"; }
+std::string previewPrefix(const std::string& projectDirectory) {
+  // Nowhere to write (a read-only project and an unwritable cache): the
+  // project's own name, which the caller refuses to compute into.
+  return previewFolder(projectDirectory).value_or(projectDirectory) + "/preview_";
+}
 
 std::string previewImageStem(const std::string& projectDirectory, World::RenderMode mode) {
   return previewSeriesPrefix(previewPrefix(projectDirectory), mode) + zeroFilled(0, 4);

@@ -19,8 +19,11 @@ std::string referenceSeriesPrefix(const std::string& prefix);
 std::string darkSeriesPrefix(const std::string& prefix);
 std::string previewSeriesPrefix(const std::string& prefix, World::RenderMode mode);
 
-// The preview's output prefix in a project folder: folder + "/preview_".
+// The preview's output prefix of a project folder: the folder its previews
+// are written in (previewFolder: the project folder unless it is read-only)
+// + "/preview_".
 std::string previewPrefix(const std::string& projectDirectory);
-// The preview's image of a mode without its extension: folder + "/preview_" +
-// mode key + "_0000", the name the renderer gives it under previewPrefix.
+// The preview's image of a mode without its extension: that folder +
+// "/preview_" + mode key + "_0000", the name the renderer gives it under
+// previewPrefix.
 std::string previewImageStem(const std::string& projectDirectory, World::RenderMode mode);

@@ -12,6 +12,7 @@
 #include "MCS/PanelScene.h"
 #include "renderer/RenderNames.h"
 #include "runs/ScatterBlur.h"
+#include "world/PreviewFolder.h"
 
 #include <algorithm>
 #include <fstream>
@@ -169,8 +170,10 @@ void ScatterRun::buildScene(bool gpu, const BatchPlan& plan, StepProgress& progr
   progress.phase("Creating the source");
   engine_.source = mcs::makePanelSource(g, spectrum_.energies, spectrum_.getFilteredSourceSpectrum());
   progress.phase("Creating the detector");
+  // The running sums go where the previews go: for a read-only project, its cache folder.
+  const std::string sums = previewFolder(world_.projectDirectory).value_or(world_.projectDirectory);
   if (request_ != ScatterRequest::photonTracks)
-    panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), world_.projectDirectory, gpu);
+    panel_ = mcs::addFlatPanel(engine_, g, worldBox, panelResponse(spectrum_), sums, gpu);
 
   engine_.setUseGPU(gpu);
   engine_.setGPUThreadsPerBlock(512);

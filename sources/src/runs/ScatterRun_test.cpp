@@ -3,12 +3,16 @@
 
 #include "runs/RunsTestSupport_test.h"
 
+#include "common/testsupport/ReadOnlyPath.h"
+#include "world/PreviewFolder.h"
+
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -104,6 +108,24 @@ TEST_F(ScatterRunTest, PreviewWritesItsFourImagesAndReleasesTheEngine) {
   EXPECT_TRUE(behind < 0.8 * beside) << behind << " vs " << beside;
   EXPECT_TRUE(fs::exists(project.file("MCS_direct.tif")));
   expectReleased(run);
+}
+
+// A read-only project (an installed example) is previewed all the same: the
+// four images and the running sums go to the folder of the user's cache
+// that stands in for its folder, which stays as it was.
+TEST_F(ScatterRunTest, APreviewOfAReadOnlyProjectGoesToItsCacheFolder) {
+  const kvr::test::ReadOnlyPath readOnly(project.path().string());
+  if (!readOnly.held()) GTEST_SKIP() << "this file system makes no folder read-only for this user";
+  const std::optional<std::string> cache = previewFolder(world.projectDirectory);
+  ASSERT_TRUE(cache);
+  ASSERT_NE(*cache, world.projectDirectory);
+  ScatterRun run(world, ScatterRequest::preview, control);
+  run.run();
+  EXPECT_EQ(run.outputPrefix(), *cache + "/preview_MCS_");
+  for (const char* name : {"preview_MCS_direct_0000.tif", "preview_MCS_total_0000.tif", "MCS_total.tif"}) {
+    EXPECT_TRUE(fs::exists(fs::path(*cache) / name)) << name;
+    EXPECT_FALSE(fs::exists(project.path() / name)) << name;
+  }
 }
 
 // Each image of a scatter preview is the set-up's only while the set-up is

@@ -18,7 +18,8 @@ class World;
 // merged series and the scatter images). Scatter: only the merged series and
 // the scatter images it is made from, which the Monte Carlo settings make
 // stale while the radiographs stay right.
-// Preview: the preview images in the project folder, of the renderer and of
+// Preview: the preview images in the project folder (or the folder that
+// stands in for a read-only one, PreviewFolder.h), of the renderer and of
 // the Monte Carlo.
 enum class ResultKind { Projections, Reconstructions, Temporary, Scatter, Preview };
 

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <functional>
+
 namespace setup {
 
 namespace {
@@ -25,9 +27,24 @@ QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
   const glm::vec4& c = object.color;
   return {{"name", QString::fromStdString(name)},
           {"material", QString::fromStdString(object.getMaterialFriendlyName())},
-          {"color", QJsonArray{double(c.r), double(c.g), double(c.b), double(c.a)}},
-          {"displayMode", object.displayMode},
-          {"visible", object.visible}};
+          {"color", QJsonArray{double(c.r), double(c.g), double(c.b), double(c.a)}}};
+}
+
+QJsonObject viewLookOf(const ObjectSample& object) {
+  return {{"displayMode", object.displayMode}, {"visible", object.visible}};
+}
+
+// One entry per component, with its sub-components' under "sub".
+QJsonArray bodyLooks(const World& world, const std::function<QJsonObject(const std::string&, const ObjectSample&)>& look) {
+  QJsonArray components;
+  for (const SampleComponent& component : world.sampleComponents) {
+    QJsonArray subs;
+    for (const SampleSubComponent& sub : component.sampleSubComponents) subs.append(look(sub.name, sub.objectSample));
+    QJsonObject entry = look(component.name, component.objectSample);
+    entry[QStringLiteral("sub")] = subs;
+    components.append(entry);
+  }
+  return components;
 }
 
 }  // namespace
@@ -87,14 +104,7 @@ PartPhysics physicsByPart(const World& world) {
 }
 
 QJsonObject looksOf(const World& world) {
-  QJsonArray components;
-  for (const SampleComponent& component : world.sampleComponents) {
-    QJsonArray subs;
-    for (const SampleSubComponent& sub : component.sampleSubComponents) subs.append(lookOf(sub.name, sub.objectSample));
-    QJsonObject look = lookOf(component.name, component.objectSample);
-    look[QStringLiteral("sub")] = subs;
-    components.append(look);
-  }
+  const QJsonArray components = bodyLooks(world, lookOf);
   const Detector& d = world.detector;
   return {{"detector", QString::fromStdString(d.name)},
           {"scintillator", QString::fromStdString(d.scintillator.name)},
@@ -103,6 +113,10 @@ QJsonObject looksOf(const World& world) {
           {"apertureAsFnumber", d.lens.Fnumber},
           {"heldPower", world.source.power},
           {"components", components}};
+}
+
+QJsonObject viewLooksOf(const World& world) {
+  return {{"components", bodyLooks(world, [](const std::string&, const ObjectSample& o) { return viewLookOf(o); })}};
 }
 
 QJsonObject physicsOf(const World& world, Part part) { return physicsByPart(world)[std::size_t(part)]; }

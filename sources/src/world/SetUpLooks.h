@@ -40,8 +40,12 @@ Part partOfKey(const std::string& key);
 // The World with its looks cleared: names, colours, display modes, visibility,
 // the way the aperture and the tube's power are entered.
 World withoutLooks(const World& world);
-// Those looks alone, as a value to compare.
+// The looks the project file holds (names, colours and opacity, the way the
+// aperture and the tube's power are entered), as a value to compare.
 QJsonObject looksOf(const World& world);
+// The looks the 3-D view alone keeps (display modes, visibility): the project
+// file holds none of them.
+QJsonObject viewLooksOf(const World& world);
 
 // The project form of what the results of `part` are computed from, without
 // looks: equal for two Worlds exactly when those results would be the same.

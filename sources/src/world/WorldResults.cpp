@@ -1,5 +1,6 @@
 #include "World.h"
 #include "ResultFiles.h"
+#include "PreviewFolder.h"
 
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
@@ -157,7 +158,7 @@ std::string resultFolder(const World& world, ResultKind kind) {
     case ResultKind::Reconstructions:
       return world.reconstructionDirectory;
     case ResultKind::Preview:
-      return world.projectDirectory;
+      return previewFolder(world.projectDirectory).value_or(world.projectDirectory);
     case ResultKind::Temporary:
       break;
   }

@@ -3,7 +3,7 @@
 namespace gate {
 
 StateView viewOf(const World& world) {
-  return {setup::physicsByPart(world), setup::looksOf(world), world.sampleComponents.size()};
+  return {setup::physicsByPart(world), setup::looksOf(world), setup::viewLooksOf(world), world.sampleComponents.size()};
 }
 
 StateDifference differenceBetween(const StateView& a, const StateView& b) {
@@ -18,6 +18,7 @@ StateDifference differenceBetween(const StateView& a, const StateView& b) {
   d.steering = differs(Part::None);
   // Bodies added or removed are told as radiographs alone.
   d.look = a.bodies == b.bodies && a.looks != b.looks;
+  d.viewLook = a.bodies == b.bodies && a.viewLooks != b.viewLooks;
   return d;
 }
 

@@ -18,12 +18,15 @@ struct StateDifference {
   bool reconstruction = false;          // the reconstruction's settings, its preprocessing included
   bool reconstructionGeometry = false;  // the reconstructed volume's place and size
   bool preview = false;                 // the preview's angle
-  bool look = false;                    // names, colours, opacity, display mode, visibility
+  bool look = false;                    // names, colours, opacity
+  bool viewLook = false;                // display mode, visibility: the 3-D view's alone, not in the project file
   bool steering = false;                // a switch of the program's only: automatic preview, drawn photons
   // Something a result is made from differs.
   bool staleResults() const { return radiographs || scatter || reconstruction || reconstructionGeometry; }
+  // Something the project file holds differs: the project is modified.
+  bool inProjectFile() const { return staleResults() || preview || look || steering; }
   // The project holds the same: the entry already chosen, chosen again.
-  bool none() const { return !staleResults() && !preview && !look && !steering; }
+  bool none() const { return !inProjectFile() && !viewLook; }
 };
 
 StateDifference differenceBetween(const World& a, const World& b);
@@ -33,6 +36,7 @@ StateDifference differenceBetween(const World& a, const World& b);
 struct StateView {
   setup::PartPhysics physics;
   QJsonObject looks;
+  QJsonObject viewLooks;
   std::size_t bodies = 0;
 };
 StateView viewOf(const World& world);

@@ -44,9 +44,11 @@ TEST_P(Difference, SortsWhatDiffersByWhatItMakesStale) {
     EXPECT_EQ(d.reconstructionGeometry, c.expected.reconstructionGeometry);
     EXPECT_EQ(d.preview, c.expected.preview);
     EXPECT_EQ(d.look, c.expected.look);
+    EXPECT_EQ(d.viewLook, c.expected.viewLook);
     EXPECT_EQ(d.steering, c.expected.steering);
-    const bool none = !c.expected.staleResults() && !c.expected.preview && !c.expected.look && !c.expected.steering;
-    EXPECT_EQ(d.none(), none);
+    const bool inFile = c.expected.staleResults() || c.expected.preview || c.expected.look || c.expected.steering;
+    EXPECT_EQ(d.inProjectFile(), inFile);
+    EXPECT_EQ(d.none(), !inFile && !c.expected.viewLook);
   }
 }
 
@@ -83,10 +85,11 @@ const DifferenceCase kCases[] = {
     {"Nothing", [](World&) {}, {}},
     {"Colour", [](World& w) { w.sampleComponents[0].objectSample.color.r = 0.7f; }, only(&StateDifference::look)},
     {"Opacity", [](World& w) { w.sampleComponents[0].objectSample.color.a = 0.2f; }, only(&StateDifference::look)},
+    // The 3-D view's alone: the project file holds neither.
     {"DisplayMode", [](World& w) { w.sampleComponents[0].objectSample.displayMode = 1; },
-     only(&StateDifference::look)},
+     only(&StateDifference::viewLook)},
     {"Visibility", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.visible = false; },
-     only(&StateDifference::look)},
+     only(&StateDifference::viewLook)},
     {"ComponentName", [](World& w) { w.sampleComponents[0].name = "ball"; }, only(&StateDifference::look)},
     {"SubComponentName", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].name = "void"; },
      only(&StateDifference::look)},

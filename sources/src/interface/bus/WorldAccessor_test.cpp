@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"onReconstructionGeometryModified"}},
         NewsCase{"BothReconstructionParts", differing({&D::reconstruction, &D::reconstructionGeometry}),
                  {"onReconstructionParamsModified", "onReconstructionGeometryModified"}},
-        NewsCase{"LookPreviewAndSwitchesAlone", differing({&D::look, &D::preview, &D::steering}), {}}),
+        NewsCase{"LookPreviewAndSwitchesAlone", differing({&D::look, &D::viewLook, &D::preview, &D::steering}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorldAccessor, RadiographNewsIsTheSceneGeometryThenTheProjection) {

@@ -164,7 +164,9 @@ void ProjectDocument::removeStale(const document::Reaction& r) {
 
 void ProjectDocument::react(const document::StateDifference& d) {
   const document::Reaction r = document::reactionTo(d);
-  setModified(true);
+  // A look the project file does not hold (a display mode, a visibility)
+  // leaves nothing to save; it is still a state of the history.
+  if (d.inProjectFile()) setModified(true);
   stateChange(r.preview);
   if (r.figures) figuresStale();
   if (r.reconstructionSettings) emit reconstructionSettingsChanged();

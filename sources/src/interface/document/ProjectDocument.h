@@ -85,9 +85,10 @@ public:
   // bottom: the stale results go, the edit is made in place, the project is
   // marked modified, the state debounce restarts, the figures follow, and
   // the views are told (the bus's tellChanged among them). Names and looks
-  // alone are marked and recorded, nothing else. Without an open project the
-  // edit is made and only the views are told (the advanced settings on the
-  // start page).
+  // alone are marked and recorded, nothing else; display modes and
+  // visibility, which the project file does not hold, are recorded and not
+  // marked. Without an open project the edit is made and only the views are
+  // told (the advanced settings on the start page).
   // A World other than the document's (a dialog's copy) takes the same road
   // through the same gate, and nothing reacts.
   document::Changed change(const document::Edit& edit) { return change(world_, edit); }

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -83,6 +84,7 @@ struct ChangeCase {
   const char* name;
   document::Edit edit;
   bool projections, reconstructions, preprocessing, geometry, figures, reconstructionSettings, stale, preview;
+  bool modified = true;  // something the project file holds changed
 };
 
 const ChangeCase kChanges[] = {
@@ -101,8 +103,13 @@ const ChangeCase kChanges[] = {
      false},
     {"Monte Carlo", [](World& w) { w.Nparticles += 1; }, false, false, false, false, false, false, false, false},
     {"drawn photons", [](World& w) { w.NdrawnPhotons += 1; }, false, false, false, false, false, false, false, false},
-    {"colour, opacity or display mode", [](World& w) { w.sampleComponents[0].objectSample.color.a += 0.1f; }, false,
-     false, false, false, false, false, false, false},
+    {"colour or opacity", [](World& w) { w.sampleComponents[0].objectSample.color.a += 0.1f; }, false, false, false,
+     false, false, false, false, false},
+    // Looks of the 3-D view alone: nothing to save.
+    {"display mode", [](World& w) { w.sampleComponents[0].objectSample.displayMode = 2; }, false, false, false, false,
+     false, false, false, false, false},
+    {"visibility", [](World& w) { w.sampleComponents[0].objectSample.visible = false; }, false, false, false, false,
+     false, false, false, false, false},
     {"rename", [](World& w) { w.sampleComponents[0].name += "x"; }, false, false, false, false, false, false, false,
      false},
     {"catalogue name", [](World& w) { w.detector.name += "x"; }, false, false, false, false, false, false, false,
@@ -133,7 +140,7 @@ TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) 
     EXPECT_EQ(spies.reconstructions.count(), c.reconstructions ? 1 : 0);
     EXPECT_EQ(spies.preprocessing.count(), c.preprocessing ? 1 : 0);
     EXPECT_EQ(doc.world().volumeSize_x, c.geometry ? 17 : 1);
-    EXPECT_TRUE(doc.isModified());
+    EXPECT_EQ(doc.isModified(), c.modified);
     EXPECT_TRUE(doc.stateTimer()->isActive());
     EXPECT_EQ(spies.figures.count(), c.figures ? 1 : 0);
     EXPECT_EQ(spies.reconstructionSettings.count(), c.reconstructionSettings ? 1 : 0);
@@ -349,6 +356,29 @@ TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
   RunState::RunMark run = doc.runState().tryStartRun();
   EXPECT_TRUE(doc.stepHistory(-1));
   EXPECT_EQ(refused.count(), 0);
+}
+
+// The project file holds no display mode and no visibility: undoing and
+// redoing them leave the mark as the save left it, and the views follow.
+TEST_F(DocumentWithABody, UndoOfADisplayModeOrVisibilityLeavesTheMark) {
+  for (const document::Edit& edit : std::initializer_list<document::Edit>{
+           [](World& w) { w.sampleComponents[0].objectSample.displayMode = 1; },
+           [](World& w) { w.sampleComponents[0].objectSample.visible = false; }}) {
+    doc.clearHistory();
+    doc.recordState();
+    ASSERT_EQ(doc.change(edit).applied, Applied::Done);
+    time.advance(ProjectDocument::kStateDelayMs);
+    doc.settleState();
+    ASSERT_EQ(doc.history().size(), 2u) << "a state of its own";
+    doc.setModified(false);  // saved
+    QSignalSpy look(&doc, &ProjectDocument::lookRestored);
+
+    ASSERT_TRUE(doc.stepHistory(-1));
+    EXPECT_FALSE(doc.isModified());
+    ASSERT_TRUE(doc.stepHistory(+1));
+    EXPECT_FALSE(doc.isModified());
+    EXPECT_EQ(look.count(), 2);
+  }
 }
 
 // Undo of an edit that made the results stale asks as the edit did: No keeps

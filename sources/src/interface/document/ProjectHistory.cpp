@@ -127,9 +127,10 @@ bool ProjectDocument::stepHistory(int step) {
   if (changed.applied != document::Applied::Done && changed.applied != document::Applied::Unchanged) return false;
   historyIndex_ = target;
   if (changed.applied == document::Applied::Unchanged) return true;
-  // Another state than the project file holds.
-  setModified(true);
   const document::StateDifference& d = changed.difference;
+  // Another state than the project file holds; a display mode or a
+  // visibility alone is none the file would hold.
+  if (d.inProjectFile()) setModified(true);
   if (!d.staleResults() && !d.preview) {
     emit lookRestored();
     return true;

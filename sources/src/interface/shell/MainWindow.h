@@ -236,8 +236,14 @@ private:
   // Makes "<project>/data" when nothing is there; false, with the box shown,
   // when it cannot be made.
   bool createProjectDataDirectory();
-  // Every minute, while the project is open and modified.
+  // Every minute, while the project is open and modified. A failure is said
+  // once (box and log) until an autosave of the project succeeds again: a
+  // read-only folder would otherwise put a box in front of the user's work
+  // every minute.
   void autoSave();
+  // What saveToFile does without the box: why the file could not be
+  // written, empty once it is.
+  QString writeProjectFile(const QString& filename);
   void removeUnusedMeshes() const;
 
   // Reads the project file into the World off the GUI thread behind the
@@ -279,6 +285,9 @@ private:
   QString currentLanguage;
   bool viewer3dAvailable = false;
   std::string autoSavePath;
+  // The autosave's failure has been said since it last succeeded (or since
+  // the project file was chosen).
+  bool autoSaveFailureSaid = false;
   std::vector<std::uint64_t> selectedObjects;
   // Application-wide: the end of the user's gestures for the document, and
   // value fields that take the wheel only once focused.

@@ -334,19 +334,23 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
   }
 }
 
-// Names and looks are saved with the project: the project is modified
-// (closing asks) and the change is an undo step of its own.
-TEST_F(Reactions, RenamesColoursAndDisplayModesAreChangesOfTheProject) {
+// Names, colours and opacity are saved with the project: the project is
+// modified (closing asks). Display modes and visibility are not: nothing is
+// left to save. Each change is an undo step of its own.
+TEST_F(Reactions, RenamesAndColoursAreChangesOfTheProjectDisplayModesOnlyUndoSteps) {
   addCube();
   window->saveStateInHistory();
   const struct {
     const char* name;
     WorldAccessor::Edit edit;
+    bool modified;
   } cases[] = {
-      {"rename", [](World& w) { w.sampleComponents[0].name += "x"; }},
-      {"colour or opacity", [](World& w) { w.sampleComponents[0].objectSample.color.a *= 0.5f; }},
-      {"display mode or visibility",
-       [](World& w) { w.sampleComponents[0].objectSample.visible = !w.sampleComponents[0].objectSample.visible; }},
+      {"rename", [](World& w) { w.sampleComponents[0].name += "x"; }, true},
+      {"colour or opacity", [](World& w) { w.sampleComponents[0].objectSample.color.a *= 0.5f; }, true},
+      {"display mode", [](World& w) { w.sampleComponents[0].objectSample.displayMode = 1; }, false},
+      {"visibility",
+       [](World& w) { w.sampleComponents[0].objectSample.visible = !w.sampleComponents[0].objectSample.visible; },
+       false},
   };
   std::size_t states = history().size();
   for (const auto& c : cases) {
@@ -354,9 +358,10 @@ TEST_F(Reactions, RenamesColoursAndDisplayModesAreChangesOfTheProject) {
     window->save();
     ASSERT_TRUE(saved());
     EXPECT_EQ(WorldAccessor::change(world(), c.edit), WorldAccessor::Applied::Done);
-    EXPECT_FALSE(saved());
-    EXPECT_EQ(window->windowTitle(), "scan.vexa* - Pelorix 1.4.12");
+    EXPECT_EQ(saved(), !c.modified);
+    EXPECT_EQ(window->windowTitle(), c.modified ? "scan.vexa* - Pelorix 1.4.12" : "scan.vexa - Pelorix 1.4.12");
     EXPECT_TRUE(snapshotTaken(++states));
+    if (!c.modified) continue;
     FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Cancel);
     EXPECT_FALSE(window->closeProject());

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTranslator>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,14 @@ QStringList formTexts(MainWindow& window) {
   for (int i = 0; i < ui.tabWidget->count(); ++i) texts << ui.tabWidget->tabText(i);
   texts << ui.tabWidget->tabToolTip(0);
   return texts;
+}
+
+// Items of the scene tree once the language change has reached it (it comes
+// to the widgets as a posted event): none while no project is open.
+int sceneTreeItems(MainWindow& window) {
+  QCoreApplication::processEvents();
+  const auto* tree = MainWindowProbe::ui(window).sceneWidget->findChild<QTreeWidget*>();
+  return tree ? tree->topLevelItemCount() : -1;
 }
 
 const QStringList kEnglishTexts = {
@@ -126,6 +135,7 @@ TEST_F(MainWindowTest, ChoosingALanguageRetranslatesEverythingAndStoresIt) {
   EXPECT_TRUE(log.contains("Translator added : " + kFrench.toStdString()));
   EXPECT_TRUE(log.contains("Saving current language, which is: " + kFrench.toStdString()));
   EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12") << "the title is not a text of the form";
+  EXPECT_EQ(sceneTreeItems(*window), 0) << "no project is open";
 }
 
 TEST_F(MainWindowTest, EnglishRemovesTheTranslation) {
@@ -144,6 +154,7 @@ TEST_F(MainWindowTest, EnglishRemovesTheTranslation) {
   EXPECT_EQ(shellSettings().value("language").toString(), "english");
   EXPECT_TRUE(log.contains("Translator removed : " + kFrench.toStdString()));
   EXPECT_EQ(QCoreApplication::translate("MainWindow", "Open"), "Open");
+  EXPECT_EQ(sceneTreeItems(*window), 0) << "no project is open";
 }
 
 TEST_F(MainWindowTest, TakingTheMarkOffTheCurrentLanguagePutsItBack) {

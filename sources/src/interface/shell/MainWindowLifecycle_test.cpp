@@ -5,6 +5,7 @@
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "common/core/Log.h"
+#include "common/testsupport/ReadOnlyPath.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/MeshCopies.h"
 #include "interface/shell/NewProjectWindow.h"
@@ -13,8 +14,12 @@
 #include "interface/testing/QtPrinters.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/viewers/image/HistogramTestSupport_test.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
+#include "renderer/RenderNames.h"
+#include "runs/PreviewRecord.h"
+#include "world/PreviewFolder.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 #include <QAbstractButton>
@@ -25,21 +30,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMovie>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <utility>
 #include <fstream>
 #include <vector>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -71,40 +73,6 @@ double savedD0(const QString& projectFile) {
   if (!in.open(QIODevice::ReadOnly)) return -1.0;
   return QJsonDocument::fromJson(in.readAll()).object().value("d0").toDouble(-1.0);
 }
-
-// Makes a file read-only for this user while it lives: its mode for an
-// ordinary user; for root, whom modes do not stop, the file system's
-// immutable flag. held() is false where neither takes.
-class ReadOnlyFile {
-public:
-  explicit ReadOnlyFile(QString path) : path_(std::move(path)) {
-    if (geteuid() != 0) {
-      QFile::setPermissions(path_, QFile::ReadOwner);
-    } else {
-      setImmutable(true);
-    }
-  }
-  ~ReadOnlyFile() {
-    if (geteuid() == 0) setImmutable(false);
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner);
-  }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  bool held() const { return QFileInfo(path_).isReadable() && !QFileInfo(path_).isWritable(); }
-
-private:
-  void setImmutable(bool on) const {
-    const int fd = ::open(path_.toUtf8().constData(), O_RDONLY);
-    if (fd < 0) return;
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    ::close(fd);
-  }
-  QString path_;
-};
 
 class Lifecycle : public kvr::test::ProjectWindowTest {
 protected:
@@ -201,26 +169,100 @@ TEST_F(Lifecycle, AFailedSaveLeavesTheProjectModifiedAndOpen) {
 }
 
 // A project the user may read but not write (a colleague's, an example
-// installed read-only) opens; its title says so, and a save says why it
-// cannot be and where the changes can go, leaving the file as it was.
-TEST_F(Lifecycle, AReadOnlyProjectFileOpensAndSavingItSaysWhereTheChangesCanGo) {
+// installed read-only: its file, or its whole folder) opens; its title says
+// so, and a save says why it cannot be and where the changes can go, leaving
+// the file as it was. The autosave, which writes beside the file, says once
+// that it cannot. The preview is computed where it can be written: the
+// project folder, else a folder of the user's cache; where neither can be,
+// it is not computed and the viewer says why, without a box.
+struct ReadOnlyCase {
+  const char* name;
+  bool folder;         // the whole folder is read-only, not the file alone
+  bool cacheWritable;  // the user's cache folder takes the previews
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyProject : public Lifecycle, public ::testing::WithParamInterface<ReadOnlyCase> {
+protected:
+  void tickAutosave() {
+    ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  }
+};
+
+TEST_P(ReadOnlyProject, OpensPreviewsWhereItCanAndSaysOnceWhatCannotBeWritten) {
+  const ReadOnlyCase& c = GetParam();
   const QByteArray before = contentOf(file);
-  const ReadOnlyFile readOnly(file);
-  if (!readOnly.held()) GTEST_SKIP() << "this file system makes no file read-only for this user";
+  const QString previews = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + "/previews";
+  ASSERT_TRUE(QDir().mkpath(previews));
+  std::optional<kvr::test::ReadOnlyPath> cache;
+  if (!c.cacheWritable) cache.emplace(previews.toStdString());
+  const kvr::test::ReadOnlyPath readOnly((c.folder ? folder : file).toStdString());
+  if (!readOnly.held() || (cache && !cache->held()))
+    GTEST_SKIP() << "this file system makes nothing read-only for this user";
   openProject(file);
   ASSERT_TRUE(world().projectLoaded);
   EXPECT_EQ(window->windowTitle(), "scan.vexa (read-only) - Pelorix 1.4.12");
+
+  {
+    FakeDialogs noBox;
+    ui().projectionTab->makePreview();
+    ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, 20000));
+  }
+  const QString image = QString::fromStdString(previewImageStem(folder.toStdString(), world().renderMode)) + ".tif";
+  const QString expectedFolder = c.folder ? QString::fromStdString(previewCacheFolder(folder.toStdString())) : folder;
+  const auto* viewer = ui().projectionTab->findChild<ImageViewer*>();
+  ASSERT_NE(viewer, nullptr);
+  if (c.cacheWritable) {
+    EXPECT_TRUE(QFileInfo::exists(image)) << image.toStdString();
+    EXPECT_EQ(QFileInfo(image).absolutePath(), expectedFolder);
+    const kvr::RecordCheck check = runs::previewCheck(world());
+    EXPECT_TRUE(check) << "the preview is known for the set-up's: " << check.reason;
+  } else {
+    EXPECT_FALSE(QFileInfo::exists(image)) << image.toStdString();
+    EXPECT_EQ(viewer->message(), "No preview can be computed: the project folder " + folder +
+                                     " is read-only, and " + expectedFolder +
+                                     ", where its previews are written instead, cannot be written either.");
+  }
+
   edit(0.9);
+  const QString autosave = QString::fromStdString(MainWindowProbe::autoSavePath(*window));
+  {
+    FakeDialogs fake;
+    if (c.folder) fake.answerMessageBox(QMessageBox::Ok);
+    kvr::log::CaptureSink log;
+    tickAutosave();
+    tickAutosave();
+    if (c.folder) {
+      ASSERT_EQ(fake.asked().size(), 1u) << "said once, not every minute";
+      const QString text = fake.asked()[0].messageBox.text;
+      EXPECT_TRUE(text.startsWith("Error: The autosave could not keep a copy of your changes.\nCouldn't save project "
+                                  "data in: " + autosave + "\n"))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains("The project folder is read-only")) << text.toStdString();
+      EXPECT_TRUE(log.contains("The autosave failed: Couldn't save project data in: " + autosave.toStdString()));
+    } else {
+      EXPECT_TRUE(QFileInfo::exists(autosave)) << "the folder takes it";
+    }
+  }
+
   FakeDialogs fake;
   fake.answerMessageBox(QMessageBox::Ok);
   window->save();
   ASSERT_EQ(fake.asked().size(), 1u);
   const QString text = fake.asked()[0].messageBox.text;
   EXPECT_TRUE(text.startsWith("Error: Couldn't save project data in: " + file)) << text.toStdString();
-  EXPECT_TRUE(text.contains("read-only") && text.contains("Save as")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QString(c.folder ? "The project folder" : "The project file") +
+                            " is read-only: keep your changes in another project with File > Save as."))
+      << text.toStdString();
   EXPECT_FALSE(saved());
   EXPECT_EQ(contentOf(file), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, ReadOnlyProject,
+                         ::testing::Values(ReadOnlyCase{"File", false, true}, ReadOnlyCase{"Folder", true, true},
+                                           ReadOnlyCase{"FolderAndCache", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   FakeDialogs fake;
@@ -269,9 +311,10 @@ TEST_F(Lifecycle, ANewProjectShowsNoResultOfTheOneBefore) {
   EXPECT_FALSE(slice->image()) << "the slice of the project before is still shown";
 }
 
-// The contrast locks of both tabs are the project's: an undo keeps them,
-// another project (opened or new) starts without them, so that its images
-// are not drawn under the window of the images before.
+// The contrast locks and the fixed histogram range of both tabs are the
+// project's: an undo keeps them, another project (opened or new) starts
+// without them, so that its images are not drawn under the window of the
+// images before, nor their bins read within the range of the images before.
 class ContrastLocks;
 struct ProjectChange {
   const char* name;
@@ -310,9 +353,11 @@ TEST_P(ContrastLocks, LastAsLongAsTheProjectInBothTabs) {
     ASSERT_NE(histogram, nullptr);
     histogram->lockMinButton->setChecked(true);
     histogram->lockMaxButton->setChecked(true);
+    ASSERT_TRUE(histogramtest::fixRange(*histogram));
   }
   const auto locked = [](const HistogramWidget* h) {
-    return std::vector<bool>{h->lockMin, h->lockMax, h->lockMinButton->isChecked(), h->lockMaxButton->isChecked()};
+    return std::vector<bool>{h->lockMin, h->lockMax, h->lockMinButton->isChecked(), h->lockMaxButton->isChecked(),
+                             h->isRangeFixed()};
   };
 
   world().d0 = 0.5;
@@ -322,11 +367,11 @@ TEST_P(ContrastLocks, LastAsLongAsTheProjectInBothTabs) {
   // The preview the undo started ends before the project closes.
   ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, 20000));
   for (const HistogramWidget* histogram : histograms)
-    EXPECT_EQ(locked(histogram), std::vector<bool>(4, true)) << "an undo keeps the project's locks";
+    EXPECT_EQ(locked(histogram), std::vector<bool>(5, true)) << "an undo keeps the project's locks";
 
   (this->*GetParam().apply)();
   for (std::size_t tab = 0; tab < histograms.size(); ++tab)
-    EXPECT_EQ(locked(histograms[tab]), std::vector<bool>(4, false)) << (tab == 0 ? "projection" : "reconstruction");
+    EXPECT_EQ(locked(histograms[tab]), std::vector<bool>(5, false)) << (tab == 0 ? "projection" : "reconstruction");
 }
 
 INSTANTIATE_TEST_SUITE_P(

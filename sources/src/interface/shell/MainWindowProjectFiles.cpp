@@ -17,6 +17,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <exception>
+#include <utility>
 #include "common/core/UserMessage.h"
 
 namespace fs = boost::filesystem;
@@ -70,6 +71,7 @@ void MainWindow::adoptProjectFile(const QString& path) {
   const QString folder = projectFile.absolutePath();
   world.projectDirectory = folder.toUtf8().toStdString();
   autoSavePath = (folder + "/" + projectfiles::autosaveFileName(projectfiles::clock()())).toUtf8().toStdString();
+  autoSaveFailureSaid = false;
 }
 
 bool MainWindow::createProjectDataDirectory() {
@@ -89,24 +91,36 @@ bool MainWindow::createProjectDataDirectory() {
 }
 
 bool MainWindow::saveToFile(QString filename) {
+  const QString failure = writeProjectFile(filename);
+  if (failure.isEmpty()) return true;
+  showErrorMessage(failure);
+  return false;
+}
+
+QString MainWindow::writeProjectFile(const QString& filename) {
   if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
     QString text = tr("Couldn't save project data in: %1\n%2").arg(filename, cannot);
-    if (projectfiles::isReadOnlyFile(filename))
-      text += "\n" + tr("The project file is read-only: keep your changes in another project with File > Save as.");
-    showErrorMessage(text);
-    return false;
+    switch (projectfiles::readOnlyProject(filename)) {
+      case projectfiles::ReadOnly::Folder:
+        text += "\n" + tr("The project folder is read-only: keep your changes in another project with File > Save as.");
+        break;
+      case projectfiles::ReadOnly::File:
+        text += "\n" + tr("The project file is read-only: keep your changes in another project with File > Save as.");
+        break;
+      case projectfiles::ReadOnly::No:
+        break;
+    }
+    return text;
   }
   try {
     removeUnusedMeshes();
     world.saveProjectFile(filename.toUtf8().toStdString());
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    showErrorMessage(
-        tr("An error occurred while saving to: %1\n%2").arg(filename, QString::fromStdString(kvr::messageForUser(e.what()))));
+    return tr("An error occurred while saving to: %1\n%2").arg(filename, QString::fromStdString(kvr::messageForUser(e.what())));
   } catch (...) {
-    showErrorMessage(tr("An error occurred while saving to: %1\n%2").arg(filename, tr("Unknown error")));
+    return tr("An error occurred while saving to: %1\n%2").arg(filename, tr("Unknown error"));
   }
-  return false;
 }
 
 // The mesh manager's meshes, and those of the objects of the World and of
@@ -136,5 +150,13 @@ void MainWindow::saveRecentlyOpened() {
 // autosave name may then belong to a closed project or to none.
 void MainWindow::autoSave() {
   if (saved || !world.projectLoaded || autoSavePath.empty()) return;
-  saveToFile(QString::fromStdString(autoSavePath));
+  const QString failure = writeProjectFile(QString::fromStdString(autoSavePath));
+  if (failure.isEmpty()) {
+    autoSaveFailureSaid = false;
+    return;
+  }
+  if (std::exchange(autoSaveFailureSaid, true)) return;
+  KVR_LOG(warning) << "The autosave failed: " << failure.toStdString();
+  showErrorMessage(tr("The autosave could not keep a copy of your changes.") + "\n" + failure + "\n" +
+                   tr("It tries again every minute and says nothing more until it succeeds."));
 }

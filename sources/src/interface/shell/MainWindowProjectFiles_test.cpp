@@ -6,6 +6,7 @@
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
 #include "common/testsupport/FileSizeLimit.h"
+#include "common/testsupport/ReadOnlyPath.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/FakeDialogs.h"
@@ -255,18 +256,26 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
       {folder + "/taken.vexa", "Filename refers to a directory"},
       {folder + "/missing/scan.vexa", QString::fromLocal8Bit(std::strerror(ENOENT))},
       {folder + "/notAFolder/scan.vexa", QString::fromLocal8Bit(std::strerror(ENOTDIR))}};
-  if (geteuid() != 0) {  // root writes into read-only folders
-    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    unwritable.append({folder + "/scan.vexa", QString::fromLocal8Bit(std::strerror(EACCES))});
+  const auto saysEach = [&] {
+    for (const auto& [path, cause] : unwritable) {
+      FakeDialogs fake;
+      fake.answerMessageBox(QMessageBox::Ok);
+      EXPECT_FALSE(save(path));
+      ASSERT_EQ(fake.asked().size(), 1u);
+      EXPECT_EQ(fake.asked()[0].text, "Error: Couldn't save project data in: " + path + "\n" + cause);
+    }
+  };
+  saysEach();
+  {
+    // A read-only folder: for root, whom its mode does not stop, an immutable one.
+    const kvr::test::ReadOnlyPath readOnly(folder.toStdString());
+    if (readOnly.held()) {
+      unwritable = {{folder + "/scan.vexa", QString::fromLocal8Bit(std::strerror(geteuid() == 0 ? EPERM : EACCES)) +
+                                                "\nThe project folder is read-only: keep your changes in another "
+                                                "project with File > Save as."}};
+      saysEach();
+    }
   }
-  for (const auto& [path, cause] : unwritable) {
-    FakeDialogs fake;
-    fake.answerMessageBox(QMessageBox::Ok);
-    EXPECT_FALSE(save(path));
-    ASSERT_EQ(fake.asked().size(), 1u);
-    EXPECT_EQ(fake.asked()[0].text, "Error: Couldn't save project data in: " + path + "\n" + cause);
-  }
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
   EXPECT_TRUE(QDir(folder).entryList({"scan.vexa.*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
 }
@@ -330,6 +339,43 @@ TEST_F(ProjectFiles, AutosaveWritesOnlyAnOpenModifiedProject) {
   EXPECT_FALSE(MainWindowProbe::saved(*window));
   EXPECT_EQ(window->windowTitle(), title);
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), QByteArray()) << "the project file is the user's save";
+}
+
+// An autosave that cannot be written (a read-only project folder) says so
+// once, in a box and in the log, not every minute; once one succeeds, the
+// next failure is said again.
+TEST_F(ProjectFiles, AnAutosaveThatFailsIsSaidOnceUntilOneSucceeds) {
+  const auto tick = [&] {
+    ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  };
+  openProject(folder + "/scan.vexa");
+  const QString autosave = folder + "/.autosave_2024_3_7_9_5_0.vexa";
+  const auto failsOnce = [&] {
+    const kvr::test::ReadOnlyPath readOnly(folder.toStdString());
+    if (!readOnly.held()) GTEST_SKIP() << "this file system makes no folder read-only for this user";
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok);
+    kvr::log::CaptureSink log;
+    for (int minute = 0; minute < 3; ++minute) tick();
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text,
+              "Error: The autosave could not keep a copy of your changes.\nCouldn't save project data in: " +
+                  autosave + "\n" + QString::fromLocal8Bit(std::strerror(geteuid() == 0 ? EPERM : EACCES)) +
+                  "\nThe project folder is read-only: keep your changes in another project with File > Save "
+                  "as.\nIt tries again every minute and says nothing more until it succeeds.");
+    std::size_t lines = 0;
+    for (const auto& record : log.records())
+      if (record.message.rfind("The autosave failed: Couldn't save project data in: " + autosave.toStdString(), 0) == 0)
+        ++lines;
+    EXPECT_EQ(lines, 1u);
+  };
+  failsOnce();
+  if (IsSkipped()) return;
+  EXPECT_FALSE(QFile::exists(autosave));
+
+  tick();
+  EXPECT_TRUE(QFile::exists(autosave)) << "the folder takes it again";
+  failsOnce();
 }
 
 TEST_F(ProjectFiles, TheRecentListHasTheProjectFirstOnceAndOnlyExistingFiles) {

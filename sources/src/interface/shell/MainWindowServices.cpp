@@ -18,7 +18,8 @@ QString MainWindow::buildWindowTitle() const {
   QString title;
   if (!projectFile.absoluteFilePath().isEmpty()) {
     title = projectFile.fileName() + (saved ? "" : "*");
-    if (projectfiles::isReadOnlyFile(projectFile.absoluteFilePath())) title += " " + tr("(read-only)");
+    if (projectfiles::readOnlyProject(projectFile.absoluteFilePath()) != projectfiles::ReadOnly::No)
+      title += " " + tr("(read-only)");
     title += " - ";
   }
   return title + QString::fromStdString(APPLICATION_NAME) + " " + QString::fromStdString(APPLICATION_VERSION);

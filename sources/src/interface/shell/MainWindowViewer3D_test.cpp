@@ -393,8 +393,10 @@ TEST_F(WindowViewer, SelectionInTheViewReachesTheWindow) {
   EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{21, 12}));
 }
 
+// The tree lists a set-up only while its project is open.
 TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag) {
-  buildSample(world());
+  kvr::test::TempDir project;
+  openSampleProject(project);
   ui().sceneWidget->updateTree();
   emit viewer().objectSelectionChanged({12});
   const QList<QTreeWidgetItem*> selected = ui().sceneWidget->sceneTreeWidget->selectedItems();
@@ -407,7 +409,7 @@ TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag)
   auto* x = qobject_cast<QDoubleSpinBox*>(table->cellWidget(0, 0));
   ASSERT_NE(x, nullptr);
   const double before = x->value();
-  kvr::test::FakeDialogs dialogs;  // no project open: nothing reacts, see the drag test above
+  kvr::test::FakeDialogs dialogs;  // no results stored: the drag asks nothing
   emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(0.002, 0.0, 0.0)));
   EXPECT_NE(x->value(), before);
 }

@@ -3,6 +3,7 @@
 #include "common/core/Log.h"
 #include "interface/shell/AutosaveNames.h"
 #include "interface/shell/ShellSettings.h"
+#include "world/PreviewFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,9 +75,10 @@ QString replaceFailure(const QString& path) {
   return QString();
 }
 
-bool isReadOnlyFile(const QString& path) {
-  const QFileInfo file(path);
-  return file.isFile() && file.isReadable() && !file.isWritable();
+ReadOnly readOnlyProject(const QString& projectFile) {
+  const QFileInfo file(projectFile);
+  if (isReadOnlyFolder(file.absolutePath().toStdString())) return ReadOnly::Folder;
+  return file.isFile() && file.isReadable() && !file.isWritable() ? ReadOnly::File : ReadOnly::No;
 }
 
 QStringList recentProjects() {

@@ -43,9 +43,12 @@ bool canReplaceFile(const QString& path);
 // Why it cannot, as the system says it ("Permission denied", "No such file
 // or directory"...); empty when it can.
 QString replaceFailure(const QString& path);
-// A file that is there and that this user may read but not write (its mode,
-// an immutable flag): a project that opens but saves elsewhere.
-bool isReadOnlyFile(const QString& path);
+// Why a project that opens cannot be saved in place (an installed example, a
+// colleague's project): its folder takes no new file (a save writes a
+// temporary file there and renames it over the project file), or the file
+// itself is there, readable and not writable (its mode, an immutable flag).
+enum class ReadOnly { No, Folder, File };
+ReadOnly readOnlyProject(const QString& projectFile);
 
 // The array "RecentlyOpened" of the settings (key "FileName" of each element), in order.
 QStringList recentProjects();

@@ -68,13 +68,16 @@ bool WheelNeedsFocus::eventFilter(QObject* watched, QEvent* event) {
           fieldAround(static_cast<QWidget*>(watched))) {
         pointerMoved_ = false;
         pointed_ = nullptr;
+        rest_ = pointer_;
       }
       return false;
+    // The window sees every move of the pointer; a widget only those it tracks.
     case QEvent::MouseMove:
+      if (watched->isWindowType()) pointerAt(static_cast<QMouseEvent*>(event)->globalPos());
+      return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      // The window sees every move of the pointer; a widget only those it tracks.
-      if (watched->isWindowType()) pointerAt(static_cast<QMouseEvent*>(event)->globalPos());
+      if (watched->isWindowType()) pointerClicked(static_cast<QMouseEvent*>(event)->globalPos());
       return false;
     case QEvent::Wheel:
       break;
@@ -103,6 +106,13 @@ bool WheelNeedsFocus::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WheelNeedsFocus::pointerAt(QPoint global) {
+  // The first place known is a move: nothing says the pointer rested there.
+  if (!pointerKnown_ || (global - rest_).manhattanLength() >= QApplication::startDragDistance()) pointerMoved_ = true;
+  pointer_ = global;
+  pointerKnown_ = true;
+}
+
+void WheelNeedsFocus::pointerClicked(QPoint global) {
   pointer_ = global;
   pointerKnown_ = true;
   pointerMoved_ = true;
@@ -114,6 +124,7 @@ void WheelNeedsFocus::decideNotch(QWidget* receiver) {
   const bool focused = field && field->hasFocus();
   if (pointerMoved_) pointed_ = focused ? field : nullptr;
   pointerMoved_ = false;
+  rest_ = pointer_;
   notchField_ = focused && field == pointed_ ? field : nullptr;
   // The pane takes this notch and may carry another field under the pointer.
   if (!notchField_) pointed_ = nullptr;

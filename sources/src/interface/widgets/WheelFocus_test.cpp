@@ -72,13 +72,19 @@ void focusAsAClickDoes(QWidget& window, QWidget& field) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); }, 2000));
 }
 
-// The user moves the pointer to a point of the window (by way of a point
-// beside it: the window system drops a move that goes nowhere).
-void movePointerTo(QWidget& window, QPoint local) {
-  for (const QPoint at : {local + QPoint(1, 1), local})
+// The pointer goes through these points of the window (the window system
+// drops a move that goes nowhere).
+void movePointerThrough(QWidget& window, std::initializer_list<QPoint> path) {
+  for (const QPoint at : path)
     QWindowSystemInterface::handleMouseEvent(window.windowHandle(), at, window.mapToGlobal(at), Qt::NoButton,
                                              Qt::NoButton, QEvent::MouseMove);
   QCoreApplication::processEvents();
+}
+
+// The user moves the pointer to a point of the window, from as far as a
+// deliberate move goes: the platform's start-drag distance.
+void movePointerTo(QWidget& window, QPoint local) {
+  movePointerThrough(window, {local + QPoint(0, QApplication::startDragDistance()), local});
 }
 
 // Longer than any pause a rule of the wheel or the change gate could wait for.
@@ -161,13 +167,15 @@ INSTANTIATE_TEST_SUITE_P(Fields, WheelOverAPane, ::testing::ValuesIn(kFields),
 
 // The pane's own scrolling carries the focused field under a still pointer:
 // the field never takes the wheel, however long the user waits between the
-// notches (longer than the change gate's gesture too). Once the user moves
-// the pointer onto it, it does.
-class WheelOverAPaneWithPauses : public ::testing::TestWithParam<std::tuple<FieldCase, int>> {};
+// notches (longer than the change gate's gesture too), nor when the hand on
+// the mouse lets the pointer drift by a pixel between them. Once the user
+// moves the pointer onto it, it does.
+class WheelOverAPaneWithPauses : public ::testing::TestWithParam<std::tuple<FieldCase, int, int>> {};
 
 TEST_P(WheelOverAPaneWithPauses, AFieldCarriedUnderAStillPointerNeverTakesTheWheel) {
   const FieldCase& c = std::get<0>(GetParam());
   const int pauseMs = std::get<1>(GetParam());  // between two notches
+  const int drift = std::get<2>(GetParam());    // pixels the pointer wanders between two notches
   WheelNeedsFocus guard;
   // A notch scrolls one line (20 pixels), less than a field is tall, so that
   // the field stops under the pointer on its way.
@@ -186,14 +194,25 @@ TEST_P(WheelOverAPaneWithPauses, AFieldCarriedUnderAStillPointerNeverTakesTheWhe
     QWidget* under = pane.area.childAt(pointer);
     return under && (under == field || field->isAncestorOf(under));
   };
+  // Where the hand lets the pointer rest for the next notch: a pixel of drift
+  // either way of the point, in turn.
+  QPoint at = pointer;
+  const auto wander = [&] {
+    if (drift == 0) return;
+    at = at == pointer ? pointer + QPoint(drift, 0) : pointer;
+    movePointerThrough(pane.area, {at});
+  };
   ASSERT_FALSE(fieldUnderPointer()) << "the scrolling begins over the blank";
 
   int notchesOverTheField = 0;
   int scrolled = bar->value();
   for (int i = 0; i < 16 && notchesOverTheField < 3; ++i) {
     const bool over = fieldUnderPointer();
-    if (over) QTest::qWait(pauseMs);
-    notchAt(pane.area, pointer);
+    if (over) {
+      QTest::qWait(pauseMs);
+      wander();
+    }
+    notchAt(pane.area, at);
     if (!over) continue;
     ++notchesOverTheField;
     EXPECT_GT(bar->value(), scrolled) << "notch " << i << " over the field scrolls the pane";
@@ -207,8 +226,9 @@ TEST_P(WheelOverAPaneWithPauses, AFieldCarriedUnderAStillPointerNeverTakesTheWhe
   bar->setValue(field->mapTo(pane.content, QPoint(0, field->height() / 2)).y() - 20);
   ASSERT_TRUE(fieldUnderPointer());
   QTest::qWait(pauseMs);
+  wander();
   scrolled = bar->value();
-  notchAt(pane.area, pointer);
+  notchAt(pane.area, at);
   EXPECT_EQ(c.value(pane), before) << "a field the pane carried under the pointer takes no notch";
   EXPECT_GT(bar->value(), scrolled);
 
@@ -223,10 +243,13 @@ TEST_P(WheelOverAPaneWithPauses, AFieldCarriedUnderAStillPointerNeverTakesTheWhe
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, WheelOverAPaneWithPauses,
-                         ::testing::Combine(::testing::ValuesIn(kFields), ::testing::Values(0, kSlowNotchMs)),
+                         ::testing::Combine(::testing::ValuesIn(kFields), ::testing::Values(0, kSlowNotchMs),
+                                            ::testing::Values(0, 1)),
                          [](const auto& info) {
+                           const int drift = std::get<2>(info.param);
                            return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::to_string(std::get<1>(info.param)) + "ms";
+                                  std::to_string(std::get<1>(info.param)) + "ms" +
+                                  (drift == 0 ? "_Still" : "_Drifting" + std::to_string(drift) + "px");
                          });
 
 // Fields made before the guard and after it alike.

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QMetaType>
+#include <QStringList>
 
 #include <exception>
 #include <stdexcept>
@@ -39,7 +40,7 @@ void LoadWorldWorker::start() {
     if (!world || cancelHonoured(loadworld::FileRead)) return;
     // Computed once so that a set-up whose spectrum cannot be had fails here, not in the tabs.
     emit progress(-1.0f, -1.0f, tr("Computing the spectrum of the set-up..."));
-    Spectrum().init(*world);
+    computeSpectrum(*world);
     if (cancelHonoured(loadworld::SpectrumComputed)) return;
     world->projectLoaded = true;
     emit finished(*world);
@@ -79,6 +80,26 @@ std::optional<World> LoadWorldWorker::readWorld() {
   KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;
   KVR_LOG(info) << "reconstructionDirectory=" << world.reconstructionDirectory;
   return world;
+}
+
+void LoadWorldWorker::computeSpectrum(const World& world) const {
+  try {
+    Spectrum().init(world);
+  } catch (const std::exception& e) {
+    // The spectrum's own message names neither a key nor the file; the
+    // values of the file that stop it do, each by its key: those the reader
+    // had to convert or replace, then the faults of the set-up as read.
+    QStringList faults;
+    for (const auto& [key, conversion] : world.conversions) faults << QString::fromStdString(conversion.message(key));
+    for (const auto& [key, fault] : world.readFaults) faults << QString::fromStdString(fault);
+    World opened = world;
+    opened.projectLoaded = true;  // the faults of a set-up are asked of an open project
+    for (const auto& [key, fault] : opened.getErrors()) faults << QString::fromStdString(fault);
+    if (faults.isEmpty()) faults << QString::fromStdString(kvr::messageForUser(e.what()));
+    throw std::runtime_error(
+        (tr("The spectrum of %1 cannot be computed:").arg(projectFile.absoluteFilePath()) + "\n" + faults.join("\n"))
+            .toStdString());
+  }
 }
 
 bool LoadWorldWorker::cancelHonoured(loadworld::Checkpoint checkpoint) {

@@ -66,6 +66,9 @@ private:
   std::optional<World> readWorld();
   // True when a cancel request has been honoured (canceled() emitted).
   bool cancelHonoured(loadworld::Checkpoint checkpoint);
+  // Computes the set-up's spectrum once; throws, naming the file and the
+  // values that stop it, when it cannot be had.
+  void computeSpectrum(const World& world) const;
 
   QFileInfo projectFile;
   QString resourcesDirectory;

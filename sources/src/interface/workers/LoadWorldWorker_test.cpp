@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -142,17 +144,44 @@ TEST_F(LoadWorldWorkerTest, FailuresEndWithOneErrorNamingTheProblem) {
   }
 }
 
-TEST_F(LoadWorldWorkerTest, ASetUpWithoutSpectrumFailsWithTheSpectrumError) {
-  QJsonObject object = projectObject();
-  QJsonObject source = object["source"].toObject();
-  source["type"] = 1;  // a tube far beyond its tables
-  source["voltage"] = 1e9;
-  object["source"] = source;
-  writeProject(QJsonDocument(object).toJson());
-  const auto worker = makeWorker();
-  const Outcome outcome = run(*worker);
-  ASSERT_EQ(outcome.reports, 1);
-  EXPECT_EQ(outcome.errors.size(), 1);
+// A set-up whose spectrum cannot be had is refused with the file's name and
+// each value that stops it by its key, never with the spectrum's own words.
+TEST_F(LoadWorldWorkerTest, ASetUpWithoutSpectrumFailsNamingTheFileAndTheKeys) {
+  const struct {
+    const char* name;
+    std::function<void(QJsonObject& source)> edit;  // of the "source" record; none: "source" is 7
+    QStringList named;                              // lines of the message
+  } cases[] = {
+      {"a tube far beyond its tables",
+       [](QJsonObject& source) {
+         source["type"] = 1;
+         source["voltage"] = 1e9;
+       },
+       {"source.voltage = 1e+09 V: "}},
+      {"an unknown source model", [](QJsonObject& source) { source["type"] = 7; },
+       {"source.type = 7: the source model must be 0 (tabulated spectra), 1 or 2 (reflection X-ray tube), 3 "
+        "(transmission X-ray tube) or 4 (monochromatic line)."}},
+      {"a number for the source's record", nullptr,
+       {"source = 7: an object in braces is expected; read as {}.", "source.type = 0: "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QJsonObject object = projectObject();
+    QJsonObject source = object["source"].toObject();
+    if (c.edit) c.edit(source);
+    object["source"] = c.edit ? QJsonValue(source) : QJsonValue(7);
+    writeProject(QJsonDocument(object).toJson());
+    const auto worker = makeWorker();
+    const Outcome outcome = run(*worker);
+    ASSERT_EQ(outcome.reports, 1);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    const QStringList lines = outcome.errors[0].split('\n');
+    EXPECT_EQ(lines[0], "The spectrum of " + QString::fromStdString(file()) + " cannot be computed:");
+    for (const QString& named : c.named)
+      EXPECT_TRUE(std::any_of(lines.begin() + 1, lines.end(), [&](const QString& line) { return line.startsWith(named); }))
+          << named.toStdString() << " in " << outcome.errors[0].toStdString();
+    EXPECT_FALSE(outcome.errors[0].contains("Spectrum")) << "the spectrum's own words";
+  }
 }
 
 TEST_F(LoadWorldWorkerTest, CancelCountsAtTheTwoCheckpointsOnly) {

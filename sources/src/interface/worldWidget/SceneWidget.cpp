@@ -105,7 +105,15 @@ void SceneWidget::setSpectrumReader(SetupSpectrumReader reader) {
   ui->sceneElementPropertiesWidget->setSpectrumReader(std::move(reader));
 }
 
-void SceneWidget::updateTree() { ui->sceneTreeWidget->updateTree(world); }
+void SceneWidget::updateTree() {
+  // A closed project's World keeps its set-up (and a World that never held a
+  // project has the defaults): neither is anything to list.
+  if (!world->projectLoaded) {
+    clearTree();
+    return;
+  }
+  ui->sceneTreeWidget->updateTree(world);
+}
 
 void SceneWidget::clearTree() {
   ui->sceneTreeWidget->clear();

@@ -58,7 +58,8 @@ public:
   // Where the source page reads the set-up's spectrum.
   void setSpectrumReader(SetupSpectrumReader reader);
 
-  // Rebuilds the tree from the World (after new, open, undo and redo).
+  // Rebuilds the tree from the World (after new, open, undo and redo, and in
+  // a new language); with no project open the tree stays empty.
   void updateTree();
   // No project open: neither tree items nor a page of the project closed.
   void clearTree();

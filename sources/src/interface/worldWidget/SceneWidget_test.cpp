@@ -420,6 +420,21 @@ TEST_F(SceneEditor, ALanguageChangeRebuildsTheTreeInTheNewLanguage) {
   EXPECT_EQ(tree().topLevelItem(1)->childCount(), 6);
 }
 
+// A closed project's World keeps its set-up: the tree lists none of it, in
+// any language.
+TEST_F(SceneEditor, WithoutAProjectTheTreeStaysEmptyInEveryLanguage) {
+  world.projectLoaded = false;
+  editor->updateTree();
+  EXPECT_EQ(tree().topLevelItemCount(), 0);
+  kvr::test::BracketTranslator translator("SceneTreeWidget");
+  QCoreApplication::installTranslator(&translator);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tree().topLevelItemCount(), 0);
+  QCoreApplication::removeTranslator(&translator);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tree().topLevelItemCount(), 0);
+}
+
 // The pose table takes the size of its cells when its page is placed, before
 // the page is shown: the page's layout must make room for it, in the
 // program's style too (taller header and rows), so that the buttons below do

@@ -1065,7 +1065,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+216"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+217"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
@@ -1363,7 +1363,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+37"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+38"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1381,6 +1381,11 @@ du spectre séparément&#xa0;:</translation>
         <location line="+21"/>
         <source>The file is empty.</source>
         <translation>Le fichier est vide.</translation>
+    </message>
+    <message>
+        <location line="+29"/>
+        <source>The spectrum of %1 cannot be computed:</source>
+        <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -1803,7 +1808,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+39"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+40"/>
         <source>Open a simulation...</source>
         <translation>Ouvrir une simulation...</translation>
     </message>
@@ -1834,24 +1839,29 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de fichier</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>Couldn&apos;t create the project data folder: </source>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+17"/>
         <source>Couldn&apos;t save project data in: %1
 %2</source>
         <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: %1
 %2</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
+        <source>The project folder is read-only: keep your changes in another project with File &gt; Save as.</source>
+        <translation>Le dossier du projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <location line="+2"/>
         <source>An error occurred while saving to: %1
 %2</source>
@@ -1864,7 +1874,17 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowServices.cpp" line="+42"/>
+        <location line="+38"/>
+        <source>The autosave could not keep a copy of your changes.</source>
+        <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>It tries again every minute and says nothing more until it succeeds.</source>
+        <translation>Elle réessaie chaque minute et ne dit plus rien jusqu&apos;à ce qu&apos;elle réussisse.</translation>
+    </message>
+    <message>
+        <location filename="../../shell/MainWindowServices.cpp" line="+43"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -1904,7 +1924,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Visionneuse de journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/ProjectFiles.cpp" line="+38"/>
+        <location filename="../../shell/ProjectFiles.cpp" line="+39"/>
         <source>: no extension found.</source>
         <translation>&#xa0;: aucune extension trouvée.</translation>
     </message>
@@ -2762,7 +2782,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+184"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+185"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
@@ -2785,6 +2805,11 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
     </message>
     <message>
         <location line="+34"/>
+        <source>No preview can be computed: the project folder %1 is read-only, and %2, where its previews are written instead, cannot be written either.</source>
+        <translation>Aucun aperçu ne peut être calculé&#xa0;: le dossier du projet %1 est en lecture seule, et %2, où ses aperçus sont écrits à sa place, ne peut pas non plus être écrit.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Loading...</source>
         <translation>Chargement...</translation>
     </message>

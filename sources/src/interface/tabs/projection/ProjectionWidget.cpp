@@ -22,6 +22,7 @@
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
 #include "renderer/RenderNames.h"
+#include "world/PreviewFolder.h"
 #include "runs/PreviewRecord.h"
 #include "runs/SetupFigures.h"
 
@@ -325,6 +326,15 @@ void ProjectionWidget::makePreview() {
       });
     }
     rendererWorker_->cancel();
+    return;
+  }
+  // A read-only project is previewed in the user's cache; where that cannot
+  // be written either, no preview is computed, and the viewer says why.
+  if (!previewFolder(world_->projectDirectory)) {
+    showOnlyMessage(tr("No preview can be computed: the project folder %1 is read-only, and %2, where its previews "
+                       "are written instead, cannot be written either.")
+                        .arg(QString::fromStdString(world_->projectDirectory),
+                             QString::fromStdString(previewCacheFolder(world_->projectDirectory))));
     return;
   }
   projectionInfoWidget_->setPreviewRunning(true);

@@ -4,12 +4,15 @@
 // to the viewport: QTest moves the cursor instead, which the offscreen
 // platform ignores.
 
+#include <QAction>
 #include <QGraphicsLineItem>
+#include <QMenu>
 #include <QTest>
 
 #include <cmath>
 
 #include "interface/viewers/image/HistogramGraphicsView.h"
+#include "interface/viewers/image/HistogramWidget.h"
 #include "interface/viewers/image/HistogramWorker.h"
 #include "interface/viewers/image/ImageViewerTestSupport_test.h"
 
@@ -41,6 +44,23 @@ struct ShownView {
   }
   HistogramGraphicsView view;
 };
+
+// The widget's context menu, as the user opens it; null when none opened.
+inline QMenu* openMenu(HistogramWidget& widget) {
+  widget.ShowContextMenu(QPoint(20, 20));
+  // The newest: a closed menu is deleted later.
+  const QList<QMenu*> menus = widget.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+  return menus.isEmpty() ? nullptr : menus.last();
+}
+
+// Ticks "Fix histogram range" in the context menu; false when no menu opened.
+inline bool fixRange(HistogramWidget& widget) {
+  QMenu* menu = openMenu(widget);
+  if (!menu) return false;
+  menu->actions()[0]->trigger();
+  menu->close();
+  return true;
+}
 
 // Viewport pixel of a scene point.
 inline QPoint pixelOf(const HistogramGraphicsView& view, double x, double y) { return view.mapFromScene(QPointF(x, y)); }

@@ -173,6 +173,7 @@ void HistogramWidget::onVerticalLinesMoved(double low, double high) {
 }
 
 void HistogramWidget::releaseLocks() {
+  fixHistogramRange_ = false;
   lockMin = false;
   lockMax = false;
   lockMinButton->setChecked(false);

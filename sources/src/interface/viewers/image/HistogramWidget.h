@@ -50,8 +50,10 @@ public:
   // Asks for a 256-bin histogram over the range; the view and fields wait for it.
   void setHistogramEdges(double lowEdge, double highEdge);
   void refreshSpinBoxes();
-  // The locks are the open project's: both lines go free again, and the next
-  // histogram puts them on its edges.
+  // The locks and the fixed range hold for the open project's images of one
+  // quantity: both lines go free again and the range follows the arriving
+  // histograms again, so that the next histogram puts the lines on its edges
+  // and the tooltip finds its bins within its own range.
   void releaseLocks();
 
   // Read-outs for the owner's tests.
@@ -67,7 +69,7 @@ public:
   SpinBox* lowValueSpinBox() const;
   SpinBox* highValueSpinBox() const;
 
-  // Kept fixed while true; releaseLocks clears both and unchecks both buttons.
+  // Kept fixed while true; releaseLocks clears both, unchecks both buttons and unfixes the range.
   bool lockMin = false;
   bool lockMax = false;
   QPushButton* lockMinButton;

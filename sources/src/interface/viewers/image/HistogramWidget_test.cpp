@@ -22,7 +22,9 @@
 
 namespace {
 
+using histogramtest::fixRange;
 using histogramtest::move;
+using histogramtest::openMenu;
 using histogramtest::pixelOf;
 using histogramtest::press;
 using histogramtest::release;
@@ -52,13 +54,6 @@ struct ShownWidget {
 
 bool showsIcon(const QIcon& icon, const QString& resource) {
   return !icon.isNull() && icon.pixmap(24).toImage() == QIcon(resource).pixmap(24).toImage();
-}
-
-QMenu* openMenu(HistogramWidget& widget) {
-  widget.ShowContextMenu(QPoint(20, 20));
-  // The newest: a closed menu is deleted later.
-  const QList<QMenu*> menus = widget.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
-  return menus.isEmpty() ? nullptr : menus.last();
 }
 
 QString binToolTip(double count, double cumulated, double low, double high, double total, double rangeLow,
@@ -374,10 +369,7 @@ TEST(HistogramWidget, AZeroWidthRangeStillNamesABin) {
   HistogramWidget& widget = shown.widget;
   widget.setHistogram(tenBins());
   widget.setHistogramEdges(0.5, 0.5);
-  QMenu* menu = openMenu(widget);
-  ASSERT_NE(menu, nullptr);
-  menu->actions()[0]->trigger();  // fix the range
-  menu->close();
+  ASSERT_TRUE(fixRange(widget));
   widget.setHistogram(tenBins());
   ASSERT_EQ(widget.histogramRange(), std::make_pair(0.5, 0.5));
 
@@ -466,12 +458,7 @@ TEST(HistogramWidget, LocksAndTheFixedRangeOutlastAClear) {
     widget.setContrastLines(2, 8);
     widget.lockMinButton->setChecked(c.lockMin);
     widget.lockMaxButton->setChecked(c.lockMax);
-    if (c.fixRange) {
-      QMenu* menu = openMenu(widget);
-      ASSERT_NE(menu, nullptr);
-      menu->actions()[0]->trigger();
-      menu->close();
-    }
+    if (c.fixRange) ASSERT_TRUE(fixRange(widget));
 
     widget.clear();
     EXPECT_FALSE(widget.isEnabled());
@@ -491,6 +478,31 @@ TEST(HistogramWidget, LocksAndTheFixedRangeOutlastAClear) {
     EXPECT_EQ(widget.histogramRange(), c.fixRange ? std::make_pair(0.0, 10.0) : std::make_pair(1.0, 20.0));
     EXPECT_EQ(widget.lowValueSpinBox()->value(), c.lockMin ? 2.0 : 1.0);
   }
+}
+
+// Released with the project (or for images of another quantity), the locks
+// take the fixed range along: the next histogram sets the range again, and
+// the tooltip finds the bin under the mouse within it.
+TEST(HistogramWidget, ReleasingTheLocksUnfixesTheRange) {
+  ShownWidget shown;
+  HistogramWidget& widget = shown.widget;
+  widget.setHistogram(edgesFrom(0, 10));
+  widget.lockMinButton->setChecked(true);
+  widget.lockMaxButton->setChecked(true);
+  ASSERT_TRUE(fixRange(widget));
+
+  widget.releaseLocks();
+  EXPECT_FALSE(widget.isRangeFixed());
+  EXPECT_FALSE(widget.lockMin || widget.lockMax);
+  QMenu* menu = openMenu(widget);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(menu->actions()[0]->isChecked());
+  menu->close();
+
+  widget.setHistogram(tenBins());
+  EXPECT_EQ(widget.histogramRange(), std::make_pair(0.0, 1.0));
+  emit widget.view()->onMouseOver(0.95);
+  EXPECT_EQ(widget.view()->toolTip(), binToolTip(10, 1234567 + 54, 0.9f, 1.0, 1234567 + 54, 0.0, 1.0));
 }
 
 TEST(HistogramWidget, LockButtonsSetTheFlagsAndTheirIcons) {
