@@ -35,6 +35,7 @@ using kvr::test::field;
 enum class Outcome {
   Nothing,  // asks nothing, marks nothing, the World as it was
   Naming,   // asks nothing, deletes nothing; the project is marked (a name or a look is saved)
+  ViewOnly,  // asks nothing, deletes nothing, marks nothing: a look the project file does not hold
   Change,   // asks; Ok deletes the radiographs
 };
 
@@ -108,8 +109,9 @@ TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   const bool change = c.outcome == Outcome::Change;
   EXPECT_EQ(dialogs.askedTitles(), change ? QStringList{kvr::test::kProjectionsGuardTitle} : QStringList{});
   EXPECT_EQ(w.hasProjectionFiles(), !change) << "the radiographs";
-  EXPECT_EQ(document.isModified(), c.outcome != Outcome::Nothing);
+  EXPECT_EQ(document.isModified(), c.outcome == Outcome::Naming || change);
   if (c.outcome == Outcome::Nothing) EXPECT_TRUE(gate::differenceBetween(before, w).none());
+  if (c.outcome == Outcome::ViewOnly) EXPECT_FALSE(gate::differenceBetween(before, w).none()) << "the choice is made";
 }
 
 // Entries of a list by what they show, by their data, or the one shown.
@@ -169,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Outcome::Change},
         ListCase{"DisplayModeShown", waterBody, componentPage, "renderingComboBox", shownEntry(), Outcome::Nothing},
         ListCase{"AnotherDisplayMode", waterBody, componentPage, "renderingComboBox", entryNamed("Wireframe"),
-                 Outcome::Naming},
+                 Outcome::ViewOnly},
         ListCase{"DetectorShown", microscope, detectorPage, "typeComboBox", shownEntry(), Outcome::Nothing},
         ListCase{"DetectorSavedUnderAnotherName", microscope, detectorPage, "typeComboBox",
                  entryNamed("Bench microscope"), Outcome::Naming},
