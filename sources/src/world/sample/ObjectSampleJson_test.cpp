@@ -131,6 +131,7 @@ TEST_F(ObjectJsonMeshes, UnreadableMeshStopsTheReadKeepsEarlierMeshesAndStaysReg
   object.color = glm::vec4(0.5f);
   QJsonObject json = withFiles({"a.stl", "missing.stl", "z.stl"});
   json["density"] = 9.0;
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     object.read(json);
