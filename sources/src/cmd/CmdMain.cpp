@@ -93,10 +93,8 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
 
   World world;
   world.setPaths(resources, D.string());
-  if (world.readProjectFile(P.string()) == FileNotOpened) {
-    KVR_LOG(error) << "Cannot open project file :  " << P.string();
-    return -1;
-  }
+  // The reader names the file and why it cannot be opened.
+  if (world.readProjectFile(P.string()) == FileNotOpened) return -1;
   if (options.projectionDirectory) {
     O = *options.projectionDirectory;
     boost::system::error_code ec;
@@ -146,8 +144,9 @@ int main(int argc, char** argv) {
   // blocked signals.
   Interrupts interrupts;
   // No sink: records reach the console through the logging library's default
-  // output, every severity included.
-  kvr::log::setLevel(kvr::log::Severity::trace);
+  // output, from info up until the command line says otherwise (the stacks of
+  // errors are at debug: a user's console shows what failed, not where).
+  kvr::log::setLevel(kvr::log::Severity::info);
   KVR_LOG(info) << "Pelorix Command line version " << APPLICATION_VERSION;
   KVR_LOG(info) << "Built with KelvaraCommon version " << COMMON_LIBRARY_VERSION;
   KVR_LOG(info) << "============================";
@@ -173,6 +172,7 @@ int main(int argc, char** argv) {
     KVR_LOG(error) << e.what();
     return -1;
   }
+  kvr::log::setLevel(options.logLevel);
   if (options.help) {
     KVR_LOG(info) << describeOptions();
     return 1;

@@ -508,7 +508,8 @@ TEST_F(ProjectFile, CorruptFilesAreRefusedAndNeverOpenAsAnEmptySetUp) {
   World r = freshWorld();
   kvr::log::CaptureSink capture;
   EXPECT_EQ(r.readProjectFile(dir.file("missing.vexa")), FileNotOpened);
-  EXPECT_TRUE(capture.contains("Cannot open project file :  "));
+  EXPECT_TRUE(capture.contains("Cannot open the project file " + dir.file("missing.vexa") +
+                               ": No such file or directory. Give the path of a project file (.vexa)"));
 }
 
 // Whatever the system saved reads back as "hash valid": the set-ups below
