@@ -197,8 +197,8 @@ int main(int argc, char** argv) {
                    << "). Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
     return 2;
   } catch (const std::exception& e) {
-    // Logged with its stack, and where it arose, by its thrower; the run did
-    // not finish.
+    // Logged by its thrower (where it arose and its stack at debug); the run
+    // did not finish.
     KVR_LOG(fatal) << "Pelorix_cmd failed: " << kvr::messageForUser(e.what());
     return 2;
   }
