@@ -14,6 +14,7 @@
 #include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
+#include "runs/RunFiles.h"
 #include "world/records/CatalogueFolders.h"
 #include "world/World.h"
 
@@ -97,10 +98,10 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   if (world.readProjectFile(P.string()) == FileNotOpened) return -1;
   if (options.projectionDirectory) {
     O = *options.projectionDirectory;
-    boost::system::error_code ec;
-    if (!fs::exists(O, ec) && !fs::create_directories(O, ec) && ec) {
-      KVR_LOG(error) << "Cannot create the output folder " << O.string() << ": " << ec.message();
-      return kInvalidSetUp;
+    try {
+      runs::createFolder(O.string(), "Cannot create the output folder");
+    } catch (const std::runtime_error&) {
+      return kInvalidSetUp;  // logged by its thrower, naming the folder and why
     }
     world.projectionsDirectory = O.string();
   }

@@ -698,7 +698,10 @@ TEST(CmdProgram, AnOutputFolderThatCannotBeMadeIsNamed) {
   const std::string out = dir.file("file") + "/images";
   const CmdResult r = runCmd({QString::fromStdString(project), "--projectionDirectory", QString::fromStdString(out)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
-  EXPECT_NE(r.output.find("Cannot create the output folder " + out + ": Not a directory"), std::string::npos)
+  EXPECT_NE(r.output.find("Cannot create the output folder " + out +
+                          ": Not a directory (a file stands where one of its folders should be); move the file, or "
+                          "choose another folder"),
+            std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("boost::filesystem"), std::string::npos) << r.output;
 }
@@ -877,6 +880,11 @@ const InternalsCase kInternals[] = {
     {"loopingProjectionsLink", [](const kvr::test::TempDir& d) { return linkAt(d.file("projections"), "projections"); },
      2, ": it is a link that leads back to itself (too many levels of symbolic links); remove the link, or point it "
      "at a folder"},
+    {"loopOnTheOutputPath", [](const kvr::test::TempDir& d) { return linkAt(d.file("self"), "self") + "/images"; },
+     2, ": a link on its path leads back to itself (too many levels of symbolic links); remove the link",
+     [](const std::string& project, const std::string& planted) {
+       return QStringList{QString::fromStdString(project), "--projectionDirectory", QString::fromStdString(planted)};
+     }},
     {"loopingBeamMapLink",
      [](const kvr::test::TempDir& d) {
        return linkAt(d.file("beamIntensityModulation.tif"), "beamIntensityModulation.tif");

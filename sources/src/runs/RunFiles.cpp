@@ -24,9 +24,12 @@ std::string brokenLink(const std::string& folder) {
   if (error.value() == ELOOP)
     return "it is a link that leads back to itself (too many levels of symbolic links); remove the link, or point "
            "it at a folder";
-  if (!fs::exists(target))
-    return "it is a link to " + fs::read_symlink(folder, error).string() +
+  if (!fs::exists(target)) {
+    fs::path named = fs::read_symlink(folder, error);
+    if (named.is_relative()) named = fs::path(folder).parent_path() / named;
+    return "it is a link to " + named.string() +
            ", which does not exist; create that folder, or remove the link and the run creates the folder";
+  }
   return std::string();
 }
 
@@ -42,6 +45,10 @@ void createFolder(const std::string& folder, const std::string& what) {
   if (error.value() == ELOOP)
     KVR_THROW(std::runtime_error, what + " " + folder + ": a link on its path leads back to itself (too many levels "
                                                        "of symbolic links); remove the link, or point it at a folder");
+  if (error.value() == ENOTDIR)
+    KVR_THROW(std::runtime_error, what + " " + folder + ": " + error.message() +
+                                      " (a file stands where one of its folders should be); move the file, or "
+                                      "choose another folder");
   if (error) KVR_THROW(std::runtime_error, what + " " + folder + ": " + error.message());
 }
 
