@@ -1,6 +1,7 @@
 #include "Errors.h"
 
 #include "Log.h"
+#include "UserMessage.h"
 
 #include <cerrno>
 #include <sstream>
@@ -20,8 +21,11 @@ const boost::stacktrace::stacktrace* stackTraceOf(const std::exception& e) {
 }
 
 void logErrorWithTrace(const std::string& message, const boost::stacktrace::stacktrace& trace) {
-  KVR_LOG(error) << message;
-  KVR_LOG(error) << "Associated stack : " << stackTraceText(trace);
+  KVR_LOG(error) << messageForUser(message);
+  // The trace is formatted (symbols looked up, files read) only when a
+  // developer asked for it.
+  if (log::level() <= log::Severity::debug)
+    KVR_LOG(debug) << "Associated stack : " << message << "\n" << stackTraceText(trace);
 }
 
 void logCurrentException(const std::exception& e) {

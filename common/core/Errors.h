@@ -1,15 +1,18 @@
 #pragma once
 // The system's error convention. Errors are exceptions: std::invalid_argument
 // for bad arguments and bad file content, std::runtime_error for failures. The
-// message begins with the operation that reports it ("World.read: ...").
+// message may begin with the operation that reports it ("World.read: ..."),
+// for the developer; the user reads it without (kvr::messageForUser).
 //
-// KVR_THROW(Type, message) logs the message at error severity, then a line
-// "Associated stack : <trace>", and throws Type carrying the trace, the source
-// file, the line and the throwing function's signature (Boost.Exception error
-// infos, read back with kvr::stackTraceOf / boost::get_error_info).
+// KVR_THROW(Type, message) logs the message as the user reads it at error
+// severity, then, at debug severity, a line "Associated stack : " with the
+// whole message and the trace (a stack is the developer's, never the user's),
+// and throws Type carrying the trace, the source file, the line and the
+// throwing function's signature (Boost.Exception error infos, read back with
+// kvr::stackTraceOf / boost::get_error_info).
 // KVR_THROW_SILENT(Type, message) throws the same exception without logging.
-// kvr::logCurrentException(e) logs a caught exception's message and trace at
-// error severity (for catch blocks that pass errors on with `throw;`).
+// kvr::logCurrentException(e) logs a caught exception's message and trace the
+// same way (for catch blocks that pass errors on with `throw;`).
 
 #include <boost/current_function.hpp>
 #include <boost/exception/all.hpp>
@@ -30,7 +33,8 @@ std::string stackTraceText(const boost::stacktrace::stacktrace& trace);
 // The trace carried by an exception thrown through these helpers, else nullptr.
 const boost::stacktrace::stacktrace* stackTraceOf(const std::exception& e);
 
-// Logs "message" and "Associated stack : <trace>" at error severity.
+// Logs the message as the user reads it at error severity, and
+// "Associated stack : <message>" with the trace at debug severity.
 void logErrorWithTrace(const std::string& message, const boost::stacktrace::stacktrace& trace);
 
 // A write refused for want of room: the disk is full (ENOSPC), the user's

@@ -16,8 +16,8 @@ __attribute__((noinline)) void failingOperationForTrace(int n) {
   if (n > 0) KVR_THROW(std::invalid_argument, "Test.operation: bad value " + std::to_string(n));
 }
 
-TEST(Errors, ThrowLogsMessageAndStackAndCarriesTrace) {
-  kvr::log::CaptureSink capture;
+// The exception carries where it arose, for the crash dump and the developer.
+TEST(Errors, ThrowCarriesTheTraceTheFileAndTheFunction) {
   try {
     failingOperationForTrace(3);
     FAIL() << "no exception";
@@ -33,12 +33,41 @@ TEST(Errors, ThrowLogsMessageAndStackAndCarriesTrace) {
     ASSERT_NE(file, nullptr);
     EXPECT_NE(std::string(*file).find("Errors_test.cpp"), std::string::npos);
   }
+}
+
+// The user's log holds what failed, without where in the code; the stack, and
+// the message as thrown, go to the debug level alone.
+TEST(Errors, ThrowLogsTheMessageAtErrorAndTheTraceOnlyAtDebug) {
+  for (const kvr::log::Severity level : {kvr::log::Severity::info, kvr::log::Severity::debug}) {
+    const kvr::log::ScopedLevel scoped(level);
+    kvr::log::CaptureSink capture;
+    EXPECT_THROW(failingOperationForTrace(3), std::invalid_argument);
+    const auto records = capture.records();
+    ASSERT_EQ(records.size(), level == kvr::log::Severity::info ? 1u : 2u);
+    EXPECT_EQ(records[0].severity, kvr::log::Severity::error);
+    EXPECT_EQ(records[0].message, "bad value 3");
+    if (level == kvr::log::Severity::info) continue;
+    EXPECT_EQ(records[1].severity, kvr::log::Severity::debug);
+    EXPECT_EQ(records[1].message.rfind("Associated stack : Test.operation: bad value 3\n", 0), 0u)
+        << records[1].message;
+    EXPECT_NE(records[1].message.find("failingOperationForTrace"), std::string::npos);
+  }
+}
+
+TEST(Errors, ACaughtExceptionIsLoggedTheSameWay) {
+  const kvr::log::ScopedLevel scoped(kvr::log::Severity::debug);
+  kvr::log::CaptureSink capture;
+  try {
+    KVR_THROW_SILENT(std::runtime_error, "writeToTiffFile: cannot write /a/proj_0000.tif: Is a directory");
+  } catch (const std::exception& e) {
+    kvr::logCurrentException(e);
+  }
   const auto records = capture.records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].severity, kvr::log::Severity::error);
-  EXPECT_EQ(records[0].message, "Test.operation: bad value 3");
-  EXPECT_EQ(records[1].message.rfind("Associated stack : ", 0), 0u);
-  EXPECT_NE(records[1].message.find("failingOperationForTrace"), std::string::npos);
+  EXPECT_EQ(records[0].message, "cannot write /a/proj_0000.tif: Is a directory");
+  EXPECT_EQ(records[1].severity, kvr::log::Severity::debug);
+  EXPECT_NE(records[1].message.find("ACaughtExceptionIsLoggedTheSameWay"), std::string::npos);
 }
 
 TEST(Errors, SilentThrowLogsNothing) {

@@ -19,6 +19,19 @@ using Severity = boost::log::trivial::severity_level;
 void setLevel(Severity level);
 Severity level();
 
+// Sets the level while it lives, then the one before (a test that reads the
+// debug lines, a passage that must be quiet).
+class ScopedLevel {
+public:
+  explicit ScopedLevel(Severity level) : before_(log::level()) { setLevel(level); }
+  ~ScopedLevel() { setLevel(before_); }
+  ScopedLevel(const ScopedLevel&) = delete;
+  ScopedLevel& operator=(const ScopedLevel&) = delete;
+
+private:
+  Severity before_;
+};
+
 // Parses "trace" ... "fatal" (case-insensitive). Returns false for any other text.
 bool parseSeverity(const std::string& text, Severity& out);
 std::string severityName(Severity level);

@@ -47,7 +47,7 @@ std::string specialFileAt(const boost::filesystem::path& path, bool followLink) 
   struct stat status {};
   if ((followLink ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) != 0) return std::string();
   const mode_t type = status.st_mode & S_IFMT;
-  if (type == S_IFREG || type == S_IFDIR || type == S_IFLNK) return std::string();
+  if (type == S_IFREG || type == S_IFLNK) return std::string();
   return notARegularFile(path);
 }
 

@@ -24,12 +24,12 @@ std::string notARegularFile(const boost::filesystem::path& path);
 bool somethingAt(const boost::filesystem::path& path);
 
 // What stands at the name of a file about to be written that the writer must
-// neither write into nor replace: "is a named pipe (FIFO), not a regular
-// file", "is a socket, ...", "is a device, ..." as above. Empty for nothing,
-// a regular file or a folder (a write onto a folder fails, and the writer
-// says so). A link counts for what it names when the writer follows links
-// (a document written through its link), and for nothing when the writer
-// replaces it (a result file).
+// neither write into nor replace: "is a folder, not a file", "is a named pipe
+// (FIFO), not a regular file", "is a socket, ...", "is a device, ..." as
+// above (a write onto a folder would fail only once the file is computed).
+// Empty for nothing or a regular file. A link counts for what it names when
+// the writer follows links (a document written through its link), and for
+// nothing when the writer replaces it (a result file).
 std::string specialFileAt(const boost::filesystem::path& path, bool followLink);
 
 }  // namespace kvr

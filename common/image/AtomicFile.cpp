@@ -99,6 +99,20 @@ std::string lastWriteFailure() {
   return code != 0 ? std::strerror(code) : "the data could not be written";
 }
 
+namespace {
+
+// Why a file could not be created, and for a missing folder what to do: the
+// system's "No such file or directory" does not say which is missing.
+std::string creationFailure(const fs::path& target, int code) {
+  const fs::path folder = target.parent_path();
+  boost::system::error_code error;
+  if (code == ENOENT && !folder.empty() && !fs::exists(folder, error))
+    return "its folder " + folder.string() + " does not exist; create it, or choose another path";
+  return "the file cannot be created (" + std::string(code != 0 ? std::strerror(code) : "no reason given") + ")";
+}
+
+}  // namespace
+
 void writeStreamAtomically(const fs::path& target, const std::string& operation,
                            const std::function<void(std::ostream&)>& body, std::ios::openmode mode,
                            LinkAtTarget link) {
@@ -106,7 +120,7 @@ void writeStreamAtomically(const fs::path& target, const std::string& operation,
   std::ofstream out(file.temporary().native(), mode | std::ios::out | std::ios::trunc);
   if (!out.is_open()) {
     const int code = errno;
-    failWrite(operation, file.target(), "the file cannot be created (" + lastWriteFailure() + ")", code);
+    failWrite(operation, file.target(), creationFailure(file.target(), code), code);
   }
   errno = 0;
   body(out);

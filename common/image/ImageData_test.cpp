@@ -92,6 +92,7 @@ class ImageWriteSize : public ::testing::TestWithParam<WrongLengthWrite> {};
 TEST_P(ImageWriteSize, WrongLengthFailsAndChangesNothing) {
   const auto samples = kvr::test::randomSamples(4, 5);
   Image image(samples, 2, 2, true, false);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     GetParam().write(image);

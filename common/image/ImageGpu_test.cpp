@@ -29,6 +29,7 @@ const std::regex deviceMessage(
 
 TEST(GpuImageWithoutDevice, ConstructionFailsWithTheDeviceMessage) {
   if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a CUDA device is present";
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     Image image(16, 8, true, false);

@@ -171,6 +171,7 @@ class OperatorSizeMismatch : public ::testing::TestWithParam<MismatchCase> {};
 // 4x3 and 3x4 hold the same number of samples: only a test of both sides catches them.
 TEST_P(OperatorSizeMismatch, FailsBeforeTouchingEitherImage) {
   Image left(4, 3, false, true), right(3, 4, false, false);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     GetParam().run(left, right);

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, MemorySizeTable,
                                            TypeSize{ImageDataType::Float64, 8}));
 
 TEST(MemoryImage, TypesWithoutVoxelsFailWithTheirMessageAndLogIt) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   EXPECT_EQ(messageOf([] { getMemorySize(ImageDataType::Unsupported); }), kUnsupported);
   EXPECT_EQ(messageOf([] { getMemorySize(static_cast<ImageDataType>(-1)); }), kUnsupported);

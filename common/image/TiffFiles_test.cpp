@@ -245,6 +245,7 @@ TEST_F(TiffFiles, WriterErrors) {
 }
 
 TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   const std::string missing = dir.file("missing.tif");
   EXPECT_EQ(messageOf([&] { readFromTiffFile(missing, -1, -1); }), "Tiff image file " + missing + " does not exist");

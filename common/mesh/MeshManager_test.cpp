@@ -42,6 +42,7 @@ TEST_F(Registry, AddedMeshIsNewEmptySharedAndFoundByItsKey) {
 
 TEST_F(Registry, SecondRegistrationFailsLoggedAndKeepsTheFirstMesh) {
   const auto first = manager().addMesh("sub/part.stl");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     manager().addMesh("sub/part.stl");

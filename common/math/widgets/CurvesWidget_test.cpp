@@ -235,6 +235,7 @@ TEST(CurvesWidget, RefusedCallsLeaveThePlotAsItWas) {
     CurvesWidget plot;
     plot.addCurve("a", rampTo(150), Qt::red, 1);
     const Snapshot before(plot);
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
     kvr::log::CaptureSink log;
     try {
       c.call(plot);

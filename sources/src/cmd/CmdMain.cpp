@@ -14,6 +14,7 @@
 #include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
+#include "runs/RunFiles.h"
 #include "world/records/CatalogueFolders.h"
 #include "world/World.h"
 
@@ -93,16 +94,14 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
 
   World world;
   world.setPaths(resources, D.string());
-  if (world.readProjectFile(P.string()) == FileNotOpened) {
-    KVR_LOG(error) << "Cannot open project file :  " << P.string();
-    return -1;
-  }
+  // The reader names the file and why it cannot be opened.
+  if (world.readProjectFile(P.string()) == FileNotOpened) return -1;
   if (options.projectionDirectory) {
     O = *options.projectionDirectory;
-    boost::system::error_code ec;
-    if (!fs::exists(O, ec) && !fs::create_directories(O, ec) && ec) {
-      KVR_LOG(error) << "Cannot create the output folder " << O.string() << ": " << ec.message();
-      return kInvalidSetUp;
+    try {
+      runs::createFolder(O.string(), "Cannot create the output folder");
+    } catch (const std::runtime_error&) {
+      return kInvalidSetUp;  // logged by its thrower, naming the folder and why
     }
     world.projectionsDirectory = O.string();
   }
@@ -146,8 +145,9 @@ int main(int argc, char** argv) {
   // blocked signals.
   Interrupts interrupts;
   // No sink: records reach the console through the logging library's default
-  // output, every severity included.
-  kvr::log::setLevel(kvr::log::Severity::trace);
+  // output, from info up until the command line says otherwise (the stacks of
+  // errors are at debug: a user's console shows what failed, not where).
+  kvr::log::setLevel(kvr::log::Severity::info);
   KVR_LOG(info) << "Pelorix Command line version " << APPLICATION_VERSION;
   KVR_LOG(info) << "Built with KelvaraCommon version " << COMMON_LIBRARY_VERSION;
   KVR_LOG(info) << "============================";
@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
     KVR_LOG(error) << e.what();
     return -1;
   }
+  kvr::log::setLevel(options.logLevel);
   if (options.help) {
     KVR_LOG(info) << describeOptions();
     return 1;
@@ -197,8 +198,8 @@ int main(int argc, char** argv) {
                    << "). Use fewer threads (Nthreads), fewer sample objects or a smaller detector.";
     return 2;
   } catch (const std::exception& e) {
-    // Logged with its stack, and where it arose, by its thrower; the run did
-    // not finish.
+    // Logged by its thrower (where it arose and its stack at debug); the run
+    // did not finish.
     KVR_LOG(fatal) << "Pelorix_cmd failed: " << kvr::messageForUser(e.what());
     return 2;
   }

@@ -18,7 +18,10 @@ po::options_description cmdOptionsDescription() {
       "File containing a list of scene transformation matrices for each radio.")(
       "spectrumPrefix", po::value<std::string>(), "Save the spectrums with the given prefix.")(
       "Nthreads", po::value<int>(), "Number of threads used to run the simulation.")(
-      "GPUids", po::value<std::vector<int>>()->multitoken(), "Index of the GPUs to use.");
+      "GPUids", po::value<std::vector<int>>()->multitoken(), "Index of the GPUs to use.")(
+      "loggerSeverityLevel", po::value<std::string>(),
+      "Lowest severity shown: trace, debug, info (the default), warning, error or fatal; debug adds the stack "
+      "traces of errors.");
   return d;
 }
 
@@ -59,5 +62,10 @@ CmdOptions parseCmdOptions(int argc, const char* const* argv) {
                     "') for option '--Nthreads' is invalid: this machine runs 1 to " +
                     std::to_string(maxThreadCount()) + " threads (-1 for all of them)");
   o.GPUids = optionalValue<std::vector<int>>(vm, "GPUids");
+  if (const auto level = optionalValue<std::string>(vm, "loggerSeverityLevel");
+      level && !kvr::log::parseSeverity(*level, o.logLevel))
+    throw po::error("the argument ('" + *level +
+                    "') for option '--loggerSeverityLevel' is invalid: give trace, debug, info, warning, error or "
+                    "fatal");
   return o;
 }

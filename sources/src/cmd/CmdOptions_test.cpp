@@ -25,8 +25,14 @@ TEST(CmdOptions, RejectedCommandLines) {
   using Args = std::vector<const char*>;
   for (const Args& args : {Args{"--bogus"}, Args{"a.vexa", "b.vexa"}, Args{"--vexaPath", "a.vexa", "b.vexa"},
                            Args{"--Nthreads", "many"}, Args{"--help", "--bogus"}, Args{"--Nthreads", "100000"},
-                           Args{"--Nthreads", "0"}, Args{"--Nthreads", "-2"}})
+                           Args{"--Nthreads", "0"}, Args{"--Nthreads", "-2"}, Args{"--loggerSeverityLevel", "loud"}})
     EXPECT_THROW(parse(args), boost::program_options::error) << ::testing::PrintToString(args);
+}
+
+TEST(CmdOptions, TheLogShowsInfoAndAboveUnlessTold) {
+  EXPECT_EQ(parse({"p.vexa"}).logLevel, kvr::log::Severity::info);
+  EXPECT_EQ(parse({"p.vexa", "--loggerSeverityLevel", "DEBUG"}).logLevel, kvr::log::Severity::debug);
+  EXPECT_EQ(parse({"p.vexa", "--loggerSeverityLevel", "error"}).logLevel, kvr::log::Severity::error);
 }
 
 TEST(CmdOptions, ThreadCountsUpToTheMachinesBound) {
@@ -51,7 +57,8 @@ TEST(CmdOptions, DescriptionListsEveryOptionInOrder) {
   EXPECT_EQ(s.rfind("Allowed command line options", 0), 0u);
   size_t last = 0;
   for (const char* name : {"--help", "--vexaPath", "--projectionDirectory", "--info", "--projectionMatrices",
-                           "--transformationMatrices", "--spectrumPrefix", "--Nthreads", "--GPUids"}) {
+                           "--transformationMatrices", "--spectrumPrefix", "--Nthreads", "--GPUids",
+                           "--loggerSeverityLevel"}) {
     const size_t at = s.find(name);
     ASSERT_NE(at, std::string::npos) << name;
     EXPECT_GT(at, last) << name;

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -72,7 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--Nthreads", "x", "a.vexa"}, -1, "invalid"},
                       OptionCase{{"--Nthreads", "100000", "a.vexa"}, -1,
                                  "for option '--Nthreads' is invalid: this machine runs 1 to "},
-                      OptionCase{{"/nonexistent/p.vexa"}, -1, "Cannot open project file :  /nonexistent/p.vexa"},
+                      OptionCase{{"/nonexistent/p.vexa"}, -1,
+                                 "Cannot open the project file /nonexistent/p.vexa: No such file or directory."},
+                      OptionCase{{"--loggerSeverityLevel", "loud", "a.vexa"}, -1,
+                                 "for option '--loggerSeverityLevel' is invalid: give trace, debug, info"},
                       OptionCase{{"--projectionDirectory", "", "a.vexa"}, -1,
                                  "the argument ('') for option '--projectionDirectory' is invalid: it names no "
                                  "folder"}));
@@ -378,9 +383,10 @@ TEST(CmdProgram, RunWritesEverySeriesIntoACreatedFolder) {
   kvr::test::TempDir dir;
   const QString project = QString::fromStdString(smallProject(dir, 3));
   const QString out = QString::fromStdString(dir.file("out/nested"));
-  const CmdResult r = runCmd({project, "--projectionDirectory", out, "--Nthreads", "2"});
+  const CmdResult r =
+      runCmd({project, "--projectionDirectory", out, "--Nthreads", "2", "--loggerSeverityLevel", "trace"});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  // The program prints every severity: the image library adds no line per image.
+  // Even at the lowest severity, the image library adds no line per image.
   EXPECT_EQ(r.output.find("[TIFF]"), std::string::npos) << r.output;
   for (const char* name : {"proj_0000.tif", "proj_0002.tif", "ref_0000.tif", "ref_0001.tif", "dark_0000.tif"}) {
     const fs::path file = fs::path(out.toStdString()) / name;
@@ -797,7 +803,10 @@ TEST(CmdProgram, AnOutputFolderThatCannotBeMadeIsNamed) {
   const std::string out = dir.file("file") + "/images";
   const CmdResult r = runCmd({QString::fromStdString(project), "--projectionDirectory", QString::fromStdString(out)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
-  EXPECT_NE(r.output.find("Cannot create the output folder " + out + ": Not a directory"), std::string::npos)
+  EXPECT_NE(r.output.find("Cannot create the output folder " + out +
+                          ": Not a directory (a file stands where one of its folders should be); move the file, or "
+                          "choose another folder"),
+            std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("boost::filesystem"), std::string::npos) << r.output;
 }
@@ -944,8 +953,131 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
   kvr::test::writeFile(project, text);
   const CmdResult r = runCmd({QString::fromStdString(project)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
-  EXPECT_NE(r.output.find("World.read: previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
+  EXPECT_NE(r.output.find("[error]   previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
       << r.output;
+}
+
+// Faults of the files around a run: each is said naming the file, what is
+// wrong with it and what to do, and the console at its default level shows no
+// function, source file, line or stack, of the program or of a library.
+struct InternalsCase {
+  const char* name;
+  // Plants the fault beside the small project; returns the path the message names.
+  std::function<std::string(const kvr::test::TempDir&)> plant;
+  int exitCode;
+  const char* says;  // after the path
+  // The command line; null: the project alone.
+  std::function<QStringList(const std::string& project, const std::string& planted)> arguments = nullptr;
+};
+
+void PrintTo(const InternalsCase& c, std::ostream* os) { *os << c.name; }
+
+// Where the program's own names would show: its namespaces and classes, its
+// source files and lines, the frames of a stack, a library's function.
+std::vector<std::string> internalsIn(const std::string& output) {
+  std::vector<std::string> found;
+  for (const char* mark : {"Associated stack", "::", ".cpp", ".h:", "boost", "throwWithTrace", "writeToTiffFile"})
+    if (output.find(mark) != std::string::npos) found.push_back(mark);
+  static const std::regex frame(R"((^|\n) ?\d+# )");
+  if (std::regex_search(output, frame)) found.push_back("a stack frame");
+  return found;
+}
+
+std::string mkfifoAt(const std::string& path) {
+  fs::remove(path);
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+  return path;
+}
+
+std::string linkAt(const std::string& path, const std::string& target) {
+  fs::remove(path);
+  fs::create_symlink(target, path);
+  return path;
+}
+
+std::string folderAt(const std::string& path) {
+  fs::create_directories(path);
+  return path;
+}
+
+QStringList plantedAsTheProject(const std::string&, const std::string& planted) {
+  return {QString::fromStdString(planted)};
+}
+
+const InternalsCase kInternals[] = {
+    {"folderAtAnImageName", [](const kvr::test::TempDir& d) { return folderAt(d.file("projections/proj_0001.tif")); },
+     2, " is a folder, not a file. Nothing is written into them; remove them or choose other names"},
+    {"folderAtTheSeriesRecord", [](const kvr::test::TempDir& d) { return folderAt(d.file("projections/series.key")); },
+     2, " is a folder, not a file. Nothing is written into them; remove them or choose other names"},
+    {"fifoAsAMesh", [](const kvr::test::TempDir& d) { return mkfifoAt(d.file("data/sphere_d1mm.stl")); }, 2,
+     ": it is a named pipe (FIFO), not a regular file. Put an STL file of the mesh there, or give the body another "
+     "mesh."},
+    {"deviceAsAMesh", [](const kvr::test::TempDir& d) { return linkAt(d.file("data/sphere_d1mm.stl"), "/dev/zero"); },
+     2, ": it is a device, not a regular file. Put an STL file of the mesh there"},
+    {"danglingProjectionsLink",
+     [](const kvr::test::TempDir& d) { return linkAt(d.file("projections"), d.file("gone")); }, 2,
+     ": it is a link to {dir}/gone, which does not exist; create that folder, or remove the link and the run creates "
+     "the folder"},
+    {"loopingProjectionsLink", [](const kvr::test::TempDir& d) { return linkAt(d.file("projections"), "projections"); },
+     2, ": it is a link that leads back to itself (too many levels of symbolic links); remove the link, or point it "
+     "at a folder"},
+    {"loopOnTheOutputPath", [](const kvr::test::TempDir& d) { return linkAt(d.file("self"), "self") + "/images"; },
+     2, ": a link on its path leads back to itself (too many levels of symbolic links); remove the link",
+     [](const std::string& project, const std::string& planted) {
+       return QStringList{QString::fromStdString(project), "--projectionDirectory", QString::fromStdString(planted)};
+     }},
+    {"loopingBeamMapLink",
+     [](const kvr::test::TempDir& d) {
+       return linkAt(d.file("beamIntensityModulation.tif"), "beamIntensityModulation.tif");
+     },
+     2, ": too many levels of symbolic links (a link there leads back to itself): replace the link with the file"},
+    {"missingProjectFile", [](const kvr::test::TempDir& d) { return d.file("absent.vexa"); }, -1,
+     ": No such file or directory. Give the path of a project file (.vexa) that exists and that you may read.",
+     plantedAsTheProject},
+    {"loopingProjectFile", [](const kvr::test::TempDir& d) { return linkAt(d.file("loop.vexa"), "loop.vexa"); }, -1,
+     ": Too many levels of symbolic links. Give the path of a project file (.vexa)", plantedAsTheProject},
+    {"spectrumIntoAMissingFolder", [](const kvr::test::TempDir& d) { return d.file("absent/spec_full.dat"); }, 2,
+     ": its folder {dir}/absent does not exist; create it, or choose another path",
+     [](const std::string& project, const std::string& planted) {
+       return QStringList{QString::fromStdString(project), "--spectrumPrefix",
+                          QString::fromStdString(planted.substr(0, planted.size() - 9))};
+     }},
+};
+
+class MessagesWithoutInternals : public ::testing::TestWithParam<InternalsCase> {};
+
+TEST_P(MessagesWithoutInternals, NameTheFileAndNoFunction) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  const std::string planted = GetParam().plant(dir);
+  const QStringList arguments = GetParam().arguments ? GetParam().arguments(project, planted)
+                                                     : QStringList{QString::fromStdString(project)};
+  const CmdResult r = runCmd(arguments);
+  EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.output;
+  std::string says = GetParam().says;
+  if (says.find("{dir}") != std::string::npos) says.replace(says.find("{dir}"), 5, dir.path().string());
+  EXPECT_NE(r.output.find(planted + says), std::string::npos) << r.output;
+  EXPECT_EQ(internalsIn(r.output), std::vector<std::string>()) << r.output;
+  boost::system::error_code unreachable;  // through a loop of links
+  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif", unreachable));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MessagesWithoutInternals, ::testing::ValuesIn(kInternals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The stack a developer needs is one option away.
+TEST(CmdProgram, TheStackOfAFailureIsShownAtTheDebugLevel) {
+  kvr::test::TempDir dir;
+  const QString project = QString::fromStdString(smallProject(dir, 2));
+  linkAt(dir.file("projections"), "projections");
+  const CmdResult quiet = runCmd({project});
+  const CmdResult debug = runCmd({project, "--loggerSeverityLevel", "debug"});
+  EXPECT_EQ(quiet.exitCode, 2) << quiet.output;
+  EXPECT_EQ(debug.exitCode, 2) << debug.output;
+  EXPECT_EQ(quiet.output.find("Associated stack"), std::string::npos) << quiet.output;
+  EXPECT_NE(debug.output.find("[debug]   Associated stack : Cannot create the output folder"), std::string::npos)
+      << debug.output;
+  EXPECT_NE(debug.output.find("runs::createFolder"), std::string::npos) << debug.output;
 }
 
 // An interrupted run: the images in flight finish or vanish, every file left

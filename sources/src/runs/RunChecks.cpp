@@ -197,8 +197,8 @@ bool startsAsTiff(const fs::path& file) {
 struct RunRoom {
   double needed = 0;
   double replaced = 0;
-  // Image names held by something that is neither a file, a link nor a
-  // folder: a pipe, a socket or a device.
+  // Image names held by something that is neither a file nor a link: a
+  // folder, a pipe, a socket or a device.
   std::vector<std::string> blocked;
 };
 
@@ -216,9 +216,8 @@ RunRoom runRoom(const World& world, const std::string& folder) {
       boost::system::error_code statusError;
       const fs::file_status status = fs::symlink_status(it->path(), statusError);
       if (statusError || fs::is_symlink(status)) break;
-      // A folder makes that image's write fail, which the run reports; a pipe,
-      // a socket or a device would take the image, or hang the run.
-      if (fs::is_directory(status)) break;
+      // A folder would fail that image's write once it is computed; a pipe, a
+      // socket or a device would take the image, or hang the run.
       if (!fs::is_regular_file(status)) {
         room.blocked.push_back(it->path().string());
         break;

@@ -12,7 +12,8 @@ class World;
 namespace runs {
 
 // Creates the folder with its missing parents. Throws std::runtime_error
-// "<what> <path>: <reason>" when it cannot, or when the path is a file.
+// "<what> <path>: <reason>" when it cannot, when the path is a file, or a
+// link that names no folder (dangling, or a loop of links).
 void createFolder(const std::string& folder, const std::string& what);
 
 // `path` when absolute, else `path` below `base`.

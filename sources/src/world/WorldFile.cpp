@@ -271,16 +271,16 @@ ReadStatus World::checkHash(const QJsonObject& o) const {
 }
 
 ReadStatus World::readProjectFile(const std::string& path) {
+  // The file and why, and what to give instead.
+  const auto notOpened = [&path](const std::string& why) {
+    KVR_LOG(error) << "Cannot open the project file " << path << ": " << why
+                   << ". Give the path of a project file (.vexa) that exists and that you may read.";
+    return FileNotOpened;
+  };
   const std::string special = kvr::notARegularFile(path);
-  if (!special.empty()) {
-    KVR_LOG(error) << "Cannot open project file :  " << path << ": it " << special;
-    return FileNotOpened;
-  }
+  if (!special.empty()) return notOpened("it " + special);
   QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    KVR_LOG(error) << "Cannot open project file :  " << path;
-    return FileNotOpened;
-  }
+  if (!file.open(QIODevice::ReadOnly)) return notOpened(file.errorString().toStdString());
   QJsonParseError error;
   const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
   // A truncated, binary or empty file never opens as an empty set-up.

@@ -458,13 +458,15 @@ TEST_F(ProjectFile, MissingMeshEndsTheReadAfterTheComponentsBeforeIt) {
   o["sampleComponents"] = QJsonArray{good, bad};
   writeObject(o);
   World r = freshWorld();
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   EXPECT_THROW(readBack(r), std::runtime_error);
   // Reported once, by its thrower, however many layers it passes.
   int reports = 0, stacks = 0;
   for (const auto& record : capture.records()) {
-    reports += record.message.find("Error while loading mesh file ") != std::string::npos;
-    stacks += record.message.rfind("Associated stack : ", 0) == 0;
+    const bool stack = record.message.rfind("Associated stack : ", 0) == 0;
+    reports += !stack && record.message.find("Error while loading mesh file ") != std::string::npos;
+    stacks += stack;
   }
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(stacks, 1);
@@ -506,7 +508,8 @@ TEST_F(ProjectFile, CorruptFilesAreRefusedAndNeverOpenAsAnEmptySetUp) {
   World r = freshWorld();
   kvr::log::CaptureSink capture;
   EXPECT_EQ(r.readProjectFile(dir.file("missing.vexa")), FileNotOpened);
-  EXPECT_TRUE(capture.contains("Cannot open project file :  "));
+  EXPECT_TRUE(capture.contains("Cannot open the project file " + dir.file("missing.vexa") +
+                               ": No such file or directory. Give the path of a project file (.vexa)"));
 }
 
 // Whatever the system saved reads back as "hash valid": the set-ups below

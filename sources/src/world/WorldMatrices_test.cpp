@@ -43,6 +43,7 @@ TEST(RenderModes, KeysConvertBothWays) {
 
 TEST(RenderModes, UnknownKeyFailsWithItsName) {
   for (const std::string key : {"Proj", ""}) {
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
     kvr::log::CaptureSink capture;
     try {
       World::getRenderFromStr(key);

@@ -68,6 +68,7 @@ TEST(DeviceChoice, OnlyTheMajorComputeCapabilityIsCompared) {
 
 TEST(DeviceChoice, WithoutDeviceSelectionFailsAndLogs) {
   if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a device is present";
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink sink;
   try {
     set_gpu_device(0, 3.0f);

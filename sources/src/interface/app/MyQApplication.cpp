@@ -5,12 +5,7 @@
 #include "common/core/Log.h"
 #include "interface/widgets/DialogSeam.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QThread>
-#include <QVBoxLayout>
 
 #include <boost/stacktrace.hpp>
 
@@ -19,36 +14,34 @@
 
 namespace {
 
-std::string stackHere() { return kvr::stackTraceText(boost::stacktrace::stacktrace()); }
-
 bool onGuiThread() {
   const QCoreApplication* app = QCoreApplication::instance();
   return app && QThread::currentThread() == app->thread();
 }
 
-void showExceptionDialog(const QString& message, const QString& stack) {
-  QDialog dialog;
-  dialog.setWindowTitle(QObject::tr("Error"));
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* label = new QLabel(QObject::tr("Exception caught:") + "\n\t" + message + "\n\n" +
-                           QObject::tr("Associated stack trace:"));
-  layout->addWidget(label);
-  auto* trace = new QPlainTextEdit;
-  trace->insertPlainText(stack);
-  trace->setReadOnly(true);
-  trace->moveCursor(QTextCursor::Start);
-  layout->addWidget(trace);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  layout->addWidget(buttons);
-  dialog.resize(800, 600);
-  dialogs::exec(dialog);
+// The trace the exception carries from where it was thrown; else the
+// handler's own, which shows at least the event that was being delivered.
+std::string traceOf(const std::exception* e) {
+  if (e)
+    if (const auto* carried = kvr::stackTraceOf(*e)) return kvr::stackTraceText(*carried);
+  return kvr::stackTraceText(boost::stacktrace::stacktrace());
 }
 
-void showUnknownExceptionBox(const QString& stack) {
+// A stack is the developer's: it goes to the log at debug severity (and a
+// crash's to the crash dump), never into the user's box.
+void logTrace(const std::exception* e) {
+  if (kvr::log::level() <= kvr::log::Severity::debug) KVR_LOG(debug) << "Associated stack : \n" << traceOf(e);
+}
+
+// What failed, and what to do: the program goes on, and the log holds what a
+// developer needs.
+void showFailure(const QString& whatFailed) {
   dialogs::MessageBoxRequest box;
+  box.icon = QMessageBox::Critical;
   box.title = QObject::tr("Error");
-  box.text = QObject::tr("An unhandled exception occurred!") + "\n" + QObject::tr("Associated stack trace:") + stack;
+  box.text = whatFailed;
+  box.informativeText = QObject::tr("The program goes on; what the action did before it failed stays done. If "
+                                    "this happens again, send the log to Kelvara with Tools > Send logs.");
   box.buttons = QMessageBox::Ok;
   dialogs::messageBox(box);
 }
@@ -65,16 +58,16 @@ bool MyQApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    const std::string stack = stackHere();
-    KVR_LOG(fatal) << "Exception caught : ";
-    KVR_LOG(fatal) << e.what();
-    KVR_LOG(fatal) << "Associated stack : \n" << stack;
-    if (onGuiThread()) showExceptionDialog(QString::fromStdString(kvr::messageForUser(e.what())), QString::fromStdString(stack));
+    const std::string message = kvr::messageForUser(e.what());
+    // One line: the log sending dialog shows a log's first error line.
+    KVR_LOG(fatal) << "Exception caught : " << message;
+    logTrace(&e);
+    if (onGuiThread())
+      showFailure(QObject::tr("The last action could not be completed: %1").arg(QString::fromStdString(message)));
   } catch (...) {
-    const std::string stack = stackHere();
     KVR_LOG(fatal) << "Unhandle exception!";
-    KVR_LOG(fatal) << "Associated stack : \n" << stack;
-    if (onGuiThread()) showUnknownExceptionBox(QString::fromStdString(stack));
+    logTrace(nullptr);
+    if (onGuiThread()) showFailure(QObject::tr("The last action could not be completed, for a reason it did not name."));
   }
   return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The desktop program's application object. An exception that an event
 // handler lets out would end the program; this object catches it where the
-// event is delivered, logs it with a stack trace at fatal severity, shows it
-// to the user (GUI thread only) and lets the event loop go on.
+// event is delivered, logs its message at fatal severity (its stack trace at
+// debug), tells the user what failed and what to do (GUI thread only) and
+// lets the event loop go on.
 
 #include <QApplication>
 

@@ -4,16 +4,12 @@
 
 #include "interface/app/MyQApplication.h"
 
+#include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -29,7 +25,8 @@ const QEvent::Type kThrowEvent = static_cast<QEvent::Type>(QEvent::User + 17);
 // Throws from its event handler what it was told to.
 class Thrower : public QObject {
 public:
-  enum class What { StandardException, Integer };
+  // Traced: thrown as the program throws, carrying its trace and its origin.
+  enum class What { StandardException, Traced, Integer };
   explicit Thrower(What what) : what_(what) {}
   std::atomic<int> handled{0};
 
@@ -37,18 +34,28 @@ public:
     if (event->type() != kThrowEvent) return QObject::event(event);
     ++handled;
     if (what_ == What::StandardException) throw std::runtime_error("x");
+    if (what_ == What::Traced) throwTraced();
     throw 42;
   }
 
 private:
+  // noinline keeps the frame in the trace so its name can be looked for.
+  [[noreturn]] __attribute__((noinline)) static void throwTraced() {
+    KVR_THROW_SILENT(std::runtime_error, "Thrower.event: the file a.tif cannot be read");
+  }
   What what_;
 };
 
-std::vector<kvr::log::CaptureSink::Record> fatalRecords(const kvr::log::CaptureSink& log) {
+std::vector<kvr::log::CaptureSink::Record> withSeverity(const kvr::log::CaptureSink& log,
+                                                        kvr::log::Severity severity) {
   std::vector<kvr::log::CaptureSink::Record> records;
   for (const auto& record : log.records())
-    if (record.severity == kvr::log::Severity::fatal) records.push_back(record);
+    if (record.severity == severity) records.push_back(record);
   return records;
+}
+
+std::vector<kvr::log::CaptureSink::Record> fatalRecords(const kvr::log::CaptureSink& log) {
+  return withSeverity(log, kvr::log::Severity::fatal);
 }
 
 // Posts the throwing event, then a timer that ends the loop: the loop must
@@ -70,34 +77,45 @@ TEST(MyQApplication, IsTheApplicationObject) {
   EXPECT_NE(dynamic_cast<MyQApplication*>(QCoreApplication::instance()), nullptr);
 }
 
-TEST(MyQApplication, StandardExceptionIsLoggedAndShownInTheErrorDialog) {
+// The box says what failed and what to do; the log says what failed, without
+// where in the code, and keeps the trace for the debug level.
+TEST(MyQApplication, StandardExceptionIsLoggedAndShownAsWhatFailed) {
   kvr::test::FakeDialogs dialogs;
-  QString label, trace;
-  bool readOnly = false;
-  dialogs.answerDialog(
-      [&](QDialog& dialog) {
-        label = dialog.findChild<QLabel*>()->text();
-        auto* edit = dialog.findChild<QPlainTextEdit*>();
-        trace = edit->toPlainText();
-        readOnly = edit->isReadOnly();
-        EXPECT_EQ(dialog.size(), QSize(800, 600));
-        EXPECT_EQ(dialog.parent(), nullptr);
-        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-      },
-      "Error");
+  dialogs.answerMessageBox(QMessageBox::Ok, "Error");
   kvr::log::CaptureSink log;
-  Thrower thrower(Thrower::What::StandardException);
+  Thrower thrower(Thrower::What::Traced);
 
   EXPECT_TRUE(loopGoesOnAfter(thrower));
 
-  EXPECT_EQ(label, "Exception caught:\n\tx\n\nAssociated stack trace:");
-  EXPECT_TRUE(readOnly);
-  EXPECT_FALSE(trace.isEmpty());
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  const dialogs::MessageBoxRequest& box = dialogs.asked().front().messageBox;
+  EXPECT_EQ(box.parent, nullptr);
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_EQ(box.text, "The last action could not be completed: the file a.tif cannot be read");
+  EXPECT_TRUE(box.informativeText.contains("Tools > Send logs")) << box.informativeText.toStdString();
   const auto records = fatalRecords(log);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].message, "Exception caught : ");
-  EXPECT_EQ(records[1].message, "x");
-  EXPECT_EQ(records[2].message, "Associated stack : \n" + trace.toStdString());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "Exception caught : the file a.tif cannot be read");
+  EXPECT_FALSE(log.contains("Associated stack"));
+}
+
+TEST(MyQApplication, TheTraceOfTheThrowGoesToTheDebugLevel) {
+  kvr::test::FakeDialogs dialogs;
+  for (int box = 0; box < 2; ++box) dialogs.answerMessageBox(QMessageBox::Ok, "Error");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
+  kvr::log::CaptureSink log;
+  Thrower traced(Thrower::What::Traced), other(Thrower::What::Integer);
+
+  EXPECT_TRUE(loopGoesOnAfter(traced));
+  EXPECT_TRUE(loopGoesOnAfter(other));
+
+  const auto records = withSeverity(log, kvr::log::Severity::debug);
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& record : records) EXPECT_EQ(record.message.rfind("Associated stack : \n", 0), 0u);
+  // Where it was thrown, not only where it was caught.
+  EXPECT_NE(records[0].message.find("throwTraced"), std::string::npos) << records[0].message;
+  EXPECT_NE(records[1].message.find("MyQApplication::notify"), std::string::npos) << records[1].message;
+  for (const auto& box : dialogs.asked()) EXPECT_FALSE(box.messageBox.text.contains("stack"));
 }
 
 TEST(MyQApplication, OtherExceptionIsLoggedAndShownInABox) {
@@ -111,11 +129,11 @@ TEST(MyQApplication, OtherExceptionIsLoggedAndShownInABox) {
   ASSERT_EQ(dialogs.asked().size(), 1u);
   const dialogs::MessageBoxRequest& box = dialogs.asked().front().messageBox;
   EXPECT_EQ(box.parent, nullptr);
-  EXPECT_TRUE(box.text.startsWith("An unhandled exception occurred!\nAssociated stack trace:")) << box.text.toStdString();
+  EXPECT_EQ(box.text, "The last action could not be completed, for a reason it did not name.");
+  EXPECT_TRUE(box.informativeText.contains("Tools > Send logs")) << box.informativeText.toStdString();
   const auto records = fatalRecords(log);
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].message, "Unhandle exception!");
-  EXPECT_EQ(records[1].message.rfind("Associated stack : \n", 0), 0u);
 }
 
 TEST(MyQApplication, DeliveryThatThrewCountsAsNotHandled) {
@@ -135,13 +153,13 @@ TEST(MyQApplication, OnAWorkersThreadTheExceptionIsOnlyLogged) {
   thrower.moveToThread(&worker);
   worker.start();
   QCoreApplication::postEvent(&thrower, new QEvent(kThrowEvent));
-  for (int i = 0; i < 500 && fatalRecords(log).size() < 3; ++i) QThread::msleep(10);
+  for (int i = 0; i < 500 && fatalRecords(log).empty(); ++i) QThread::msleep(10);
   worker.quit();
   worker.wait();
   EXPECT_EQ(thrower.handled, 1);
   const auto records = fatalRecords(log);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].message, "x");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, "Exception caught : x");
   EXPECT_TRUE(dialogs.asked().empty());
 }
 

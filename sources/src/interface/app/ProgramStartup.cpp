@@ -5,6 +5,7 @@
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "common/core/UserLocale.h"
+#include "common/core/UserMessage.h"
 #include "interface/app/CrashDump.h"
 #include "interface/app/UpdateCheck.h"
 #include "interface/app/UpdateDialog.h"
@@ -86,7 +87,7 @@ int runGuardedEventLoop(const std::function<int()>& eventLoop) {
     return eventLoop();
   } catch (const std::exception& e) {
     KVR_LOG(fatal) << "Unhandle exception, closing application : ";
-    KVR_LOG(fatal) << e.what();
+    KVR_LOG(fatal) << kvr::messageForUser(e.what());
   } catch (...) {
     KVR_LOG(fatal) << "Unhandle exception, closing application";
   }

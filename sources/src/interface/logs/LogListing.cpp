@@ -35,7 +35,11 @@ ErrorScan scanForFirstError(const QString& logPath, const std::atomic<bool>* sto
       scan.summary = QCoreApplication::translate("LogSendingDialog", "Read log for details.");
       break;
     }
-    const int error = line.indexOf("<error>");
+    // A failure the program could not handle is logged at fatal severity,
+    // its stack at debug only: the fatal line is the error to show.
+    int error = line.indexOf("<error>");
+    const int fatal = line.indexOf("<fatal>");
+    if (error < 0 || (fatal >= 0 && fatal < error)) error = fatal;
     if (error >= 0) {
       scan.summary = QString::fromUtf8(line.mid(error + 7));
       break;

@@ -18,8 +18,8 @@ QFileInfoList sendableLogs(const QString& folder, const QString& ownLog);
 struct ErrorScan {
   bool opened = false;
   // Empty when the log holds no error line. For the first line holding
-  // "Associated stack :" (tested first) or "<error>": "Read log for
-  // details.", or the rest of the line after "<error>".
+  // "Associated stack :" (tested first), "<error>" or "<fatal>": "Read log
+  // for details.", or the rest of the line after the first of the two tags.
   QString summary;
 };
 

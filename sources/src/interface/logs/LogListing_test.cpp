@@ -58,6 +58,13 @@ TEST(LogListingTest, SummarisesTheFirstErrorLine) {
       {"stack before error", stack + logLine("error", "later"), "Read log for details."},
       {"error before stack", logLine("error", "earlier") + stack, " earlier"},
       {"stack and error on one line", "<error> Associated stack :\n", "Read log for details."},
+      // The stack of an error is logged at debug, after its message.
+      {"error before its stack at debug", logLine("error", "It failed") + logLine("debug", "Associated stack :"),
+       " It failed"},
+      {"stack at debug before error", logLine("debug", "Associated stack :") + logLine("error", "later"),
+       "Read log for details."},
+      {"fatal", logLine("info", "fine") + logLine("fatal", "Exception caught : x"), " Exception caught : x"},
+      {"fatal tag first", logLine("fatal", "a <error> b"), " a <error> b"},
       {"tag in the message", logLine("info", "x <error> y <error> z"), " y <error> z"},
       {"case matters", logLine("Error", "no") + "associated stack :\n", ""},
       {"dump block", "<error> Stack trace found in dump file \n 0# f\n", " Stack trace found in dump file "},

@@ -128,6 +128,7 @@ TEST_F(PSFPage, AnAnalyticModelWithoutParametersShowsZero) {
 TEST_F(PSFPage, AModelOutsideTheListStopsTheConstruction) {
   for (int model : {-1, 4, 7}) {
     world.detector.mtf.model = model;
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
     kvr::log::CaptureSink log;
     try {
       PSFWidget refused(&world);

@@ -25,6 +25,7 @@ using namespace noise::test;
 
 TEST(NoiseGpuWithoutDevice, InitFailsWithTheDeviceMessageAndHoldsNoState) {
   if (kvr::cudaDeviceCount() > 0) GTEST_SKIP() << "a CUDA device is present";
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   Noise n;
   try {

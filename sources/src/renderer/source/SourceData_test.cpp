@@ -33,6 +33,7 @@ class SourceDataBadFile : public SourceDataFile, public ::testing::WithParamInte
 
 TEST_P(SourceDataBadFile, FailsWithTheMessageOfTheFirstFault) {
   const std::string name = write(GetParam().content);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink log;
   try {
     load(name);

@@ -19,6 +19,7 @@ using elements::test::XcomRecord;
 // Registered first in this program, so it runs before any test loads the table.
 TEST(PeriodicTableInstance, GetInstanceRequiresALoad) {
   if (PeriodicTable::getInstance(false).isLoaded()) GTEST_SKIP() << "an earlier test of this process loaded it";
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   EXPECT_THROW(PeriodicTable::getInstance(true), std::runtime_error);
   EXPECT_TRUE(capture.contains("You should call the PeriodicTable::load method before."));

@@ -190,6 +190,7 @@ TEST_F(LensCatalogue, UserFileNamingAnUnsafeEntryCannotDeleteOutsideTheFolder) {
 
 TEST_F(LensCatalogue, MissingNameLookupThrowsWithItsName) {
   load();
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink log;
   try {
     db.getElement("Ghost");

@@ -42,7 +42,8 @@ void ObjectSample::readMeshes(const QJsonObject& json) {
       const boost::filesystem::path file = registry.resolveMeshPath(key);
       const std::string message = mesh->read(file);
       if (!message.empty())
-        KVR_THROW(std::runtime_error, "Error while loading mesh file " + file.string() + " : " + message);
+        KVR_THROW(std::runtime_error, "Error while loading mesh file " + file.string() + " : " + message +
+                                          ". Put an STL file of the mesh there, or give the body another mesh.");
     }
     meshes.emplace(key, mesh);
   }

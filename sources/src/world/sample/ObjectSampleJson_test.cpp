@@ -131,12 +131,14 @@ TEST_F(ObjectJsonMeshes, UnreadableMeshStopsTheReadKeepsEarlierMeshesAndStaysReg
   object.color = glm::vec4(0.5f);
   QJsonObject json = withFiles({"a.stl", "missing.stl", "z.stl"});
   json["density"] = 9.0;
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     object.read(json);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Error while loading mesh file missing.stl : Can't open mesh file missing.stl");
+    EXPECT_STREQ(e.what(), "Error while loading mesh file missing.stl : Can't open mesh file missing.stl. Put an STL "
+                           "file of the mesh there, or give the body another mesh.");
   }
   EXPECT_TRUE(capture.contains("Associated stack : "));
   EXPECT_EQ(object.meshes.size(), 1u);

@@ -17,6 +17,7 @@ TEST_F(ObjectMeshes, AddingAPresentPathOrRemovingAnAbsentOneFailsAndKeepsTheMap)
   ObjectSample object;
   const auto mesh = registry().addMesh("a.stl");
   object.addMesh("a.stl", mesh);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   try {
     object.addMesh("a.stl", std::make_shared<Mesh>());

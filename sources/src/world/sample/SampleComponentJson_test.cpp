@@ -71,7 +71,8 @@ TEST_F(ComponentJsonMeshes, FailingSubComponentIsLoggedOnceAndThrownKeepingEarli
                                 {"name": "C#2"}]})"));
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Error while loading mesh file gone.stl : Can't open mesh file gone.stl");
+    EXPECT_STREQ(e.what(), "Error while loading mesh file gone.stl : Can't open mesh file gone.stl. Put an STL "
+                           "file of the mesh there, or give the body another mesh.");
   }
   int reports = 0;
   for (const auto& line : capture.records())

@@ -1443,7 +1443,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Lisez le journal pour les détails.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+20"/>
         <source>Cannot open this log file.</source>
         <translation>Impossible d&apos;ouvrir ce fichier journal.</translation>
     </message>
@@ -2876,26 +2876,24 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>erreur inconnue</translation>
     </message>
     <message>
-        <location filename="../../app/MyQApplication.cpp" line="+31"/>
-        <location line="+19"/>
+        <location filename="../../app/MyQApplication.cpp" line="+41"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location line="-17"/>
-        <source>Exception caught:</source>
-        <translation>Exception interceptée&#xa0;:</translation>
+        <location line="+2"/>
+        <source>The program goes on; what the action did before it failed stays done. If this happens again, send the log to Kelvara with Tools &gt; Send logs.</source>
+        <translation>Le programme continue&#xa0;; ce que l&apos;action avait fait avant d&apos;échouer reste fait. Si cela se reproduit, envoyez le journal à Kelvara avec Outils &gt; Envoyer les journaux.</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+17"/>
-        <source>Associated stack trace:</source>
-        <translation>Pile d&apos;appels associée&#xa0;:</translation>
+        <location line="+23"/>
+        <source>The last action could not be completed: %1</source>
+        <translation>La dernière action n&apos;a pas pu aboutir&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>An unhandled exception occurred!</source>
-        <translation>Une exception non gérée s&apos;est produite&#xa0;!</translation>
+        <location line="+4"/>
+        <source>The last action could not be completed, for a reason it did not name.</source>
+        <translation>La dernière action n&apos;a pas pu aboutir, pour une raison qu&apos;elle n&apos;a pas nommée.</translation>
     </message>
     <message>
         <location filename="../../app/ProgramStartup.cpp" line="+60"/>

@@ -125,14 +125,23 @@ protected:
   // fails. The clean-up before the run leaves it (a real one could not delete
   // it and would keep the run from starting).
   void blockOutput(const std::string& name) {
-    fs::create_directories(world.projectionsDirectory + "/" + name);
-    std::ofstream(world.projectionsDirectory + "/" + name + "/keep") << "x";
+    plantFolderAt(name);
     dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
     runState.setRemoval([](const std::string& folder, ResultKind, const RemovalProgress&) {
       RemovalReport report;
       report.folder = folder;
       return report;
     });
+  }
+  void plantFolderAt(const std::string& name) {
+    fs::create_directories(world.projectionsDirectory + "/" + name);
+    std::ofstream(world.projectionsDirectory + "/" + name + "/keep") << "x";
+  }
+  // The same at an image's name, which the checks before a run refuse: it
+  // comes once they have passed, before the first image is written.
+  void blockImageOnceTheRunStarts(const std::string& name) {
+    QObject::connect(tab.get(), &ProjectionWidget::projectionsWriting, &listener,
+                     [this, name] { plantFolderAt(name); });
   }
   // The title of the results page's projection choice.
   QString seriesTitle() const {
@@ -402,7 +411,7 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
 }
 
 TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
-  blockOutput("proj_0003.tif");
+  blockImageOnceTheRunStarts("proj_0003.tif");
   dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
   kvr::log::CaptureSink log;
   ASSERT_TRUE(runToEnd());
@@ -411,7 +420,8 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
   EXPECT_EQ(deletionsAsked, 1);
   EXPECT_EQ(tab->viewer()->message(), "Error while running the simulation, please check the log file.");
   EXPECT_TRUE(log.contains("Error while running the simulation: "));
-  EXPECT_TRUE(dialogs.asked()[1].text.startsWith("Error while computing the simulation:\n"));
+  ASSERT_EQ(dialogs.asked().size(), 1u);
+  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Error while computing the simulation:\n"));
   EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty()) << files().join(" ").toStdString();
   EXPECT_FALSE(runState.runInProgress());
 }

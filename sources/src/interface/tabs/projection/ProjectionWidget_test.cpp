@@ -193,6 +193,9 @@ TEST_F(ProjectionTabTest, TheFiguresOfTheSetUpAreShown) {
 // and a set-up the document could not compute is said in one box.
 TEST_F(ProjectionTabTest, FailingSetUpShowsOneErrorBox) {
   world.filters = {{"Qq2", 0.001, 1000.0}};
+  // The preview of such a set-up fails too, in a box of its own, as soon as
+  // its error is thrown.
+  world.autoPreview = false;
   QSignalSpy adu(tab.get(), &ProjectionWidget::ADUChanged);
   tab->loadWorld();
   QTest::qWait(50);
