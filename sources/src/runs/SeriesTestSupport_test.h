@@ -9,6 +9,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,32 @@ inline void fakeRun(const World& world, const std::string& folder, float value, 
     if (recorded) record.written(image);
   }
   if (recorded) record.end(how);
+}
+
+// What `plant` puts at `path` (a named pipe, a link to /dev/zero) in place of
+// the image there, listed by the series record of its folder at that thing's
+// size and modification time with another inode: only a digest of its
+// content could tell it from the image the record names. A record that does
+// not list `path` gets it; a folder without one gets a record of a whole run.
+inline void plantListedImage(const std::string& path, const std::function<void(const std::string&)>& plant) {
+  namespace fs = boost::filesystem;
+  fs::remove(path);
+  plant(path);
+  const std::string record = seriesRecordPath(fs::path(path).parent_path().string());
+  const std::optional<kvr::MadeFrom> old = kvr::readRecord(record);
+  kvr::FileIdentity forged = kvr::FileIdentity::of(path);
+  forged.inode += 1;
+  forged.digest = "0123456789abcdef0123456789abcdef";
+  kvr::MadeFrom made;
+  if (!old) made.setting("program", "Pelorix_cmd").setting("state", "whole");
+  if (old) {
+    for (const auto& [name, value] : old->settings()) made.setting(name, value);
+    for (const kvr::MadeFrom::Input& in : old->inputList()) made.input(in.kind, in.file);
+    for (const kvr::FileIdentity& image : old->outputs())
+      if (image.path != forged.path) made.output(image);
+  }
+  made.output(forged);
+  kvr::writeRecord(record, made);
 }
 
 }  // namespace runs::test
