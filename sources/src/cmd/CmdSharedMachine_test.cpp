@@ -288,7 +288,9 @@ TEST(CmdSharedMachine, ALinkAtAnImageNameIsReplacedNeverWrittenThrough) {
 
 // Something at an image's name that is neither a file nor a link: the run is
 // refused before it starts, naming it and what it is, and it stays as it was
-// (a pipe is never written into, a device never replaced).
+// (a pipe is never written into, a device never replaced). What a record of
+// an earlier run names, and a record no run could have written, are no
+// outputs: the run goes past them at once, never reading them.
 struct SpecialOutput {
   const char* name;
   // Plants the special file at the path; false when this machine cannot.
