@@ -42,29 +42,35 @@ inline void fakeRun(const World& world, const std::string& folder, float value, 
 }
 
 // What `plant` puts at `path` (a named pipe, a link to /dev/zero) in place of
-// the image there, listed by the series record of its folder at that thing's
+// the file there, listed by `record` among its made files at that thing's
 // size and modification time with another inode: only a digest of its
-// content could tell it from the image the record names. A record that does
-// not list `path` gets it; a folder without one gets a record of a whole run.
-inline void plantListedImage(const std::string& path, const std::function<void(const std::string&)>& plant) {
-  namespace fs = boost::filesystem;
-  fs::remove(path);
+// content could tell it from the file the record names. A record that does
+// not list `path` gets it; where there is no record, `fresh` is written with it.
+inline void forgeListedFile(const std::string& record, const std::string& path,
+                            const std::function<void(const std::string&)>& plant, kvr::MadeFrom fresh = {}) {
+  boost::filesystem::remove(path);
   plant(path);
-  const std::string record = seriesRecordPath(fs::path(path).parent_path().string());
   const std::optional<kvr::MadeFrom> old = kvr::readRecord(record);
   kvr::FileIdentity forged = kvr::FileIdentity::of(path);
   forged.inode += 1;
   forged.digest = "0123456789abcdef0123456789abcdef";
-  kvr::MadeFrom made;
-  if (!old) made.setting("program", "Pelorix_cmd").setting("state", "whole");
+  kvr::MadeFrom made = old ? kvr::MadeFrom() : std::move(fresh);
   if (old) {
     for (const auto& [name, value] : old->settings()) made.setting(name, value);
     for (const kvr::MadeFrom::Input& in : old->inputList()) made.input(in.kind, in.file);
-    for (const kvr::FileIdentity& image : old->outputs())
-      if (image.path != forged.path) made.output(image);
+    for (const kvr::FileIdentity& file : old->outputs())
+      if (file.path != forged.path) made.output(file);
   }
   made.output(forged);
   kvr::writeRecord(record, made);
+}
+
+// The same for an image of a projections folder and the series record there;
+// a folder without one gets a record of a whole run.
+inline void plantListedImage(const std::string& path, const std::function<void(const std::string&)>& plant) {
+  kvr::MadeFrom whole;
+  whole.setting("program", "Pelorix_cmd").setting("state", "whole");
+  forgeListedFile(seriesRecordPath(boost::filesystem::path(path).parent_path().string()), path, plant, whole);
 }
 
 }  // namespace runs::test

@@ -119,7 +119,7 @@ void ProjectionFileState::startListing(const std::string& folder) {
   }
   listingFolder_ = folder;
   listAgain_ = false;
-  watcher_.setFuture(QtConcurrent::run([folder] { return listProjectionFiles(folder); }));
+  watcher_.setFuture(QtConcurrent::run([folder, list = lister_] { return list(folder); }));
 }
 
 void ProjectionFileState::listingDone() {

@@ -15,6 +15,7 @@
 #include <QObject>
 
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,6 +70,10 @@ public:
   // and the listing there is believed until the new one comes (the views do
   // not flicker while a run of another program writes).
   void refresh();
+  // What reads a folder, on a thread of the pool: listProjectionFiles unless
+  // a test holds it.
+  using Lister = std::function<ProjectionListing(const std::string& folder)>;
+  void setLister(Lister lister) { lister_ = std::move(lister); }
 
 signals:
   // A new listing is there.
@@ -87,4 +92,5 @@ private:
   // The folder whose result files are being replaced or deleted.
   std::optional<std::string> going_;
   QFutureWatcher<ProjectionListing> watcher_;
+  Lister lister_ = listProjectionFiles;
 };

@@ -43,6 +43,8 @@ protected:
 
   // Waits until no renderer runs and the reads of images have ended.
   ::testing::AssertionResult idle(int timeoutMs = 20000) {
+    if (!QTest::qWaitFor([this] { return !tab->previewCheckRunning(); }, timeoutMs))
+      return ::testing::AssertionFailure() << "the stored preview is still being checked";
     if (!QTest::qWaitFor([this] { return !tab->_isActive(); }, timeoutMs))
       return ::testing::AssertionFailure() << "a renderer still runs";
     if (!QTest::qWaitFor([this] { return !tab->imageReadRunning(); }, timeoutMs))

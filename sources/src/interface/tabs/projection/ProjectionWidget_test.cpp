@@ -18,6 +18,8 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "common/testsupport/Watchdog.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "runs/PreviewRecord.h"
 #include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
@@ -257,6 +259,8 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     EXPECT_EQ(tab->renderersStarted(), started) << "a preview started out of sight";
     tab->show();
     const std::string preview = other.file("preview_proj_0000");
+    // The stored preview's record is read off the window's thread first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->previewCheckRunning(); }, 20000));
     EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
     for (int i = 0; i < 2; ++i) {
       emit tab->panel()->onSimulationImageChanged(preview);
@@ -309,6 +313,35 @@ TEST_F(ProjectionTabTest, APreviewOfAnEditLostInACrashIsNotShownAsTheProjects) {
       EXPECT_TRUE(tab->viewer()->image()) << "the preview of the set-up it was made from";
       EXPECT_EQ(tab->renderersStarted(), started);
     }
+  }
+}
+
+// The preview's record forged to name /dev/zero: a link at the image's name
+// of the device's size and time, which only a digest could tell from the
+// preview. The record is read off the window's thread and never reads the
+// device: the link is no preview of the set-up, computed again when previews
+// are automatic, else said so.
+TEST_F(ProjectionTabTest, APreviewRecordNamingADeviceHoldsNothing) {
+  const kvr::test::Watchdog watchdog("the projection tab over a preview record naming /dev/zero");
+  const std::string preview = inProject("preview_proj_0000");
+  for (const bool autoPreview : {false, true}) {
+    SCOPED_TRACE(autoPreview ? "auto refresh" : "no auto refresh");
+    tab->makePreview();
+    ASSERT_TRUE(idle());
+    runs::test::forgeListedFile(preview + ".tif.key", preview + ".tif", [](const std::string& at) {
+      boost::filesystem::create_symlink("/dev/zero", at);
+    });
+    world.autoPreview = autoPreview;
+    const int started = tab->renderersStarted();
+    tab->loadWorld();
+    emit tab->panel()->onSimulationImageChanged(preview);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(tab->renderersStarted(), started + (autoPreview ? 1 : 0));
+    EXPECT_EQ(bool(tab->viewer()->image()), autoPreview);
+    EXPECT_EQ(boost::filesystem::is_symlink(preview + ".tif"), !autoPreview) << "the preview replaces the link";
+    if (!autoPreview)
+      EXPECT_TRUE(tab->viewer()->message().startsWith("The stored preview was computed for another set-up"))
+          << tab->viewer()->message().toStdString();
   }
 }
 
