@@ -674,17 +674,29 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
 
 namespace {
 
+// A document whose projections folder holds a whole series of another set-up.
+class DocumentOverASeries : public Document {
+protected:
+  DocumentOverASeries() {
+    World& w = doc.world();
+    w.n = 2;
+    w.Nrefs = w.Ndarks = 1;
+    w.height = 5;
+    saved = w;
+    saved.source.voltage += 20000;
+  }
+  // The series of `saved`, as the console program renders the saved file.
+  void renderSaved() { runs::test::fakeRun(saved, doc.world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole); }
+
+  World saved;
+};
+
 // Saving over a series computed from another set-up (the saved file rendered
 // by the console program while the pages were edited) asks as an edit over
 // stored radiographs asks; a series of the set-up saved asks nothing.
-TEST_F(Document, SavingOverASeriesOfAnotherSetUpAsksFirst) {
+TEST_F(DocumentOverASeries, SavingOverASeriesOfAnotherSetUpAsksFirst) {
   World& w = doc.world();
-  w.n = 2;
-  w.Nrefs = w.Ndarks = 1;
-  w.height = 5;
-  World saved = w;
-  saved.source.voltage += 20000;
-  runs::test::fakeRun(saved, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  renderSaved();
   const QString image = QString::fromStdString(w.projectionsDirectory) + "/proj_0000.tif";
   {
     kvr::test::FakeDialogs fake;
@@ -712,7 +724,7 @@ TEST_F(Document, SavingOverASeriesOfAnotherSetUpAsksFirst) {
 // /dev/zero, at an image's name, of the recorded size and time: the save
 // reads nothing of it on its thread and waits on nothing. The series is no
 // longer one whole run, so nothing is asked.
-TEST_F(Document, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
+TEST_F(DocumentOverASeries, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
   const struct {
     const char* name;
     std::function<void(const std::string&)> plant;
@@ -721,15 +733,10 @@ TEST_F(Document, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
       {"a link to /dev/zero", [](const std::string& at) { QFile::link("/dev/zero", QString::fromStdString(at)); }},
   };
   World& w = doc.world();
-  w.n = 2;
-  w.Nrefs = w.Ndarks = 1;
-  w.height = 5;
-  World saved = w;
-  saved.source.voltage += 20000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QDir(QString::fromStdString(w.projectionsDirectory)).removeRecursively();
-    runs::test::fakeRun(saved, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+    renderSaved();
     runs::test::plantListedImage(w.projectionsDirectory + "/proj_0001.tif", c.plant);
     doc.projectionFiles().reread();
     const kvr::test::Watchdog watchdog(std::string("a save over a series record naming ") + c.name);
@@ -746,14 +753,8 @@ TEST_F(Document, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
 // waited for a bounded time, the window's events going on meanwhile; the
 // save is then refused for now, saying why, and nothing is asked. Once the
 // listing is there the save decides from it.
-TEST_F(Document, ASaveWaitsForTheListingForABoundedTime) {
-  World& w = doc.world();
-  w.n = 2;
-  w.Nrefs = w.Ndarks = 1;
-  w.height = 5;
-  World saved = w;
-  saved.source.voltage += 20000;
-  runs::test::fakeRun(saved, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+TEST_F(DocumentOverASeries, ASaveWaitsForTheListingForABoundedTime) {
+  renderSaved();
   kvr::test::Gate reading;
   doc.projectionFiles().setLister([&reading](const std::string& folder) {
     reading.wait();
