@@ -55,12 +55,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
   // Whoever asks a removal of projections, the listing follows it.
-  connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
-    if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
-  }, Qt::DirectConnection);
-  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind) {
-    if (kind == ResultKind::Projections) projectionFiles_.reread();
-  }, Qt::DirectConnection);
+  followRemovals(projectionFiles_, runState_);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
   connect(&folderWatch_, &FolderWatch::changed, this, &ProjectDocument::lookAtFolders);
 }

@@ -43,6 +43,8 @@ ProjectionListing listProjectionFiles(const std::string& folder);
 // world/ResultFiles.h) on a listing of the World's projections folder.
 bool holdsCompleteSeries(const ProjectionListing& listing, const World& world);
 
+class RunState;
+
 class ProjectionFileState : public QObject {
   Q_OBJECT
 
@@ -94,3 +96,7 @@ private:
   QFutureWatcher<ProjectionListing> watcher_;
   Lister lister_ = listProjectionFiles;
 };
+
+// The listing follows the removals of projections that `runs` makes: the
+// folder counts as empty while they go, and is listed again after.
+void followRemovals(ProjectionFileState& files, RunState& runs);

@@ -110,10 +110,7 @@ void ProjectionInfoWidget::connectControls() {
   WorldAccessor* bus = WorldAccessor::instance();
   connect(bus, &WorldAccessor::onProjectionParamsModified, this, &ProjectionInfoWidget::updateButtons);
   connect(bus, &WorldAccessor::onSimulationProgress, this, &ProjectionInfoWidget::showSimulationProgress);
-  connect(bus, &WorldAccessor::onProjectionFilesListed, this, [this] {
-    if (filesPending_ && world_) updateFromFiles();
-    if (followPending_ && world_) followListing();
-  });
+  connect(bus, &WorldAccessor::onProjectionFilesListed, this, &ProjectionInfoWidget::followListed);
   connect(ui_->previewAngleSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::onPreviewSliderMoved);
   connect(ui_->previewAngleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
           &ProjectionInfoWidget::onPreviewAngleTyped);
@@ -127,6 +124,23 @@ void ProjectionInfoWidget::connectControls() {
   connect(ui_->simulationImageSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::notifyImageAngle);
   connect(ui_->histogramWidget, &HistogramWidget::onContrastChanged, this, &ProjectionInfoWidget::onContrastChanged);
   connect(ui_->histogramWidget, &HistogramWidget::generateHistogram, this, &ProjectionInfoWidget::generateHistogram);
+}
+
+void ProjectionInfoWidget::followListed() {
+  if (!world_) return;
+  if (filesPending_ || seriesPending_) updateFromFiles();
+  // The results page names the series of the newest listing: a run's merged
+  // series is listed once the run has let the folder go.
+  if (resultsShown_) followPending_ = true;
+  if (followPending_) followListing();
+}
+
+ProjectionFileState& ProjectionInfoWidget::files() {
+  if (!files_) {
+    files_ = new ProjectionFileState(this);
+    connect(files_, &ProjectionFileState::listed, this, &ProjectionInfoWidget::followListed);
+  }
+  return *files_;
 }
 
 void ProjectionInfoWidget::setWorld(World* world) {
@@ -157,6 +171,9 @@ void ProjectionInfoWidget::updateFromFiles() {
 void ProjectionInfoWidget::followFolders() {
   if (!world_ || !world_->projectLoaded) return;
   followPending_ = true;
+  // The document lists its folder again before it says so; a listing of the
+  // panel's own is asked here.
+  if (files_ && files_->parent() == this) files_->refresh();
 }
 
 void ProjectionInfoWidget::followListing() {
@@ -270,20 +287,8 @@ void ProjectionInfoWidget::showSelectedProjection() {
 }
 
 void ProjectionInfoWidget::showProjectionSeries() {
-  const std::string folder = world_->projectionsDirectory;
-  if (const std::optional<runs::ProjectionSeries> listed = files_ ? files_->projections(*world_) : std::nullopt) {
-    series_ = *listed;
-  } else if (!files_) {
-    series_ = runs::ProjectionSeries();
-    series_.scatterEnabled = world_->scatterSimulationEnabled;
-    boost::system::error_code missing;
-    try {
-      if (boost::filesystem::is_directory(folder, missing))
-        series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
-    } catch (const std::exception& e) {
-      KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
-    }
-  }
+  // While the folder is being listed the series named last stays.
+  if (const std::optional<runs::ProjectionSeries> listed = files().projections(*world_)) series_ = *listed;
   using Merge = runs::ProjectionSeries::Merge;
   QString which = tr("without scatter");
   switch (series_.merge) {
@@ -313,8 +318,8 @@ void ProjectionInfoWidget::showProjectionSeries() {
 
 bool ProjectionInfoWidget::showSeriesState() {
   using Kind = SeriesState::Kind;
-  const std::optional<SeriesState> listed =
-      files_ ? files_->series(*world_) : std::optional(runs::seriesCheck(world_->projectionsDirectory, *world_));
+  const std::optional<SeriesState> listed = files().series(*world_);
+  seriesPending_ = !listed;
   if (!listed) return outsideRun_;
   const SeriesState& state = *listed;
   QString said;

@@ -477,8 +477,7 @@ TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {
 
   fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
   holder->release();
-  panel.followFolders();
-  WorldAccessor::notifyProjectionFilesListed();
+  followFolders();
   EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
   EXPECT_TRUE(panel.isShowingSimulation());
   EXPECT_FALSE(child<QLabel>("seriesStateLabel")->isVisibleTo(&panel));
