@@ -20,6 +20,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/RemainingTime.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "renderer/RenderNames.h"
 #include "interface/document/ProjectionFiles.h"
 #include "runs/ScatterMerge.h"
@@ -68,6 +69,10 @@ int projectionIndexAt(double degrees, double startingAngle, double angleRange, i
 ProjectionInfoWidget::ProjectionInfoWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::ProjectionInfoForm>()), movie_(kRefreshMovie) {
   ui_->setupUi(this);
+  // A record's words (when and from what a run started) and the holder of
+  // the folder, as they are: never taken for markup.
+  ui_->seriesStateLabel->setTextFormat(Qt::PlainText);
+  ui_->simulationProgressionLabel->setTextFormat(Qt::PlainText);
   ui_->runSimulationButton->setIcon(QIcon(":/commonDark/play.svg"));
   ui_->stopSimulationButton->setIcon(QIcon(":/commonDark/stop.svg"));
   ui_->refreshPreviewButton->setIcon(QIcon(kRefreshIcon));
@@ -229,7 +234,7 @@ void ProjectionInfoWidget::updateButtons() {
     ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
     ui_->refreshPreviewButton->setEnabled(true);
     // The pop-up of an earlier invalid state would list errors the user has just mended.
-    if (QToolTip::isVisible() && QToolTip::text().startsWith(tr("Incorrect parameters") + ":\n")) QToolTip::hideText();
+    if (QToolTip::isVisible() && QToolTip::text() == errorsTip_) QToolTip::hideText();
     emit setupErrorsChanged(QString());
     return;
   }
@@ -237,8 +242,9 @@ void ProjectionInfoWidget::updateButtons() {
   for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
   ui_->runSimulationButton->setEnabled(false);
   ui_->refreshPreviewButton->setEnabled(false);
-  ui_->runSimulationButton->setToolTip(tr("Run tomography simulation") + "\n" + text);
-  ui_->refreshPreviewButton->setToolTip(tr("Refresh preview") + "\n" + text);
+  // The errors name files and keys: never markup.
+  ui_->runSimulationButton->setToolTip(plainToolTip(tr("Run tomography simulation") + "\n" + text));
+  ui_->refreshPreviewButton->setToolTip(plainToolTip(tr("Refresh preview") + "\n" + text));
   showErrorsSoon(text);
   emit setupErrorsChanged(text);
 }
@@ -249,7 +255,8 @@ void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
     // Mended in the meantime: nothing to show.
     if (button->isEnabled()) return;
     // Where the user looks: the edit that made the set-up invalid was made at the pointer.
-    QToolTip::showText(QCursor::pos(), tr("Incorrect parameters") + ":\n" + text, button, QRect(), kErrorsShownMs);
+    errorsTip_ = plainToolTip(tr("Incorrect parameters") + ":\n" + text);
+    QToolTip::showText(QCursor::pos(), errorsTip_, button, QRect(), kErrorsShownMs);
   });
 }
 
@@ -308,7 +315,7 @@ void ProjectionInfoWidget::showProjectionSeries() {
       break;
   }
   ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);
-  ui_->groupBox_2->setToolTip(QString::fromStdString(series_.description()));
+  ui_->groupBox_2->setToolTip(plainToolTip(QString::fromStdString(series_.description())));
   if (series_.description() != seriesLogged_) {
     seriesLogged_ = series_.description();
     KVR_LOG(info) << "Projections shown: " << seriesLogged_;

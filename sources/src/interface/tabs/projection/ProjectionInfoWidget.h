@@ -145,6 +145,8 @@ private:
   void followListed();
 
   std::unique_ptr<Ui::ProjectionInfoForm> ui_;
+  // The pop-up listing the set-up's errors, as last shown.
+  QString errorsTip_;
   World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
   // The series state waits for the listing (one of the panel's own).

@@ -10,6 +10,7 @@
 
 #include "common/core/Errors.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "interface/document/ProjectionFiles.h"
 #include "runs/SeriesRecord.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -116,8 +117,9 @@ void ReconstructionInfoWidget::updateStartButtons() {
     ui_->startSliceReconstructionButton->setToolTip(tr("Single slice reconstruction."));
     ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
   } else if (!waits.isEmpty()) {
-    ui_->startSliceReconstructionButton->setToolTip(waits);
-    ui_->startVolumeReconstructionButton->setToolTip(waits);
+    // The folder's state quotes its record and names its holder: never markup.
+    ui_->startSliceReconstructionButton->setToolTip(plainToolTip(waits));
+    ui_->startVolumeReconstructionButton->setToolTip(plainToolTip(waits));
   } else {
     ui_->startSliceReconstructionButton->setToolTip(
         tr("You should run a simulation in the Projections tab to run a slice reconstruction."));

@@ -75,6 +75,8 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ReconstructionForm>()) {
   if (objectName().isEmpty()) setObjectName("ReconstructionForm");
   ui->setupUi(this);
+  // The series being reconstructed is named by its record: never markup.
+  ui->reconstructionProgressLabel->setTextFormat(Qt::PlainText);
   // The results page: the series a result was reconstructed from, above its slice.
   auto* resultsPage = new QWidget();
   resultsPage->setObjectName("resultsPage");
