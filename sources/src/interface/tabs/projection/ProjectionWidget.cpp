@@ -239,7 +239,8 @@ void ProjectionWidget::loadWorld() {
 void ProjectionWidget::releaseContrastLocks() { projectionInfoWidget_->releaseContrastLocks(); }
 
 bool ProjectionWidget::wantsMissingPreview() const {
-  return world_ && world_->autoPreview && !isShowingSimulation() && !runWorld_ && !isMonteCarloImage(world_->renderMode);
+  return world_ && world_->autoPreview && !isShowingSimulation() && !runWorld_ &&
+         !isMonteCarloImage(world_->renderMode);
 }
 
 // The stored preview's record is read on a thread of the pool: one naming a

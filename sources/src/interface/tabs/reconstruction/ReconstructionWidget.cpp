@@ -173,7 +173,8 @@ void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
 void ReconstructionWidget::keepOwnListing() {
   auto* own = new ProjectionFileState(this);
   connect(own, &ProjectionFileState::listed, this, &ReconstructionWidget::followListed);
-  connect(own, &ProjectionFileState::listed, ui->reconstructionInfoWidget, &ReconstructionInfoWidget::updateStartButtons);
+  connect(own, &ProjectionFileState::listed, ui->reconstructionInfoWidget,
+          &ReconstructionInfoWidget::updateStartButtons);
   setProjectionFiles(own);
 }
 
