@@ -14,6 +14,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
@@ -207,13 +208,30 @@ void ProjectionWidget::connectViewer() {
 void ProjectionWidget::setWorld(World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
+  if (!projectionFiles_) keepOwnListing();
   projectionInfoWidget_->setWorld(world);
 }
 
-void ProjectionWidget::setProjectionFiles(ProjectionFileState* files) { projectionInfoWidget_->setProjectionFiles(files); }
+void ProjectionWidget::setProjectionFiles(ProjectionFileState* files) {
+  projectionFiles_ = files;
+  projectionInfoWidget_->setProjectionFiles(files);
+}
+
+// A tab on its own keeps its listing of the projections folder as the window
+// keeps the document's: read off the window's thread, told on the bus, and
+// listed again once the removals or its runs have written the folder.
+void ProjectionWidget::keepOwnListing() {
+  auto* own = new ProjectionFileState(this);
+  connect(this, &ProjectionWidget::projectionsWriting, own,
+          [this, own] { own->filesGoing(world_->projectionsDirectory); }, Qt::DirectConnection);
+  connect(this, &ProjectionWidget::projectionsWritingEnded, own, &ProjectionFileState::reread, Qt::DirectConnection);
+  connect(own, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
+  setProjectionFiles(own);
+}
 
 void ProjectionWidget::setRunState(RunState* state) {
   runState_ = state;
+  if (projectionFiles_ && projectionFiles_->parent() == this) followRemovals(*projectionFiles_, *state);
   connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);
   connect(state, &RunState::removalProgress, this, &ProjectionWidget::showCleanUpProgress);
   connect(state, &RunState::removalEnded, this, &ProjectionWidget::dropDeletedImage);

@@ -90,7 +90,8 @@ public:
   // results. A tab given none (on its own, as in a benchmark) keeps its own.
   void setRunState(RunState* state);
   // The document's listing of the projections folder (read off the window's
-  // thread); without one the panel looks at the folder itself.
+  // thread); a tab given none before its World keeps one of its own, as
+  // its panel does.
   void setProjectionFiles(ProjectionFileState* files);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
@@ -202,6 +203,7 @@ protected:
 
 private:
   void connectPanel();
+  void keepOwnListing();
   // The preview of a loaded project that has none, when previews are automatic.
   void computeMissingPreview();
   void connectViewer();
@@ -311,6 +313,8 @@ private:
 
   World* world_ = nullptr;
   RunState* runState_ = nullptr;
+  // The document's listing, or the tab's own (keepOwnListing).
+  ProjectionFileState* projectionFiles_ = nullptr;
   std::unique_ptr<RunState> ownRunState_;
   // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
   RunState::RunMark runMark_;
