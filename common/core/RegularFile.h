@@ -32,4 +32,13 @@ bool somethingAt(const boost::filesystem::path& path);
 // nothing when the writer replaces it (a result file).
 std::string specialFileAt(const boost::filesystem::path& path, bool followLink);
 
+// A descriptor open for reading on the regular file `path` names (a link to
+// one counts); -1 when it is none or cannot be opened, with `why` set to what
+// follows the path in a message: the words of notARegularFile, or "cannot be
+// opened: " and the system's reason ("No such file or directory"). Never waits and never reads
+// anything else: what is not a regular file is refused from its status, and
+// the open itself does not block, so that a pipe or a device put at the name
+// in between is refused unread. The caller closes the descriptor.
+int openRegularFile(const boost::filesystem::path& path, std::string* why = nullptr);
+
 }  // namespace kvr

@@ -2,6 +2,7 @@
 #include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "TiffDetail.h"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -15,6 +16,10 @@ namespace fs = boost::filesystem;
 TiffHeader tiffHeader(const fs::path& path) {
   using namespace kvr::image;
   if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " does not exist");
+  // A pipe at an image's name would hold the open for ever (a folder's
+  // listing, a record's check); a device would never end.
+  if (const std::string special = kvr::notARegularFile(path); !special.empty())
+    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " " + special);
   const TiffHandle tif = openTiff(path, "r");
   if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
   std::vector<tdir_t> directories;
@@ -37,6 +42,8 @@ void edfImageSize(const fs::path& path, int& width, int& height) {
   using namespace kvr::image;
   const std::string name = path.string();
   if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " does not exist");
+  if (const std::string special = kvr::notARegularFile(path); !special.empty())
+    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " " + special);
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + name);
   std::uint64_t sizeX = 0, sizeY = 0;

@@ -2,6 +2,11 @@
 #include "ImageTestSupport_test.h"
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,12 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
   };
   const std::string png = edf("image.png", "x"), notTiff = edf("bad.tif", "not a tiff");
   const std::string noKey = edf("nokey.edf", "Dim_1 = 3 ;"), badValue = edf("bad.edf", "Dim_1 = 3 ;Dim_2 = x ;");
+  // At an image's name, what a listing must never open: it would wait for a
+  // writer for ever, or read without end.
+  const std::string pipe = dir.file("pipe.tif"), zeros = dir.file("zeros.edf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", zeros);
+  const kvr::test::Watchdog watchdog("measuring images that are a pipe and a device");
   const std::vector<Case> cases = {
       {png, "Unsupported file type: " + png, true},
       {dir.file("none.tif"), "Tiff image file " + dir.file("none.tif") + " does not exist", false},
@@ -55,6 +66,8 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
       {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exist", false},
       {noKey, "Failed to read edf image size from file " + noKey, false},
       {badValue, "Failed to read edf image size from file " + badValue, true},
+      {pipe, "Tiff image file " + pipe + " is a named pipe (FIFO), not a regular file", false},
+      {zeros, "EDF image file " + zeros + " is a device, not a regular file", false},
   };
   for (const Case& c : cases) {
     kvr::log::CaptureSink capture;

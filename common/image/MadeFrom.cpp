@@ -2,6 +2,8 @@
 
 #include "AtomicFile.h"
 
+#include "common/core/RegularFile.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -144,6 +147,21 @@ std::optional<FileIdentity> identityFrom(const std::vector<std::string>& f, std:
 }
 
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+// Hands the bytes of `fd` to `take` a chunk at a time, until the end or until
+// `take` says no more; false when a read fails.
+bool readChunks(int fd, std::size_t chunk, const std::function<bool(const char*, std::size_t)>& take) {
+  std::vector<char> buffer(chunk);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!take(buffer.data(), std::size_t(got))) return true;
+  }
+}
 
 // What changed between the recorded and the present inputs of one kind.
 std::string inputChange(const std::string& kind, const std::vector<const FileIdentity*>& then,
@@ -374,22 +392,16 @@ void refreshCopiedRecord(const fs::path& record, const FileIdentity& asRead, con
 
 std::string contentDigest(const FileIdentity& file) {
   if (const std::optional<std::string> known = digestMemo().find(file)) return *known;
-  const int fd = ::open(file.path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe or a device at the name (a link to /dev/zero) has no content to
+  // digest: it would be read for ever.
+  const int fd = openRegularFile(file.path);
   if (fd < 0) return {};
   XXH3_state_t* state = XXH3_createState();
   XXH3_128bits_reset(state);
-  std::vector<char> buffer(std::size_t(1) << 20);
-  bool read = true;
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      read = false;
-      break;
-    }
-    XXH3_128bits_update(state, buffer.data(), std::size_t(got));
-  }
+  const bool read = readChunks(fd, std::size_t(1) << 20, [state](const char* bytes, std::size_t count) {
+    XXH3_128bits_update(state, bytes, count);
+    return true;
+  });
   ::close(fd);
   const std::string digest = read ? hexOf(XXH3_128bits_digest(state)) : std::string();
   XXH3_freeState(state);
@@ -408,17 +420,42 @@ bool sameFile(const FileIdentity& recorded, const FileIdentity& now) {
   return contentDigest(now) == recorded.digest;
 }
 
-std::optional<MadeFrom> readRecord(const fs::path& record) {
-  boost::system::error_code error;
-  if (!fs::is_regular_file(record, error)) return std::nullopt;
-  try {
-    std::ifstream in(record.string(), std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return MadeFrom::parse(text, recordFolder(record));
-  } catch (const std::exception&) {
+std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
+  const auto unreadable = [why](std::string reason) -> std::optional<MadeFrom> {
+    if (why) *why = std::move(reason);
     return std::nullopt;
+  };
+  std::string refused;
+  const int fd = openRegularFile(record, &refused);
+  if (fd < 0) return unreadable(refused);
+  struct stat status {};
+  const bool measured = ::fstat(fd, &status) == 0;
+  std::string text;
+  bool large = measured && std::uint64_t(status.st_size) > kMostRecordBytes;
+  bool read = measured && !large;
+  // Up to its end, and never more than a record may hold: a file growing
+  // while it is read is told from its bytes, not from its size before.
+  if (read) {
+    text.reserve(std::size_t(status.st_size));
+    read = readChunks(fd, std::size_t(1) << 16, [&text, &large](const char* bytes, std::size_t count) {
+      text.append(bytes, count);
+      large = text.size() > kMostRecordBytes;
+      return !large;
+    });
+  }
+  ::close(fd);
+  if (large) {
+    const std::uint64_t bytes = std::max<std::uint64_t>(std::uint64_t(status.st_size), text.size());
+    return unreadable("is too large to be a record (" + std::to_string((bytes + 999999) / 1000000) +
+                      " MB, more than any run's record takes)");
+  }
+  if (!read) return unreadable("cannot be read");
+  try {
+    std::optional<MadeFrom> made = MadeFrom::parse(text, recordFolder(record));
+    if (!made) return unreadable("cannot be read");
+    return made;
+  } catch (const std::exception&) {
+    return unreadable("cannot be read");
   }
 }
 
@@ -430,8 +467,9 @@ RecordCheck checkRecord(const fs::path& record, const MadeFrom& now) {
   };
   if (!fs::exists(record, error)) return stale(Why::NoRecord, "no record of what it was made from");
   const FileIdentity asRead = FileIdentity::of(record);
-  const std::optional<MadeFrom> then = readRecord(record);
-  if (!then) return stale(Why::Unreadable, "its record " + record.filename().string() + " cannot be read");
+  std::string unread;
+  const std::optional<MadeFrom> then = readRecord(record, &unread);
+  if (!then) return stale(Why::Unreadable, "its record " + record.filename().string() + " " + unread);
   for (const auto& [name, value] : now.settings()) {
     const std::optional<std::string> recorded = then->settingValue(name);
     if (!recorded) return stale(Why::Settings, "made without the setting " + name);

@@ -62,7 +62,8 @@ std::string normalPath(const boost::filesystem::path& file);
 bool sameFile(const FileIdentity& recorded, const FileIdentity& now);
 
 // A digest of the file's content: 128-bit XXH3 in 32 hexadecimal digits;
-// empty when the file cannot be read. Digests of files unchanged since are
+// empty when the file cannot be read or is no regular file (a named pipe, a
+// device, a link to one: those are never opened for reading). Digests of files unchanged since are
 // remembered for the process's life.
 std::string contentDigest(const FileIdentity& file);
 
@@ -153,8 +154,21 @@ RecordCheck checkRecord(const boost::filesystem::path& record, const MadeFrom& n
 void refreshCopiedRecord(const boost::filesystem::path& record, const FileIdentity& asRead, const MadeFrom& then,
                          const std::vector<FileIdentity>& found);
 
-// The record read back; none when missing or unreadable.
-std::optional<MadeFrom> readRecord(const boost::filesystem::path& record);
+// The most a record may hold. A record lists at most the images of one run
+// and what they were made from: one line of about 120 bytes per image, names
+// relative to the record, so 100,000 images take 12 MB, and 25 MB where every
+// name is an absolute path of 150 characters. A file larger than this bound,
+// more than twice that, is no record (a sparse file, a log written over it)
+// and is not read: it would take gigabytes of memory to parse.
+constexpr std::uint64_t kMostRecordBytes = std::uint64_t(64) << 20;
+
+// The record read back; none when missing or unreadable, with `why` set to
+// what follows its name in a message: "cannot be read" (garbled, cut short,
+// of another kind), "is too large to be a record (...)", "is a named pipe
+// (FIFO), not a regular file" and the like (a record is read only from a
+// regular file, without ever waiting), "cannot be opened: " and the system's
+// reason.
+std::optional<MadeFrom> readRecord(const boost::filesystem::path& record, std::string* why = nullptr);
 
 // Written whole (temporary name, then rename) after the made files, with the
 // digest of every file it lists that is unchanged since it was looked at;

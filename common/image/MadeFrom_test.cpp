@@ -1,5 +1,6 @@
 #include "MadeFrom.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,8 @@ struct Change {
 class MadeFromChanges : public MadeFromTest, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(MadeFromChanges, AreSeenAndNamed) {
+  // A pipe or a device at a listed name must be refused, not waited on.
+  const kvr::test::Watchdog watchdog(std::string("the record check of ") + GetParam().name);
   record();
   if (GetParam().onDisk) GetParam().onDisk(*this);
   const kvr::MadeFrom current = GetParam().askedWith ? GetParam().askedWith(*this) : now();
@@ -136,7 +139,49 @@ INSTANTIATE_TEST_SUITE_P(
                  fs::remove(kvr::recordPathOf(t.made));
                  fs::create_directory(kvr::recordPathOf(t.made));
                },
-               "cannot be read"}),
+               "its record stack.raw.key is a folder, not a file"},
+        // Written by someone else into a shared folder: a pipe no one writes.
+        Change{"RecordIsAPipe",
+               [](MadeFromTest& t) {
+                 fs::remove(kvr::recordPathOf(t.made));
+                 ASSERT_EQ(::mkfifo(kvr::recordPathOf(t.made).c_str(), 0600), 0);
+               },
+               "its record stack.raw.key is a named pipe (FIFO), not a regular file"},
+        Change{"RecordIsALinkToADevice",
+               [](MadeFromTest& t) {
+                 fs::remove(kvr::recordPathOf(t.made));
+                 fs::create_symlink("/dev/zero", kvr::recordPathOf(t.made));
+               },
+               "its record stack.raw.key is a device, not a regular file"},
+        // A sparse file a byte over the bound: refused from its size, unread.
+        Change{"RecordTooLarge",
+               [](MadeFromTest& t) {
+                 ASSERT_EQ(::truncate(kvr::recordPathOf(t.made).c_str(), off_t(kvr::kMostRecordBytes + 1)), 0);
+               },
+               "its record stack.raw.key is too large to be a record (68 MB"},
+        // The input replaced by a pipe of the recorded size and time: only a
+        // digest could tell, and a pipe is never digested.
+        Change{"InputReplacedByAPipeOfItsSizeAndTime",
+               [](MadeFromTest& t) {
+                 writeFile(t.a, "");
+                 setModified(t.a, 1700000000, 100);
+                 t.record();
+                 fs::remove(t.a);
+                 ASSERT_EQ(::mkfifo(t.a.c_str(), 0600), 0);
+                 setModified(t.a, 1700000000, 100);
+               },
+               "made from other radiographs: proj_0000.tif has changed"},
+        Change{"MadeFileReplacedByALinkToADeviceOfItsSizeAndTime",
+               [](MadeFromTest& t) {
+                 struct stat zero {};
+                 ASSERT_EQ(::stat("/dev/zero", &zero), 0);
+                 writeFile(t.made, "");
+                 setModified(t.made, zero.st_mtim.tv_sec, zero.st_mtim.tv_nsec);
+                 t.record();
+                 fs::remove(t.made);
+                 fs::create_symlink("/dev/zero", t.made);
+               },
+               "stack.raw has changed since it was made"}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 TEST_F(MadeFromTest, NamesAndPathsWithTabsAndLineBreaksReadBack) {

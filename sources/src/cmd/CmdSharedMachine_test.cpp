@@ -13,6 +13,7 @@
 #include "world/ResultFiles.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/World.h"
 
 #include <QJsonDocument>
@@ -113,10 +114,10 @@ TEST(CmdSharedMachine, AProjectNamedByItsBareFileNameReadsItsFolder) {
   EXPECT_LT(row[8], 0.3f * row[56]) << row[8] << " against " << row[56];
 }
 
-// Runs the program and expects a refusal: a normal exit with a status other
-// than 0. Blocking on a pipe would never end: a minute is far more than a
-// refusal takes. Returns the output.
-std::string expectRefusedWithinAMinute(const QStringList& arguments, const std::string& planted) {
+// Runs the program, which must end normally: blocking on a pipe or reading a
+// device would never end, and a minute is far more than a small run or a
+// refusal takes.
+CmdResult runWithinAMinute(const QStringList& arguments, const std::string& planted) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(PELORIX_CMD, arguments);
@@ -127,8 +128,14 @@ std::string expectRefusedWithinAMinute(const QStringList& arguments, const std::
   }
   const std::string output = p.readAll().toStdString();
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
-  EXPECT_NE(p.exitCode(), 0) << output;
-  return output;
+  return {p.exitCode(), output};
+}
+
+// The same, ending in a refusal: a status other than 0. Returns the output.
+std::string expectRefusedWithinAMinute(const QStringList& arguments, const std::string& planted) {
+  const CmdResult r = runWithinAMinute(arguments, planted);
+  EXPECT_NE(r.exitCode, 0) << r.output;
+  return r.output;
 }
 
 // Inputs that are not regular files: refused at once, naming the file, instead
@@ -370,7 +377,9 @@ TEST(CmdSharedMachine, ALinkAtASpectrumFileNameIsReplacedNeverWrittenThrough) {
 
 // Something at an image's name that is neither a file nor a link: the run is
 // refused before it starts, naming it and what it is, and it stays as it was
-// (a pipe is never written into, a device never replaced).
+// (a pipe is never written into, a device never replaced). What a record of
+// an earlier run names, and a record no run could have written, are no
+// outputs: the run goes past them at once, never reading them.
 struct SpecialOutput {
   const char* name;
   // Plants the special file at the path; false when this machine cannot.
@@ -378,9 +387,14 @@ struct SpecialOutput {
   const char* says;
   fs::file_type type;
   // Where it is planted: at an image, at the first spectrum file of
-  // --spectrumPrefix, or at the series record the run keeps beside its images.
-  enum class At { Image, Spectrum, Record };
+  // --spectrumPrefix, at the series record the run keeps beside its images,
+  // or at an image of an earlier run that the run does not write again,
+  // listed in that run's record.
+  enum class At { Image, Spectrum, Record, Listed };
   At at = At::Image;
+  // No output of the run: it goes past it, ends whole with a record of its
+  // own, and leaves what is planted as it was (a record, it replaces).
+  bool runsPast = false;
 };
 
 void PrintTo(const SpecialOutput& c, std::ostream* os) { *os << c.name; }
@@ -408,22 +422,55 @@ const SpecialOutput kSpecialOutputs[] = {
      " is a device, not a regular file", fs::character_file, SpecialOutput::At::Spectrum},
     {"fifoRecord", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
      " is a named pipe (FIFO), not a regular file", fs::fifo_file, SpecialOutput::At::Record},
+    // Listed at its size and time with another inode: only a digest of its
+    // content could tell it from the image, and none is taken of a pipe.
+    {"fifoInTheRecord",
+     [](const std::string& p) {
+       runs::test::plantListedImage(p, [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); });
+       return true;
+     },
+     "", fs::fifo_file, SpecialOutput::At::Listed, true},
+    {"linkToADeviceInTheRecord",
+     [](const std::string& p) {
+       runs::test::plantListedImage(p, [](const std::string& at) { fs::create_symlink("/dev/zero", at); });
+       return true;
+     },
+     "", fs::symlink_file, SpecialOutput::At::Listed, true},
+    // A sparse gigabyte where the record stands: refused from its size, unread.
+    {"hugeRecord",
+     [](const std::string& p) {
+       kvr::test::writeFile(p, "");
+       return ::truncate(p.c_str(), off_t(1) << 30) == 0;
+     },
+     "", fs::regular_file, SpecialOutput::At::Record, true},
 };
 
 class SpecialOutputs : public ::testing::TestWithParam<SpecialOutput> {};
 
-TEST_P(SpecialOutputs, AreRefusedBeforeTheRunNamingThem) {
+TEST_P(SpecialOutputs, AreRefusedNamingThemOrLeftAsTheyWere) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 2);
   const fs::path out = dir.path() / "projections";
   fs::create_directories(out);
-  const std::string planted = GetParam().at == SpecialOutput::At::Spectrum ? dir.file("spec_full.dat")
-                              : GetParam().at == SpecialOutput::At::Record ? (out / "series.key").string()
-                                                                            : (out / "proj_0001.tif").string();
+  using At = SpecialOutput::At;
+  const std::string planted = GetParam().at == At::Spectrum ? dir.file("spec_full.dat")
+                              : GetParam().at == At::Record ? (out / "series.key").string()
+                              : GetParam().at == At::Listed ? (out / "proj_0005.tif").string()
+                                                            : (out / "proj_0001.tif").string();
   if (!GetParam().plant(planted)) GTEST_SKIP() << "cannot make a " << GetParam().name << " here";
   QStringList arguments{QString::fromStdString(project)};
-  if (GetParam().at == SpecialOutput::At::Spectrum)
-    arguments << "--spectrumPrefix" << QString::fromStdString(dir.file("spec"));
+  if (GetParam().at == At::Spectrum) arguments << "--spectrumPrefix" << QString::fromStdString(dir.file("spec"));
+  if (GetParam().runsPast) {
+    const CmdResult r = runWithinAMinute(arguments, planted);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    expectWholeRun(out, 2);
+    const std::optional<kvr::MadeFrom> record = kvr::readRecord(out / "series.key");
+    ASSERT_TRUE(record) << r.output;
+    EXPECT_EQ(record->settingValue("state"), std::string("whole"));
+    EXPECT_EQ(record->outputs().size(), 5u);
+    if (GetParam().at == At::Listed) EXPECT_EQ(fs::symlink_status(planted).type(), GetParam().type);
+    return;
+  }
   const std::string output = expectRefusedWithinAMinute(arguments, planted);
   EXPECT_NE(output.find(planted + GetParam().says), std::string::npos) << output;
   EXPECT_EQ(fs::symlink_status(planted).type(), GetParam().type);

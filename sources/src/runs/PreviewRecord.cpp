@@ -69,9 +69,13 @@ void recordMonteCarloPreview(const World& world) {
   }
 }
 
-kvr::RecordCheck previewCheck(const World& world) {
+PreviewQuestion previewQuestion(const World& world) {
   const std::string image = previewImagePath(world);
-  return kvr::checkRecord(kvr::recordPathOf(image), previewSources(world).output(image));
+  return {kvr::recordPathOf(image).string(), previewSources(world).output(image)};
 }
+
+kvr::RecordCheck answer(const PreviewQuestion& question) { return kvr::checkRecord(question.record, question.now); }
+
+kvr::RecordCheck previewCheck(const World& world) { return answer(previewQuestion(world)); }
 
 }  // namespace runs

@@ -40,5 +40,15 @@ void recordMonteCarloPreview(const World& world);
 
 // Whether the stored preview of the World's render mode was made from the World as it is now.
 kvr::RecordCheck previewCheck(const World& world);
+// The same in two steps, for a window that must not read the record on its
+// own thread: what the check compares, taken from the World (which reads
+// the status of its mesh files and of the image, nothing else), then the
+// record read and compared (anywhere, from copies).
+struct PreviewQuestion {
+  std::string record;
+  kvr::MadeFrom now;
+};
+PreviewQuestion previewQuestion(const World& world);
+kvr::RecordCheck answer(const PreviewQuestion& question);
 
 }  // namespace runs

@@ -152,8 +152,11 @@ void judgeSetUp(const SeriesFolder& read, const World& world, SeriesState& state
   const std::vector<fs::path> now = meshFiles(world);
   if (then.size() != now.size()) return differs(Differs::Meshes, "computed from other meshes");
   for (std::size_t i = 0; i < now.size(); ++i) {
+    // The mesh's status alone: its content, where a digest has to tell (a
+    // copied project), was read with the folder.
     const kvr::FileIdentity present = kvr::FileIdentity::of(now[i]);
-    if (kvr::sameFile(then[i], present)) continue;
+    const bool found = i < read.meshesFound.size() && read.meshesFound[i].present;
+    if (present == then[i] || (found && present == read.meshesFound[i])) continue;
     state.mesh = now[i].filename().string();
     return differs(Differs::Meshes, "computed from another mesh: " + state.mesh +
                                         (present.present ? " has changed" : " is gone"));
@@ -262,7 +265,8 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
   const bool heldByAnother = holder && !kvr::FolderLock::isThisProcess(*holder);
   const kvr::FileIdentity recordAsRead = kvr::FileIdentity::of(record);
-  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  std::string unread;
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record, &unread);
   if (heldByAnother) {
     state.kind = Kind::BeingWritten;
     state.holder = *holder;
@@ -278,7 +282,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   boost::system::error_code error;
   if (!made && fs::exists(record, error)) {
     state.kind = Kind::NotOneRun;
-    state.text = "its record " + std::string(kRecordName) + " cannot be read";
+    state.text = "its record " + std::string(kRecordName) + " " + unread;
     return read;
   }
   if (!any) return read;
@@ -325,8 +329,19 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     state.text = countOf(tally[0].ofRun, kKinds[0]) + " of " + run;
     read.setUp = made->settingValue("setup").value_or("");
     read.matrices = made->settingValue("matrices").value_or("none");
-    for (const kvr::MadeFrom::Input& in : made->inputList())
-      if (in.kind == "meshes") read.meshes.push_back(in.file);
+    // Meshes are judged here, off the window's thread: what a digest says
+    // of them is found now, and the World is told against their status.
+    for (const kvr::MadeFrom::Input& in : made->inputList()) {
+      if (in.kind != "meshes") continue;
+      read.meshes.push_back(in.file);
+      kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
+      const bool same = kvr::sameFile(in.file, now);
+      if (same && now != in.file) {
+        byContent = true;
+        found.push_back(now);
+      }
+      read.meshesFound.push_back(same ? std::move(now) : kvr::FileIdentity());
+    }
     // As made files' records are: the next look, in this process or
     // another, needs no digest.
     if (byContent) kvr::refreshCopiedRecord(record, recordAsRead, *made, found);

@@ -95,11 +95,20 @@ struct SeriesFolder {
   // against a World (judgeSeries).
   std::string setUp, matrices;
   std::vector<kvr::FileIdentity> meshes;
+  // Each recorded mesh as it was found then, when it was the recorded file
+  // (its content compared where only a digest could tell); not present where
+  // it was not.
+  std::vector<kvr::FileIdentity> meshesFound;
 };
+// Reads the record and the images' status, and digests what only a digest
+// tells (a copied project): a thread of its own where a window waits. Reads
+// regular files only, never waiting on a pipe or a device at a listed name.
 SeriesFolder readSeriesFolder(const std::string& folder);
 
 // The folder's state told against the World the user sees: whether a whole
-// series was computed from another set-up. Reads the mesh files' status.
+// series was computed from another set-up. Reads the mesh files' status and
+// nothing else: a mesh is the recorded one when its status is the recorded
+// or the found one, so that it may run on a window's thread.
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
 
 // judgeSeries(readSeriesFolder(folder), world). Never throws: a folder that

@@ -10,12 +10,15 @@
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
+#include "runs/SeriesTestSupport_test.h"
+#include "common/testsupport/Watchdog.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -113,6 +116,8 @@ class SeriesStates : public Series, public ::testing::WithParamInterface<SeriesC
 TEST_P(SeriesStates, AreToldFromTheRecordAndTheFolder) {
   const SeriesCase& c = GetParam();
   c.make(*this);
+  // A pipe or a device a record names is refused, never waited on.
+  const kvr::test::Watchdog watchdog(std::string("the series check of ") + c.name);
   const runs::SeriesState state = runs::seriesCheck(folder, world);
   EXPECT_EQ(int(state.kind), int(c.kind)) << state.text;
   EXPECT_EQ(state.otherSetUp, c.otherSetUp) << state.setUpChange;
@@ -233,6 +238,28 @@ const SeriesCase kCases[] = {
        kvr::test::writeFile(runs::seriesRecordPath(t.folder), "garbage");
      },
      Kind::NotOneRun, false, {"its record series.key cannot be read"}, Reason::NotOneSeries},
+    // A sparse gigabyte: refused from its size, never read whole.
+    {"RecordTooLarge",
+     [](Series& t) {
+       t.acquire(t.world);
+       ASSERT_EQ(::truncate(runs::seriesRecordPath(t.folder).c_str(), off_t(1) << 30), 0);
+     },
+     Kind::NotOneRun, false, {"its record series.key is too large to be a record (1074 MB"}, Reason::NotOneSeries},
+    // Images replaced by what no digest may read, each of the recorded size and time.
+    {"ImageAPipeInTheRecord",
+     [](Series& t) {
+       t.acquire(t.world);
+       runs::test::plantListedImage(t.image("proj_0001.tif"),
+                                    [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); });
+     },
+     Kind::NotOneRun, false, {"3 radiographs of the run of ", "1 changed since"}, Reason::NotOneSeries},
+    {"ImageALinkToADeviceInTheRecord",
+     [](Series& t) {
+       t.acquire(t.world);
+       runs::test::plantListedImage(t.image("ref_0000.tif"),
+                                    [](const std::string& p) { fs::create_symlink("/dev/zero", p); });
+     },
+     Kind::NotOneRun, false, {"0 of 1 reference image of that run", "1 changed since"}, Reason::NotOneSeries},
 };
 
 // The reconstruction takes a folder as a series only when it is one, before
@@ -240,6 +267,7 @@ const SeriesCase kCases[] = {
 TEST_P(SeriesStates, DecideWhetherAReconstructionStarts) {
   const SeriesCase& c = GetParam();
   c.make(*this);
+  const kvr::test::Watchdog watchdog(std::string("the reconstruction's series check of ") + c.name);
   try {
     const runs::ReconstructionImages images = runs::ReconstructionSetup(world).prepare();
     EXPECT_FALSE(c.refusal) << "started on: " << images.series;
@@ -295,6 +323,37 @@ TEST_F(Series, TheRecordFollowsTheRunAndEndsWhole) {
 }  // namespace
 
 namespace {
+
+// A mesh copied with its times (cp -a) is the recorded one by its content,
+// read with the folder; the judgement against the World looks at the
+// mesh's status alone, so that a window may make it: what changed after the
+// folder was read is named, and nothing is read to tell it.
+TEST_F(Series, AMeshIsReadWithTheFolderAndJudgedByItsStatus) {
+  const std::string mesh = project.file("data/mesh.stl");
+  fs::create_directories(project.path() / "data");
+  kvr::test::writeFile(mesh, "solid sphere");
+  acquire(world);
+  const std::string copy = mesh + ".copy";
+  fs::copy_file(mesh, copy);
+  struct stat original {};
+  ASSERT_EQ(::stat(mesh.c_str(), &original), 0);
+  const timespec times[2] = {original.st_mtim, original.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+  fs::rename(copy, mesh);
+
+  const runs::SeriesFolder read = runs::readSeriesFolder(folder);
+  runs::SeriesState state = runs::judgeSeries(read, world);
+  EXPECT_EQ(int(state.kind), int(Kind::Whole)) << state.text;
+  EXPECT_FALSE(state.otherSetUp) << state.setUpChange;
+
+  // Replaced by a pipe since: its status differs, and the pipe is not opened.
+  const kvr::test::Watchdog watchdog("judging a series whose mesh became a pipe");
+  fs::remove(mesh);
+  ASSERT_EQ(::mkfifo(mesh.c_str(), 0600), 0);
+  state = runs::judgeSeries(read, world);
+  EXPECT_TRUE(state.otherSetUp);
+  EXPECT_EQ(state.setUpChange, "computed from another mesh: mesh.stl has changed");
+}
 
 // While it reads the series, the reconstruction holds the folder: a console
 // run started then is refused instead of replacing what is being read.

@@ -9,7 +9,10 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runs::test {
@@ -37,6 +40,64 @@ inline void fakeRun(const World& world, const std::string& folder, float value, 
     if (recorded) record.written(image);
   }
   if (recorded) record.end(how);
+}
+
+// What a record holds, to be changed as someone else would write it.
+struct RecordParts {
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<kvr::MadeFrom::Input> inputs;
+  std::vector<kvr::FileIdentity> outputs;
+};
+
+// The record at `record` written again as `edit` leaves its parts; where
+// there is none, `fresh`'s parts are edited.
+inline void rewriteRecord(const std::string& record, const std::function<void(RecordParts&)>& edit,
+                          const kvr::MadeFrom& fresh = {}) {
+  const kvr::MadeFrom old = kvr::readRecord(record).value_or(fresh);
+  RecordParts parts{old.settings(), old.inputList(), old.outputs()};
+  edit(parts);
+  kvr::MadeFrom made;
+  for (const auto& [name, value] : parts.settings) made.setting(name, value);
+  for (const kvr::MadeFrom::Input& in : parts.inputs) made.input(in.kind, in.file);
+  for (const kvr::FileIdentity& file : parts.outputs) made.output(file);
+  kvr::writeRecord(record, made);
+}
+
+// The setting `name` of the record holds `value` (words someone else wrote).
+inline void setRecordSetting(const std::string& record, const std::string& name, const std::string& value) {
+  rewriteRecord(record, [&](RecordParts& parts) {
+    for (auto& setting : parts.settings)
+      if (setting.first == name) setting.second = value;
+  });
+}
+
+// What `plant` puts at `path` (a named pipe, a link to /dev/zero) in place of
+// the file there, listed by `record` among its made files at that thing's
+// size and modification time with another inode: only a digest of its
+// content could tell it from the file the record names. A record that does
+// not list `path` gets it; where there is no record, `fresh` is written with it.
+inline void forgeListedFile(const std::string& record, const std::string& path,
+                            const std::function<void(const std::string&)>& plant, const kvr::MadeFrom& fresh = {}) {
+  boost::filesystem::remove(path);
+  plant(path);
+  kvr::FileIdentity forged = kvr::FileIdentity::of(path);
+  forged.inode += 1;
+  forged.digest = "0123456789abcdef0123456789abcdef";
+  rewriteRecord(record, [&forged](RecordParts& parts) {
+    std::vector<kvr::FileIdentity> kept;
+    for (const kvr::FileIdentity& file : parts.outputs)
+      if (file.path != forged.path) kept.push_back(file);
+    kept.push_back(forged);
+    parts.outputs = kept;
+  }, fresh);
+}
+
+// The same for an image of a projections folder and the series record there;
+// a folder without one gets a record of a whole run.
+inline void plantListedImage(const std::string& path, const std::function<void(const std::string&)>& plant) {
+  kvr::MadeFrom whole;
+  whole.setting("program", "Pelorix_cmd").setting("state", "whole");
+  forgeListedFile(seriesRecordPath(boost::filesystem::path(path).parent_path().string()), path, plant, whole);
 }
 
 }  // namespace runs::test

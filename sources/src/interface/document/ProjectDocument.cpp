@@ -8,6 +8,7 @@
 #include "interface/document/FailureText.h"
 #include "interface/bus/WorldAccessor.h"
 
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -54,12 +55,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
   // Whoever asks a removal of projections, the listing follows it.
-  connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
-    if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
-  }, Qt::DirectConnection);
-  connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind) {
-    if (kind == ResultKind::Projections) projectionFiles_.reread();
-  }, Qt::DirectConnection);
+  followRemovals(projectionFiles_, runState_);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
   connect(&folderWatch_, &FolderWatch::changed, this, &ProjectDocument::lookAtFolders);
 }
@@ -259,10 +255,36 @@ void ProjectDocument::startNoise() {
 // which an open, a new project or an undo may replace while the removal waits.
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
 
+// The listing reads the folder on a thread of its own (a record there may
+// name a pipe, a copied series be digested): the window keeps painting and
+// the ends of other work arrive meanwhile, while what the user does waits
+// for the answer, for a bounded time.
+std::optional<SeriesState> ProjectDocument::awaitListedSeries() {
+  std::optional<SeriesState> state = projectionFiles_.series(world_);
+  if (state) return state;
+  QEventLoop loop;
+  QTimer limit;
+  limit.setSingleShot(true);
+  connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  connect(&projectionFiles_, &ProjectionFileState::listed, &loop, [this, &state, &loop] {
+    state = projectionFiles_.series(world_);
+    if (state) loop.quit();
+  });
+  limit.start(listingWaitMs_);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return state;
+}
+
 bool ProjectDocument::admitSave() {
   if (!world_.projectLoaded) return true;
-  const std::optional<SeriesState> listed = projectionFiles_.series(world_);
-  const SeriesState state = listed ? *listed : runs::seriesCheck(world_.projectionsDirectory, world_);
+  const std::optional<SeriesState> listed = awaitListedSeries();
+  if (!listed) {
+    KVR_LOG(warning) << "The projections folder " << world_.projectionsDirectory << " was still being read after "
+                     << listingWaitMs_ << " ms: the project is not saved now";
+    emit changeRefused(tr("Not saved: the projections folder is still being read. Save again in a moment."));
+    return false;
+  }
+  const SeriesState& state = *listed;
   if (state.kind != SeriesState::Kind::Whole || !state.otherSetUp) return true;
   KVR_LOG(info) << "The series in " << world_.projectionsDirectory << " was " << state.setUpChange
                 << ": saving the project asks about it";

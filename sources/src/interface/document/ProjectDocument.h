@@ -169,8 +169,14 @@ public:
   // set-up, so a whole series in the projections folder computed from another
   // set-up (the saved file rendered by the console program while the pages
   // were edited) would pass for the new one's. Asked as an edit over stored
-  // radiographs asks; Ok deletes them with what was made from them.
+  // radiographs asks; Ok deletes them with what was made from them. Decided
+  // from the listing of the folder, never read on this thread: while it is
+  // being read the call waits for it, painting but taking no input, at most
+  // listingWaitMs(); after that the save is refused for now (changeRefused).
   bool admitSave();
+  static constexpr int kListingWaitMs = 60000;
+  int listingWaitMs() const { return listingWaitMs_; }
+  void setListingWaitMs(int ms) { listingWaitMs_ = ms; }
   // The project closes with its edits discarded: the previews computed for
   // them go now, so that the next open computes one of the project as saved.
   void discardEditedPreviews();
@@ -238,6 +244,9 @@ private:
   void requestNoise();
   void startNoise();
   void removeStale(const document::Reaction& r);
+  // The series of the projections folder as listed, waited for while it is
+  // being listed; none when it did not come within listingWaitMs().
+  std::optional<SeriesState> awaitListedSeries();
   // What a change would delete that no removal asked for already takes.
   document::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
 
@@ -263,6 +272,7 @@ private:
   runs::SetupFigures figures_;
   bool figuresValid_ = false;
   ProjectionFileState projectionFiles_;
+  int listingWaitMs_ = kListingWaitMs;
   RunState runState_;
   FolderWatch folderWatch_;
 };

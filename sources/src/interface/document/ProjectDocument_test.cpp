@@ -9,6 +9,8 @@
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "runs/SeriesTestSupport_test.h"
+#include "common/testsupport/Watchdog.h"
+#include "interface/testing/Gate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +23,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -700,17 +704,29 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
 
 namespace {
 
+// A document whose projections folder holds a whole series of another set-up.
+class DocumentOverASeries : public Document {
+protected:
+  DocumentOverASeries() {
+    World& w = doc.world();
+    w.n = 2;
+    w.Nrefs = w.Ndarks = 1;
+    w.height = 5;
+    saved = w;
+    saved.source.voltage += 20000;
+  }
+  // The series of `saved`, as the console program renders the saved file.
+  void renderSaved() { runs::test::fakeRun(saved, doc.world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole); }
+
+  World saved;
+};
+
 // Saving over a series computed from another set-up (the saved file rendered
 // by the console program while the pages were edited) asks as an edit over
 // stored radiographs asks; a series of the set-up saved asks nothing.
-TEST_F(Document, SavingOverASeriesOfAnotherSetUpAsksFirst) {
+TEST_F(DocumentOverASeries, SavingOverASeriesOfAnotherSetUpAsksFirst) {
   World& w = doc.world();
-  w.n = 2;
-  w.Nrefs = w.Ndarks = 1;
-  w.height = 5;
-  World saved = w;
-  saved.source.voltage += 20000;
-  runs::test::fakeRun(saved, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  renderSaved();
   const QString image = QString::fromStdString(w.projectionsDirectory) + "/proj_0000.tif";
   {
     kvr::test::FakeDialogs fake;
@@ -732,6 +748,68 @@ TEST_F(Document, SavingOverASeriesOfAnotherSetUpAsksFirst) {
   kvr::test::FakeDialogs none;
   EXPECT_TRUE(doc.admitSave());
   EXPECT_TRUE(none.asked().empty());
+}
+
+// The series record of such a series forged to name a pipe, or a link to
+// /dev/zero, at an image's name, of the recorded size and time: the save
+// reads nothing of it on its thread and waits on nothing. The series is no
+// longer one whole run, so nothing is asked.
+TEST_F(DocumentOverASeries, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+  } cases[] = {
+      {"a pipe", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::string& at) { QFile::link("/dev/zero", QString::fromStdString(at)); }},
+  };
+  World& w = doc.world();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(QString::fromStdString(w.projectionsDirectory)).removeRecursively();
+    renderSaved();
+    runs::test::plantListedImage(w.projectionsDirectory + "/proj_0001.tif", c.plant);
+    doc.projectionFiles().reread();
+    const kvr::test::Watchdog watchdog(std::string("a save over a series record naming ") + c.name);
+    kvr::test::FakeDialogs none;
+    EXPECT_TRUE(doc.admitSave());
+    EXPECT_TRUE(none.asked().empty());
+    const std::optional<SeriesState> state = doc.projectionFiles().series(w);
+    ASSERT_TRUE(state);
+    EXPECT_NE(state->text.find("1 changed since"), std::string::npos) << state->text;
+  }
+}
+
+// A listing that does not come (a folder on a network drive that hangs) is
+// waited for a bounded time, the window's events going on meanwhile; the
+// save is then refused for now, saying why, and nothing is asked. Once the
+// listing is there the save decides from it.
+TEST_F(DocumentOverASeries, ASaveWaitsForTheListingForABoundedTime) {
+  renderSaved();
+  kvr::test::Gate reading;
+  doc.projectionFiles().setLister([&reading](const std::string& folder) {
+    reading.wait();
+    return listProjectionFiles(folder);
+  });
+  doc.setListingWaitMs(300);
+  QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
+  bool painted = false;
+  QTimer::singleShot(50, [&painted] { painted = true; });
+  {
+    kvr::test::FakeDialogs none;
+    EXPECT_FALSE(doc.admitSave());
+    EXPECT_TRUE(none.asked().empty());
+  }
+  EXPECT_TRUE(painted) << "the window's events stood still while the save waited";
+  ASSERT_EQ(refused.count(), 1);
+  EXPECT_EQ(refused[0][0].toString(), "Not saved: the projections folder is still being read. Save again in a moment.");
+
+  reading.open();
+  QSignalSpy listed(&doc.projectionFiles(), &ProjectionFileState::listed);
+  ASSERT_TRUE(listed.wait(10000));
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+  EXPECT_FALSE(doc.admitSave());
+  EXPECT_EQ(fake.asked().size(), 1u) << "the series of another set-up asks";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "interface/document/ProjectionFiles.h"
 
 #include "common/core/Log.h"
+#include "interface/document/RunState.h"
 #include "common/core/UserMessage.h"
 #include "world/ResultFiles.h"
 
@@ -119,7 +120,7 @@ void ProjectionFileState::startListing(const std::string& folder) {
   }
   listingFolder_ = folder;
   listAgain_ = false;
-  watcher_.setFuture(QtConcurrent::run([folder] { return listProjectionFiles(folder); }));
+  watcher_.setFuture(QtConcurrent::run([folder, list = lister_] { return list(folder); }));
 }
 
 void ProjectionFileState::listingDone() {
@@ -132,4 +133,13 @@ void ProjectionFileState::listingDone() {
   }
   listing_ = watcher_.result();
   emit listed();
+}
+
+void followRemovals(ProjectionFileState& files, RunState& runs) {
+  QObject::connect(&runs, &RunState::removalStarted, &files, [&files](ResultKind kind, const QString& folder) {
+    if (kind == ResultKind::Projections) files.filesGoing(folder.toStdString());
+  }, Qt::DirectConnection);
+  QObject::connect(&runs, &RunState::removalEnded, &files, [&files](ResultKind kind) {
+    if (kind == ResultKind::Projections) files.reread();
+  }, Qt::DirectConnection);
 }

@@ -15,6 +15,7 @@
 #include <QObject>
 
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ ProjectionListing listProjectionFiles(const std::string& folder);
 // The test of World::hasProjectionFiles (holdsCompleteSeries of
 // world/ResultFiles.h) on a listing of the World's projections folder.
 bool holdsCompleteSeries(const ProjectionListing& listing, const World& world);
+
+class RunState;
 
 class ProjectionFileState : public QObject {
   Q_OBJECT
@@ -69,6 +72,10 @@ public:
   // and the listing there is believed until the new one comes (the views do
   // not flicker while a run of another program writes).
   void refresh();
+  // What reads a folder, on a thread of the pool: listProjectionFiles unless
+  // a test holds it.
+  using Lister = std::function<ProjectionListing(const std::string& folder)>;
+  void setLister(Lister lister) { lister_ = std::move(lister); }
 
 signals:
   // A new listing is there.
@@ -87,4 +94,9 @@ private:
   // The folder whose result files are being replaced or deleted.
   std::optional<std::string> going_;
   QFutureWatcher<ProjectionListing> watcher_;
+  Lister lister_ = listProjectionFiles;
 };
+
+// The listing follows the removals of projections that `runs` makes: the
+// folder counts as empty while they go, and is listed again after.
+void followRemovals(ProjectionFileState& files, RunState& runs);

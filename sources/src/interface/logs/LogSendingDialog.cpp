@@ -48,6 +48,8 @@ QTableWidgetItem* readOnlyItem(const QString& text) {
 LogSendingDialog::LogSendingDialog(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::LogSendingDialog>()) {
   ui_->setupUi(this);
+  // It names the log file being sent: never markup.
+  ui_->progressLabel->setTextFormat(Qt::PlainText);
   ui_->logsTable->setRowCount(0);
   ui_->logsTable->setColumnCount(2);
   ui_->logsTable->setColumnWidth(kNameColumn, kNameColumnWidth);

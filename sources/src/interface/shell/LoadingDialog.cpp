@@ -11,7 +11,10 @@ LoadingDialog::LoadingDialog(const QString& text, QWidget* parent)
   setModal(true);
   setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
 
+  // It names the project file: never markup.
   auto* textLabel = new QLabel(text, this);
+  textLabel->setTextFormat(Qt::PlainText);
+  step_->setTextFormat(Qt::PlainText);
   auto* loaderLabel = new QLabel(this);
   loader_->setScaledSize(QSize(25, 25));
   loaderLabel->setMovie(loader_.get());

@@ -79,12 +79,13 @@ MainWindow::~MainWindow() {
 
 // The constructor's steps after the form, in their order.
 void MainWindow::buildWindow() {
+  // The listing first: a tab given none when its World comes keeps its own.
+  ui.projectionTab->setProjectionFiles(&document.projectionFiles());
+  ui.reconstructionTab->setProjectionFiles(&document.projectionFiles());
   ui.projectionTab->setWorld(&world);
   ui.reconstructionTab->setWorld(&world);
   ui.projectionTab->setRunState(&document.runState());
   ui.reconstructionTab->setRunState(&document.runState());
-  ui.projectionTab->setProjectionFiles(&document.projectionFiles());
-  ui.reconstructionTab->setProjectionFiles(&document.projectionFiles());
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return SetupSpectrum{document.spectrum(), document.spectrumError()}; });
 

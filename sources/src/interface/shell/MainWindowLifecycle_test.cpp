@@ -6,6 +6,7 @@
 
 #include "common/core/Log.h"
 #include "common/testsupport/ReadOnlyPath.h"
+#include "common/testsupport/Watchdog.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/MeshCopies.h"
 #include "interface/shell/NewProjectWindow.h"
@@ -35,6 +36,16 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <utility>
@@ -66,6 +77,19 @@ void answerNewProject(FakeDialogs& fake, const QString& location, const QString&
 
 void answerSaveAs(FakeDialogs& fake, const QString& location, const QString& name, QString* shown = nullptr) {
   answerNewProject(fake, location, name, "Save project as", shown);
+}
+
+// A socket file at `path`, left there once its socket is closed.
+bool bindSocket(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::size_t(name.size()) >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return bound;
 }
 
 double savedD0(const QString& projectFile) {
@@ -446,6 +470,20 @@ TEST_F(Lifecycle, ARefusedOpenOrACancelledNewLeavesTheProjectOpen) {
   const QString notes = folder + "/notes.txt";
   touch(notes);
   const QString missing = projects.path() + "/typo/scan.vexa";
+  // No project files, whatever their names: opening the pipe would hold the
+  // window until someone writes into it, the device would never end.
+  const QString pipe = folder + "/pipe.vexa", zeros = folder + "/zeros.vexa", socket = folder + "/socket.vexa",
+                subfolder = folder + "/folder.vexa";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", zeros));
+  ASSERT_TRUE(bindSocket(socket));
+  ASSERT_TRUE(QDir().mkpath(subfolder));
+  const auto refusedOpen = [](const QString& path) {
+    return [path](MainWindow& w, FakeDialogs& fake) {
+      fake.answerMessageBox(QMessageBox::Ok, "Open error");
+      w.openProjectFile(path);
+    };
+  };
   const struct {
     const char* name;
     std::function<void(MainWindow&, FakeDialogs&)> act;
@@ -466,6 +504,14 @@ TEST_F(Lifecycle, ARefusedOpenOrACancelledNewLeavesTheProjectOpen) {
        },
        {"Open error"},
        missing},
+      {"a named pipe", refusedOpen(pipe), {"Open error"},
+       "Couldn't open file: " + pipe + "\nIt is a named pipe (FIFO), not a regular file."},
+      {"a link to a device", refusedOpen(zeros), {"Open error"},
+       "Couldn't open file: " + zeros + "\nIt is a device, not a regular file."},
+      {"a socket", refusedOpen(socket), {"Open error"},
+       "Couldn't open file: " + socket + "\nIt is a socket, not a regular file."},
+      {"a folder", refusedOpen(subfolder), {"Open error"},
+       "Couldn't open file: " + subfolder + "\nIt is a folder, not a file."},
       {"New cancelled",
        [](MainWindow& w, FakeDialogs& fake) {
          fake.answerMessageBox(QMessageBox::Discard);
@@ -481,7 +527,10 @@ TEST_F(Lifecycle, ARefusedOpenOrACancelledNewLeavesTheProjectOpen) {
     edit(0.9);
     {
       FakeDialogs fake;
-      c.act(*window, fake);
+      {
+        const kvr::test::Watchdog watchdog(std::string("the window asked to open ") + c.name);
+        c.act(*window, fake);
+      }
       EXPECT_EQ(fake.askedTitles(), c.asked);
       EXPECT_TRUE(fake.asked().front().messageBox.text.contains(c.named))
           << fake.asked().front().messageBox.text.toStdString();

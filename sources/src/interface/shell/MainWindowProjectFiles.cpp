@@ -41,25 +41,31 @@ QString MainWindow::chooseProjectFile() {
 }
 
 bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
-  QFile file(QFileInfo(path).absoluteFilePath());
-  const bool existed = file.exists();
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const bool mustExist = use == ProjectPath::MustExist;
+  // A new project or Save as writes the file: its box says so, and why the system refused.
+  const QString title = mustExist ? tr("Open error") : tr("Save error");
+  // Before any open: a named pipe there would hold the window until someone
+  // writes into it, a device would never end.
+  if (const QString what = projectfiles::notAProjectFile(absolute); !what.isEmpty()) {
+    dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + what);
+    return false;
+  }
+  const bool existed = QFileInfo::exists(absolute);
   // Only a new project or Save as makes a project file; Open names what is missing.
-  if (!existed && use == ProjectPath::MustExist) {
+  if (!existed && mustExist) {
     dialogs::critical(this, tr("Open error"), tr("This project file does not exist: ") + path);
     return false;
   }
   // Opening for reading and writing creates a new project's file; an Open
   // only reads (a read-only project is saved elsewhere with Save as).
-  if (!file.open(use == ProjectPath::MustExist ? QIODevice::ReadOnly : QIODevice::ReadWrite)) {
-    // A new project or Save as writes the file: its box says so, and why the system refused.
-    const QString title = use == ProjectPath::MustExist ? tr("Open error") : tr("Save error");
-    dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + file.errorString());
+  if (const QString refused = projectfiles::openWithoutWaiting(absolute, !mustExist); !refused.isEmpty()) {
+    dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + refused);
     return false;
   }
-  file.close();
   if (const QString error = projectfiles::projectFileNameError(path); !error.isEmpty()) {
     // A refused name leaves no empty file of its own behind.
-    if (!existed) file.remove();
+    if (!existed) QFile::remove(absolute);
     dialogs::critical(this, tr("File error"), error);
     return false;
   }

@@ -11,7 +11,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace projectfiles {
@@ -40,6 +46,38 @@ QString projectFileNameError(const QString& path) {
   const QString extension = name.mid(dot + 1);
   if (extension != "vexa") return name + QCoreApplication::translate("MainWindow", ": invalid extension ") + extension;
   return {};
+}
+
+namespace {
+
+QString kindText(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG: return {};
+    case S_IFDIR: return QCoreApplication::translate("MainWindow", "It is a folder, not a file.");
+    case S_IFIFO: return QCoreApplication::translate("MainWindow", "It is a named pipe (FIFO), not a regular file.");
+    case S_IFCHR:
+    case S_IFBLK: return QCoreApplication::translate("MainWindow", "It is a device, not a regular file.");
+    case S_IFSOCK: return QCoreApplication::translate("MainWindow", "It is a socket, not a regular file.");
+    default: return QCoreApplication::translate("MainWindow", "It is not a regular file.");
+  }
+}
+
+}  // namespace
+
+QString notAProjectFile(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return {};
+  return kindText(status.st_mode);
+}
+
+QString openWithoutWaiting(const QString& path, bool forWriting) {
+  const int access = forWriting ? O_RDWR | O_CREAT : O_RDONLY;
+  const int fd = ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  struct stat status {};
+  const QString kind = ::fstat(fd, &status) == 0 ? kindText(status.st_mode) : QString();
+  ::close(fd);
+  return kind;
 }
 
 void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {

@@ -31,6 +31,18 @@ QString autosaveFileName(const QDateTime& localTime);
 // extension found." or ": invalid extension " and the extension.
 QString projectFileNameError(const QString& path);
 
+// Why the file at `path` cannot be a project file, in the user's language,
+// when it is a folder, a named pipe, a device or a socket ("It is a named
+// pipe (FIFO), not a regular file."): empty for a regular file (a link to one
+// counts) or nothing. Opening a pipe would wait for a writer for ever, and
+// reading a device never end.
+QString notAProjectFile(const QString& path);
+// Opens the file for reading, or for reading and writing (creating it empty
+// when it is missing), and closes it, never waiting: a pipe put at the name
+// is refused as notAProjectFile says. Empty when it could be opened, else
+// why not (the system's reason: "Permission denied").
+QString openWithoutWaiting(const QString& path, bool forWriting);
+
 // Removes the oldest ".autosave_*.vexa" files of the folder (names beginning
 // with a dot included) until `keep` remain, by the date in their names; logs
 // each removal and each failure. The file named `spare` (a path, when it is

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 
 #include <utility>
@@ -27,7 +28,12 @@ void widenForTitle(QMessageBox& box, const QString& title) {
 
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
   QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+  // Texts name files and quote records: what they hold is shown as it is,
+  // never taken for markup (a name holding "<h1>").
+  box.setTextFormat(Qt::PlainText);
   box.setInformativeText(request.informativeText);
+  if (auto* informative = box.findChild<QLabel*>("qt_msgbox_informativelabel"))
+    informative->setTextFormat(Qt::PlainText);
   widenForTitle(box, request.title);
   std::vector<QPushButton*> added;
   for (const AddedButton& b : request.addedButtons) added.push_back(box.addButton(b.text, b.role));

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "interface/testing/ModalAction.h"
 #include "interface/testing/QtPrinters.h"
@@ -104,6 +106,26 @@ TEST(DialogSeam, AQtMessageBoxIsWideEnoughForItsTitle) {
   });
   dialogs::warning(nullptr, title, "Cancelled.");
   EXPECT_GT(width, titleWidth);
+}
+
+// A file's name or a record's words holding markup are shown as they are,
+// in the text and the informative text alike.
+TEST(DialogSeam, AQtMessageBoxShowsMarkupAsText) {
+  dialogs::ScopedHandlers qt(dialogs::qtHandlers());
+  const QString named = "Couldn't open file: /tmp/<h1>big</h1><a href=\"x\">link</a>.vexa";
+  std::vector<Qt::TextFormat> formats;
+  kvr::test::actOnNextModal([&](QWidget& w) {
+    auto* box = qobject_cast<QMessageBox*>(&w);
+    if (!box) return;
+    for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+      if (auto* label = box->findChild<QLabel*>(name)) formats.push_back(label->textFormat());
+    box->button(QMessageBox::Ok)->click();
+  });
+  dialogs::MessageBoxRequest request;
+  request.text = named;
+  request.informativeText = "<b>record</b>";
+  dialogs::messageBox(request);
+  EXPECT_EQ(formats, (std::vector<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
 }
 
 // A handler that keeps the request and answers with a fixed button.

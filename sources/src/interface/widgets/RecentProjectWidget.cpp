@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPixmap>
 
+#include "interface/widgets/WidgetHelpers.h"
+
 #include <algorithm>
 
 namespace {
@@ -49,7 +51,7 @@ void RecentProjectWidget::setProjectFile(const QString& path) {
   nameLabel->setFontSize(11);
   nameLabel->setBold(true);
   // A name too long for the entry ends in an ellipsis; the tool tip gives the whole path.
-  nameLabel->setToolTip(path);
+  nameLabel->setToolTip(plainToolTip(path));
   nameLabel->setScrolling(false);
   nameLabel->setElideMode(Qt::ElideRight);
   nameLabel->setMinimumWidth(150);
@@ -57,11 +59,11 @@ void RecentProjectWidget::setProjectFile(const QString& path) {
   ScrollLabel* pathLabel = ui_->projectPathLabel;
   pathLabel->setText(path);
   pathLabel->setFontSize(7);
-  pathLabel->setToolTip(path);
+  pathLabel->setToolTip(plainToolTip(path));
   pathLabel->setScrolling(false);
   pathLabel->setElideMode(Qt::ElideMiddle);
 
-  setToolTip(tr("Open project ") + name);
+  setToolTip(plainToolTip(tr("Open project ") + name));
 }
 
 void RecentProjectWidget::setProjectOpened(bool opened) {

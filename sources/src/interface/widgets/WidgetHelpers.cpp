@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPixmap>
 #include <QTableWidget>
+#include <QTextDocument>
 
 QSize getTableWidgetFullSize(const QTableWidget* table) {
   int width = table->verticalHeader()->width();
@@ -10,6 +11,10 @@ QSize getTableWidgetFullSize(const QTableWidget* table) {
   int height = table->horizontalHeader()->height() + 2;
   for (int r = 0; r < table->rowCount(); ++r) height += table->rowHeight(r);
   return {width, height};
+}
+
+QString plainToolTip(const QString& text) {
+  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
 QIcon createIconFromPixmap(const QString& path) {

@@ -31,6 +31,14 @@ ImReadWorker::~ImReadWorker() = default;
 // One try block for both kinds of path: whatever a reader throws ends in the
 // error, then finished.
 void ImReadWorker::start() {
+  if (previewCheck_) {
+    const kvr::RecordCheck check = runs::answer(*previewCheck_);
+    if (!check) {
+      emit stale(QString::fromStdString(check.reason));
+      emit finished();
+      return;
+    }
+  }
   const bool merged = namesMergedImage(path_);
   const std::string stem = path_.toStdString();
   const fs::path tif(stem + ".tif");

@@ -10,6 +10,9 @@
 #include <QString>
 
 #include "common/image/MemoryImage.h"
+#include "runs/PreviewRecord.h"
+
+#include <optional>
 
 class ImReadWorker : public QObject {
   Q_OBJECT
@@ -23,10 +26,16 @@ public:
   ~ImReadWorker() override;
 
   static bool namesMergedImage(const QString& path) { return path.endsWith(".raw"); }
+  // A stored preview is read only when its record says it was made from the
+  // set-up on show: the record is read here, with the image, so that one
+  // naming a pipe or a device never holds the window. Otherwise stale(why)
+  // comes in place of imLoaded, and nothing is read.
+  void setPreviewCheck(runs::PreviewQuestion question) { previewCheck_ = std::move(question); }
 
 signals:
   void error(QString message);
   void imLoaded(MemoryImagePtr image);
+  void stale(QString reason);
   void finished();
 
 public slots:
@@ -34,4 +43,5 @@ public slots:
 
 private:
   QString path_;
+  std::optional<runs::PreviewQuestion> previewCheck_;
 };

@@ -92,7 +92,7 @@ void MeshTable::updateMeshTable() {
   int row = 0;
   for (const auto& [path, mesh] : object->meshes) {
     auto* file = new QTableWidgetItem(QString::fromStdString(path.filename().string()));
-    file->setToolTip(QString::fromStdString(path.string()));
+    file->setToolTip(plainToolTip(QString::fromStdString(path.string())));
     table.setItem(row, kFile, file);
     table.setItem(row, kTriangles, centred(QString::number(mesh->triangles.size())));
     table.setItem(row, kVertices, centred(QString::number(mesh->points.size())));

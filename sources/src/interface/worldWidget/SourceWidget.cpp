@@ -48,6 +48,8 @@ constexpr int kFixedTypeEntries = 3;
 SourceWidget::SourceWidget(World* world, QWidget* parent, SetupSpectrumReader spectrumReader)
     : QWidget(parent), ui_(std::make_unique<Ui::SourceForm>()), world_(world), spectrumReader_(std::move(spectrumReader)) {
   ui_->setupUi(this);
+  // It quotes names the project file gives: never markup.
+  ui_->sourceStatusLabel->setTextFormat(Qt::PlainText);
   ui_->sourceStatusLabel->setStyleSheet(kStatusStyle);
   ui_->sourceStatusLabel->setContentsMargins(kStatusMargin, 0, kStatusMargin, 0);
   ui_->sourceStatusLabel->hide();

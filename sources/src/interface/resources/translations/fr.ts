@@ -1083,7 +1083,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImReadWorker</name>
     <message>
-        <location filename="../../workers/ImReadWorker.cpp" line="+48"/>
+        <location filename="../../workers/ImReadWorker.cpp" line="+56"/>
         <source>Missing file: </source>
         <translation>Fichier manquant&#xa0;: </translation>
     </message>
@@ -1102,7 +1102,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ImageViewer</name>
     <message>
-        <location filename="../../viewers/image/ImageViewer.cpp" line="+118"/>
+        <location filename="../../viewers/image/ImageViewer.cpp" line="+120"/>
         <source>X (m)</source>
         <translation>X (m)</translation>
     </message>
@@ -1427,7 +1427,7 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+21"/>
-        <location filename="../../logs/LogSendingDialog.cpp" line="+203"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="+205"/>
         <location line="+26"/>
         <source>Sending: </source>
         <translation>Envoi&#xa0;: </translation>
@@ -1448,7 +1448,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible d&apos;ouvrir ce fichier journal.</translation>
     </message>
     <message>
-        <location filename="../../logs/LogSendingDialog.cpp" line="-197"/>
+        <location filename="../../logs/LogSendingDialog.cpp" line="-199"/>
         <source>Log sending service</source>
         <translation>Service d&apos;envoi des journaux</translation>
     </message>
@@ -1463,7 +1463,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Veuillez sélectionner un fichier journal.</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+46"/>
         <source>Reading...</source>
         <translation>Lecture...</translation>
     </message>
@@ -1813,28 +1813,29 @@ du spectre séparément&#xa0;:</translation>
         <translation>Ouvrir une simulation...</translation>
     </message>
     <message>
-        <location line="+8"/>
         <location line="+7"/>
+        <location line="+10"/>
         <source>Open error</source>
         <translation>Erreur d&apos;ouverture</translation>
     </message>
     <message>
-        <location line="-7"/>
+        <location line="+0"/>
         <source>This project file does not exist: </source>
         <translation>Ce fichier de projet n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-10"/>
         <source>Save error</source>
         <translation>Erreur d&apos;enregistrement</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
+        <location line="+12"/>
         <source>Couldn&apos;t open file: </source>
         <translation>Impossible d&apos;ouvrir le fichier&#xa0;: </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
         <source>File error</source>
         <translation>Erreur de fichier</translation>
     </message>
@@ -1932,6 +1933,31 @@ du spectre séparément&#xa0;:</translation>
         <location line="+2"/>
         <source>: invalid extension </source>
         <translation>&#xa0;: extension invalide </translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>It is a folder, not a file.</source>
+        <translation>C&apos;est un dossier, pas un fichier.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>It is a named pipe (FIFO), not a regular file.</source>
+        <translation>C&apos;est un tube nommé (FIFO), pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>It is a device, not a regular file.</source>
+        <translation>C&apos;est un périphérique, pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>It is a socket, not a regular file.</source>
+        <translation>C&apos;est une socket, pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>It is not a regular file.</source>
+        <translation>Ce n&apos;est pas un fichier ordinaire.</translation>
     </message>
     <message>
         <location filename="../../shell/MainWindowHistory.cpp" line="+31"/>
@@ -2331,6 +2357,14 @@ trajectoires</translation>
     </message>
 </context>
 <context>
+    <name>ProjectDocument</name>
+    <message>
+        <location filename="../../document/ProjectDocument.cpp" line="+282"/>
+        <source>Not saved: the projections folder is still being read. Save again in a moment.</source>
+        <translation>Non enregistré&#xa0;: le dossier des projections est encore en cours de lecture. Enregistrez à nouveau dans un instant.</translation>
+    </message>
+</context>
+<context>
     <name>ProjectSelectionForm</name>
     <message>
         <location filename="../../shell/ProjectSelectionForm.ui" line="+14"/>
@@ -2442,26 +2476,25 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+210"/>
-        <location line="+13"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+232"/>
+        <location line="+14"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
-        <location line="-11"/>
-        <location line="+12"/>
-        <location line="+141"/>
+        <location line="-12"/>
+        <location line="+13"/>
+        <location line="+130"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-150"/>
-        <location line="+20"/>
+        <location line="-119"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+42"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2789,7 +2822,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 </translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+119"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2819,7 +2852,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+73"/>
+        <location line="+76"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
         <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
@@ -2829,12 +2862,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Pas encore d&apos;aperçu de ce montage. Actualisez l&apos;aperçu pour le calculer.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+15"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-91"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2846,12 +2879,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 </translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+40"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="+146"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -2918,7 +2951,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+165"/>
+        <location filename="../../shell/MainWindow.cpp" line="+166"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3510,7 +3543,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 <context>
     <name>RecentProjectWidget</name>
     <message>
-        <location filename="../../widgets/RecentProjectWidget.cpp" line="+21"/>
+        <location filename="../../widgets/RecentProjectWidget.cpp" line="+23"/>
         <source>%1 (autosave copy)</source>
         <translation>%1 (sauvegarde automatique)</translation>
     </message>
@@ -3524,7 +3557,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+425"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+450"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3565,7 +3598,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 <context>
     <name>ReconstructionInfoWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+96"/>
+        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+104"/>
+        <source>The projections folder is being read: a reconstruction can start once it has been.</source>
+        <translation>Le dossier des projections est en cours de lecture&#xa0;: une reconstruction pourra démarrer une fois qu&apos;il aura été lu.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>Another program writes into the projections folder (%1): a reconstruction can start once that run has ended.</source>
         <translation>Un autre programme écrit dans le dossier des projections (%1) : une reconstruction pourra démarrer quand ce calcul sera terminé.</translation>
     </message>
@@ -3585,7 +3623,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Reconstruction du volume entier.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>You should run a simulation in the Projections tab to run a slice reconstruction.</source>
         <translation>Lancez d&apos;abord une simulation dans l&apos;onglet Projections pour reconstruire une coupe.</translation>
     </message>
@@ -3756,7 +3794,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
     <message>
-        <location line="-149"/>
+        <location line="-174"/>
         <source>Step %1: %2</source>
         <translation>Étape %1&#xa0;: %2</translation>
     </message>
@@ -3766,7 +3804,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+187"/>
+        <location line="+212"/>
         <location line="+5"/>
         <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
@@ -3846,12 +3884,12 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
     <message>
-        <location line="+189"/>
+        <location line="+202"/>
         <source>unknown projections (%1)</source>
         <translation>projections inconnues (%1)</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="-22"/>
         <source>, computed from another set-up than the one shown</source>
         <translation>, calculées à partir d&apos;une autre configuration que celle affichée</translation>
     </message>
@@ -3866,32 +3904,38 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>, calculées à partir d&apos;autres maillages (%1)</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+33"/>
+        <location line="+10"/>
         <source>Reconstructed from: %1</source>
         <translation>Reconstruit à partir de&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="-28"/>
+        <location line="-24"/>
         <source>%1, not the series in the projections folder now (%2)</source>
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="-392"/>
+        <location line="-405"/>
         <source>Reconstruction not started</source>
         <translation>Reconstruction non lancée</translation>
     </message>
     <message>
-        <location line="+363"/>
+        <location line="+366"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+33"/>
         <source>unknown projections</source>
         <translation>projections inconnues</translation>
     </message>
     <message>
-        <location line="+107"/>
+        <location line="+20"/>
+        <source>being checked...</source>
+        <translation>en cours de vérification...</translation>
+    </message>
+    <message>
+        <location line="+85"/>
         <source>The reconstruction shown has been deleted:
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:
@@ -4565,7 +4609,7 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+117"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+119"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>

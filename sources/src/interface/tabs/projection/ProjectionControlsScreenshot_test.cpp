@@ -48,6 +48,7 @@ protected:
 
 TEST_F(ProjectionControlsScreenshot, ResultsPageAboveTheStatusBarAfterAReadOut) {
   panel->setWorld(&world);
+  ASSERT_TRUE(panel::test::waitForListing(*panel, world));
   panel->showSimulationPage();
   panel->setSimulationAngle(43.2);
   panel->setHistogram(histogramtest::twoPeaks());
@@ -77,6 +78,7 @@ TEST_F(ProjectionControlsScreenshot, PreviewPageWithItsOptions) {
   world.previewAngle = 37.5f;
   world.renderMode = World::attenuation;
   panel->setWorld(&world);
+  ASSERT_TRUE(panel::test::waitForListing(*panel, world));
   EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_preview",
                                         {"Preview options", "Auto\nrefresh:", "Attenuation", "37.5", "Radio (ADU)"}));
 }
@@ -98,6 +100,7 @@ TEST_F(ProjectionControlsScreenshot, AFolderOfTwoRunsSaysWhatItHolds) {
   later.source.voltage = 80000;
   runs::test::fakeRun(later, world.projectionsDirectory, 2.0f, runs::SeriesEnd::Interrupted, 3);
   panel->setWorld(&world);
+  ASSERT_TRUE(panel::test::waitForListing(*panel, world));
   EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_two_runs",
                                         {"Projection selection", "The projections folder holds no whole series"}));
 }
@@ -112,6 +115,7 @@ TEST_F(ProjectionControlsScreenshot, AnotherProgramsRunShowsItsProgress) {
   record.written(world.projectionsDirectory + "/proj_0000.tif");
   const kvr::test::ChildLockHolder holder(world.projectionsDirectory);
   panel->setWorld(&world);
+  ASSERT_TRUE(panel::test::waitForListing(*panel, world));
   EXPECT_TRUE(kvr::test::takeScreenshot(window, "projection_controls_outside_run",
                                         {"Another program writes the projections"}));
 }

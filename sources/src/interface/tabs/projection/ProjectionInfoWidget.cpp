@@ -20,6 +20,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/RemainingTime.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "renderer/RenderNames.h"
 #include "interface/document/ProjectionFiles.h"
 #include "runs/ScatterMerge.h"
@@ -68,6 +69,10 @@ int projectionIndexAt(double degrees, double startingAngle, double angleRange, i
 ProjectionInfoWidget::ProjectionInfoWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::ProjectionInfoForm>()), movie_(kRefreshMovie) {
   ui_->setupUi(this);
+  // A record's words (when and from what a run started) and the holder of
+  // the folder, as they are: never taken for markup.
+  ui_->seriesStateLabel->setTextFormat(Qt::PlainText);
+  ui_->simulationProgressionLabel->setTextFormat(Qt::PlainText);
   ui_->runSimulationButton->setIcon(QIcon(":/commonDark/play.svg"));
   ui_->stopSimulationButton->setIcon(QIcon(":/commonDark/stop.svg"));
   ui_->refreshPreviewButton->setIcon(QIcon(kRefreshIcon));
@@ -110,10 +115,7 @@ void ProjectionInfoWidget::connectControls() {
   WorldAccessor* bus = WorldAccessor::instance();
   connect(bus, &WorldAccessor::onProjectionParamsModified, this, &ProjectionInfoWidget::updateButtons);
   connect(bus, &WorldAccessor::onSimulationProgress, this, &ProjectionInfoWidget::showSimulationProgress);
-  connect(bus, &WorldAccessor::onProjectionFilesListed, this, [this] {
-    if (filesPending_ && world_) updateFromFiles();
-    if (followPending_ && world_) followListing();
-  });
+  connect(bus, &WorldAccessor::onProjectionFilesListed, this, &ProjectionInfoWidget::followListed);
   connect(ui_->previewAngleSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::onPreviewSliderMoved);
   connect(ui_->previewAngleSpinBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
           &ProjectionInfoWidget::onPreviewAngleTyped);
@@ -127,6 +129,23 @@ void ProjectionInfoWidget::connectControls() {
   connect(ui_->simulationImageSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::notifyImageAngle);
   connect(ui_->histogramWidget, &HistogramWidget::onContrastChanged, this, &ProjectionInfoWidget::onContrastChanged);
   connect(ui_->histogramWidget, &HistogramWidget::generateHistogram, this, &ProjectionInfoWidget::generateHistogram);
+}
+
+void ProjectionInfoWidget::followListed() {
+  if (!world_) return;
+  if (filesPending_ || seriesPending_) updateFromFiles();
+  // The results page names the series of the newest listing: a run's merged
+  // series is listed once the run has let the folder go.
+  if (resultsShown_) followPending_ = true;
+  if (followPending_) followListing();
+}
+
+ProjectionFileState& ProjectionInfoWidget::files() {
+  if (!files_) {
+    files_ = new ProjectionFileState(this);
+    connect(files_, &ProjectionFileState::listed, this, &ProjectionInfoWidget::followListed);
+  }
+  return *files_;
 }
 
 void ProjectionInfoWidget::setWorld(World* world) {
@@ -157,6 +176,9 @@ void ProjectionInfoWidget::updateFromFiles() {
 void ProjectionInfoWidget::followFolders() {
   if (!world_ || !world_->projectLoaded) return;
   followPending_ = true;
+  // The document lists its folder again before it says so; a listing of the
+  // panel's own is asked here.
+  if (files_ && files_->parent() == this) files_->refresh();
 }
 
 void ProjectionInfoWidget::followListing() {
@@ -212,7 +234,7 @@ void ProjectionInfoWidget::updateButtons() {
     ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
     ui_->refreshPreviewButton->setEnabled(true);
     // The pop-up of an earlier invalid state would list errors the user has just mended.
-    if (QToolTip::isVisible() && QToolTip::text().startsWith(tr("Incorrect parameters") + ":\n")) QToolTip::hideText();
+    if (QToolTip::isVisible() && QToolTip::text() == errorsTip_) QToolTip::hideText();
     emit setupErrorsChanged(QString());
     return;
   }
@@ -220,8 +242,9 @@ void ProjectionInfoWidget::updateButtons() {
   for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
   ui_->runSimulationButton->setEnabled(false);
   ui_->refreshPreviewButton->setEnabled(false);
-  ui_->runSimulationButton->setToolTip(tr("Run tomography simulation") + "\n" + text);
-  ui_->refreshPreviewButton->setToolTip(tr("Refresh preview") + "\n" + text);
+  // The errors name files and keys: never markup.
+  ui_->runSimulationButton->setToolTip(plainToolTip(tr("Run tomography simulation") + "\n" + text));
+  ui_->refreshPreviewButton->setToolTip(plainToolTip(tr("Refresh preview") + "\n" + text));
   showErrorsSoon(text);
   emit setupErrorsChanged(text);
 }
@@ -232,7 +255,8 @@ void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
     // Mended in the meantime: nothing to show.
     if (button->isEnabled()) return;
     // Where the user looks: the edit that made the set-up invalid was made at the pointer.
-    QToolTip::showText(QCursor::pos(), tr("Incorrect parameters") + ":\n" + text, button, QRect(), kErrorsShownMs);
+    errorsTip_ = plainToolTip(tr("Incorrect parameters") + ":\n" + text);
+    QToolTip::showText(QCursor::pos(), errorsTip_, button, QRect(), kErrorsShownMs);
   });
 }
 
@@ -270,20 +294,8 @@ void ProjectionInfoWidget::showSelectedProjection() {
 }
 
 void ProjectionInfoWidget::showProjectionSeries() {
-  const std::string folder = world_->projectionsDirectory;
-  if (const std::optional<runs::ProjectionSeries> listed = files_ ? files_->projections(*world_) : std::nullopt) {
-    series_ = *listed;
-  } else if (!files_) {
-    series_ = runs::ProjectionSeries();
-    series_.scatterEnabled = world_->scatterSimulationEnabled;
-    boost::system::error_code missing;
-    try {
-      if (boost::filesystem::is_directory(folder, missing))
-        series_ = runs::projectionSeries(folder, world_->scatterSimulationEnabled);
-    } catch (const std::exception& e) {
-      KVR_LOG(warning) << "Cannot list the projections of " << folder << ": " << e.what();
-    }
-  }
+  // While the folder is being listed the series named last stays.
+  if (const std::optional<runs::ProjectionSeries> listed = files().projections(*world_)) series_ = *listed;
   using Merge = runs::ProjectionSeries::Merge;
   QString which = tr("without scatter");
   switch (series_.merge) {
@@ -303,7 +315,7 @@ void ProjectionInfoWidget::showProjectionSeries() {
       break;
   }
   ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);
-  ui_->groupBox_2->setToolTip(QString::fromStdString(series_.description()));
+  ui_->groupBox_2->setToolTip(plainToolTip(QString::fromStdString(series_.description())));
   if (series_.description() != seriesLogged_) {
     seriesLogged_ = series_.description();
     KVR_LOG(info) << "Projections shown: " << seriesLogged_;
@@ -313,8 +325,8 @@ void ProjectionInfoWidget::showProjectionSeries() {
 
 bool ProjectionInfoWidget::showSeriesState() {
   using Kind = SeriesState::Kind;
-  const std::optional<SeriesState> listed =
-      files_ ? files_->series(*world_) : std::optional(runs::seriesCheck(world_->projectionsDirectory, *world_));
+  const std::optional<SeriesState> listed = files().series(*world_);
+  seriesPending_ = !listed;
   if (!listed) return outsideRun_;
   const SeriesState& state = *listed;
   QString said;

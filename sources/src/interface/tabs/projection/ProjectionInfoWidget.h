@@ -50,7 +50,8 @@ public:
   // throws std::runtime_error and keeps the first World.
   void setWorld(World* world);
   // The document's listing of the projections folder, read off the window's
-  // thread; without one the panel looks at the folder itself.
+  // thread; without one (a panel on its own) the panel keeps a listing of its
+  // own, read off the window's thread too. Before setWorld.
   void setProjectionFiles(ProjectionFileState* files) { files_ = files; }
 
   // Results page when the World's projection files are all on disk, preview
@@ -138,10 +139,18 @@ private:
   // from another set-up, or another program's run writing it (its progress
   // on the running page). True while such a run is shown.
   bool showSeriesState();
+  // The listing the panel reads: the document's, else its own.
+  ProjectionFileState& files();
+  // A listing arrived: the page and the series state follow it.
+  void followListed();
 
   std::unique_ptr<Ui::ProjectionInfoForm> ui_;
+  // The pop-up listing the set-up's errors, as last shown.
+  QString errorsTip_;
   World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
+  // The series state waits for the listing (one of the panel's own).
+  bool seriesPending_ = false;
   // The running page shows another program's run.
   bool outsideRun_ = false;
   // What the log was last told of the folder: said once per change.

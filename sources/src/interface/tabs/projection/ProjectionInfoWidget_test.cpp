@@ -422,6 +422,8 @@ TEST_P(PanelFolders, SayWhatTheFolderHolds) {
   const std::string says = GetParam().says;
   EXPECT_EQ(label->isVisibleTo(&panel), !says.empty()) << label->text().toStdString();
   EXPECT_NE(label->text().toStdString().find(says), std::string::npos) << label->text().toStdString();
+  // The record's words are shown as they are, whoever wrote them.
+  EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 using runs::SeriesEnd;
@@ -457,7 +459,16 @@ INSTANTIATE_TEST_SUITE_P(
                    2, "These projections were computed from another set-up than the one shown."},
         FolderCase{"InterruptedFirstRun",
                    [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Interrupted, 3); }, 0,
-                   "3 radiographs of the run of "}),
+                   "3 radiographs of the run of "},
+        // The record of an interrupted run written by someone else, with a
+        // heading and a link in its words: they read as they stand.
+        FolderCase{"MarkupInTheRecord",
+                   [](World& w, const std::string& f) {
+                     fakeRun(w, f, 1.0f, SeriesEnd::Interrupted, 3);
+                     runs::test::setRecordSetting(runs::seriesRecordPath(f), "started", "<h1>big</h1>");
+                     runs::test::setRecordSetting(runs::seriesRecordPath(f), "source", "<a href=\"x\">link</a>");
+                   },
+                   0, "3 radiographs of the run of <h1>big</h1> at <a href=\"x\">link</a>; the run was interrupted."}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 // Another program's run: its progress on the running page, no run of ours
@@ -477,8 +488,7 @@ TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {
 
   fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
   holder->release();
-  panel.followFolders();
-  WorldAccessor::notifyProjectionFilesListed();
+  followFolders();
   EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
   EXPECT_TRUE(panel.isShowingSimulation());
   EXPECT_FALSE(child<QLabel>("seriesStateLabel")->isVisibleTo(&panel));

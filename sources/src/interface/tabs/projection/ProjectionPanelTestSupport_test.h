@@ -4,6 +4,8 @@
 // posts on the event bus and names as the image to show.
 
 #include <QObject>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ListingTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/World.h"
@@ -31,6 +34,12 @@ inline SampleComponent faultyComponent(const std::string& name) {
   return component;
 }
 
+// The panel's own listing of the World's projections folder, read off the
+// window's thread once the World is set, has come and been followed.
+inline ::testing::AssertionResult waitForListing(ProjectionInfoWidget& panel, const World& world) {
+  return listing::test::ownListingIn(panel, world);
+}
+
 class PanelTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -44,11 +53,23 @@ protected:
                      [this](const std::string& name) { imageNames.push_back(name); });
   }
 
-  // Binds the panel to the World, then forgets what that posted.
+  // Binds the panel to the World once the listing of its folder, the
+  // panel's own (read off the window's thread), has come; then forgets what
+  // that posted.
   void bind() {
     panel.setWorld(&world);
+    ASSERT_TRUE(waitForListing(panel, world));
     postedAngles.clear();
     imageNames.clear();
+  }
+
+  // Another program wrote the folder: the panel follows its next listing.
+  void followFolders() {
+    ProjectionFileState* files = panel.findChild<ProjectionFileState*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy listed(files, &ProjectionFileState::listed);
+    panel.followFolders();
+    ASSERT_TRUE(listed.wait(10000));
   }
 
   // Bound to a scan of n images from start over range, on the results page.

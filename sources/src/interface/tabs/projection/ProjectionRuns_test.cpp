@@ -346,7 +346,10 @@ TEST_F(ProjectionRunTest, IncompleteMergeShowsTheProjectionsWithoutScatter) {
   kvr::log::CaptureSink log;
   auto* panel = tab->findChild<ProjectionInfoWidget*>();
   ASSERT_NE(panel, nullptr);
+  // As when another program deletes it: the folder is listed again.
+  listing.reread();
   panel->updateFromFiles();
+  ASSERT_TRUE(idle());
   EXPECT_EQ(seriesTitle(), "Projection selection: without scatter, scatter merge incomplete");
   EXPECT_EQ(linesContaining(log, "Projections shown: Projections without scatter: the scatter merge is incomplete "
                                  "(11 of 12 merged images)"),

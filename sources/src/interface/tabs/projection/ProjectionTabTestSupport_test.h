@@ -14,6 +14,8 @@
 #include <string>
 
 #include "common/testsupport/TempDir.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/viewers/image/ImageViewer.h"
@@ -35,16 +37,41 @@ protected:
   void SetUp() override {
     world = sphereProject(project);
     tab = std::make_unique<ProjectionWidget>();
+    keepListing();
     tab->setWorld(&world);
     tab->setRunState(&runState);
     // In sight, as the user works with it: a hidden tab leaves its viewer alone.
     tab->show();
+    // The project's folder listed, as a project opens: the page and the
+    // image it names follow the listing before a test asks for anything.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listing.present(world).has_value(); }, 10000));
   }
 
-  // Waits until no renderer runs and the reads of images have ended.
+  void TearDown() override { WorldAccessor::resetProjectionFilesQuery(&listing); }
+
+  // The projections folder's listing as the window keeps it: read off the
+  // window's thread and told on the bus, listed again once the removals or a
+  // run of the tab have written the folder.
+  void keepListing() {
+    followRemovals(listing, runState);
+    QObject::connect(tab.get(), &ProjectionWidget::projectionsWriting, &listing,
+                     [this] { listing.filesGoing(world.projectionsDirectory); }, Qt::DirectConnection);
+    QObject::connect(tab.get(), &ProjectionWidget::projectionsWritingEnded, &listing, [this] { listing.reread(); },
+                     Qt::DirectConnection);
+    QObject::connect(&listing, &ProjectionFileState::listed, [] { WorldAccessor::notifyProjectionFilesListed(); });
+    WorldAccessor::setProjectionFilesQuery(&listing, [this](const World& w) { return listing.present(w); });
+    tab->setProjectionFiles(&listing);
+  }
+
+  // Waits until no renderer runs, the folder's listing is in and the reads of
+  // images have ended.
   ::testing::AssertionResult idle(int timeoutMs = 20000) {
+    if (!QTest::qWaitFor([this] { return !tab->previewCheckRunning(); }, timeoutMs))
+      return ::testing::AssertionFailure() << "the stored preview is still being checked";
     if (!QTest::qWaitFor([this] { return !tab->_isActive(); }, timeoutMs))
       return ::testing::AssertionFailure() << "a renderer still runs";
+    if (!QTest::qWaitFor([this] { return listing.present(world).has_value(); }, timeoutMs))
+      return ::testing::AssertionFailure() << "the projections folder is still being listed";
     if (!QTest::qWaitFor([this] { return !tab->imageReadRunning(); }, timeoutMs))
       return ::testing::AssertionFailure() << "an image is still being read";
     QTest::qWait(20);
@@ -57,6 +84,8 @@ protected:
   kvr::test::TempDir project;
   World world;
   RunState runState;
+  // Before the tab, which reads it until it goes.
+  ProjectionFileState listing;
   kvr::test::FakeDialogs dialogs;
   std::unique_ptr<ProjectionWidget> tab;
 };

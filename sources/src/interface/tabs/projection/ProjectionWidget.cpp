@@ -2,6 +2,8 @@
 
 #include <QShowEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -12,6 +14,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
@@ -60,8 +63,6 @@ std::string firstUnloadedObject(const World& world) {
 std::string previewStem(const World& world) {
   return previewImageStem(world.projectDirectory, world.renderMode);
 }
-
-bool previewIsCurrent(const World& world) { return runs::previewCheck(world).current; }
 
 bool isMonteCarloImage(World::RenderMode mode) { return mode >= World::MCS_total && mode <= World::MCS_scatter_filtered; }
 
@@ -208,13 +209,30 @@ void ProjectionWidget::connectViewer() {
 void ProjectionWidget::setWorld(World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
+  if (!projectionFiles_) keepOwnListing();
   projectionInfoWidget_->setWorld(world);
 }
 
-void ProjectionWidget::setProjectionFiles(ProjectionFileState* files) { projectionInfoWidget_->setProjectionFiles(files); }
+void ProjectionWidget::setProjectionFiles(ProjectionFileState* files) {
+  projectionFiles_ = files;
+  projectionInfoWidget_->setProjectionFiles(files);
+}
+
+// A tab on its own keeps its listing of the projections folder as the window
+// keeps the document's: read off the window's thread, told on the bus, and
+// listed again once the removals or its runs have written the folder.
+void ProjectionWidget::keepOwnListing() {
+  auto* own = new ProjectionFileState(this);
+  connect(this, &ProjectionWidget::projectionsWriting, own,
+          [this, own] { own->filesGoing(world_->projectionsDirectory); }, Qt::DirectConnection);
+  connect(this, &ProjectionWidget::projectionsWritingEnded, own, &ProjectionFileState::reread, Qt::DirectConnection);
+  connect(own, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
+  setProjectionFiles(own);
+}
 
 void ProjectionWidget::setRunState(RunState* state) {
   runState_ = state;
+  if (projectionFiles_ && projectionFiles_->parent() == this) followRemovals(*projectionFiles_, *state);
   connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);
   connect(state, &RunState::removalProgress, this, &ProjectionWidget::showCleanUpProgress);
   connect(state, &RunState::removalEnded, this, &ProjectionWidget::dropDeletedImage);
@@ -239,13 +257,31 @@ void ProjectionWidget::loadWorld() {
 
 void ProjectionWidget::releaseContrastLocks() { projectionInfoWidget_->releaseContrastLocks(); }
 
+bool ProjectionWidget::wantsMissingPreview() const {
+  return world_ && world_->autoPreview && !isShowingSimulation() && !runWorld_ &&
+         !isMonteCarloImage(world_->renderMode);
+}
+
+// The stored preview's record is read on a thread of the pool: one naming a
+// pipe or a device, or a copied project's digests, must not hold the window.
+// Its answer counts only for the last request, and only while no preview
+// has been asked for since.
 void ProjectionWidget::computeMissingPreview() {
   previewMissing_ = false;
-  // A preview still computing for what was open before gives way to this one (makePreview).
-  if (!world_ || !world_->autoPreview || isShowingSimulation() || runWorld_ || isMonteCarloImage(world_->renderMode) ||
-      previewIsCurrent(*world_))
-    return;
-  makePreview();
+  if (!wantsMissingPreview()) return;
+  const std::uint64_t asked = ++previewChecksAsked_;
+  ++previewChecksRunning_;
+  auto* watcher = new QFutureWatcher<kvr::RecordCheck>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked] {
+    watcher->deleteLater();
+    --previewChecksRunning_;
+    const kvr::RecordCheck check = watcher->result();
+    if (asked != previewChecksAsked_ || check.current || !wantsMissingPreview() || rendererWorker_) return;
+    KVR_LOG(info) << "The stored preview is computed again: " << check.reason;
+    // A preview still computing for what was open before gives way to this one (makePreview).
+    makePreview();
+  });
+  watcher->setFuture(QtConcurrent::run([question = runs::previewQuestion(*world_)] { return runs::answer(question); }));
 }
 
 void ProjectionWidget::showEvent(QShowEvent* event) {
@@ -432,8 +468,7 @@ void ProjectionWidget::readNewestImage() {
   // estimates of a Monte Carlo preview under way show as they come.
   const bool preview = world_ && requested == QString::fromStdString(previewStem(*world_));
   const bool monteCarlo = preview && isMonteCarloImage(world_->renderMode);
-  const bool previewComing =
-      preview && (monteCarlo ? monteCarloWorker_ && !monteCarloChained_ : rendererWorker_ && !runWorld_);
+  const bool previewComing = preview && previewBeingComputed();
   // A set-up that cannot be computed has no preview: the viewer keeps saying why.
   if (preview && !monteCarlo && setupInvalid_) return;
   if (!imageFileExists(requested)) {
@@ -441,8 +476,9 @@ void ProjectionWidget::readNewestImage() {
     showInPlaceOfImage(preview ? missingPreviewText(monteCarlo) : tr("File doesn't exist: ") + imageFileName(requested));
     return;
   }
-  if (preview && !(monteCarlo && previewComing) && !showsCurrentPreview(previewComing)) return;
   imReadWorker_ = new ImReadWorker(requested);
+  // A preview on disk made from another set-up is not shown as this one's.
+  if (preview && !(monteCarlo && previewComing)) imReadWorker_->setPreviewCheck(runs::previewQuestion(*world_));
   ++imageReadsStarted_;
   lastImageRead_.start();
   imReadThread_ = workers::startOnThread(imReadWorker_, [this, clears = viewerClears_, requested](auto* worker) {
@@ -459,6 +495,9 @@ void ProjectionWidget::readNewestImage() {
     connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
       if (clears == viewerClears_) showInPlaceOfImage(message);
     });
+    connect(worker, &ImReadWorker::stale, this, [this, clears](const QString& reason) {
+      if (clears == viewerClears_) showStalePreview(reason);
+    });
     connect(worker, &ImReadWorker::finished, this, [this] {
       imReadWorker_ = nullptr;
       if (imageReadWanted_) scheduleImageRead();
@@ -473,16 +512,20 @@ QString ProjectionWidget::missingPreviewText(bool monteCarlo) {
                     : tr("No preview of this set-up yet. Refresh the preview to compute it.");
 }
 
+bool ProjectionWidget::previewBeingComputed() const {
+  if (!world_) return false;
+  return isMonteCarloImage(world_->renderMode) ? monteCarloWorker_ && !monteCarloChained_
+                                                : rendererWorker_ && !runWorld_;
+}
+
 // A preview on disk made from another set-up (an edit lost in a crash,
-// another project in the folder) is not shown as this one's.
-bool ProjectionWidget::showsCurrentPreview(bool previewComing) {
-  const kvr::RecordCheck check = runs::previewCheck(*world_);
-  if (check) return true;
-  if (previewComing) return false;
-  KVR_LOG(info) << "The stored preview is not shown: " << check.reason;
+// another project in the folder) is not shown as this one's: the viewer says
+// why, unless a preview being computed replaces it.
+void ProjectionWidget::showStalePreview(const QString& reason) {
+  if (previewBeingComputed()) return;
+  KVR_LOG(info) << "The stored preview is not shown: " << reason.toStdString();
   showOnlyMessage(tr("The stored preview was computed for another set-up. Refresh the preview to compute it for "
                      "this one."));
-  return false;
 }
 
 // Filling and plotting a 1024 x 1024 image takes tens of milliseconds of the

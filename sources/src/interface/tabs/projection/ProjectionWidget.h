@@ -63,9 +63,6 @@ std::string firstUnloadedObject(const World& world);
 // The project folder's preview image of the World's render mode, without extension.
 std::string previewStem(const World& world);
 bool isMonteCarloImage(World::RenderMode mode);
-// Whether the preview image of the World's render mode is on disk and was
-// made from the World as it is now (runs::previewCheck).
-bool previewIsCurrent(const World& world);
 
 // Progress of a full run after a renderer report: images done of all (earlier
 // series counted whole), their percentage (integer division) and the seconds
@@ -95,11 +92,13 @@ public:
   // results. A tab given none (on its own, as in a benchmark) keeps its own.
   void setRunState(RunState* state);
   // The document's listing of the projections folder (read off the window's
-  // thread); without one the panel looks at the folder itself.
+  // thread); a tab given none before its World keeps one of its own, as
+  // its panel does.
   void setProjectionFiles(ProjectionFileState* files);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
-  // automatic previews a missing preview is computed when the tab shows.
+  // automatic previews a missing preview is computed when the tab shows,
+  // once its stored one's record has been read off the window's thread.
   void loadWorld();
   // No project on show (none open): no image, histogram or read-out.
   void clearViews() { showOnlyMessage(QString()); }
@@ -158,6 +157,9 @@ public:
   // Image reads this tab has started, and whether one runs or waits for its turn.
   int imageReadsStarted() const { return imageReadsStarted_; }
   bool imageReadRunning() const { return imReadWorker_ != nullptr || imageReadWanted_; }
+  // Whether the record of a loaded project's stored preview is being read,
+  // off the window's thread, to tell whether a preview is to be computed.
+  bool previewCheckRunning() const { return previewChecksRunning_ > 0; }
   QThread* imageReadThread() const { return imReadThread_; }
   ImageViewer* viewer() const { return radioViewer_; }
   ProjectionInfoWidget* panel() const { return projectionInfoWidget_; }
@@ -203,15 +205,21 @@ protected:
 
 private:
   void connectPanel();
+  void keepOwnListing();
   // The preview of a loaded project that has none, when previews are automatic.
   void computeMissingPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
   // The record of the preview just written.
   void recordPreview();
-  // Whether the stored preview may be shown; when it was made from another
-  // set-up, the viewer says so unless a preview being computed replaces it.
-  bool showsCurrentPreview(bool previewComing);
+  // A preview of the set-up on show is being computed, or a Monte Carlo
+  // preview run, in the render mode shown.
+  bool previewBeingComputed() const;
+  // The stored preview was made from another set-up (its record says why):
+  // the viewer says so, unless a preview being computed replaces it.
+  void showStalePreview(const QString& reason);
+  // An automatic preview of the project loaded is wanted, if none is stored.
+  bool wantsMissingPreview() const;
   // The panel's list of the set-up's errors, empty once it can be computed.
   void showSetupErrors(const QString& errors);
   void onPreviewError(const QString& message);
@@ -307,6 +315,8 @@ private:
 
   World* world_ = nullptr;
   RunState* runState_ = nullptr;
+  // The document's listing, or the tab's own (keepOwnListing).
+  ProjectionFileState* projectionFiles_ = nullptr;
   std::unique_ptr<RunState> ownRunState_;
   // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
   RunState::RunMark runMark_;
@@ -357,6 +367,9 @@ private:
   bool setupInvalid_ = false;
   // A project was loaded: its preview, if missing, is computed once the tab shows.
   bool previewMissing_ = false;
+  // Checks of the stored preview's record asked for, and those still running.
+  std::uint64_t previewChecksAsked_ = 0;
+  int previewChecksRunning_ = 0;
   // The image and sources of the preview being computed, for its record.
   std::optional<std::pair<std::string, kvr::MadeFrom>> previewRecord_;
   // Times the viewer was cleared: a read started before the last clear is dropped.

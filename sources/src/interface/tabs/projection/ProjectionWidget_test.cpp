@@ -18,6 +18,8 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionStatusBarWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "common/testsupport/Watchdog.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "runs/PreviewRecord.h"
 #include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
@@ -271,6 +273,8 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     EXPECT_EQ(tab->renderersStarted(), started) << "a preview started out of sight";
     tab->show();
     const std::string preview = other.file("preview_proj_0000");
+    // The stored preview's record is read off the window's thread first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->previewCheckRunning(); }, 20000));
     EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
     for (int i = 0; i < 2; ++i) {
       emit tab->panel()->onSimulationImageChanged(preview);
@@ -290,12 +294,33 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
   }
 }
 
+// A stored preview that is not of the set-up on show.
+class StoredPreviewTest : public ProjectionTabTest {
+protected:
+  // Loads the World again and asks for its stored preview: one is computed
+  // when previews are automatic, otherwise the viewer says why it shows
+  // none. Returns the count of renderers started before.
+  int expectRefusedOnLoad(const std::string& preview, bool autoPreview) {
+    world.autoPreview = autoPreview;
+    const int started = tab->renderersStarted();
+    tab->loadWorld();
+    emit tab->panel()->onSimulationImageChanged(preview);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(tab->renderersStarted(), started + (autoPreview ? 1 : 0));
+    EXPECT_EQ(bool(tab->viewer()->image()), autoPreview);
+    if (!autoPreview)
+      EXPECT_TRUE(tab->viewer()->message().startsWith("The stored preview was computed for another set-up"))
+          << tab->viewer()->message().toStdString();
+    return started;
+  }
+};
+
 // A crash after an edit: the preview on disk was computed for the edit (the
 // sphere twice as dense), the project opens as it was saved. That preview is
 // not shown as the project's: with previews automatic one of the project is
 // computed, otherwise the viewer says why it shows none. The set-up it was
 // made from shows it again, without computing.
-TEST_F(ProjectionTabTest, APreviewOfAnEditLostInACrashIsNotShownAsTheProjects) {
+TEST_F(StoredPreviewTest, APreviewOfAnEditLostInACrashIsNotShownAsTheProjects) {
   const std::string preview = inProject("preview_proj_0000");
   double& density = world.sampleComponents[0].objectSample.density;
   const double saved = density;
@@ -307,22 +332,33 @@ TEST_F(ProjectionTabTest, APreviewOfAnEditLostInACrashIsNotShownAsTheProjects) {
     ASSERT_TRUE(tab->viewer()->image());
 
     density = saved;
-    world.autoPreview = autoPreview;
-    const int started = tab->renderersStarted();
-    tab->loadWorld();
-    emit tab->panel()->onSimulationImageChanged(preview);
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(tab->renderersStarted(), started + (autoPreview ? 1 : 0));
-    EXPECT_EQ(bool(tab->viewer()->image()), autoPreview);
+    const int started = expectRefusedOnLoad(preview, autoPreview);
     if (!autoPreview) {
-      EXPECT_TRUE(tab->viewer()->message().startsWith("The stored preview was computed for another set-up"))
-          << tab->viewer()->message().toStdString();
       density = 2.0 * saved;
       tab->showImage(preview);
       ASSERT_TRUE(idle());
       EXPECT_TRUE(tab->viewer()->image()) << "the preview of the set-up it was made from";
       EXPECT_EQ(tab->renderersStarted(), started);
     }
+  }
+}
+
+// The preview's record forged to name /dev/zero: a link at the image's name
+// of the device's size and time, which only a digest could tell from the
+// preview. The record is read off the window's thread and never reads the
+// device: the link is no preview of the set-up.
+TEST_F(StoredPreviewTest, APreviewRecordNamingADeviceHoldsNothing) {
+  const kvr::test::Watchdog watchdog("the projection tab over a preview record naming /dev/zero");
+  const std::string preview = inProject("preview_proj_0000");
+  for (const bool autoPreview : {false, true}) {
+    SCOPED_TRACE(autoPreview ? "auto refresh" : "no auto refresh");
+    tab->makePreview();
+    ASSERT_TRUE(idle());
+    runs::test::forgeListedFile(preview + ".tif.key", preview + ".tif", [](const std::string& at) {
+      boost::filesystem::create_symlink("/dev/zero", at);
+    });
+    expectRefusedOnLoad(preview, autoPreview);
+    EXPECT_EQ(boost::filesystem::is_symlink(preview + ".tif"), !autoPreview) << "the preview replaces the link";
   }
 }
 

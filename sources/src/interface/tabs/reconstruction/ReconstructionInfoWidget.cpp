@@ -10,6 +10,7 @@
 
 #include "common/core/Errors.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/WidgetHelpers.h"
 #include "interface/document/ProjectionFiles.h"
 #include "runs/SeriesRecord.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -65,6 +66,14 @@ void ReconstructionInfoWidget::setWorld(World* world) {
   world_ = world;
 }
 
+ProjectionFileState& ReconstructionInfoWidget::files() {
+  if (!files_) {
+    files_ = new ProjectionFileState(this);
+    connect(files_, &ProjectionFileState::listed, this, &ReconstructionInfoWidget::updateStartButtons);
+  }
+  return *files_;
+}
+
 void ReconstructionInfoWidget::updateButtons() {
   if (!world_) return;
   updateStartButtons();
@@ -89,14 +98,15 @@ void ReconstructionInfoWidget::updateButtons() {
 void ReconstructionInfoWidget::updateStartButtons() {
   if (!world_) return;
   using Kind = SeriesState::Kind;
-  const std::optional<SeriesState> series =
-      files_ ? files_->series(*world_) : std::optional(runs::seriesCheck(world_->projectionsDirectory, *world_));
+  const std::optional<SeriesState> series = files().series(*world_);
   QString waits;
-  if (series && series->kind == Kind::BeingWritten)
+  if (!series)
+    waits = tr("The projections folder is being read: a reconstruction can start once it has been.");
+  else if (series->kind == Kind::BeingWritten)
     waits = tr("Another program writes into the projections folder (%1): a reconstruction can start once that run "
                "has ended.")
                 .arg(QString::fromStdString(series->holder));
-  else if (series && series->kind == Kind::NotOneRun)
+  else if (series->kind == Kind::NotOneRun)
     waits = tr("The projections folder holds no whole series: %1. Please run the simulation again in the "
                "Projections tab.")
                 .arg(QString::fromStdString(series->text));
@@ -107,8 +117,9 @@ void ReconstructionInfoWidget::updateStartButtons() {
     ui_->startSliceReconstructionButton->setToolTip(tr("Single slice reconstruction."));
     ui_->startVolumeReconstructionButton->setToolTip(tr("Full volume reconstruction."));
   } else if (!waits.isEmpty()) {
-    ui_->startSliceReconstructionButton->setToolTip(waits);
-    ui_->startVolumeReconstructionButton->setToolTip(waits);
+    // The folder's state quotes its record and names its holder: never markup.
+    ui_->startSliceReconstructionButton->setToolTip(plainToolTip(waits));
+    ui_->startVolumeReconstructionButton->setToolTip(plainToolTip(waits));
   } else {
     ui_->startSliceReconstructionButton->setToolTip(
         tr("You should run a simulation in the Projections tab to run a slice reconstruction."));

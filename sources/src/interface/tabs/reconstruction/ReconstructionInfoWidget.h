@@ -29,7 +29,8 @@ public:
   void setWorld(World* world);
   // The document's listing of the projections folder, which tells whether
   // its images are one run's whole series and whether another program writes
-  // them; without one the panel looks at the folder itself.
+  // them, read off the window's thread; a panel given none keeps its own.
+  // While the folder is being read the run buttons wait, saying so.
   void setProjectionFiles(ProjectionFileState* files) { files_ = files; }
   // Run buttons enabled when projection files exist, the slice selector over
   // the volume's depth and centred on it. The stacked page is left alone: a
@@ -60,6 +61,8 @@ protected:
 
 private:
   void showStopPage();
+  // The listing the panel reads: the document's, else its own.
+  ProjectionFileState& files();
 
   std::unique_ptr<Ui::ReconstructionInfoForm> ui_;
   World* world_ = nullptr;

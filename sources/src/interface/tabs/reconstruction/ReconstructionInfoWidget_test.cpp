@@ -14,7 +14,9 @@
 #include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/SeriesTestSupport_test.h"
+#include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/SpinBox.h"
 #include "world/World.h"
@@ -27,6 +29,16 @@ protected:
     // No images in the projections folder.
     world.projectionsDirectory = project.file("projections");
     panel.setWorld(&world);
+  }
+  // The panel's own listing of the folder read again, as after a change on
+  // disk, and followed by the start buttons.
+  void listAgain() {
+    panel.updateStartButtons();  // asks for a listing when there is none
+    auto* files = panel.findChild<ProjectionFileState*>();
+    ASSERT_NE(files, nullptr);
+    QSignalSpy listed(files, &ProjectionFileState::listed);
+    files->reread();
+    ASSERT_TRUE(listed.wait(10000));
   }
   QPushButton* button(const char* name) { return panel.findChild<QPushButton*>(name); }
   SpinBox* spinBox() { return panel.findChild<SpinBox*>("sliceIdSpinBox"); }
@@ -106,6 +118,7 @@ TEST_F(ReconstructionInfoWidgetTest, StartButtonsAskForTheirRunAndShowTheStopBut
 }
 
 TEST_F(ReconstructionInfoWidgetTest, WithoutProjectionFilesTheButtonsSayWhyTheyAreOff) {
+  listAgain();
   panel.updateButtons();
   EXPECT_FALSE(button("startSliceReconstructionButton")->isEnabled());
   EXPECT_FALSE(button("startVolumeReconstructionButton")->isEnabled());
@@ -145,15 +158,29 @@ TEST_F(ReconstructionInfoWidgetTest, TheStartButtonsSayWhyTheyWait) {
   const std::string folder = world.projectionsDirectory;
   QPushButton* volume = button("startVolumeReconstructionButton");
 
+  // While the folder is being read, off the window's thread, they wait for it.
   runs::test::fakeRun(world, folder, 1.0f, SeriesEnd::Whole);
+  kvr::test::Gate reading;
   panel.updateStartButtons();
+  auto* files = panel.findChild<ProjectionFileState*>();
+  ASSERT_NE(files, nullptr);
+  files->setLister([&reading](const std::string& listed) {
+    reading.wait();
+    return listProjectionFiles(listed);
+  });
+  files->reread();
+  panel.updateStartButtons();
+  EXPECT_FALSE(volume->isEnabled());
+  EXPECT_EQ(volume->toolTip(), "The projections folder is being read: a reconstruction can start once it has been.");
+  reading.open();
+  listAgain();
   EXPECT_TRUE(volume->isEnabled());
   EXPECT_EQ(volume->toolTip(), "Full volume reconstruction.");
 
   World other = world;
   other.source.voltage += 20000;
   runs::test::fakeRun(other, folder, 2.0f, SeriesEnd::Interrupted, 1);
-  panel.updateStartButtons();
+  listAgain();
   EXPECT_FALSE(volume->isEnabled());
   EXPECT_TRUE(volume->toolTip().startsWith("The projections folder holds no whole series: 1 radiograph of the run of "))
       << volume->toolTip().toStdString();
@@ -161,7 +188,7 @@ TEST_F(ReconstructionInfoWidgetTest, TheStartButtonsSayWhyTheyWait) {
 
   runs::test::fakeRun(world, folder, 1.0f, SeriesEnd::Whole);
   const kvr::test::ChildLockHolder holder(folder);
-  panel.updateStartButtons();
+  listAgain();
   EXPECT_FALSE(volume->isEnabled());
   EXPECT_EQ(volume->toolTip().toStdString(), "Another program writes into the projections folder (" + holder.holder() +
                                                  "): a reconstruction can start once that run has ended.");

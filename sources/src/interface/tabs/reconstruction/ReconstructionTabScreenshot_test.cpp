@@ -66,6 +66,7 @@ TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   tab.setWindowTitle("Reconstruction tab running");
   tab.resize(1018, 594);
   tab.refresh();
+  ASSERT_TRUE(recontab::test::waitForListing(tab, world));
   QSemaphore reached;
   std::mutex gateMutex;
   std::condition_variable gateOpened;

@@ -5,6 +5,7 @@
 // source, parallel beam), the tab with that World, and the tab's parts
 // reached by their object names.
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "common/testsupport/TempDir.h"
+#include "interface/document/ListingTestSupport_test.h"
 #include "interface/document/RunState.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
@@ -47,6 +49,12 @@ inline World renderedWorld(const kvr::test::TempDir& project, int size = 16, int
   return world;
 }
 
+// The tab's own listing of the projections folder, read off the window's
+// thread, is in: its start buttons follow it.
+inline ::testing::AssertionResult waitForListing(ReconstructionWidget& tab, const World& world) {
+  return listing::test::ownListingIn(tab, world);
+}
+
 // The tab on a rendered project, with a spy on its two run signals.
 class TabFixture : public ::testing::Test {
 protected:
@@ -57,6 +65,16 @@ protected:
     tab->setRunState(&runState);
     processing = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::finished);
+    // Before a test presses anything.
+    ASSERT_TRUE(waitForListing(*tab, world));
+  }
+
+  // The results page's label, once the check of the result's origin (off the
+  // window's thread) has said it.
+  ::testing::AssertionResult labelSays(const QString& text) {
+    QLabel* label = part<QLabel>("resultSeriesLabel");
+    if (QTest::qWaitFor([&] { return label->text() == text; }, 10000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the label says \"" << label->text().toStdString() << "\"";
   }
 
   template <class T>

@@ -75,6 +75,8 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ReconstructionForm>()) {
   if (objectName().isEmpty()) setObjectName("ReconstructionForm");
   ui->setupUi(this);
+  // The series being reconstructed is named by its record: never markup.
+  ui->reconstructionProgressLabel->setTextFormat(Qt::PlainText);
   // The results page: the series a result was reconstructed from, above its slice.
   auto* resultsPage = new QWidget();
   resultsPage->setObjectName("resultsPage");
@@ -84,6 +86,8 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
   seriesLabel = new QLabel(resultsPage);
   seriesLabel->setObjectName("resultSeriesLabel");
   seriesLabel->setWordWrap(true);
+  // A record's words and the folder's paths, never markup.
+  seriesLabel->setTextFormat(Qt::PlainText);
   sliceViewer = new ImageViewer();
   sliceViewer->setViewerName("sliceViewerWidget");
   sliceViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -92,6 +96,7 @@ ReconstructionWidget::ReconstructionWidget(QWidget* parent)
   ui->stackedWidget->addWidget(resultsPage);
   blankLabel = new QLabel(ui->page);
   blankLabel->setObjectName("blankPageLabel");
+  blankLabel->setTextFormat(Qt::PlainText);
   blankLabel->setAlignment(Qt::AlignCenter);
   blankLabel->setWordWrap(true);
   // Takes the page's height: its text stands in the middle, where an image would.
@@ -115,6 +120,8 @@ ReconstructionWidget::~ReconstructionWidget() {
 }
 
 void ReconstructionWidget::connectParts() {
+  connect(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed, this,
+          &ReconstructionWidget::followListed);
   ReconstructionInfoWidget* panel = ui->reconstructionInfoWidget;
   ReconstructionStatusBarWidget* bar = ui->reconstructionStatusBarWidget;
   connect(panel, &ReconstructionInfoWidget::onStopReconstruction, this, &ReconstructionWidget::stopReconstruction);
@@ -151,6 +158,7 @@ void ReconstructionWidget::setWorld(World* w) {
   if (world) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   if (!w) KVR_THROW(std::invalid_argument, "ReconstructionWidget.setWorld: no World given");
   world = w;
+  if (!projectionFiles) keepOwnListing();
   ui->reconstructionInfoWidget->setWorld(w);
 }
 
@@ -159,8 +167,26 @@ void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
   ui->reconstructionInfoWidget->setProjectionFiles(files);
 }
 
+// A tab on its own keeps a listing of its own, read off the window's thread
+// as the document's is, listed again after the removals and whenever the
+// folders may have changed.
+void ReconstructionWidget::keepOwnListing() {
+  auto* own = new ProjectionFileState(this);
+  connect(own, &ProjectionFileState::listed, this, &ReconstructionWidget::followListed);
+  connect(own, &ProjectionFileState::listed, ui->reconstructionInfoWidget,
+          &ReconstructionInfoWidget::updateStartButtons);
+  setProjectionFiles(own);
+}
+
+bool ReconstructionWidget::ownsListing() const { return projectionFiles && projectionFiles->parent() == this; }
+
+void ReconstructionWidget::followListed() {
+  if (labelPending && !labelledStem.empty()) labelSeries();
+}
+
 void ReconstructionWidget::setRunState(RunState* state) {
   runState = state;
+  if (ownsListing()) followRemovals(*projectionFiles, *state);
   connect(state, &RunState::removalsDone, this, &ReconstructionWidget::busyEnded);
   connect(state, &RunState::removalEnded, this, &ReconstructionWidget::dropDeletedResult);
 }
@@ -475,6 +501,9 @@ void ReconstructionWidget::showResultList(const ResultList& results) {
 
 void ReconstructionWidget::followFolders() {
   if (!world || !world->projectLoaded || worker || waiting) return;
+  // The document lists its folder again before it says so; a listing of the
+  // tab's own is asked here.
+  if (ownsListing()) projectionFiles->refresh();
   ReconstructionStatusBarWidget* bar = ui->reconstructionStatusBarWidget;
   if (!displayedFile.empty()) {
     if (!present(displayedFile)) {
@@ -599,36 +628,10 @@ void ReconstructionWidget::showLoadFailure(const QString& stem, bool missing) {
   updateResultList("");
 }
 
-// The series a result came from, by the record beside it, and whether it is
-// the series the projections folder holds now: another run (the console
-// program, for one) may have replaced it since.
-QString ReconstructionWidget::seriesOf(const std::string& stem, std::string& staleReason) const {
-  const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
-  // The folder as the document listed it, off the window's thread.
-  const std::optional<runs::ReconstructionImages> listed =
-      projectionFiles ? projectionFiles->reconstructionImages(*world) : std::nullopt;
-  const runs::SeriesOrigin origin =
-      listed ? runs::reconstructionOrigin(file, *listed)
-             : runs::reconstructionOrigin(file, world->projectionsDirectory, world->scatterSimulationEnabled);
-  const auto known = resultSeries.find(stem);
-  QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
-  if (series.isEmpty()) series = tr("unknown projections");
-  staleReason = origin.current ? std::string() : origin.reason;
-  if (origin.current) return series + otherSetUp();
-  // Without a record (a volume of an earlier version, one copied in) nothing
-  // says which series it came from, nor that it was another.
-  if (known == resultSeries.end() && origin.series.empty())
-    return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
-  return tr("%1, not the series in the projections folder now (%2)")
-      .arg(series, QString::fromStdString(origin.reason));
-}
-
 // ", computed from another set-up than the one shown" when the series on
 // disk was computed from another set-up than the pages show.
 QString ReconstructionWidget::otherSetUp() const {
-  const std::optional<SeriesState> state = projectionFiles
-                                               ? projectionFiles->series(*world)
-                                               : std::optional(runs::seriesCheck(world->projectionsDirectory, *world));
+  const std::optional<SeriesState> state = projectionFiles->series(*world);
   if (!state) return QString();
   switch (state->differs) {
     case SeriesState::Differs::SetUp:
@@ -643,16 +646,51 @@ QString ReconstructionWidget::otherSetUp() const {
   return QString();
 }
 
+// The series a result came from, by the record beside it, and whether it is
+// the series the projections folder holds now: another run (the console
+// program, for one) may have replaced it since.
+QString ReconstructionWidget::seriesOf(const std::string& stem, const runs::SeriesOrigin& origin) const {
+  const auto known = resultSeries.find(stem);
+  QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
+  if (series.isEmpty()) series = tr("unknown projections");
+  if (origin.current) return series + otherSetUp();
+  // Without a record (a volume of an earlier version, one copied in) nothing
+  // says which series it came from, nor that it was another.
+  if (known == resultSeries.end() && origin.series.empty())
+    return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
+  return tr("%1, not the series in the projections folder now (%2)")
+      .arg(series, QString::fromStdString(origin.reason));
+}
+
 // Looked at again whenever the folders change: the label follows the series
 // on disk, and the log says it once when the result no longer matches it.
+// The result's record is read, against the folder as the listing holds it,
+// on a thread of the pool: a record naming a pipe or a device, or a copied
+// series' digests, must not hold the window. Until it is in, the label says
+// the series is being checked.
 void ReconstructionWidget::labelSeries() {
-  std::string staleReason;
-  const QString text = tr("Reconstructed from: %1").arg(seriesOf(labelledStem, staleReason));
-  if (text == seriesLabel->text()) return;
-  seriesLabel->setText(text);
-  if (!staleReason.empty())
-    KVR_LOG(warning) << "The reconstruction " << labelledStem << " in " << ReconstructionWorker::outputFolder(*world)
-                     << " was not made from the series in " << world->projectionsDirectory << " now: " << staleReason;
+  const std::optional<runs::ReconstructionImages> listed = projectionFiles->reconstructionImages(*world);
+  labelPending = !listed;
+  if (seriesLabel->text().isEmpty())
+    seriesLabel->setText(tr("Reconstructed from: %1").arg(tr("being checked...")));
+  if (!listed) return;
+  const std::string stem = labelledStem;
+  const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
+  const std::uint64_t asked = ++originChecks;
+  auto* watcher = new QFutureWatcher<runs::SeriesOrigin>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked, stem] {
+    watcher->deleteLater();
+    if (asked != originChecks || stem != labelledStem) return;
+    const runs::SeriesOrigin origin = watcher->result();
+    const QString text = tr("Reconstructed from: %1").arg(seriesOf(stem, origin));
+    if (text == seriesLabel->text()) return;
+    seriesLabel->setText(text);
+    if (!origin.current)
+      KVR_LOG(warning) << "The reconstruction " << stem << " in " << ReconstructionWorker::outputFolder(*world)
+                       << " was not made from the series in " << world->projectionsDirectory
+                       << " now: " << origin.reason;
+  });
+  watcher->setFuture(QtConcurrent::run([file, images = *listed] { return runs::reconstructionOrigin(file, images); }));
 }
 
 void ReconstructionWidget::clearViews(const QString& message) {

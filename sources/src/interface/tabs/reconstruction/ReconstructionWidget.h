@@ -22,6 +22,10 @@
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
 
+namespace runs {
+struct SeriesOrigin;
+}
+
 class ImageViewer;
 class ProjectionFileState;
 class QLabel;
@@ -54,7 +58,8 @@ public:
   // it is busy and goes on at its removalsDone. Without one nothing waits.
   void setRunState(RunState* state);
   // The document's listing of the projections folder: why the start buttons
-  // wait, read off the window's thread. Without one the tab looks itself.
+  // wait and which series a result was made from, read off the window's
+  // thread. A tab given none before its World keeps a listing of its own.
   void setProjectionFiles(ProjectionFileState* files);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
@@ -148,8 +153,16 @@ private:
   // A removal of the reconstructions is asked for or running.
   bool resultsGoing() const;
   QString otherSetUp() const;
-  QString seriesOf(const std::string& stem, std::string& staleReason) const;
+  QString seriesOf(const std::string& stem, const runs::SeriesOrigin& origin) const;
   void labelSeries();
+  void keepOwnListing();
+  bool ownsListing() const;
+  // A listing arrived: a label that waited for it follows.
+  void followListed();
+  // The label waits for the folder's listing.
+  bool labelPending = false;
+  // Counts the checks of a result's origin asked for: only the newest one's is shown.
+  std::uint64_t originChecks = 0;
   // The display names of the results of the current volume size, and the
   // one of the file stem `selected` (empty when none).
   struct ResultList {

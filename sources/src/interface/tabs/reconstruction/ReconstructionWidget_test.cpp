@@ -383,17 +383,17 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   button("startVolumeReconstructionButton")->click();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(page(), 2);
-  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), "Reconstructed from: Projections without scatter");
+  EXPECT_TRUE(labelSays("Reconstructed from: Projections without scatter"));
   // The pages changed since, and not saved: the series the volume was made
   // from is no longer the set-up shown.
   const double energy = world.source.energy;
   world.source.energy *= 2.0;
   tab->followFolders();
-  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
-            "Reconstructed from: Projections without scatter, computed from another set-up than the one shown");
+  EXPECT_TRUE(
+      labelSays("Reconstructed from: Projections without scatter, computed from another set-up than the one shown"));
   world.source.energy = energy;
   tab->followFolders();
-  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), "Reconstructed from: Projections without scatter");
+  EXPECT_TRUE(labelSays("Reconstructed from: Projections without scatter"));
 
   World rerun = world;
   rerun.source.energy *= 1.5;
@@ -409,7 +409,7 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
     tab->followFolders();
     tab->followFolders();
     EXPECT_TRUE(viewer()->image());
-    EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), stale);
+    EXPECT_TRUE(labelSays(stale));
     const auto records = log.records();
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const auto& r) { return r.message.find("was not made from the series in") != std::string::npos; }),
@@ -418,7 +418,7 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   kvr::log::CaptureSink log;
   tab->refresh();  // as the project is opened again
   tab->showImage("Volume", 0);
-  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), stale);
+  EXPECT_TRUE(labelSays(stale));
   EXPECT_TRUE(log.contains("was not made from the series in"));
 }
 
@@ -429,8 +429,7 @@ TEST_F(ReconstructionTab, AVolumeWithoutItsRecordIsOfUnknownProjections) {
   tab->refresh();
   tab->showImage("Volume", 0);
   ASSERT_TRUE(viewer()->image());
-  EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(),
-            "Reconstructed from: unknown projections (no record of what it was made from)");
+  EXPECT_TRUE(labelSays("Reconstructed from: unknown projections (no record of what it was made from)"));
 }
 
 // A result deleted under the viewer (the clean-up of a run, a removal after

@@ -61,6 +61,8 @@ ImageViewer::ImageViewer(QWidget* parent)
   layout->addWidget(messageLabel_);
   plot->hide();
   messageLabel_->setAlignment(Qt::AlignCenter);
+  // Messages name files and quote their readers' reasons: never markup.
+  messageLabel_->setTextFormat(Qt::PlainText);
   // A reason with a file's path runs wider than the viewer: it goes on the next lines.
   messageLabel_->setWordWrap(true);
 

@@ -1,0 +1,25 @@
+#pragma once
+// A view tested without a document keeps a listing of the projections folder
+// of its own, read off the window's thread: its tests wait for it.
+
+#include <QObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "interface/document/ProjectionFiles.h"
+#include "world/World.h"
+
+namespace listing::test {
+
+// The listing `owner` keeps of the World's projections folder is in (and has
+// been followed: its signal is delivered on this thread as it comes).
+inline ::testing::AssertionResult ownListingIn(const QObject& owner, const World& world) {
+  ProjectionFileState* listing = owner.findChild<ProjectionFileState*>();
+  if (!listing) return ::testing::AssertionFailure() << "no listing of its own";
+  if (!QTest::qWaitFor([&] { return listing->series(world).has_value(); }, 10000))
+    return ::testing::AssertionFailure() << "the projections folder is still being listed";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace listing::test
