@@ -63,6 +63,13 @@ bool pathMissing(const fs::path& path) {
   return kind == fs::file_not_found || kind == fs::status_error;
 }
 
+std::string notAnImageFile(const std::string& kind, const fs::path& path, const std::string& special) {
+  const bool link = special.rfind("is a link", 0) == 0;
+  return kind + " " + path.string() + " " + special +
+         (link ? "; replace the link with the image it should name, or remove it"
+               : "; put the image file there, or give the name of one");
+}
+
 std::string readEdfHeaderText(std::istream& in) {
   std::string header(edfHeaderBytes, '\0');
   in.read(header.data(), static_cast<std::streamsize>(header.size()));

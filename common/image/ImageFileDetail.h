@@ -12,6 +12,10 @@ namespace kvr::image {
 // True when the path does not exist or its status cannot be read.
 bool pathMissing(const boost::filesystem::path& path);
 
+// "<kind> <path> <special>; <what to do>" for an image's name where no
+// regular file stands: `special` as kvr::notARegularFile words it.
+std::string notAnImageFile(const std::string& kind, const boost::filesystem::path& path, const std::string& special);
+
 // ---- EDF header grammar of the file readers ----
 
 constexpr std::uint64_t edfHeaderBytes = 1024;

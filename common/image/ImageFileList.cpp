@@ -19,7 +19,7 @@ TiffHeader tiffHeader(const fs::path& path) {
   // A pipe at an image's name would hold the open for ever (a folder's
   // listing, a record's check); a device would never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
-    KVR_THROW_SILENT(std::invalid_argument, "Tiff image file " + path.string() + " " + special);
+    KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("Tiff image file", path, special));
   const TiffHandle tif = openTiff(path, "r");
   if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
   std::vector<tdir_t> directories;
@@ -43,7 +43,7 @@ void edfImageSize(const fs::path& path, int& width, int& height) {
   const std::string name = path.string();
   if (pathMissing(path)) KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " does not exist");
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
-    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + " " + special);
+    KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("EDF image file", path, special));
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW_SILENT(std::invalid_argument, "Failed to open for read edf image file " + name);
   std::uint64_t sizeX = 0, sizeY = 0;

@@ -59,6 +59,7 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", zeros);
   const kvr::test::Watchdog watchdog("measuring images that are a pipe and a device");
+  const std::string kPutAFile = "; put the image file there, or give the name of one";
   const std::vector<Case> cases = {
       {png, "Unsupported file type: " + png, true},
       {dir.file("none.tif"), "Tiff image file " + dir.file("none.tif") + " does not exist", false},
@@ -66,8 +67,8 @@ TEST_F(ImageSize, FailuresAndWhichAreLogged) {
       {dir.file("none.edf"), "EDF image file " + dir.file("none.edf") + " does not exist", false},
       {noKey, "Failed to read edf image size from file " + noKey, false},
       {badValue, "Failed to read edf image size from file " + badValue, true},
-      {pipe, "Tiff image file " + pipe + " is a named pipe (FIFO), not a regular file", false},
-      {zeros, "EDF image file " + zeros + " is a device, not a regular file", false},
+      {pipe, "Tiff image file " + pipe + " is a named pipe (FIFO), not a regular file" + kPutAFile, false},
+      {zeros, "EDF image file " + zeros + " is a device, not a regular file" + kPutAFile, false},
   };
   for (const Case& c : cases) {
     kvr::log::CaptureSink capture;

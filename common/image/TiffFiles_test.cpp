@@ -253,7 +253,8 @@ TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
   // log shows no stack of the program's functions.
   EXPECT_FALSE(capture.contains("Associated stack : "));
   EXPECT_EQ(messageOf([&] { readFromTiffFile(dir.path(), -1, -1); }),
-            "Tiff image file " + dir.path().string() + " is a folder, not a file");
+            "Tiff image file " + dir.path().string() +
+                " is a folder, not a file; put the image file there, or give the name of one");
   const std::string text = dir.file("text.tif");
   kvr::test::writeFile(text, "not a tiff file at all");
   // libtiff's reason comes with the file's name, without libtiff's function.

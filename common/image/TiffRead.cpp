@@ -1,4 +1,5 @@
 #include "common/core/Errors.h"
+#include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
@@ -225,7 +226,7 @@ void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directo
 MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) {
   using namespace kvr::image;
   const std::string special = kvr::notARegularFile(path);  // a link that leads nowhere included
-  if (!special.empty()) fail("Tiff image file " + path.string() + " " + special);
+  if (!special.empty()) fail(notAnImageFile("Tiff image file", path, special));
   boost::system::error_code ec;
   const fs::file_type kind = fs::status(path, ec).type();
   if (kind == fs::file_not_found || kind == fs::status_error)

@@ -1030,12 +1030,12 @@ const InternalsCase kInternals[] = {
      [](const kvr::test::TempDir& d) {
        return linkAt(d.file("beamIntensityModulation.tif"), "beamIntensityModulation.tif");
      },
-     2, ": too many levels of symbolic links (a link there leads back to itself): replace the link with the file"},
+     2, " is a link that leads round in a loop of links; replace the link with the image it should name, or remove it"},
     {"missingProjectFile", [](const kvr::test::TempDir& d) { return d.file("absent.vexa"); }, -1,
      ": No such file or directory. Give the path of a project file (.vexa) that exists and that you may read.",
      plantedAsTheProject},
     {"loopingProjectFile", [](const kvr::test::TempDir& d) { return linkAt(d.file("loop.vexa"), "loop.vexa"); }, -1,
-     ": Too many levels of symbolic links. Give the path of a project file (.vexa)", plantedAsTheProject},
+     ": it is a link that leads round in a loop of links. Give the path of a project file (.vexa)", plantedAsTheProject},
     {"spectrumIntoAMissingFolder", [](const kvr::test::TempDir& d) { return d.file("absent/spec_full.dat"); }, 2,
      ": its folder {dir}/absent does not exist; create it, or choose another path",
      [](const std::string& project, const std::string& planted) {
