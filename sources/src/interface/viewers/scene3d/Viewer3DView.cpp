@@ -202,25 +202,36 @@ void Viewer3D_V2::placeAxisTitles() {
   }
 }
 
-// Near and far planes from the bounds of what the scene renderer shows. The
-// style never adjusts them while the camera turns or pans about its focal
-// point, so they are made to hold for any such turn: the bounds passed on are
-// the cube around the focal point that reaches the farthest corner of the
-// visible props. Zooming changes the distance and refreshes.
+// Near and far planes from the set-up: the bounds of what the scene renderer
+// shows but the photon tracks, which take no part in any bounds (a photon
+// that left the set-up may end a kilometre away). The style never adjusts
+// the planes while the camera turns or pans about its focal point, so they
+// are made to hold for any such turn: they enclose the sphere about the
+// focal point that reaches the farthest corner of those bounds. Inside that
+// sphere (a small object framed in a large set-up) the near plane comes as
+// close as kNearOverFar of the far one allows, never at a fixed fraction that
+// would cut off what the camera looks at. The tracks widen the range as far
+// as that leaves the set-up's. Zooming changes the distance and refreshes.
 void Viewer3D_V2::updateClippingRange() {
   double visible[6];
   sceneRenderer_->ComputeVisiblePropBounds(visible);
   if (!vtkMath::AreBoundsInitialized(visible)) return;
   vtkCamera* camera = sceneRenderer_->GetActiveCamera();
-  double focal[3];
-  camera->GetFocalPoint(focal);
-  double reach = 0.0;
-  for (int corner = 0; corner < 8; ++corner) {
-    reach = std::max(reach, glm::distance(boxCorner(visible, corner), glm::make_vec3(focal)));
+  const glm::dvec3 focal = glm::make_vec3(camera->GetFocalPoint());
+  const auto reachOf = [&focal](const double box[6]) {
+    double reach = 0.0;
+    for (int corner = 0; corner < 8; ++corner) reach = std::max(reach, glm::distance(boxCorner(box, corner), focal));
+    return reach;
+  };
+  const double reach = reachOf(visible);
+  double tracksReach = 0.0;
+  for (vtkActor* layer : {tracks_->pointsActor(), tracks_->segmentsActor()}) {
+    const double* box = layer->GetVisibility() ? layer->GetBounds() : nullptr;
+    if (box && vtkMath::AreBoundsInitialized(box)) tracksReach = std::max(tracksReach, reachOf(box));
   }
-  const double around[6] = {focal[0] - reach, focal[0] + reach, focal[1] - reach,
-                            focal[1] + reach, focal[2] - reach, focal[2] + reach};
-  sceneRenderer_->ResetCameraClippingRange(around);
+  const scene3d::DepthRange range =
+      scene3d::depthRangeAround(camera->GetDistance(), reach, tracksReach, kNearOverFar);
+  camera->SetClippingRange(range.nearPlane, range.farPlane);
 }
 
 void Viewer3D_V2::applyScreenAndFieldOfViewVisibility() {

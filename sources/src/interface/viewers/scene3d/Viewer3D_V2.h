@@ -117,8 +117,15 @@ public:
   static constexpr double kAxisTitleGapPixels = 4.0;
   // Re-poses the objects, fits the cube axes to the sample in its own frame
   // and turns them with the stage, rebuilds the screen, rescales the triad to
-  // the camera distance, sets the clipping range from what is visible; renders.
+  // the camera distance, sets the clipping range from the set-up (what is
+  // visible but the photon tracks); renders.
   void refresh();
+  // The least ratio of the near to the far plane, used when the camera
+  // stands inside the set-up (a small object framed): a body framed down to
+  // a hundred-thousandth of the set-up's size is not cut, and a 24-bit depth
+  // buffer still tells apart surfaces 1/170 of the far plane's distance apart
+  // at that plane, ten times closer a hundred times finer.
+  static constexpr double kNearOverFar = 1e-5;
   // A refresh for news that come at a run's pace (a new radiograph, a new
   // contrast): a view that does not show refreshes once it shows; a shown
   // view at once, on the next turn of the event loop, unless its last
