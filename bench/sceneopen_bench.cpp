@@ -187,10 +187,10 @@ private:
 };
 
 // Whether the view draws the whole scene at the level of detail it chose: every
-// object there, none of them drawn by the box that stands in for a stand-in
-// still being made.
+// object there (its actors built), none of them drawn by the box that stands
+// in for a stand-in still being made.
 bool wholeSceneDrawn(const Viewer3D_V2& viewer, std::size_t objects) {
-  if (!viewer.isVisible() || viewer.objects().size() != objects) return false;
+  if (!viewer.isVisible() || viewer.objects().size() != objects || viewer.objectsToBuild() > 0) return false;
   for (const auto& object : viewer.objects())
     if (object->coarseShown && !object->coarseData) return false;
   return true;

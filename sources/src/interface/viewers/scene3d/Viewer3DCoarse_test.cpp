@@ -434,11 +434,13 @@ TEST_F(Viewer3DCoarse, AStandInMadeForAFreedMeshIsNotGivenToTheMeshAtItsAddress)
   second->ShallowCopy(denseSphere(0.002));
   ASSERT_EQ(second.GetPointer(), address);
   viewer->addMesh(second, glm::mat4(1.0f), 9, ObjectSample(), true, 0);
+  // The actor changes mapper, the stand-in's mapper what it reads.
   DrawnBounds drawn{object().actor, {}};
-  const unsigned long observer =
-      object().actor->AddObserver(vtkCommand::ModifiedEvent, &drawn, &DrawnBounds::onModified);
+  vtkObject* const watched[] = {object().actor, object().standInMapper};
+  std::vector<unsigned long> observers;
+  for (vtkObject* o : watched) observers.push_back(o->AddObserver(vtkCommand::ModifiedEvent, &drawn, &DrawnBounds::onModified));
   ASSERT_TRUE(standInMade());
-  object().actor->RemoveObserver(observer);
+  for (std::size_t i = 0; i < observers.size(); ++i) watched[i]->RemoveObserver(observers[i]);
   ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
   kvr::test::settle(100);
 
@@ -451,6 +453,36 @@ TEST_F(Viewer3DCoarse, AStandInMadeForAFreedMeshIsNotGivenToTheMeshAtItsAddress)
   ASSERT_FALSE(drawn.seen.empty());
   for (const auto& bounds : drawn.seen)
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(bounds[k], fine[k], tolerance) << "bound " << k << " of what was drawn";
+}
+
+// A scene of many copies of a mid-size mesh is large as a whole: every copy
+// is drawn by the mesh's one stand-in, the more copies the coarser it is, so
+// that the scene's stand-ins together stay near the triangles of one large
+// mesh's, and the scene is drawn without depth peeling.
+TEST_F(Viewer3DCoarse, ManyCopiesOfAMeshShareOneStandInAsCoarseAsTheirNumberAsks) {
+  const std::shared_ptr<Mesh> sphere = builtInMesh("sphere_d1mm.stl");
+  const double sphereTriangles = static_cast<double>(sphere->polyData->GetNumberOfPolys());
+  vtkIdType previous = 0;
+  for (int copies : {20, 100, 1000}) {
+    SCOPED_TRACE(copies);
+    ASSERT_GT(copies * sphereTriangles, static_cast<double>(scene3d::kCoarseFromTriangles));
+    viewer = std::make_unique<Viewer3D_V2>();
+    timeFramesAt(1000.0);
+    {
+      const Viewer3D_V2::Batch batch(*viewer);
+      for (int i = 0; i < copies; ++i)
+        viewer->addMesh(sphere->polyData, glm::mat4(1.0f), static_cast<uint64_t>(i), ObjectSample(), true, 0);
+    }
+    EXPECT_TRUE(viewer->drawsCoarse()) << "the first frame is coarse";
+    EXPECT_EQ(viewer->sceneRenderer()->GetUseDepthPeeling(), 0);
+    ASSERT_TRUE(standInMade());
+    for (const auto& copy : viewer->objects())
+      EXPECT_EQ(copy->coarseData.GetPointer(), object().coarseData.GetPointer()) << "one stand-in for every copy";
+    const vtkIdType kept = object().coarseData->GetNumberOfPolys();
+    EXPECT_LT(copies * kept, 2 * static_cast<vtkIdType>(scene3d::kCoarseSceneTriangles)) << "the scene's stand-ins";
+    if (previous > 0) EXPECT_LT(kept, previous) << "coarser than for fewer copies";
+    previous = kept;
+  }
 }
 
 TEST_F(Viewer3DCoarse, ASmallMeshIsAlwaysDrawnInFull) {
