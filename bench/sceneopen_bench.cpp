@@ -9,7 +9,10 @@
 //      as the example draws it;
 //   1  the same spheres opaque;
 //   2  5000 small opaque parts (the example's cylinder, 512 triangles);
-//   3  one sphere of two million triangles, translucent.
+//   3  one sphere of two million triangles, translucent;
+//   4  5000 small translucent parts, boxes of 12 triangles (the built-in
+//      cube): a scene too small for simplified meshes, whose translucent
+//      layers would be peeled one by one.
 // The open is the start page's: the project is opened as a click on it
 // opens it, behind the loading dialog, and the window goes to the 3-D view.
 // A timer on the window's thread ticks every 10 ms, inside the dialogs' own
@@ -93,6 +96,7 @@ const Scene kScenes[] = {
     {"1000 opaque spheres", 1000, "sphere_d1mm.stl", 0.003, 1.0},
     {"5000 small opaque parts", 5000, "cylinder_1mm.stl", 0.001, 1.0},
     {"one mesh of two million triangles", 1, "huge.stl", 0.01, 0.5},
+    {"5000 small translucent parts", 5000, "cube_1mm.stl", 0.001, 0.5},
 };
 
 // The objects in a grid of ten along z, as square as the count allows in x and y.
@@ -263,7 +267,7 @@ void BM_OpenScene(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_OpenScene)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OpenScene)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

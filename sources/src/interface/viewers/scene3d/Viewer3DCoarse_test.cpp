@@ -251,7 +251,7 @@ TEST_F(Viewer3DCoarse, ADoubleClickOnTheSimplifiedViewDrawsTheMeshesInFullOnce) 
 // Depth peeling multiplies a frame by its layers of translucent faces (up to a
 // hundred over a translucent wireframe): frames of a large mesh, the one in
 // full that a double-click asks for included, are drawn without it; a scene
-// of small meshes keeps it.
+// of a few small meshes keeps it.
 TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
   // Whether each render of the scene peeled.
   std::vector<bool> frames;
@@ -283,17 +283,25 @@ TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
   ASSERT_FALSE(frames.empty());
   for (bool peeling : frames) EXPECT_FALSE(peeling) << "the coarse frame";
 
-  viewer = std::make_unique<Viewer3D_V2>();
+  // Small meshes keep the exact transparency, unless they are so many that
+  // their layers, drawn object by object, would hold the window.
   vtkNew<vtkSphereSource> small;
   small->SetRadius(0.001);
   small->Update();
-  viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), 8, translucent, true, 1);
-  ASSERT_TRUE(showViewer(*viewer));
-  frames.clear();
-  watch();
-  viewer->refresh();
-  ASSERT_FALSE(frames.empty());
-  for (bool peeling : frames) EXPECT_TRUE(peeling) << "small meshes keep the exact transparency";
+  for (const std::size_t count : {std::size_t{1}, Viewer3D_V2::kMostPeeledObjects + 1}) {
+    SCOPED_TRACE(count);
+    viewer = std::make_unique<Viewer3D_V2>();
+    {
+      const Viewer3D_V2::Batch batch(*viewer);
+      for (std::size_t i = 0; i < count; ++i) viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), i, translucent, true, 0);
+    }
+    ASSERT_TRUE(showViewer(*viewer));
+    frames.clear();
+    watch();
+    viewer->refresh();
+    ASSERT_FALSE(frames.empty());
+    for (bool peeling : frames) EXPECT_EQ(peeling, count <= Viewer3D_V2::kMostPeeledObjects);
+  }
 }
 
 // A translucent wireframe of a large mesh around a translucent rod, with the

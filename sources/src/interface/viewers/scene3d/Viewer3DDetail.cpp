@@ -167,10 +167,14 @@ void Viewer3D_V2::chooseDetail() {
   // Depth peeling draws the scene once per layer of translucent faces, up to
   // a hundred times over a translucent wireframe of a large mesh: a frame in
   // full of it would hold the window for minutes, and its estimate, scaled
-  // from frames without peeling, would not see it coming. A scene with a
-  // large mesh blends its translucent faces in the order they come, in full
+  // from frames without peeling, would not see it coming. Thousands of small
+  // translucent parts pile up as many layers, each drawn actor by actor. A
+  // scene with stand-ins or with more than kMostPeeledObjects translucent
+  // objects blends its translucent faces in the order they come, in full
   // detail too; the others keep the exact transparency.
-  sceneRenderer_->SetUseDepthPeeling(drawsLargeMesh() ? 0 : 1);
+  std::size_t translucent = 0;
+  for (const auto& object : objects_) translucent += object->visible && object->color[3] < 1.0 ? 1 : 0;
+  sceneRenderer_->SetUseDepthPeeling(drawsLargeMesh() || translucent > kMostPeeledObjects ? 0 : 1);
   updateNote(false);
 }
 

@@ -181,12 +181,14 @@ public:
   // so (that they are still being made, while boxes stand in); a double-click
   // asks for one frame in full detail (drawFullDetailOnce).
   // A scene with stand-ins is drawn without depth peeling, in full too:
-  // the passes it takes would multiply the frame's time past any estimate.
+  // the passes it takes would multiply the frame's time past any estimate;
+  // so is one of more than kMostPeeledObjects translucent objects.
   // A translucent wireframe or point cloud is drawn, at every frame, with the
   // opacity that keeps each layer of it as translucent as the object (its
   // lines pile up where they lie closer than the pixels), in full detail as
   // in the simplified display.
   static constexpr int kFineDelayMs = 300;
+  static constexpr std::size_t kMostPeeledObjects = 50;
   static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }
   void drawFullDetailOnce();
