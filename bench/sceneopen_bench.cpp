@@ -34,7 +34,8 @@
 //   coarse      1 when that frame drew simplified stand-ins.
 // The target is a longest gap below 500 ms in every scene. With --list, every
 // gap over 150 ms and every frame of the view is listed as it comes (times from
-// the open).
+// the open); with --shots=FOLDER the window is saved there as each scene is
+// first shown whole (sceneopen_<scene>.png).
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,6 +82,8 @@ constexpr int kTimeoutMs = 15 * 60 * 1000;
 constexpr qint64 kListedGapNs = 150'000'000;
 // --list: every gap over kListedGapNs and every frame of the view, as they come.
 bool listed = false;
+// --shots=FOLDER: the window as the scene is first shown whole, per scene.
+QString shots;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 
@@ -254,6 +257,7 @@ void BM_OpenScene(benchmark::State& state) {
       break;
     }
     const qint64 longest = ticks.longest();
+    if (!shots.isEmpty()) window.grab().save(QString("%1/sceneopen_%2.png").arg(shots).arg(state.range(0)));
     const int stalls = ticks.stalls();
     ticks.restart();
     turnFor(kAfterMs);
@@ -280,13 +284,17 @@ int main(int argc, char** argv) {
   useViewer3DSurfaceFormat();
   QApplication app(argc, argv);
   const WindowBenchRun run;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--list") {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list")
       listed = true;
-      std::copy(argv + i + 1, argv + argc, argv + i);
-      --argc;
-      break;
-    }
+    else if (arg.rfind("--shots=", 0) == 0)
+      shots = QString::fromStdString(arg.substr(8));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
