@@ -270,6 +270,7 @@ void Viewer3D_V2::matchCoveredOpacities() {
 
 void Viewer3D_V2::onFrameEnded() {
   sinceFrameEnded_.start();
+  ++framesEnded_;
   if (frameDepth_ == 0 || --frameDepth_ > 0 || frameStarted_.ms < 0.0) return;
   // The drawing may still go on behind the calls: wait for it, it would be
   // waited for when the frame is shown anyway.

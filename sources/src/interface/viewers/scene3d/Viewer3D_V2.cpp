@@ -245,7 +245,9 @@ void Viewer3D_V2::settleObjects() {
 // After a pause that leaves the window its events; a view that does not show
 // waits until it does (showEvent).
 void Viewer3D_V2::buildLater() {
-  if (objectsToBuild() > 0 && isVisible()) buildTimer_->start(kPauseAfterFrameMs);
+  if (objectsToBuild() == 0 || !isVisible()) return;
+  framesBeforePause_ = framesEnded_;
+  buildTimer_->start(kPauseAfterFrameMs);
 }
 
 // The first draw of an object (its shader set up, its buffers filled) costs
@@ -273,7 +275,9 @@ void Viewer3D_V2::buildObjects(std::size_t count) {
 // cost every frame their part, the new ones their first draw.
 void Viewer3D_V2::buildNextObjects() {
   if (!isVisible()) return;  // the showing starts again
-  if (frameJustEnded()) {
+  // A frame drawn during the pause (the widget's paint, a refresh) may have
+  // ended just now: the pause starts again.
+  if (framesEnded_ != framesBeforePause_) {
     buildLater();
     return;
   }

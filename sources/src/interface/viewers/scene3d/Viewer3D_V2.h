@@ -353,6 +353,8 @@ private:
   std::size_t objectsPerFrame_ = kObjectsAtOnce;
   static constexpr int kPauseAfterFrameMs = 30;
   QElapsedTimer sinceFrameEnded_;
+  unsigned long framesEnded_ = 0;
+  unsigned long framesBeforePause_ = 0;
   QTimer* buildTimer_ = nullptr;
   // The uuids last selected, for objects built since.
   std::vector<uint64_t> selectedUuids_;
