@@ -94,19 +94,14 @@
 #include "BenchLog.h"
 #include "BlankSeries.h"
 #include "EventLoopTurns.h"
-#include "MCS/geometry/SimpleMeshes.h"
-#include "common/core/ApplicationConstants.h"
+#include "WindowBench.h"
+#include "SphereStl.h"
 #include "common/core/Log.h"
-#include "common/mesh/Mesh.h"
-#include "common/mesh/StlTestFiles_test.h"
 #include "common/testsupport/TestIsolation.h"
 #include "interface/app/ModuleMap.h"
 #include "interface/app/StackNames.h"
 #include "interface/logs/LogViewerDialog.h"
-#include "interface/shell/GpuCheck.h"
 #include "interface/shell/MainWindow.h"
-#include "interface/shell/ShellSettings.h"
-#include "interface/testing/FolderCopy.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/SurfaceFormat.h"
@@ -263,54 +258,26 @@ private:
   int depth_ = 0;
 };
 
-// A sphere of exactly a million triangles (501 rings of 1000 facets, one
-// triangle each at the poles), centred, of the radius given, as binary STL.
-void writeSphereStl(const std::string& path, float radius) {
-  const std::vector<glm::vec3> corners = mcs::sphereTriangles(radius, 501, 1000);
-  std::vector<kvr::test::Facet> facets(corners.size() / 3);
-  for (std::size_t i = 0; i < facets.size(); ++i) facets[i] = {corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]};
-  kvr::test::writeFile(path, kvr::test::binaryStl(facets));
-}
-
-// The largest distance of an STL's vertices from the origin along an axis,
-// as the program's own reader finds them.
-float stlExtent(const std::string& path) {
-  Mesh mesh;
-  if (mesh.readStl(path)) throw std::runtime_error("cannot read " + path);
-  float extent = 0;
-  for (const float bound : mesh.getBounds(glm::mat4(1.0f))) extent = std::max(extent, std::fabs(bound));
-  return extent;
-}
-
 // The example with a 1024 x 1024 detector of the same field of view (exposed
 // a sixteenth as long per pixel), 720 projections, and its sphere made of a
 // million triangles; returns the project file.
 QString makeProject(const QString& root) {
   const QString folder = root + "/million";
-  if (!kvr::test::copyFolder(QStringLiteral(PELORIX_RESOURCES_DIR) + "/examples/water_sphere_cone", folder))
-    throw std::runtime_error("cannot copy the example");
-  const QString path = folder + "/million.vexa";
-  if (!QFile::rename(folder + "/water_sphere_cone.vexa", path)) throw std::runtime_error("cannot rename the example");
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the example");
-  QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-  file.close();
-  const double scale = o["width"].toDouble() / kRunSize;
-  o["width"] = kRunSize;
-  o["height"] = kRunSize;
-  QJsonObject screen = o["screen"].toObject();
-  for (const char* key : {"pixelSize", "pixelSize_X", "pixelSize_Y"})
-    if (screen.contains(key)) screen[key] = screen[key].toDouble() * scale;
-  o["screen"] = screen;
-  o["exposureTime"] = o["exposureTime"].toDouble() * scale * scale;
-  o["n"] = kRunProjections;
-  o["projectionsDirectory"] = "projections";
-  o.remove("hash");
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("cannot write the project");
-  file.write(QJsonDocument(o).toJson());
-  file.close();
+  const QString path = copyOfTheExample(folder, "million", [](QJsonObject& o) {
+    const double scale = o["width"].toDouble() / kRunSize;
+    o["width"] = kRunSize;
+    o["height"] = kRunSize;
+    QJsonObject screen = o["screen"].toObject();
+    for (const char* key : {"pixelSize", "pixelSize_X", "pixelSize_Y"})
+      if (screen.contains(key)) screen[key] = screen[key].toDouble() * scale;
+    o["screen"] = screen;
+    o["exposureTime"] = o["exposureTime"].toDouble() * scale * scale;
+    o["n"] = kRunProjections;
+    o["projectionsDirectory"] = "projections";
+  });
   const std::string mesh = (folder + "/data/sphere_d1mm.stl").toStdString();
-  writeSphereStl(mesh, stlExtent(mesh));
+  // Exactly a million triangles: 501 rings of 1000 facets.
+  writeSphereStl(mesh, stlExtent(mesh), 501, 1000);
   writeBlankSeries((folder + "/projections").toStdString(), 3600, 20, 20);
   return path;
 }
@@ -704,12 +671,7 @@ int main(int argc, char** argv) {
   kvr::test::UserFolderIsolation userFolders;  // leave the user's settings, logs and documents alone
   useViewer3DSurfaceFormat();
   TimedApplication app(argc, argv);
-  kvr::test::setApplicationNames();
-  // This version's notes already seen; no GPU: the run renders on the CPU.
-  shellSettings().setValue("version", QString::fromStdString(APPLICATION_VERSION));
-  const gpucheck::ScopedDeviceCounter noGpu([] { return 0; });
-  // The program's lines below warnings would drown the figures.
-  kvr::log::setLevel(kvr::log::Severity::warning);
+  const WindowBenchRun run;
   std::unique_ptr<StallTracer> tracer;
   if (options.traces) tracer = std::make_unique<StallTracer>(pthread_self());
   benchmark::Initialize(&argc, argv);

@@ -122,7 +122,9 @@ void MainWindow::redo() { stepHistory(+1); }
 // The document refuses a step that would make running work stale, and says why.
 void MainWindow::stepHistory(int step) { document.stepHistory(step); }
 
-// Names, eye icons and objects may all differ in the restored state.
+// Names, eye icons and objects may all differ in the restored state. The
+// photon tracks drawn are those of a preview of the state left: the restored
+// one has none until its own preview runs.
 void MainWindow::showRestoredState() {
   ui.sceneWidget->followWorld();
   ui.projectionTab->loadWorld();
@@ -130,6 +132,7 @@ void MainWindow::showRestoredState() {
   showSpectrum();
   updateViewer3D_sceneGeometry();
   updateViewer3D_objects();
+  WorldAccessor::notifyClearMonteCarloPreview();
 }
 
 void MainWindow::showRestoredLook() {

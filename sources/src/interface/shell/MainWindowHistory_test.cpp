@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -111,13 +112,25 @@ TEST_F(History, UndoMarksTheProjectModified) {
 }
 
 // A rename or a hidden object with the same object count: the tree shows
-// the restored names and eye icons all the same.
-TEST_F(History, TheTreeFollowsTheWorldAfterEveryUndoAndRedo) {
+// the restored names and eye icons all the same. The photon tracks drawn in
+// one state (a preview's) are not the other state's: they go at each step.
+TEST_F(History, TheTreeAndTheTracksFollowTheWorldAfterEveryUndoAndRedo) {
   SceneWidget* scene = ui().sceneWidget;
   QTreeWidget* tree = scene->sceneTreeWidget;
   const auto item = [scene] { return scene->sceneTreeWidget->findComponentItem(0); };
   // The eye of the tree's second column.
   const auto eye = [](QTreeWidgetItem* it) { return it->icon(1).pixmap(16).toImage(); };
+  Viewer3D_V2& viewer = *ui().viewer3dWidget;
+  const auto drawTracks = [&viewer] {
+    for (int i = 0; i < 3; ++i) {
+      viewer.drawSegment({0.0f, 0.0f, 0.0f}, {0.001f * static_cast<float>(i), 0.0f, 0.01f}, {1.0f, 1.0f, 0.0f});
+      viewer.drawPoint({0.001f * static_cast<float>(i), 0.0f, 0.01f}, {0.0f, 1.0f, 0.0f});
+    }
+  };
+  const auto tracks = [&viewer] {
+    return std::pair{viewer.photonTracks().segmentCount(), viewer.photonTracks().pointCount()};
+  };
+  const std::pair<std::size_t, std::size_t> none{0, 0};
   addCube();
   world().sampleComponents[0].name = "before";
   window->saveStateInHistory();
@@ -126,18 +139,24 @@ TEST_F(History, TheTreeFollowsTheWorldAfterEveryUndoAndRedo) {
   const QImage shown = eye(item());
   world().sampleComponents[0].name = "after";
   world().getObjectSample(0).visible = false;
+  world().d0 = 0.5;
   window->saveStateInHistory();
   scene->updateTree();
   ASSERT_EQ(item()->text(0), "after");
   const QImage hidden = eye(item());
   ASSERT_NE(shown, hidden);
 
+  drawTracks();
+  ASSERT_EQ(tracks(), std::pair(std::size_t{3}, std::size_t{3}));
   window->undo();
   EXPECT_EQ(item()->text(0), "before");
   EXPECT_EQ(eye(item()), shown);
+  EXPECT_EQ(tracks(), none) << "the tracks of the state undone";
+  drawTracks();
   window->redo();
   EXPECT_EQ(item()->text(0), "after");
   EXPECT_EQ(eye(item()), hidden);
+  EXPECT_EQ(tracks(), none) << "the tracks of the state redone";
   EXPECT_GT(tree->topLevelItemCount(), 0);
 }
 
@@ -286,12 +305,17 @@ TEST_F(WindowGate, UndoOfAnOpacityChangeKeepsTheStoredRadiographsWithoutAQuestio
   WorldAccessor::change(world(), [](World& w) { w.sampleComponents[0].objectSample.color.a = 0.3f; });
   window->saveStateInHistory();
 
+  // A preview's tracks: a look changes nothing they show.
+  Viewer3D_V2& viewer = *ui().viewer3dWidget;
+  viewer.drawSegment({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.01f}, {1.0f, 1.0f, 0.0f});
+
   FakeDialogs fake;
   window->undo();
   EXPECT_FLOAT_EQ(world().sampleComponents[0].objectSample.color.a, 0.5f);
   window->redo();
   EXPECT_FLOAT_EQ(world().sampleComponents[0].objectSample.color.a, 0.3f);
   EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+  EXPECT_EQ(viewer.photonTracks().segmentCount(), 1u) << "the tracks stay";
   ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
   EXPECT_TRUE(seriesThere());
 }

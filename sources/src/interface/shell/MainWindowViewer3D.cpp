@@ -46,6 +46,7 @@ void forEachActor(World& world, const std::function<void(unsigned index, ObjectS
 }
 
 void addObjects(Viewer3D_V2& viewer, const World& world) {
+  const Viewer3D_V2::Batch batch(viewer);
   viewer.clearObjects();
   for (const SampleComponent& component : world.sampleComponents) {
     viewer.addObjectSample(component.objectSample);

@@ -4982,6 +4982,16 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
     <message>
+        <location line="-2"/>
+        <source>Drawing the scene: %1 of %2 objects...</source>
+        <translation>Dessin de la scène : %1 objets sur %2...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Simplifying large meshes...</source>
+        <translation>Simplification des grands maillages...</translation>
+    </message>
+    <message>
         <location line="+2"/>
         <source>Large meshes are drawn simplified to keep the window responsive. Double-click the view to draw them in full detail once.</source>
         <translation>Les grands maillages sont dessinés simplifiés pour que la fenêtre reste réactive. Double-cliquez sur la vue pour les dessiner une fois en détail.</translation>

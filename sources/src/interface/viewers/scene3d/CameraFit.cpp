@@ -123,4 +123,13 @@ std::optional<CameraPlacement> fitCamera(const std::vector<glm::dvec3>& points, 
   return CameraPlacement{focal - distance * forward, focal};
 }
 
+DepthRange depthRangeAround(double distance, double reach, double widerReach, double nearOverFar) {
+  const auto planes = [distance](double r) { return DepthRange{0.99 * (distance - r), 1.01 * (distance + r)}; };
+  DepthRange setUp = planes(reach);
+  setUp.nearPlane = std::max(setUp.nearPlane, nearOverFar * setUp.farPlane);
+  const DepthRange wider = planes(std::max(reach, widerReach));
+  const double farPlane = std::max(setUp.farPlane, std::min(wider.farPlane, setUp.nearPlane / nearOverFar));
+  return {std::max(std::min(wider.nearPlane, setUp.nearPlane), nearOverFar * farPlane), farPlane};
+}
+
 }  // namespace scene3d

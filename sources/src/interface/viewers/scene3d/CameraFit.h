@@ -32,4 +32,18 @@ struct ViewFrustum {
 std::optional<CameraPlacement> fitCamera(const std::vector<glm::dvec3>& points, const glm::dvec3& direction,
                                          const glm::dvec3& viewUp, const ViewFrustum& frustum);
 
+// The near and far planes of a camera `distance` from its focal point that
+// hold a ball of radius `reach` about that point (the set-up), whichever way
+// the camera turns about it, with a hundredth of room on either side. A
+// camera inside the ball gets the nearest plane that keeps near over far at
+// least `nearOverFar`: the depth buffer's precision goes with that ratio.
+// The planes then widen towards a ball of radius `widerReach` (what is drawn
+// besides: photon tracks), as far as they may without moving the set-up's
+// near plane.
+struct DepthRange {
+  double nearPlane;
+  double farPlane;
+};
+DepthRange depthRangeAround(double distance, double reach, double widerReach, double nearOverFar);
+
 }  // namespace scene3d

@@ -148,4 +148,28 @@ TEST(CameraFit, NoPlacementWithoutAUsableFrame) {
   EXPECT_FALSE(fitCamera(points, {0, 0, -1}, {0, 1, 0}, {30.0, false, 1.0, 0.0})) << "no fill";
 }
 
+// The planes hold the set-up's ball about the focal point; tracks beyond it
+// widen them only as far as the set-up's near plane allows.
+TEST(DepthRange, TheSetUpIsAlwaysBetweenThePlanes) {
+  const double ratio = 1e-5;
+  struct Row {
+    const char* name;
+    double distance, reach, widerReach;
+    double nearPlane, farPlane;
+  };
+  const Row rows[] = {
+      {"outside the set-up", 2.0, 0.5, 0.0, 0.99 * 1.5, 1.01 * 2.5},
+      {"inside the set-up", 0.0003, 0.5, 0.0, ratio * 1.01 * 0.5003, 1.01 * 0.5003},
+      {"tracks a kilometre away", 2.0, 0.5, 1000.0, ratio * 1.01 * 1002.0, 1.01 * 1002.0},
+      // The set-up's near plane over the ratio: the tracks stop there.
+      {"tracks beyond what the depth buffer spans", 2.0, 0.5, 1e6, 0.99 * 1.5, 0.99 * 1.5 / ratio},
+      {"tracks inside the set-up", 2.0, 0.5, 0.2, 0.99 * 1.5, 1.01 * 2.5},
+  };
+  for (const Row& row : rows) {
+    const scene3d::DepthRange range = scene3d::depthRangeAround(row.distance, row.reach, row.widerReach, ratio);
+    EXPECT_NEAR(range.nearPlane, row.nearPlane, 1e-9 * row.farPlane) << row.name;
+    EXPECT_NEAR(range.farPlane, row.farPlane, 1e-9 * row.farPlane) << row.name;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vtkPoints.h>
 #include <vtkQuadricClustering.h>
 
+#include <algorithm>
+
 namespace scene3d {
 
 MeshArrays meshArrays(vtkPolyData* data) {
@@ -40,7 +42,48 @@ vtkSmartPointer<vtkIdTypeArray> idsOf(vtkDataArray& source) {
 
 }  // namespace
 
-vtkSmartPointer<vtkPolyData> coarseMesh(const MeshArrays& arrays) {
+namespace {
+
+double keptOnGrid(int divisions) { return 7.0 * divisions * divisions; }
+
+// The finest grid whose stand-in fits the share; 0 when it would not make the
+// mesh much smaller.
+int gridFor(double triangles, double share) {
+  int divisions = kCoarsestDivisions;
+  while (divisions < kCoarseDivisions && keptOnGrid(2 * divisions) <= share) divisions *= 2;
+  return keptOnGrid(divisions) <= 0.5 * triangles ? divisions : 0;
+}
+
+}  // namespace
+
+std::vector<int> standInDivisions(const std::vector<vtkIdType>& triangles) {
+  std::vector<int> grids(triangles.size(), 0);
+  double shared = 0.0;
+  for (vtkIdType t : triangles) shared += static_cast<double>(t);
+  if (!(shared > static_cast<double>(kCoarseFromTriangles))) return grids;
+  // Objects are settled once drawn as they are or on the finest grid: each
+  // pass shares what the settled ones leave among the others.
+  std::vector<bool> settled(triangles.size(), false);
+  double budget = kCoarseSceneTriangles;
+  for (bool settling = true; settling && shared > 0.0;) {
+    settling = false;
+    double used = 0.0, settledTriangles = 0.0;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+      if (settled[i]) continue;
+      const double t = static_cast<double>(triangles[i]);
+      grids[i] = gridFor(t, t * std::max(budget, 0.0) / shared);
+      if (grids[i] != 0 && grids[i] != kCoarseDivisions) continue;
+      settled[i] = settling = true;
+      used += grids[i] != 0 ? keptOnGrid(grids[i]) : t;
+      settledTriangles += t;
+    }
+    budget -= used;
+    shared -= settledTriangles;
+  }
+  return grids;
+}
+
+vtkSmartPointer<vtkPolyData> coarseMesh(const MeshArrays& arrays, int divisions) {
   if (!arrays.points || triangleCount(arrays) == 0 || arrays.points->GetNumberOfComponents() != 3) return nullptr;
   vtkNew<vtkPoints> points;
   points->SetDataTypeToFloat();
@@ -60,7 +103,7 @@ vtkSmartPointer<vtkPolyData> coarseMesh(const MeshArrays& arrays) {
   vtkNew<vtkQuadricClustering> clustering;
   clustering->SetInputData(copy);
   clustering->AutoAdjustNumberOfDivisionsOn();
-  clustering->SetNumberOfDivisions(kCoarseDivisions, kCoarseDivisions, kCoarseDivisions);
+  clustering->SetNumberOfDivisions(divisions, divisions, divisions);
   clustering->Update();
   auto coarse = vtkSmartPointer<vtkPolyData>::New();
   coarse->ShallowCopy(clustering->GetOutput());

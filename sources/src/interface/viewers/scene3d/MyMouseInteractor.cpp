@@ -25,7 +25,7 @@ void MyMouseInteractor::setObjects(const ObjectList& objects) {
 void MyMouseInteractor::rebuildObjectIndex() {
   objectIndex_.clear();
   for (std::size_t i = 0; i < objects_.size(); ++i)
-    objectIndex_.emplace(objects_[i]->actor.GetPointer(), static_cast<int>(i));
+    if (objects_[i]->built()) objectIndex_.emplace(objects_[i]->actor.GetPointer(), static_cast<int>(i));
 }
 
 MyVtkObject* MyMouseInteractor::objectOf(vtkProp* actor) const {

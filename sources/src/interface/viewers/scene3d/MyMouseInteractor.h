@@ -48,7 +48,8 @@ public:
   void setObjects(const ObjectList& objects);
   const ObjectList& objects() const { return objects_; }
   // Actor -> position in the object list; an actor listed twice keeps its
-  // first position.
+  // first position. Objects whose actors are not built yet are left out:
+  // the viewer indexes again as it builds them.
   void rebuildObjectIndex();
   // The object whose actor this is, or null.
   MyVtkObject* objectOf(vtkProp* actor) const;

@@ -81,7 +81,7 @@ void MyMouseInteractor::click(int x, int y) {
   // Hidden objects are left out even where their actor is still drawn.
   vtkNew<vtkPropCollection> pickList;
   for (const auto& object : objects_)
-    if (object->visible) pickList->AddItem(object->actor);
+    if (object->visible && object->built()) pickList->AddItem(object->actor);
   vtkProp* picked = nullptr;
   vtkNew<vtkPropPicker> picker;
   if (sceneRenderer_ && pickList->GetNumberOfItems() > 0 && picker->PickProp(x, y, sceneRenderer_, pickList))

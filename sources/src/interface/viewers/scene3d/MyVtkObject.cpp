@@ -5,6 +5,7 @@
 #include <vtkRenderer.h>
 
 #include "interface/viewers/scene3d/GlmToVtk.h"
+#include "interface/viewers/scene3d/PropList.h"
 
 vtkStandardNewMacro(MyVtkObject);
 
@@ -29,20 +30,34 @@ void buildActor(vtkPolyData* data, vtkTransform* transform, vtkSmartPointer<vtkP
 
 }  // namespace
 
-void MyVtkObject::setPolyData(vtkPolyData* data, vtkRenderer* sceneRenderer) {
-  polyData = data;
-  buildActor(polyData, transform, mapper, actor);
-  actor->GetProperty()->SetInterpolationToFlat();
-  sceneRenderer->AddActor(actor);
-  buildActor(polyData, transform, outlineMapper, outlineActor);
-  outlineActor->GetProperty()->LightingOff();
+void MyVtkObject::setPolyData(vtkPolyData* data, vtkRenderer* sceneRenderer, bool shown) {
+  keepPolyData(data);
+  build(sceneRenderer, shown);
 }
 
+void MyVtkObject::keepPolyData(vtkPolyData* data) { polyData = data; }
+
+void MyVtkObject::build(vtkRenderer* sceneRenderer, bool shown) {
+  buildActor(polyData, transform, mapper, actor);
+  actor->GetProperty()->SetInterpolationToFlat();
+  if (shown) scene3d::addNewProp(*sceneRenderer, *actor);
+  buildActor(polyData, transform, outlineMapper, outlineActor);
+  outlineActor->GetProperty()->LightingOff();
+  outlineActor->GetProperty()->SetColor(outlineColor.data());
+  updateStandIn();
+}
+
+// The actor is said opaque or translucent by its colour: the renderer asks
+// each actor at every pass of every frame, and its own answer looks at the
+// mapper's input each time (a scene of thousands of objects spends a good
+// part of its frames there otherwise).
 void MyVtkObject::setColor(double r, double g, double b, double a) {
   color = {r, g, b, a};
   if (!actor) return;
   actor->GetProperty()->SetColor(r, g, b);
   actor->GetProperty()->SetOpacity(a);
+  actor->SetForceOpaque(a >= 1.0);
+  actor->SetForceTranslucent(a < 1.0);
 }
 
 void MyVtkObject::setDisplayMode(int mode) {
@@ -68,33 +83,36 @@ void MyVtkObject::setTransformation(const glm::mat4& m) {
 }
 
 void MyVtkObject::setCoarseData(vtkPolyData* data) {
-  const bool shown = coarseShown;
-  showCoarse(false);
   coarseData = data;
-  coarseMapper = data ? mapperOf(data) : nullptr;
-  coarseOutlineMapper = data ? mapperOf(data) : nullptr;
-  showCoarse(shown);
+  updateStandIn();
 }
 
 void MyVtkObject::setBoxData(vtkPolyData* data) {
-  const bool shown = coarseShown;
-  showCoarse(false);
-  boxMapper = data ? mapperOf(data) : nullptr;
-  boxOutlineMapper = data ? mapperOf(data) : nullptr;
-  showCoarse(shown);
+  boxData = data;
+  updateStandIn();
+}
+
+void MyVtkObject::updateStandIn() {
+  vtkPolyData* standIn = coarseData ? coarseData.GetPointer() : boxData.GetPointer();
+  if (actor && standIn) {
+    if (!standInMapper) {
+      standInMapper = mapperOf(standIn);
+      standInOutlineMapper = mapperOf(standIn);
+    } else if (standInMapper->GetInput() != standIn) {
+      standInMapper->SetInputData(standIn);
+      standInOutlineMapper->SetInputData(standIn);
+    }
+  }
+  showCoarse(coarseWanted_);
 }
 
 // Each actor keeps its mappers: a swap builds nothing again.
 void MyVtkObject::showCoarse(bool coarse) {
+  coarseWanted_ = coarse;
   coarseShown = coarse && hasStandIn();
-  vtkPolyDataMapper* drawn = mapper;
-  vtkPolyDataMapper* outline = outlineMapper;
-  if (coarseShown) {
-    drawn = coarseMapper ? coarseMapper : boxMapper;
-    outline = coarseMapper ? coarseOutlineMapper : boxOutlineMapper;
-  }
-  if (actor) actor->SetMapper(drawn);
-  if (outlineActor) outlineActor->SetMapper(outline);
+  if (!actor) return;
+  actor->SetMapper(coarseShown ? standInMapper : mapper);
+  outlineActor->SetMapper(coarseShown ? standInOutlineMapper : outlineMapper);
 }
 
 vtkPolyData* MyVtkObject::drawnData() const {

@@ -102,4 +102,36 @@ TEST(MyVtkObject, DisplayModes) {
   }
 }
 
+// An object kept without actors (a large scene builds them later) takes, once
+// built, the pose and the stand-in it was given meanwhile; a stand-in made
+// later only changes what the stand-in's mappers read.
+TEST(MyVtkObject, BuiltLaterWithWhatItWasGivenMeanwhile) {
+  vtkNew<vtkRenderer> renderer;
+  const vtkSmartPointer<vtkPolyData> data = cube();
+  const vtkSmartPointer<vtkPolyData> box = cube();
+  auto object = vtkSmartPointer<MyVtkObject>::New();
+  object->keepPolyData(data);
+  object->setTransformation(glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.0f, 2.0f)));
+  object->setBoxData(box);
+  object->showCoarse(true);
+  EXPECT_FALSE(object->built());
+  EXPECT_EQ(object->drawnData(), nullptr);
+  EXPECT_TRUE(object->coarseShown);
+
+  object->build(renderer, false);
+  ASSERT_TRUE(object->built());
+  EXPECT_FALSE(renderer->HasViewProp(object->actor)) << "not shown";
+  EXPECT_EQ(object->drawnData(), box.GetPointer());
+  EXPECT_EQ(object->outlineActor->GetMapper()->GetInput(), box.GetPointer());
+  EXPECT_DOUBLE_EQ(object->actor->GetMatrix()->GetElement(2, 3), 2.0);
+
+  vtkPolyDataMapper* standIn = object->standInMapper;
+  const vtkSmartPointer<vtkPolyData> coarse = cube();
+  object->setCoarseData(coarse);
+  EXPECT_EQ(object->standInMapper.GetPointer(), standIn) << "the same mapper reads the stand-in";
+  EXPECT_EQ(object->drawnData(), coarse.GetPointer());
+  object->showCoarse(false);
+  EXPECT_EQ(object->drawnData(), data.GetPointer());
+}
+
 }  // namespace

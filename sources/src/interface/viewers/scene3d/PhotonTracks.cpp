@@ -56,6 +56,11 @@ PhotonTracks::PhotonTracks(vtkRenderer* renderer)
   segmentsMapper->SetColorModeToDirectScalars();
   segments_.actor->SetMapper(segmentsMapper);
 
+  // A photon that left the set-up may end a kilometre away: the tracks take
+  // no part in the bounds of the scene (the view's framing and the set-up's
+  // clipping range); the view widens its range towards them on its own.
+  points_.actor->UseBoundsOff();
+  segments_.actor->UseBoundsOff();
   updateVisibility();
   renderer->AddActor(points_.actor);
   renderer->AddActor(segments_.actor);

@@ -251,7 +251,7 @@ TEST_F(Viewer3DCoarse, ADoubleClickOnTheSimplifiedViewDrawsTheMeshesInFullOnce) 
 // Depth peeling multiplies a frame by its layers of translucent faces (up to a
 // hundred over a translucent wireframe): frames of a large mesh, the one in
 // full that a double-click asks for included, are drawn without it; a scene
-// of small meshes keeps it.
+// of a few small meshes keeps it.
 TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
   // Whether each render of the scene peeled.
   std::vector<bool> frames;
@@ -283,17 +283,25 @@ TEST_F(Viewer3DCoarse, FramesOfALargeMeshAreDrawnWithoutDepthPeeling) {
   ASSERT_FALSE(frames.empty());
   for (bool peeling : frames) EXPECT_FALSE(peeling) << "the coarse frame";
 
-  viewer = std::make_unique<Viewer3D_V2>();
+  // Small meshes keep the exact transparency, unless they are so many that
+  // their layers, drawn object by object, would hold the window.
   vtkNew<vtkSphereSource> small;
   small->SetRadius(0.001);
   small->Update();
-  viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), 8, translucent, true, 1);
-  ASSERT_TRUE(showViewer(*viewer));
-  frames.clear();
-  watch();
-  viewer->refresh();
-  ASSERT_FALSE(frames.empty());
-  for (bool peeling : frames) EXPECT_TRUE(peeling) << "small meshes keep the exact transparency";
+  for (const std::size_t count : {std::size_t{1}, Viewer3D_V2::kMostPeeledObjects + 1}) {
+    SCOPED_TRACE(count);
+    viewer = std::make_unique<Viewer3D_V2>();
+    {
+      const Viewer3D_V2::Batch batch(*viewer);
+      for (std::size_t i = 0; i < count; ++i) viewer->addMesh(small->GetOutput(), glm::mat4(1.0f), i, translucent, true, 0);
+    }
+    ASSERT_TRUE(showViewer(*viewer));
+    frames.clear();
+    watch();
+    viewer->refresh();
+    ASSERT_FALSE(frames.empty());
+    for (bool peeling : frames) EXPECT_EQ(peeling, count <= Viewer3D_V2::kMostPeeledObjects);
+  }
 }
 
 // A translucent wireframe of a large mesh around a translucent rod, with the
@@ -434,11 +442,13 @@ TEST_F(Viewer3DCoarse, AStandInMadeForAFreedMeshIsNotGivenToTheMeshAtItsAddress)
   second->ShallowCopy(denseSphere(0.002));
   ASSERT_EQ(second.GetPointer(), address);
   viewer->addMesh(second, glm::mat4(1.0f), 9, ObjectSample(), true, 0);
+  // The actor changes mapper, the stand-in's mapper what it reads.
   DrawnBounds drawn{object().actor, {}};
-  const unsigned long observer =
-      object().actor->AddObserver(vtkCommand::ModifiedEvent, &drawn, &DrawnBounds::onModified);
+  vtkObject* const watched[] = {object().actor, object().standInMapper};
+  std::vector<unsigned long> observers;
+  for (vtkObject* o : watched) observers.push_back(o->AddObserver(vtkCommand::ModifiedEvent, &drawn, &DrawnBounds::onModified));
   ASSERT_TRUE(standInMade());
-  object().actor->RemoveObserver(observer);
+  for (std::size_t i = 0; i < observers.size(); ++i) watched[i]->RemoveObserver(observers[i]);
   ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
   kvr::test::settle(100);
 
@@ -451,6 +461,36 @@ TEST_F(Viewer3DCoarse, AStandInMadeForAFreedMeshIsNotGivenToTheMeshAtItsAddress)
   ASSERT_FALSE(drawn.seen.empty());
   for (const auto& bounds : drawn.seen)
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(bounds[k], fine[k], tolerance) << "bound " << k << " of what was drawn";
+}
+
+// A scene of many copies of a mid-size mesh is large as a whole: every copy
+// is drawn by the mesh's one stand-in, the more copies the coarser it is, so
+// that the scene's stand-ins together stay near the triangles of one large
+// mesh's, and the scene is drawn without depth peeling.
+TEST_F(Viewer3DCoarse, ManyCopiesOfAMeshShareOneStandInAsCoarseAsTheirNumberAsks) {
+  const std::shared_ptr<Mesh> sphere = builtInMesh("sphere_d1mm.stl");
+  const double sphereTriangles = static_cast<double>(sphere->polyData->GetNumberOfPolys());
+  vtkIdType previous = 0;
+  for (int copies : {20, 100, 1000}) {
+    SCOPED_TRACE(copies);
+    ASSERT_GT(copies * sphereTriangles, static_cast<double>(scene3d::kCoarseFromTriangles));
+    viewer = std::make_unique<Viewer3D_V2>();
+    timeFramesAt(1000.0);
+    {
+      const Viewer3D_V2::Batch batch(*viewer);
+      for (int i = 0; i < copies; ++i)
+        viewer->addMesh(sphere->polyData, glm::mat4(1.0f), static_cast<uint64_t>(i), ObjectSample(), true, 0);
+    }
+    EXPECT_TRUE(viewer->drawsCoarse()) << "the first frame is coarse";
+    EXPECT_EQ(viewer->sceneRenderer()->GetUseDepthPeeling(), 0);
+    ASSERT_TRUE(standInMade());
+    for (const auto& copy : viewer->objects())
+      EXPECT_EQ(copy->coarseData.GetPointer(), object().coarseData.GetPointer()) << "one stand-in for every copy";
+    const vtkIdType kept = object().coarseData->GetNumberOfPolys();
+    EXPECT_LT(copies * kept, 2 * static_cast<vtkIdType>(scene3d::kCoarseSceneTriangles)) << "the scene's stand-ins";
+    if (previous > 0) EXPECT_LT(kept, previous) << "coarser than for fewer copies";
+    previous = kept;
+  }
 }
 
 TEST_F(Viewer3DCoarse, ASmallMeshIsAlwaysDrawnInFull) {

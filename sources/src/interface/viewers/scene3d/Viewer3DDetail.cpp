@@ -33,47 +33,71 @@ constexpr int kNoteFontSize = 12;
 
 }  // namespace
 
-void Viewer3D_V2::useCoarseMesh(MyVtkObject& object) {
-  vtkPolyData* source = object.polyData;
-  const auto known = coarseMeshes_.find(source);
-  if (known != coarseMeshes_.end() && known->second.source && known->second.coarse) {
-    object.setCoarseData(known->second.coarse);
-    object.showCoarse(coarse_);
+void Viewer3D_V2::giveStandIns() {
+  std::vector<vtkIdType> triangles;
+  triangles.reserve(objects_.size());
+  for (const auto& object : objects_) triangles.push_back(object->polyData->GetNumberOfPolys());
+  const std::vector<int> grids = scene3d::standInDivisions(triangles);
+  for (std::size_t i = 0; i < objects_.size(); ++i)
+    if (grids[i] != objects_[i]->standInDivisions) useCoarseMesh(*objects_[i], grids[i]);
+}
+
+void Viewer3D_V2::useCoarseMesh(MyVtkObject& object, int divisions) {
+  object.standInDivisions = divisions;
+  if (divisions == 0) {
+    object.setCoarseData(nullptr);
+    object.setBoxData(nullptr);
+    object.showCoarse(false);
     return;
   }
-  // Until the stand-in is made, a box of the mesh's bounds: the mesh itself
-  // would take seconds to draw in software.
-  object.setBoxData(scene3d::boundingBoxMesh(source));
+  const CoarseMesh& standIn = standInOf(object.polyData, divisions);
+  // A stand-in on another grid keeps standing in until this one is made.
+  if (standIn.coarse || !object.coarseData) object.setCoarseData(standIn.coarse);
+  object.setBoxData(standIn.box);
   object.showCoarse(coarse_);
-  if (known != coarseMeshes_.end() && known->second.source) return;  // on its way
+}
+
+// Until the stand-in is made, a box of the mesh's bounds: the mesh itself
+// would take seconds to draw in software.
+Viewer3D_V2::CoarseMesh& Viewer3D_V2::standInOf(vtkPolyData* source, int divisions) {
+  const auto key = std::make_pair(source, divisions);
+  const auto known = coarseMeshes_.find(key);
+  if (known != coarseMeshes_.end() && known->second.source) return known->second;  // made or on its way
   // Stand-ins of meshes that have gone (or of an address now reused) go too.
   for (auto it = coarseMeshes_.begin(); it != coarseMeshes_.end();)
     it = it->second.source ? std::next(it) : coarseMeshes_.erase(it);
-  coarseMeshes_[source] = CoarseMesh{source, nullptr};
+  CoarseMesh& entry = coarseMeshes_[key];
+  entry = CoarseMesh{source, nullptr, scene3d::boundingBoxMesh(source)};
+  if (++standInsBeingMade_ == 1) updateNote(false);
   auto* watcher = new QFutureWatcher<vtkSmartPointer<vtkPolyData>>(this);
   // The mesh itself, not its address: a mesh freed meanwhile may have left
   // its address to another, whose stand-in this is not.
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, mesh = vtkWeakPointer<vtkPolyData>(source)] {
-    if (mesh) coarseMeshMade(mesh, watcher->result());
-    watcher->deleteLater();
-  });
-  watcher->setFuture(QtConcurrent::run([arrays = scene3d::meshArrays(source)]() -> vtkSmartPointer<vtkPolyData> {
-    try {
-      return scene3d::coarseMesh(arrays);
-    } catch (const std::exception& e) {
-      KVR_LOG(warning) << "Viewer3D_V2: no coarse stand-in of a mesh: " << e.what();
-      return nullptr;
-    }
-  }));
+  connect(watcher, &QFutureWatcherBase::finished, this,
+          [this, watcher, divisions, mesh = vtkWeakPointer<vtkPolyData>(source)] {
+            --standInsBeingMade_;
+            if (mesh) coarseMeshMade(mesh, divisions, watcher->result());
+            if (standInsBeingMade_ == 0) updateNote(false);
+            watcher->deleteLater();
+          });
+  watcher->setFuture(
+      QtConcurrent::run([arrays = scene3d::meshArrays(source), divisions]() -> vtkSmartPointer<vtkPolyData> {
+        try {
+          return scene3d::coarseMesh(arrays, divisions);
+        } catch (const std::exception& e) {
+          KVR_LOG(warning) << "Viewer3D_V2: no coarse stand-in of a mesh: " << e.what();
+          return nullptr;
+        }
+      }));
+  return entry;
 }
 
-void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse) {
-  const auto entry = coarseMeshes_.find(source);
+void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, int divisions, vtkPolyData* coarse) {
+  const auto entry = coarseMeshes_.find(std::make_pair(source, divisions));
   if (entry == coarseMeshes_.end() || !entry->second.source) return;
   entry->second.coarse = coarse;
   bool drawn = false;
   for (const auto& object : objects_) {
-    if (object->polyData.GetPointer() != source) continue;
+    if (object->polyData.GetPointer() != source || object->standInDivisions != divisions) continue;
     object->setCoarseData(coarse);
     object->showCoarse(coarse_);
     drawn = drawn || (coarse_ && object->visible);
@@ -143,18 +167,42 @@ void Viewer3D_V2::chooseDetail() {
   // Depth peeling draws the scene once per layer of translucent faces, up to
   // a hundred times over a translucent wireframe of a large mesh: a frame in
   // full of it would hold the window for minutes, and its estimate, scaled
-  // from frames without peeling, would not see it coming. A scene with a
-  // large mesh blends its translucent faces in the order they come, in full
+  // from frames without peeling, would not see it coming. Thousands of small
+  // translucent parts pile up as many layers, each drawn actor by actor. A
+  // scene with stand-ins or with more than kMostPeeledObjects translucent
+  // objects blends its translucent faces in the order they come, in full
   // detail too; the others keep the exact transparency.
-  sceneRenderer_->SetUseDepthPeeling(drawsLargeMesh() ? 0 : 1);
-  const bool note = coarse_ && !interacting_;
-  if (note == noteShown_) return;
-  noteShown_ = note;
-  if (note)
-    sceneRenderer_->AddActor2D(simplifiedNote_);
-  else
-    sceneRenderer_->RemoveActor2D(simplifiedNote_);
-  translateSimplifiedNote();
+  std::size_t translucent = 0;
+  for (const auto& object : objects_) translucent += object->visible && object->color[3] < 1.0 ? 1 : 0;
+  sceneRenderer_->SetUseDepthPeeling(drawsLargeMesh() || translucent > kMostPeeledObjects ? 0 : 1);
+  updateNote(false);
+}
+
+QString Viewer3D_V2::noteText() const {
+  if (objectsToBuild() > 0) return tr("Drawing the scene: %1 of %2 objects...").arg(built_).arg(objects_.size());
+  if (!coarse_ || interacting_) return {};
+  return standInsBeingMade_ > 0 ? tr("Simplifying large meshes...") : tr("Simplified display of large meshes");
+}
+
+void Viewer3D_V2::updateNote(bool translated) {
+  const QString text = noteText();
+  const bool shown = !text.isEmpty();
+  if (shown != noteShown_) {
+    if (shown)
+      sceneRenderer_->AddActor2D(simplifiedNote_);
+    else
+      sceneRenderer_->RemoveActor2D(simplifiedNote_);
+  }
+  if (translated || text != noteText_) simplifiedNote_->SetInput(text.toUtf8().constData());
+  noteText_ = text;
+  noteShown_ = shown;
+  // What the double-click does, while the view at rest is simplified.
+  const bool tip = coarse_ && !interacting_;
+  if (translated || tip != tipShown_)
+    setToolTip(tip ? tr("Large meshes are drawn simplified to keep the window responsive. Double-click the "
+                        "view to draw them in full detail once.")
+                   : QString());
+  tipShown_ = tip;
 }
 
 void Viewer3D_V2::buildSimplifiedNote() {
@@ -170,11 +218,8 @@ void Viewer3D_V2::buildSimplifiedNote() {
 }
 
 void Viewer3D_V2::translateSimplifiedNote() {
-  simplifiedNote_->SetInput(tr("Simplified display of large meshes").toUtf8().constData());
   simplifiedNote_->GetTextProperty()->SetFontSize(static_cast<int>(kNoteFontSize * devicePixelRatioF()));
-  setToolTip(noteShown_ ? tr("Large meshes are drawn simplified to keep the window responsive. Double-click the "
-                             "view to draw them in full detail once.")
-                        : QString());
+  updateNote(true);
 }
 
 void Viewer3D_V2::changeEvent(QEvent* event) {
@@ -224,6 +269,8 @@ void Viewer3D_V2::matchCoveredOpacities() {
 }
 
 void Viewer3D_V2::onFrameEnded() {
+  sinceFrameEnded_.start();
+  ++framesEnded_;
   if (frameDepth_ == 0 || --frameDepth_ > 0 || frameStarted_.ms < 0.0) return;
   // The drawing may still go on behind the calls: wait for it, it would be
   // waited for when the frame is shown anyway.

@@ -14,7 +14,12 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include <vtkActor2DCollection.h>
+
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
 
@@ -251,6 +256,57 @@ TEST_F(Viewer3DObjects, TheStylesResultsAreForwarded) {
   double scale[3];
   viewer->arrowTransform(0)->GetScale(scale);
   EXPECT_NEAR(scale[0], 0.1 * camera->GetDistance(), 1e-9 * camera->GetDistance());
+}
+
+// A scene of many objects is built in one pass, its objects come into the
+// view some hundreds a frame, the note counting them, and what the host set
+// meanwhile on those still to come (a colour, a hidden object, a selection)
+// holds once they are there. A view that does not show keeps them waiting.
+TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
+  constexpr int kCount = 1200;
+  std::vector<ObjectSample> samples;
+  for (int i = 0; i < kCount; ++i) samples.push_back(sampleOf({"cube_1mm.stl"}, {0.0015 * (i % 40), 0.0015 * (i / 40), 0.0}));
+  // The objects whose actors the scene renderer holds.
+  const auto drawn = [this] {
+    int count = 0;
+    for (const auto& object : viewer->objects())
+      if (object->built() && viewer->sceneRenderer()->HasViewProp(object->actor)) ++count;
+    return count;
+  };
+  {
+    const Viewer3D_V2::Batch batch(*viewer);
+    for (const ObjectSample& sample : samples) viewer->addObjectSample(sample);
+  }
+  constexpr std::size_t kFirst = Viewer3D_V2::kFewestObjectsPerFrame;
+  ASSERT_EQ(viewer->objects().size(), std::size_t{kCount});
+  EXPECT_EQ(viewer->objectsToBuild(), kCount - kFirst);
+  EXPECT_TRUE(viewer->objects()[kFirst - 1]->built());
+  EXPECT_FALSE(viewer->objects()[kFirst]->built());
+  EXPECT_EQ(drawn(), static_cast<int>(kFirst));
+  EXPECT_EQ(std::string(viewer->simplifiedNote()->GetInput()), "Drawing the scene: 100 of 1200 objects...");
+
+  viewer->setObjectColor(kCount - 1, {1.0f, 0.0f, 0.0f, 0.5f});
+  viewer->setObjectDisplayMode(kCount - 2, false, 1);
+  viewer->setSelection({samples[kCount - 3].uuid});
+  kvr::test::settle(200);
+  EXPECT_EQ(viewer->objectsToBuild(), kCount - kFirst) << "a hidden view waits";
+
+  RenderCounter renders(viewer->sceneRenderer());
+  ASSERT_TRUE(showViewer(*viewer));
+  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->objectsToBuild() == 0; }, 60000));
+  EXPECT_GE(renders.count(), 2) << "a frame for each part";
+  EXPECT_EQ(drawn(), kCount - 1) << "all but the hidden one";
+  const MyVtkObject& coloured = *viewer->objects()[kCount - 1];
+  EXPECT_DOUBLE_EQ(coloured.actor->GetProperty()->GetOpacity(), 0.5);
+  EXPECT_DOUBLE_EQ(coloured.actor->GetProperty()->GetColor()[1], 0.0);
+  const MyVtkObject& hidden = *viewer->objects()[kCount - 2];
+  EXPECT_FALSE(viewer->sceneRenderer()->HasViewProp(hidden.actor));
+  EXPECT_EQ(hidden.actor->GetProperty()->GetRepresentation(), VTK_WIREFRAME);
+  EXPECT_TRUE(viewer->interactionStyle()->isSelected(viewer->objects()[kCount - 3]->actor));
+  EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[kCount - 3]->outlineActor));
+  EXPECT_EQ(viewer->interactionStyle()->objectOf(coloured.actor), &coloured) << "every actor is known to the style";
+  kvr::test::settle(100);
+  EXPECT_EQ(viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()), 0) << "the note is gone";
 }
 
 }  // namespace

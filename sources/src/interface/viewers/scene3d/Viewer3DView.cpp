@@ -37,15 +37,13 @@ bool posedBounds(vtkPolyData& data, const glm::mat4& pose, double out[6]) {
   double box[6];
   data.GetBounds(box);
   if (!vtkMath::AreBoundsInitialized(box)) return false;
-  const auto matrix = toVtkMatrix(pose);
+  const glm::dmat4 matrix(pose);
   for (int k = 0; k < 3; ++k) {
     out[2 * k] = VTK_DOUBLE_MAX;
     out[2 * k + 1] = -VTK_DOUBLE_MAX;
   }
   for (int corner = 0; corner < 8; ++corner) {
-    const glm::dvec3 c = boxCorner(box, corner);
-    double p[4] = {c.x, c.y, c.z, 1.0};
-    matrix->MultiplyPoint(p, p);
+    const glm::dvec4 p = matrix * glm::dvec4(boxCorner(box, corner), 1.0);
     for (int k = 0; k < 3; ++k) {
       out[2 * k] = std::min(out[2 * k], p[k]);
       out[2 * k + 1] = std::max(out[2 * k + 1], p[k]);
@@ -89,7 +87,8 @@ void Viewer3D_V2::refresh() {
   sinceRefresh_.start();
   chooseDetail();
   // The cube axes span the sample in its own frame and turn with the stage
-  // through their base vectors.
+  // through their base vectors. (The objects stand at stage x pose already:
+  // every change of either poses them.)
   double bounds[6] = {kEmptyBound, -kEmptyBound, kEmptyBound, -kEmptyBound, kEmptyBound, -kEmptyBound};
   for (std::size_t i = 0; i < objects_.size(); ++i) {
     double objectBounds[6];
@@ -98,7 +97,6 @@ void Viewer3D_V2::refresh() {
       bounds[2 * k] = std::min(bounds[2 * k], objectBounds[2 * k]);
       bounds[2 * k + 1] = std::max(bounds[2 * k + 1], objectBounds[2 * k + 1]);
     }
-    applyPose(i);
   }
   cubeAxes_->SetBounds(bounds);
   cubeAxes_->SetCamera(sceneRenderer_->GetActiveCamera());
@@ -202,25 +200,36 @@ void Viewer3D_V2::placeAxisTitles() {
   }
 }
 
-// Near and far planes from the bounds of what the scene renderer shows. The
-// style never adjusts them while the camera turns or pans about its focal
-// point, so they are made to hold for any such turn: the bounds passed on are
-// the cube around the focal point that reaches the farthest corner of the
-// visible props. Zooming changes the distance and refreshes.
+// Near and far planes from the set-up: the bounds of what the scene renderer
+// shows but the photon tracks, which take no part in any bounds (a photon
+// that left the set-up may end a kilometre away). The style never adjusts
+// the planes while the camera turns or pans about its focal point, so they
+// are made to hold for any such turn: they enclose the sphere about the
+// focal point that reaches the farthest corner of those bounds. Inside that
+// sphere (a small object framed in a large set-up) the near plane comes as
+// close as kNearOverFar of the far one allows, never at a fixed fraction that
+// would cut off what the camera looks at. The tracks widen the range as far
+// as that leaves the set-up's. Zooming changes the distance and refreshes.
 void Viewer3D_V2::updateClippingRange() {
   double visible[6];
   sceneRenderer_->ComputeVisiblePropBounds(visible);
   if (!vtkMath::AreBoundsInitialized(visible)) return;
   vtkCamera* camera = sceneRenderer_->GetActiveCamera();
-  double focal[3];
-  camera->GetFocalPoint(focal);
-  double reach = 0.0;
-  for (int corner = 0; corner < 8; ++corner) {
-    reach = std::max(reach, glm::distance(boxCorner(visible, corner), glm::make_vec3(focal)));
+  const glm::dvec3 focal = glm::make_vec3(camera->GetFocalPoint());
+  const auto reachOf = [&focal](const double box[6]) {
+    double reach = 0.0;
+    for (int corner = 0; corner < 8; ++corner) reach = std::max(reach, glm::distance(boxCorner(box, corner), focal));
+    return reach;
+  };
+  const double reach = reachOf(visible);
+  double tracksReach = 0.0;
+  for (vtkActor* layer : {tracks_->pointsActor(), tracks_->segmentsActor()}) {
+    const double* box = layer->GetVisibility() ? layer->GetBounds() : nullptr;
+    if (box && vtkMath::AreBoundsInitialized(box)) tracksReach = std::max(tracksReach, reachOf(box));
   }
-  const double around[6] = {focal[0] - reach, focal[0] + reach, focal[1] - reach,
-                            focal[1] + reach, focal[2] - reach, focal[2] + reach};
-  sceneRenderer_->ResetCameraClippingRange(around);
+  const scene3d::DepthRange range =
+      scene3d::depthRangeAround(camera->GetDistance(), reach, tracksReach, kNearOverFar);
+  camera->SetClippingRange(range.nearPlane, range.farPlane);
 }
 
 void Viewer3D_V2::applyScreenAndFieldOfViewVisibility() {
@@ -231,23 +240,23 @@ void Viewer3D_V2::applyScreenAndFieldOfViewVisibility() {
 
 // What a view change frames: the shown objects, the screen once it has a
 // size, and the source with its field of view when they are shown; with a
-// selection, the selected objects alone. The tracks come and go with a run
-// and the triad follows the camera distance: neither is framed.
+// selection, the selected objects alone. The objects by their meshes' boxes
+// as posed (those whose actors are still to be built too). The tracks come
+// and go with a run and the triad follows the camera distance: neither is
+// framed.
 std::vector<glm::dvec3> Viewer3D_V2::pointsToFrame() const {
   std::vector<glm::dvec3> points;
-  const auto addBoxOf = [&points](vtkProp3D* prop) {
+  const auto addBoxOf = [&points, this](std::size_t i) {
     double box[6];
-    prop->GetBounds(box);
-    if (!vtkMath::AreBoundsInitialized(box)) return;
-    for (int corner = 0; corner < 8; ++corner)
-      points.push_back(boxCorner(box, corner));
+    if (!posedBounds(*objects_[i]->polyData, stage_ * poses_[i], box)) return;
+    for (int corner = 0; corner < 8; ++corner) points.push_back(boxCorner(box, corner));
   };
-  for (const auto& object : objects_)
-    if (object->visible && style_->isSelected(object->actor)) addBoxOf(object->actor);
+  for (std::size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i]->visible && objects_[i]->built() && style_->isSelected(objects_[i]->actor)) addBoxOf(i);
   if (!points.empty()) return points;
 
-  for (const auto& object : objects_)
-    if (object->visible) addBoxOf(object->actor);
+  for (std::size_t i = 0; i < objects_.size(); ++i)
+    if (objects_[i]->visible) addBoxOf(i);
   if (screen_.width > 0.0f || screen_.height > 0.0f) {
     for (const glm::vec3& corner : screen_.corners()) points.emplace_back(corner);
     if (fieldOfViewVisible && fieldOfViewFaces_) points.emplace_back(sourcePosition_);
@@ -320,14 +329,26 @@ void Viewer3D_V2::setPredefinedView(const PredefinedView& view) {
 
 void Viewer3D_V2::requestRefresh() {
   refreshPending_ = true;
-  if (!isVisible() || refreshTimer_->isActive()) return;
+  // While objects come into the view, their next frame is the refresh.
+  if (!isVisible() || refreshTimer_->isActive() || buildTimer_->isActive()) return;
   const qint64 age = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : kRefreshIntervalMs;
   refreshTimer_->start(static_cast<int>(std::max<qint64>(0, kRefreshIntervalMs - age)));
 }
 
 // A refresh that became due while the view was hidden, or whose time has come.
 void Viewer3D_V2::refreshIfPending() {
-  if (refreshPending_ && isVisible()) refresh();
+  if (!refreshPending_ || !isVisible()) return;
+  if (frameJustEnded()) {
+    refreshTimer_->start(kPauseAfterFrameMs);
+    return;
+  }
+  refresh();
+}
+
+// A frame that has just ended (another timer's) leaves the window a turn of
+// its events before the next.
+bool Viewer3D_V2::frameJustEnded() const {
+  return sinceFrameEnded_.isValid() && sinceFrameEnded_.elapsed() < kPauseAfterFrameMs;
 }
 
 void Viewer3D_V2::matchRenderWindowSize() {
@@ -361,6 +382,7 @@ void Viewer3D_V2::showEvent(QShowEvent* event) {
   QVTKOpenGLNativeWidget::showEvent(event);
   frameAgainAtNewSize();
   if (refreshPending_) requestRefresh();
+  buildLater();
 }
 
 void Viewer3D_V2::resizeEvent(QResizeEvent* event) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,57 @@ TEST_F(Viewer3DView, AMeshAHundredMetresAwayIsDrawnAfterAViewReset) {
     return qRed(p) > 60 && std::abs(qRed(p) - qBlue(p)) < 12 && qGreen(p) < 20;
   });
   EXPECT_GT(magenta, 20);
+}
+
+// What the clipping range must never hide: the sample where the camera shows
+// it, whatever else the view holds. A photon of the Monte Carlo preview that
+// missed the panel is drawn to the end of its flight, a kilometre away; the
+// phase-contrast example's 0.15 mm sphere, selected, is framed from a third
+// of a millimetre inside a set-up half a metre long on each side. In both the
+// sphere's magenta covers a good part of its box as drawn.
+TEST_F(Viewer3DView, TheSampleStaysDrawnWhateverTheViewHolds) {
+  const glm::vec4 magentaColour(1.0f, 0.0f, 1.0f, 1.0f);
+  struct Row {
+    const char* name;
+    std::function<void(Viewer3D_V2&)> build;
+  };
+  const Row rows[] = {
+      {"a far track end",
+       [&](Viewer3D_V2& view) {
+         addExampleSetUp(view);
+         view.setObjectColor(0, magentaColour);
+         view.setPredefinedView(PredefinedView::Isometric);
+         view.drawSegment({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.1f}, {1.0f, 1.0f, 0.0f});
+         view.drawSegment({0.0f, 0.0f, 0.1f}, {30.0f, 0.0f, 1000.0f}, {1.0f, 1.0f, 0.0f});
+         view.drawPoint({30.0f, 0.0f, 1000.0f}, {1.0f, 1.0f, 1.0f});
+         view.refresh();
+       }},
+      {"a 0.15 mm body framed in a 0.5 m set-up",
+       [&](Viewer3D_V2& view) {
+         ObjectSample sphere = sampleOf({"sphere_d1mm.stl"}, glm::dvec3(0.0), magentaColour);
+         sphere.scale *= 0.15;
+         view.addObjectSample(sphere);
+         view.setScreen({0.0f, 0.0f, 0.5f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.0128f, 0.0128f,
+                        {0.5f, 0.5f, 1.0f, 0.8f});
+         view.setSourcePosition({0.0f, 0.0f, -0.5f});
+         view.screenVisible = true;
+         view.fieldOfViewVisible = true;
+         view.setSelection({sphere.uuid});
+         view.setPredefinedView(PredefinedView::Isometric);
+       }},
+  };
+  const auto magenta = [](QRgb p) { return qRed(p) > 60 && std::abs(qRed(p) - qBlue(p)) < 16 && qGreen(p) < qRed(p) / 2; };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    viewer = std::make_unique<Viewer3D_V2>();
+    ASSERT_TRUE(showViewer(*viewer));
+    viewer->setBackgroundColors(Qt::black, Qt::black);
+    row.build(*viewer);
+    const auto [low, high] = displayExtent(viewer->sceneRenderer(), {viewer->objects().front()->actor}, {});
+    const double boxPixels = (high.x - low.x) * (high.y - low.y);
+    ASSERT_GT(boxPixels, 100.0) << "the sphere's box as drawn";
+    EXPECT_GT(countPixels(frame(*viewer), magenta), 0.15 * boxPixels);
+  }
 }
 
 TEST_F(Viewer3DView, TheClippingRangeHoldsWhileTheCameraTurnsOrPans) {

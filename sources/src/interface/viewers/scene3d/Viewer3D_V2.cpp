@@ -6,6 +6,7 @@
 
 #include <vtkArrowSource.h>
 #include <vtkCommand.h>
+#include <vtkCullerCollection.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkLight.h>
 #include <vtkOutlineGlowPass.h>
@@ -17,13 +18,16 @@
 #include <vtkTextProperty.h>
 #include <vtkTransformPolyDataFilter.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/viewers/scene3d/CoarseMesh.h"
+#include "interface/viewers/scene3d/PropList.h"
 #include "interface/widgets/AxisColours.h"
 #include "world/sample/ObjectSample.h"
 
@@ -36,6 +40,9 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   fineTimer_->setSingleShot(true);
   fineTimer_->setInterval(kFineDelayMs);
   connect(fineTimer_, &QTimer::timeout, this, &Viewer3D_V2::showFine);
+  buildTimer_ = new QTimer(this);
+  buildTimer_->setSingleShot(true);
+  connect(buildTimer_, &QTimer::timeout, this, &Viewer3D_V2::buildNextObjects);
   frameClockBase_.start();
   frameClock_ = [this] { return static_cast<double>(frameClockBase_.nsecsElapsed()) * 1e-6; };
   renderWindow()->SetNumberOfLayers(2);
@@ -64,6 +71,10 @@ Viewer3D_V2::~Viewer3D_V2() {
 void Viewer3D_V2::buildRenderers() {
   sceneRenderer_ = vtkSmartPointer<vtkRenderer>::New();
   renderWindow()->AddRenderer(sceneRenderer_);
+  // The culler works out every actor's bounds at every frame, to leave out
+  // what lies outside the view: a fifth of a frame of thousands of objects,
+  // for the few that the drawing would clip anyway.
+  sceneRenderer_->GetCullers()->RemoveAllItems();
 
   // The overlay holds only the outline actors of the selected objects; the
   // glow pass draws them as a halo over the scene.
@@ -200,32 +211,100 @@ void Viewer3D_V2::addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t
     return;
   }
   auto object = vtkSmartPointer<MyVtkObject>::New();
-  object->setPolyData(polyData, sceneRenderer_);
+  object->keepPolyData(polyData);
   object->setColor(sample.color.r, sample.color.g, sample.color.b, sample.color.a);
   object->outlineColor = {highlightColor.redF(), highlightColor.greenF(), highlightColor.blueF(), 1.0};
-  object->outlineActor->GetProperty()->SetColor(object->outlineColor.data());
   object->setTransformation(stage_ * pose);
   object->uuid = uuid;
   object->visible = visible;
-  if (!visible) sceneRenderer_->RemoveActor(object->actor);
   object->setDisplayMode(displayMode);
-  object->actor->GetProperty()->SetLineWidth(lineWidth_);
-  object->actor->GetProperty()->SetPointSize(pointSize_);
-  if (polyData->GetNumberOfPolys() > scene3d::kCoarseFromTriangles) useCoarseMesh(*object);
   objects_.push_back(object);
   poses_.push_back(pose);
+  // Before any frame: the first one of a large scene is already coarse.
+  if (batchDepth_ == 0) settleObjects();
+}
+
+Viewer3D_V2::Batch::Batch(Viewer3D_V2& viewer) : viewer_(viewer) { ++viewer_.batchDepth_; }
+
+Viewer3D_V2::Batch::~Batch() {
+  if (--viewer_.batchDepth_ == 0) viewer_.settleObjects();
+}
+
+void Viewer3D_V2::settleObjects() {
   style_->setObjects(objects_);
-  // Before any frame: the first one of a large mesh is already coarse.
+  selectedUuids_.clear();
+  giveStandIns();
+  // A scene that takes several frames starts with a few objects: its first
+  // frame is often the view's first, which sets up every shader.
+  objectsPerFrame_ = kObjectsAtOnce;
+  buildObjects(objects_.size() - built_ > kObjectsAtOnce ? kFewestObjectsPerFrame : kObjectsAtOnce);
   chooseDetail();
+  buildLater();
+}
+
+// After a pause that leaves the window its events; a view that does not show
+// waits until it does (showEvent).
+void Viewer3D_V2::buildLater() {
+  if (objectsToBuild() == 0 || !isVisible()) return;
+  framesBeforePause_ = framesEnded_;
+  buildTimer_->start(kPauseAfterFrameMs);
+}
+
+// The first draw of an object (its shader set up, its buffers filled) costs
+// several times a later one: a large scene's objects come into the view a
+// part at a time, a frame each (Batch).
+void Viewer3D_V2::buildObjects(std::size_t count) {
+  const std::size_t first = built_;
+  const std::size_t end = std::min(objects_.size(), built_ + count);
+  if (end == first) return;
+  for (; built_ < end; ++built_) {
+    MyVtkObject& object = *objects_[built_];
+    object.build(sceneRenderer_, object.visible);
+    object.setColor(object.color[0], object.color[1], object.color[2], object.color[3]);
+    object.setDisplayMode(object.displayMode);
+    object.actor->GetProperty()->SetLineWidth(lineWidth_);
+    object.actor->GetProperty()->SetPointSize(pointSize_);
+  }
+  style_->rebuildObjectIndex();
+  for (std::size_t i = first; i < end; ++i)
+    if (std::find(selectedUuids_.begin(), selectedUuids_.end(), objects_[i]->uuid) != selectedUuids_.end())
+      style_->select(objects_[i]->actor);
+}
+
+// Each frame's time sets the count of the next: the objects drawn already
+// cost every frame their part, the new ones their first draw.
+void Viewer3D_V2::buildNextObjects() {
+  if (!isVisible()) return;  // the showing starts again
+  // A frame drawn during the pause (the widget's paint, a refresh) may have
+  // ended just now: the pause starts again.
+  if (framesEnded_ != framesBeforePause_) {
+    buildLater();
+    return;
+  }
+  QElapsedTimer frame;
+  frame.start();
+  const std::size_t count = objectsPerFrame_;
+  buildObjects(count);
+  chooseDetail();
+  refresh();
+  const double ms = std::max(1.0, static_cast<double>(frame.nsecsElapsed()) * 1e-6);
+  objectsPerFrame_ = std::clamp(static_cast<std::size_t>(static_cast<double>(count) * kBuildFrameMs / ms),
+                                kFewestObjectsPerFrame, kMostObjectsPerFrame);
+  buildLater();
 }
 
 void Viewer3D_V2::clearObjects() {
+  std::unordered_set<vtkProp*> actors;
   for (const auto& object : objects_) {
-    sceneRenderer_->RemoveActor(object->actor);
+    if (!object->built()) continue;
+    actors.insert(object->actor);
     if (style_->isSelected(object->actor)) overlayRenderer_->RemoveActor(object->outlineActor);
   }
+  scene3d::removeProps(*sceneRenderer_, actors);
   objects_.clear();
   poses_.clear();
+  built_ = 0;
+  buildTimer_->stop();
   chooseDetail();
 }
 
@@ -234,22 +313,30 @@ void Viewer3D_V2::setObjectColor(unsigned index, const glm::vec4& rgba) {
   objects_[index]->setColor(rgba.r, rgba.g, rgba.b, rgba.a);
 }
 
+// The scene renderer holds an object's actor exactly while it is visible: a
+// call that keeps the visibility (the host sets every object's mode after a
+// change of one) looks nothing up in the renderer's list.
 void Viewer3D_V2::setObjectDisplayMode(unsigned index, bool visible, int mode) {
   if (index >= objects_.size()) return;
   MyVtkObject& object = *objects_[index];
+  const bool shown = object.visible;
   object.visible = visible;
   object.setDisplayMode(mode);
+  if (!object.built()) {
+    if (visible != shown) chooseDetail();
+    return;  // built as it is now
+  }
   object.actor->GetProperty()->SetLineWidth(lineWidth_);
   object.actor->GetProperty()->SetPointSize(pointSize_);
   const bool selected = style_->isSelected(object.actor);
   if (visible) {
-    sceneRenderer_->AddActor(object.actor);
+    if (!shown) scene3d::addNewProp(*sceneRenderer_, *object.actor);
     if (selected) overlayRenderer_->AddActor(object.outlineActor);
   } else {
-    sceneRenderer_->RemoveActor(object.actor);
+    if (shown) sceneRenderer_->RemoveActor(object.actor);
     if (selected) overlayRenderer_->RemoveActor(object.outlineActor);
   }
-  chooseDetail();
+  if (visible != shown) chooseDetail();
 }
 
 void Viewer3D_V2::setObjectTransformation(unsigned index, const glm::mat4& pose) {
@@ -272,16 +359,21 @@ void Viewer3D_V2::applyPose(std::size_t index) { objects_[index]->setTransformat
 
 void Viewer3D_V2::setLineWidth(float width) {
   lineWidth_ = width;
-  for (const auto& object : objects_) object->actor->GetProperty()->SetLineWidth(width);
+  for (const auto& object : objects_)
+    if (object->built()) object->actor->GetProperty()->SetLineWidth(width);
 }
 
 void Viewer3D_V2::setPointSize(float size) {
   pointSize_ = size;
-  for (const auto& object : objects_) object->actor->GetProperty()->SetPointSize(size);
+  for (const auto& object : objects_)
+    if (object->built()) object->actor->GetProperty()->SetPointSize(size);
 }
 
+// Objects still to be built are selected once they are.
 void Viewer3D_V2::setSelection(std::vector<uint64_t> uuids) {
   style_->clearSelection();
   for (const auto& object : objects_)
-    if (std::find(uuids.begin(), uuids.end(), object->uuid) != uuids.end()) style_->select(object->actor);
+    if (object->built() && std::find(uuids.begin(), uuids.end(), object->uuid) != uuids.end())
+      style_->select(object->actor);
+  selectedUuids_ = std::move(uuids);
 }

@@ -40,6 +40,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/image/MemoryImage.h"
@@ -74,6 +75,32 @@ public:
   static bool drawsMesh(const std::shared_ptr<Mesh>& mesh);
   void addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t uuid, const ObjectSample& sample,
                bool visible, int displayMode);
+  // Objects added while a batch lives leave the upkeep of the scene (the
+  // interaction style's list, the stand-ins of a large scene, the level of
+  // detail) to the batch's end: a scene of thousands of objects is built in
+  // one pass, its stand-ins chosen for the whole of it. Batches may nest.
+  // The batch's end builds the actors of up to kObjectsAtOnce objects at
+  // once. A larger scene starts with kFewestObjectsPerFrame of them; the
+  // others come into the view a part at a time, one frame each, each part as
+  // large as keeps a frame near kBuildFrameMs, with a pause for the window's
+  // events between two frames, once the view shows (until then their actors
+  // are null). The note in the lower left corner counts them.
+  class Batch {
+  public:
+    explicit Batch(Viewer3D_V2& viewer);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+  private:
+    Viewer3D_V2& viewer_;
+  };
+  static constexpr std::size_t kObjectsAtOnce = 250;
+  static constexpr double kBuildFrameMs = 200.0;
+  static constexpr std::size_t kFewestObjectsPerFrame = 100;
+  static constexpr std::size_t kMostObjectsPerFrame = 4000;
+  // The objects whose actors are still to be built.
+  std::size_t objectsToBuild() const { return objects_.size() - built_; }
   // Removes every object and the glow of the selected ones; the interaction
   // style keeps its old list and selection until the next addMesh.
   void clearObjects();
@@ -115,10 +142,17 @@ public:
   // far beyond the tips of the triad's arrows.
   static constexpr int kAxisTitleFontSize = 13;
   static constexpr double kAxisTitleGapPixels = 4.0;
-  // Re-poses the objects, fits the cube axes to the sample in its own frame
-  // and turns them with the stage, rebuilds the screen, rescales the triad to
-  // the camera distance, sets the clipping range from what is visible; renders.
+  // Fits the cube axes to the sample in its own frame and turns them with the
+  // stage, rebuilds the screen, rescales the triad to the camera distance,
+  // sets the clipping range from the set-up (what is visible but the photon
+  // tracks); renders.
   void refresh();
+  // The least ratio of the near to the far plane, used when the camera
+  // stands inside the set-up (a small object framed): a body framed down to
+  // a hundred-thousandth of the set-up's size is not cut, and a 24-bit depth
+  // buffer still tells apart surfaces 1/170 of the far plane's distance apart
+  // at that plane, ten times closer a hundred times finer.
+  static constexpr double kNearOverFar = 1e-5;
   // A refresh for news that come at a run's pace (a new radiograph, a new
   // contrast): a view that does not show refreshes once it shows; a shown
   // view at once, on the next turn of the event loop, unless its last
@@ -128,26 +162,33 @@ public:
   static constexpr int kRefreshIntervalMs = 250;
   bool refreshPending() const { return refreshPending_; }
 
-  // Level of detail. Every mesh of more than scene3d::kCoarseFromTriangles
-  // triangles has a coarse stand-in, made once per mesh on another thread
-  // (until it is there, the box of the mesh's bounds stands in). The view
-  // draws the stand-ins while the user turns, moves or zooms it, and at rest
-  // too (the redraws of the program's news included) unless a frame in full
-  // detail fits in kFrameBudgetMs. Every frame is timed, from the render
+  // Level of detail. In a scene of more than scene3d::kCoarseFromTriangles
+  // triangles (one large mesh, or a thousand small ones) the meshes have
+  // coarse stand-ins, clustered on a grid that gives each mesh its share of
+  // about scene3d::kCoarseSceneTriangles for the whole scene
+  // (scene3d::standInDivisions), each made once per mesh and grid on another
+  // thread and shared by the objects of that mesh (until it is there, the box
+  // of the mesh's bounds stands in). The view draws the stand-ins while the
+  // user turns, moves or zooms it, and at rest too (the redraws of the
+  // program's news included) unless a frame in full detail fits in
+  // kFrameBudgetMs. Every frame is timed, from the render
   // window's start to its end with the drawing waited for; a frame in full is
   // expected to take the time of the last one measured in full, else of the
   // last coarse one, scaled by the triangles drawn. With nothing measured yet
   // (the first frame of a large mesh) the view draws coarse. kFineDelayMs
   // after the last interaction the view is drawn in full again if that fits.
   // While stand-ins are drawn at rest, a note in the lower left corner says
-  // so; a double-click asks for one frame in full detail (drawFullDetailOnce).
-  // A scene with a large mesh is drawn without depth peeling, in full too:
-  // the passes it takes would multiply the frame's time past any estimate.
+  // so (that they are still being made, while boxes stand in); a double-click
+  // asks for one frame in full detail (drawFullDetailOnce).
+  // A scene with stand-ins is drawn without depth peeling, in full too:
+  // the passes it takes would multiply the frame's time past any estimate;
+  // so is one of more than kMostPeeledObjects translucent objects.
   // A translucent wireframe or point cloud is drawn, at every frame, with the
   // opacity that keeps each layer of it as translucent as the object (its
   // lines pile up where they lie closer than the pixels), in full detail as
   // in the simplified display.
   static constexpr int kFineDelayMs = 300;
+  static constexpr std::size_t kMostPeeledObjects = 50;
   static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }
   void drawFullDetailOnce();
@@ -243,9 +284,23 @@ private:
   void matchRenderWindowSize();
   void frameAgainAtNewSize();
   void refreshIfPending();
-  // The object's coarse stand-in: the one made for its mesh, else made now.
-  void useCoarseMesh(MyVtkObject& object);
-  void coarseMeshMade(vtkPolyData* source, vtkPolyData* coarse);
+  // The scene's upkeep after objects were added (Batch).
+  void settleObjects();
+  // Builds the actors of the next objects, at most `count`.
+  void buildObjects(std::size_t count);
+  void buildNextObjects();
+  void buildLater();
+  // Whether a frame ended less than kPauseAfterFrameMs ago: the window has
+  // a turn of its events between two frames.
+  bool frameJustEnded() const;
+  // Every object gets the stand-in that the scene's size asks for, or none.
+  void giveStandIns();
+  // The object's stand-in on that grid (0: none): the one made for its mesh,
+  // else the box of its bounds until that is made.
+  void useCoarseMesh(MyVtkObject& object, int divisions);
+  struct CoarseMesh;
+  CoarseMesh& standInOf(vtkPolyData* source, int divisions);
+  void coarseMeshMade(vtkPolyData* source, int divisions, vtkPolyData* coarse);
   void onInteractionStarted();
   void onInteractionEnded();
   void showFine();
@@ -257,6 +312,12 @@ private:
   bool coarseAtRest() const;
   void buildSimplifiedNote();
   void translateSimplifiedNote();
+  // What the note in the lower left corner says, if anything: the objects
+  // still coming into the view, the stand-ins being made, or that the view
+  // at rest is simplified.
+  QString noteText() const;
+  // The note shown as noteText says, its text set again when translated.
+  void updateNote(bool translated);
   void onFrameStarted();
   void onFrameEnded();
   // Translucent wireframes and point clouds as translucent as their surfaces
@@ -286,13 +347,27 @@ private:
   bool refreshPending_ = false;
   QElapsedTimer sinceRefresh_;
   QTimer* refreshTimer_ = nullptr;
-  // The coarse stand-ins by the poly data they stand for, while that lives;
-  // null while one is being made.
+  int batchDepth_ = 0;
+  // objects_[i] has its actors for i < built_.
+  std::size_t built_ = 0;
+  std::size_t objectsPerFrame_ = kObjectsAtOnce;
+  static constexpr int kPauseAfterFrameMs = 30;
+  QElapsedTimer sinceFrameEnded_;
+  unsigned long framesEnded_ = 0;
+  unsigned long framesBeforePause_ = 0;
+  QTimer* buildTimer_ = nullptr;
+  // The uuids last selected, for objects built since.
+  std::vector<uint64_t> selectedUuids_;
+  // The coarse stand-ins by the poly data they stand for (while that lives)
+  // and their grid; the coarse one is null while it is being made.
   struct CoarseMesh {
     vtkWeakPointer<vtkPolyData> source;
     vtkSmartPointer<vtkPolyData> coarse;
+    vtkSmartPointer<vtkPolyData> box;
   };
-  std::map<vtkPolyData*, CoarseMesh> coarseMeshes_;
+  std::map<std::pair<vtkPolyData*, int>, CoarseMesh> coarseMeshes_;
+  // Stand-ins being made on other threads.
+  int standInsBeingMade_ = 0;
   bool coarse_ = false;
   bool interacting_ = false;
   bool fullDetailOnce_ = false;
@@ -312,6 +387,8 @@ private:
   std::array<unsigned long, 2> frameObservers_{};
   vtkSmartPointer<vtkTextActor> simplifiedNote_;
   bool noteShown_ = false;
+  QString noteText_;
+  bool tipShown_ = false;
   QTimer* fineTimer_ = nullptr;
   std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;

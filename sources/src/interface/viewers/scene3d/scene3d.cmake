@@ -9,6 +9,7 @@ target_sources(pelorix_scene3d PRIVATE
   MyVtkObject.cpp
   PhotonTracks.cpp
   PositiveDoubleValidator.cpp
+  PropList.cpp
   ScreenGeometry.cpp
   SelectionTransforms.cpp
   SurfaceFormat.cpp
@@ -29,7 +30,7 @@ pelorix_add_gui_tests(pelorix_scene3d_widgets_tests
 
 # The parts that build VTK objects without drawing them run offscreen.
 pelorix_add_gui_tests(pelorix_scene3d_tests
-  SOURCES CameraFit_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp WireCoverage_test.cpp
+  SOURCES CameraFit_test.cpp CoarseMesh_test.cpp MyVtkObject_test.cpp PhotonTracks_test.cpp ScreenGeometry_test.cpp WireCoverage_test.cpp
   LIBS pelorix_scene3d)
 
 # The viewer draws: X server, VTK's surface format.

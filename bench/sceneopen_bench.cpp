@@ -1,0 +1,302 @@
+// How long the desktop program's window stops answering while it opens a
+// large scene and shows it in the 3-D view. Needs an X server:
+//   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/sceneopen_bench
+//
+// The real main window, on the build's resources folder, opens a copy of the
+// water-sphere example whose sample is replaced by one of these scenes
+// (BM_OpenScene/<scene>):
+//   0  1000 spheres of 20,480 triangles (the example's sphere), translucent
+//      as the example draws it;
+//   1  the same spheres opaque;
+//   2  5000 small opaque parts (the example's cylinder, 512 triangles);
+//   3  one sphere of two million triangles, translucent;
+//   4  5000 small translucent parts, boxes of 12 triangles (the built-in
+//      cube): a scene too small for simplified meshes, whose translucent
+//      layers would be peeled one by one.
+// The open is the start page's: the project is opened as a click on it
+// opens it, behind the loading dialog, and the window goes to the 3-D view.
+// A timer on the window's thread ticks every 10 ms, inside the dialogs' own
+// loops too; the gaps between its ticks are the window's unresponsive
+// stretches.
+//
+// Counters:
+//   longest_ms  the longest gap from the open to the first frame of the whole
+//               scene (every object drawn, at the level of detail the view
+//               chose at rest: a large mesh by its simplified stand-in, not
+//               by the box that stands in until that is made);
+//   shown_ms    when that frame ended, from the open;
+//   opened_ms   when the open returned (the project's tabs filled);
+//   dialog_ms   when the loading dialog was last seen, from the open: from
+//               then on only the view says what is under way;
+//   stalls_over_500ms  the gaps longer than half a second;
+//   after_ms    the longest gap in the 3 s after that frame (the preview's
+//               radiograph arriving, the view going to full detail);
+//   coarse      1 when that frame drew simplified stand-ins.
+// The target is a longest gap below 500 ms in every scene. With --list, every
+// gap over 150 ms and every frame of the view is listed as it comes (times from
+// the open); with --shots=FOLDER the window is saved there as each scene is
+// first shown whole (sceneopen_<scene>.png).
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <vtkCallbackCommand.h>
+#include <vtkCommand.h>
+#include <vtkRenderWindow.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "EventLoopTurns.h"
+#include "WindowBench.h"
+#include "SphereStl.h"
+#include "common/testsupport/TestIsolation.h"
+#include "interface/shell/LoadingDialog.h"
+#include "interface/shell/MainWindow.h"
+#include "interface/viewers/scene3d/SurfaceFormat.h"
+#include "interface/widgets/DialogSeam.h"
+
+// The window's members, read as its tests read them.
+struct MainWindowProbe {
+  static Ui::MainWindow& ui(MainWindow& window) { return window.ui; }
+};
+
+namespace {
+
+constexpr int kTickMs = 10;
+constexpr qint64 kStallNs = 500'000'000;
+constexpr int kAfterMs = 3000;
+constexpr int kTimeoutMs = 15 * 60 * 1000;
+constexpr qint64 kListedGapNs = 150'000'000;
+// --list: every gap over kListedGapNs and every frame of the view, as they come.
+bool listed = false;
+// --shots=FOLDER: the window as the scene is first shown whole, per scene.
+QString shots;
+
+double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
+
+struct Scene {
+  const char* name;
+  int count;
+  const char* mesh;  // in the project's data folder
+  double size;       // of each object, metres
+  double opacity;
+};
+const Scene kScenes[] = {
+    {"1000 translucent spheres", 1000, "sphere_d1mm.stl", 0.003, 0.5},
+    {"1000 opaque spheres", 1000, "sphere_d1mm.stl", 0.003, 1.0},
+    {"5000 small opaque parts", 5000, "cylinder_1mm.stl", 0.001, 1.0},
+    {"one mesh of two million triangles", 1, "huge.stl", 0.01, 0.5},
+    {"5000 small translucent parts", 5000, "cube_1mm.stl", 0.001, 0.5},
+};
+
+// The objects in a grid of ten along z, as square as the count allows in x and y.
+QJsonArray components(const Scene& scene) {
+  const int layers = std::min(scene.count, 10);
+  const int perLayer = (scene.count + layers - 1) / layers;
+  int columns = 1;
+  while (columns * columns < perLayer) ++columns;
+  const double step = 1.2 * scene.size;
+  QJsonArray list;
+  for (int i = 0; i < scene.count; ++i) {
+    const int inLayer = i % perLayer;
+    const double x = (inLayer % columns - 0.5 * (columns - 1)) * step;
+    const double y = (inLayer / columns - 0.5 * (columns - 1)) * step;
+    const double z = (i / perLayer - 0.5 * (layers - 1)) * step;
+    const QJsonObject object{{"color", QJsonArray{0.28, 0.27, 0.97, scene.opacity}},
+                             {"density", 1000},
+                             {"filenames", QJsonArray{scene.mesh}},
+                             {"material", "H2O"},
+                             {"rotation", QJsonArray{0, 0, 0}},
+                             {"scale", QJsonArray{scene.size, scene.size, scene.size}},
+                             {"translation", QJsonArray{x, y, z}}};
+    list.append(QJsonObject{{"name", QString("Part %1").arg(i)},
+                            {"objectSample", object},
+                            {"sampleComponentType", 0},
+                            {"sampleSubComponents", QJsonArray{}}});
+  }
+  return list;
+}
+
+// The example with the scene as its sample; returns the project file.
+QString makeProject(const QString& root, const Scene& scene) {
+  const QString folder = root + "/scene";
+  const QString path =
+      copyOfTheExample(folder, "scene", [&scene](QJsonObject& o) { o["sampleComponents"] = components(scene); });
+  if (std::string(scene.mesh) == "huge.stl") writeSphereStl((folder + "/data/huge.stl").toStdString(), 0.5f, 1001, 1000);
+  return path;
+}
+
+// Every box is answered at once (Yes, else its first button) and named.
+dialogs::Handlers answeringHandlers() {
+  dialogs::Handlers handlers = dialogs::qtHandlers();
+  handlers.messageBox = [](const dialogs::MessageBoxRequest& request) {
+    std::printf("  box \"%s\": %s\n", qPrintable(request.title), qPrintable(request.text.left(120)));
+    dialogs::MessageBoxAnswer answer;
+    answer.button = (request.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    return answer;
+  };
+  return handlers;
+}
+
+// The gaps between the ticks of a timer on the window's thread.
+class Ticks {
+public:
+  Ticks() {
+    clock_.start();
+    timer_.setInterval(kTickMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    timer_.start();
+  }
+  void tick() {
+    const qint64 now = clock_.nsecsElapsed();
+    const qint64 gap = now - last_;
+    longest_ = std::max(longest_, gap);
+    if (gap > kStallNs) ++stalls_;
+    if (listed && gap > kListedGapNs) std::printf("  gap of %.0f ms ending at %.0f ms\n", ms(gap), ms(now - start_));
+    last_ = now;
+    if (qobject_cast<LoadingDialog*>(QApplication::activeModalWidget())) dialogSeen_ = now;
+  }
+  // Measures from now on.
+  void restart() {
+    last_ = start_ = clock_.nsecsElapsed();
+    longest_ = 0;
+    stalls_ = 0;
+  }
+  qint64 now() const { return clock_.nsecsElapsed(); }
+  qint64 longest() {
+    tick();
+    return longest_;
+  }
+  int stalls() const { return stalls_; }
+  qint64 dialogSeen() const { return dialogSeen_; }
+
+private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 start_ = 0;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+  int stalls_ = 0;
+  qint64 dialogSeen_ = 0;
+};
+
+// Whether the view draws the whole scene at the level of detail it chose: every
+// object there (its actors built), none of them drawn by the box that stands
+// in for a stand-in still being made.
+bool wholeSceneDrawn(const Viewer3D_V2& viewer, std::size_t objects) {
+  if (!viewer.isVisible() || viewer.objects().size() != objects || viewer.objectsToBuild() > 0) return false;
+  for (const auto& object : viewer.objects())
+    if (object->coarseShown && !object->coarseData) return false;
+  return true;
+}
+
+// Calls `ended` at the end of every frame of the render window.
+class FrameEnds {
+public:
+  FrameEnds(vtkRenderWindow* window, std::function<void()> ended) : window_(window), ended_(std::move(ended)) {
+    callback_->SetClientData(this);
+    callback_->SetCallback([](vtkObject*, unsigned long, void* self, void*) { static_cast<FrameEnds*>(self)->ended_(); });
+    observer_ = window_->AddObserver(vtkCommand::EndEvent, callback_);
+  }
+  ~FrameEnds() { window_->RemoveObserver(observer_); }
+
+private:
+  vtkRenderWindow* window_;
+  std::function<void()> ended_;
+  vtkNew<vtkCallbackCommand> callback_;
+  unsigned long observer_ = 0;
+};
+
+void BM_OpenScene(benchmark::State& state) {
+  const Scene& scene = kScenes[state.range(0)];
+  state.SetLabel(scene.name);
+  QTemporaryDir root;
+  const QString project = makeProject(root.path(), scene);
+  const dialogs::ScopedHandlers answers(answeringHandlers());
+  for (auto _ : state) {
+    MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
+    Viewer3D_V2& viewer = *MainWindowProbe::ui(window).viewer3dWidget;
+    window.resize(1280, 960);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("the window was never shown");
+    turnFor(500);
+
+    Ticks ticks;
+    qint64 start = 0;
+    qint64 shownAt = -1;
+    bool coarse = false;
+    const auto expected = static_cast<std::size_t>(scene.count);
+    const FrameEnds frames(viewer.renderWindow(), [&] {
+      if (listed)
+        std::printf("  frame ended at %.0f ms (%s, %zu objects)\n", ms(ticks.now() - start), viewer.drawsCoarse() ? "simplified" : "in full",
+                    viewer.objects().size());
+      if (shownAt >= 0 || !wholeSceneDrawn(viewer, expected)) return;
+      shownAt = ticks.now();
+      coarse = viewer.drawsCoarse();
+    });
+    turnFor(100);
+    ticks.restart();
+    start = ticks.now();
+    window.openProjectFile(project);
+    const qint64 opened = ticks.now();
+    if (!turnUntil([&] { return shownAt >= 0; }, kTimeoutMs)) {
+      state.SkipWithError("the scene was never shown whole");
+      break;
+    }
+    const qint64 longest = ticks.longest();
+    if (!shots.isEmpty()) window.grab().save(QString("%1/sceneopen_%2.png").arg(shots).arg(state.range(0)));
+    const int stalls = ticks.stalls();
+    ticks.restart();
+    turnFor(kAfterMs);
+    state.counters["longest_ms"] = ms(longest);
+    state.counters["shown_ms"] = ms(shownAt - start);
+    state.counters["opened_ms"] = ms(opened - start);
+    state.counters["dialog_ms"] = ticks.dialogSeen() > start ? ms(ticks.dialogSeen() - start) : 0.0;
+    state.counters["stalls_over_500ms"] = stalls;
+    state.counters["after_ms"] = ms(ticks.longest());
+    state.counters["coarse"] = coarse ? 1.0 : 0.0;
+  }
+}
+
+BENCHMARK(BM_OpenScene)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::fprintf(stderr, "sceneopen_bench shows the program's window on an X server; run it under xvfb-run.\n");
+    return 1;
+  }
+  kvr::test::UserFolderIsolation userFolders;  // leave the user's settings, logs and documents alone
+  useViewer3DSurfaceFormat();
+  QApplication app(argc, argv);
+  const WindowBenchRun run;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--list")
+      listed = true;
+    else if (arg.rfind("--shots=", 0) == 0)
+      shots = QString::fromStdString(arg.substr(8));
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
