@@ -32,7 +32,7 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
                                          " among " + std::to_string(projections.size()));
 
   StepClock clock;
-  std::vector<ProjectionScreen> screens(single.getNbObjects(), ProjectionScreen(single.width, single.height));
+  std::vector<ProjectionScreen> screens = ProjectionScreen::many(single.getNbObjects(), single.width, single.height);
   projectMeshesCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
                    glm::mat4(inverses[projection]), screens, single.getNcpu(), CancelFlag{control_});
   clock.record(table, "Mesh projection");

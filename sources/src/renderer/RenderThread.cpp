@@ -56,9 +56,8 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   if (s.usesMeshes()) {
     // With many objects the casting makes one component's distance lists
     // at a time: the screens start without them.
-    ProjectionScreen blank(world->width, world->height);
-    if (releasesDistanceLists(*world, castHitLimit(s.threadCount))) blank.keepCountsOnly();
-    st.screens.assign(static_cast<size_t>(world->getNbObjects()), blank);
+    const bool lists = !releasesDistanceLists(*world, castHitLimit(s.threadCount));
+    st.screens = ProjectionScreen::many(static_cast<size_t>(world->getNbObjects()), world->width, world->height, lists);
     st.optics.assign(s.bands.size() * st.screens.size(), ObjectOptics{});
     st.opticsKnown.assign(st.optics.size(), 0);
   }

@@ -5,12 +5,22 @@
 #include <algorithm>
 #include <string>
 
-ProjectionScreen::ProjectionScreen(int w, int h) : width(w), height(h) {
+ProjectionScreen::ProjectionScreen(int w, int h, bool withLists) : width(w), height(h) {
   if (w < 0 || h < 0)
     KVR_THROW(std::invalid_argument, "ProjectionScreen: negative size " + std::to_string(w) + " x " +
                                          std::to_string(h));
-  distances.resize(static_cast<size_t>(pixelCount()));
+  if (withLists)
+    distances.resize(static_cast<size_t>(pixelCount()));
+  else
+    crossingCounts.assign(static_cast<size_t>(pixelCount()), 0);
   pathLengths.assign(static_cast<size_t>(pixelCount()), 0.0f);
+}
+
+std::vector<ProjectionScreen> ProjectionScreen::many(std::size_t count, int width, int height, bool withLists) {
+  std::vector<ProjectionScreen> screens;
+  screens.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) screens.emplace_back(width, height, withLists);
+  return screens;
 }
 
 void ProjectionScreen::clear() {

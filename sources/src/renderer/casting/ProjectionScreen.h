@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,8 +35,14 @@ public:
   // Not owned; set by the mesh projection.
   const ObjectSample* object = nullptr;
 
-  // Throws std::invalid_argument for a negative size.
-  ProjectionScreen(int width, int height);
+  // Throws std::invalid_argument for a negative size. Without lists, the
+  // screen starts as keepCountsOnly leaves it.
+  ProjectionScreen(int width, int height, bool withLists = true);
+
+  // `count` screens, each made in place: copies of one made first would
+  // hold its lists beside theirs, a screen more than the run's estimate
+  // of its memory counts (and the kernel may end the run for).
+  static std::vector<ProjectionScreen> many(std::size_t count, int width, int height, bool withLists = true);
 
   int64_t pixelCount() const { return width * height; }
 

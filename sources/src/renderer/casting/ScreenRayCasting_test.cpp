@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,49 @@ TEST(Clear, EmptiesTheListsAndKeepsSizesAndObject) {
   EXPECT_TRUE(screen.distances[4].empty());
   EXPECT_EQ(screen.pathLengths[4], 0.0f);
   EXPECT_EQ(screen.distances.size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Kibibytes of a "<key>: <n> kB" line of /proc/self/status; -1 without it.
+long statusKiB(const char* key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+  return -1;
+}
+
+// A run's screens are made one by one: a copy of one made first would hold
+// its lists beside theirs at once, a screen more than the run counts, which
+// the kernel of a tight control group ends the run for. The high-water mark
+// of the process's pages, set back before they are made, stays within the
+// screens themselves.
+TEST(ProjectionScreens, AreMadeWithoutAScreenMoreAtAnyMoment) {
+  constexpr int side = 1200;
+  constexpr std::size_t count = 3;
+  {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    if (!clear.flush()) GTEST_SKIP() << "the peak of the process's pages cannot be set back here";
+  }
+  const long before = statusKiB("VmRSS:"), peakBefore = statusKiB("VmHWM:");
+  if (before < 0 || peakBefore < 0 || peakBefore > before + 1024) GTEST_SKIP() << "no peak of the process's pages";
+  const std::vector<ProjectionScreen> screens = ProjectionScreen::many(count, side, side);
+  ASSERT_EQ(screens.size(), count);
+  for (const ProjectionScreen& screen : screens) EXPECT_TRUE(screen.hasLists());
+  const double screenKiB = double(side) * side * (sizeof(std::vector<float>) + sizeof(float)) / 1024.0;
+  EXPECT_LT(double(statusKiB("VmHWM:") - before), (double(count) + 0.5) * screenKiB);
+}
+
+TEST(ProjectionScreens, MadeWithoutListsKeepCountsOnly) {
+  const std::vector<ProjectionScreen> screens = ProjectionScreen::many(2, 5, 4, false);
+  for (const ProjectionScreen& screen : screens) {
+    EXPECT_FALSE(screen.hasLists());
+    EXPECT_EQ(screen.crossingCounts, std::vector<uint32_t>(20, 0));
+    EXPECT_EQ(screen.pathLengths.size(), 20u);
+  }
 }
 
 }  // namespace
