@@ -52,7 +52,20 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     return change(world, edit).applied;
   });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
-  connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
+  otherRunTimer_ = new QTimer(this);
+  otherRunTimer_->setSingleShot(true);
+  otherRunTimer_->setInterval(kOtherRunLookMs);
+  connect(otherRunTimer_, &QTimer::timeout, this, [this] {
+    if (!world_.projectLoaded) return;
+    if (gate::otherProcessHolder(world_.projectionsDirectory))
+      otherRunTimer_->start();
+    else
+      lookAtFolders();
+  });
+  connect(&projectionFiles_, &ProjectionFileState::listed, this, [this] {
+    followOtherRun();
+    WorldAccessor::notifyProjectionFilesListed();
+  });
   // Whoever asks a removal of projections, the listing follows it.
   connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
     if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
@@ -291,6 +304,15 @@ void ProjectDocument::followFolders() {
     for (const ResultKind kind : {ResultKind::Projections, ResultKind::Reconstructions})
       folders << QString::fromStdString(resultFolder(world_, kind));
   folderWatch_.watch(folders);
+}
+
+void ProjectDocument::followOtherRun() {
+  const std::optional<SeriesState> listed = world_.projectLoaded ? projectionFiles_.series(world_) : std::nullopt;
+  if (listed && listed->kind == SeriesState::Kind::BeingWritten) {
+    if (!otherRunTimer_->isActive()) otherRunTimer_->start();
+  } else {
+    otherRunTimer_->stop();
+  }
 }
 
 void ProjectDocument::lookAtFolders() {

@@ -190,6 +190,10 @@ public:
   // saw it): the projections are listed again and foldersChanged follows,
   // unless this program's own work writes them (its end lists them).
   void lookAtFolders();
+  // How often the folder's lock is asked after while another program's run
+  // holds the projections folder: a run killed outright leaves no change
+  // the watch could see.
+  static constexpr int kOtherRunLookMs = 500;
   // The files the views show now, watched besides the folders.
   void followShownFiles(const QStringList& files) { folderWatch_.watchFiles(files); }
   const FolderWatch& folderWatch() const { return folderWatch_; }
@@ -227,6 +231,9 @@ private:
   // open): what another program writes or deletes there comes back as
   // foldersChanged. Follows every change of the World's folders.
   void followFolders();
+  // While the listing says another program writes the projections folder,
+  // its lock is asked after; once nobody holds it the folders are looked at.
+  void followOtherRun();
   // The gate's verdict on a change of the open project, the stale results
   // removed and the edit made; what the change differs in.
   document::Changed decide(const document::Edit& edit, bool derive);
@@ -249,6 +256,7 @@ private:
   bool projectionTabRunning_ = false;
   document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;
+  QTimer* otherRunTimer_ = nullptr;
   Spectrum spectrum_;
   bool spectrumValid_ = false;
   QString spectrumError_;

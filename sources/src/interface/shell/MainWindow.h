@@ -238,7 +238,8 @@ private:
   bool createProjectDataDirectory();
   // Every minute, while the project is open and modified.
   void autoSave();
-  void removeUnusedMeshes() const;
+  // Before `replaced` is written.
+  void removeUnusedMeshes(const std::string& replaced) const;
 
   // Reads the project file into the World off the GUI thread behind the
   // loading dialog (through the dialog seam). Returns once the loading thread
