@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <cmath>
+
 namespace setup {
 
 namespace {
@@ -19,6 +21,31 @@ void clearLooks(ObjectSample& object) {
   object.color = glm::vec4(0.0f);
   object.displayMode = 0;
   object.visible = true;
+}
+
+// The renderer and the 3-D view place a body in single precision: a pose
+// that differs from another only below it (a bound body placed again through
+// its parent's matrices, 0.002 read back as 0.0020000000949949026; an angle a
+// whole turn away) puts the body in the same place. An angle is rounded on
+// one grid, that of single precision at half a turn, so that 0 and a whole
+// turn's residue fall together.
+void roundPose(ObjectSample& object) {
+  constexpr double kTurn = 6.283185307179586;
+  constexpr double kSteps = 4194304.0;  // 2^22 per radian
+  const double halfTurn = std::round(kTurn / 2 * kSteps) / kSteps;
+  for (int axis = 0; axis < 3; ++axis) {
+    object.translation[axis] = double(float(object.translation[axis]));
+    object.scale[axis] = double(float(object.scale[axis]));
+    double angle = std::round(std::remainder(object.rotation[axis], kTurn) * kSteps) / kSteps;
+    // -pi and pi are one angle.
+    if (angle <= -halfTurn) angle = halfTurn;
+    object.rotation[axis] = angle;
+  }
+}
+
+void clearLooksAndRound(ObjectSample& object) {
+  clearLooks(object);
+  roundPose(object);
 }
 
 QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
@@ -60,10 +87,10 @@ World withoutLooks(const World& world) {
   w.source.power = 0.0;
   for (SampleComponent& component : w.sampleComponents) {
     component.name.clear();
-    clearLooks(component.objectSample);
+    clearLooksAndRound(component.objectSample);
     for (SampleSubComponent& sub : component.sampleSubComponents) {
       sub.name.clear();
-      clearLooks(sub.objectSample);
+      clearLooksAndRound(sub.objectSample);
     }
   }
   return w;

@@ -38,7 +38,9 @@ enum class Part {
 Part partOfKey(const std::string& key);
 
 // The World with its looks cleared: names, colours, display modes, visibility,
-// the way the aperture and the tube's power are entered.
+// the way the aperture and the tube's power are entered; and the bodies'
+// poses rounded as the renderer places them (single precision, angles within
+// a turn), so that two poses that place a body alike compare equal.
 World withoutLooks(const World& world);
 // Those looks alone, as a value to compare.
 QJsonObject looksOf(const World& world);
