@@ -326,7 +326,10 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     read.setUp = made->settingValue("setup").value_or("");
     read.matrices = made->settingValue("matrices").value_or("none");
     for (const kvr::MadeFrom::Input& in : made->inputList())
-      if (in.kind == "meshes") read.meshes.push_back(in.file);
+      if (in.kind == "meshes") {
+        read.meshes.push_back(in.file);
+        read.meshesUnchanged = read.meshesUnchanged && kvr::sameFile(in.file, kvr::FileIdentity::of(in.file.path));
+      }
     // As made files' records are: the next look, in this process or
     // another, needs no digest.
     if (byContent) kvr::refreshCopiedRecord(record, recordAsRead, *made, found);
@@ -351,6 +354,11 @@ SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
   SeriesState state = folder.state;
   if (state.kind == SeriesState::Kind::Whole) judgeSetUp(folder, world, state);
   return state;
+}
+
+bool computedFrom(const SeriesFolder& folder, const World& world) {
+  return folder.state.kind == SeriesState::Kind::Whole && folder.meshesUnchanged &&
+         folder.setUp == setup::seriesDigest(world) && folder.matrices == matricesDigest(world);
 }
 
 SeriesState seriesCheck(const std::string& folder, const World& world) {

@@ -95,12 +95,21 @@ struct SeriesFolder {
   // against a World (judgeSeries).
   std::string setUp, matrices;
   std::vector<kvr::FileIdentity> meshes;
+  // Whether the mesh files the record names were, when the folder was read,
+  // those the run read.
+  bool meshesUnchanged = true;
 };
 SeriesFolder readSeriesFolder(const std::string& folder);
 
 // The folder's state told against the World the user sees: whether a whole
 // series was computed from another set-up. Reads the mesh files' status.
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
+
+// Whether the folder holds a whole series computed from the World's set-up:
+// its set-up and matrices as the record names them, its meshes as the
+// folder's reading found them. Reads no file (the window's thread asks it
+// of a set-up it proposes).
+bool computedFrom(const SeriesFolder& folder, const World& world);
 
 // judgeSeries(readSeriesFolder(folder), world). Never throws: a folder that
 // cannot be read is NotOneRun, saying why.

@@ -81,11 +81,20 @@ public:
   // The same for a change that deletes several kinds at once (undo, redo):
   // one question for all of them.
   Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running);
+  // The same, the stored results that the change would delete found by the
+  // caller (the document, from the records of the results).
+  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running, const StoredResults& found);
   // The gesture ended: the next change asks again.
   void endGesture() { answer_.reset(); }
   void setAsk(Ask ask) { ask_ = std::move(ask); }
 
 private:
+  // Refused while running work or another process's run would be made
+  // stale; else the answer of the gesture under way, if given; else
+  // `look` is asked what would go, and the user when something would.
+  Outcome decide(const std::vector<Guarded>& guarded, const World& world, Work running,
+                 const std::function<StoredResults()>& look);
+
   Clock clock_;
   Ask ask_;
   Look look_;
@@ -109,6 +118,8 @@ void deriveFromRadiographs(World& world);
 struct Proposal {
   StateDifference difference;
   bool derive = false;
+  // The World as the change would leave it.
+  World after;
 };
 Proposal propose(const World& world, const Edit& edit, bool derive = true);
 // The proposed change made to the World itself, in place, so that whatever

@@ -18,15 +18,8 @@ namespace document {
 
 Reaction reactionTo(const StateDifference& d) {
   Reaction r;
-  if (d.radiographs) {
-    r.deleteProjections = r.deleteReconstructions = r.deletePreprocessing = true;
-    r.figures = r.previewPage = r.preview = true;
-  }
-  // Only a setting the scatter run computes with; the drawn photons of a
-  // preview and the phase-space switch steer the program alone.
-  if (d.scatter) r.scatterSeries = true;
-  if (d.reconstruction) r.deleteReconstructions = r.deletePreprocessing = r.reconstructionSettings = true;
-  if (d.reconstructionGeometry) r.deleteReconstructions = r.reconstructionSettings = true;
+  if (d.radiographs) r.figures = r.previewPage = r.preview = true;
+  if (d.reconstruction || d.reconstructionGeometry) r.reconstructionSettings = true;
   if (d.preview) r.preview = true;
   return r;
 }
@@ -130,8 +123,9 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
   // A World of no open project (the advanced settings before a project is
   // open) holds nothing that could be saved, shown or deleted.
   if (world_.projectLoaded) {
+    const document::Staleness stale = staleAfter(proposal);
     if (const auto guarded = gate::guardsOf(proposal.difference); !guarded.empty()) {
-      changed.admitted = gate_.admit(guarded, world_, runningWork());
+      changed.admitted = gate_.admit(guarded, world_, runningWork(), stale.asked);
       if (changed.admitted.verdict == document::ChangeGate::Verdict::Refused) {
         KVR_LOG(info) << "Change refused: " << changed.admitted.reason.toStdString();
         emit changeRefused(changed.admitted.reason);
@@ -143,7 +137,7 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
         return changed;
       }
     }
-    removeStale(document::reactionTo(proposal.difference));
+    removeStale(stale);
   }
   gate::make(world_, edit, proposal);
   changed.applied = document::Applied::Done;
@@ -161,18 +155,34 @@ document::StoredResults ProjectDocument::storedResultsNotGoing(const World& worl
   return found;
 }
 
-void ProjectDocument::removeStale(const document::Reaction& r) {
-  if (r.deleteProjections) WorldAccessor::notifyDeleteProjections();
-  // The merged series is the radiographs' when they go; otherwise what was
-  // reconstructed from it goes with it, and only then.
-  if (r.scatterSeries && !r.deleteProjections &&
-      holdsStoredResults(resultFolder(world_, ResultKind::Scatter), ResultKind::Scatter)) {
-    deleteResults(ResultKind::Scatter);
-    if (!r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
-    if (!r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+// Read by name on this thread, as the question needs them at the moment of
+// the change; the series' record from the listing, read off this thread.
+document::StoredNow ProjectDocument::storedNow() {
+  static const runs::SeriesFolder nothing;
+  document::StoredNow stored;
+  if (projectionFiles_.going(world_)) {
+    stored.series = &nothing;
+  } else if (const ProjectionListing* listed = projectionFiles_.listingFor(world_)) {
+    stored.series = &listed->series;
+    stored.mergeOfOtherRadiographs = listed->scattered.offered.merge == runs::ProjectionSeries::Merge::OtherRadiographs;
   }
-  if (r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
-  if (r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  const document::StoredResults radiographs = storedResultsNotGoing(world_, document::Guarded::Radiographs);
+  stored.radiographs = radiographs.radiographs;
+  stored.reconstructions = radiographs.reconstructions;
+  stored.scatter = storedResultsNotGoing(world_, document::Guarded::Scatter).scatter;
+  return stored;
+}
+
+document::Staleness ProjectDocument::staleAfter(const gate::Proposal& proposal) {
+  if (proposal.difference.none()) return {};
+  return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
+}
+
+void ProjectDocument::removeStale(const document::Staleness& stale) {
+  if (stale.series) WorldAccessor::notifyDeleteProjections();
+  if (stale.merge) deleteResults(ResultKind::Scatter);
+  if (stale.reconstructions) WorldAccessor::notifyDeleteReconstruction();
+  if (stale.preprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
 }
 
 void ProjectDocument::react(const document::StateDifference& d) {
@@ -269,28 +279,6 @@ void ProjectDocument::startNoise() {
 // The folder is taken now: the removal never reads the document's World,
 // which an open, a new project or an undo may replace while the removal waits.
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
-
-bool ProjectDocument::admitSave() {
-  if (!world_.projectLoaded) return true;
-  const std::optional<SeriesState> listed = projectionFiles_.series(world_);
-  const SeriesState state = listed ? *listed : runs::seriesCheck(world_.projectionsDirectory, world_);
-  if (state.kind != SeriesState::Kind::Whole || !state.otherSetUp) return true;
-  KVR_LOG(info) << "The series in " << world_.projectionsDirectory << " was " << state.setUpChange
-                << ": saving the project asks about it";
-  document::StateDifference radiographs;
-  radiographs.radiographs = true;
-  // A save is a gesture of its own: an answer given to an edit does not hold for it.
-  gate_.endGesture();
-  const document::ChangeGate::Outcome outcome = gate_.admit(gate::guardsOf(radiographs), world_, runningWork());
-  gate_.endGesture();
-  if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
-    emit changeRefused(outcome.reason);
-    return false;
-  }
-  if (!outcome.go()) return false;
-  removeStale(document::reactionTo(radiographs));
-  return true;
-}
 
 // At once: the next open may be of the same project. Work that wrote them has
 // ended by then (the window waits for it before closing).

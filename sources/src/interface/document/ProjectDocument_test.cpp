@@ -670,38 +670,86 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
 
 namespace {
 
-// Saving over a series computed from another set-up (the saved file rendered
-// by the console program while the pages were edited) asks as an edit over
-// stored radiographs asks; a series of the set-up saved asks nothing.
-TEST_F(Document, SavingOverASeriesOfAnotherSetUpAsksFirst) {
-  World& w = doc.world();
-  w.n = 2;
-  w.Nrefs = w.Ndarks = 1;
-  w.height = 5;
-  World saved = w;
-  saved.source.voltage += 20000;
-  runs::test::fakeRun(saved, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
-  const QString image = QString::fromStdString(w.projectionsDirectory) + "/proj_0000.tif";
+// A series computed from another set-up than the pages show (the saved file
+// rendered by the console program while the pages were edited) is not asked
+// about by an edit: going back to its set-up, by undo or by typing the old
+// value again, makes it match again and asks nothing; an edit away from the
+// set-up it matches asks, and only Ok deletes it.
+class DocumentOverASeries : public Document {
+protected:
+  DocumentOverASeries() {
+    World& w = doc.world();
+    w.n = 2;
+    w.Nrefs = w.Ndarks = 1;
+    w.height = 5;
+    w.source.voltage = 80000;
+    doc.clearHistory();
+    doc.recordState();
+  }
+  // The folder listed again, off this thread, as the watch has it listed
+  // once a console run has written it: until the listing finds the series.
+  void listFolder() {
+    doc.projectionFiles().present(doc.world());
+    doc.lookAtFolders();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+          ProjectionFileState& files = doc.projectionFiles();
+          const ProjectionListing* listed = files.going(doc.world()) ? nullptr : files.listingFor(doc.world());
+          return listed && listed->series.state.kind == SeriesState::Kind::Whole;
+        },
+        5000));
+  }
+  void setVoltage(double volts) {
+    EXPECT_EQ(doc.change([volts](World& w) { w.source.voltage = volts; }).applied, Applied::Done);
+    time.advance(ProjectDocument::kStateDelayMs);
+    doc.settleState();
+  }
+  bool seriesThere() const {
+    return QFile::exists(QString::fromStdString(doc.world().projectionsDirectory) + "/proj_0000.tif");
+  }
+};
+
+TEST_F(DocumentOverASeries, BackToTheSeriesSetUpAsksNothingAndAwayFromItAsks) {
+  const World saved = doc.world();
+  setVoltage(90000);
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  runs::test::fakeRun(saved, saved.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  listFolder();
+  {
+    kvr::test::FakeDialogs none;
+    setVoltage(100000);  // from one set-up of no series to another
+    ASSERT_TRUE(doc.stepHistory(-1));
+    ASSERT_TRUE(doc.stepHistory(-1));
+    EXPECT_EQ(doc.world().source.voltage, 80000) << "the series' set-up by undo";
+    EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  }
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
   {
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
-    EXPECT_FALSE(doc.admitSave());
+    EXPECT_FALSE(doc.stepHistory(+1)) << "away from the set-up the series matches: asked";
     EXPECT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(doc.world().source.voltage, 80000);
   }
-  ASSERT_TRUE(doc.waitForRemovals(5000));
-  EXPECT_TRUE(QFile::exists(image));
+  // Typed: away with Ok, then another series of the console's, then back.
   {
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
-    EXPECT_TRUE(doc.admitSave());
+    doc.endGesture();
+    setVoltage(90000);
+    EXPECT_EQ(fake.asked().size(), 1u);
   }
   ASSERT_TRUE(doc.waitForRemovals(5000));
-  EXPECT_FALSE(QFile::exists(image));
-
-  runs::test::fakeRun(w, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  EXPECT_FALSE(seriesThere());
+  runs::test::fakeRun(saved, saved.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  listFolder();
   kvr::test::FakeDialogs none;
-  EXPECT_TRUE(doc.admitSave());
-  EXPECT_TRUE(none.asked().empty());
+  doc.endGesture();
+  setVoltage(80000);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
 }
 
 }  // namespace
