@@ -94,6 +94,9 @@ struct SeriesFolder {
   // The record's set-up digest, matrices digest and mesh files, to be told
   // against a World (judgeSeries).
   std::string setUp, matrices;
+  // The digests of what a reconstruction reads of the set-up
+  // (reconstructionMismatch); empty in a record of an earlier version.
+  std::string geometry, beam;
   std::vector<kvr::FileIdentity> meshes;
   // Whether the mesh files the record names were, when the folder was read,
   // those the run read.
@@ -110,6 +113,20 @@ SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
 // folder's reading found them. Reads no file (the window's thread asks it
 // of a set-up it proposes).
 bool computedFrom(const SeriesFolder& folder, const World& world);
+
+// Why a whole series may not be reconstructed with the World's set-up: what
+// differs between the set-up it was computed from and the World's among what
+// a reconstruction reads. A series that differs in the sample alone (the
+// meshes, the materials, the poses), or in the source without the phase
+// retrieval, is reconstructed as the World places it: Nothing.
+enum class ReconstructionMismatch {
+  Nothing,
+  Matrices,  // the projection or transformation matrices
+  Geometry,  // distances, angles, the detector's size or pixel size
+  Beam,      // the source, filters or detector, which the phase retrieval's wavelength comes from
+  Unknown,   // another set-up, and a record of an earlier version that does not tell what differs
+};
+ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world);
 
 // judgeSeries(readSeriesFolder(folder), world). Never throws: a folder that
 // cannot be read is NotOneRun, saying why.

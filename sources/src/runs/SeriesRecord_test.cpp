@@ -141,6 +141,27 @@ const SeriesCase kCases[] = {
        t.world.sampleComponents[0].objectSample.density = 2000.0;
      },
      Kind::Whole, true, {}},
+    // Another set-up that differs in what a reconstruction reads: refused,
+    // naming it; in the source alone, only with the phase retrieval.
+    {"WholeOfAnotherGeometry",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.d1 *= 1.5;
+     },
+     Kind::Whole, true, {}, Reason::OtherSetUp},
+    {"WholeOfAnotherEnergy",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.source.energy *= 1.5;
+     },
+     Kind::Whole, true, {}},
+    {"WholeOfAnotherEnergyWithThePhaseRetrieval",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.source.energy *= 1.5;
+       t.world.doPaganin = true;
+     },
+     Kind::Whole, true, {}, Reason::OtherSetUp},
     // The renderer places the sphere in single precision: a scale read back
     // through its parent's single-precision matrices (scales unlinked and
     // linked again) or an angle a whole turn away places it alike.

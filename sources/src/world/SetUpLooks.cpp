@@ -143,6 +143,12 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts) {
 
 std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
 
+std::string beamDigest(const World& world) {
+  QJsonObject physics = physicsOf(world, Part::Radiographs);
+  physics.remove(QStringLiteral("sampleComponents"));
+  return projectHash(physics).toStdString();
+}
+
 std::string setUpDigest(const World& world) {
   return digestOf(world, {Part::Radiographs, Part::Scatter, Part::Reconstruction, Part::ReconstructionGeometry,
                           Part::Preview});

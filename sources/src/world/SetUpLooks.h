@@ -58,6 +58,11 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts);
 // What a full run's radiographs, references and darks are computed from.
 std::string seriesDigest(const World& world);
 
+// The same without the sample: the source, the filters, the detector and the
+// geometry, which the spectrum a reconstruction's phase retrieval reads is
+// computed from.
+std::string beamDigest(const World& world);
+
 // The physics of every part: two Worlds of equal digest compute the same results.
 std::string setUpDigest(const World& world);
 

@@ -3874,6 +3874,26 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
         <translation>La reconstruction affichée a été supprimée&#xa0;:
 %1</translation>
     </message>
+    <message>
+        <source>the projection or transformation matrices</source>
+        <translation>les matrices de projection ou de transformation</translation>
+    </message>
+    <message>
+        <source>the geometry or the detector (distances, angles, detector size or pixel size)</source>
+        <translation>la géométrie ou le détecteur (distances, angles, taille du détecteur ou des pixels)</translation>
+    </message>
+    <message>
+        <source>the source, the filters or the detector, whose mean energy the phase retrieval reads</source>
+        <translation>la source, les filtres ou le détecteur, dont la récupération de phase lit l&apos;énergie moyenne</translation>
+    </message>
+    <message>
+        <source>what their record, of an earlier version, does not tell</source>
+        <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
+    </message>
+    <message>
+        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
+        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
+    </message>
 </context>
 <context>
     <name>ReconstructionWorker</name>
