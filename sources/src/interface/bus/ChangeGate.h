@@ -12,7 +12,9 @@
 //    refused, with the reason for the status bar.
 //  - Otherwise the folders are looked at now, on disk as they are (another
 //    program may have written them since the project was opened), for the
-//    results the change would delete. None: the change goes.
+//    results the change would delete: the open project's document finds
+//    them by their records (document::staleAfter), only those that match the
+//    set-up now and would not after. None: the change goes.
 //  - Some: one question. Its answer holds for the rest of the gesture that
 //    asked (a drag until a button is pressed or released, a run of wheel
 //    notches or key repeats until half a second passes without one) and for
