@@ -174,7 +174,8 @@ document::StoredNow ProjectDocument::storedNow() {
 }
 
 document::Staleness ProjectDocument::staleAfter(const gate::Proposal& proposal) {
-  if (proposal.difference.none()) return {};
+  // Names, looks, the preview's angle and the program's switches make nothing stale.
+  if (!proposal.difference.staleResults()) return {};
   return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
 }
 
