@@ -189,7 +189,11 @@ std::string normalPath(const fs::path& file) {
   if (plain) return text;
   boost::system::error_code error;
   const fs::path base = fs::current_path(error);
-  return error ? text : fs::absolute(file, base).lexically_normal().string();
+  if (error) return text;
+  fs::path normal = fs::absolute(file, base).lexically_normal();
+  // A folder named with a trailing separator ("projections/") is that folder.
+  if (normal.filename() == "." && normal.has_parent_path()) normal = normal.parent_path();
+  return normal.string();
 }
 
 FileIdentity FileIdentity::of(const fs::path& file) {

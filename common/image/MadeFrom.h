@@ -51,8 +51,9 @@ struct FileIdentity {
 };
 
 // A file's path as identities name it: absolute and lexically normal, so
-// that one file named two ways ("a//b", "./a/b", relative) is one. Reads
-// nothing but the working folder.
+// that one file named two ways ("a//b", "./a/b", relative) is one; a folder
+// named with a trailing separator is the folder. Reads nothing but the
+// working folder.
 std::string normalPath(const boost::filesystem::path& file);
 
 // Whether the file a record names as `recorded` is the file `now` (the same

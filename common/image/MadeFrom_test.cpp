@@ -184,6 +184,20 @@ INSTANTIATE_TEST_SUITE_P(
                "stack.raw has changed since it was made"}),
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
+// One file or folder named several ways is one path: the folders a project
+// names with a trailing separator ("projections/") among them.
+TEST(NormalPath, OneFileOrFolderNamedSeveralWaysIsOnePath) {
+  const struct {
+    const char* given;
+    const char* normal;
+  } cases[] = {{"/p/projections", "/p/projections"},   {"/p/projections/", "/p/projections"},
+               {"/p//projections/.", "/p/projections"}, {"/p/tmp/../projections/proj_0000.tif", "/p/projections/proj_0000.tif"},
+               {"/", "/"}};
+  for (const auto& c : cases) EXPECT_EQ(kvr::normalPath(c.given), c.normal) << c.given;
+  EXPECT_EQ(fs::path(kvr::normalPath("/p/projections/proj_0000.tif")).parent_path().string(),
+            kvr::normalPath("/p/projections/"));
+}
+
 TEST_F(MadeFromTest, NamesAndPathsWithTabsAndLineBreaksReadBack) {
   const std::string odd = dir.file("a\tb\nc\\d");
   writeFile(odd, "x");

@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/image/MadeFrom.h"
+#include "runs/RunFiles.h"
 #include "runs/SeriesRecord.h"
 #include "world/ResultFiles.h"
 #include "world/World.h"
@@ -91,8 +92,11 @@ public:
   }
 
   // What the records of made files here list: their made files, the
-  // scatter images a merge was made from, then the records themselves.
-  void madeFiles() {
+  // scatter images a merge was made from, then the records themselves; with
+  // `from`, only those of records that name an input directly in that
+  // folder, into `list` (a reconstruction folder holds results of any series).
+  void madeFiles(const fs::path* from = nullptr) { madeFiles(from, out_.madeFromOldSeries); }
+  void madeFiles(const fs::path* from, std::vector<std::string>& list) {
     boost::system::error_code error;
     std::vector<std::string> records;
     const std::string series = seriesRecordPath(here_.string());
@@ -102,15 +106,14 @@ public:
     }
     for (const std::string& record : records) {
       const std::optional<kvr::MadeFrom> made = ownRecord(record);
-      if (!made) continue;
+      if (!made || (from && !namesAnInputIn(*made, *from))) continue;
       const auto take = [&](const kvr::FileIdentity& file) {
-        if (const std::optional<std::string> path = vouched(file, record, isMadeFileName))
-          add(*path, out_.madeFromOldSeries);
+        if (const std::optional<std::string> path = vouched(file, record, isMadeFileName)) add(*path, list);
       };
       for (const kvr::FileIdentity& file : made->outputs()) take(file);
       for (const kvr::MadeFrom::Input& in : made->inputList())
         if (in.kind == "scatter images") take(in.file);
-      add(record, out_.madeFromOldSeries);
+      add(record, list);
     }
   }
 
@@ -136,12 +139,22 @@ public:
     boost::system::error_code error;
     for (fs::directory_iterator it(here_, error), end; !error && it != end; it.increment(error)) {
       const std::string path = (here_ / it->path().filename()).string();
-      if (isSeriesImageName(it->path().filename().string()) && !rewritten.count(path) && isRegularFile(path))
+      if (!isSeriesImageName(it->path().filename().string()) || !isRegularFile(path)) continue;
+      if (rewritten.count(path))
+        out_.rewrittenImages.push_back(path);
+      else
         add(path, out_.unrecordedImages);
     }
+    std::sort(out_.rewrittenImages.begin(), out_.rewrittenImages.end());
   }
 
 private:
+  static bool namesAnInputIn(const kvr::MadeFrom& made, const fs::path& folder) {
+    for (const kvr::MadeFrom::Input& in : made.inputList())
+      if (fs::path(kvr::normalPath(in.file.path)).parent_path() == folder) return true;
+    return false;
+  }
+
   static bool seriesImageOfKind(const std::string& name, ResultKind) { return isSeriesImageName(name); }
 
   const fs::path here_;
@@ -162,27 +175,36 @@ std::string someNames(const std::vector<std::string>& paths) {
 
 }  // namespace
 
-std::vector<std::string> StaleBeforeANewSeries::files(bool withUnrecorded) const {
+std::vector<std::string> StaleBeforeANewSeries::files(bool withAsked) const {
   std::vector<std::string> all = madeFromOldSeries;
   all.insert(all.end(), oldImagesNotRewritten.begin(), oldImagesNotRewritten.end());
-  if (withUnrecorded) all.insert(all.end(), unrecordedImages.begin(), unrecordedImages.end());
+  if (withAsked) {
+    all.insert(all.end(), unrecordedImages.begin(), unrecordedImages.end());
+    all.insert(all.end(), reconstructions.begin(), reconstructions.end());
+  }
   return all;
 }
 
 StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder) {
   StaleBeforeANewSeries out;
   std::set<std::string> seen;
-  if (isRealFolder(projectionsFolder)) Sweep(projectionsFolder, ResultKind::Projections, out, seen).madeFiles();
+  if (!isRealFolder(projectionsFolder)) return out;
+  Sweep(projectionsFolder, ResultKind::Projections, out, seen).madeFiles();
   const std::string temporary = next.temporaryDirectory();
   if (isRealFolder(temporary)) Sweep(temporary, ResultKind::Temporary, out, seen).madeFiles();
-  if (isRealFolder(projectionsFolder)) Sweep(projectionsFolder, ResultKind::Projections, out, seen).oldImages(next);
+  const std::string reconstructions = underFolder(next.projectDirectory, next.reconstructionDirectory);
+  const fs::path images(kvr::normalPath(projectionsFolder));
+  if (!next.reconstructionDirectory.empty() && isRealFolder(reconstructions))
+    Sweep(reconstructions, ResultKind::Reconstructions, out, seen).madeFiles(&images, out.reconstructions);
+  Sweep(projectionsFolder, ResultKind::Projections, out, seen).oldImages(next);
   return out;
 }
 
-void removeStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder, SeriesRecorder& record) {
+std::vector<std::string> listStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder,
+                                                   SeriesRecorder& record, bool withAsked) {
   const StaleBeforeANewSeries stale = staleBeforeANewSeries(next, projectionsFolder);
   for (const std::string& note : stale.kept) KVR_LOG(warning) << note;
-  if (!stale.unrecordedImages.empty())
+  if (!withAsked && !stale.unrecordedImages.empty())
     KVR_LOG(warning) << stale.unrecordedImages.size() << " image(s) in " << projectionsFolder
                      << " carry no record of the run that wrote them and stay ("
                      << someNames(stale.unrecordedImages)
@@ -196,8 +218,12 @@ void removeStaleBeforeANewSeries(const World& next, const std::string& projectio
                                e.what());
     }
   }
+  return stale.files(withAsked);
+}
+
+void removeStaleBeforeANewSeries(const World& next, const std::string& projectionsFolder, SeriesRecorder& record) {
   std::string failed;
-  for (const std::string& file : stale.files(false)) {
+  for (const std::string& file : listStaleBeforeANewSeries(next, projectionsFolder, record, false)) {
     boost::system::error_code error;
     fs::remove(file, error);
     if (error) failed += "\n\t" + file + ": " + error.message();

@@ -5,6 +5,7 @@
 
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
+#include "runs/CleanUpCases_test.h"
 #include "runs/RunsTestSupport_test.h"
 #include "runs/SeriesTestSupport_test.h"
 
@@ -14,6 +15,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +132,35 @@ const StaleCase kStaleCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, StaleFiles, ::testing::ValuesIn(kStaleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The console program's clean-up on the table both programs share: what the
+// records vouch for goes, what only the desktop program's yes covers stays.
+class ConsoleCleanUp : public ::testing::TestWithParam<runs::test::CleanUpCase> {};
+
+TEST_P(ConsoleCleanUp, RemovesWhatTheRecordsVouchForAndAsksNobody) {
+  const runs::test::CleanUpCase& c = GetParam();
+  kvr::test::TempDir project;
+  const World world = runs::test::fourProjectionWorld(project);
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  c.plant(world);
+  runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+  runs::removeStaleBeforeANewSeries(world, world.projectionsDirectory, record);
+  for (const std::string& file : c.gone) EXPECT_FALSE(fs::exists(runs::test::projectPath(world, file))) << file;
+  for (const auto* list : {&c.kept, &c.askedFor})
+    for (const std::string& file : *list) EXPECT_TRUE(fs::exists(runs::test::projectPath(world, file))) << file;
+  // The desktop program's question is worded from this list, and its yes removes the rest.
+  const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(world, world.projectionsDirectory);
+  Names asked = names(stale.files(true));
+  for (const std::string& file : c.askedFor)
+    EXPECT_NE(std::find(asked.begin(), asked.end(), fs::path(file).filename().string()), asked.end()) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ConsoleCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

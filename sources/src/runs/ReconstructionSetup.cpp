@@ -42,6 +42,23 @@ using Reason = ReconstructionSetupError::Reason;
          folder, what);
 }
 
+// What differs, for "... which differs in ...".
+std::string mismatchText(ReconstructionMismatch mismatch) {
+  switch (mismatch) {
+    case ReconstructionMismatch::Matrices:
+      return "the projection or transformation matrices";
+    case ReconstructionMismatch::Geometry:
+      return "the geometry or the detector (distances, angles, detector size or pixel size)";
+    case ReconstructionMismatch::Beam:
+      return "the source, the filters or the detector, whose mean energy the phase retrieval reads";
+    case ReconstructionMismatch::Unknown:
+      return "what their record, of an earlier version, does not tell";
+    case ReconstructionMismatch::Nothing:
+      break;
+  }
+  return "nothing the reconstruction reads";
+}
+
 // Voxel (x, y, z) to scene (x, z, y): the volume's slices lie across the
 // rotation axis, the scene's y.
 glm::dmat4 exchangeYZ() {
@@ -139,7 +156,8 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   ReconstructionImages images = listReconstructionImages(input, world_->scatterSimulationEnabled);
   // Images of two runs under the names of one series, or of a run still
   // going, would reconstruct as one volume that no acquisition gives.
-  images.state = seriesCheck(input, *world_);
+  const SeriesFolder read = readSeriesFolder(input);
+  images.state = judgeSeries(read, *world_);
   using Kind = SeriesState::Kind;
   if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state.text, input);
   if (images.state.kind == Kind::NotOneRun)
@@ -147,6 +165,12 @@ ReconstructionImages ReconstructionSetup::prepare() const {
            "The projections folder " + input + " holds no whole series: " + images.state.text +
                ". Run the acquisition again.",
            input, images.state.text);
+  if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
+      mismatch != ReconstructionMismatch::Nothing)
+    refuse(Reason::OtherSetUp,
+           "The projections in " + input + " were computed from another set-up than the one given, which differs in " +
+               mismatchText(mismatch) + ". Undo the changes to reconstruct them, or run the acquisition again.",
+           input, std::to_string(int(mismatch)));
   if (images.references.size() == 0)
     refuse(Reason::NoReferences,
            "No reference images found. Please check in general settings that you simulated more than zero "
@@ -166,10 +190,9 @@ ReconstructionImages ReconstructionSetup::prepare() const {
                std::to_string(projections) + " projections. Run the acquisition again, or set the number of "
                "projections the series was computed with.",
            input, std::to_string(images.projections.size()));
-  if (images.state.otherSetUp) {
-    images.series += ", " + images.state.setUpChange;
-    KVR_LOG(warning) << "The series in " << input << " was " << images.state.setUpChange;
-  }
+  if (images.state.otherSetUp)
+    KVR_LOG(warning) << "The series in " << input << " was " << images.state.setUpChange
+                     << "; the reconstruction reads nothing that differs";
   // Images from before series records, or copied in by hand, are still
   // reconstructed: the result's record, hence its label, and the log say
   // that nothing tells which run or set-up they come from.

@@ -41,6 +41,7 @@ public:
     FolderInUse,    // another process writes the projections folder
     NotOneSeries,   // its images are not one run's whole series
     CountMismatch,  // as many radiographs as the set-up has projections, or none
+    OtherSetUp,     // computed from another set-up, which differs in what the reconstruction reads
   };
   ReconstructionSetupError(Reason reason, const std::string& text, std::string path = {}, std::string detail = {})
       : std::runtime_error(text), reason_(reason), path_(std::move(path)), detail_(std::move(detail)) {}
@@ -49,7 +50,8 @@ public:
   const std::string& path() const { return path_; }
   // What the folder holds, for a program's own wording: FolderInUse and
   // NotOneSeries, the series' state (SeriesState::text); CountMismatch, the
-  // number of radiographs found.
+  // number of radiographs found; OtherSetUp, what differs
+  // (runs::ReconstructionMismatch, as a number).
   const std::string& detail() const { return detail_; }
 
 private:
@@ -66,8 +68,10 @@ struct ReconstructionImages {
   ImageFileList references;
   ImageFileList darks;
   // Whether the projections are the merged images with scatter, and a text
-  // for the user saying which series they are (projectionSeries), and how
-  // they differ from the set-up's when they do, or that no record tells it.
+  // for the user saying which series they are (projectionSeries), or that no
+  // record tells it. Whether they were computed from the set-up shown is not
+  // part of it: the set-up shown changes, and whoever labels a result says
+  // it of the set-up shown then.
   bool withScatter = false;
   std::string series;
   // The series as projectionSeries chose it, for the viewer.
@@ -118,10 +122,13 @@ public:
   // folder. ReconstructionSetupError with the user's text when the output
   // folder cannot be made, the projections folder is missing, another
   // process writes it, its images are not one run's whole series (a series
-  // without a record, from before records existed, is taken by its names), a
-  // list is empty or the radiographs are not one per projection of the
-  // set-up; other exceptions when the folder cannot be read. A series
-  // without a record is said so in `series` and the log.
+  // without a record, from before records existed, is taken by its names),
+  // it was computed from another set-up that differs in what the
+  // reconstruction reads (reconstructionMismatch), a list is empty or the
+  // radiographs are not one per projection of the set-up; other exceptions
+  // when the folder cannot be read. A series without a record is said so in
+  // `series` and the log; one of another set-up that differs in the sample
+  // alone, in the log.
   ReconstructionImages prepare() const;
   // prepare, then the engine configured for the run, with the series it is
   // given (reconstructionSources, with the series' description as setting

@@ -78,6 +78,24 @@ std::string matricesDigest(const World& world) {
   return hash.result().toHex().toStdString();
 }
 
+// What a reconstruction reads of the set-up besides the images: the matrices
+// that place every radiograph (from the geometry when the set-up has none of
+// its own), the pixel size at the rotation axis and the propagation distance.
+std::string geometryDigest(const World& world) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&hash](const auto& value) { hash.addData(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto [projections, scenes, inverses] = world.getMatrices();
+  for (const World::MatrixList* list : {&projections, &scenes}) {
+    add(list->size());
+    for (const glm::dmat4& m : *list) add(m);
+  }
+  for (const double value : {world.d0, world.d1, world.getPixelSizeX(), world.getPixelSizeY(), world.angleRange})
+    add(value);
+  add(world.width);
+  add(world.height);
+  return hash.result().toHex().toStdString();
+}
+
 // The series an image name belongs to (an index into kKinds), if any.
 std::optional<std::size_t> kindOfName(const std::string& name) {
   static const std::regex image("(proj|ref|dark)_[0-9]+\\.(tif|edf)");
@@ -184,6 +202,8 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
       .setting("source", sourceSummary(world))
       .setting("setup", setup::seriesDigest(world))
       .setting("matrices", matricesDigest(world))
+      .setting("geometry", geometryDigest(world))
+      .setting("beam", setup::beamDigest(world))
       .setting("projections", projectionCount(world))
       .setting("references", world.Nrefs)
       .setting("darks", world.Ndarks);
@@ -329,6 +349,8 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     state.text = countOf(tally[0].ofRun, kKinds[0]) + " of " + run;
     read.setUp = made->settingValue("setup").value_or("");
     read.matrices = made->settingValue("matrices").value_or("none");
+    read.geometry = made->settingValue("geometry").value_or("");
+    read.beam = made->settingValue("beam").value_or("");
     // Meshes are judged here, off the window's thread: what a digest says
     // of them is found now, and the World is told against their status.
     for (const kvr::MadeFrom::Input& in : made->inputList()) {
@@ -340,6 +362,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
         byContent = true;
         found.push_back(now);
       }
+      read.meshesUnchanged = read.meshesUnchanged && same;
       read.meshesFound.push_back(same ? std::move(now) : kvr::FileIdentity());
     }
     // As made files' records are: the next look, in this process or
@@ -366,6 +389,22 @@ SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
   SeriesState state = folder.state;
   if (state.kind == SeriesState::Kind::Whole) judgeSetUp(folder, world, state);
   return state;
+}
+
+bool computedFrom(const SeriesFolder& folder, const World& world) {
+  return folder.state.kind == SeriesState::Kind::Whole && folder.meshesUnchanged &&
+         folder.setUp == setup::seriesDigest(world) && folder.matrices == matricesDigest(world);
+}
+
+ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world) {
+  using Mismatch = ReconstructionMismatch;
+  if (folder.state.kind != SeriesState::Kind::Whole) return Mismatch::Nothing;
+  if (folder.matrices != matricesDigest(world)) return Mismatch::Matrices;
+  if (folder.setUp == setup::seriesDigest(world)) return Mismatch::Nothing;
+  if (folder.geometry.empty() || folder.beam.empty()) return Mismatch::Unknown;
+  if (folder.geometry != geometryDigest(world)) return Mismatch::Geometry;
+  if (world.doPaganin && folder.beam != setup::beamDigest(world)) return Mismatch::Beam;
+  return Mismatch::Nothing;
 }
 
 SeriesState seriesCheck(const std::string& folder, const World& world) {

@@ -94,11 +94,17 @@ struct SeriesFolder {
   // The record's set-up digest, matrices digest and mesh files, to be told
   // against a World (judgeSeries).
   std::string setUp, matrices;
+  // The digests of what a reconstruction reads of the set-up
+  // (reconstructionMismatch); empty in a record of an earlier version.
+  std::string geometry, beam;
   std::vector<kvr::FileIdentity> meshes;
   // Each recorded mesh as it was found then, when it was the recorded file
   // (its content compared where only a digest could tell); not present where
   // it was not.
   std::vector<kvr::FileIdentity> meshesFound;
+  // Whether the mesh files the record names were, when the folder was read,
+  // those the run read.
+  bool meshesUnchanged = true;
 };
 // Reads the record and the images' status, and digests what only a digest
 // tells (a copied project): a thread of its own where a window waits. Reads
@@ -110,6 +116,26 @@ SeriesFolder readSeriesFolder(const std::string& folder);
 // nothing else: a mesh is the recorded one when its status is the recorded
 // or the found one, so that it may run on a window's thread.
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
+
+// Whether the folder holds a whole series computed from the World's set-up:
+// its set-up and matrices as the record names them, its meshes as the
+// folder's reading found them. Reads no file (the window's thread asks it
+// of a set-up it proposes).
+bool computedFrom(const SeriesFolder& folder, const World& world);
+
+// Why a whole series may not be reconstructed with the World's set-up: what
+// differs between the set-up it was computed from and the World's among what
+// a reconstruction reads. A series that differs in the sample alone (the
+// meshes, the materials, the poses), or in the source without the phase
+// retrieval, is reconstructed as the World places it: Nothing.
+enum class ReconstructionMismatch {
+  Nothing,
+  Matrices,  // the projection or transformation matrices
+  Geometry,  // distances, angles, the detector's size or pixel size
+  Beam,      // the source, filters or detector, which the phase retrieval's wavelength comes from
+  Unknown,   // another set-up, and a record of an earlier version that does not tell what differs
+};
+ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world);
 
 // judgeSeries(readSeriesFolder(folder), world). Never throws: a folder that
 // cannot be read is NotOneRun, saying why.

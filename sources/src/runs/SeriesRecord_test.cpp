@@ -146,6 +146,49 @@ const SeriesCase kCases[] = {
        t.world.sampleComponents[0].objectSample.density = 2000.0;
      },
      Kind::Whole, true, {}},
+    // Another set-up that differs in what a reconstruction reads: refused,
+    // naming it; in the source alone, only with the phase retrieval.
+    {"WholeOfAnotherGeometry",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.d1 *= 1.5;
+     },
+     Kind::Whole, true, {}, Reason::OtherSetUp},
+    {"WholeOfAnotherEnergy",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.source.energy *= 1.5;
+     },
+     Kind::Whole, true, {}},
+    {"WholeOfAnotherEnergyWithThePhaseRetrieval",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.source.energy *= 1.5;
+       t.world.doPaganin = true;
+     },
+     Kind::Whole, true, {}, Reason::OtherSetUp},
+    // The renderer places the sphere in single precision: a scale read back
+    // through its parent's single-precision matrices (scales unlinked and
+    // linked again) or an angle a whole turn away places it alike.
+    {"WholeWithTheScaleRoundedToSinglePrecision",
+     [](Series& t) {
+       t.world.sampleComponents[0].objectSample.scale = glm::dvec3(0.002);
+       t.acquire(t.world);
+       t.world.sampleComponents[0].objectSample.scale = glm::dvec3(double(0.002f));
+     },
+     Kind::Whole, false, {}},
+    {"WholeTurnedByAWholeTurn",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.sampleComponents[0].objectSample.rotation.y += 2 * 3.141592653589793;
+     },
+     Kind::Whole, false, {}},
+    {"WholeTurnedByATenthOfADegree",
+     [](Series& t) {
+       t.acquire(t.world);
+       t.world.sampleComponents[0].objectSample.rotation.y += 0.1 * 3.141592653589793 / 180;
+     },
+     Kind::Whole, true, {}},
     // A re-run at another energy stopped after two of its four projections.
     {"InterruptedReRunOfEqualCount",
      [](Series& t) {

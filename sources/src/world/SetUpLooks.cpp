@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include <cmath>
 #include <functional>
 
 namespace setup {
@@ -21,6 +22,31 @@ void clearLooks(ObjectSample& object) {
   object.color = glm::vec4(0.0f);
   object.displayMode = 0;
   object.visible = true;
+}
+
+// The renderer and the 3-D view place a body in single precision: a pose
+// that differs from another only below it (a bound body placed again through
+// its parent's matrices, 0.002 read back as 0.0020000000949949026; an angle a
+// whole turn away) puts the body in the same place. An angle is rounded on
+// one grid, that of single precision at half a turn, so that 0 and a whole
+// turn's residue fall together.
+void roundPose(ObjectSample& object) {
+  constexpr double kTurn = 6.283185307179586;
+  constexpr double kSteps = 4194304.0;  // 2^22 per radian
+  const double halfTurn = std::round(kTurn / 2 * kSteps) / kSteps;
+  for (int axis = 0; axis < 3; ++axis) {
+    object.translation[axis] = double(float(object.translation[axis]));
+    object.scale[axis] = double(float(object.scale[axis]));
+    double angle = std::round(std::remainder(object.rotation[axis], kTurn) * kSteps) / kSteps;
+    // -pi and pi are one angle.
+    if (angle <= -halfTurn) angle = halfTurn;
+    object.rotation[axis] = angle;
+  }
+}
+
+void clearLooksAndRound(ObjectSample& object) {
+  clearLooks(object);
+  roundPose(object);
 }
 
 QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
@@ -77,10 +103,10 @@ World withoutLooks(const World& world) {
   w.source.power = 0.0;
   for (SampleComponent& component : w.sampleComponents) {
     component.name.clear();
-    clearLooks(component.objectSample);
+    clearLooksAndRound(component.objectSample);
     for (SampleSubComponent& sub : component.sampleSubComponents) {
       sub.name.clear();
-      clearLooks(sub.objectSample);
+      clearLooksAndRound(sub.objectSample);
     }
   }
   return w;
@@ -129,6 +155,12 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts) {
 }
 
 std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
+
+std::string beamDigest(const World& world) {
+  QJsonObject physics = physicsOf(world, Part::Radiographs);
+  physics.remove(QStringLiteral("sampleComponents"));
+  return projectHash(physics).toStdString();
+}
 
 std::string setUpDigest(const World& world) {
   return digestOf(world, {Part::Radiographs, Part::Scatter, Part::Reconstruction, Part::ReconstructionGeometry,

@@ -38,7 +38,9 @@ enum class Part {
 Part partOfKey(const std::string& key);
 
 // The World with its looks cleared: names, colours, display modes, visibility,
-// the way the aperture and the tube's power are entered.
+// the way the aperture and the tube's power are entered; and the bodies'
+// poses rounded as the renderer places them (single precision, angles within
+// a turn), so that two poses that place a body alike compare equal.
 World withoutLooks(const World& world);
 // The looks the project file holds (names, colours and opacity, the way the
 // aperture and the tube's power are entered), as a value to compare.
@@ -59,6 +61,11 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts);
 
 // What a full run's radiographs, references and darks are computed from.
 std::string seriesDigest(const World& world);
+
+// The same without the sample: the source, the filters, the detector and the
+// geometry, which the spectrum a reconstruction's phase retrieval reads is
+// computed from.
+std::string beamDigest(const World& world);
 
 // The physics of every part: two Worlds of equal digest compute the same results.
 std::string setUpDigest(const World& world);

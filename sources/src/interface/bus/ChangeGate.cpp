@@ -77,6 +77,25 @@ ChangeGate::Outcome ChangeGate::admit(Guarded guarded, const World& world, Work 
 }
 
 ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running) {
+  return decide(guarded, world, running, [&] {
+    StoredResults found;
+    for (const Guarded g : guarded) {
+      const StoredResults one = look_(world, g);
+      found.radiographs |= one.radiographs;
+      found.scatter |= one.scatter;
+      found.reconstructions |= one.reconstructions;
+    }
+    return found;
+  });
+}
+
+ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running,
+                                      const StoredResults& found) {
+  return decide(guarded, world, running, [&found] { return found; });
+}
+
+ChangeGate::Outcome ChangeGate::decide(const std::vector<Guarded>& guarded, const World& world, Work running,
+                                       const std::function<StoredResults()>& look) {
   if (!world.projectLoaded) return {};
   for (const Guarded g : guarded) {
     QString reason = refusalReason(g, running);
@@ -91,13 +110,7 @@ ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const
     lastUse_ = now;
     return {*answer_ ? Verdict::Go : Verdict::Declined, {}, false};
   }
-  StoredResults found;
-  for (const Guarded g : guarded) {
-    const StoredResults one = look_(world, g);
-    found.radiographs |= one.radiographs;
-    found.scatter |= one.scatter;
-    found.reconstructions |= one.reconstructions;
-  }
+  const StoredResults found = look();
   if (!found.any()) return {};
   const bool yes = ask_(found);
   // The pause counts from the answer: the box may have been open for long.
@@ -122,15 +135,15 @@ void deriveFromRadiographs(World& world) {
 // The World before is looked at once, the World after once more when it
 // derives: a large scene's project form takes a while.
 Proposal propose(const World& world, const Edit& edit, bool derive) {
-  World after = world;
-  edit(after);
   Proposal p;
+  p.after = world;
+  edit(p.after);
   const StateView before = viewOf(world);
-  p.difference = differenceBetween(before, viewOf(after));
+  p.difference = differenceBetween(before, viewOf(p.after));
   if (derive && p.difference.radiographs) {
     p.derive = true;
-    deriveFromRadiographs(after);
-    p.difference = differenceBetween(before, viewOf(after));
+    deriveFromRadiographs(p.after);
+    p.difference = differenceBetween(before, viewOf(p.after));
   }
   return p;
 }

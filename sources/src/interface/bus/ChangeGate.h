@@ -12,7 +12,9 @@
 //    refused, with the reason for the status bar.
 //  - Otherwise the folders are looked at now, on disk as they are (another
 //    program may have written them since the project was opened), for the
-//    results the change would delete. None: the change goes.
+//    results the change would delete: the open project's document finds
+//    them by their records (document::staleAfter), only those that match the
+//    set-up now and would not after. None: the change goes.
 //  - Some: one question. Its answer holds for the rest of the gesture that
 //    asked (a drag until a button is pressed or released, a run of wheel
 //    notches or key repeats until half a second passes without one) and for
@@ -81,11 +83,20 @@ public:
   // The same for a change that deletes several kinds at once (undo, redo):
   // one question for all of them.
   Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running);
+  // The same, the stored results that the change would delete found by the
+  // caller (the document, from the records of the results).
+  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running, const StoredResults& found);
   // The gesture ended: the next change asks again.
   void endGesture() { answer_.reset(); }
   void setAsk(Ask ask) { ask_ = std::move(ask); }
 
 private:
+  // Refused while running work or another process's run would be made
+  // stale; else the answer of the gesture under way, if given; else
+  // `look` is asked what would go, and the user when something would.
+  Outcome decide(const std::vector<Guarded>& guarded, const World& world, Work running,
+                 const std::function<StoredResults()>& look);
+
   Clock clock_;
   Ask ask_;
   Look look_;
@@ -109,6 +120,8 @@ void deriveFromRadiographs(World& world);
 struct Proposal {
   StateDifference difference;
   bool derive = false;
+  // The World as the change would leave it.
+  World after;
 };
 Proposal propose(const World& world, const Edit& edit, bool derive = true);
 // The proposed change made to the World itself, in place, so that whatever

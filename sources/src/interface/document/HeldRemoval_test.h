@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,19 +18,23 @@ class HeldRemoval {
 public:
   RunState::Removal removal(std::vector<std::string> failed = {}) {
     return [this, failed](const std::string& folder, ResultKind, const RemovalProgress& progress) {
-      ++started_;
-      const int now = ++running_;
-      int seen = mostAtOnce_;
-      while (now > seen && !mostAtOnce_.compare_exchange_weak(seen, now)) {
-      }
-      if (progress) progress(1, 2);
-      gate_.wait();
-      --running_;
-      RemovalReport report;
-      report.folder = folder;
-      report.failed = failed;
-      return report;
+      return hold(folder, failed, progress);
     };
+  }
+  // The same for a listed removal (a new series' clean-up); the files it was
+  // given, the last time, are kept for the test.
+  RunState::ListedRemoval listedRemoval(std::vector<std::string> failed = {}) {
+    return [this, failed](const std::vector<std::string>& files, const RemovalProgress& progress) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        listed_ = files;
+      }
+      return hold({}, failed, progress);
+    };
+  }
+  std::vector<std::string> listed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return listed_;
   }
   void release() { gate_.open(); }
   int started() const { return started_; }
@@ -37,6 +42,24 @@ public:
   ~HeldRemoval() { release(); }
 
 private:
+  RemovalReport hold(const std::string& folder, const std::vector<std::string>& failed,
+                     const RemovalProgress& progress) {
+    ++started_;
+    const int now = ++running_;
+    int seen = mostAtOnce_;
+    while (now > seen && !mostAtOnce_.compare_exchange_weak(seen, now)) {
+    }
+    if (progress) progress(1, 2);
+    gate_.wait();
+    --running_;
+    RemovalReport report;
+    report.folder = folder;
+    report.failed = failed;
+    return report;
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> listed_;
   kvr::test::Gate gate_;
   std::atomic<int> started_{0};
   std::atomic<int> running_{0};

@@ -19,15 +19,8 @@ namespace document {
 
 Reaction reactionTo(const StateDifference& d) {
   Reaction r;
-  if (d.radiographs) {
-    r.deleteProjections = r.deleteReconstructions = r.deletePreprocessing = true;
-    r.figures = r.previewPage = r.preview = true;
-  }
-  // Only a setting the scatter run computes with; the drawn photons of a
-  // preview and the phase-space switch steer the program alone.
-  if (d.scatter) r.scatterSeries = true;
-  if (d.reconstruction) r.deleteReconstructions = r.deletePreprocessing = r.reconstructionSettings = true;
-  if (d.reconstructionGeometry) r.deleteReconstructions = r.reconstructionSettings = true;
+  if (d.radiographs) r.figures = r.previewPage = r.preview = true;
+  if (d.reconstruction || d.reconstructionGeometry) r.reconstructionSettings = true;
   if (d.preview) r.preview = true;
   return r;
 }
@@ -53,7 +46,20 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     return change(world, edit).applied;
   });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
-  connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
+  otherRunTimer_ = new QTimer(this);
+  otherRunTimer_->setSingleShot(true);
+  otherRunTimer_->setInterval(kOtherRunLookMs);
+  connect(otherRunTimer_, &QTimer::timeout, this, [this] {
+    if (!world_.projectLoaded) return;
+    if (gate::otherProcessHolder(world_.projectionsDirectory))
+      otherRunTimer_->start();
+    else
+      lookAtFolders();
+  });
+  connect(&projectionFiles_, &ProjectionFileState::listed, this, [this] {
+    followOtherRun();
+    WorldAccessor::notifyProjectionFilesListed();
+  });
   // Whoever asks a removal of projections, the listing follows it.
   followRemovals(projectionFiles_, runState_);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
@@ -113,8 +119,9 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
   // A World of no open project (the advanced settings before a project is
   // open) holds nothing that could be saved, shown or deleted.
   if (world_.projectLoaded) {
+    const document::Staleness stale = staleAfter(proposal);
     if (const auto guarded = gate::guardsOf(proposal.difference); !guarded.empty()) {
-      changed.admitted = gate_.admit(guarded, world_, runningWork());
+      changed.admitted = gate_.admit(guarded, world_, runningWork(), stale.asked);
       if (changed.admitted.verdict == document::ChangeGate::Verdict::Refused) {
         KVR_LOG(info) << "Change refused: " << changed.admitted.reason.toStdString();
         emit changeRefused(changed.admitted.reason);
@@ -126,7 +133,7 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
         return changed;
       }
     }
-    removeStale(document::reactionTo(proposal.difference));
+    removeStale(stale);
   }
   gate::make(world_, edit, proposal);
   changed.applied = document::Applied::Done;
@@ -144,18 +151,35 @@ document::StoredResults ProjectDocument::storedResultsNotGoing(const World& worl
   return found;
 }
 
-void ProjectDocument::removeStale(const document::Reaction& r) {
-  if (r.deleteProjections) WorldAccessor::notifyDeleteProjections();
-  // The merged series is the radiographs' when they go; otherwise what was
-  // reconstructed from it goes with it, and only then.
-  if (r.scatterSeries && !r.deleteProjections &&
-      holdsStoredResults(resultFolder(world_, ResultKind::Scatter), ResultKind::Scatter)) {
-    deleteResults(ResultKind::Scatter);
-    if (!r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
-    if (!r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+// Read by name on this thread, as the question needs them at the moment of
+// the change; the series' record from the listing, read off this thread.
+document::StoredNow ProjectDocument::storedNow() {
+  static const runs::SeriesFolder nothing;
+  document::StoredNow stored;
+  if (projectionFiles_.going(world_)) {
+    stored.series = &nothing;
+  } else if (const ProjectionListing* listed = projectionFiles_.listingFor(world_)) {
+    stored.series = &listed->series;
+    stored.mergeOfOtherRadiographs = listed->scattered.offered.merge == runs::ProjectionSeries::Merge::OtherRadiographs;
   }
-  if (r.deleteReconstructions) WorldAccessor::notifyDeleteReconstruction();
-  if (r.deletePreprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  const document::StoredResults radiographs = storedResultsNotGoing(world_, document::Guarded::Radiographs);
+  stored.radiographs = radiographs.radiographs;
+  stored.reconstructions = radiographs.reconstructions;
+  stored.scatter = storedResultsNotGoing(world_, document::Guarded::Scatter).scatter;
+  return stored;
+}
+
+document::Staleness ProjectDocument::staleAfter(const gate::Proposal& proposal) {
+  // Names, looks, the preview's angle and the program's switches make nothing stale.
+  if (!proposal.difference.staleResults()) return {};
+  return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
+}
+
+void ProjectDocument::removeStale(const document::Staleness& stale) {
+  if (stale.series) WorldAccessor::notifyDeleteProjections();
+  if (stale.merge) deleteResults(ResultKind::Scatter);
+  if (stale.reconstructions) WorldAccessor::notifyDeleteReconstruction();
+  if (stale.preprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
 }
 
 void ProjectDocument::react(const document::StateDifference& d) {
@@ -255,54 +279,6 @@ void ProjectDocument::startNoise() {
 // which an open, a new project or an undo may replace while the removal waits.
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
 
-// The listing reads the folder on a thread of its own (a record there may
-// name a pipe, a copied series be digested): the window keeps painting and
-// the ends of other work arrive meanwhile, while what the user does waits
-// for the answer, for a bounded time.
-std::optional<SeriesState> ProjectDocument::awaitListedSeries() {
-  std::optional<SeriesState> state = projectionFiles_.series(world_);
-  if (state) return state;
-  QEventLoop loop;
-  QTimer limit;
-  limit.setSingleShot(true);
-  connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  connect(&projectionFiles_, &ProjectionFileState::listed, &loop, [this, &state, &loop] {
-    state = projectionFiles_.series(world_);
-    if (state) loop.quit();
-  });
-  limit.start(listingWaitMs_);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  return state;
-}
-
-bool ProjectDocument::admitSave() {
-  if (!world_.projectLoaded) return true;
-  const std::optional<SeriesState> listed = awaitListedSeries();
-  if (!listed) {
-    KVR_LOG(warning) << "The projections folder " << world_.projectionsDirectory << " was still being read after "
-                     << listingWaitMs_ << " ms: the project is not saved now";
-    emit changeRefused(tr("Not saved: the projections folder is still being read. Save again in a moment."));
-    return false;
-  }
-  const SeriesState& state = *listed;
-  if (state.kind != SeriesState::Kind::Whole || !state.otherSetUp) return true;
-  KVR_LOG(info) << "The series in " << world_.projectionsDirectory << " was " << state.setUpChange
-                << ": saving the project asks about it";
-  document::StateDifference radiographs;
-  radiographs.radiographs = true;
-  // A save is a gesture of its own: an answer given to an edit does not hold for it.
-  gate_.endGesture();
-  const document::ChangeGate::Outcome outcome = gate_.admit(gate::guardsOf(radiographs), world_, runningWork());
-  gate_.endGesture();
-  if (outcome.verdict == document::ChangeGate::Verdict::Refused) {
-    emit changeRefused(outcome.reason);
-    return false;
-  }
-  if (!outcome.go()) return false;
-  removeStale(document::reactionTo(radiographs));
-  return true;
-}
-
 // At once: the next open may be of the same project. Work that wrote them has
 // ended by then (the window waits for it before closing).
 void ProjectDocument::discardEditedPreviews() {
@@ -315,6 +291,15 @@ void ProjectDocument::followFolders() {
     for (const ResultKind kind : {ResultKind::Projections, ResultKind::Reconstructions})
       folders << QString::fromStdString(resultFolder(world_, kind));
   folderWatch_.watch(folders);
+}
+
+void ProjectDocument::followOtherRun() {
+  const std::optional<SeriesState> listed = world_.projectLoaded ? projectionFiles_.series(world_) : std::nullopt;
+  if (listed && listed->kind == SeriesState::Kind::BeingWritten) {
+    if (!otherRunTimer_->isActive()) otherRunTimer_->start();
+  } else {
+    otherRunTimer_->stop();
+  }
 }
 
 void ProjectDocument::lookAtFolders() {

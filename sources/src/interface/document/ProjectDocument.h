@@ -10,6 +10,7 @@
 #include "interface/document/FolderWatch.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
+#include "interface/document/Staleness.h"
 #include "runs/SetupFigures.h"
 #include "world/World.h"
 
@@ -35,18 +36,14 @@ using Applied = gate::Applied;
 using Changed = gate::Changed;
 using StateDifference = gate::StateDifference;
 
-// What a change does, in the order the document does it.
+// Who a change of that difference tells, besides the removal of what it
+// makes stale (staleAfter, by the results' records).
 struct Reaction {
-  bool deleteProjections = false;
-  bool deleteReconstructions = false;
-  bool deletePreprocessing = false;
   bool figures = false;            // the set-up's figures are computed again (setupChanged)
   bool reconstructionSettings = false;  // reconstructionSettingsChanged
   bool previewPage = false;        // resultsStale: the projection tab shows its preview page
   bool preview = false;            // the automatic preview follows once the state settles
-  bool scatterSeries = false;      // the merged series, and what was reconstructed from it
 };
-// What a change of that difference makes stale and who is told.
 Reaction reactionTo(const StateDifference& d);
 
 }  // namespace document
@@ -79,10 +76,12 @@ public:
   // the two states compared by what each result is computed from (the values
   // derived from the radiographs following them). Nothing differs: nothing
   // happens (Unchanged), the same entry chosen again asks nothing. Otherwise,
-  // when the change makes stored results stale, the gate decides (refused
-  // while work that it would make stale runs, changeRefused saying why, else
-  // asked when such results are on disk, once per gesture); then, top to
-  // bottom: the stale results go, the edit is made in place, the project is
+  // when the change touches what results are computed from, the gate decides
+  // (refused while work that it would make stale runs, changeRefused saying
+  // why, else asked, once per gesture, when stored results that match the
+  // set-up now would not match it after, as their records tell:
+  // document::staleAfter); then, top to bottom: those results go (a result
+  // already of another set-up stays), the edit is made in place, the project is
   // marked modified, the state debounce restarts, the figures follow, and
   // the views are told (the bus's tellChanged among them). Names and looks
   // alone are marked and recorded, nothing else; display modes and
@@ -165,18 +164,6 @@ public:
   // Deletes, on a thread of its own, the stale results of the folder the
   // World names now, once no run writes it.
   void deleteResults(ResultKind kind);
-  // Whether the project may be saved: a save makes the pages the project's
-  // set-up, so a whole series in the projections folder computed from another
-  // set-up (the saved file rendered by the console program while the pages
-  // were edited) would pass for the new one's. Asked as an edit over stored
-  // radiographs asks; Ok deletes them with what was made from them. Decided
-  // from the listing of the folder, never read on this thread: while it is
-  // being read the call waits for it, painting but taking no input, at most
-  // listingWaitMs(); after that the save is refused for now (changeRefused).
-  bool admitSave();
-  static constexpr int kListingWaitMs = 60000;
-  int listingWaitMs() const { return listingWaitMs_; }
-  void setListingWaitMs(int ms) { listingWaitMs_ = ms; }
   // The project closes with its edits discarded: the previews computed for
   // them go now, so that the next open computes one of the project as saved.
   void discardEditedPreviews();
@@ -197,6 +184,10 @@ public:
   // saw it): the projections are listed again and foldersChanged follows,
   // unless this program's own work writes them (its end lists them).
   void lookAtFolders();
+  // How often the folder's lock is asked after while another program's run
+  // holds the projections folder: a run killed outright leaves no change
+  // the watch could see.
+  static constexpr int kOtherRunLookMs = 500;
   // The files the views show now, watched besides the folders.
   void followShownFiles(const QStringList& files) { folderWatch_.watchFiles(files); }
   const FolderWatch& folderWatch() const { return folderWatch_; }
@@ -234,6 +225,9 @@ private:
   // open): what another program writes or deletes there comes back as
   // foldersChanged. Follows every change of the World's folders.
   void followFolders();
+  // While the listing says another program writes the projections folder,
+  // its lock is asked after; once nobody holds it the folders are looked at.
+  void followOtherRun();
   // The gate's verdict on a change of the open project, the stale results
   // removed and the edit made; what the change differs in.
   document::Changed decide(const document::Edit& edit, bool derive);
@@ -243,10 +237,11 @@ private:
   // Asks for the noise model of the World and spectrum as they are now.
   void requestNoise();
   void startNoise();
-  void removeStale(const document::Reaction& r);
-  // The series of the projections folder as listed, waited for while it is
-  // being listed; none when it did not come within listingWaitMs().
-  std::optional<SeriesState> awaitListedSeries();
+  // What the folders hold now, for the decision of a change.
+  document::StoredNow storedNow();
+  // What the proposed change makes stale, by the records of the results.
+  document::Staleness staleAfter(const gate::Proposal& proposal);
+  void removeStale(const document::Staleness& stale);
   // What a change would delete that no removal asked for already takes.
   document::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
 
@@ -259,6 +254,7 @@ private:
   bool projectionTabRunning_ = false;
   document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;
+  QTimer* otherRunTimer_ = nullptr;
   Spectrum spectrum_;
   bool spectrumValid_ = false;
   QString spectrumError_;
@@ -272,7 +268,6 @@ private:
   runs::SetupFigures figures_;
   bool figuresValid_ = false;
   ProjectionFileState projectionFiles_;
-  int listingWaitMs_ = kListingWaitMs;
   RunState runState_;
   FolderWatch folderWatch_;
 };

@@ -704,7 +704,11 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
 
 namespace {
 
-// A document whose projections folder holds a whole series of another set-up.
+// A series computed from another set-up than the pages show (the saved file
+// rendered by the console program while the pages were edited) is not asked
+// about by an edit: going back to its set-up, by undo or by typing the old
+// value again, makes it match again and asks nothing; an edit away from the
+// set-up it matches asks, and only Ok deletes it.
 class DocumentOverASeries : public Document {
 protected:
   DocumentOverASeries() {
@@ -712,49 +716,91 @@ protected:
     w.n = 2;
     w.Nrefs = w.Ndarks = 1;
     w.height = 5;
-    saved = w;
-    saved.source.voltage += 20000;
+    w.source.voltage = 80000;
+    doc.clearHistory();
+    doc.recordState();
   }
-  // The series of `saved`, as the console program renders the saved file.
-  void renderSaved() { runs::test::fakeRun(saved, doc.world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole); }
-
-  World saved;
+  // The folder listed again, off this thread, as the watch has it listed
+  // once a console run has written it: until the listing finds the series.
+  void listFolder() {
+    doc.projectionFiles().present(doc.world());
+    doc.lookAtFolders();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+          ProjectionFileState& files = doc.projectionFiles();
+          const ProjectionListing* listed = files.going(doc.world()) ? nullptr : files.listingFor(doc.world());
+          return listed && listed->series.state.kind == SeriesState::Kind::Whole;
+        },
+        5000));
+  }
+  void setVoltage(double volts) {
+    EXPECT_EQ(doc.change([volts](World& w) { w.source.voltage = volts; }).applied, Applied::Done);
+    time.advance(ProjectDocument::kStateDelayMs);
+    doc.settleState();
+  }
+  bool seriesThere() const {
+    return QFile::exists(QString::fromStdString(doc.world().projectionsDirectory) + "/proj_0000.tif");
+  }
+  // A whole series of `world` in the projections folder, as the console
+  // program renders a saved file.
+  void render(const World& world) {
+    runs::test::fakeRun(world, doc.world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  }
+  World otherSetUp() const {
+    World other = doc.world();
+    other.source.voltage += 20000;
+    return other;
+  }
 };
 
-// Saving over a series computed from another set-up (the saved file rendered
-// by the console program while the pages were edited) asks as an edit over
-// stored radiographs asks; a series of the set-up saved asks nothing.
-TEST_F(DocumentOverASeries, SavingOverASeriesOfAnotherSetUpAsksFirst) {
-  World& w = doc.world();
-  renderSaved();
-  const QString image = QString::fromStdString(w.projectionsDirectory) + "/proj_0000.tif";
+TEST_F(DocumentOverASeries, BackToTheSeriesSetUpAsksNothingAndAwayFromItAsks) {
+  const World saved = doc.world();
+  setVoltage(90000);
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  runs::test::fakeRun(saved, saved.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  listFolder();
+  {
+    kvr::test::FakeDialogs none;
+    setVoltage(100000);  // from one set-up of no series to another
+    ASSERT_TRUE(doc.stepHistory(-1));
+    ASSERT_TRUE(doc.stepHistory(-1));
+    EXPECT_EQ(doc.world().source.voltage, 80000) << "the series' set-up by undo";
+    EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  }
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
   {
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
-    EXPECT_FALSE(doc.admitSave());
+    EXPECT_FALSE(doc.stepHistory(+1)) << "away from the set-up the series matches: asked";
     EXPECT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(doc.world().source.voltage, 80000);
   }
-  ASSERT_TRUE(doc.waitForRemovals(5000));
-  EXPECT_TRUE(QFile::exists(image));
+  // Typed: away with Ok, then another series of the console's, then back.
   {
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
-    EXPECT_TRUE(doc.admitSave());
+    doc.endGesture();
+    setVoltage(90000);
+    EXPECT_EQ(fake.asked().size(), 1u);
   }
   ASSERT_TRUE(doc.waitForRemovals(5000));
-  EXPECT_FALSE(QFile::exists(image));
-
-  runs::test::fakeRun(w, w.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  EXPECT_FALSE(seriesThere());
+  runs::test::fakeRun(saved, saved.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  listFolder();
   kvr::test::FakeDialogs none;
-  EXPECT_TRUE(doc.admitSave());
-  EXPECT_TRUE(none.asked().empty());
+  doc.endGesture();
+  setVoltage(80000);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
 }
 
-// The series record of such a series forged to name a pipe, or a link to
-// /dev/zero, at an image's name, of the recorded size and time: the save
-// reads nothing of it on its thread and waits on nothing. The series is no
-// longer one whole run, so nothing is asked.
-TEST_F(DocumentOverASeries, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
+// The record of a series of another set-up forged to name a pipe, or a
+// link to /dev/zero, at an image's name, of the recorded size and time: the
+// listing reads nothing of it on this thread, and an edit waits on nothing.
+// The folder no longer holds one whole run: nothing is asked, nothing goes.
+TEST_F(DocumentOverASeries, AnEditOverARecordNamingAPipeOrADeviceHoldsNothing) {
   const struct {
     const char* name;
     std::function<void(const std::string&)> plant;
@@ -766,50 +812,45 @@ TEST_F(DocumentOverASeries, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QDir(QString::fromStdString(w.projectionsDirectory)).removeRecursively();
-    renderSaved();
+    render(otherSetUp());
     runs::test::plantListedImage(w.projectionsDirectory + "/proj_0001.tif", c.plant);
+    const kvr::test::Watchdog watchdog(std::string("an edit over a series record naming ") + c.name);
     doc.projectionFiles().reread();
-    const kvr::test::Watchdog watchdog(std::string("a save over a series record naming ") + c.name);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.projectionFiles().series(w).has_value(); }, 30000));
     kvr::test::FakeDialogs none;
-    EXPECT_TRUE(doc.admitSave());
-    EXPECT_TRUE(none.asked().empty());
+    doc.endGesture();
+    setVoltage(w.source.voltage + 1000);
+    EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
     const std::optional<SeriesState> state = doc.projectionFiles().series(w);
     ASSERT_TRUE(state);
     EXPECT_NE(state->text.find("1 changed since"), std::string::npos) << state->text;
+    ASSERT_TRUE(doc.waitForRemovals(5000));
+    EXPECT_TRUE(seriesThere());
   }
 }
 
-// A listing that does not come (a folder on a network drive that hangs) is
-// waited for a bounded time, the window's events going on meanwhile; the
-// save is then refused for now, saying why, and nothing is asked. Once the
-// listing is there the save decides from it.
-TEST_F(DocumentOverASeries, ASaveWaitsForTheListingForABoundedTime) {
-  renderSaved();
+// A listing that does not come (a folder on a network drive that hangs): an
+// edit decides without it, by the states before and after, and this thread
+// waits for nothing; once the listing is there the records decide.
+TEST_F(DocumentOverASeries, AnEditDecidesWithoutWaitingForTheListing) {
+  render(doc.world());
   kvr::test::Gate reading;
   doc.projectionFiles().setLister([&reading](const std::string& folder) {
     reading.wait();
     return listProjectionFiles(folder);
   });
-  doc.setListingWaitMs(300);
-  QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
-  bool painted = false;
-  QTimer::singleShot(50, [&painted] { painted = true; });
+  doc.projectionFiles().reread();
   {
-    kvr::test::FakeDialogs none;
-    EXPECT_FALSE(doc.admitSave());
-    EXPECT_TRUE(none.asked().empty());
+    const kvr::test::Watchdog watchdog("an edit while the projections folder is being read");
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+    EXPECT_EQ(doc.change([](World& w) { w.source.voltage += 1000; }).applied, Applied::Declined);
+    EXPECT_EQ(fake.asked().size(), 1u) << "stored radiographs, by the states before and after";
   }
-  EXPECT_TRUE(painted) << "the window's events stood still while the save waited";
-  ASSERT_EQ(refused.count(), 1);
-  EXPECT_EQ(refused[0][0].toString(), "Not saved: the projections folder is still being read. Save again in a moment.");
-
-  reading.open();
   QSignalSpy listed(&doc.projectionFiles(), &ProjectionFileState::listed);
-  ASSERT_TRUE(listed.wait(10000));
-  kvr::test::FakeDialogs fake;
-  fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
-  EXPECT_FALSE(doc.admitSave());
-  EXPECT_EQ(fake.asked().size(), 1u) << "the series of another set-up asks";
+  reading.open();
+  ASSERT_TRUE(listed.wait(30000));
+  EXPECT_TRUE(seriesThere());
 }
 
 }  // namespace

@@ -63,6 +63,12 @@ public:
   std::optional<SeriesState> series(const World& world);
   std::optional<runs::ProjectionSeries> projections(const World& world);
   std::optional<runs::ReconstructionImages> reconstructionImages(const World& world);
+  // The listing of the World's projections folder as it stands (the records
+  // read there, the merge judged), for a decision made now; null while it is
+  // being listed (it is asked for then). Valid until the next listing comes.
+  const ProjectionListing* listingFor(const World& world) { return listingOf(world); }
+  // The folder's result files are going (filesGoing, until reread): it holds none.
+  bool going(const World& world) const { return going_ == world.projectionsDirectory; }
   // The result files of the folder are being replaced or deleted: until
   // reread() the folder counts as holding none.
   void filesGoing(const std::string& folder);

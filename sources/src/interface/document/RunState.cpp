@@ -158,11 +158,31 @@ void RunState::RunMark::release() {
   folders_.reset();
 }
 
+namespace {
+
+RemovalReport removeFiles(const std::vector<std::string>& files, const RemovalProgress& progress) {
+  RemovalReport report;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    boost::system::error_code error;
+    boost::filesystem::remove(files[i], error);
+    if (error) {
+      KVR_LOG(error) << "Error while removing " << files[i] << ": " << error.message();
+      report.failed.push_back(files[i] + ": " + error.message());
+    }
+    if (progress) progress(i + 1, files.size());
+  }
+  return report;
+}
+
+}  // namespace
+
 RunState::RunState(QObject* parent)
-    : QObject(parent), folders_(std::make_shared<Folders>()), removal_([](const std::string& folder, ResultKind kind,
-                                                                          const RemovalProgress& progress) {
+    : QObject(parent),
+      folders_(std::make_shared<Folders>()),
+      removal_([](const std::string& folder, ResultKind kind, const RemovalProgress& progress) {
         return removeResultFiles(folder, kind, progress);
-      }) {
+      }),
+      listedRemoval_(&removeFiles) {
   progressTimer_ = new QTimer(this);
   progressTimer_->setInterval(kProgressIntervalMs);
   connect(progressTimer_, &QTimer::timeout, this, &RunState::publishProgress);
@@ -183,6 +203,22 @@ RunState::RunMark RunState::tryStart(Work work) {
 RunState::Work RunState::work() const { return folders_->heldBy(); }
 
 bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark* under) {
+  return startRemoval(kind, folder,
+                      [removal = removal_, folder, kind](const RemovalProgress& progress) {
+                        return removal(folder, kind, progress);
+                      },
+                      under);
+}
+
+bool RunState::removeListed(ResultKind kind, const std::string& folder, List list, const RunMark* under) {
+  return startRemoval(kind, folder,
+                      [removal = listedRemoval_, list = std::move(list)](const RemovalProgress& progress) {
+                        return removal(list(), progress);
+                      },
+                      under);
+}
+
+bool RunState::startRemoval(ResultKind kind, const std::string& folder, Job job, const RunMark* under) {
   const std::uint64_t mark = under && under->folders_ == folders_ ? under->id_ : 0;
   if (!folders_->ask({folder, kind})) return false;
   if (removalsRunning_ == 0) {
@@ -192,13 +228,13 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
   auto outcome = std::make_shared<Outcome>();
   auto progress = std::make_shared<Progress>();
   // The thread reads nothing of this object: the project may be closed while it waits.
-  QThread* thread = QThread::create([folders = folders_, removal = removal_, folder, kind, mark, outcome, progress] {
+  QThread* thread = QThread::create([folders = folders_, job = std::move(job), folder, kind, mark, outcome, progress] {
     Hold hold(*folders, {folder, kind}, mark);
     std::unique_ptr<kvr::FolderLock> lock;
     outcome->error = document::failureOf([&] {
                        // Under a run's mark the run holds the lock itself.
                        if (mark == 0) lock = lockForRemoval(folder);
-                       outcome->report = removal(folder, kind, [progress](std::size_t done, std::size_t total) {
+                       outcome->report = job([progress](std::size_t done, std::size_t total) {
                          progress->total = total;
                          progress->done = done;
                        });

@@ -30,6 +30,13 @@ class RunState : public QObject {
 public:
   // What a removal does; tests replace it (a removal that blocks or fails).
   using Removal = std::function<RemovalReport(const std::string& folder, ResultKind kind, const RemovalProgress&)>;
+  // What a listed removal does with the files it is given, each a regular
+  // file directly inside a real folder that whoever listed it vouches for;
+  // tests replace it.
+  using ListedRemoval = std::function<RemovalReport(const std::vector<std::string>& files, const RemovalProgress&)>;
+  // The files a listed removal deletes, listed on its thread once it holds
+  // the folders; an exception deletes nothing and is reported as a failure.
+  using List = std::function<std::vector<std::string>()>;
 
   // The folders' mark, shared with the removal threads and with the marks a
   // run holds, which may outlive this object (a window closed during a run).
@@ -81,6 +88,10 @@ public:
   // deletes what this one would: nothing more is asked (false). So a burst of
   // requests makes at most one removal running and one waiting per kind and folder.
   bool remove(ResultKind kind, const std::string& folder, const RunMark* under = nullptr);
+  // The same for the files `list` gives (a new series' clean-up, from the
+  // records of what the old one made), told as a removal of `kind` in
+  // `folder`: whoever follows removals of that kind follows it.
+  bool removeListed(ResultKind kind, const std::string& folder, List list, const RunMark* under = nullptr);
   int removalsRunning() const { return removalsRunning_; }
   // A removal of that kind and folder is asked for or running: what it
   // deletes is as good as gone.
@@ -91,6 +102,7 @@ public:
   // Waits up to timeoutMs for every removal; false when one still runs.
   bool waitForRemovals(unsigned long timeoutMs);
   void setRemoval(Removal removal) { removal_ = std::move(removal); }
+  void setListedRemoval(ListedRemoval removal) { listedRemoval_ = std::move(removal); }
 
 signals:
   void removalStarted(ResultKind kind, const QString& folder);
@@ -102,11 +114,14 @@ signals:
 
 private:
   struct Progress;
+  using Job = std::function<RemovalReport(const RemovalProgress&)>;
   RunMark tryStart(Work work);
+  bool startRemoval(ResultKind kind, const std::string& folder, Job job, const RunMark* under);
   void publishProgress();
 
   std::shared_ptr<Folders> folders_;
   Removal removal_;
+  ListedRemoval listedRemoval_;
   int removalsRunning_ = 0;
   // The removals asked for and not ended, by kind and folder.
   std::multiset<std::pair<ResultKind, std::string>> removing_;

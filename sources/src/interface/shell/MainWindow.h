@@ -244,7 +244,8 @@ private:
   // What saveToFile does without the box: why the file could not be
   // written, empty once it is.
   QString writeProjectFile(const QString& filename);
-  void removeUnusedMeshes() const;
+  // Before `replaced` is written.
+  void removeUnusedMeshes(const std::string& replaced) const;
 
   // Reads the project file into the World off the GUI thread behind the
   // loading dialog (through the dialog seam). Returns once the loading thread

@@ -10,6 +10,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/AdvancedSettingsDialog.h"
 #include "interface/testing/QtPrinters.h"
+#include "runs/SeriesTestSupport_test.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -254,6 +255,30 @@ TEST_F(WindowGate, ASeriesWrittenAfterTheOpenIsAskedAboutAtTheNextEdit) {
   EXPECT_EQ(noiseSwitch(dialog).isChecked(), before) << "the switch shows the World again";
   ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
   EXPECT_TRUE(seriesThere());
+}
+
+// The console program renders the saved file while the pages are edited:
+// saving the pages makes them the project's set-up and deletes nothing. The
+// series stays, said to be of another set-up, until a run replaces it after
+// its own question.
+TEST_F(WindowGate, ASaveOverASeriesOfAnotherSetUpDeletesNothing) {
+  world().n = 2;
+  world().Nrefs = world().Ndarks = 1;
+  world().width = world().height = 4;
+  window->save();
+  const World onFile = world();
+  WorldAccessor::change(world(), [](World& w) { w.source.voltage += 10000; });
+  ASSERT_FALSE(saved());
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  runs::test::fakeRun(onFile, world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+
+  FakeDialogs none;
+  window->save();
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  EXPECT_TRUE(saved());
+  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
+  EXPECT_TRUE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
 }
 
 // A console run writes into the project's projections folder: an edit

@@ -160,10 +160,6 @@ bool MainWindow::saveProject() {
     KVR_LOG(info) << "Nothing saved: no project is open";
     return false;
   }
-  if (!document.admitSave()) {
-    KVR_LOG(info) << "Not saved: the radiographs computed from another set-up are kept";
-    return false;
-  }
   saveRecentlyOpened();
   // A write that failed keeps the mark: the autosave goes on and closing still asks.
   const bool written = saveToFile(projectFile.absoluteFilePath());

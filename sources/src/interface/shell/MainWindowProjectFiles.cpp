@@ -119,7 +119,7 @@ QString MainWindow::writeProjectFile(const QString& filename) {
     return text;
   }
   try {
-    removeUnusedMeshes();
+    removeUnusedMeshes(filename.toUtf8().toStdString());
     world.saveProjectFile(filename.toUtf8().toStdString());
     return {};
   } catch (const std::exception& e) {
@@ -131,14 +131,17 @@ QString MainWindow::writeProjectFile(const QString& filename) {
 
 // The mesh manager's meshes, and those of the objects of the World and of
 // every undo state: Save as resets the manager before it saves, and an undo
-// may bring back an object whose mesh the current World no longer has.
-void MainWindow::removeUnusedMeshes() const {
+// may bring back an object whose mesh the current World no longer has. And
+// those the project files and autosave copies beside it name: a recovery
+// copy after a crash may hold an object this World no longer has.
+void MainWindow::removeUnusedMeshes(const std::string& replaced) const {
   // Without a project folder "data" would be a folder of the working directory.
   if (world.projectDirectory.empty()) return;
   const fs::path data = fs::path(world.projectDirectory) / "data";
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::addFilesUsedBy(world, data, used);
   for (const World& state : history) unusedmeshes::addFilesUsedBy(state, data, used);
+  if (!unusedmeshes::addFilesNamedByProjectFiles(world.projectDirectory, replaced, data, used)) return;
   unusedmeshes::remove(data, used);
 }
 

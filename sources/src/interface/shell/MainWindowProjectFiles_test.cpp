@@ -309,6 +309,35 @@ TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   MeshManager::getInstance().reset({}, {});
 }
 
+// After a crash and a restart on the project file, the recovery copy names
+// a mesh the open project no longer has: the autosave leaves it, so that the
+// copy still opens.
+TEST_F(ProjectFiles, AnAutosaveKeepsTheMeshesOfARecoveryCopyBesideIt) {
+  openProject(folder + "/scan.vexa");
+  const QString data = folder + "/data";
+  writeBytes(data + "/unused.stl", "solid x\nendsolid x\n");
+  writeBytes(data + "/ball.stl",
+             "solid ball\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
+             "endfacet\nendsolid ball\n");
+  MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
+  World crashed = world();
+  SampleComponent ball;
+  ball.objectSample.meshes.emplace("ball.stl", std::make_shared<Mesh>());
+  crashed.sampleComponents.push_back(ball);
+  const QString recovery = folder + "/.autosave_2024_3_6_18_30_0.vexa";
+  crashed.saveProjectFile(recovery.toStdString());
+
+  MainWindowProbe::setProject(*window, folder + "/scan.vexa", false);
+  ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+  ASSERT_TRUE(QFile::exists(autoSavePath()));
+  EXPECT_TRUE(QFile::exists(data + "/ball.stl")) << "the recovery copy's mesh";
+  EXPECT_FALSE(QFile::exists(data + "/unused.stl"));
+  World recovered;
+  recovered.setPaths(resources.path().toStdString(), folder.toStdString());
+  EXPECT_EQ(recovered.readProjectFile(recovery.toStdString()), HashValid);
+  MeshManager::getInstance().reset({}, {});
+}
+
 TEST_F(ProjectFiles, AutosaveWritesOnlyAnOpenModifiedProject) {
   QTimer* timer = window->findChild<QTimer*>("autoSaveTimer");
   ASSERT_NE(timer, nullptr);

@@ -3,6 +3,12 @@
 #include "common/core/Log.h"
 #include "world/World.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <boost/filesystem/operations.hpp>
 
 #include <set>
@@ -20,10 +26,29 @@ fs::path normalised(const fs::path& path) {
   return error ? path.lexically_normal() : canonical;
 }
 
+void addKey(const fs::path& key, const fs::path& dataDirectory, std::vector<fs::path>& files) {
+  files.push_back(dataDirectory / key);
+  if (key.is_absolute()) files.push_back(key);
+}
+
 void addKeys(const ObjectSample& object, const fs::path& dataDirectory, std::vector<fs::path>& files) {
-  for (const auto& entry : object.meshes) {
-    files.push_back(dataDirectory / entry.first);
-    if (entry.first.is_absolute()) files.push_back(entry.first);
+  for (const auto& entry : object.meshes) addKey(entry.first, dataDirectory, files);
+}
+
+// The mesh keys a project file's bodies name ("objectSample": {"filenames":
+// [...]}), at whatever depth they stand.
+void addNamedKeys(const QJsonValue& value, const fs::path& dataDirectory, std::vector<fs::path>& files) {
+  if (value.isArray()) {
+    for (const QJsonValue& item : value.toArray()) addNamedKeys(item, dataDirectory, files);
+    return;
+  }
+  if (!value.isObject()) return;
+  const QJsonObject object = value.toObject();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.key() == QLatin1String("objectSample") && it->isObject())
+      for (const QJsonValue& name : it->toObject().value(QLatin1String("filenames")).toArray())
+        if (name.isString()) addKey(fs::path(name.toString().toStdString()), dataDirectory, files);
+    addNamedKeys(*it, dataDirectory, files);
   }
 }
 
@@ -34,6 +59,37 @@ void addFilesUsedBy(const World& world, const fs::path& dataDirectory, std::vect
     addKeys(component.objectSample, dataDirectory, files);
     for (const SampleSubComponent& sub : component.sampleSubComponents) addKeys(sub.objectSample, dataDirectory, files);
   }
+}
+
+bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& replaced,
+                                 const fs::path& dataDirectory, std::vector<fs::path>& files) {
+  const fs::path skipped = replaced.empty() ? fs::path() : normalised(replaced);
+  boost::system::error_code error;
+  for (fs::directory_iterator it(projectFolder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path& file = it->path();
+    boost::system::error_code statusError;
+    if (file.extension() != ".vexa" || !fs::is_regular_file(file, statusError) || normalised(file) == skipped)
+      continue;
+    QFile project(QString::fromStdString(file.string()));
+    const bool opened = project.open(QIODevice::ReadOnly);
+    const QByteArray text = opened ? project.readAll() : QByteArray();
+    // A project file chosen and not saved yet names nothing.
+    if (opened && text.isEmpty()) continue;
+    QJsonParseError parsed{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
+    if (!opened || parsed.error != QJsonParseError::NoError) {
+      KVR_LOG(warning) << "No unused mesh is removed: the project file " << file
+                       << " cannot be read, and a mesh it names must stay";
+      return false;
+    }
+    addNamedKeys(document.object(), dataDirectory, files);
+  }
+  if (error) {
+    KVR_LOG(warning) << "No unused mesh is removed: the project folder " << projectFolder
+                     << " cannot be listed: " << error.message();
+    return false;
+  }
+  return true;
 }
 
 void remove(const fs::path& dataDirectory, const std::vector<fs::path>& usedFiles) {

@@ -3,6 +3,7 @@
 // nothing uses any more are deleted, so removed objects do not leave their
 // meshes behind. A mesh is in use when the mesh manager holds it or when an
 // object of the current World, or of a state the user can still go back to,
+// names it, or when a project file or autosave copy in the project's folder
 // names it; the sweep must never take a file one of them needs.
 
 #include <boost/filesystem/path.hpp>
@@ -17,6 +18,18 @@ namespace unusedmeshes {
 // (their mesh keys joined to the folder; an absolute key also as itself).
 void addFilesUsedBy(const World& world, const boost::filesystem::path& dataDirectory,
                     std::vector<boost::filesystem::path>& files);
+
+// Appends the files of the data folder that the project files in
+// `projectFolder` name, the autosave copies (hidden) among them: every
+// ".vexa" file there, read as text without loading a mesh. A recovery copy
+// left by a crash may name a mesh the open project no longer uses. The file
+// a save is about to replace (`replaced`) is left out: the World written
+// there names its own meshes. False when one of them cannot be read: what it
+// names is not known, and nothing may be swept.
+bool addFilesNamedByProjectFiles(const boost::filesystem::path& projectFolder,
+                                 const boost::filesystem::path& replaced,
+                                 const boost::filesystem::path& dataDirectory,
+                                 std::vector<boost::filesystem::path>& files);
 
 // Deletes every regular file below the data folder, sub-folders included,
 // whose extension is exactly ".stl" and that is none of usedFiles (paths

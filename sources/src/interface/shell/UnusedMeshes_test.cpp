@@ -102,4 +102,32 @@ TEST_F(UnusedMeshes, AnAbsoluteKeyInsideTheFolderCountsAsItself) {
   EXPECT_FALSE(has("unused.stl"));
 }
 
+// The project files beside the project, its autosave copies among them,
+// keep the meshes they name: a recovery copy after a crash names a mesh the
+// open project no longer has. The file being replaced names nothing that
+// counts; one that cannot be read stops the sweep.
+TEST_F(UnusedMeshes, MeshesNamedByTheProjectFilesBesideItStay) {
+  const auto writeProject = [this](const char* name, const World& world) {
+    world.saveProjectFile((project.path() / name).string());
+  };
+  writeProject("scan.vexa", worldUsing("world.stl"));
+  writeProject(".autosave_2024_3_6_8_0_0.vexa", worldUsing("history.stl", "parts/sub.stl"));
+  writeProject(".autosave_2024_3_7_9_5_0.vexa", worldUsing("manager.stl"));
+  kvr::test::writeFile((project.path() / "notes.vexa.txt").string(), "not a project");
+  kvr::test::writeFile((project.path() / "new.vexa").string(), "");
+  std::vector<fs::path> used;
+  ASSERT_TRUE(unusedmeshes::addFilesNamedByProjectFiles(project.path(), project.path() / ".autosave_2024_3_7_9_5_0.vexa",
+                                                        data, used));
+  unusedmeshes::remove(data, used);
+  for (const char* kept : {"world.stl", "history.stl", "parts/sub.stl"}) EXPECT_TRUE(has(kept)) << kept;
+  EXPECT_FALSE(has("manager.stl")) << "named only by the file the save replaces";
+  EXPECT_FALSE(has("unused.stl"));
+
+  kvr::test::writeFile((project.path() / "broken.vexa").string(), "{\"sampleComponents\": [");
+  used.clear();
+  kvr::log::CaptureSink log;
+  EXPECT_FALSE(unusedmeshes::addFilesNamedByProjectFiles(project.path(), {}, data, used));
+  EXPECT_TRUE(log.contains("broken.vexa")) << "named in the log";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/core/Log.h"
 #include "interface/workers/WorkerThread.h"
 #include "runs/RenderRun.h"
+#include "world/ResultFiles.h"
 
 #include <utility>
 
@@ -28,9 +29,12 @@ void RendererWorker::start() {
     runs::RenderRun run(world_, control_);
     run.setImageFormat(imageFormat_);
     run.setProgram(APPLICATION_NAME);
-    if (!acquisitionFolder_.empty())
+    if (!acquisitionFolder_.empty()) {
+      // The writes a killed run left unfinished: the projection tab holds
+      // the folder's lock, so no run of another program has any in flight.
+      removeUnfinishedResultFiles(acquisitionFolder_, ResultKind::Projections);
       run.acquire(acquisitionFolder_);
-    else
+    } else
       run.render(outputPrefix_);
   });
   if (ran) emit finished(control_.isCancelled());

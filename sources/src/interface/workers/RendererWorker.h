@@ -31,7 +31,9 @@ public:
   // A file-name stem (the project folder followed by "/preview_") for a
   // preview.
   void setOutputDirectory(const std::string& prefix);
-  // The projections folder of a full run, which keeps its series record.
+  // The projections folder of a full run, which keeps its series record;
+  // the writes a killed run left unfinished there are removed first (the
+  // caller holds the folder's lock).
   void setAcquisitionFolder(const std::string& folder) { acquisitionFolder_ = folder; }
   void setImageFormat(const std::string& format);
   // Runs on the worker's thread before the job: where a test holds it.

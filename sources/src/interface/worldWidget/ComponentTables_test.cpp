@@ -13,6 +13,8 @@
 #include <limits>
 
 #include "common/mesh/Mesh.h"
+#include "interface/bus/StateDifference.h"
+#include "interface/document/ProjectDocument.h"
 #include "interface/widgets/AxisColours.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/SpinBoxText.h"
@@ -153,6 +155,44 @@ TEST_F(ComponentTables, LinkedScaleSetsTheThreeFactorsAndCarriesABoundSubcompone
   EXPECT_NEAR(sub.scale.x, 2 * ObjectSample::defaultScale, 1e-9);
   EXPECT_EQ(changes.count(), 1);
   EXPECT_EQ(bus.emitted(), kRadiographSignals);
+}
+
+// On the project's document, with a sphere bound to the component as the
+// example has it: unlinking and linking the scales again, or typing a whole
+// turn, places every body where it was. Nothing is asked, nothing marked,
+// nothing deleted, and the bound sphere keeps its very values.
+TEST_F(ComponentTables, RelinkingTheScalesOrAWholeTurnChangesNothingStored) {
+  object().scale = glm::dvec3(0.002);
+  object().translation = glm::dvec3(0.0003, -0.0007, 0.0011);
+  object().rotation = glm::dvec3(0.1, 40 * kRadiansPerDegree, -0.3);
+  SampleSubComponent sphere;
+  sphere.bin2parent = true;
+  sphere.objectSample.scale = glm::dvec3(0.002);
+  sphere.objectSample.translation = glm::dvec3(0.0005, 0.0001, -0.0002);
+  sphere.objectSample.rotation = glm::dvec3(0.2, 0, 0.4);
+  world.sampleComponents[0].sampleSubComponents.push_back(sphere);
+  writeStoredRadiographs();
+  ProjectDocument document;
+  document.world() = world;
+  document.recordState();
+  document.setModified(false);
+  page = std::make_unique<ComponentWidget>(&document.world(), 0);
+  const World before = document.world();
+
+  button("lockScaleButton").click();
+  button("lockScaleButton").click();
+  EXPECT_TRUE(button("lockScaleButton").isChecked());
+  typeInto(cell(1, 1), "400");
+  ASSERT_TRUE(document.waitForRemovals(5000));
+
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_FALSE(document.isModified());
+  EXPECT_TRUE(document.world().hasProjectionFiles());
+  const ObjectSample& bound = document.world().sampleComponents[0].sampleSubComponents[0].objectSample;
+  EXPECT_EQ(bound.scale, sphere.objectSample.scale);
+  EXPECT_EQ(bound.translation, sphere.objectSample.translation);
+  EXPECT_EQ(bound.rotation, sphere.objectSample.rotation);
+  EXPECT_TRUE(gate::differenceBetween(before, document.world()).none());
 }
 
 TEST_F(ComponentTables, UnlinkedScaleSetsOneAxis) {

@@ -1,10 +1,14 @@
 // Every list of the editor pages over stored radiographs, on the project
 // document's World: the entry already shown, chosen again, or an entry equal
 // to it under another name asks nothing and deletes nothing; another entry
-// asks, and its Ok deletes the radiographs.
+// asks, and its Ok deletes the radiographs. Over a recorded series computed
+// from another set-up (the saved file rendered by the console program while
+// the pages were edited) another entry asks nothing and keeps it, and the
+// entry it was computed with makes it match again.
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +28,7 @@
 #include "interface/worldWidget/ScintillatorWidget.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "interface/worldWidget/SourceTestSupport.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/records/DataBase.h"
 
@@ -37,6 +42,8 @@ enum class Outcome {
   Naming,   // asks nothing, deletes nothing; the project is marked (a name or a look is saved)
   ViewOnly,  // asks nothing, deletes nothing, marks nothing: a look the project file does not hold
   Change,   // asks; Ok deletes the radiographs
+  Kept,     // a series of another set-up: asks nothing, deletes nothing, the series still of another
+  Back,     // a series of another set-up: asks nothing, deletes nothing, the series matches again
 };
 
 class ListChoice;
@@ -50,6 +57,9 @@ struct ListCase {
   // The entry chosen.
   std::function<int(const QComboBox&)> entry;
   Outcome outcome;
+  // The set-up of the series recorded in the projections folder; none:
+  // images without a record, of an earlier version.
+  std::function<World(World)> series = nullptr;
 };
 
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
@@ -91,11 +101,17 @@ public:
 TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   const ListCase& c = GetParam();
   if (c.arrange) c.arrange(*this);
-  writeStoredRadiographs();
+  if (c.series)
+    runs::test::fakeRun(c.series(world), world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  else
+    writeStoredRadiographs();
   World& w = document.world();
   w = world;
   document.recordState();
   document.setModified(false);
+  // The folder as the document lists it, off the window's thread.
+  document.projectionFiles().present(w);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document.projectionFiles().listingFor(w) != nullptr; }, 5000));
   shown = c.page(*this, &w);
   QComboBox& list = field<QComboBox>(*shown, c.list);
   const int entry = c.entry(list);
@@ -112,6 +128,8 @@ TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   EXPECT_EQ(document.isModified(), c.outcome == Outcome::Naming || change);
   if (c.outcome == Outcome::Nothing) EXPECT_TRUE(gate::differenceBetween(before, w).none());
   if (c.outcome == Outcome::ViewOnly) EXPECT_FALSE(gate::differenceBetween(before, w).none()) << "the choice is made";
+  if (c.outcome == Outcome::Kept || c.outcome == Outcome::Back)
+    EXPECT_EQ(runs::seriesCheck(w.projectionsDirectory, w).otherSetUp, c.outcome == Outcome::Kept);
 }
 
 // Entries of a list by what they show, by their data, or the one shown.
@@ -136,6 +154,17 @@ void waterBody(ListChoice& t) {
   component.name = "Component_0";
   component.objectSample.setMaterial(PeriodicTable::getInstance(true).getCompositeMaterial("Water"));
   t.world.sampleComponents = {component};
+}
+// The set-up of the series: the one shown, or the one shown with the body of
+// another material or density.
+World asShown(World w) { return w; }
+World ofAir(World w) {
+  w.sampleComponents[0].objectSample.setMaterial(PeriodicTable::getInstance(true).getCompositeMaterial("Air"));
+  return w;
+}
+World denser(World w) {
+  w.sampleComponents[0].objectSample.density *= 2;
+  return w;
 }
 std::unique_ptr<QWidget> componentPage(ListChoice&, World* w) { return std::make_unique<ComponentWidget>(w, 0); }
 
@@ -169,6 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
                  entryNamed("Water, Liquid"), Outcome::Naming},
         ListCase{"AnotherMaterial", waterBody, componentPage, "friendlyNameComboBox", entryNamed("Air"),
                  Outcome::Change},
+        // Recorded series: asked about only when they match the set-up shown.
+        ListCase{"AnotherMaterialOverItsSeries", waterBody, componentPage, "friendlyNameComboBox",
+                 entryNamed("Air"), Outcome::Change, asShown},
+        ListCase{"AnotherMaterialOverASeriesOfAnotherSetUp", waterBody, componentPage, "friendlyNameComboBox",
+                 entryNamed("Air"), Outcome::Kept, denser},
+        ListCase{"TheSeriesMaterialChosenBack", waterBody, componentPage, "friendlyNameComboBox", entryNamed("Air"),
+                 Outcome::Back, ofAir},
         ListCase{"DisplayModeShown", waterBody, componentPage, "renderingComboBox", shownEntry(), Outcome::Nothing},
         ListCase{"AnotherDisplayMode", waterBody, componentPage, "renderingComboBox", entryNamed("Wireframe"),
                  Outcome::ViewOnly},

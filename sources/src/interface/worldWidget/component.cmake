@@ -7,7 +7,7 @@ target_sources(pelorix_editors PRIVATE ComponentWidget.cpp ComponentForm.ui Samp
 pelorix_add_gui_tests(pelorix_component_page_tests
   SOURCES ComponentTestSupport_test.cpp CompositeMaterialForm_test.cpp ComponentMaterial_test.cpp
     ComponentTables_test.cpp
-  LIBS pelorix_editors_testing)
+  LIBS pelorix_editors_testing pelorix_document)
 
 pelorix_add_gui_tests(pelorix_component_page_display_tests
   SOURCES ComponentTestSupport_test.cpp ComponentScreenshot_test.cpp

@@ -60,12 +60,17 @@ void SampleComponent::translate(double dx, double dy, double dz) { moveWithBound
 void SampleComponent::changeTransform(const std::function<void(ObjectSample&)>& change) {
   // Single precision, as the 3-D view and the renderer place the meshes: a
   // bound body then stays exactly where those show it relative to its parent.
+  const glm::mat4 transformOld(objectSample.getTransform());
   const glm::mat4 inverseOld(glm::inverse(objectSample.getTransform()));
   change(objectSample);
   // A flattened component (a zero scale) has no inverse: its bound bodies
   // keep their poses rather than all turning into NaN.
   if (!isFinite(inverseOld)) return;
   const glm::mat4 transformNew(objectSample.getTransform());
+  // The same place in single precision (the scales linked again, a whole
+  // turn): the bound bodies stay exactly where they are, rather than taking
+  // the rounding of the matrices' round trip.
+  if (transformNew == transformOld) return;
   for (SampleSubComponent& sub : sampleSubComponents) {
     if (!sub.bin2parent) continue;
     const glm::mat4 own(sub.objectSample.getTransform());

@@ -2357,14 +2357,6 @@ trajectoires</translation>
     </message>
 </context>
 <context>
-    <name>ProjectDocument</name>
-    <message>
-        <location filename="../../document/ProjectDocument.cpp" line="+282"/>
-        <source>Not saved: the projections folder is still being read. Save again in a moment.</source>
-        <translation>Non enregistré&#xa0;: le dossier des projections est encore en cours de lecture. Enregistrez à nouveau dans un instant.</translation>
-    </message>
-</context>
-<context>
     <name>ProjectSelectionForm</name>
     <message>
         <location filename="../../shell/ProjectSelectionForm.ui" line="+14"/>
@@ -2755,20 +2747,6 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+50"/>
-        <source>Files detected in %1.
-Would you like to run a new simulation? The simulated images in this directory (projections, reference, dark and scatter images) and the reconstruction results will be deleted. Your other files stay.</source>
-        <translation>Des fichiers ont été trouvés dans %1.
-Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dossier (projections, images de référence, images sombres et images de diffusion) et les résultats de reconstruction seront supprimés. Vos autres fichiers restent.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Files detected in %1.
-Would you like to run a new simulation? The simulated images in this directory (projections, reference, dark and scatter images) will be deleted. Your other files stay.</source>
-        <translation>Des fichiers ont été trouvés dans %1.
-Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dossier (projections, images de référence, images sombres et images de diffusion) seront supprimées. Vos autres fichiers restent.</translation>
-    </message>
-    <message>
         <location line="+21"/>
         <source>Error while creating projections directory:
 </source>
@@ -2889,6 +2867,34 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
 %1</translation>
+    </message>
+    <message>
+        <source>images of the previous series (radiographs, reference and dark images): %1</source>
+        <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
+    </message>
+    <message>
+        <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in): %1</source>
+        <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées) : %1</translation>
+    </message>
+    <message>
+        <source>the radiographs with scatter and their scatter images</source>
+        <translation>les radiographies avec diffusion et leurs images de diffusion</translation>
+    </message>
+    <message>
+        <source>the mean flat and dark images</source>
+        <translation>les images moyennes de référence et de noir</translation>
+    </message>
+    <message>
+        <source>the preprocessed projections</source>
+        <translation>les projections prétraitées</translation>
+    </message>
+    <message>
+        <source>reconstructions made from the previous series: %1</source>
+        <translation>reconstructions faites à partir de la série précédente : %1</translation>
+    </message>
+    <message>
+        <source>Files of an earlier run were found. Would you like to run a new simulation? These files will be replaced or deleted; your other files stay.</source>
+        <translation>Des fichiers d&apos;une simulation précédente ont été trouvés. Voulez-vous lancer une nouvelle simulation ? Ces fichiers seront remplacés ou supprimés ; vos autres fichiers restent.</translation>
     </message>
 </context>
 <context>
@@ -3940,6 +3946,26 @@ Voulez-vous lancer une nouvelle simulation&#xa0;? Les images simulées de ce dos
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:
 %1</translation>
+    </message>
+    <message>
+        <source>the projection or transformation matrices</source>
+        <translation>les matrices de projection ou de transformation</translation>
+    </message>
+    <message>
+        <source>the geometry or the detector (distances, angles, detector size or pixel size)</source>
+        <translation>la géométrie ou le détecteur (distances, angles, taille du détecteur ou des pixels)</translation>
+    </message>
+    <message>
+        <source>the source, the filters or the detector, whose mean energy the phase retrieval reads</source>
+        <translation>la source, les filtres ou le détecteur, dont la récupération de phase lit l&apos;énergie moyenne</translation>
+    </message>
+    <message>
+        <source>what their record, of an earlier version, does not tell</source>
+        <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
+    </message>
+    <message>
+        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
+        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
     </message>
 </context>
 <context>

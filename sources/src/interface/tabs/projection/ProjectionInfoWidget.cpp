@@ -167,9 +167,10 @@ void ProjectionInfoWidget::updateFromFiles() {
   } else {
     showPreviewPage();
     setPreviewAngle(world_->previewAngle);
-    updateButtons();
     emit onSimulationImageChanged(previewFileName());
   }
+  // Whatever held the buttons (another program's run that has ended) lets them go.
+  updateButtons();
   updateFromWorld();
 }
 

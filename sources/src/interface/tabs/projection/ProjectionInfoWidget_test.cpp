@@ -21,10 +21,13 @@
 #include <functional>
 #include <memory>
 
+#include <signal.h>
+
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/ChildLockHolder.h"
 #include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectDocument.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
 #include "interface/testing/QtPrinters.h"
@@ -398,7 +401,8 @@ struct FolderCase {
   const char* says;    // in seriesStateLabel; empty: the label is hidden
 };
 
-class PanelFolders : public panel::test::PanelTest, public ::testing::WithParamInterface<FolderCase> {
+// A series of four radiographs, a reference and a dark image of 8 x 8 pixels.
+class FolderPanel : public panel::test::PanelTest {
 protected:
   void SetUp() override {
     PanelTest::SetUp();
@@ -408,6 +412,8 @@ protected:
     world.width = world.height = 8;
   }
 };
+
+class PanelFolders : public FolderPanel, public ::testing::WithParamInterface<FolderCase> {};
 
 World atVoltage(World w, double volts) {
   w.source.voltage = volts;
@@ -492,6 +498,45 @@ TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {
   EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
   EXPECT_TRUE(panel.isShowingSimulation());
   EXPECT_FALSE(child<QLabel>("seriesStateLabel")->isVisibleTo(&panel));
+  auto* run = child<QPushButton>("runSimulationButton");
+  EXPECT_TRUE(run->isEnabled()) << "held by the other run only";
+  EXPECT_EQ(run->toolTip(), "Run tomography simulation");
 }
+
+// The same through the project's document, as the window has it: the watch
+// of the folders and the listing off the window's thread free the Run button
+// once the other program lets the folder go, whether it ends as a run does
+// (its name file removed) or is killed outright (the name file stays).
+class PanelOverADocument : public FolderPanel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PanelOverADocument, FreesTheRunButtonOnceAnotherProgramLetsTheFolderGo) {
+  const bool killed = GetParam();
+  ProjectDocument doc;
+  boost::filesystem::create_directories(world.projectionsDirectory);
+  doc.assignWorld(world);
+  QObject::connect(&doc, &ProjectDocument::foldersChanged, &panel, [this] { panel.followFolders(); });
+  panel.setProjectionFiles(&doc.projectionFiles());
+  runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+  record.begin();
+  auto holder = std::make_unique<kvr::test::ChildLockHolder>(world.projectionsDirectory);
+  panel.setWorld(&doc.world());
+  auto* run = child<QPushButton>("runSimulationButton");
+  auto* page = child<QStackedWidget>("stackedSimuForm");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->currentIndex() == 1; }, 10000)) << "the other run's progress";
+  EXPECT_FALSE(run->isEnabled());
+
+  fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  if (killed) ::kill(holder->pid(), SIGKILL);
+  holder->release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run->isEnabled(); }, 10000)) << run->toolTip().toStdString();
+  EXPECT_EQ(run->toolTip(), "Run tomography simulation");
+  EXPECT_EQ(page->currentIndex(), 2) << "the series the other run left";
+  doc.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PanelOverADocument, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Killed" : "AsARunEnds");
+                         });
 
 }  // namespace

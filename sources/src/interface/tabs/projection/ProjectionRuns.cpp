@@ -14,6 +14,7 @@
 #include <boost/filesystem.hpp>
 
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "common/core/ApplicationConstants.h"
@@ -26,7 +27,9 @@
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerThread.h"
+#include "runs/NewSeries.h"
 #include "runs/RunChecks.h"
+#include "runs/SeriesRecord.h"
 #include "world/ResultFiles.h"
 
 namespace projection {
@@ -62,11 +65,67 @@ QString stepText(int step) {
 // and nothing of the folder was touched.
 QString notStartedTitle() { return ProjectionWidget::tr("Simulation not started"); }
 
-// What a folder holds besides "." and "..", hidden and system entries.
-bool holdsEntries(const std::string& folder) {
-  const QDir dir(QString::fromStdString(folder));
-  if (!dir.exists()) return false;
-  return !dir.entryList(QDir::Files | QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot).isEmpty();
+bool startsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
+
+// What a new series replaces or deletes, folder by folder, as its question
+// names it: the kinds of files and how many of those a user counts.
+struct StaleKinds {
+  int seriesImages = 0;    // of the previous series, replaced or deleted
+  int unrecorded = 0;      // of the series' names, no record vouching for them
+  int reconstructions = 0;
+  bool scatter = false;    // the merged series and its scatter images
+  bool means = false;
+  bool stacks = false;
+};
+
+std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& stale) {
+  std::map<std::string, StaleKinds> folders;
+  const auto at = [&folders](const std::string& path) -> StaleKinds& {
+    return folders[boost::filesystem::path(path).parent_path().string()];
+  };
+  // A record goes with the file it stands for.
+  const auto isRecord = [](const std::string& path) { return boost::filesystem::path(path).extension() == ".key"; };
+  for (const auto* list : {&stale.rewrittenImages, &stale.oldImagesNotRewritten})
+    for (const std::string& path : *list) ++at(path).seriesImages;
+  for (const std::string& path : stale.unrecordedImages) ++at(path).unrecorded;
+  for (const std::string& path : stale.reconstructions)
+    if (!isRecord(path)) ++at(path).reconstructions;
+  for (const std::string& path : stale.madeFromOldSeries) {
+    if (isRecord(path)) continue;
+    const std::string name = boost::filesystem::path(path).filename().string();
+    if (startsWith(name, "mean"))
+      at(path).means = true;
+    else if (startsWith(name, "processedProjs"))
+      at(path).stacks = true;
+    else
+      at(path).scatter = true;
+  }
+  return folders;
+}
+
+// The question before a run replaces the results of an earlier one: every
+// folder and every kind of file that goes.
+QString cleanUpQuestion(const runs::StaleBeforeANewSeries& stale) {
+  QStringList lines;
+  for (const auto& [folder, kinds] : staleKinds(stale)) {
+    QStringList what;
+    if (kinds.seriesImages > 0)
+      what << ProjectionWidget::tr("images of the previous series (radiographs, reference and dark images): %1")
+                  .arg(kinds.seriesImages);
+    if (kinds.unrecorded > 0)
+      what << ProjectionWidget::tr("images of the series' names that no record vouches for (of an earlier version, "
+                                   "or copied in): %1")
+                  .arg(kinds.unrecorded);
+    if (kinds.scatter) what << ProjectionWidget::tr("the radiographs with scatter and their scatter images");
+    if (kinds.means) what << ProjectionWidget::tr("the mean flat and dark images");
+    if (kinds.stacks) what << ProjectionWidget::tr("the preprocessed projections");
+    if (kinds.reconstructions > 0)
+      what << ProjectionWidget::tr("reconstructions made from the previous series: %1").arg(kinds.reconstructions);
+    lines << QString::fromStdString(folder) + ": " + what.join(", ");
+  }
+  return ProjectionWidget::tr("Files of an earlier run were found. Would you like to run a new simulation? These "
+                              "files will be replaced or deleted; your other files stay.") +
+         "\n" + lines.join("\n");
 }
 
 }  // namespace
@@ -220,9 +279,16 @@ void ProjectionWidget::startCleanUp() {
   }
   WorldAccessor::notifySimulationProgress(cleanUpStep(), 0, -1);
   waitForRemovals(StartWait::CleanUp);
-  runState_->remove(ResultKind::Projections, world_->projectionsDirectory, &runMark_);
-  runState_->remove(ResultKind::Reconstructions, world_->reconstructionDirectory, &runMark_);
-  runState_->remove(ResultKind::Temporary, world_->temporaryDirectory(), &runMark_);
+  // Listed again where it is removed, from the same records the question
+  // was worded from: the console program's list, with what the yes covers.
+  const std::string folder = world_->projectionsDirectory;
+  runState_->removeListed(
+      ResultKind::Projections, folder,
+      [next = *world_, folder] {
+        runs::SeriesRecorder record(next, folder, APPLICATION_NAME);
+        return runs::listStaleBeforeANewSeries(next, folder, record, true);
+      },
+      &runMark_);
 }
 
 QString ProjectionWidget::cleanUpStep() { return tr("Removing the previous results"); }
@@ -297,23 +363,15 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   const std::string& folder = world_->projectionsDirectory;
   // Before its files are looked at: another run may be writing them.
   if (QDir(QString::fromStdString(folder)).exists() && !lockProjectionsFolder()) return FolderState::Refused;
-  if (!holdsEntries(folder)) return FolderState::Ready;
-  // Only images this program wrote are asked about; the user's own files
-  // stay, and its caches and unfinished writes go without a question.
-  if (!holdsStoredResults(folder, ResultKind::Projections)) return FolderState::Stale;
-  const QString where = QString::fromStdString(folder);
-  // The images go by their names, whichever program wrote them (the console
-  // program writes the same series).
-  const QString question =
-      holdsStoredResults(world_->reconstructionDirectory, ResultKind::Reconstructions)
-          ? tr("Files detected in %1.\nWould you like to run a new simulation? The simulated images in this "
-               "directory (projections, reference, dark and scatter images) and the reconstruction results will be "
-               "deleted. Your other files stay.")
-                .arg(where)
-          : tr("Files detected in %1.\nWould you like to run a new simulation? The simulated images in this "
-               "directory (projections, reference, dark and scatter images) will be deleted. Your other files stay.")
-                .arg(where);
-  if (dialogs::warning(this, tr("Warning!"), question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  // What the new series replaces, and what its records say was made from
+  // it, whichever program wrote them: the list the console program removes,
+  // with the images no record vouches for and the reconstructions, which
+  // only the user's yes removes. Nothing else goes: the user's own files,
+  // and nothing through a link.
+  const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(*world_, folder);
+  if (stale.nothing()) return FolderState::Ready;
+  if (dialogs::warning(this, tr("Warning!"), cleanUpQuestion(stale), QMessageBox::Yes | QMessageBox::No) !=
+      QMessageBox::Yes)
     return FolderState::Refused;
   return FolderState::Stale;
 }

@@ -30,6 +30,7 @@
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
@@ -38,7 +39,10 @@
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
 #include "interface/workers/RendererWorker.h"
+#include "runs/CleanUpCases_test.h"
 #include "runs/RunChecks.h"
+#include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/ResultFiles.h"
 
 namespace {
@@ -122,16 +126,10 @@ protected:
     std::ofstream(world.projectionsDirectory + "/proj_0000.tif") << "old";
   }
   // A directory with a file in it under the name a stage writes: that stage
-  // fails. The clean-up before the run leaves it (a real one could not delete
-  // it and would keep the run from starting).
+  // fails. It is no file of an earlier run: the start asks nothing and
+  // removes nothing.
   void blockOutput(const std::string& name) {
     plantFolderAt(name);
-    dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
-    runState.setRemoval([](const std::string& folder, ResultKind, const RemovalProgress&) {
-      RemovalReport report;
-      report.folder = folder;
-      return report;
-    });
   }
   void plantFolderAt(const std::string& name) {
     fs::create_directories(world.projectionsDirectory + "/" + name);
@@ -675,9 +673,11 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
   EXPECT_EQ(computed->count(), 1);
 }
 
-// Nothing the user would miss goes: no question. The user's files stay; a
-// cache of this program's (a mean flat image) and an unfinished write go all
-// the same, and the lock file of the run is no file of the folder's.
+// Nothing of an earlier run goes: no question, and nothing is deleted. The
+// user's files stay, and so does a file under a name of this program's that
+// no record vouches for (a mean flat image: the reconstruction makes its own
+// again by its record); an unfinished write of a killed run goes, and the
+// lock file of the run is no file of the folder's.
 TEST_F(ProjectionRunTest, AFolderOfTheUsersFilesAloneIsNotAskedAbout) {
   fs::create_directories(world.projectionsDirectory);
   std::ofstream(world.projectionsDirectory + "/notes.txt") << "mine";
@@ -686,31 +686,78 @@ TEST_F(ProjectionRunTest, AFolderOfTheUsersFilesAloneIsNotAskedAbout) {
   ASSERT_TRUE(runToEnd());
   EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
   EXPECT_TRUE(exists(world.projectionsDirectory + "/notes.txt"));
-  EXPECT_FALSE(exists(world.projectionsDirectory + "/meanFlat_4x4.raw"));
+  EXPECT_TRUE(exists(world.projectionsDirectory + "/meanFlat_4x4.raw"));
   EXPECT_FALSE(exists(world.projectionsDirectory + "/proj_0003.tif.4242-1.part"));
   EXPECT_EQ(computed->count(), 1);
 }
 
-// The question names only what would go: reconstruction results only when there are some.
-TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenThereAreSome) {
-  for (const bool reconstructed : {false, true}) {
-    SCOPED_TRACE(reconstructed);
-    fs::create_directories(world.projectionsDirectory);
-    leaveOldResult();
-    if (reconstructed) {
-      fs::create_directories(world.reconstructionDirectory);
-      std::ofstream(world.reconstructionDirectory + "/rec_4x4x4.raw") << "old";
-    }
+// The question names every folder and kind that goes: the reconstructions
+// only when some were made from the series replaced (their records say so),
+// whichever program wrote that series.
+TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenSomeWereMadeFromTheSeries) {
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  const std::string volume = world.reconstructionDirectory + "/rec_4x4x4.raw";
+  for (const bool madeFromIt : {false, true}) {
+    SCOPED_TRACE(madeFromIt);
+    fs::create_directories(world.reconstructionDirectory);
+    std::ofstream(volume) << "old";
+    kvr::MadeFrom made;
+    made.input("radiographs", madeFromIt ? world.projectionsDirectory + "/proj_0000.tif" : inProject("elsewhere.tif"));
+    kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
     const std::size_t before = dialogs.asked().size();
     dialogs.answerMessageBox(QMessageBox::No, "Warning!");
     tab->runSimulation();
     ASSERT_EQ(dialogs.asked().size(), before + 1);
     const QString text = dialogs.asked().back().text;
-    EXPECT_EQ(text.contains("reconstruction results"), reconstructed) << text.toStdString();
-    // The series may be the console program's: the images go whoever wrote them.
-    EXPECT_TRUE(text.contains("projections, reference, dark and scatter images")) << text.toStdString();
-    EXPECT_FALSE(text.contains("this program")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(world.projectionsDirectory) +
+                              ": images of the previous series (radiographs, reference and dark images): 16"))
+        << text.toStdString();
+    EXPECT_EQ(text.contains(QString::fromStdString(world.reconstructionDirectory) +
+                            ": reconstructions made from the previous series: 1"),
+              madeFromIt)
+        << text.toStdString();
+    EXPECT_TRUE(exists(volume)) << "No keeps it";
   }
+}
+
+// The desktop program's clean-up on the table both programs share: after
+// its question's yes, what the records vouch for goes, as the console
+// program's run removes it, with what the question names besides; nothing
+// goes through a link.
+class DesktopCleanUp : public ProjectionRunTest, public ::testing::WithParamInterface<runs::test::CleanUpCase> {};
+
+TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionNames) {
+  const runs::test::CleanUpCase& c = GetParam();
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  c.plant(world);
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  ASSERT_TRUE(runToEnd());
+  ASSERT_EQ(computed->count(), 1);
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{"Warning!"});
+  const QString question = dialogs.asked()[0].text;
+  for (const std::string& file : c.askedFor) {
+    const std::string path = runs::test::projectPath(world, file);
+    EXPECT_TRUE(question.contains(QString::fromStdString(fs::path(path).parent_path().string()) + ": "))
+        << file << " in " << question.toStdString();
+  }
+  for (const auto* list : {&c.gone, &c.askedFor})
+    for (const std::string& file : *list) EXPECT_FALSE(exists(runs::test::projectPath(world, file))) << file;
+  for (const std::string& file : c.kept) EXPECT_TRUE(exists(runs::test::projectPath(world, file))) << file;
+  const runs::SeriesState state = runs::seriesCheck(world.projectionsDirectory, world);
+  EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << state.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DesktopCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing of an earlier run: no question, and the run deletes nothing, the
+// reconstructions of another series included.
+TEST_F(ProjectionRunTest, WithoutAnEarlierRunNothingIsAskedAndNothingDeleted) {
+  runs::test::madeFile(world, "R/rec_4x4x4.raw", {"P/proj_0000.tif"});
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_TRUE(exists(runs::test::projectPath(world, "R/rec_4x4x4.raw")));
+  EXPECT_EQ(computed->count(), 1);
 }
 
 TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
@@ -816,7 +863,7 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
   world.scatterSimulationEnabled = true;
   leaveOldResult();
   HeldRemoval cleanUp;
-  runState.setRemoval(cleanUp.removal());
+  runState.setListedRemoval(cleanUp.listedRemoval());
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   std::map<std::string, RunState::Work> held;
   std::map<std::string, bool> reconstructionRefused;
@@ -881,7 +928,7 @@ TEST_F(ProjectionRunTest, ARunIsRefusedWhileAReconstructionRuns) {
 TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsForIt) {
   leaveOldResult();
   HeldRemoval held;
-  runState.setRemoval(held.removal());
+  runState.setListedRemoval(held.listedRemoval());
   QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   tab->runSimulation();
@@ -903,7 +950,7 @@ TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsF
   held.release();
   ASSERT_TRUE(ended());
   EXPECT_EQ(tab->renderersStarted(), 1);
-  EXPECT_EQ(held.started(), 3) << "projections, reconstructions, temporary files";
+  EXPECT_EQ(held.started(), 1) << "one list of what the earlier run left";
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(computed->count(), 1);
   EXPECT_EQ(dialogs.asked().size(), 1u) << "the question is asked once";
@@ -914,7 +961,7 @@ TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsF
 TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   leaveOldResult();
   HeldRemoval held;
-  runState.setRemoval(held.removal());
+  runState.setListedRemoval(held.listedRemoval());
   QSignalSpy done(&runState, &RunState::removalsDone);
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   tab->runSimulation();
@@ -943,7 +990,7 @@ TEST_F(ProjectionRunTest, AListingThatArrivesDuringTheStartLeavesTheRunsPage) {
   tab->panel()->updateFromFiles();
   leaveOldResult();
   HeldRemoval held;
-  runState.setRemoval(held.removal());
+  runState.setListedRemoval(held.listedRemoval());
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   tab->runSimulation();
   auto* runStop = tab->findChild<QStackedWidget*>("stackedRunStopButton");
@@ -971,7 +1018,7 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
   const std::string stuck = world.projectionsDirectory + "/proj_0001.tif: Permission denied";
   HeldRemoval held;
   held.release();
-  runState.setRemoval(held.removal({stuck}));
+  runState.setListedRemoval(held.listedRemoval({stuck}));
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Simulation not started");
   kvr::log::CaptureSink log;
   tab->runSimulation();

@@ -51,7 +51,7 @@ TEST_F(ProjectionTabScreenshot, TheCleanUpBeforeARun) {
   World world = projectiontab::test::sphereProject(project);
   RunState runState;
   document::test::HeldRemoval held;
-  runState.setRemoval(held.removal());
+  runState.setListedRemoval(held.listedRemoval());
   ProjectionWidget tab;
   tab.setWorld(&world);
   tab.setRunState(&runState);

@@ -200,8 +200,53 @@ void ReconstructionWidget::onRunRequest(int sliceId) {
     endWait();
     return;
   }
+  // Before the save: saving makes the pages the project's set-up, and the
+  // box must name what differs while undo can still bring it back.
+  if (!world) return;
+  if (const QString refusal = refusalOverAnotherSetUp(); !refusal.isEmpty()) {
+    KVR_LOG(warning) << "The reconstruction does not start: " << refusal.toStdString();
+    refuseStart(refusal);
+    return;
+  }
   WorldAccessor::notifySaveProject();
   startReconstruction(sliceId);
+}
+
+namespace {
+
+QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mismatch) {
+  using Mismatch = runs::ReconstructionMismatch;
+  QString differs;
+  switch (mismatch) {
+    case Mismatch::Matrices:
+      differs = ReconstructionWidget::tr("the projection or transformation matrices");
+      break;
+    case Mismatch::Geometry:
+      differs = ReconstructionWidget::tr("the geometry or the detector (distances, angles, detector size or pixel size)");
+      break;
+    case Mismatch::Beam:
+      differs = ReconstructionWidget::tr("the source, the filters or the detector, whose mean energy the phase "
+                                         "retrieval reads");
+      break;
+    case Mismatch::Unknown:
+      differs = ReconstructionWidget::tr("what their record, of an earlier version, does not tell");
+      break;
+    case Mismatch::Nothing:
+      return QString();
+  }
+  return ReconstructionWidget::tr("The projections in %1 were computed from another set-up than the one shown, which "
+                                  "differs in %2. Undo your changes to reconstruct them, or run the simulation "
+                                  "again in the Projections tab.")
+      .arg(folder, differs);
+}
+
+}  // namespace
+
+QString ReconstructionWidget::refusalOverAnotherSetUp() const {
+  const ProjectionListing* listed = projectionFiles ? projectionFiles->listingFor(*world) : nullptr;
+  if (!listed || projectionFiles->going(*world)) return QString();
+  return overAnotherSetUp(QString::fromStdString(world->projectionsDirectory),
+                          runs::reconstructionMismatch(listed->series, *world));
 }
 
 void ReconstructionWidget::startReconstruction(int sliceId) {
@@ -298,6 +343,8 @@ QString ReconstructionWidget::checkInputs() {
         return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
                   "Projections tab.")
             .arg(path, QString::fromStdString(e.detail()));
+      case Reason::OtherSetUp:
+        return overAnotherSetUp(path, runs::ReconstructionMismatch(std::stoi(e.detail())));
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << e.what();

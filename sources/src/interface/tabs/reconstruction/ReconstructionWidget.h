@@ -132,6 +132,12 @@ private:
   // True, with a box, while a projection run's chain holds the folders.
   bool refuseDuringRun();
   QString checkInputs();
+  // Why the series in the projections folder, computed from another set-up
+  // than the pages show, cannot be reconstructed with theirs (the
+  // difference touches what the reconstruction reads): the box's text, from
+  // the document's listing, before the project is saved; empty when it can,
+  // or while the folder is being listed (checkInputs then says it).
+  QString refusalOverAnotherSetUp() const;
   // What checkInputs found to reconstruct: the projections with or without scatter.
   QString inputSeries;
   // The progress page's text, below the series reconstructed.

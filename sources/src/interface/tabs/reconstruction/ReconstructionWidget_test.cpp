@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
 #include "interface/document/HeldRemoval_test.h"
+#include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
@@ -29,6 +31,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "runs/ScatterMerge.h"
+#include "runs/SeriesRecord.h"
 #include "world/ResultFiles.h"
 
 namespace {
@@ -585,6 +588,78 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
     EXPECT_EQ(panelPage(), 0);
     EXPECT_NE(page(), 1);
   }
+}
+
+// The series computed from another set-up than the pages show (the pages
+// edited and not saved while the console program rendered the saved file).
+// A difference in what the reconstruction reads refuses the start before the
+// project is saved, naming it, and deletes nothing; a difference in the
+// sample alone, or in the source without the phase retrieval, reconstructs,
+// and the result names its series once.
+TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionReadsRefuses) {
+  ProjectionFileState files;
+  tab->setProjectionFiles(&files);
+  files.present(world);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, 5000));
+  const QString geometry = QString("The projections in %1 were computed from another set-up than the one shown, which "
+                                   "differs in the geometry or the detector (distances, angles, detector size or "
+                                   "pixel size). Undo your changes to reconstruct them, or run the simulation again "
+                                   "in the Projections tab.")
+                               .arg(QString::fromStdString(world.projectionsDirectory));
+  const QString beam = QString("The projections in %1 were computed from another set-up than the one shown, which "
+                               "differs in the source, the filters or the detector, whose mean energy the phase "
+                               "retrieval reads. Undo your changes to reconstruct them, or run the simulation again in "
+                               "the Projections tab.")
+                           .arg(QString::fromStdString(world.projectionsDirectory));
+  const QString series = "Reconstructed from: Projections without scatter";
+  const QString ofAnother = series + ", computed from another set-up than the one shown";
+  const struct {
+    const char* name;
+    std::function<void(World&)> edit;
+    QString refusal;  // empty: it reconstructs, labelled so
+    QString label;
+  } cases[] = {
+      {"AnotherDistance", [](World& w) { w.d1 *= 1.5; }, geometry, {}},
+      {"AnotherPixelSize", [](World& w) { w.detector.screen.pixelSize_X *= 2; }, geometry, {}},
+      {"AnotherEnergyWithThePhaseRetrieval",
+       [](World& w) {
+         w.source.energy *= 1.5;
+         w.doPaganin = true;
+       },
+       beam, {}},
+      {"AnotherEnergy", [](World& w) { w.source.energy *= 1.5; }, {}, ofAnother},
+      {"AnotherDensity", [](World& w) { w.sampleComponents[0].objectSample.density = 1200; }, {}, ofAnother},
+      {"AnotherName", [](World& w) { w.sampleComponents[0].name = "ball"; }, {}, series},
+  };
+  QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
+  const World original = world;
+  int runs = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world = original;
+    c.edit(world);
+    saves.clear();
+    finished->clear();
+    kvr::test::FakeDialogs fake;
+    if (!c.refusal.isEmpty()) fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
+    button("startVolumeReconstructionButton")->click();
+    if (c.refusal.isEmpty()) {
+      ++runs;
+      ASSERT_TRUE(runEnded());
+      EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
+      EXPECT_EQ(saves.count(), 1);
+      EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), c.label);
+    } else {
+      ASSERT_EQ(fake.asked().size(), 1u);
+      EXPECT_EQ(fake.asked()[0].text, c.refusal);
+      EXPECT_EQ(saves.count(), 0) << "refused before the save";
+      EXPECT_FALSE(tab->isRunning);
+      EXPECT_EQ(finished->count(), 1);
+    }
+    EXPECT_EQ(runs::seriesCheck(world.projectionsDirectory, world).kind, SeriesState::Kind::Whole)
+        << "the series stays whole";
+  }
+  EXPECT_EQ(runs, 3);
 }
 
 TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {

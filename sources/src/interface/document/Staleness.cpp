@@ -1,0 +1,57 @@
+#include "interface/document/Staleness.h"
+
+namespace document {
+
+namespace {
+
+// Whether a result matches a set-up, before and after the change.
+struct Match {
+  bool now = false;
+  bool after = false;
+  bool goes() const { return now && !after; }
+};
+
+// The series: its record's set-up against each World. Without a record to
+// tell (images of an earlier version, a folder not listed yet, none at all),
+// the difference decides. A folder that holds no whole series (an
+// interrupted run, images of two runs, another program writing) matches no
+// set-up: no edit deletes it, the next run's question names it.
+Match seriesMatch(const runs::SeriesFolder* series, const World& now, const World& after,
+                  const gate::StateDifference& d) {
+  using Kind = SeriesState::Kind;
+  const Kind kind = series ? series->state.kind : Kind::Empty;
+  switch (kind) {
+    case Kind::Whole:
+      return {runs::computedFrom(*series, now), runs::computedFrom(*series, after)};
+    case Kind::Empty:
+    case Kind::Unrecorded:
+      return {true, !d.radiographs};
+    case Kind::NotOneRun:
+    case Kind::BeingWritten:
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
+                     const gate::StateDifference& d) {
+  const Match series = seriesMatch(stored.series, now, after, d);
+  // Made from the series, with settings of their own that no record keeps.
+  const Match merge{series.now && !stored.mergeOfOtherRadiographs, series.after && !d.scatter};
+  Staleness s;
+  s.series = series.goes();
+  s.merge = !s.series && stored.scatter && merge.goes();
+  // What was reconstructed from a merged series goes with it.
+  const Match volumes{series.now, series.after && !d.reconstruction && !d.reconstructionGeometry && !s.merge};
+  const Match stacks{series.now, series.after && !d.reconstruction && !s.merge};
+  s.reconstructions = volumes.goes();
+  s.preprocessing = stacks.goes();
+  s.asked.radiographs = s.series && stored.radiographs;
+  s.asked.scatter = s.merge;
+  s.asked.reconstructions = s.reconstructions && stored.reconstructions;
+  return s;
+}
+
+}  // namespace document

@@ -1,0 +1,49 @@
+#pragma once
+// What a change of the set-up makes stale, judged by the records of the
+// stored results: a result goes only when it matches the set-up now and would
+// not match the proposed one. A result already of another set-up (the saved
+// file rendered by the console program while the pages were edited) is not
+// this change's to delete: it stays, said to be of another set-up, until a
+// run replaces it after that run's own question; a change back to its set-up
+// makes it match again and asks nothing. A result whose record says nothing
+// of the part that changed (a series of an earlier version, without a
+// record; a volume, whose record names its images but not its settings)
+// keeps the rule of the difference: it goes when that part changes.
+
+#include "interface/bus/StateDifference.h"
+#include "interface/bus/WorldAccessor.h"
+#include "runs/SeriesRecord.h"
+
+class World;
+
+namespace document {
+
+// What the folders hold, as the decision reads them.
+struct StoredNow {
+  // The projections folder's series as its record was read off the window's
+  // thread; null while the folder is being listed.
+  const runs::SeriesFolder* series = nullptr;
+  // The merged series' record names other radiographs than those there.
+  bool mergeOfOtherRadiographs = false;
+  // Results a user would miss, there and not going already: by name.
+  bool radiographs = false;
+  bool scatter = false;  // the merged series and the scatter images
+  bool reconstructions = false;
+};
+
+// The results a change makes stale, by kind of removal; a kind may be stale
+// with nothing of it stored (an empty folder: its removal finds nothing).
+struct Staleness {
+  bool series = false;           // the projections folder's results
+  bool merge = false;            // the merged series alone, the radiographs staying
+  bool reconstructions = false;  // the volumes and slices
+  bool preprocessing = false;    // the mean images and preprocessed stacks
+  // What the question names: the stored results that go.
+  WorldAccessor::StoredResults asked;
+};
+
+// The change from `now` to `after`, which differ by `difference`.
+Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
+                     const gate::StateDifference& difference);
+
+}  // namespace document

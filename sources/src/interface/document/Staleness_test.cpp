@@ -1,0 +1,152 @@
+// What a change makes stale, by the records of the stored results: a table
+// of series (of the set-up shown, of another, without a record, no series)
+// and changes (away from the series' set-up, back to it, elsewhere).
+
+#include "interface/document/Staleness.h"
+
+#include "runs/SeriesTestSupport_test.h"
+
+#include "common/testsupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// The folder as a case finds it.
+enum class Folder {
+  SeriesOfA,        // a whole series of set-up A, its record read
+  MeshChanged,      // the same, a mesh it was computed from changed since
+  WithoutARecord,   // images of an earlier version
+  Interrupted,      // a run of A stopped midway
+  NotListedYet,     // the listing is under way
+};
+
+World setUpA() {
+  World w;
+  w.n = 2;
+  w.Nrefs = w.Ndarks = 1;
+  w.width = w.height = 4;
+  w.source.voltage = 80000;
+  return w;
+}
+World setUpB() {
+  World w = setUpA();
+  w.source.voltage = 90000;
+  return w;
+}
+World setUpC() {
+  World w = setUpA();
+  w.source.voltage = 100000;
+  return w;
+}
+World with(World w, const std::function<void(World&)>& edit) {
+  edit(w);
+  return w;
+}
+
+struct StaleCase {
+  const char* name;
+  Folder folder;
+  World now, after;
+  bool mergeOfOtherRadiographs;
+  // Expected: removed kinds, then what is asked about.
+  bool series, merge, reconstructions, preprocessing;
+  bool askRadiographs, askScatter, askReconstructions;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
+
+class Stale : public ::testing::TestWithParam<StaleCase> {
+protected:
+  runs::SeriesFolder folderOf(Folder kind) {
+    const std::string projections = (project.path() / "projections").string();
+    switch (kind) {
+      case Folder::SeriesOfA:
+      case Folder::MeshChanged:
+        runs::test::fakeRun(setUpA(), projections, 1.0f, runs::SeriesEnd::Whole);
+        break;
+      case Folder::WithoutARecord:
+        runs::test::fakeRun(setUpA(), projections, 1.0f, runs::SeriesEnd::Whole, -1, false);
+        break;
+      case Folder::Interrupted:
+        runs::test::fakeRun(setUpA(), projections, 1.0f, runs::SeriesEnd::Interrupted, 1);
+        break;
+      case Folder::NotListedYet:
+        break;
+    }
+    runs::SeriesFolder read = runs::readSeriesFolder(projections);
+    if (kind == Folder::MeshChanged) read.meshesUnchanged = false;
+    return read;
+  }
+
+  kvr::test::TempDir project;
+};
+
+TEST_P(Stale, AreTheResultsThatMatchTheSetUpNowAndWouldNotAfter) {
+  const StaleCase& c = GetParam();
+  const runs::SeriesFolder read = folderOf(c.folder);
+  document::StoredNow stored;
+  stored.series = c.folder == Folder::NotListedYet ? nullptr : &read;
+  stored.mergeOfOtherRadiographs = c.mergeOfOtherRadiographs;
+  stored.radiographs = stored.scatter = stored.reconstructions = true;
+
+  const document::Staleness s =
+      document::staleAfter(stored, c.now, c.after, gate::differenceBetween(c.now, c.after));
+
+  EXPECT_EQ(s.series, c.series);
+  EXPECT_EQ(s.merge, c.merge);
+  EXPECT_EQ(s.reconstructions, c.reconstructions);
+  EXPECT_EQ(s.preprocessing, c.preprocessing);
+  EXPECT_EQ(s.asked.radiographs, c.askRadiographs);
+  EXPECT_EQ(s.asked.scatter, c.askScatter);
+  EXPECT_EQ(s.asked.reconstructions, c.askReconstructions);
+}
+
+const auto paganin = [](World& w) { w.doPaganin = !w.doPaganin; };
+const auto photons = [](World& w) { w.Nparticles += 1000; };
+const auto volume = [](World& w) { w.volumeSize_z += 1; };
+
+const StaleCase kCases[] = {
+    // name, folder, now, after, merge of other radiographs;
+    // removed: series, merge, reconstructions, preprocessing; asked: radiographs, scatter, reconstructions
+    {"AwayFromTheSeriesSetUp", Folder::SeriesOfA, setUpA(), setUpB(), false,  //
+     true, false, true, true, true, false, true},
+    {"BackToTheSeriesSetUp", Folder::SeriesOfA, setUpB(), setUpA(), false,  //
+     false, false, false, false, false, false, false},
+    {"FromAnotherSetUpToAThird", Folder::SeriesOfA, setUpB(), setUpC(), false,  //
+     false, false, false, false, false, false, false},
+    {"AReconstructionSettingOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), paganin), false,  //
+     false, false, true, true, false, false, true},
+    {"TheVolumeOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), volume), false,  //
+     false, false, true, false, false, false, true},
+    // What was reconstructed from a series of another set-up is of another set-up too.
+    {"AReconstructionSettingOverAnotherSetUp", Folder::SeriesOfA, setUpB(), with(setUpB(), paganin), false,  //
+     false, false, false, false, false, false, false},
+    {"AScatterSettingOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), photons), false,  //
+     false, true, true, true, false, true, true},
+    {"AScatterSettingOverAnotherSetUp", Folder::SeriesOfA, setUpB(), with(setUpB(), photons), false,  //
+     false, false, false, false, false, false, false},
+    {"AScatterSettingOverTheMergeOfOtherRadiographs", Folder::SeriesOfA, setUpA(), with(setUpA(), photons), true,
+     false, false, false, false, false, false, false},
+    // A series whose mesh has changed since is of another set-up already.
+    {"AwayFromTheSetUpOfAChangedMesh", Folder::MeshChanged, setUpA(), setUpB(), false,  //
+     false, false, false, false, false, false, false},
+    // Without a record, or before the listing, the difference decides.
+    {"AwayOverImagesWithoutARecord", Folder::WithoutARecord, setUpA(), setUpB(), false,  //
+     true, false, true, true, true, false, true},
+    {"BackOverImagesWithoutARecord", Folder::WithoutARecord, setUpB(), setUpA(), false,  //
+     true, false, true, true, true, false, true},
+    {"AwayBeforeTheFolderIsListed", Folder::NotListedYet, setUpA(), setUpB(), false,  //
+     true, false, true, true, true, false, true},
+    // A run stopped midway is no series of any set-up: the next run's question names it.
+    {"AwayFromAnInterruptedRun", Folder::Interrupted, setUpA(), setUpB(), false,  //
+     false, false, false, false, false, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, Stale, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,120 @@
+#pragma once
+// What a new series' clean-up finds in a project after a whole series, and
+// what goes: one table that the console program's run (removeStaleBefore-
+// ANewSeries) and the desktop program's run (after its question) are both
+// held to. Paths are written "P/name" (the projections folder), "T/name"
+// (the project's "tmp") and "R/name" (the reconstruction folder).
+
+#include "common/image/MadeFrom.h"
+#include "common/testsupport/TempDir.h"
+#include "runs/RunFiles.h"
+#include "world/World.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace runs::test {
+
+// "P/proj_0000.tif" as a path of the World's project.
+inline std::string projectPath(const World& world, const std::string& spec) {
+  const std::string name = spec.substr(2);
+  switch (spec.at(0)) {
+    case 'P':
+      return world.projectionsDirectory + "/" + name;
+    case 'T':
+      return world.temporaryDirectory() + "/" + name;
+    default:
+      return underFolder(world.projectDirectory, world.reconstructionDirectory) + "/" + name;
+  }
+}
+
+// A file made from `inputs`, with its record beside it ("<name>.key", or `record`).
+inline void madeFile(const World& world, const std::string& spec, const std::vector<std::string>& inputs,
+                     const char* kind = "radiographs", const std::string& record = {}) {
+  const std::string file = projectPath(world, spec);
+  boost::filesystem::create_directories(boost::filesystem::path(file).parent_path());
+  kvr::test::writeFile(file, "made from the old series");
+  kvr::MadeFrom made;
+  for (const std::string& input : inputs) made.input(kind, projectPath(world, input));
+  kvr::writeRecord(record.empty() ? kvr::recordPathOf(file).string() : projectPath(world, record), made.output(file));
+}
+
+inline void userFile(const World& world, const std::string& spec) {
+  const std::string file = projectPath(world, spec);
+  boost::filesystem::create_directories(boost::filesystem::path(file).parent_path());
+  kvr::test::writeFile(file, "the user's");
+}
+
+struct CleanUpCase {
+  const char* name;
+  // The folders as the case finds them, the whole series of the World in place.
+  std::function<void(const World&)> plant;
+  // Removed by either program's run; kept by both.
+  std::vector<std::string> gone, kept;
+  // Results a user would miss: removed only on the yes of the desktop
+  // program's question, which names them; the console program keeps them.
+  std::vector<std::string> askedFor;
+};
+
+inline void PrintTo(const CleanUpCase& c, std::ostream* out) { *out << c.name; }
+
+inline std::vector<CleanUpCase> cleanUpCases() {
+  return {
+      {"WhatTheRecordsSayWasMadeFromTheOldSeries",
+       [](const World& w) {
+         userFile(w, "P/MCS_scatter_filtered_0000.tif");
+         madeFile(w, "P/proj_00008x8x1.raw", {"P/MCS_scatter_filtered_0000.tif"}, "scatter images",
+                  "P/scatterMerge_8x8.key");
+         madeFile(w, "P/meanFlat_8x8.raw", {"P/ref_0000.tif"});
+         madeFile(w, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+       },
+       {"P/proj_00008x8x1.raw", "P/MCS_scatter_filtered_0000.tif", "P/scatterMerge_8x8.key", "P/meanFlat_8x8.raw",
+        "P/meanFlat_8x8.raw.key", "T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
+       {},
+       {}},
+      {"AReconstructionOfTheOldSeries", [](const World& w) { madeFile(w, "R/rec_4x4x4.raw", {"P/proj_0000.tif"}); },
+       {},
+       {},
+       {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"}},
+      {"AReconstructionOfAnotherFolder",
+       [](const World& w) {
+         userFile(w, "R/elsewhere/proj_0000.tif");
+         madeFile(w, "R/rec_4x4x4.raw", {"R/elsewhere/proj_0000.tif"});
+       },
+       {},
+       {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"},
+       {}},
+      // Another project's "tmp" behind a link: nothing there is this project's.
+      {"ATemporaryFolderThatIsALink",
+       [](const World& w) {
+         const std::string other = w.projectDirectory + "/other/tmp";
+         boost::filesystem::create_directories(other);
+         World elsewhere = w;
+         elsewhere.projectDirectory = w.projectDirectory + "/other";
+         madeFile(elsewhere, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+         boost::filesystem::create_directory_symlink(other, w.temporaryDirectory());
+       },
+       {},
+       {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
+       {}},
+      {"AnImageNoRecordVouchesFor", [](const World& w) { userFile(w, "P/proj_0099.tif"); }, {}, {}, {"P/proj_0099.tif"}},
+      // The user's own files, and a file of this program's name that no
+      // record vouches for or that has changed since its record.
+      {"TheUsersFiles",
+       [](const World& w) {
+         for (const char* file : {"P/notes.txt", "P/scan_0001.tif", "P/meanFlat_32x32.raw", "R/rec_2x2x2.raw"})
+           userFile(w, file);
+         madeFile(w, "P/meanDark_8x8.raw", {"P/dark_0000.tif"});
+         userFile(w, "P/meanDark_8x8.raw");
+       },
+       {"P/meanDark_8x8.raw.key"},
+       {"P/notes.txt", "P/scan_0001.tif", "P/meanFlat_32x32.raw", "R/rec_2x2x2.raw", "P/meanDark_8x8.raw"},
+       {}},
+  };
+}
+
+}  // namespace runs::test
