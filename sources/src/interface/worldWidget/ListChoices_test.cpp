@@ -125,7 +125,7 @@ TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   const bool change = c.outcome == Outcome::Change;
   EXPECT_EQ(dialogs.askedTitles(), change ? QStringList{kvr::test::kProjectionsGuardTitle} : QStringList{});
   EXPECT_EQ(w.hasProjectionFiles(), !change) << "the radiographs";
-  EXPECT_EQ(document.isModified(), c.outcome == Outcome::Naming || change);
+  EXPECT_EQ(document.isModified(), c.outcome != Outcome::Nothing && c.outcome != Outcome::ViewOnly);
   if (c.outcome == Outcome::Nothing) EXPECT_TRUE(gate::differenceBetween(before, w).none());
   if (c.outcome == Outcome::ViewOnly) EXPECT_FALSE(gate::differenceBetween(before, w).none()) << "the choice is made";
   if (c.outcome == Outcome::Kept || c.outcome == Outcome::Back)
