@@ -25,6 +25,9 @@ namespace runs {
 namespace {
 
 const char kRecordName[] = "series.key";
+// The set-up digest of the poses as the renderer places them; a record
+// without it holds that of the poses as written.
+const char kPosesAsPlaced[] = "as placed";
 constexpr auto kRewriteEvery = std::chrono::seconds(1);
 
 // The three series of a run, in the renderer's order, with the words the
@@ -154,6 +157,12 @@ std::string endingOf(const std::string& state, bool held) {
   return {};
 }
 
+// The World's set-up digest as the record's version takes it: records of
+// earlier versions hold the poses as written.
+bool sameSetUp(const SeriesFolder& read, const World& world) {
+  return read.setUp == (read.posesAsPlaced ? setup::seriesDigest(world) : setup::seriesDigestOfPosesAsWritten(world));
+}
+
 // How the World differs from the set-up the whole series was computed from.
 void judgeSetUp(const SeriesFolder& read, const World& world, SeriesState& state) {
   using Differs = SeriesState::Differs;
@@ -162,7 +171,7 @@ void judgeSetUp(const SeriesFolder& read, const World& world, SeriesState& state
     state.setUpChange = std::move(text);
     state.otherSetUp = true;
   };
-  if (read.setUp != setup::seriesDigest(world))
+  if (!sameSetUp(read, world))
     return differs(Differs::SetUp, "computed from another set-up than the one shown");
   if (read.matrices != matricesDigest(world))
     return differs(Differs::Matrices, "computed with other projection or transformation matrices");
@@ -201,6 +210,7 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
       .setting("started", localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S"))
       .setting("source", sourceSummary(world))
       .setting("setup", setup::seriesDigest(world))
+      .setting("poses", kPosesAsPlaced)
       .setting("matrices", matricesDigest(world))
       .setting("geometry", geometryDigest(world))
       .setting("beam", setup::beamDigest(world))
@@ -348,6 +358,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     state.kind = Kind::Whole;
     state.text = countOf(tally[0].ofRun, kKinds[0]) + " of " + run;
     read.setUp = made->settingValue("setup").value_or("");
+    read.posesAsPlaced = made->settingValue("poses") == std::string(kPosesAsPlaced);
     read.matrices = made->settingValue("matrices").value_or("none");
     read.geometry = made->settingValue("geometry").value_or("");
     read.beam = made->settingValue("beam").value_or("");
@@ -393,14 +404,14 @@ SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
 
 bool computedFrom(const SeriesFolder& folder, const World& world) {
   return folder.state.kind == SeriesState::Kind::Whole && folder.meshesUnchanged &&
-         folder.setUp == setup::seriesDigest(world) && folder.matrices == matricesDigest(world);
+         sameSetUp(folder, world) && folder.matrices == matricesDigest(world);
 }
 
 ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world) {
   using Mismatch = ReconstructionMismatch;
   if (folder.state.kind != SeriesState::Kind::Whole) return Mismatch::Nothing;
   if (folder.matrices != matricesDigest(world)) return Mismatch::Matrices;
-  if (folder.setUp == setup::seriesDigest(world)) return Mismatch::Nothing;
+  if (sameSetUp(folder, world)) return Mismatch::Nothing;
   if (folder.geometry.empty() || folder.beam.empty()) return Mismatch::Unknown;
   if (folder.geometry != geometryDigest(world)) return Mismatch::Geometry;
   if (world.doPaganin && folder.beam != setup::beamDigest(world)) return Mismatch::Beam;

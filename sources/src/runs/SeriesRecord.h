@@ -94,6 +94,9 @@ struct SeriesFolder {
   // The record's set-up digest, matrices digest and mesh files, to be told
   // against a World (judgeSeries).
   std::string setUp, matrices;
+  // Whether `setUp` digests the poses as placed (single precision); records
+  // of earlier versions digest them as written.
+  bool posesAsPlaced = true;
   // The digests of what a reconstruction reads of the set-up
   // (reconstructionMismatch); empty in a record of an earlier version.
   std::string geometry, beam;

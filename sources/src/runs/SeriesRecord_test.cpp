@@ -10,6 +10,7 @@
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
+#include "world/SetUpLooks.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -82,6 +83,21 @@ public:
     }
   }
   std::string image(const char* name) const { return folder + "/" + name; }
+  // The record as the previous version wrote it: the set-up's digest of the
+  // poses as written, no word of how poses are digested, no geometry or beam.
+  void recordAsBeforePosesWereRounded(const World& w) {
+    const std::string path = runs::seriesRecordPath(folder);
+    std::string text = kvr::test::readFile(path);
+    for (const char* key : {"poses", "geometry", "beam"}) {
+      const std::size_t at = text.find(std::string("setting\t") + key + "\t");
+      ASSERT_NE(at, std::string::npos) << key;
+      text.erase(at, text.find('\n', at) + 1 - at);
+    }
+    const std::size_t at = text.find("setting\tsetup\t");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, text.find('\n', at) - at, "setting\tsetup\t" + setup::seriesDigestOfPosesAsWritten(w));
+    kvr::test::writeFile(path, text);
+  }
   void setState(const std::string& state) {
     const std::string path = runs::seriesRecordPath(folder);
     std::string text = kvr::test::readFile(path);
@@ -175,6 +191,15 @@ const SeriesCase kCases[] = {
        t.world.sampleComponents[0].objectSample.scale = glm::dvec3(0.002);
        t.acquire(t.world);
        t.world.sampleComponents[0].objectSample.scale = glm::dvec3(double(0.002f));
+     },
+     Kind::Whole, false, {}},
+    // A series the previous version recorded, of a scale single precision
+    // does not hold: still of the set-up shown, and reconstructed.
+    {"WholeRecordedBeforePosesWereRounded",
+     [](Series& t) {
+       t.world.sampleComponents[0].objectSample.scale = glm::dvec3(0.002);
+       t.acquire(t.world);
+       t.recordAsBeforePosesWereRounded(t.world);
      },
      Kind::Whole, false, {}},
     {"WholeTurnedByAWholeTurn",

@@ -44,11 +44,6 @@ void roundPose(ObjectSample& object) {
   }
 }
 
-void clearLooksAndRound(ObjectSample& object) {
-  clearLooks(object);
-  roundPose(object);
-}
-
 QJsonObject lookOf(const std::string& name, const ObjectSample& object) {
   const glm::vec4& c = object.color;
   return {{"name", QString::fromStdString(name)},
@@ -93,7 +88,9 @@ Part partOfKey(const std::string& k) {
   return Part::Radiographs;
 }
 
-World withoutLooks(const World& world) {
+namespace {
+
+World withoutLooks(const World& world, bool roundPoses) {
   World w = world;
   w.detector.name.clear();
   w.detector.scintillator.name.clear();
@@ -103,17 +100,19 @@ World withoutLooks(const World& world) {
   w.source.power = 0.0;
   for (SampleComponent& component : w.sampleComponents) {
     component.name.clear();
-    clearLooksAndRound(component.objectSample);
+    clearLooks(component.objectSample);
+    if (roundPoses) roundPose(component.objectSample);
     for (SampleSubComponent& sub : component.sampleSubComponents) {
       sub.name.clear();
-      clearLooksAndRound(sub.objectSample);
+      clearLooks(sub.objectSample);
+      if (roundPoses) roundPose(sub.objectSample);
     }
   }
   return w;
 }
 
-PartPhysics physicsByPart(const World& world) {
-  const World plain = withoutLooks(world);
+PartPhysics physicsByPart(const World& world, bool roundPoses) {
+  const World plain = withoutLooks(world, roundPoses);
   QJsonObject scalars;
   worldkeys::writeScalars(scalars, plain);
   PartPhysics out;
@@ -128,6 +127,18 @@ PartPhysics physicsByPart(const World& world) {
   for (const char* key : kRadiographRecords) radiographs[QLatin1String(key)] = all.value(QLatin1String(key));
   return out;
 }
+
+std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
+  QJsonObject all;
+  for (const Part part : parts) all[QString::number(int(part))] = physics[std::size_t(part)];
+  return projectHash(all).toStdString();
+}
+
+}  // namespace
+
+World withoutLooks(const World& world) { return withoutLooks(world, true); }
+
+PartPhysics physicsByPart(const World& world) { return physicsByPart(world, true); }
 
 QJsonObject looksOf(const World& world) {
   const QJsonArray components = bodyLooks(world, lookOf);
@@ -148,13 +159,14 @@ QJsonObject viewLooksOf(const World& world) {
 QJsonObject physicsOf(const World& world, Part part) { return physicsByPart(world)[std::size_t(part)]; }
 
 std::string digestOf(const World& world, std::initializer_list<Part> parts) {
-  const PartPhysics physics = physicsByPart(world);
-  QJsonObject all;
-  for (const Part part : parts) all[QString::number(int(part))] = physics[std::size_t(part)];
-  return projectHash(all).toStdString();
+  return digestOf(physicsByPart(world), parts);
 }
 
 std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
+
+std::string seriesDigestOfPosesAsWritten(const World& world) {
+  return digestOf(physicsByPart(world, false), {Part::Radiographs});
+}
 
 std::string beamDigest(const World& world) {
   QJsonObject physics = physicsOf(world, Part::Radiographs);

@@ -61,6 +61,10 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts);
 
 // What a full run's radiographs, references and darks are computed from.
 std::string seriesDigest(const World& world);
+// The same with the bodies' poses as written rather than as placed: the
+// digest of series records written before poses were rounded, which must
+// still tell their own set-up.
+std::string seriesDigestOfPosesAsWritten(const World& world);
 
 // The same without the sample: the source, the filters, the detector and the
 // geometry, which the spectrum a reconstruction's phase retrieval reads is
