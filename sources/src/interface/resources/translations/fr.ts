@@ -1763,7 +1763,7 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+81"/>
+        <location line="+77"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
@@ -1875,7 +1875,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+41"/>
         <source>The autosave could not keep a copy of your changes.</source>
         <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
     </message>
@@ -1925,7 +1925,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Visionneuse de journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/ProjectFiles.cpp" line="+39"/>
+        <location filename="../../shell/ProjectFiles.cpp" line="+45"/>
         <source>: no extension found.</source>
         <translation>&#xa0;: aucune extension trouvée.</translation>
     </message>
@@ -2468,7 +2468,7 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+232"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+233"/>
         <location line="+14"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
@@ -2657,7 +2657,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+51"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+57"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2672,30 +2672,30 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+338"/>
+        <location line="+420"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-311"/>
+        <location line="-337"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
-        <location line="-19"/>
+        <location line="-75"/>
         <source>Simulation not started</source>
         <translation>Simulation non lancée</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+83"/>
         <location line="+11"/>
         <location line="+75"/>
-        <location line="+208"/>
+        <location line="+234"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-293"/>
+        <location line="-319"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2710,27 +2710,27 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+178"/>
+        <location line="+185"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+20"/>
         <source>Warning!</source>
         <translation>Attention&#xa0;!</translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+136"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-249"/>
+        <location line="-275"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+58"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
@@ -2747,7 +2747,14 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+76"/>
+        <source>The files of the projections folder could not be looked at, the simulation does not start:
+</source>
+        <translation>Les fichiers du dossier des projections n&apos;ont pas pu être examinés, la simulation ne démarre pas&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>Error while creating projections directory:
 </source>
         <translation>Erreur lors de la création du dossier des projections&#xa0;:
@@ -2793,14 +2800,14 @@ moyenne&#xa0;:</translation>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+185"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+186"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+138"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2869,30 +2876,37 @@ moyenne&#xa0;:</translation>
 %1</translation>
     </message>
     <message>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="-469"/>
         <source>images of the previous series (radiographs, reference and dark images): %1</source>
         <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in): %1</source>
         <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées) : %1</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>the radiographs with scatter and their scatter images</source>
         <translation>les radiographies avec diffusion et leurs images de diffusion</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>the mean flat and dark images</source>
         <translation>les images moyennes de référence et de noir</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>the preprocessed projections</source>
         <translation>les projections prétraitées</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>reconstructions made from the previous series: %1</source>
         <translation>reconstructions faites à partir de la série précédente : %1</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>Files of an earlier run were found. Would you like to run a new simulation? These files will be replaced or deleted; your other files stay.</source>
         <translation>Des fichiers d&apos;une simulation précédente ont été trouvés. Voulez-vous lancer une nouvelle simulation ? Ces fichiers seront remplacés ou supprimés ; vos autres fichiers restent.</translation>
     </message>
@@ -2935,7 +2949,7 @@ moyenne&#xa0;:</translation>
         <translation>La dernière action n&apos;a pas pu aboutir, pour une raison qu&apos;elle n&apos;a pas nommée.</translation>
     </message>
     <message>
-        <location filename="../../app/ProgramStartup.cpp" line="+60"/>
+        <location filename="../../app/ProgramStartup.cpp" line="+61"/>
         <source>Simulation resources not found.</source>
         <translation>Ressources de simulation introuvables.</translation>
     </message>
@@ -2977,7 +2991,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-248"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-244"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3094,17 +3108,17 @@ moyenne&#xa0;:</translation>
         <translation>dans un fichier de %1 nommé par source.name, et source.name = &quot;%2&quot; n&apos;en nomme aucun.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>from %1 (named by source.name), which does not exist.</source>
         <translation>dans %1 (nommé par source.name), qui n&apos;existe pas.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-2"/>
         <source>from %1 (named by source.name), which %2.</source>
         <translation>dans %1 (nommé par source.name), qui %2.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>a source of type 0 reads tabulated spectra </source>
         <translation>une source de type 0 lit des spectres tabulés </translation>
     </message>
@@ -3563,7 +3577,7 @@ moyenne&#xa0;:</translation>
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+450"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+498"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3775,7 +3789,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-221"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-223"/>
         <source>Waiting for the running simulation to end...</source>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
@@ -3785,7 +3799,7 @@ moyenne&#xa0;:</translation>
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
     <message>
-        <location line="+246"/>
+        <location line="+248"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
@@ -3795,12 +3809,12 @@ moyenne&#xa0;:</translation>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="-249"/>
+        <location line="-251"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
     <message>
-        <location line="-174"/>
+        <location line="-220"/>
         <source>Step %1: %2</source>
         <translation>Étape %1&#xa0;: %2</translation>
     </message>
@@ -3810,7 +3824,7 @@ moyenne&#xa0;:</translation>
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+212"/>
+        <location line="+258"/>
         <location line="+5"/>
         <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
         <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
@@ -3846,7 +3860,7 @@ moyenne&#xa0;:</translation>
         <translation>Le dossier des projections %1 ne contient pas de série complète : %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>Failed to set up the reconstruction:
 </source>
         <translation>Impossible de préparer la reconstruction&#xa0;:
@@ -3921,12 +3935,12 @@ moyenne&#xa0;:</translation>
         <translation>%1, pas la série du dossier des projections (%2)</translation>
     </message>
     <message>
-        <location line="-405"/>
+        <location line="-407"/>
         <source>Reconstruction not started</source>
         <translation>Reconstruction non lancée</translation>
     </message>
     <message>
-        <location line="+366"/>
+        <location line="+368"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3948,22 +3962,27 @@ moyenne&#xa0;:</translation>
 %1</translation>
     </message>
     <message>
+        <location line="-585"/>
         <source>the projection or transformation matrices</source>
         <translation>les matrices de projection ou de transformation</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>the geometry or the detector (distances, angles, detector size or pixel size)</source>
         <translation>la géométrie ou le détecteur (distances, angles, taille du détecteur ou des pixels)</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>the source, the filters or the detector, whose mean energy the phase retrieval reads</source>
         <translation>la source, les filtres ou le détecteur, dont la récupération de phase lit l&apos;énergie moyenne</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>what their record, of an earlier version, does not tell</source>
         <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
         <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
     </message>
@@ -4017,7 +4036,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>RendererWorker</name>
     <message>
-        <location filename="../../workers/RendererWorker.cpp" line="+27"/>
+        <location filename="../../workers/RendererWorker.cpp" line="+28"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -5003,7 +5022,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+173"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+184"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
@@ -5018,7 +5037,7 @@ moyenne&#xa0;:</translation>
         <translation>Simplification des grands maillages...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+18"/>
         <source>Large meshes are drawn simplified to keep the window responsive. Double-click the view to draw them in full detail once.</source>
         <translation>Les grands maillages sont dessinés simplifiés pour que la fenêtre reste réactive. Double-cliquez sur la vue pour les dessiner une fois en détail.</translation>
     </message>

@@ -10,6 +10,9 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <boost/filesystem.hpp>
 
@@ -368,12 +371,39 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   // with the images no record vouches for and the reconstructions, which
   // only the user's yes removes. Nothing else goes: the user's own files,
   // and nothing through a link.
-  const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(*world_, folder);
+  const std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
+  if (!listed) return FolderState::Refused;
+  const runs::StaleBeforeANewSeries& stale = *listed;
   if (stale.nothing()) return FolderState::Ready;
   if (dialogs::warning(this, tr("Warning!"), cleanUpQuestion(stale), QMessageBox::Yes | QMessageBox::No) !=
       QMessageBox::Yes)
     return FolderState::Refused;
   return FolderState::Stale;
+}
+
+// On a pool thread: the records, and the digests of a copied series, are
+// never read on the window's thread. The window keeps painting meanwhile and
+// holds the user's input until the list is there.
+std::optional<runs::StaleBeforeANewSeries> ProjectionWidget::listStale(const std::string& folder) {
+  using Listed = std::pair<runs::StaleBeforeANewSeries, std::string>;
+  QFutureWatcher<Listed> watcher;
+  QEventLoop loop;
+  connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+  watcher.setFuture(QtConcurrent::run([next = *world_, folder]() -> Listed {
+    try {
+      return {runs::staleBeforeANewSeries(next, folder), std::string()};
+    } catch (const std::exception& e) {
+      return {runs::StaleBeforeANewSeries(), e.what()};
+    }
+  }));
+  if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  const Listed listed = watcher.result();
+  if (listed.second.empty()) return listed.first;
+  KVR_LOG(error) << "The projections folder could not be looked at before the run: " << listed.second;
+  dialogs::critical(this, notStartedTitle(),
+                    tr("The files of the projections folder could not be looked at, the simulation does not start:\n") +
+                        QString::fromStdString(listed.second));
+  return std::nullopt;
 }
 
 bool ProjectionWidget::createProjectionsFolder() {

@@ -30,6 +30,7 @@
 #include "interface/document/RunState.h"
 #include "renderer/noise/Noise.h"
 #include "renderer/spectrum/Spectrum.h"
+#include "runs/NewSeries.h"
 #include "world/World.h"
 
 class ImageViewer;
@@ -286,6 +287,9 @@ private:
   // The run button during a preview: the preview is cancelled and the run starts once it has gone.
   void runAfterPreview();
   FolderState prepareProjectionsFolder();
+  // What a new series in `folder` makes stale, as the records say; none,
+  // with the box shown, when the folder cannot be looked at.
+  std::optional<runs::StaleBeforeANewSeries> listStale(const std::string& folder);
   bool createProjectionsFolder();
   // Locks the projections folder against other runs (a console run, another
   // window's) unless this start holds it already; false after a box naming
