@@ -15,6 +15,7 @@
 #include "common/mesh/StlTestFiles_test.h"
 #include "common/image/MadeFrom.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -267,8 +268,8 @@ TEST(CmdProgram, ARunWhoseDiskFillsUpLeavesItsRecordSayingItFailed) {
   world.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
   world.readProjectFile(project.toStdString());
   const runs::SeriesState state = runs::seriesCheck(out.string(), world);
-  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::NotOneRun)) << state.text;
-  EXPECT_NE(state.text.find("; the run failed"), std::string::npos) << state.text;
+  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::NotOneRun)) << runs::seriesStateText(state);
+  EXPECT_NE(runs::seriesStateText(state).find("; the run failed"), std::string::npos) << runs::seriesStateText(state);
 }
 
 // The number printed after a label of the report; NaN when the label is missing.
@@ -355,7 +356,7 @@ TEST(CmdProgram, ARunReplacingASeriesRemovesWhatWasMadeFromIt) {
   for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
   const runs::SeriesState state = runs::seriesCheck(out.string(), next);
-  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::Whole)) << state.text;
+  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::Whole)) << runs::seriesStateText(state);
   EXPECT_FALSE(state.otherSetUp) << state.setUpChange;
 }
 

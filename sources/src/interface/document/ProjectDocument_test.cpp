@@ -4,6 +4,7 @@
 // and undo and redo.
 
 #include "interface/document/ProjectDocument.h"
+#include "runs/SeriesText.h"
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
@@ -775,7 +776,8 @@ TEST_F(DocumentOverASeries, ASaveOverARecordNamingAPipeOrADeviceHoldsNothing) {
     EXPECT_TRUE(none.asked().empty());
     const std::optional<SeriesState> state = doc.projectionFiles().series(w);
     ASSERT_TRUE(state);
-    EXPECT_NE(state->text.find("1 changed since"), std::string::npos) << state->text;
+    const std::string said = runs::seriesStateText(*state);
+    EXPECT_NE(said.find("1 changed since"), std::string::npos) << said;
   }
 }
 
