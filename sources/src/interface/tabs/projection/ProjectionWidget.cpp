@@ -567,6 +567,7 @@ void ProjectionWidget::showInPlaceOfImage(const QString& text) {
     shownImage_.clear();
     emit shownFileChanged();
   }
+  emit imageGone();
   unshownImage_.reset();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);

@@ -195,7 +195,11 @@ signals:
   // A preview's renderer, made and not yet started: where a test holds it.
   void rendererCreated(RendererWorker* worker);
   void doReload();
+  // The image the tab shows now (read, whether or not the tab is in sight),
+  // and that it shows none any more (deleted, stale, not computed yet): the
+  // 3-D view's detector screen shows the same.
   void newProjection(MemoryImagePtr image);
+  void imageGone();
   void displayRange(double low, double high);
   // The file of the image on show changed (another image, or none).
   void shownFileChanged();
