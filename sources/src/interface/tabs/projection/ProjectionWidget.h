@@ -109,6 +109,11 @@ public:
   void computeSimulationInfo();
   // The radiograph of the current set-up at the preview angle.
   void makePreview();
+  // The automatic preview after a change of the set-up: the stored one,
+  // when its record says it is this set-up's (the change was one no preview
+  // sees, as the number of projections), else makePreview. The record is
+  // read off the window's thread.
+  void followSetUp();
   // Shows the image at `path` (without extension), read on another thread.
   // Reads start at most every kImageReadIntervalMs, one at a time: requests
   // that come meanwhile are coalesced and only the newest one is read. A
@@ -212,6 +217,12 @@ private:
   void keepOwnListing();
   // The preview of a loaded project that has none, when previews are automatic.
   void computeMissingPreview();
+  // Reads the stored preview's record on a thread of the pool; once read,
+  // for the newest request, and while an automatic preview is wanted and
+  // none is computing: makePreview when it is not the set-up's, and with
+  // showWhenCurrent the stored one shown when it is.
+  void checkStoredPreview(bool showWhenCurrent);
+  void showStoredPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
   // The record of the preview just written.
