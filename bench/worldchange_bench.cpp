@@ -18,6 +18,12 @@
 // debounce and the views told (figures computed by no-ops). Counter change_ms.
 // A slider dragged over such a scene makes one such change per step: the
 // target is below 50 ms for 1000 components.
+//
+// BM_SetUpErrors/N: World::getErrors, which the projection panel asks at
+// every change of the set-up, on the window's thread, over N components of
+// a sphere of 20,480 triangles read from its file, each placed elsewhere.
+// (The bodies have no material: each is named for it, as in a scene being
+// built.) Counter errors_ms.
 
 #include <benchmark/benchmark.h>
 
@@ -25,10 +31,13 @@
 #include <memory>
 #include <string>
 
+#include "SphereStl.h"
 #include "common/mesh/Mesh.h"
+#include "common/testsupport/TempDir.h"
 #include "interface/bus/ChangeGate.h"
 #include "interface/document/ProjectDocument.h"
 #include "world/World.h"
+#include "world/elements/PeriodicTable.h"
 
 namespace {
 
@@ -126,5 +135,43 @@ void BM_DocumentChange(benchmark::State& state) {
   state.counters["change_ms"] = longest;
 }
 BENCHMARK(BM_DocumentChange)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<Mesh> sphereReadFromItsFile() {
+  static const std::shared_ptr<Mesh> mesh = [] {
+    kvr::test::TempDir folder;
+    const std::string path = folder.file("sphere.stl");
+    writeSphereStl(path, 0.5f, 65, 160);  // 160 x (2 x 65 - 2) = 20,480 triangles
+    auto m = std::make_shared<Mesh>();
+    if (!m->read(path).empty()) throw std::runtime_error("cannot read " + path);
+    return m;
+  }();
+  return mesh;
+}
+
+void BM_SetUpErrors(benchmark::State& state) {
+  PeriodicTable& table = PeriodicTable::getInstance(false);
+  if (!table.isLoaded()) table.load(PELORIX_RESOURCES_DIR);
+  World world;
+  world.projectLoaded = true;
+  const int components = static_cast<int>(state.range(0));
+  for (int i = 0; i < components; ++i) {
+    SampleComponent c;
+    c.name = "Sphere_" + std::to_string(i);
+    c.objectSample.meshes.emplace("sphere.stl", sphereReadFromItsFile());
+    c.objectSample.density = 1000;
+    c.objectSample.translation = glm::dvec3(i % 10, (i / 10) % 10, i / 100);
+    c.objectSample.rotation = glm::dvec3(i, 2 * i, 3 * i);
+    world.sampleComponents.push_back(c);
+  }
+  double longest = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto errors = world.getErrors();
+    benchmark::DoNotOptimize(errors.size());
+    longest = std::max(longest, milliseconds(std::chrono::steady_clock::now() - start));
+  }
+  state.counters["errors_ms"] = longest;
+}
+BENCHMARK(BM_SetUpErrors)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

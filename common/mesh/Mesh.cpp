@@ -63,6 +63,7 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   abortRequested = false;
   triangles.clear();
   points.clear();
+  boundsAsRead_.reset();
   const std::string pathText = path.string();
   const std::string special = kvr::notARegularFile(path);
   if (!special.empty()) return "Can't open mesh file " + pathText + ": it " + special;
@@ -75,6 +76,8 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
       return readFault_.empty() ? failed : failed + " (" + readFault_ + ")";
     }
     buildPolyData();
+    const std::vector<float> box = getBounds(glm::mat4(1.0f));
+    boundsAsRead_ = std::array<float, 6>{box[0], box[1], box[2], box[3], box[4], box[5]};
   } catch (...) {
     // Mostly memory exhaustion on a huge file; the caller shows the text.
     return "Exception thrown while reading data from mesh file : " + pathText;
@@ -162,6 +165,8 @@ std::vector<float> Mesh::getBounds(const glm::mat4& m) const {
   }
   return bounds;
 }
+
+std::optional<std::array<float, 6>> Mesh::boundsAsRead() const { return boundsAsRead_; }
 
 glm::vec4 Mesh::getCentroid() const {
   if (points.empty()) return glm::vec4(0.0f);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
   // min x, max x, min y, max y, min z, max z of M * p over the points (no
   // division by the product's w); six zeros without points.
   std::vector<float> getBounds(const glm::mat4& m) const;
+  // getBounds with the identity, as the last read left the points: taken
+  // once per read, so that a check over thousands of placed bodies need not
+  // go through every vertex of each. None for a mesh filled by other means.
+  std::optional<std::array<float, 6>> boundsAsRead() const;
   // Mean of the points (w = 1 for a read mesh); zero without points.
   glm::vec4 getCentroid() const;
 
@@ -77,6 +82,8 @@ private:
   std::mutex readMutex_;
   // Why the last read failed, when the failure text alone would not say.
   std::string readFault_;
+  // Set by a read before `loaded`, which users test first.
+  std::optional<std::array<float, 6>> boundsAsRead_;
 };
 
 // True when every edge of the mesh is shared by an even number of its

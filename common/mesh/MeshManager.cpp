@@ -19,6 +19,9 @@ bool existsQuietly(const fs::path& path) { return kvr::somethingAt(path); }
 fs::path resolveMeshPath(const fs::path& key, const fs::path& dataDirectory, const fs::path& builtInMeshDirectory) {
   if (!dataDirectory.empty() && existsQuietly(dataDirectory / key)) return dataDirectory / key;
   if (!builtInMeshDirectory.empty() && existsQuietly(builtInMeshDirectory / key)) return builtInMeshDirectory / key;
+  if (key.is_absolute()) return key;
+  if (!dataDirectory.empty()) return dataDirectory / key;
+  if (!builtInMeshDirectory.empty()) return builtInMeshDirectory / key;
   return key;
 }
 

@@ -20,10 +20,14 @@
 
 // The file a mesh key names: the project's data folder joined with the key when
 // anything stands there (a link that leads nowhere included), else the
-// built-in mesh folder joined with the key when that does, else the key as
-// written. A project's own mesh thus wins over a
-// built-in mesh of the same name. Every reader of mesh files resolves through
-// this one function. Joining appends the key even when it is absolute.
+// built-in mesh folder joined with the key when that does. A project's own
+// mesh thus wins over a built-in mesh of the same name. Found in neither, an
+// absolute key is the file as written, and a relative one the data folder's
+// (the built-in folder's without a data folder): a read then says it is
+// missing there, and no file of that name in the folder the program was
+// started from takes its place. Only with neither folder is a relative key
+// left as written. Every reader of mesh files resolves through this one
+// function. Joining appends the key even when it is absolute.
 boost::filesystem::path resolveMeshPath(const boost::filesystem::path& key,
                                         const boost::filesystem::path& dataDirectory,
                                         const boost::filesystem::path& builtInMeshDirectory);

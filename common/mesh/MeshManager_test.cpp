@@ -108,35 +108,55 @@ TEST_F(Registry, ConcurrentRegistrationsAllLand) {
 struct ResolveCase {
   const char* name;
   bool inData, inBuiltIn;
-  const char* expectedFolder;  // "data", "builtIn" or "" for the key as written
+  const char* expectedFolder;  // "data" or "builtIn"
+};
+
+// The process works in another folder while it resolves, as a program
+// started from elsewhere does.
+class WorkingFolder {
+public:
+  explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~WorkingFolder() { fs::current_path(before_); }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+  fs::path before_;
 };
 
 class Resolve : public Registry, public ::testing::WithParamInterface<ResolveCase> {};
 
-TEST_P(Resolve, ProjectDataWinsOverBuiltInThenTheKeyAsWritten) {
+// A file of the key's name in the folder the program was started from is
+// never the project's mesh: a mesh missing from the project is missing.
+TEST_P(Resolve, ProjectDataWinsOverBuiltInAndTheWorkingFolderIsNeverTaken) {
   const ResolveCase& c = GetParam();
   const fs::path key = "shapes/sphere_d1mm.stl";
-  fs::create_directories(data() / "shapes");
-  fs::create_directories(builtIn() / "shapes");
+  const fs::path started = dir_.path() / "started";
+  for (const fs::path& folder : {data(), builtIn(), started}) fs::create_directories(folder / "shapes");
   if (c.inData) touch(data() / key);
   if (c.inBuiltIn) touch(builtIn() / key);
-  const std::string folder = c.expectedFolder;
-  const fs::path expected = folder == "data" ? data() / key : folder == "builtIn" ? builtIn() / key : key;
+  touch(started / key);
+  const WorkingFolder working(started);
+  const fs::path expected = std::string(c.expectedFolder) == "data" ? data() / key : builtIn() / key;
   EXPECT_EQ(resolveMeshPath(key, data(), builtIn()), expected);
   EXPECT_EQ(manager().resolveMeshPath(key), expected);
+  // Without a data folder, the built-in one is the only place.
+  if (!c.inBuiltIn) EXPECT_EQ(resolveMeshPath(key, fs::path(), builtIn()), builtIn() / key);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, Resolve,
                          ::testing::Values(ResolveCase{"OnlyInData", true, false, "data"},
                                            ResolveCase{"OnlyBuiltIn", false, true, "builtIn"},
                                            ResolveCase{"InBoth", true, true, "data"},
-                                           ResolveCase{"Nowhere", false, false, ""}),
+                                           ResolveCase{"OnlyInTheFolderTheProgramStartedFrom", false, false, "data"}),
                          [](const ::testing::TestParamInfo<ResolveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Registry, AbsoluteKeyResolvesToItselfAndEmptyFoldersAreSkipped) {
   const fs::path outside = dir_.path() / "elsewhere.stl";
   touch(outside);
   EXPECT_EQ(resolveMeshPath(outside, data(), builtIn()), outside);
+  // Gone, it is still the file the user chose: its read says so.
+  EXPECT_EQ(resolveMeshPath(dir_.path() / "gone.stl", data(), builtIn()), dir_.path() / "gone.stl");
   touch(builtIn() / "cube.stl");
   EXPECT_EQ(resolveMeshPath("cube.stl", fs::path(), builtIn()), builtIn() / "cube.stl");
   EXPECT_EQ(resolveMeshPath("cube.stl", fs::path(), fs::path()), fs::path("cube.stl"));

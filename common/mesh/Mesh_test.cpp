@@ -8,6 +8,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -225,6 +226,22 @@ TEST(MeshBoundsEdge, EmptyGivesZerosAndOnePointGivesEqualLimits) {
   Mesh one;
   one.points = {glm::vec4(-3, 7, 2, 1)};
   EXPECT_EQ(one.getBounds(glm::mat4(1.0f)), (std::vector<float>{-3, -3, 7, 7, 2, 2}));
+}
+
+// The box a read leaves is that of the file's points; a failed read, or a
+// mesh filled by hand, has none (a check then goes through the points).
+TEST_F(ReadMesh, EachReadLeavesTheBoxOfItsPoints) {
+  ASSERT_TRUE(mesh_.boundsAsRead());
+  EXPECT_EQ(mesh_.boundsAsRead(), (std::array<float, 6>{0, 1, 0, 1, 0, 0}));
+  kvr::test::writeMeshFile(dir_, "two.stl",
+                           kvr::test::binaryStl({{glm::vec3(-2, 0, 1), glm::vec3(0, 3, 1), glm::vec3(0, 0, -4)}}));
+  ASSERT_EQ(mesh_.read(path_), "");
+  EXPECT_EQ(mesh_.boundsAsRead(), (std::array<float, 6>{-2, 0, 0, 3, -4, 1}));
+  EXPECT_NE(mesh_.read((dir_.path() / "missing.stl").string()), "");
+  EXPECT_FALSE(mesh_.boundsAsRead());
+  Mesh byHand;
+  fill(byHand, {{1, 2, 3, 1}, {-1, 4, 0, 1}, {0, 0, 5, 1}});
+  EXPECT_FALSE(byHand.boundsAsRead());
 }
 
 }  // namespace

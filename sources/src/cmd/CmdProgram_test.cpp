@@ -15,6 +15,7 @@
 #include "common/mesh/StlTestFiles_test.h"
 #include "common/image/MadeFrom.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -267,8 +268,8 @@ TEST(CmdProgram, ARunWhoseDiskFillsUpLeavesItsRecordSayingItFailed) {
   world.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
   world.readProjectFile(project.toStdString());
   const runs::SeriesState state = runs::seriesCheck(out.string(), world);
-  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::NotOneRun)) << state.text;
-  EXPECT_NE(state.text.find("; the run failed"), std::string::npos) << state.text;
+  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::NotOneRun)) << runs::seriesStateText(state);
+  EXPECT_NE(runs::seriesStateText(state).find("; the run failed"), std::string::npos) << runs::seriesStateText(state);
 }
 
 // The number printed after a label of the report; NaN when the label is missing.
@@ -355,7 +356,7 @@ TEST(CmdProgram, ARunReplacingASeriesRemovesWhatWasMadeFromIt) {
   for (const fs::path& file : stale) EXPECT_FALSE(fs::exists(file)) << file;
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
   const runs::SeriesState state = runs::seriesCheck(out.string(), next);
-  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::Whole)) << state.text;
+  EXPECT_EQ(int(state.kind), int(runs::SeriesState::Kind::Whole)) << runs::seriesStateText(state);
   EXPECT_FALSE(state.otherSetUp) << state.setUpChange;
 }
 
@@ -968,6 +969,8 @@ struct InternalsCase {
   const char* says;  // after the path
   // The command line; null: the project alone.
   std::function<QStringList(const std::string& project, const std::string& planted)> arguments = nullptr;
+  // The folder the program is started from, inside the project's; null: the test's own.
+  const char* startedFrom = nullptr;
 };
 
 void PrintTo(const InternalsCase& c, std::ostream* os) { *os << c.name; }
@@ -1014,6 +1017,19 @@ const InternalsCase kInternals[] = {
      "mesh."},
     {"deviceAsAMesh", [](const kvr::test::TempDir& d) { return linkAt(d.file("data/sphere_d1mm.stl"), "/dev/zero"); },
      2, ": it is a device, not a regular file. Put an STL file of the mesh there"},
+    // A mesh missing from the project's data folder is missing, though the
+    // folder the program was started from holds a file of its name.
+    {"meshOnlyInTheFolderStartedFrom",
+     [](const kvr::test::TempDir& d) {
+       std::string project = kvr::test::readFile(d.file("small.vexa"));
+       const std::string key = "\"cylinder_1mm.stl\"";
+       project.replace(project.find(key), key.size(), "\"extra_cube.stl\"");
+       kvr::test::writeFile(d.file("small.vexa"), project);
+       fs::create_directories(d.path() / "started");
+       fs::copy_file(d.file("data/sphere_d1mm.stl"), d.file("started/extra_cube.stl"));
+       return d.file("data/extra_cube.stl");
+     },
+     2, " : Can't open mesh file {dir}/data/extra_cube.stl. Put an STL file of the mesh there", nullptr, "started"},
     {"danglingProjectionsLink",
      [](const kvr::test::TempDir& d) { return linkAt(d.file("projections"), d.file("gone")); }, 2,
      ": it is a link to {dir}/gone, which does not exist; create that folder, or remove the link and the run creates "
@@ -1052,7 +1068,9 @@ TEST_P(MessagesWithoutInternals, NameTheFileAndNoFunction) {
   const std::string planted = GetParam().plant(dir);
   const QStringList arguments = GetParam().arguments ? GetParam().arguments(project, planted)
                                                      : QStringList{QString::fromStdString(project)};
-  const CmdResult r = runCmd(arguments);
+  const QString startedFrom =
+      GetParam().startedFrom ? QString::fromStdString(dir.file(GetParam().startedFrom)) : QString();
+  const CmdResult r = runCmd(arguments, startedFrom);
   EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.output;
   std::string says = GetParam().says;
   if (says.find("{dir}") != std::string::npos) says.replace(says.find("{dir}"), 5, dir.path().string());

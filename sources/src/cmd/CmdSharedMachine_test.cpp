@@ -12,6 +12,7 @@
 #include "common/testsupport/MemoryGroup.h"
 #include "world/ResultFiles.h"
 #include "runs/ReconstructionSetup.h"
+#include "runs/SeriesText.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "world/World.h"
@@ -521,7 +522,7 @@ TEST(CmdSharedMachine, ARunIsRefusedWhileAReconstructionReadsTheFolder) {
       << console.output;
   EXPECT_FALSE(volume.empty());
   const runs::SeriesState series = runs::seriesCheck(world.projectionsDirectory, world);
-  EXPECT_EQ(int(series.kind), int(runs::SeriesState::Kind::Whole)) << series.text;
+  EXPECT_EQ(int(series.kind), int(runs::SeriesState::Kind::Whole)) << runs::seriesStateText(series);
   EXPECT_TRUE(fs::exists(world.projectionsDirectory + "/meanFlat_64x48.raw"));
 }
 

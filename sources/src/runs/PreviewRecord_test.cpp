@@ -6,6 +6,7 @@
 #include "common/mesh/Mesh.h"
 #include "common/mesh/StlTestFiles_test.h"
 #include "common/testsupport/TempDir.h"
+#include "world/SetUpLooks.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -22,6 +23,7 @@ struct PreviewCase {
   const char* name;
   std::function<void(World&, const fs::path& project)> change;
   bool current;
+  bool aFileChanged = false;  // a mesh file, not the set-up
 };
 
 class PreviewRecordTest : public ::testing::TestWithParam<PreviewCase> {
@@ -46,10 +48,16 @@ protected:
   World world;
 };
 
+// The window decides by the difference of two states whether the preview
+// changes, as the record does by what the preview was made from: the two
+// agree on every change of the set-up.
 TEST_P(PreviewRecordTest, IsCurrentWhileItsPhysicsAndMeshesAre) {
+  const setup::PartPhysics before = setup::physicsByPart(world);
   GetParam().change(world, project.path());
   const kvr::RecordCheck check = runs::previewCheck(world);
   EXPECT_EQ(check.current, GetParam().current) << check.reason;
+  if (!GetParam().aFileChanged)
+    EXPECT_EQ(setup::previewDiffers(before, setup::physicsByPart(world)), !GetParam().current);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
         PreviewCase{"ReconstructionSetting", [](World& w, const fs::path&) { w.doPaganin = !w.doPaganin; }, true},
         PreviewCase{"Density", [](World& w, const fs::path&) { w.sampleComponents[0].objectSample.density = 2000; },
                     false},
+        PreviewCase{"Voltage", [](World& w, const fs::path&) { w.source.voltage += 1000; }, false},
+        PreviewCase{"PreviewAngle", [](World& w, const fs::path&) { w.previewAngle += 10; }, false},
+        // One image at the preview angle: how many a full run takes, and
+        // where it starts, change nothing of it.
+        PreviewCase{"ProjectionCount", [](World& w, const fs::path&) { w.n += 100; }, true},
+        PreviewCase{"ReferenceCount", [](World& w, const fs::path&) { w.Nrefs += 1; }, true},
+        PreviewCase{"DarkCount", [](World& w, const fs::path&) { w.Ndarks += 1; }, true},
+        PreviewCase{"StartingAngle", [](World& w, const fs::path&) { w.startingAngle += 10; }, true},
         // Another shape saved under the mesh's own name.
         PreviewCase{"MeshReplacedUnderItsName",
                     [](World&, const fs::path& project) {
@@ -69,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            kvr::test::binaryStl({kvr::test::Facet{glm::vec3(0), glm::vec3(5, 0, 0),
                                                                                   glm::vec3(0, 5, 0)}}));
                     },
-                    false}),
+                    false, true}),
     [](const ::testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 #include "runs/ProjectionSeries.h"
+#include "runs/SeriesText.h"
 #include "runs/RunFiles.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -34,12 +35,21 @@ using Reason = ReconstructionSetupError::Reason;
   throw ReconstructionSetupError(reason, text, path, detail);
 }
 
-// `what`: "being written by Pelorix_cmd, process 41 on host lab, 153 images so far".
-[[noreturn]] void refuseWhileWritten(const std::string& what, const std::string& folder) {
-  refuse(Reason::FolderInUse,
-         "The projections folder " + folder + " is " + what +
-             ". The reconstruction can start once that run has ended.",
-         folder, what);
+// "The projections folder ... is being written by Pelorix_cmd, process 41 on
+// host lab, 153 images so far. ..."
+[[noreturn]] void refuseWhileWritten(const SeriesState& state, const std::string& folder) {
+  const std::string what = seriesStateText(state);
+  throw ReconstructionSetupError(Reason::FolderInUse,
+                                 "The projections folder " + folder + " is " + what +
+                                     ". The reconstruction can start once that run has ended.",
+                                 folder, what, state);
+}
+
+SeriesState writtenBy(const std::string& holder) {
+  SeriesState state;
+  state.kind = SeriesState::Kind::BeingWritten;
+  state.holder = holder;
+  return state;
 }
 
 // What differs, for "... which differs in ...".
@@ -159,12 +169,14 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   const SeriesFolder read = readSeriesFolder(input);
   images.state = judgeSeries(read, *world_);
   using Kind = SeriesState::Kind;
-  if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state.text, input);
-  if (images.state.kind == Kind::NotOneRun)
-    refuse(Reason::NotOneSeries,
-           "The projections folder " + input + " holds no whole series: " + images.state.text +
-               ". Run the acquisition again.",
-           input, images.state.text);
+  if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state, input);
+  if (images.state.kind == Kind::NotOneRun) {
+    const std::string what = seriesStateText(images.state);
+    throw ReconstructionSetupError(Reason::NotOneSeries,
+                                   "The projections folder " + input + " holds no whole series: " + what +
+                                       ". Run the acquisition again.",
+                                   input, what, images.state);
+  }
   if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
       mismatch != ReconstructionMismatch::Nothing)
     refuse(Reason::OtherSetUp,
@@ -255,7 +267,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
     try {
       lock = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME + " reconstruction");
     } catch (const kvr::FolderInUse& e) {
-      refuseWhileWritten("being written by " + e.holder(), folder);
+      refuseWhileWritten(writtenBy(e.holder()), folder);
     } catch (const std::runtime_error& e) {
       // A folder that takes no lock file takes no mean image either: the
       // preprocessing says so when it gets there.

@@ -43,21 +43,29 @@ public:
     CountMismatch,  // as many radiographs as the set-up has projections, or none
     OtherSetUp,     // computed from another set-up, which differs in what the reconstruction reads
   };
-  ReconstructionSetupError(Reason reason, const std::string& text, std::string path = {}, std::string detail = {})
-      : std::runtime_error(text), reason_(reason), path_(std::move(path)), detail_(std::move(detail)) {}
+  ReconstructionSetupError(Reason reason, const std::string& text, std::string path = {}, std::string detail = {},
+                           SeriesState series = {})
+      : std::runtime_error(text),
+        reason_(reason),
+        path_(std::move(path)),
+        detail_(std::move(detail)),
+        series_(std::move(series)) {}
   Reason reason() const { return reason_; }
   // The folder concerned.
   const std::string& path() const { return path_; }
-  // What the folder holds, for a program's own wording: FolderInUse and
-  // NotOneSeries, the series' state (SeriesState::text); CountMismatch, the
-  // number of radiographs found; OtherSetUp, what differs
+  // What the folder holds, for a program's own wording: CountMismatch, the
+  // number of radiographs found; FolderInUse and NotOneSeries, the series'
+  // state in English (seriesStateText of series()); OtherSetUp, what differs
   // (runs::ReconstructionMismatch, as a number).
   const std::string& detail() const { return detail_; }
+  // FolderInUse and NotOneSeries: the folder's state.
+  const SeriesState& series() const { return series_; }
 
 private:
   Reason reason_;
   std::string path_;
   std::string detail_;
+  SeriesState series_;
 };
 
 // Said of a series without a record, after its description.

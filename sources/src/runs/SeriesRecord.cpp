@@ -30,17 +30,13 @@ const char kRecordName[] = "series.key";
 const char kPosesAsPlaced[] = "as placed";
 constexpr auto kRewriteEvery = std::chrono::seconds(1);
 
-// The three series of a run, in the renderer's order, with the words the
-// user reads for them.
+// The three series of a run, in the renderer's order (SeriesState::Series).
 struct SeriesKind {
   const char* prefix;
   const char* countSetting;
-  const char* singular;
-  const char* plural;
 };
-constexpr std::array<SeriesKind, 3> kKinds{{{"proj_", "projections", "radiograph", "radiographs"},
-                                            {"ref_", "references", "reference image", "reference images"},
-                                            {"dark_", "darks", "dark image", "dark images"}}};
+constexpr std::array<SeriesKind, 3> kKinds{{{"proj_", "projections"}, {"ref_", "references"}, {"dark_", "darks"}}};
+constexpr char kSpectrumSource[] = "the spectrum ";
 
 int projectionCount(const World& world) {
   return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
@@ -62,7 +58,7 @@ std::string sourceSummary(const World& world) {
   if (s.type == 4)
     text << s.energy / 1000.0 << " keV";
   else if (s.type == 0)
-    text << "the spectrum " << fs::path(s.name).filename().string();
+    text << kSpectrumSource << fs::path(s.name).filename().string();
   else
     text << s.voltage / 1000.0 << " kV";
   return text.str();
@@ -125,36 +121,24 @@ std::string whenStarted(const std::string& started) {
   return started.compare(0, 10, today) == 0 ? started.substr(11, 5) : started.substr(0, 16);
 }
 
-// What one series of the folder holds, against what the run wrote.
-struct Tally {
-  int expected = 0;  // the run's count
-  int ofRun = 0;     // listed by the record and unchanged
-  int changed = 0;   // listed, changed since
-  int missing = 0;   // listed or expected, not there
-  int others = 0;    // there, not written by the run
-  bool whole() const { return ofRun == expected && changed == 0 && missing == 0 && others == 0; }
-};
-
-std::string countOf(int count, const SeriesKind& kind) {
-  return std::to_string(count) + " " + (count == 1 ? kind.singular : kind.plural);
+// The record's run state, other than "whole", read by one that nobody
+// holds: a run still "running" then had its program ended.
+SeriesState::Ending endingOf(const std::string& state) {
+  using Ending = SeriesState::Ending;
+  if (state == "interrupted") return Ending::Interrupted;
+  if (state == "failed") return Ending::Failed;
+  if (state == "running") return Ending::NotFinished;
+  return Ending::None;
 }
 
-// "315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run".
-std::string describe(const SeriesKind& kind, const Tally& t, const std::string& run, bool first, bool ended) {
-  std::string text = first ? countOf(t.ofRun, kind) + " of " + run
-                           : std::to_string(t.ofRun) + " of " + countOf(t.expected, kind) + " of that run";
-  // A run that did not end whole says why it is short.
-  if (first && !ended && t.ofRun + t.changed < t.expected) text += " (" + std::to_string(t.expected) + " expected)";
-  if (t.others > 0) text += ", " + std::to_string(t.others) + " of an earlier run";
-  if (t.changed > 0) text += ", " + std::to_string(t.changed) + " changed since";
-  return text;
-}
-
-std::string endingOf(const std::string& state, bool held) {
-  if (state == "interrupted") return "; the run was interrupted";
-  if (state == "failed") return "; the run failed";
-  if (state == "running" && !held) return "; the run did not finish (its program was ended)";
-  return {};
+// When and from what the run started, as its record says.
+void takeTheRun(const kvr::MadeFrom& made, SeriesState& state) {
+  state.started = whenStarted(made.settingValue("started").value_or(""));
+  state.source = made.settingValue("source").value_or("");
+  if (state.source.rfind(kSpectrumSource, 0) == 0) {
+    state.source.erase(0, sizeof kSpectrumSource - 1);
+    state.sourceIsSpectrum = true;
+  }
 }
 
 // The World's set-up digest as the record's version takes it: records of
@@ -288,7 +272,9 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   } catch (const fs::filesystem_error& e) {
     if (e.code() == boost::system::errc::no_such_file_or_directory) return read;
     state.kind = Kind::NotOneRun;
-    state.text = "the projections folder " + folder + " cannot be read: " + e.code().message();
+    state.unreadable = SeriesState::Unreadable::Folder;
+    state.unreadablePath = folder;
+    state.unreadableWhy = e.code().message();
     return read;
   }
   const std::string record = seriesRecordPath(folder);
@@ -305,14 +291,14 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
       state.imagesInAll = 0;
       for (const SeriesKind& kind : kKinds) state.imagesInAll += std::max(0, countSetting(*made, kind.countSetting));
     }
-    state.text = "being written by " + *holder +
-                 (state.imagesSoFar >= 0 ? ", " + std::to_string(state.imagesSoFar) + " images so far" : "");
     return read;
   }
   boost::system::error_code error;
   if (!made && fs::exists(record, error)) {
     state.kind = Kind::NotOneRun;
-    state.text = "its record " + std::string(kRecordName) + " " + unread;
+    state.unreadable = SeriesState::Unreadable::Record;
+    state.unreadablePath = kRecordName;
+    state.unreadableWhy = unread;
     return read;
   }
   if (!any) return read;
@@ -321,7 +307,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     return read;
   }
 
-  std::array<Tally, 3> tally;
+  std::array<SeriesState::Tally, 3>& tally = state.tallies;
   for (std::size_t k = 0; k < kKinds.size(); ++k) tally[k].expected = std::max(0, countSetting(*made, kKinds[k].countSetting));
   std::array<std::vector<std::string>*, 3> lists{&state.projections, &state.references, &state.darks};
   std::set<std::string> listed;
@@ -352,11 +338,9 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
 
   const std::string runState = made->settingValue("state").value_or("");
   const bool whole = runState == "whole" && tally[0].whole() && tally[1].whole() && tally[2].whole();
-  const std::string run = "the run of " + whenStarted(made->settingValue("started").value_or("")) + " at " +
-                          made->settingValue("source").value_or("an unknown source");
+  takeTheRun(*made, state);
   if (whole) {
     state.kind = Kind::Whole;
-    state.text = countOf(tally[0].ofRun, kKinds[0]) + " of " + run;
     read.setUp = made->settingValue("setup").value_or("");
     read.posesAsPlaced = made->settingValue("poses") == std::string(kPosesAsPlaced);
     read.matrices = made->settingValue("matrices").value_or("none");
@@ -385,14 +369,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   state.projections.clear();
   state.references.clear();
   state.darks.clear();
-  const std::string ending = endingOf(runState, false);
-  state.text = describe(kKinds[0], tally[0], run, true, !ending.empty());
-  // The references and darks come after the radiographs: those of a run cut
-  // short are told by its ending.
-  if (tally[0].whole() || ending.empty())
-    for (std::size_t k = 1; k < kKinds.size(); ++k)
-      if (!tally[k].whole()) state.text += ", " + describe(kKinds[k], tally[k], run, false, false);
-  state.text += ending;
+  state.ending = endingOf(runState);
   return read;
 }
 

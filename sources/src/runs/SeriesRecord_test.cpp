@@ -2,6 +2,7 @@
 // whole and unchanged since: a table of what folders come to hold.
 
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesText.h"
 
 #include "common/core/FolderLock.h"
 #include "common/testsupport/ChildLockHolder.h"
@@ -135,9 +136,10 @@ TEST_P(SeriesStates, AreToldFromTheRecordAndTheFolder) {
   // A pipe or a device a record names is refused, never waited on.
   const kvr::test::Watchdog watchdog(std::string("the series check of ") + c.name);
   const runs::SeriesState state = runs::seriesCheck(folder, world);
-  EXPECT_EQ(int(state.kind), int(c.kind)) << state.text;
+  EXPECT_EQ(int(state.kind), int(c.kind)) << runs::seriesStateText(state);
   EXPECT_EQ(state.otherSetUp, c.otherSetUp) << state.setUpChange;
-  for (const char* fragment : c.says) EXPECT_NE(state.text.find(fragment), std::string::npos) << state.text;
+  const std::string said = runs::seriesStateText(state);
+  for (const char* fragment : c.says) EXPECT_NE(said.find(fragment), std::string::npos) << said;
   if (state.kind == Kind::Whole) {
     EXPECT_EQ(state.projections.size(), 4u);
     EXPECT_EQ(state.references.size(), 1u);
@@ -411,7 +413,7 @@ TEST_F(Series, AMeshIsReadWithTheFolderAndJudgedByItsStatus) {
 
   const runs::SeriesFolder read = runs::readSeriesFolder(folder);
   runs::SeriesState state = runs::judgeSeries(read, world);
-  EXPECT_EQ(int(state.kind), int(Kind::Whole)) << state.text;
+  EXPECT_EQ(int(state.kind), int(Kind::Whole)) << runs::seriesStateText(state);
   EXPECT_FALSE(state.otherSetUp) << state.setUpChange;
 
   // Replaced by a pipe since: its status differs, and the pipe is not opened.

@@ -13,6 +13,7 @@ add_library(pelorix_runs STATIC
   ScatterMerge.cpp
   ScatterRun.cpp
   SeriesRecord.cpp
+  SeriesText.cpp
   SetupFigures.cpp
   StepProgress.cpp)
 target_include_directories(pelorix_runs PUBLIC ${PELORIX_SOURCES_DIR})
@@ -36,6 +37,7 @@ pelorix_add_tests(pelorix_runs_tests
     NewSeries_test.cpp
     PreviewRecord_test.cpp
     SeriesRecord_test.cpp
+    SeriesText_test.cpp
   LIBS pelorix_runs PkgConfig::XRL
   # The runs read the generated element tables and cross sections, and the
   # bundled examples.

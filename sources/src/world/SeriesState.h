@@ -3,6 +3,7 @@
 // tells it (runs/SeriesRecord reads and judges it): a plain value that the
 // desktop program's views receive.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,45 @@ struct SeriesState {
     NotOneRun,     // interrupted, mixed with other images, changed or cut short
   };
   Kind kind = Kind::Empty;
-  // For the user: what is there, and why it is no series when it is none
-  // ("315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run;
-  // the run was interrupted").
-  std::string text;
+
+  // What is there, and why it is no series when it is none, as each program
+  // words it in its language (the console: runs::seriesStateText, "315
+  // radiographs of the run of 14:02 at 80 kV, 405 of an earlier run; the run
+  // was interrupted").
+  //
+  // Whole and NotOneRun from a record: per series of the run, what the
+  // folder holds of it against what the run wrote.
+  struct Tally {
+    int expected = 0;  // the run's count
+    int ofRun = 0;     // listed by the record and unchanged
+    int changed = 0;   // listed, changed since
+    int missing = 0;   // listed or expected, not there
+    int others = 0;    // there, not written by the run
+    bool whole() const { return ofRun == expected && changed == 0 && missing == 0 && others == 0; }
+  };
+  enum Series { Radiographs, References, Darks };  // the tallies' order
+  std::array<Tally, 3> tallies;
+  // When the run started, as its record says: "14:02" for a run of today,
+  // "2026-12-14 14:02" for an older one.
+  std::string started;
+  // What lit its images: "80 kV", "20 keV", or the tabulated spectrum's file
+  // name when sourceIsSpectrum; empty when the record does not say.
+  std::string source;
+  bool sourceIsSpectrum = false;
+  // How the run ended, when not whole.
+  enum class Ending {
+    None,         // whole, or its record names no ending
+    Interrupted,  // stopped by its user
+    Failed,
+    NotFinished,  // its record still says it runs, and nobody holds the folder
+  } ending = Ending::None;
+  // NotOneRun without a record to tell: the folder or its record cannot be
+  // read. `unreadablePath` names the folder, or the record by its file name;
+  // `unreadableWhy` is the system's reason for the folder, and what follows
+  // the record's name for the record ("cannot be read", "is too large to be
+  // a record (...)").
+  enum class Unreadable { Nothing, Folder, Record } unreadable = Unreadable::Nothing;
+  std::string unreadablePath, unreadableWhy;
   // Whole: computed from another set-up than the World's, and how it
   // differs ("computed from another set-up than the one shown"): what
   // differs, and the mesh file's name when a mesh does.

@@ -14,6 +14,10 @@ namespace setup {
 
 namespace {
 
+// The scalar keys of the radiographs' physics that only a full run uses:
+// how many images it takes and from which angle it starts.
+constexpr const char* kFullRunOnly[] = {"n", "Nrefs", "Ndarks", "startingAngle"};
+
 // The set-up's records, by the key the project file gives them.
 constexpr const char* kRadiographRecords[] = {"source", "filters", "sampleComponents", "scintillator",
                                               "lens",   "screen",  "mtf"};
@@ -157,6 +161,16 @@ QJsonObject viewLooksOf(const World& world) {
 }
 
 QJsonObject physicsOf(const World& world, Part part) { return physicsByPart(world)[std::size_t(part)]; }
+
+bool previewDiffers(const PartPhysics& a, const PartPhysics& b) {
+  const auto preview = std::size_t(Part::Preview), radiographs = std::size_t(Part::Radiographs);
+  if (a[preview] != b[preview]) return true;
+  const auto withoutTheRunsOwn = [](QJsonObject physics) {
+    for (const char* key : kFullRunOnly) physics.remove(QLatin1String(key));
+    return physics;
+  };
+  return withoutTheRunsOwn(a[radiographs]) != withoutTheRunsOwn(b[radiographs]);
+}
 
 std::string digestOf(const World& world, std::initializer_list<Part> parts) {
   return digestOf(physicsByPart(world), parts);

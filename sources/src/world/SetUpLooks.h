@@ -56,6 +56,13 @@ QJsonObject physicsOf(const World& world, Part part);
 using PartPhysics = std::array<QJsonObject, std::size_t(Part::None) + 1>;
 PartPhysics physicsByPart(const World& world);
 
+// Whether the preview image (one radiograph at the preview angle) of two
+// Worlds differs: their radiographs' physics but what only a full run uses
+// (how many images it takes, from which angle it starts, as
+// runs::previewJob leaves out), or the preview's own part (its angle, its
+// render mode).
+bool previewDiffers(const PartPhysics& a, const PartPhysics& b);
+
 // A digest (lowercase hexadecimal SHA-256) of the parts' physics together.
 std::string digestOf(const World& world, std::initializer_list<Part> parts);
 

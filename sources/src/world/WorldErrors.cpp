@@ -14,6 +14,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -41,17 +42,44 @@ QString stated(const World& w, const QString& field, double value, const QString
   return field + " = " + number(value) + unit + ": ";
 }
 
+// No coordinate of the placed body exceeds this, by the boxes its meshes'
+// reads left: |(M p)_i| <= |M_i3| + sum_j |M_ij| max(|low_j|, |high_j|) for
+// every point p of a box. Infinite (unknown) where a loaded mesh has no such
+// box, and NaN where the pose holds one.
+double reachBound(const ObjectSample& object) {
+  const glm::dmat4 m = object.getTransform();
+  double bound = 0;
+  for (const auto& [path, mesh] : object.meshes) {
+    if (!mesh->loaded) continue;
+    const std::optional<std::array<float, 6>> box = mesh->boundsAsRead();
+    if (!box) return std::numeric_limits<double>::infinity();
+    glm::dvec3 extent;
+    for (int j = 0; j < 3; ++j) extent[j] = std::max(std::fabs(double((*box)[2 * j])), std::fabs(double((*box)[2 * j + 1])));
+    for (int i = 0; i < 3; ++i) {
+      double reach = std::fabs(m[3][i]);
+      for (int j = 0; j < 3; ++j) reach += std::fabs(m[j][i]) * extent[j];
+      bound = std::isnan(reach) ? reach : std::max(bound, reach);
+    }
+  }
+  return bound;
+}
+
 // The renderer intersects rays with the surfaces in single precision, where
 // squares of lengths beyond sqrt(FLT_MAX) (1.8e19 m) overflow: a body reaching
 // that far, or scaled by no finite number, makes every projection NaN.
 void checkReach(const ObjectSample& object, const std::string& prefix, const std::string& name, ErrorMap& errors) {
   const double limit = std::sqrt(double(FLT_MAX));
+  const glm::dvec3& scale = object.scale;
+  const bool finiteScale = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
+  // The margin covers the rounding of the single-precision placement below.
+  // Only a body near or beyond the limit, or one of unknown extent, goes
+  // through every vertex: a scene of thousands of bodies is checked at every
+  // change of its set-up.
+  if (finiteScale && reachBound(object) * (1.0 + 1e-5) <= limit) return;
   double reach = 0;
   for (double bound : object.getBoundingBox())
     if (bound != std::numeric_limits<double>::max() && bound != -std::numeric_limits<double>::max())
       reach = std::isnan(bound) ? bound : std::max(reach, std::fabs(bound));
-  const glm::dvec3& scale = object.scale;
-  const bool finiteScale = std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
   if (finiteScale && reach <= limit) return;
   const QString scaleText = number(scale.x) + ", " + number(scale.y) + ", " + number(scale.z);
   errors["objectSample.scale" + name] =

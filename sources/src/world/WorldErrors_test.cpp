@@ -3,12 +3,15 @@
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/PeriodicTable.h"
 #include "common/mesh/Mesh.h"
+#include "common/mesh/StlTestFiles_test.h"
 
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -406,6 +409,56 @@ TEST_F(SetUpErrors, BodiesBeyondSinglePrecisionOrWithoutTrianglesAreNamed) {
   EXPECT_EQ(errors.at("objectSample.meshListBox").rfind("Object Box: mesh ", 0), 0u);
   EXPECT_NE(errors.at("objectSample.meshListBox").find("a.stl holds no triangle."), std::string::npos);
 }
+
+// A body read from its file is placed by the box of its points, and only
+// one whose box may reach beyond single precision goes through its vertices:
+// the box's over-estimate never refuses a body that stays within.
+struct ReachCase {
+  const char* name;
+  double scale;       // in units of sqrt(FLT_MAX)
+  double degrees;     // about z
+  double reach;       // the true reach, in units of sqrt(FLT_MAX); 0: no error
+};
+
+class BodyReadFromItsFile : public SetUpErrors, public ::testing::WithParamInterface<ReachCase> {};
+
+TEST_P(BodyReadFromItsFile, ReachesAsFarAsItsVerticesDo) {
+  // A flat diamond: vertices at 1 on the x and y axes, 1e-3 on z. Turned by
+  // 45 degrees it reaches 0.707 along x and y, where its box reaches 1.414.
+  const glm::vec3 x(1, 0, 0), y(0, 1, 0), top(0, 0, 1e-3f);
+  std::vector<kvr::test::Facet> facets;
+  for (const glm::vec3& a : {x, -x})
+    for (const glm::vec3& b : {y, -y})
+      for (const glm::vec3& c : {top, -top}) facets.push_back({a, b, c});
+  kvr::test::TempDir folder;
+  auto mesh = std::make_shared<Mesh>();
+  ASSERT_EQ(mesh->read(kvr::test::writeMeshFile(folder, "a.stl", kvr::test::binaryStl(facets))), "");
+  const double limit = std::sqrt(double(FLT_MAX));
+  World w = loaded();
+  SampleComponent box = waterBox();
+  box.objectSample.meshes.begin()->second = mesh;
+  box.objectSample.scale = glm::dvec3(GetParam().scale * limit);
+  box.objectSample.rotation = glm::dvec3(0, 0, glm::radians(GetParam().degrees));
+  w.sampleComponents.push_back(box);
+  const auto errors = w.getErrors();
+  if (GetParam().reach == 0) {
+    EXPECT_TRUE(errors.empty()) << keysOf(errors);
+    return;
+  }
+  ASSERT_EQ(errors.count("objectSample.scaleBox"), 1u) << keysOf(errors);
+  const std::string said = errors.at("objectSample.scaleBox");
+  const std::size_t at = said.find("reaches ");
+  ASSERT_NE(at, std::string::npos) << said;
+  const double reach = std::stod(said.substr(at + 8));
+  EXPECT_TRUE(std::fabs(reach / limit - GetParam().reach) < 1e-5) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetUpErrors, BodyReadFromItsFile,
+                         ::testing::Values(ReachCase{"Near", 1e-3, 0, 0}, ReachCase{"AtTheLimitAlongItsAxes", 0.99, 0, 0},
+                                           ReachCase{"TurnedWithinThoughItsBoxIsNot", 1.2, 45, 0},
+                                           ReachCase{"TurnedBeyond", 1.6, 45, 1.6 * std::sqrt(0.5)},
+                                           ReachCase{"Beyond", 1.01, 0, 1.01}),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) { return std::string(info.param.name); });
 
 // ---- Warnings: values a run computes with, named with their key.
 

@@ -15,6 +15,7 @@ StateDifference differenceBetween(const StateView& a, const StateView& b) {
   d.reconstruction = differs(Part::Reconstruction);
   d.reconstructionGeometry = differs(Part::ReconstructionGeometry);
   d.preview = differs(Part::Preview);
+  d.previewImage = setup::previewDiffers(a.physics, b.physics);
   d.steering = differs(Part::None);
   // Bodies added or removed are told as radiographs alone.
   d.look = a.bodies == b.bodies && a.looks != b.looks;

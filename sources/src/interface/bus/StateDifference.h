@@ -18,6 +18,7 @@ struct StateDifference {
   bool reconstruction = false;          // the reconstruction's settings, its preprocessing included
   bool reconstructionGeometry = false;  // the reconstructed volume's place and size
   bool preview = false;                 // the preview's angle
+  bool previewImage = false;            // what the preview image is computed from (not a run's count of images)
   bool look = false;                    // names, colours, opacity
   bool viewLook = false;                // display mode, visibility: the 3-D view's alone, not in the project file
   bool steering = false;                // a switch of the program's only: automatic preview, drawn photons

@@ -27,6 +27,20 @@ StateDifference only(bool StateDifference::*flag) {
   return d;
 }
 
+// What the images are computed from, the preview's among them.
+StateDifference imaged() {
+  StateDifference d = only(&StateDifference::radiographs);
+  d.previewImage = true;
+  return d;
+}
+
+// The preview's angle or mode: its image, and no run's.
+StateDifference previewed() {
+  StateDifference d = only(&StateDifference::preview);
+  d.previewImage = true;
+  return d;
+}
+
 World withSample() { return world::test::oneBodyWithAHole(); }
 
 class Difference : public ::testing::TestWithParam<DifferenceCase> {};
@@ -43,6 +57,7 @@ TEST_P(Difference, SortsWhatDiffersByWhatItMakesStale) {
     EXPECT_EQ(d.reconstruction, c.expected.reconstruction);
     EXPECT_EQ(d.reconstructionGeometry, c.expected.reconstructionGeometry);
     EXPECT_EQ(d.preview, c.expected.preview);
+    EXPECT_EQ(d.previewImage, c.expected.previewImage);
     EXPECT_EQ(d.look, c.expected.look);
     EXPECT_EQ(d.viewLook, c.expected.viewLook);
     EXPECT_EQ(d.steering, c.expected.steering);
@@ -94,22 +109,26 @@ const DifferenceCase kCases[] = {
     {"SubComponentName", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].name = "void"; },
      only(&StateDifference::look)},
     {"Density", [](World& w) { w.sampleComponents[0].objectSample.density = 2000; },
-     only(&StateDifference::radiographs)},
+     imaged()},
     {"SubComponentPose", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].objectSample.translation.x = 1; },
-     only(&StateDifference::radiographs)},
+     imaged()},
     {"ComponentAdded", [](World& w) { w.sampleComponents.push_back(SampleComponent{}); },
-     only(&StateDifference::radiographs)},
-    {"Voltage", [](World& w) { w.source.voltage += 1000; }, only(&StateDifference::radiographs)},
-    {"Filter", [](World& w) { w.filters.push_back(Filter{}); }, only(&StateDifference::radiographs)},
-    {"Scintillator", [](World& w) { w.detector.thickness *= 2; }, only(&StateDifference::radiographs)},
+     imaged()},
+    {"Voltage", [](World& w) { w.source.voltage += 1000; }, imaged()},
+    {"Filter", [](World& w) { w.filters.push_back(Filter{}); }, imaged()},
+    {"Scintillator", [](World& w) { w.detector.thickness *= 2; }, imaged()},
     {"DetectorName", [](World& w) { w.detector.name = "Bench assembly"; }, only(&StateDifference::look)},
     {"CameraName", [](World& w) { w.detector.screen.name = "Bench camera"; }, only(&StateDifference::look)},
     {"LensName", [](World& w) { w.detector.lens.name = "Bench lens"; }, only(&StateDifference::look)},
     {"ScintillatorName", [](World& w) { w.detector.scintillator.name = "Bench LuAG"; },
      only(&StateDifference::look)},
-    {"CameraPixel", [](World& w) { w.detector.screen.pixelSize_X *= 2; }, only(&StateDifference::radiographs)},
+    {"CameraPixel", [](World& w) { w.detector.screen.pixelSize_X *= 2; }, imaged()},
+    // A full run's count of images and its first angle: no preview sees them.
     {"Projections", [](World& w) { w.n += 1; }, only(&StateDifference::radiographs)},
-    {"NoiseSwitch", [](World& w) { w.disableNoise = !w.disableNoise; }, only(&StateDifference::radiographs)},
+    {"References", [](World& w) { w.Nrefs += 1; }, only(&StateDifference::radiographs)},
+    {"Darks", [](World& w) { w.Ndarks += 1; }, only(&StateDifference::radiographs)},
+    {"StartingAngle", [](World& w) { w.startingAngle += 10; }, only(&StateDifference::radiographs)},
+    {"NoiseSwitch", [](World& w) { w.disableNoise = !w.disableNoise; }, imaged()},
     {"ScatterSwitch", [](World& w) { w.scatterSimulationEnabled = !w.scatterSimulationEnabled; },
      only(&StateDifference::scatter)},
     {"Photons", [](World& w) { w.Nparticles *= 2; }, only(&StateDifference::scatter)},
@@ -124,9 +143,9 @@ const DifferenceCase kCases[] = {
     {"Paganin", [](World& w) { w.doPaganin = !w.doPaganin; }, only(&StateDifference::reconstruction)},
     {"RotationAxis", [](World& w) { w.rotationAxis += 1; }, only(&StateDifference::reconstructionGeometry)},
     {"VoxelSize", [](World& w) { w.voxelSize_x *= 2; }, only(&StateDifference::reconstructionGeometry)},
-    {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, only(&StateDifference::preview)},
+    {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, previewed()},
     // A full run renders its series whatever image the preview shows.
-    {"RenderMode", [](World& w) { w.renderMode = World::phaseShift; }, only(&StateDifference::preview)},
+    {"RenderMode", [](World& w) { w.renderMode = World::phaseShift; }, previewed()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, Difference, ::testing::ValuesIn(kCases),

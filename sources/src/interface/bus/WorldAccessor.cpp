@@ -26,8 +26,10 @@ WorldAccessor* WorldAccessor::instance() {
 void WorldAccessor::tellChanged(const gate::StateDifference& d) {
   WorldAccessor* bus = instance();
   if (d.radiographs) {
-    // Everything else was computed from them: one piece of news.
-    emit bus->onSceneGeometryParamsModified();
+    // Everything else was computed from them: one piece of news. The scene
+    // and the preview on its detector screen stay as they are drawn when
+    // only a full run's count of images changed.
+    if (d.previewImage) emit bus->onSceneGeometryParamsModified();
     emit bus->onProjectionParamsModified();
     return;
   }

@@ -150,7 +150,8 @@ void PrintTo(const NewsCase& c, std::ostream* out) { *out << c.name; }
 class News : public ::testing::TestWithParam<NewsCase> {};
 
 // What the views hear of a change made: one piece of news for the
-// radiographs, whatever was derived from them; else one per part.
+// radiographs, whatever was derived from them (without the scene's when the
+// preview image stays as it is); else one per part.
 TEST_P(News, NamesWhatChanged) {
   BusSpies spies;
   WorldAccessor::tellChanged(GetParam().difference);
@@ -163,16 +164,20 @@ const QStringList kRadiographNews{"onSceneGeometryParamsModified", "onProjection
 INSTANTIATE_TEST_SUITE_P(
     Differences, News,
     ::testing::Values(
-        NewsCase{"Radiographs", differing({&D::radiographs}), kRadiographNews},
+        NewsCase{"Radiographs", differing({&D::radiographs, &D::previewImage}), kRadiographNews},
         NewsCase{"RadiographsWithWhatFollowsThem",
-                 differing({&D::radiographs, &D::scatter, &D::reconstructionGeometry}), kRadiographNews},
+                 differing({&D::radiographs, &D::previewImage, &D::scatter, &D::reconstructionGeometry}),
+                 kRadiographNews},
+        // The number of projections: the scene and the preview on its screen stay as drawn.
+        NewsCase{"AFullRunsCountAlone", differing({&D::radiographs}), {"onProjectionParamsModified"}},
         NewsCase{"Scatter", differing({&D::scatter}), {"onMCSParamsModified"}},
         NewsCase{"Reconstruction", differing({&D::reconstruction}), {"onReconstructionParamsModified"}},
         NewsCase{"ReconstructionGeometry", differing({&D::reconstructionGeometry}),
                  {"onReconstructionGeometryModified"}},
         NewsCase{"BothReconstructionParts", differing({&D::reconstruction, &D::reconstructionGeometry}),
                  {"onReconstructionParamsModified", "onReconstructionGeometryModified"}},
-        NewsCase{"LookPreviewAndSwitchesAlone", differing({&D::look, &D::viewLook, &D::preview, &D::steering}), {}}),
+        NewsCase{"LookPreviewAndSwitchesAlone",
+                 differing({&D::look, &D::viewLook, &D::preview, &D::previewImage, &D::steering}), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorldAccessor, RadiographNewsIsTheSceneGeometryThenTheProjection) {
@@ -185,7 +190,7 @@ TEST(WorldAccessor, RadiographNewsIsTheSceneGeometryThenTheProjection) {
     // A direct receiver of the first signal returns before the second starts.
     order << "scene done";
   });
-  WorldAccessor::tellChanged(differing({&D::radiographs}));
+  WorldAccessor::tellChanged(differing({&D::radiographs, &D::previewImage}));
   EXPECT_EQ(order, (QStringList{"scene", "scene done", "projection"}));
 }
 

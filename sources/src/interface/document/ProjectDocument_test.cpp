@@ -4,6 +4,7 @@
 // and undo and redo.
 
 #include "interface/document/ProjectDocument.h"
+#include "runs/SeriesText.h"
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
@@ -823,7 +824,8 @@ TEST_F(DocumentOverASeries, AnEditOverARecordNamingAPipeOrADeviceHoldsNothing) {
     EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
     const std::optional<SeriesState> state = doc.projectionFiles().series(w);
     ASSERT_TRUE(state);
-    EXPECT_NE(state->text.find("1 changed since"), std::string::npos) << state->text;
+    const std::string said = runs::seriesStateText(*state);
+    EXPECT_NE(said.find("1 changed since"), std::string::npos) << said;
     ASSERT_TRUE(doc.waitForRemovals(5000));
     EXPECT_TRUE(seriesThere());
   }

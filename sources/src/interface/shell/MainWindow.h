@@ -193,6 +193,7 @@ private:
   void onPreviewAngleChanged(double angle);
   void onFilteredFluxChanged(double value);
   void onNewProjection(MemoryImagePtr image);
+  void onProjectionGone();
   void onDisplayRange(double low, double high);
   void onSceneSelectionChanged(std::vector<std::uint64_t> selection);
   void onViewerSelectionChanged(std::vector<std::uint64_t> selection);

@@ -62,9 +62,10 @@ void MainWindow::connectDocument() {
           [this] { emit ui.reconstructionTab->doChange(); }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::resultsStale, this, [this] { ui.projectionTab->showPreviewPage(); },
           Qt::DirectConnection);
-  // Simulation results on show are no preview's place.
+  // Simulation results on show are no preview's place; a stored preview of
+  // the set-up as it is now is shown, not computed again.
   connect(&document, &ProjectDocument::previewRequested, this, [this] {
-    if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->makePreview();
+    if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->followSetUp();
   }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
   connect(&document, &ProjectDocument::lookRestored, this, [this] { showRestoredLook(); }, Qt::DirectConnection);

@@ -9,6 +9,9 @@
 #include "common/image/MemoryImage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/AdvancedSettingsDialog.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
+#include "runs/PreviewRecord.h"
 #include "interface/testing/QtPrinters.h"
 #include "runs/SeriesTestSupport_test.h"
 
@@ -416,6 +419,40 @@ TEST_F(Reactions, RenamesAndColoursAreChangesOfTheProjectDisplayModesOnlyUndoSte
     EXPECT_FALSE(window->closeProject());
     EXPECT_EQ(fake.asked().size(), 1u);
   }
+}
+
+// The preview is one radiograph at the preview angle: a change of how many a
+// full run takes leaves it as it is, on the projection tab and on the 3-D
+// view's detector screen, and computes nothing; a change of what it shows
+// takes it off the screen and computes the new one.
+TEST_F(Reactions, TheNumberOfProjectionsLeavesThePreviewAndTheScreenAsTheyAre) {
+  ASSERT_TRUE(MainWindowProbe::viewer3dAvailable(*window));
+  ProjectionWidget& tab = *ui().projectionTab;
+  const Viewer3D_V2& viewer = *ui().viewer3dWidget;
+  world().autoPreview = true;
+  tab.makePreview();
+  ASSERT_TRUE(waitFor([&] { return !window->isWorkRunning() && viewer.screenImage(); }, 20000));
+  const MemoryImagePtr preview = viewer.screenImage();
+  const int rendered = tab.renderersStarted();
+  // Settled: the state recorded, the stored preview's record read.
+  const auto settled = [&](std::size_t states) {
+    return waitFor([&] { return history().size() == states && !tab.previewCheckRunning() && !window->isWorkRunning(); },
+                   20000);
+  };
+
+  WorldAccessor::change(world(), [](World& w) { w.n += 10; });
+  EXPECT_EQ(viewer.screenImage(), preview) << "the screen was blanked";
+  ASSERT_TRUE(settled(2));
+  EXPECT_EQ(tab.renderersStarted(), rendered) << "the same preview was computed again";
+  EXPECT_EQ(viewer.screenImage(), preview);
+  EXPECT_EQ(tab.shownFile().toStdString(), runs::previewImagePath(world()));
+
+  WorldAccessor::change(world(), [](World& w) { w.source.energy *= 1.5; });
+  EXPECT_EQ(viewer.screenImage(), nullptr) << "the preview of another set-up stays on the screen";
+  ASSERT_TRUE(settled(3));
+  EXPECT_EQ(tab.renderersStarted(), rendered + 1);
+  ASSERT_TRUE(waitFor([&] { return viewer.screenImage() != nullptr; }, 20000));
+  EXPECT_NE(viewer.screenImage(), preview);
 }
 
 TEST_F(Reactions, AChangeResetsTheCachedFilteredFlux) {

@@ -25,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QJsonArray>
 #include <QLabel>
@@ -569,6 +570,57 @@ TEST_F(Lifecycle, ACancelledNewKeepsTheTreeAndItsWorldTogether) {
   EXPECT_EQ(MainWindowProbe::selectedObjects(*window),
             std::vector<std::uint64_t>{world().getObjectSample(0).uuid});
 }
+
+// A project's meshes are its data folder's or the built-in ones: a file of
+// the same name in the folder the program was started from is never taken
+// (the preview would draw another body than the project's).
+struct MeshLookupCase {
+  const char* name;
+  const char* key;
+  bool inData;
+  // Empty: the project opens with the cube; else the loading error names it.
+  const char* missingAt;
+};
+
+void PrintTo(const MeshLookupCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshLookup : public Lifecycle, public ::testing::WithParamInterface<MeshLookupCase> {};
+
+TEST_P(MeshLookup, TakesTheProjectsOrTheBuiltInMeshNeverTheWorkingFolders) {
+  const MeshLookupCase& c = GetParam();
+  if (c.inData) copyCube(folder + "/data/" + c.key);
+  writeProject(file, 0.42, c.key);
+  // Started from a folder holding a sphere under the key's name.
+  QTemporaryDir started;
+  ASSERT_TRUE(QFile::copy(resources.path() + "/meshes/sphere_d1mm.stl", started.path() + "/" + c.key));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(started.path()));
+  FakeDialogs fake;
+  answerLoading(fake);
+  if (*c.missingAt) fake.answerMessageBox(QMessageBox::Ok, "Loading error");
+  window->openProjectFile(file);
+  QDir::setCurrent(before);
+  if (*c.missingAt) {
+    EXPECT_FALSE(world().projectLoaded);
+    const auto boxes = fake.asked(Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].messageBox.text.contains("Can't open mesh file " + folder + "/" + c.missingAt))
+        << boxes[0].messageBox.text.toStdString();
+    return;
+  }
+  ASSERT_TRUE(world().projectLoaded);
+  ASSERT_EQ(world().sampleComponents.size(), 1u);
+  const auto& meshes = world().sampleComponents[0].objectSample.meshes;
+  ASSERT_EQ(meshes.size(), 1u);
+  EXPECT_EQ(meshes.begin()->second->triangles.size(), 12u) << "the cube, not the sphere of the working folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, MeshLookup,
+                         ::testing::Values(MeshLookupCase{"InTheDataFolder", "part.stl", true, ""},
+                                           MeshLookupCase{"BuiltIn", "cube_1mm.stl", false, ""},
+                                           MeshLookupCase{"OnlyInTheFolderStartedFrom", "part.stl", false,
+                                                          "data/part.stl"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A failed load leaves no project: nothing of the closed one looks open.
 TEST_F(Lifecycle, AFailedOpenShowsNoProject) {

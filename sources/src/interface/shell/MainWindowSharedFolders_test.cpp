@@ -12,6 +12,7 @@
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/image/ImageViewer.h"
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SceneElementPropertiesWidget.h"
 
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -88,6 +90,12 @@ protected:
   static float shownValue(const ImageViewer& viewer) {
     return viewer.image() ? viewer.image()->rowPtr<float>(0, 0)[0] : std::numeric_limits<float>::quiet_NaN();
   }
+  // The value of the first pixel of the image on the 3-D view's detector
+  // screen; NaN when the screen shows none.
+  float screenValue() {
+    const MemoryImagePtr& image = ui().viewer3dWidget->screenImage();
+    return image ? image->rowPtr<float>(0, 0)[0] : std::numeric_limits<float>::quiet_NaN();
+  }
   bool messageShown(ImageViewer& viewer, const QString& text) {
     return viewer.isVisible() && !viewer.plot->isVisible() && viewer.message().contains(text) && !viewer.image();
   }
@@ -113,16 +121,20 @@ TEST_F(SharedFolders, ASeriesWrittenFromOutsideReachesThePanelsAndEnablesTheReco
   EXPECT_TRUE(kvr::test::takeScreenshot(*ui().projectionTab, "sharedFolders_seriesFromOutside"));
 }
 
-// The file manager deletes the projection on show: the view says so, another
-// projection can still be looked at, and the deleted one, asked for again,
-// says it is missing; never another image's pixels under its number.
+// The file manager deletes the projection on show: the view says so, and
+// the 3-D view's detector screen drops it; another projection can still be
+// looked at, and the deleted one, asked for again, says it is missing; never
+// another image's pixels under its number.
 TEST_F(SharedFolders, AnOutsideDeletionOfTheShownImageIsSaid) {
   writeSeriesFromOutside();
   open();
   ASSERT_TRUE(waitFor([&] { return shownValue(radioViewer()) == 1.0f; }, kFollowMs));
+  ASSERT_TRUE(MainWindowProbe::viewer3dAvailable(*window));
+  EXPECT_EQ(screenValue(), 1.0f) << "the projection on show is on the detector screen";
   ASSERT_TRUE(QFile::remove(projections() + "/proj_0000.tif"));
   EXPECT_TRUE(waitFor([&] { return messageShown(radioViewer(), "The image shown has been deleted"); }, kFollowMs))
       << radioViewer().message().toStdString();
+  EXPECT_TRUE(std::isnan(screenValue())) << "the deleted radiograph stays on the detector screen";
   EXPECT_TRUE(kvr::test::takeScreenshot(*ui().projectionTab, "sharedFolders_shownImageDeleted",
                                         {"proj_0000.tif"}));
   // The view and the folder's listing follow the deletion each on its own.

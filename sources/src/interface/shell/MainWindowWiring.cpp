@@ -102,6 +102,7 @@ void MainWindow::connectSignals() {
   }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::newProjection, this,
           [this](MemoryImagePtr image) { onNewProjection(std::move(image)); }, Qt::DirectConnection);
+  connect(projection, &ProjectionWidget::imageGone, this, [this] { onProjectionGone(); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::displayRange, this,
           [this](double low, double high) { onDisplayRange(low, high); }, Qt::DirectConnection);
   connect(ui.reconstructionTab, &ReconstructionWidget::processing, this,
@@ -179,6 +180,14 @@ void MainWindow::onFilteredFluxChanged(double value) {
 void MainWindow::onNewProjection(MemoryImagePtr image) {
   if (!viewer3dAvailable || !showsOnDetectorScreen(world.renderMode)) return;
   ui.viewer3dWidget->setScreenImage(std::move(image));
+  ui.viewer3dWidget->requestRefresh();
+}
+
+// The projection tab shows no image any more (deleted, stale, not computed
+// yet): nor does the screen, whatever the mode.
+void MainWindow::onProjectionGone() {
+  if (!viewer3dAvailable || !ui.viewer3dWidget->screenImage()) return;
+  ui.viewer3dWidget->clearScreenImage();
   ui.viewer3dWidget->requestRefresh();
 }
 

@@ -58,7 +58,7 @@ TEST_F(MeshReading, GoodBadAndMissingFilesGiveOneErrorEachThenLoadedThenFinished
   for (const char* key : {"bad.stl", "good.stl", "missing.stl"}) object.addMesh(key, registry().addMesh(key));
   const Trace trace = runOnThread(new MeshReadWorker(object));
   const Trace expected{"error:Failed to read data from mesh file : " + (data() / "bad.stl").string(),
-                       "error:Can't open mesh file missing.stl", "meshLoaded", "finished"};
+                       "error:Can't open mesh file " + (data() / "missing.stl").string(), "meshLoaded", "finished"};
   EXPECT_EQ(trace, expected);
   EXPECT_TRUE(object.meshes.at("good.stl")->loaded);
   EXPECT_EQ(object.meshes.at("good.stl")->triangles.size(), 2u);

@@ -137,8 +137,10 @@ TEST_F(ObjectJsonMeshes, UnreadableMeshStopsTheReadKeepsEarlierMeshesAndStaysReg
     object.read(json);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Error while loading mesh file missing.stl : Can't open mesh file missing.stl. Put an STL "
-                           "file of the mesh there, or give the body another mesh.");
+    // Named where the project keeps it: the data folder.
+    const std::string missing = (data() / "missing.stl").string();
+    EXPECT_EQ(std::string(e.what()), "Error while loading mesh file " + missing + " : Can't open mesh file " + missing +
+                                         ". Put an STL file of the mesh there, or give the body another mesh.");
   }
   EXPECT_TRUE(capture.contains("Associated stack : "));
   EXPECT_EQ(object.meshes.size(), 1u);

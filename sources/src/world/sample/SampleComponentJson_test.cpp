@@ -71,12 +71,14 @@ TEST_F(ComponentJsonMeshes, FailingSubComponentIsLoggedOnceAndThrownKeepingEarli
                                 {"name": "C#2"}]})"));
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Error while loading mesh file gone.stl : Can't open mesh file gone.stl. Put an STL "
-                           "file of the mesh there, or give the body another mesh.");
+    const std::string gone = (data() / "gone.stl").string();
+    EXPECT_EQ(std::string(e.what()), "Error while loading mesh file " + gone + " : Can't open mesh file " + gone +
+                                         ". Put an STL file of the mesh there, or give the body another mesh.");
   }
   int reports = 0;
   for (const auto& line : capture.records())
-    if (line.message.find("Error while loading mesh file gone.stl") != std::string::npos) ++reports;
+    if (line.message.find("Error while loading mesh file " + (data() / "gone.stl").string()) != std::string::npos)
+      ++reports;
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(component.name, "C");
   EXPECT_TRUE(component.objectSample.hasMesh("body.stl"));

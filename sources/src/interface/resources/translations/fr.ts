@@ -4454,6 +4454,114 @@ moyenne&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>SeriesWords</name>
+    <message>
+        <location filename="../../document/SeriesWords.cpp" line="+13"/>
+        <source>%1 radiograph</source>
+        <translation>%1 radiographie</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 radiographs</source>
+        <translation>%1 radiographies</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 reference image</source>
+        <translation>%1 image de référence</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 reference images</source>
+        <translation>%1 images de référence</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 dark image</source>
+        <translation>%1 image de noir</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 dark images</source>
+        <translation>%1 images de noir</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>the run of %1 at an unknown source</source>
+        <translation>la simulation de %1 avec une source inconnue</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the run of %1 at the spectrum %2</source>
+        <translation>la simulation de %1 avec le spectre %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the run of %1 at %2</source>
+        <translation>la simulation de %1 à %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 of %2</source>
+        <translation>%1 de %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1 of %2 of that run</source>
+        <translation>%1 sur %2 de cette simulation</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source> (%1 expected)</source>
+        <translation> (%1 attendues)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, %1 of an earlier run</source>
+        <translation>, %1 d&apos;une simulation précédente</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, %1 changed since</source>
+        <translation>, %1 modifiées depuis</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>; the run was interrupted</source>
+        <translation>&#xa0;; la simulation a été interrompue</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>; the run failed</source>
+        <translation>&#xa0;; la simulation a échoué</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>; the run did not finish (its program was ended)</source>
+        <translation>&#xa0;; la simulation ne s&apos;est pas terminée (son programme a été arrêté)</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>being written by %1</source>
+        <translation>en cours d&apos;écriture par %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>, %1 images so far</source>
+        <translation>, %1 images pour l&apos;instant</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>the projections folder %1 cannot be read: %2</source>
+        <translation>le dossier des projections %1 ne peut pas être lu&#xa0;: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>its record %1 %2</source>
+        <translation>son enregistrement %1 est illisible (%2)</translation>
+    </message>
+</context>
+<context>
     <name>SourceForm</name>
     <message>
         <location filename="../../worldWidget/SourceForm.ui" line="+25"/>

@@ -1,5 +1,7 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 
+#include "interface/document/SeriesWords.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QSignalBlocker>
@@ -332,7 +334,7 @@ bool ProjectionInfoWidget::showSeriesState() {
   const SeriesState& state = *listed;
   QString said;
   if (state.kind == Kind::NotOneRun)
-    said = tr("The projections folder holds no whole series: %1.").arg(QString::fromStdString(state.text));
+    said = tr("The projections folder holds no whole series: %1.").arg(SeriesWords::of(state));
   else if (state.differs == SeriesState::Differs::SetUp)
     said = tr("These projections were computed from another set-up than the one shown.");
   else if (state.differs == SeriesState::Differs::Matrices)

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QApplication>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -476,6 +477,25 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    0, "3 radiographs of the run of <h1>big</h1> at <a href=\"x\">link</a>; the run was interrupted."}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// The panel in French says what the folder holds in French: only the run's
+// own words (its time, its source) stay as its record has them.
+TEST_F(PanelFolders, SayWhatTheFolderHoldsInThePanelsLanguage) {
+  QTranslator french;
+  ASSERT_TRUE(french.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/fr.qm")));
+  QCoreApplication::installTranslator(&french);
+  fakeRun(atVoltage(world, 60000), world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  fakeRun(atVoltage(world, 80000), world.projectionsDirectory, 2.0f, SeriesEnd::Interrupted, 2);
+  bind();
+  const QString said = child<QLabel>("seriesStateLabel")->text();
+  QCoreApplication::removeTranslator(&french);
+  EXPECT_TRUE(said.startsWith(QString::fromUtf8("Le dossier des projections ne contient pas de série complète : 2 "
+                                                "radiographies de la simulation de ")))
+      << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QString::fromUtf8(" à 80 kV, 2 d'une simulation précédente\u00a0; la simulation a été "
+                                              "interrompue.")))
+      << said.toStdString();
+}
 
 // Another program's run: its progress on the running page, no run of ours
 // meanwhile; once it has ended, the series it left.

@@ -262,26 +262,51 @@ bool ProjectionWidget::wantsMissingPreview() const {
          !isMonteCarloImage(world_->renderMode);
 }
 
+void ProjectionWidget::computeMissingPreview() {
+  previewMissing_ = false;
+  if (wantsMissingPreview()) checkStoredPreview(false);
+}
+
+void ProjectionWidget::followSetUp() {
+  if (!world_ || !world_->projectLoaded) return;
+  // A Monte Carlo mode shows its stored image; a preview still computing is
+  // of another set-up, and gives way to this one's.
+  if (isMonteCarloImage(world_->renderMode) || rendererWorker_ || !wantsMissingPreview()) {
+    makePreview();
+    return;
+  }
+  checkStoredPreview(true);
+}
+
 // The stored preview's record is read on a thread of the pool: one naming a
 // pipe or a device, or a copied project's digests, must not hold the window.
 // Its answer counts only for the last request, and only while no preview
 // has been asked for since.
-void ProjectionWidget::computeMissingPreview() {
-  previewMissing_ = false;
-  if (!wantsMissingPreview()) return;
+void ProjectionWidget::checkStoredPreview(bool showWhenCurrent) {
   const std::uint64_t asked = ++previewChecksAsked_;
   ++previewChecksRunning_;
   auto* watcher = new QFutureWatcher<kvr::RecordCheck>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked, showWhenCurrent] {
     watcher->deleteLater();
     --previewChecksRunning_;
     const kvr::RecordCheck check = watcher->result();
-    if (asked != previewChecksAsked_ || check.current || !wantsMissingPreview() || rendererWorker_) return;
+    if (asked != previewChecksAsked_ || !wantsMissingPreview() || rendererWorker_) return;
+    if (check.current) {
+      if (showWhenCurrent) showStoredPreview();
+      return;
+    }
     KVR_LOG(info) << "The stored preview is computed again: " << check.reason;
     // A preview still computing for what was open before gives way to this one (makePreview).
     makePreview();
   });
   watcher->setFuture(QtConcurrent::run([question = runs::previewQuestion(*world_)] { return runs::answer(question); }));
+}
+
+// Already on show as it is on disk, it stays: the 3-D view's screen with it.
+void ProjectionWidget::showStoredPreview() {
+  const QString stem = QString::fromStdString(previewStem(*world_));
+  if (shownImage_ == stem && imagePath_ == stem && imageFileTime(stem) == shownImageTime_) return;
+  showImage(stem.toStdString());
 }
 
 void ProjectionWidget::showEvent(QShowEvent* event) {
@@ -567,6 +592,7 @@ void ProjectionWidget::showInPlaceOfImage(const QString& text) {
     shownImage_.clear();
     emit shownFileChanged();
   }
+  emit imageGone();
   unshownImage_.reset();
   radioViewer_->setImage(nullptr);
   radioViewer_->setMessage(text);

@@ -110,6 +110,11 @@ public:
   void computeSimulationInfo();
   // The radiograph of the current set-up at the preview angle.
   void makePreview();
+  // The automatic preview after a change of the set-up: the stored one,
+  // when its record says it is this set-up's (the change was one no preview
+  // sees, as the number of projections), else makePreview. The record is
+  // read off the window's thread.
+  void followSetUp();
   // Shows the image at `path` (without extension), read on another thread.
   // Reads start at most every kImageReadIntervalMs, one at a time: requests
   // that come meanwhile are coalesced and only the newest one is read. A
@@ -196,7 +201,11 @@ signals:
   // A preview's renderer, made and not yet started: where a test holds it.
   void rendererCreated(RendererWorker* worker);
   void doReload();
+  // The image the tab shows now (read, whether or not the tab is in sight),
+  // and that it shows none any more (deleted, stale, not computed yet): the
+  // 3-D view's detector screen shows the same.
   void newProjection(MemoryImagePtr image);
+  void imageGone();
   void displayRange(double low, double high);
   // The file of the image on show changed (another image, or none).
   void shownFileChanged();
@@ -209,6 +218,12 @@ private:
   void keepOwnListing();
   // The preview of a loaded project that has none, when previews are automatic.
   void computeMissingPreview();
+  // Reads the stored preview's record on a thread of the pool; once read,
+  // for the newest request, and while an automatic preview is wanted and
+  // none is computing: makePreview when it is not the set-up's, and with
+  // showWhenCurrent the stored one shown when it is.
+  void checkStoredPreview(bool showWhenCurrent);
+  void showStoredPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
   // The record of the preview just written.

@@ -1,5 +1,7 @@
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 
+#include "interface/document/SeriesWords.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QLocale>
@@ -109,7 +111,7 @@ void ReconstructionInfoWidget::updateStartButtons() {
   else if (series->kind == Kind::NotOneRun)
     waits = tr("The projections folder holds no whole series: %1. Please run the simulation again in the "
                "Projections tab.")
-                .arg(QString::fromStdString(series->text));
+                .arg(SeriesWords::of(*series));
   const bool ready = waits.isEmpty() && WorldAccessor::listedProjectionFiles(*world_).value_or(false);
   ui_->startSliceReconstructionButton->setEnabled(ready);
   ui_->startVolumeReconstructionButton->setEnabled(ready);

@@ -1,5 +1,7 @@
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
 
+#include "interface/document/SeriesWords.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -338,11 +340,11 @@ QString ReconstructionWidget::checkInputs() {
       case Reason::FolderInUse:
         return tr("The reconstruction cannot start while another program writes into the projections folder "
                   "%1 (%2). It can start once that run has ended.")
-            .arg(path, QString::fromStdString(e.detail()));
+            .arg(path, SeriesWords::of(e.series()));
       case Reason::NotOneSeries:
         return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
                   "Projections tab.")
-            .arg(path, QString::fromStdString(e.detail()));
+            .arg(path, SeriesWords::of(e.series()));
       case Reason::OtherSetUp:
         return overAnotherSetUp(path, runs::ReconstructionMismatch(std::stoi(e.detail())));
     }

@@ -218,6 +218,8 @@ public:
   void setScreenImage(MemoryImagePtr image);
   void setScreenContrast(double low, double high);
   void clearScreenImage();
+  // The image set for the screen; null when the screen is in its colour.
+  const MemoryImagePtr& screenImage() const { return screenImage_; }
   void updateScreen();
   void updateFieldOfView();
 

@@ -1,0 +1,28 @@
+#pragma once
+// The state of a projections folder in the user's language: the console's
+// English words (runs::seriesStateText), each translated, told in the order
+// runs::tellSeriesState says them, so that a French sentence says it in French.
+
+#include "world/SeriesState.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+class SeriesWords {
+  Q_DECLARE_TR_FUNCTIONS(SeriesWords)
+
+public:
+  static QString of(const SeriesState& state);
+
+  // The phrases runs::tellSeriesState asks for.
+  static QString count(int n, SeriesState::Series series);
+  static QString run(const SeriesState& s);
+  static QString ofRun(const QString& count, const QString& run);
+  static QString ofThatRun(int n, const QString& count);
+  static QString expected(int n);
+  static QString earlier(int n);
+  static QString changed(int n);
+  static QString ending(SeriesState::Ending ending);
+  static QString beingWritten(const SeriesState& s);
+  static QString unreadable(const SeriesState& s);
+};

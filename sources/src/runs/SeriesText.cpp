@@ -1,0 +1,54 @@
+#include "runs/SeriesText.h"
+
+namespace runs {
+
+namespace {
+
+struct English {
+  static std::string count(int n, SeriesState::Series series) {
+    static const char* const words[][2] = {
+        {"radiograph", "radiographs"}, {"reference image", "reference images"}, {"dark image", "dark images"}};
+    return std::to_string(n) + " " + words[series][n == 1 ? 0 : 1];
+  }
+  static std::string run(const SeriesState& s) {
+    const std::string source = s.source.empty()     ? "an unknown source"
+                               : s.sourceIsSpectrum ? "the spectrum " + s.source
+                                                    : s.source;
+    return "the run of " + s.started + " at " + source;
+  }
+  static std::string ofRun(const std::string& count, const std::string& run) { return count + " of " + run; }
+  static std::string ofThatRun(int n, const std::string& count) {
+    return std::to_string(n) + " of " + count + " of that run";
+  }
+  static std::string expected(int n) { return " (" + std::to_string(n) + " expected)"; }
+  static std::string earlier(int n) { return ", " + std::to_string(n) + " of an earlier run"; }
+  static std::string changed(int n) { return ", " + std::to_string(n) + " changed since"; }
+  static std::string ending(SeriesState::Ending ending) {
+    switch (ending) {
+      case SeriesState::Ending::Interrupted:
+        return "; the run was interrupted";
+      case SeriesState::Ending::Failed:
+        return "; the run failed";
+      case SeriesState::Ending::NotFinished:
+        return "; the run did not finish (its program was ended)";
+      case SeriesState::Ending::None:
+        break;
+    }
+    return {};
+  }
+  static std::string beingWritten(const SeriesState& s) {
+    return "being written by " + s.holder +
+           (s.imagesSoFar >= 0 ? ", " + std::to_string(s.imagesSoFar) + " images so far" : "");
+  }
+  static std::string unreadable(const SeriesState& s) {
+    if (s.unreadable == SeriesState::Unreadable::Folder)
+      return "the projections folder " + s.unreadablePath + " cannot be read: " + s.unreadableWhy;
+    return "its record " + s.unreadablePath + " " + s.unreadableWhy;
+  }
+};
+
+}  // namespace
+
+std::string seriesStateText(const SeriesState& state) { return tellSeriesState<English>(state); }
+
+}  // namespace runs

@@ -1,0 +1,129 @@
+#pragma once
+// Folder states as a record and a folder leave them, with the console's
+// words for each: the table both programs' wordings are checked against.
+
+#include "world/SeriesState.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace runs::test {
+
+struct SeriesTextCase {
+  const char* name;
+  std::function<void(SeriesState&)> make;
+  const char* english;
+};
+
+inline SeriesState stateOf(const SeriesTextCase& c) {
+  SeriesState s;
+  s.kind = SeriesState::Kind::NotOneRun;
+  s.started = "14:02";
+  s.source = "80 kV";
+  c.make(s);
+  return s;
+}
+
+// Tallies of one series: what the run wrote, what of it is there unchanged,
+// changed and missing, and the others of that name.
+inline SeriesState::Tally tally(int expected, int ofRun, int changed = 0, int others = 0) {
+  SeriesState::Tally t;
+  t.expected = expected;
+  t.ofRun = ofRun;
+  t.changed = changed;
+  t.missing = expected - ofRun - changed;
+  t.others = others;
+  return t;
+}
+
+inline const std::vector<SeriesTextCase>& seriesTextCases() {
+  using S = SeriesState;
+  static const std::vector<SeriesTextCase> cases = {
+      {"Empty", [](S& s) { s.kind = S::Kind::Empty; }, ""},
+      {"Unrecorded", [](S& s) { s.kind = S::Kind::Unrecorded; }, ""},
+      {"Whole",
+       [](S& s) {
+         s.kind = S::Kind::Whole;
+         s.tallies = {tally(4, 4), tally(1, 1), tally(1, 1)};
+         s.source = "20 keV";
+       },
+       "4 radiographs of the run of 14:02 at 20 keV"},
+      {"WholeOfOne",
+       [](S& s) {
+         s.kind = S::Kind::Whole;
+         s.tallies = {tally(1, 1), tally(0, 0), tally(0, 0)};
+       },
+       "1 radiograph of the run of 14:02 at 80 kV"},
+      {"InterruptedReRun",
+       [](S& s) {
+         s.tallies = {tally(720, 315, 0, 405), tally(40, 0), tally(20, 0)};
+         s.ending = S::Ending::Interrupted;
+       },
+       "315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run; the run was interrupted"},
+      {"FailedOnAnOlderDay",
+       [](S& s) {
+         s.tallies = {tally(4, 2), tally(1, 0), tally(1, 0)};
+         s.started = "2026-12-14 14:02";
+         s.ending = S::Ending::Failed;
+       },
+       "2 radiographs of the run of 2026-12-14 14:02 at 80 kV; the run failed"},
+      {"ProgramEndedOverASpectrum",
+       [](S& s) {
+         s.tallies = {tally(2, 0, 0, 2), tally(1, 0), tally(1, 0)};
+         s.source = "spectre.txt";
+         s.sourceIsSpectrum = true;
+         s.ending = S::Ending::NotFinished;
+       },
+       "0 radiographs of the run of 14:02 at the spectrum spectre.txt, 2 of an earlier run; the run did not finish "
+       "(its program was ended)"},
+      {"ShortWithoutEnding",
+       [](S& s) { s.tallies = {tally(4, 2), tally(1, 1), tally(1, 1)}; },
+       "2 radiographs of the run of 14:02 at 80 kV (4 expected)"},
+      {"ChangedAndCopiedIn",
+       [](S& s) { s.tallies = {tally(4, 3, 1, 1), tally(1, 1), tally(1, 1)}; },
+       "3 radiographs of the run of 14:02 at 80 kV, 1 of an earlier run, 1 changed since"},
+      {"ADarkImageGone",
+       [](S& s) { s.tallies = {tally(4, 4), tally(2, 1, 1), tally(1, 0)}; },
+       "4 radiographs of the run of 14:02 at 80 kV, 1 of 2 reference images of that run, 1 changed since, 0 of 1 "
+       "dark image of that run"},
+      {"UnknownSource",
+       [](S& s) {
+         s.tallies = {tally(4, 2), tally(1, 1), tally(1, 1)};
+         s.source.clear();
+         s.ending = S::Ending::Interrupted;
+       },
+       "2 radiographs of the run of 14:02 at an unknown source; the run was interrupted"},
+      {"BeingWritten",
+       [](S& s) {
+         s.kind = S::Kind::BeingWritten;
+         s.holder = "Pelorix_cmd, process 41 on host lab";
+         s.imagesSoFar = 153;
+         s.imagesInAll = 400;
+       },
+       "being written by Pelorix_cmd, process 41 on host lab, 153 images so far"},
+      {"BeingWrittenWithoutARecordYet",
+       [](S& s) {
+         s.kind = S::Kind::BeingWritten;
+         s.holder = "Pelorix_cmd, process 41 on host lab";
+       },
+       "being written by Pelorix_cmd, process 41 on host lab"},
+      {"FolderUnreadable",
+       [](S& s) {
+         s.unreadable = S::Unreadable::Folder;
+         s.unreadablePath = "/p/projections";
+         s.unreadableWhy = "Permission denied";
+       },
+       "the projections folder /p/projections cannot be read: Permission denied"},
+      {"RecordUnreadable",
+       [](S& s) {
+         s.unreadable = S::Unreadable::Record;
+         s.unreadablePath = "series.key";
+         s.unreadableWhy = "cannot be read";
+       },
+       "its record series.key cannot be read"},
+  };
+  return cases;
+}
+
+}  // namespace runs::test
