@@ -22,6 +22,7 @@
 
 namespace {
 
+using kvr::test::kCountSignals;
 using kvr::test::kRadiographSignals;
 
 using kvr::test::field;
@@ -264,19 +265,19 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kRadiographSignals},
         EditCase{"StartAngle", Cone, "startAngleSpinBox", "45",
-                 [](const World& w, auto&) { EXPECT_EQ(w.startingAngle, 45); }, kRadiographSignals},
+                 [](const World& w, auto&) { EXPECT_EQ(w.startingAngle, 45); }, kCountSignals},
         EditCase{"AngleRange", Cone, "angleRangeSpinBox", "180.5",
                  [](const World& w, auto&) { EXPECT_EQ(w.angleRange, 180.5); }, kRadiographSignals},
         EditCase{"ProjectionsTruncated", Cone, "numberProjectionsSpinBox", "2.7",
-                 [](const World& w, auto&) { EXPECT_EQ(w.n, 2); }, kRadiographSignals},
+                 [](const World& w, auto&) { EXPECT_EQ(w.n, 2); }, kCountSignals},
         EditCase{"FlatsTruncated", Cone, "numberReferencesSpinBox", "3.7",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.Nrefs, 3);
                    EXPECT_EQ(p.spin("numberReferencesSpinBox").value(), 3) << "the field shows what is stored";
                  },
-                 kRadiographSignals},
+                 kCountSignals},
         EditCase{"Darks", Cone, "numberDarksSpinBox", "5", [](const World& w, auto&) { EXPECT_EQ(w.Ndarks, 5); },
-                 kRadiographSignals},
+                 kCountSignals},
         EditCase{"ExposureTime", Cone, "exposureSpinBox", "20 ms",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_DOUBLE_EQ(w.exposureTime, 0.02);
@@ -489,7 +490,7 @@ TEST_F(AcquisitionPage, AcceptedGuardLetsTheEditThrough) {
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   typeInto(spin("numberProjectionsSpinBox"), "360");
   EXPECT_EQ(world.n, 360);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kCountSignals);
 }
 
 // --- Pixel sizes -------------------------------------------------------------------

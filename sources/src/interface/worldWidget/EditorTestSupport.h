@@ -55,6 +55,9 @@ private:
 inline const QString kProjectionsGuardTitle = "Simulation already generated";
 // The bus's news of a change of what the radiographs are computed from.
 inline const QStringList kRadiographSignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
+// The same for a change no preview sees (the number of images, the starting
+// angle): the scene and the detector screen stay as drawn.
+inline const QStringList kCountSignals{"onProjectionParamsModified"};
 
 class EditorPageTest : public ::testing::Test {
 protected:

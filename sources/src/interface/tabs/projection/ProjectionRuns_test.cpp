@@ -42,6 +42,7 @@
 #include "runs/CleanUpCases_test.h"
 #include "runs/RunChecks.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesText.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "world/ResultFiles.h"
 
@@ -744,7 +745,7 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
     for (const std::string& file : *list) EXPECT_FALSE(exists(runs::test::projectPath(world, file))) << file;
   for (const std::string& file : c.kept) EXPECT_TRUE(exists(runs::test::projectPath(world, file))) << file;
   const runs::SeriesState state = runs::seriesCheck(world.projectionsDirectory, world);
-  EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << state.text;
+  EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << runs::seriesStateText(state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, DesktopCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
