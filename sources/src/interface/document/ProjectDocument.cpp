@@ -53,12 +53,13 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [] { WorldAccessor::notifyProjectionFilesListed(); });
-  // Whoever asks a removal of projections, the listing follows it.
+  // Whoever asks a removal of projections, the listing follows it; the
+  // merged series lives among them too.
   connect(&runState_, &RunState::removalStarted, this, [this](ResultKind kind, const QString& folder) {
     if (kind == ResultKind::Projections) projectionFiles_.filesGoing(folder.toStdString());
   }, Qt::DirectConnection);
   connect(&runState_, &RunState::removalEnded, this, [this](ResultKind kind) {
-    if (kind == ResultKind::Projections) projectionFiles_.reread();
+    if (kind == ResultKind::Projections || kind == ResultKind::Scatter) projectionFiles_.reread();
   }, Qt::DirectConnection);
   connect(&runState_, &RunState::removalsDone, this, &ProjectDocument::removalsDone, Qt::DirectConnection);
   connect(&folderWatch_, &FolderWatch::changed, this, &ProjectDocument::lookAtFolders);
