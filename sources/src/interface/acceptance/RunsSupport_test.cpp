@@ -18,7 +18,7 @@ namespace kvr::test {
 
 namespace {
 
-constexpr int kHoldTimeoutMs = 30000;
+constexpr int kHoldTimeoutMs = kPatientMs;
 
 }  // namespace
 
@@ -32,6 +32,11 @@ void RunScenario::SetUp() {
                      if (auto* label = window().findChild<QLabel*>("simulationProgressionLabel"))
                        if (!progressTexts.contains(label->text())) progressTexts << label->text();
                    });
+}
+
+void RunScenario::TearDown() {
+  releaseRenderer();
+  AcceptanceTest::TearDown();
 }
 
 void RunScenario::openRunProject(const QString& projections) {
@@ -105,9 +110,10 @@ int RunScenario::logLines(const std::string& message) const {
   ProjectionWidget& tab = projectionTab();
   if (!waitFor([&] { return !tab._isActive(); }, timeoutMs))
     return ::testing::AssertionFailure() << "the run did not end within " << timeoutMs << " ms";
-  // The handlers' queued work and the images they show.
-  waitFor([&] { return !tab.imageReadRunning(); }, 10000);
-  settle(200);
+  // The images its end asked for, read and shown.
+  if (!waitFor([&] { return !tab.imageReadRunning(); }))
+    return ::testing::AssertionFailure() << "the image asked for at the run's end was never read";
+  deliverPostedEvents();
   return ::testing::AssertionSuccess();
 }
 

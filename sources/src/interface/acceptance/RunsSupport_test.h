@@ -21,6 +21,8 @@ namespace kvr::test {
 class RunScenario : public AcceptanceTest {
 protected:
   void SetUp() override;
+  // A renderer still held (a scenario that stopped early) goes on first.
+  void TearDown() override;
 
   // A copy of the water sphere example with 64 x 64 pixels of 0.6 mm (the
   // example's field of view, exposed a sixteenth as long), 36 projections over 360 degrees, 2 reference and
@@ -43,7 +45,7 @@ protected:
   // released: the user acts while it renders. Called before the click that
   // starts the run (whose start may first wait for the folder's clean-up).
   void holdRenderer();
-  bool rendererHeld(int timeoutMs = 20000);
+  bool rendererHeld(int timeoutMs = kPatientMs);
   void releaseRenderer();
 
   // Every step name reported on the bus, each once, in the order first seen;
