@@ -89,7 +89,7 @@ protected:
     });
   }
   ::testing::AssertionResult heldInThePreprocessing() {
-    if (reached.tryAcquire(1, 30000)) return ::testing::AssertionSuccess();
+    if (reached.tryAcquire(1, kvr::test::kPatientMs)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the run never reached its preprocessing";
   }
   void release() { released.release(); }
@@ -98,7 +98,7 @@ protected:
     if (!held) return;
     release();
     if (tab) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, 30000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, kvr::test::kPatientMs));
     }
   }
 
@@ -283,9 +283,12 @@ TEST_F(ReconstructionTab, TabDestroyedDuringARunLeavesTheRunToFinish) {
   release();
   const std::string volume = result("rec_16x16x16.raw");
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, 30000));
-  // The ends of the run reach no tab.
-  QTest::qWait(100);
+      [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, kvr::test::kPatientMs));
+  // The worker goes with its thread, which lets the folders go; the ends of
+  // the run, queued before, reach no tab.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lastWorker.isNull(); }, kvr::test::kPatientMs));
+  EXPECT_EQ(runState.work(), RunState::Work::None);
+  kvr::test::deliverPostedEvents();
 }
 
 // A refresh during a run enables the slice button again; a click on it
@@ -345,13 +348,15 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   runState.setRemoval(again.removal());
   runState.remove(ResultKind::Reconstructions, world.reconstructionDirectory);
   button("startVolumeReconstructionButton")->click();
-  QTest::qWait(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again.started() == 1; }, kvr::test::kPatientMs));
   button("stopReconstructionButton")->click();
   EXPECT_FALSE(tab->isRunning);
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(panelPage(), 0);
   again.release();
-  QTest::qWait(250);
+  // The removal's end, told to the tab, starts nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !runState.busy(); }, kvr::test::kPatientMs));
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(processing->count(), 1);
 }
 
