@@ -98,9 +98,8 @@ protected:
     return ended();
   }
   ::testing::AssertionResult ended(int finishedCount = 1) {
-    if (!QTest::qWaitFor([&] { return finished->count() == finishedCount; }, 60000))
+    if (!QTest::qWaitFor([&] { return finished->count() == finishedCount; }, kvr::test::kPatientMs))
       return ::testing::AssertionFailure() << "the run has not finished";
-    QTest::qWait(30);
     return idle();
   }
 
@@ -556,9 +555,9 @@ TEST_F(ProjectionRunTest, OnlyANewerProjectionReplacesTheShownOne) {
   }
   tab->onRendererProgress(12, 1, 300, 1.0, 0, 300, 30, 30);
   tab->onRendererProgress(11, 2, 300, 1.0, 0, 300, 30, 30);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->viewer()->image() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->viewer()->image() != nullptr; }, kvr::test::kPatientMs));
+  // Nothing is read or asked for any more: no other image can come.
   ASSERT_TRUE(idle());
-  QTest::qWait(100);
   EXPECT_EQ(static_cast<const float*>(tab->viewer()->image()->data)[0], 12.0f);
   EXPECT_EQ(tab->imageReadsStarted(), 1);
 }
@@ -842,7 +841,7 @@ TEST_F(ProjectionRunTest, ARemovalAskedDuringTheScatterStageWaitsForTheEndOfTheC
   ASSERT_TRUE(asked);
   EXPECT_EQ(computed->count(), 1);
   EXPECT_FALSE(log.contains("Error while running MCS merge with analytical simulation: "));
-  ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << "the removal goes once the chain has ended";
+  ASSERT_TRUE(done.count() == 1 || done.wait(kvr::test::kPatientMs)) << "the removal goes once the chain has ended";
   EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty());
 }
 
@@ -854,7 +853,7 @@ TEST_F(ProjectionRunTest, ARunIsRefusedWhileAReconstructionRuns) {
   leaveOldResult();
   dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
   tab->runSimulation();
-  QTest::qWait(100);
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_FALSE(tab->_isActive());
   ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -872,13 +871,19 @@ TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsF
   QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   tab->runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 5000)) << "the clean-up runs elsewhere";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, kvr::test::kPatientMs))
+      << "the clean-up runs elsewhere";
   int turns = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
   ticker.start(10);
-  QTest::qWait(300);
-  EXPECT_GT(turns, 5) << "the event loop turns during the clean-up";
+  // The clean-up is held: the event loop turns meanwhile, and the removal's
+  // report of its progress reaches the run's page.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns > 5; }, kvr::test::kPatientMs))
+      << "the event loop turns during the clean-up";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(1).toDouble() > 0.0; },
+                              kvr::test::kPatientMs))
+      << "no report of the clean-up's progress";
   EXPECT_EQ(processing->count(), 1) << "the run's page shows the clean-up";
   EXPECT_TRUE(tab->_isActive());
   ASSERT_FALSE(progress.isEmpty());
@@ -910,8 +915,9 @@ TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   EXPECT_EQ(finished->count(), 1);
   EXPECT_FALSE(tab->_isActive());
   held.release();
-  ASSERT_TRUE(done.wait(5000));
-  QTest::qWait(100);
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
+  // The news of the removals' end has been delivered: nothing starts from it.
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_EQ(finished->count(), 1);
 }

@@ -15,6 +15,7 @@
 
 #include "common/testsupport/TempDir.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "runs/RunsTestSupport_test.h"
@@ -41,13 +42,14 @@ protected:
     tab->show();
   }
 
-  // Waits until no renderer runs and the reads of images have ended.
-  ::testing::AssertionResult idle(int timeoutMs = 20000) {
+  // Waits until no renderer runs and the reads of images have ended, then
+  // delivers what their ends queued.
+  ::testing::AssertionResult idle(int timeoutMs = kvr::test::kPatientMs) {
     if (!QTest::qWaitFor([this] { return !tab->_isActive(); }, timeoutMs))
       return ::testing::AssertionFailure() << "a renderer still runs";
     if (!QTest::qWaitFor([this] { return !tab->imageReadRunning(); }, timeoutMs))
       return ::testing::AssertionFailure() << "an image is still being read";
-    QTest::qWait(20);
+    kvr::test::deliverPostedEvents();
     return ::testing::AssertionSuccess();
   }
 

@@ -260,7 +260,8 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
     for (int i = 0; i < 2; ++i) {
       emit tab->panel()->onSimulationImageChanged(preview);
-      QTest::qWait(ProjectionWidget::kImageReadIntervalMs + 50);
+      // The request has had its turn (reads start at most every interval).
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->imageReadRunning(); }, kvr::test::kPatientMs));
       if (c.computed) {
         EXPECT_EQ(tab->viewer()->message(), "Loading...") << "while the preview is computed";
       }
@@ -563,7 +564,8 @@ TEST_F(ProjectionTabTest, ABurstOfImagesWhileShownGivesFewReplotsEndingOnTheNewe
   constexpr int kImages = 40;
   const std::vector<std::string> stems = writeImageSeries(project, "run_", kImages);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-  QTest::qWait(50);
+  // The replots of the showing, before the burst's are counted.
+  kvr::test::deliverPostedEvents();
   QSignalSpy replots(tab->viewer()->plot, &QCustomPlot::afterReplot);
   QElapsedTimer clock;
   clock.start();
