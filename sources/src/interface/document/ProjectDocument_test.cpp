@@ -9,6 +9,7 @@
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/ThreadsSeen.h"
 #include "runs/SeriesTestSupport_test.h"
 
 #include <QCoreApplication>
@@ -16,16 +17,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -561,19 +559,14 @@ struct HeldNoise {
   std::atomic<bool> released{false};
   std::mutex mutex;
   std::vector<int> widths;
-  // The threads the models were made on: each is deleted once the document
-  // has taken its end, which is queued before the deletion.
-  std::vector<QPointer<QThread>> threads;
+  kvr::test::ThreadsSeen threads;
   std::atomic<bool> failing{false};
 
   ProjectDocument::FigureComputations computations() {
     ProjectDocument::FigureComputations c;
     c.spectrum = [](const World&) { return Spectrum(); };
     c.noise = [this](const World& world, const Spectrum&) {
-      {
-        const std::lock_guard<std::mutex> lock(mutex);
-        threads.emplace_back(QThread::currentThread());
-      }
+      threads.noteCurrent();
       for (int i = 0; i < 60000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -588,9 +581,7 @@ struct HeldNoise {
   }
   // Every model the document has begun has been made and its end taken by the document.
   bool allEnded(const ProjectDocument& doc) {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return threads.size() == static_cast<std::size_t>(doc.noiseComputationsStarted()) &&
-           std::all_of(threads.begin(), threads.end(), [](const QPointer<QThread>& t) { return t.isNull(); });
+    return threads.allDeleted(static_cast<std::size_t>(doc.noiseComputationsStarted()));
   }
   std::vector<int> seen() {
     const std::lock_guard<std::mutex> lock(mutex);
