@@ -445,7 +445,7 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
   EXPECT_FALSE(done.wait(300)) << "the removals wait for the run";
   EXPECT_TRUE(QFileInfo::exists(projection));
   run.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(done.count(), 1);
   EXPECT_FALSE(QFileInfo::exists(projection));
@@ -500,7 +500,7 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
     gate->open = true;
   }
   gate->opened.notify_all();
-  ASSERT_TRUE(done.wait(10000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(done.count(), 1);
   for (std::size_t kind = 0; kind < begun->size(); ++kind) {

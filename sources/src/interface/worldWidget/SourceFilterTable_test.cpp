@@ -78,7 +78,7 @@ protected:
   // The tooltip fades out; a later test must not see it.
   static void hideTip() {
     QToolTip::hideText();
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kvr::test::kPatientMs);
   }
 
   void showPage() {

@@ -34,6 +34,7 @@
 #include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
@@ -145,14 +146,14 @@ protected:
       return shown && image && shown->getByteSize() == image->getByteSize() &&
              std::memcmp(shown->data, image->data, image->getByteSize()) == 0;
     };
-    if (QTest::qWaitFor(same, 5000)) return ::testing::AssertionSuccess();
+    if (QTest::qWaitFor(same, kvr::test::kPatientMs)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the viewer does not show the image";
   }
   // After a failed run the preview page shows the set-up's preview (none is
   // computed in these tests), never the run's last projection.
   ::testing::AssertionResult showsThePreviewNotTheRunsImage() {
     const QString none = "No preview of this set-up yet.";
-    if (!QTest::qWaitFor([&] { return tab->viewer()->message().startsWith(none); }, 5000))
+    if (!QTest::qWaitFor([&] { return tab->viewer()->message().startsWith(none); }, kvr::test::kPatientMs))
       return ::testing::AssertionFailure() << "the viewer says: " << tab->viewer()->message().toStdString();
     if (tab->viewer()->image()) return ::testing::AssertionFailure() << "an image of the run is still shown";
     return ::testing::AssertionSuccess();
@@ -814,7 +815,7 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
   Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] { look("Monte Carlo"); });
   Watcher merge([&] { return tab->mergeWorker() != nullptr; }, [&] { look("merge"); });
   tab->runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanUp.started() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanUp.started() == 1; }, kvr::test::kPatientMs));
   look("clean-up");
   cleanUp.release();
   ASSERT_TRUE(ended());
@@ -968,7 +969,7 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Simulation not started");
   kvr::log::CaptureSink log;
   tab->runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, kvr::test::kPatientMs));
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(tab->renderersStarted(), 0);
   ASSERT_EQ(dialogs.asked().size(), 2u);

@@ -21,6 +21,7 @@
 #include "common/core/Log.h"
 #include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -125,7 +126,7 @@ TEST_F(ReconstructionTab, TheProgressPageNumbersTheStepsAndShowsNoFiguresOfTheEa
   writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 2.0f));
   tab->refresh();
   tab->showImage("Volume", 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
   emit viewer()->pixelData(1, 2, 3, 2.0f, 0.0f, 0.0f);
   ASSERT_FALSE(readout->text().isEmpty());
 
@@ -377,7 +378,7 @@ TEST_F(ReconstructionTab, ARemovalAskedDuringAReconstructionWaitsForItsEnd) {
   ASSERT_TRUE(runEnded());
   EXPECT_FALSE(log.contains("Error while computing reconstruction : "));
   EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
-  ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << "then it goes";
+  ASSERT_TRUE(done.count() == 1 || done.wait(kvr::test::kPatientMs)) << "then it goes";
   EXPECT_EQ(runState.work(), RunState::Work::None);
   EXPECT_FALSE(fs::exists(world.temporaryDirectory() + "/processedProjs_16x16x16.raw"));
 }
@@ -453,7 +454,7 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
     tab->refresh();
     tab->showImage("Volume", 0);
     ASSERT_TRUE(viewer()->image());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
     emit viewer()->pixelData(1, 2, 3, 2.0f, 0.0f, 0.0f);
     ASSERT_FALSE(readout->text().isEmpty());
   };
@@ -468,7 +469,7 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
   QSignalSpy done(&runState, &RunState::removalsDone);
   fs::remove(result("rec_16x16x16.raw"));
   runState.remove(ResultKind::Temporary, world.temporaryDirectory());
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   cleared();
   EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
   EXPECT_EQ(listed(), QStringList{"Slice 3"});
@@ -656,7 +657,7 @@ TEST_F(ReconstructionTab, ALargeFolderIsListedOffTheWindowsThreadAndTheBlankPage
   tab->refresh();
   EXPECT_TRUE(listed().isEmpty()) << "not read on this thread";
   EXPECT_TRUE(blank->text().startsWith("Listing the reconstructions in")) << blank->text().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Slice 5"}; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Slice 5"}; }, kvr::test::kPatientMs));
   EXPECT_EQ(selected(), "Slice 5");
 
   world.volumeSize_x = 128;
