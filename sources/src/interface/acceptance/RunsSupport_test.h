@@ -7,11 +7,12 @@
 // renders.
 
 #include "interface/acceptance/AcceptanceSupport_test.h"
+#include "interface/testing/Gate.h"
 
-#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <string>
 
 class ProjectionWidget;
@@ -41,10 +42,15 @@ protected:
 
   // Waits for the projection tab's workers (renderer, Monte Carlo, merge) to end.
   ::testing::AssertionResult waitForRunEnd(int timeoutMs = 120000);
-  // The renderer of the next full run stops at its first report until
-  // released: the user acts while it renders. Called before the click that
-  // starts the run (whose start may first wait for the folder's clean-up).
+  // The renderer of the next full run is held after its first report until
+  // released: the user acts while it renders. That report reaches the page;
+  // every later one, from whichever of the renderer's threads, waits before
+  // it is posted, so that the page shows the first one alone. Called before
+  // the click that starts the run (whose start may first wait for the
+  // folder's clean-up).
   void holdRenderer();
+  // The first report has been shown on the page with the image it brought
+  // and its histogram, and nothing of the renderer reaches it any more.
   bool rendererHeld(int timeoutMs = kPatientMs);
   void releaseRenderer();
 
@@ -54,8 +60,8 @@ protected:
   QStringList progressTexts;
 
 private:
-  QSemaphore held_;
-  QSemaphore release_;
+  std::atomic<bool> firstReported_{false};
+  Gate release_;
 };
 
 }  // namespace kvr::test
