@@ -89,6 +89,8 @@ for test in json.load(sys.stdin)["tests"]:
     break
 ' "$program")
 fi
+# A long filter or pattern is cut: a folder's name has room for 255 bytes.
+name=${name:0:120}
 logs=${logs:-$BUILD_DIR/stress/$name-$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$logs"
 
