@@ -18,12 +18,15 @@
 
 #include <boost/filesystem.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
 #include "interface/testing/EventWait.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
@@ -65,6 +69,52 @@ private:
   std::function<bool()> when_;
   std::function<void()> act_;
   bool done_ = false;
+};
+
+// Holds the stages named ("render", "scatter", "merge") of the tab's next
+// runs at their first report until the test lets them go: the renderer
+// (fastened when the tab says "Initializing", before its thread starts), the
+// Monte Carlo worker and the merge (fastened when the tab has made them). A
+// stage held is under way however late a Watcher looks: it cannot end
+// between two of its looks.
+class StageHolds {
+public:
+  StageHolds(ProjectionWidget& tab, std::set<std::string> stages) : stages_(std::move(stages)) {
+    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &tab,
+                     [this, &tab](const QString& step) {
+                       if (step == "Initializing" && tab.rendererWorker())
+                         hold(tab.rendererWorker(), &RendererWorker::progress, "render");
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(&tab, &ProjectionWidget::monteCarloWorkerCreated, &tab,
+                     [this](MonteCarloWorker* worker) { hold(worker, &MonteCarloWorker::progress, "scatter"); });
+    QObject::connect(&tab, &ProjectionWidget::mergeWorkerCreated, &tab,
+                     [this](MergeWorker* worker) { hold(worker, &MergeWorker::progress, "merge"); });
+  }
+  StageHolds(const StageHolds&) = delete;
+  StageHolds& operator=(const StageHolds&) = delete;
+  // A held stage goes on, and so do its later runs.
+  void release(const std::string& stage) { gates_[stage].open(); }
+  ~StageHolds() {
+    for (auto& [stage, gate] : gates_) gate.open();
+  }
+
+private:
+  template <class Worker, class... Args>
+  void hold(Worker* worker, void (Worker::*signal)(Args...), const std::string& stage) {
+    if (!stages_.count(stage)) return;
+    kvr::test::Gate& gate = gates_[stage];
+    auto first = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(
+        worker, signal, worker,
+        [first, &gate](Args...) {
+          if (!first->exchange(true)) gate.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs));
+        },
+        Qt::DirectConnection);
+  }
+
+  std::set<std::string> stages_;
+  std::map<std::string, kvr::test::Gate> gates_;
 };
 
 class ProjectionRunTest : public projectiontab::test::ProjectionTabTest {
@@ -300,9 +350,15 @@ TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProj
   world.Nparticles = 30000;
   kvr::log::CaptureSink log;
   std::vector<QString> activeStages;
-  Watcher renderer([&] { return tab->rendererWorker() != nullptr; }, [&] { activeStages.push_back("render"); });
-  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr && tab->_isActive(); },
-                     [&] { activeStages.push_back("scatter"); });
+  StageHolds holds(*tab, {"render", "scatter"});
+  Watcher renderer([&] { return tab->rendererWorker() != nullptr; }, [&] {
+    activeStages.push_back("render");
+    holds.release("render");
+  });
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr && tab->_isActive(); }, [&] {
+    activeStages.push_back("scatter");
+    holds.release("scatter");
+  });
   ASSERT_TRUE(runToEnd());
   // One for the run, one for its scatter stage.
   EXPECT_EQ(processing->count(), 2);
@@ -366,27 +422,25 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     const char* stage;
     std::function<bool(ProjectionWidget&)> running;
     std::string logLine;
-    // The merge of a dozen small images can end before the cancel reaches it
-    // on a loaded machine: that stage gets many projections (and few scatter
-    // images), so the cancel lands while it runs.
-    int projections;
-    int subsampling;
   };
   const Case cases[] = {
       {"scatter", [](ProjectionWidget& t) { return t.monteCarloWorker() != nullptr; },
-       "Simulation has been cancelled by the user during MCS", 12, 10},
+       "Simulation has been cancelled by the user during MCS"},
       {"merge", [](ProjectionWidget& t) { return t.mergeWorker() != nullptr; },
-       "Simulation has been cancelled by the user", 240, 60},
+       "Simulation has been cancelled by the user"},
   };
   world.scatterSimulationEnabled = true;
   int runs = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
-    world.n = c.projections;
-    world.angularSubsampling = c.subsampling;
     kvr::log::CaptureSink log;
     if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
-    Watcher cancel([&] { return c.running(*tab); }, [&] { tab->cancelAll(); });
+    // The stage is held at its first report: the cancel lands while it runs.
+    StageHolds holds(*tab, {c.stage});
+    Watcher cancel([&] { return c.running(*tab); }, [&] {
+      tab->cancelAll();
+      holds.release(c.stage);
+    });
     tab->runSimulation();
     ASSERT_TRUE(ended(++runs));
     EXPECT_TRUE(cancel.done());
@@ -446,6 +500,7 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
     EXPECT_EQ(tab->renderersStarted(), 0);
   }
   std::string holder;
+  StageHolds holds(*tab, {"render"});
   const Watcher during([this] { return tab->renderersStarted() == 1; },
                        [&] {
                          try {
@@ -453,6 +508,7 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
                          } catch (const kvr::FolderInUse& e) {
                            holder = e.holder();
                          }
+                         holds.release("render");
                        });
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(holder.rfind("Pelorix, process ", 0), 0u) << holder;
@@ -575,8 +631,11 @@ TEST_F(ProjectionRunTest, MonteCarloRequestsThatAreRefused) {
   // A request while the merge of a full run works only logs.
   world.scatterSimulationEnabled = true;
   kvr::log::CaptureSink log;
-  Watcher request([this] { return tab->mergeWorker() != nullptr; },
-                  [] { WorldAccessor::notifyRunMonteCarlo(false, false); });
+  StageHolds holds(*tab, {"merge"});
+  Watcher request([this] { return tab->mergeWorker() != nullptr; }, [&] {
+    WorldAccessor::notifyRunMonteCarlo(false, false);
+    holds.release("merge");
+  });
   ASSERT_TRUE(runToEnd());
   EXPECT_TRUE(request.done());
   EXPECT_TRUE(log.contains("MCS already running"));
@@ -619,10 +678,12 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
     tab->setRunState(&runState);
     QPointer<QObject> worker;
     QPointer<QThread> thread;
+    StageHolds holds(*tab, {c.stage});
     Watcher remove([&] { return c.worker(*tab) != nullptr; }, [&] {
       worker = c.worker(*tab);
       thread = c.thread(*tab);
       tab.reset();
+      holds.release(c.stage);
     });
     if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
     tab->runSimulation();
@@ -812,8 +873,15 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
     RunState::RunMark reconstruction = runState.tryStartReconstruction();
     reconstructionRefused[stage] = !reconstruction;
   };
-  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] { look("Monte Carlo"); });
-  Watcher merge([&] { return tab->mergeWorker() != nullptr; }, [&] { look("merge"); });
+  StageHolds holds(*tab, {"scatter", "merge"});
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] {
+    look("Monte Carlo");
+    holds.release("scatter");
+  });
+  Watcher merge([&] { return tab->mergeWorker() != nullptr; }, [&] {
+    look("merge");
+    holds.release("merge");
+  });
   tab->runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return cleanUp.started() == 1; }, kvr::test::kPatientMs));
   look("clean-up");
@@ -833,8 +901,10 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
 TEST_F(ProjectionRunTest, ARemovalAskedDuringTheScatterStageWaitsForTheEndOfTheChain) {
   world.scatterSimulationEnabled = true;
   bool asked = false;
+  StageHolds holds(*tab, {"scatter"});
   Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] {
     asked = runState.remove(ResultKind::Projections, world.projectionsDirectory);
+    holds.release("scatter");
   });
   QSignalSpy done(&runState, &RunState::removalsDone);
   kvr::log::CaptureSink log;
