@@ -14,8 +14,11 @@
 #include "world/ProjectJsonEdits_test.h"
 #include "common/mesh/StlTestFiles_test.h"
 #include "common/image/MadeFrom.h"
+#include "common/core/MemoryRoom.h"
+#include "runs/RunChecks.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesText.h"
+#include "world/records/CatalogueFolders.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -599,11 +602,34 @@ void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 class HostileProjects : public ::testing::TestWithParam<HostileCase> {};
 
+// The faults Pelorix_cmd finds in the project before a run, its memory check
+// counted against an address-space limit handed to it: this process's
+// bounds and holdings, and that limit.
+std::map<std::string, std::string> setupErrorsUnder(const std::string& project, std::uint64_t addressSpace) {
+  const fs::path folder = fs::absolute(project).parent_path();
+  catalogue::loadCatalogues(fs::path(PELORIX_RESOURCES_DIR));
+  MeshManager::getInstance().reset(folder / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
+  World world;
+  world.setPaths(PELORIX_RESOURCES_DIR, folder.string());
+  if (world.readProjectFile(project) == FileNotOpened) return {{"project", "cannot open " + project}};
+  kvr::MemoryFacts facts = kvr::memoryFactsNow();
+  facts.addressSpace = double(addressSpace);
+  return runs::setupErrors(world, kvr::memoryRoomOf(facts));
+}
+
 TEST_P(HostileProjects, AreRefusedBeforeTheRun) {
   kvr::test::TempDir dir;
   const std::string project = smallProject(dir, 3, 1, GetParam().edit);
   if (GetParam().stored) editStored(project, GetParam().stored);
   if (GetParam().plant) GetParam().plant(dir.path());
+  if (GetParam().addressSpace > 0) {
+    // The check itself, against the limit handed to it: the one way an
+    // address-sanitized build has, which cannot start a program under the limit.
+    const std::map<std::string, std::string> errors = setupErrorsUnder(project, GetParam().addressSpace);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors.begin()->second.find(GetParam().says), std::string::npos) << errors.begin()->second;
+    if (kAddressSanitized) return;
+  }
   const auto environment = QProcessEnvironment::systemEnvironment();
   const CmdResult r = runCmd({QString::fromStdString(project)}, QString(), environment, GetParam().addressSpace);
   EXPECT_EQ(r.exitCode, 2) << r.output;

@@ -27,6 +27,21 @@ struct CmdResult {
   std::string output;  // standard output and the log lines
 };
 
+// Whether this build is instrumented with the address sanitizer. Its
+// programs reserve their shadow memory, terabytes of address space, before
+// main: under an address-space limit (ulimit -v) they do not start at all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 // A child whose address space is limited, as by ulimit -v; 0: no limit.
 class LimitedProcess : public QProcess {
 public:

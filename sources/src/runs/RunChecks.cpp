@@ -354,9 +354,12 @@ double threadReservation(kvr::MemoryBound bound) {
   return kThreadReservedBytes;
 }
 
-void addMemoryError(const World& world, double memoryBytes, std::map<std::string, std::string>& errors) {
-  const kvr::MemoryRoom room =
-      memoryBytes >= 0 ? kvr::MemoryRoom{kvr::MemoryBound::machine, memoryBytes, 0} : kvr::memoryRoom();
+// `memoryBytes` as the machine's room when not negative, else the process's room now.
+kvr::MemoryRoom roomFor(double memoryBytes) {
+  return memoryBytes >= 0 ? kvr::MemoryRoom{kvr::MemoryBound::machine, memoryBytes, 0} : kvr::memoryRoom();
+}
+
+void addMemoryError(const World& world, const kvr::MemoryRoom& room, std::map<std::string, std::string>& errors) {
   if (room.bound == kvr::MemoryBound::none) return;
   const MemoryShape shape = memoryShape(world);
   const double reserved = double(shape.threads) * threadReservation(room.bound);
@@ -417,6 +420,10 @@ double acquisitionBytes(const World& world) {
 }
 
 std::map<std::string, std::string> setupErrors(const World& world, double memoryBytes) {
+  return setupErrors(world, roomFor(memoryBytes));
+}
+
+std::map<std::string, std::string> setupErrors(const World& world, const kvr::MemoryRoom& room) {
   std::map<std::string, std::string> errors = world.getErrors();
   // A side the file holds as no whole number reads as 0: its own fault names
   // the stored value, the detector's size would only repeat the 0.
@@ -424,7 +431,7 @@ std::map<std::string, std::string> setupErrors(const World& world, double memory
   for (const auto& [key, message] : world.readFaults) errors[key] = message;
   const std::optional<BeamModulation> map = checkBeamMap(world, errors);
   if (errors.empty()) checkFigures(world, map, errors);
-  if (errors.empty()) addMemoryError(world, memoryBytes, errors);
+  if (errors.empty()) addMemoryError(world, room, errors);
   return errors;
 }
 
@@ -442,7 +449,7 @@ std::map<std::string, std::string> renderErrors(const World& world, const std::s
   const std::optional<BeamModulation> map = checkBeamMap(world, errors);
   checkFigures(world, map, errors);
   addRoomError(world, folder, freeBytes, errors);
-  addMemoryError(world, memoryBytes, errors);
+  addMemoryError(world, roomFor(memoryBytes), errors);
   return errors;
 }
 

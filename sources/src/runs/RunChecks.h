@@ -13,6 +13,10 @@
 class World;
 struct Noise;
 
+namespace kvr {
+struct MemoryRoom;
+}
+
 namespace runs {
 
 // Bytes the images of a full acquisition take as float32 TIFF files: every
@@ -71,6 +75,9 @@ std::map<std::string, std::string> renderErrors(const World& world, const std::s
 // would carry beyond single precision, and a run beyond the memory the
 // process may take (`memoryBytes` as for renderErrors).
 std::map<std::string, std::string> setupErrors(const World& world, double memoryBytes = -1);
+// The same with the memory check counted against `room`: the bounds of a
+// process as kvr::memoryRoomOf makes them of its facts.
+std::map<std::string, std::string> setupErrors(const World& world, const kvr::MemoryRoom& room);
 
 // Faults that refuse a full acquisition from a project file into `folder`:
 // those of setupErrors, then, when there are none, those of renderErrors but

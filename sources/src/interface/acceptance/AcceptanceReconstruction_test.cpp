@@ -51,7 +51,8 @@ protected:
   ::testing::AssertionResult runEnded() {
     if (!waitFor([this] { return !tab().isRunning; }, 120000))
       return ::testing::AssertionFailure() << "the reconstruction did not end";
-    kvr::test::settle(300);
+    // Its end lists and shows the result on this thread; what it queued follows.
+    kvr::test::deliverPostedEvents();
     return ::testing::AssertionSuccess();
   }
   QByteArray shownSlice() {
@@ -121,7 +122,7 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   const QPoint centre = plot->axisRect()->center();
   QMouseEvent move(QEvent::MouseMove, centre, plot->mapToGlobal(centre), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(plot, &move);
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   auto* value = tab().findChild<QLineEdit*>("valueLineEdit");
   // A number and its unit: reconstructed values are attenuation coefficients.
   bool isNumber = false;
@@ -138,12 +139,12 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
         [&](float, float, QString) {
           if (held.available() > 0) return;
           held.release();
-          release.tryAcquire(1, 30000);
+          release.tryAcquire(1, kvr::test::kPatientMs);
         },
         Qt::DirectConnection);
   });
   tabButton("startVolumeReconstructionButton")->click();
-  ASSERT_TRUE(waitFor([&] { return held.available() > 0; }, 30000)) << "the run never reported";
+  ASSERT_TRUE(waitFor([&] { return held.available() > 0; })) << "the run never reported";
   ASSERT_TRUE(tabButton("stopReconstructionButton")->isVisible());
   tabButton("stopReconstructionButton")->click();
   EXPECT_EQ(tab().findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 0) << "the blank page";
@@ -170,12 +171,12 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   const QRect indicator =
       manual->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, manual);
   QTest::mouseClick(manual, Qt::LeftButton, Qt::NoModifier, indicator.center());
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   ASSERT_FALSE(world().autoGeomConfig);
   auto* table = named<QTableWidget>("sizeTableWidget");
   table->setCurrentCell(1, 0);
   table->item(1, 0)->setText("0");
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(world().volumeSize_x, 64);
   EXPECT_EQ(sizeRow(1), (QStringList{"64", "64", "64"}));
   EXPECT_TRUE(shot("F05_manual_geometry", {"Manual geometry setup"}));

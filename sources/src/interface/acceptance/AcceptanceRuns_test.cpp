@@ -80,10 +80,13 @@ TEST_F(FullRun, RunsIntoANewFolderShowsTheResultsAndStopsWhileRendering) {
   EXPECT_EQ(image->value(), 17);
   EXPECT_DOUBLE_EQ(angle->value(), 170.0);
   const MemoryImagePtr onDisk = readFromTiffFile((projectionsFolder() + "/proj_0017.tif").toStdString(), -1, -1);
-  const MemoryImagePtr shown = tab.viewer()->image();
-  ASSERT_TRUE(onDisk && shown);
-  ASSERT_EQ(shown->getByteSize(), onDisk->getByteSize());
-  EXPECT_EQ(std::memcmp(shown->data, onDisk->data, onDisk->getByteSize()), 0) << "the viewer does not show proj_0017";
+  ASSERT_TRUE(onDisk);
+  // The image is read off the window's thread, at most every few hundred milliseconds.
+  EXPECT_TRUE(waitFor([&] {
+    const MemoryImagePtr shown = tab.viewer()->image();
+    return shown && shown->getByteSize() == onDisk->getByteSize() &&
+           std::memcmp(shown->data, onDisk->data, onDisk->getByteSize()) == 0;
+  })) << "the viewer does not show proj_0017";
   EXPECT_TRUE(shot("D02_image_17", {"Projections"}, {tab.viewer()}));
 
   // Run again over the files: the question, the earlier results deleted, then

@@ -109,7 +109,8 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   ASSERT_NE(enable, nullptr);
   enable->click();
   EXPECT_TRUE(world().scatterSimulationEnabled);
-  kvr::test::settle(300);
+  // A removal would have been asked at once: whatever was asked has ended.
+  ASSERT_TRUE(waitFor([&] { return !MainWindowProbe::document(window()).runState().busy(); }));
   EXPECT_EQ(projectionsFiles("proj_*.tif").size(), 36) << "the radiographs without scatter went";
   auto* photons = named<SpinBox>("NparticlesSpinBox");
   ASSERT_NE(photons, nullptr);
@@ -128,7 +129,7 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
                          "preview_MCS_scatter_0000.tif", "preview_MCS_scatter_0000.tif.key",
                          "preview_MCS_scatter_filtered_0000.tif", "preview_MCS_scatter_filtered_0000.tif.key",
                          "preview_MCS_total_0000.tif", "preview_MCS_total_0000.tif.key"}));
-  EXPECT_TRUE(showsFile(projectFolder() + "/preview_MCS_total_0000.tif"));
+  EXPECT_TRUE(waitFor([&] { return bool(showsFile(projectFolder() + "/preview_MCS_total_0000.tif")); }));
   EXPECT_TRUE(shot("E01_scatter_preview", {"Enable scatter simulation", "MCS - All"}, {tab.viewer()}));
 
   // Each Monte Carlo mode shows its own image.
@@ -140,7 +141,9 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
     SCOPED_TRACE(mode);
     choose("renderModeComboBox", mode);
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_TRUE(showsFile(projectFolder() + "/preview_MCS_" + part + "_0000.tif"));
+    // Read off the window's thread, at most every few hundred milliseconds.
+    const QString file = projectFolder() + "/preview_MCS_" + part + "_0000.tif";
+    EXPECT_TRUE(waitFor([&] { return bool(showsFile(file)); })) << showsFile(file).message();
   }
   EXPECT_TRUE(shot("E02_scatter_smoothed_then_all", {"MCS - All"}, {tab.viewer()}));
 
@@ -153,7 +156,7 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   EXPECT_TRUE(shot("E03_photon_tracks", {"Draw photon"}, {viewer3d()}));
   const QImage drawn = lastShotArea(viewer3d());
   clickPageButton("clearPhotonsButton");
-  kvr::test::settle(200);
+  EXPECT_TRUE(waitFor([&] { return tracks().segmentCount() == 0; }));
   EXPECT_EQ(tracks().segmentCount(), 0u);
   EXPECT_EQ(tracks().pointCount(), 0u);
   EXPECT_TRUE(shot("E04_tracks_cleared", {"Clear"}, {viewer3d()}));
@@ -168,6 +171,10 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   answers.answerMessageBox(QMessageBox::Yes, "Warning!");
   clickRun();
   ASSERT_TRUE(waitForRunEnd(240000));
+  // The results show the merged series once the folder has been listed again
+  // (off the window's thread) and its first image read.
+  EXPECT_TRUE(waitFor([&] { return bool(addsTheScatter(tab.viewer()->image(), 0)); }))
+      << addsTheScatter(tab.viewer()->image(), 0).message();
   QStringList stages = steps;
   stages.removeAll("Initializing");
   for (const char* stage : {"Computing projections", "Monte Carlo Simulation (CPU)",

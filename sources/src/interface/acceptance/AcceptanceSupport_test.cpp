@@ -4,6 +4,7 @@
 #include "interface/shell/NewProjectWindow.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/Screenshot.h"
+#include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
 
@@ -66,7 +67,7 @@ void AcceptanceTest::startProgram() {
   window_ = std::make_unique<MainWindow>(buildResourcesFolder());
   window_->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get(), kExposeTimeoutMs)) << "the main window was never shown";
-  settle(100);
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::restartProgram() {
@@ -79,7 +80,7 @@ void AcceptanceTest::restartProgram() {
 void AcceptanceTest::TearDown() {
   if (window_) {
     // Work still running (a run the scenario stopped) ends before the window goes.
-    waitFor([this] { return !window_->isWorkRunning(); }, 30000);
+    waitFor([this] { return !window_->isWorkRunning(); });
     window_.reset();
   }
   MeshManager::getInstance().reset({}, {});
@@ -98,14 +99,14 @@ void AcceptanceTest::newProject(const QString& name) {
   ASSERT_NE(create, nullptr);
   create->trigger();
   ASSERT_TRUE(waitFor([this] { return world().projectLoaded; })) << "the new project never opened";
-  settle(100);
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::openProject(const QString& path) {
   answers.answerDialog(QDialog::Accepted, "LoadingDialog");
   window_->openProjectFile(path);
   ASSERT_TRUE(waitFor([this] { return world().projectLoaded; })) << "the project never opened: " << path.toStdString();
-  settle(100);
+  deliverPostedEvents();
 }
 
 QString AcceptanceTest::copyExample(const QString& name) const {
@@ -125,9 +126,14 @@ QString AcceptanceTest::copyExample(const QString& name) const {
   if (!topLevel.isVisible()) topLevel.show();
   if (!QTest::qWaitForWindowExposed(&topLevel, kExposeTimeoutMs))
     return ::testing::AssertionFailure() << "the window of shot \"" << name.toStdString() << "\" is not shown";
-  // Repaints and the 3-D view's render that the last step queued.
+  // The renders that the last step asked of the 3-D views on show (a hidden
+  // one draws when it shows), then the repaints.
+  deliverPostedEvents();
+  for (const Viewer3D_V2* view : topLevel.findChildren<Viewer3D_V2*>())
+    if (view->isVisible() && !waitFor([view] { return !view->refreshPending(); }))
+      return ::testing::AssertionFailure() << "the 3-D view of shot \"" << name.toStdString() << "\" never drew";
   topLevel.update();
-  settle(150);
+  deliverPostedEvents();
 
   QScreen* screen = topLevel.windowHandle() ? topLevel.windowHandle()->screen() : QGuiApplication::primaryScreen();
   const QImage image = screen->grabWindow(topLevel.winId()).toImage();
@@ -193,7 +199,7 @@ void AcceptanceTest::clickButton(const QString& textOrName) {
   ASSERT_NE(b, nullptr) << "no visible button \"" << textOrName.toStdString() << "\"";
   ASSERT_TRUE(b->isEnabled()) << "the button \"" << textOrName.toStdString() << "\" is disabled";
   b->click();
-  settle();
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::selectTreeItem(const QString& text) {
@@ -201,7 +207,7 @@ void AcceptanceTest::selectTreeItem(const QString& text) {
   ASSERT_NE(item, nullptr) << "no tree item \"" << text.toStdString() << "\"";
   QTreeWidget* tree = item->treeWidget();
   tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
-  settle();
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::chooseFromContextMenu(QWidget* widget, const QString& entry, QPoint pos) {
@@ -235,7 +241,7 @@ void AcceptanceTest::chooseFromContextMenu(QWidget* widget, const QString& entry
   QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
   QApplication::sendEvent(widget, &event);
   poll.stop();
-  settle();
+  deliverPostedEvents();
   EXPECT_TRUE(chosen) << "no context menu entry \"" << entry.toStdString() << "\"; the menu offered \""
                       << offered.join("\", \"").toStdString() << "\"";
 }
@@ -254,12 +260,12 @@ void AcceptanceTest::renameTreeItem(const QString& text, const QString& newText)
   editor->selectAll();
   QTest::keyClicks(editor, newText);
   QTest::keyClick(editor, Qt::Key_Return);
-  settle();
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::showTab(QWidget* tab) {
   ui().tabWidget->setCurrentWidget(tab);
-  settle(100);
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::typeInto(const QString& fieldName, const QString& text) {
@@ -267,7 +273,7 @@ void AcceptanceTest::typeInto(const QString& fieldName, const QString& text) {
   ASSERT_NE(field, nullptr) << "no visible field " << fieldName.toStdString();
   ASSERT_TRUE(field->isEnabled()) << "the field " << fieldName.toStdString() << " is disabled";
   kvr::test::typeInto(*field, text);
-  settle();
+  deliverPostedEvents();
 }
 
 void AcceptanceTest::choose(const QString& listName, const QString& entryText) {
@@ -276,7 +282,7 @@ void AcceptanceTest::choose(const QString& listName, const QString& entryText) {
   const int index = list->findText(entryText);
   ASSERT_GE(index, 0) << "the list " << listName.toStdString() << " has no entry " << entryText.toStdString();
   kvr::test::choose(*list, index);
-  settle();
+  deliverPostedEvents();
 }
 
 }  // namespace kvr::test

@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -31,11 +32,15 @@ protected:
     tab_ = ui().projectionTab;
     folder_ = QFileInfo(projectFile()).absolutePath();
   }
-  // No preview computed or read any more.
-  bool idle() const { return !tab_->rendererWorker() && !tab_->imageReadRunning(); }
+  // No preview asked for (an edit's comes once the edits have settled),
+  // computed or read any more.
+  bool idle() {
+    return !MainWindowProbe::document(window()).stateTimer()->isActive() && !tab_->rendererWorker() &&
+           !tab_->imageReadRunning();
+  }
   void waitUntilIdle() {
-    ASSERT_TRUE(kvr::test::waitFor([this] { return idle(); }, 60000)) << "the preview never ended";
-    kvr::test::settle(200);
+    ASSERT_TRUE(kvr::test::waitFor([this] { return idle(); })) << "the preview never ended";
+    kvr::test::deliverPostedEvents();
   }
   // The stored preview of a render mode, with its extension.
   QStringList previewFiles(const QString& mode) const {
@@ -86,7 +91,7 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
   auto* slider = named<QSlider>("previewAngleSlider");
   ASSERT_NE(slider, nullptr);
   slider->setValue(slider->minimum() + (slider->maximum() - slider->minimum()) / 4);
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   auto* angle = named<SpinBox>("previewAngleSpinBox");
   ASSERT_NE(angle, nullptr);
   EXPECT_NEAR(angle->value(), 90.0, 1e-6);
@@ -97,7 +102,7 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
   const QPoint middle = plot->axisRect()->center();
   QMouseEvent move(QEvent::MouseMove, middle, plot->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(plot, &move);
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   auto* table = tab_->findChild<QTableWidget*>("coordinatesTable");
   auto* value = tab_->findChild<QLineEdit*>("valueLineEdit");
   ASSERT_NE(table, nullptr);
@@ -120,7 +125,7 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
   ASSERT_NE(composition, nullptr);
   composition->selectAll();
   QTest::keyClick(composition, Qt::Key_Backspace);
-  kvr::test::settle(300);
+  kvr::test::deliverPostedEvents();
   ASSERT_NE(button("runSimulationButton"), nullptr);
   EXPECT_FALSE(button("runSimulationButton")->isEnabled());
   EXPECT_FALSE(button("refreshPreviewButton")->isEnabled());

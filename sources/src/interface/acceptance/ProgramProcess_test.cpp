@@ -92,7 +92,7 @@ TEST_F(ProgramProcess, OpensTheExampleGivenOnTheCommandLineWithoutAnError) {
   program.setStandardOutputFile(home.path() + "/console.txt");
   program.setStandardErrorFile(home.path() + "/errors.txt");
   program.start(PELORIX_PROGRAM, {"--console", "--projectFilePath", projectFile});
-  ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+  ASSERT_TRUE(program.waitForStarted(kvr::test::kPatientMs)) << program.errorString().toStdString();
   RunLog log(home.path() + "/.local/share/Kelvara/Pelorix/logs");
 
   // The loading worker reports the folders of the World it has read.
@@ -100,7 +100,9 @@ TEST_F(ProgramProcess, OpensTheExampleGivenOnTheCommandLineWithoutAnError) {
   // The window appears once the loading box has closed; then the 3-D view draws.
   const auto grabScreen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
   QImage screen = grabScreen();
-  if (opened && kvr::test::waitFor([&] { return !kvr::test::isUniform(screen = grabScreen()); }, 20000)) {
+  if (opened && kvr::test::waitFor([&] { return !kvr::test::isUniform(screen = grabScreen()); })) {
+    // What the shot is for people to look at: the 3-D view, drawn a moment
+    // after the window; and any error of the window's first seconds in the log.
     kvr::test::settle(2000);
     screen = grabScreen();
   }

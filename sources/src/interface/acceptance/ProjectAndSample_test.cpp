@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolTip>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -52,8 +53,8 @@ protected:
   }
   // Mesh files are read on a thread of their own.
   void waitForMeshes() {
-    EXPECT_TRUE(kvr::test::waitFor([this] { return (ui().sceneWidget->*&SceneReads::meshReadsRunning)() == 0; }, 20000));
-    kvr::test::settle(100);
+    EXPECT_TRUE(kvr::test::waitFor([this] { return (ui().sceneWidget->*&SceneReads::meshReadsRunning)() == 0; }));
+    kvr::test::deliverPostedEvents();
   }
   // Types a formula into the page's composition field, a key at a time.
   void typeComposition(const QString& formula) {
@@ -61,7 +62,7 @@ protected:
     ASSERT_NE(edit, nullptr);
     edit->selectAll();
     QTest::keyClicks(edit, formula);
-    kvr::test::settle();
+    kvr::test::deliverPostedEvents();
   }
   bool runAndRefreshEnabled() {
     auto* run = window().findChild<QPushButton*>("runSimulationButton");
@@ -69,6 +70,10 @@ protected:
     return run && refresh && run->isEnabled() && refresh->isEnabled();
   }
   const ObjectSample& component(size_t i) { return world().sampleComponents.at(i).objectSample; }
+  // The state debounce has recorded the last change, if any.
+  bool stateRecorded() {
+    return kvr::test::waitFor([this] { return !MainWindowProbe::document(window()).stateTimer()->isActive(); });
+  }
 };
 
 TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
@@ -161,7 +166,7 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   renameTreeItem("Component_1", "Component_0");
   // The scene editor takes the tree's requests in a later turn of the event loop.
   EXPECT_TRUE(kvr::test::waitFor([&] { return answers.asked().size() > asked; })) << "no refusal";
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(world().sampleComponents[1].name, "Component_1");
   EXPECT_NE(treeItem("Component_1"), nullptr);
   ASSERT_FALSE(answers.asked().empty());
@@ -174,7 +179,7 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   ASSERT_NE(treeItem("Component_1"), nullptr);
   QTest::keyClick(treeItem("Component_1")->treeWidget(), Qt::Key_Delete);
   EXPECT_TRUE(kvr::test::waitFor([&] { return world().sampleComponents.size() == 1u; })) << "nothing deleted";
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(answers.asked().back().text, "The selected items will be deleted.");
   EXPECT_EQ(world().sampleComponents.size(), 1u);
   EXPECT_EQ(treeItem("Component_1"), nullptr);
@@ -185,7 +190,7 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   // The wheel over the component's page, as a mouse sends it: the fields
   // under the pointer keep their values (the pane scrolls where it can).
   selectTreeItem("Component_0");
-  kvr::test::settle(700);  // the deletion's state is recorded
+  ASSERT_TRUE(stateRecorded()) << "the deletion's state was never recorded";
   const ObjectSample before = component(0);
   const std::size_t states = MainWindowProbe::history(window()).size();
   std::vector<SpinBox*> fields;
@@ -198,9 +203,11 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
     for (int notch = 0; notch < 3; ++notch)
       QWindowSystemInterface::handleWheelEvent(top->windowHandle(), at, top->mapToGlobal(at), QPoint(),
                                                QPoint(0, -120));
-    kvr::test::settle(50);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    kvr::test::deliverPostedEvents();
   }
-  kvr::test::settle(700);
+  // A change the notches made would be recorded once its debounce settles.
+  ASSERT_TRUE(stateRecorded());
   EXPECT_EQ(component(0).getTransform(), before.getTransform());
   EXPECT_EQ(component(0).getDensity(), before.getDensity());
   EXPECT_EQ(MainWindowProbe::history(window()).size(), states) << "a change was recorded";

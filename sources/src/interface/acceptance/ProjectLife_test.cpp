@@ -18,8 +18,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -43,15 +45,13 @@ protected:
     for (QLineEdit* field : ui().spectrumTab->findChildren<QLineEdit*>()) texts << field->text();
     return texts;
   }
-  // The figures once the worker computing them has delivered: unchanged for a while.
+  // The figures of the set-up as it is now, once the document's worker has
+  // made them (they are shown as they are published).
   QStringList settledFigures() {
-    QStringList last = figures();
-    for (int i = 0; i < 30; ++i) {
-      kvr::test::settle(300);
-      if (figures() == last) break;
-      last = figures();
-    }
-    return last;
+    EXPECT_TRUE(kvr::test::waitFor([this] { return document().figures() != nullptr; }))
+        << "the figures of the set-up were never published";
+    kvr::test::deliverPostedEvents();
+    return figures();
   }
   // Every item of the scene tree, indented by depth.
   QStringList treeTexts() {
@@ -80,13 +80,21 @@ protected:
     ASSERT_NE(tree, nullptr);
     tree->setFocus();
     QTest::keyClick(tree, key, Qt::ControlModifier);
-    kvr::test::settle(200);
+    kvr::test::deliverPostedEvents();
   }
-  // Edits are kept in the history once they have settled.
-  void letTheEditSettle() { kvr::test::settle(800); }
+  ProjectDocument& document() { return MainWindowProbe::document(window()); }
+  // Edits are kept in the history once they have settled: the state
+  // debounce has recorded the last one.
+  void letTheEditSettle() {
+    EXPECT_TRUE(kvr::test::waitFor([this] { return !document().stateTimer()->isActive(); }))
+        << "the edit was never recorded";
+  }
   ProjectionWidget* projectionTab() { return ui().projectionTab; }
+  // No run holds the folders, waits for them or renders, and the tab has
+  // nothing left to read.
   bool runEnded() {
-    return !MainWindowProbe::document(window()).runState().runInProgress() && !projectionTab()->rendererWorker();
+    return !document().runState().runInProgress() && !projectionTab()->_isActive() &&
+           !projectionTab()->imageReadRunning();
   }
 };
 
@@ -120,14 +128,12 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   pressInTree(Qt::Key_Z);
   EXPECT_EQ(shownVoltage(), voltageBefore);
   // The figures are computed on a worker.
-  kvr::test::waitFor([&] { return figures() == figuresBefore; });
-  EXPECT_EQ(figures(), figuresBefore);
+  EXPECT_EQ(settledFigures(), figuresBefore);
   EXPECT_EQ(world().width, 64) << "undo went back more than one state";
   EXPECT_TRUE(shot("G01_undone", {voltageBefore}));
   pressInTree(Qt::Key_Y);
   EXPECT_EQ(shownVoltage(), voltageAfter);
-  kvr::test::waitFor([&] { return figures() == figuresAfter; });
-  EXPECT_EQ(figures(), figuresAfter);
+  EXPECT_EQ(settledFigures(), figuresAfter);
   EXPECT_DOUBLE_EQ(world().source.voltage, 80000.0);
   EXPECT_TRUE(shot("G02_redone", {voltageAfter}));
 
@@ -135,16 +141,20 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   showTab(projectionTab());
   auto* run = projectionTab()->findChild<QPushButton*>("runSimulationButton");
   ASSERT_NE(run, nullptr);
-  ASSERT_TRUE(kvr::test::waitFor([&] { return run->isEnabled() && !projectionTab()->rendererWorker(); }, 60000));
+  ASSERT_TRUE(kvr::test::waitFor([&] { return run->isEnabled() && runEnded(); }));
+  // The run may first wait for the removals the edits asked for: it has
+  // ended once it has said so.
+  QSignalSpy computed(projectionTab(), &ProjectionWidget::projectionsComputed);
   run->click();
-  ASSERT_TRUE(kvr::test::waitFor([&] { return runEnded(); }, 120000)) << "the acquisition never ended";
-  kvr::test::settle(300);
+  ASSERT_TRUE(kvr::test::waitFor([&] { return computed.count() == 1 && runEnded(); }, 120000))
+      << "the acquisition never ended";
+  kvr::test::deliverPostedEvents();
   ASSERT_TRUE(projectionTab()->isShowingSimulation()) << "no results page after the run";
   EXPECT_EQ(QDir(folder + "/projections").entryList({"proj_*"}, QDir::Files).size(), 36);
 
   // Saved, the program started again on it: the same tree, spectrum and results.
   QTest::keyClick(ui().sceneWidget->findChild<QTreeWidget*>("sceneTreeWidget"), Qt::Key_S, Qt::ControlModifier);
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   EXPECT_TRUE(MainWindowProbe::saved(window()));
   EXPECT_FALSE(window().windowTitle().contains('*')) << window().windowTitle().toStdString();
   const QStringList tree = treeTexts();
@@ -152,11 +162,18 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   restartProgram();
   openProject(file);
   EXPECT_EQ(treeTexts(), tree);
-  kvr::test::waitFor([&] { return figures() == savedFigures; });
-  EXPECT_EQ(figures(), savedFigures);
+  EXPECT_EQ(settledFigures(), savedFigures);
   EXPECT_DOUBLE_EQ(world().source.voltage, 80000.0);
+  // The projections folder is listed off the window's thread; the user looks
+  // at the projections once it is.
+  ASSERT_TRUE(kvr::test::waitFor([&] { return document().projectionFiles().present(world()).has_value(); }))
+      << "the projections folder was never listed";
+  kvr::test::deliverPostedEvents();
   showTab(projectionTab());
   EXPECT_TRUE(projectionTab()->isShowingSimulation()) << "the reopened project shows no results";
+  // The image read while the tab was hidden is plotted a moment after it shows.
+  ASSERT_TRUE(kvr::test::waitFor([&] { return runEnded() && projectionTab()->viewer()->image(); }))
+      << "the results were never shown";
   EXPECT_TRUE(shot("G03_reopened_with_results", {"Water sphere"}, {projectionTab()->viewer()}));
 
   // French from the Languages menu: the tree and the tabs change language.
@@ -168,7 +185,7 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   }
   ASSERT_NE(french, nullptr) << "no French in the menu: " << languages.join(", ").toStdString();
   french->trigger();
-  kvr::test::settle(200);
+  kvr::test::deliverPostedEvents();
   EXPECT_NE(treeItem("Détecteur"), nullptr);
   EXPECT_NE(treeItem("Échantillon"), nullptr);
   EXPECT_EQ(treeItem("Detector"), nullptr);
@@ -191,7 +208,7 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
       << "the log viewer does not show this run's loading of " << file.toStdString();
   EXPECT_TRUE(shotOf(*viewer, "G05_log_viewer", {"LoadSaveFromFile"}));
   viewer->close();
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
 }
 
 }  // namespace

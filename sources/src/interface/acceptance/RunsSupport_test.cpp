@@ -2,6 +2,7 @@
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/viewers/image/ImageViewer.h"
 #include "interface/workers/RendererWorker.h"
 
 #include <QDir>
@@ -12,13 +13,14 @@
 #include <QLabel>
 #include <QMetaObject>
 
+#include <chrono>
 #include <memory>
 
 namespace kvr::test {
 
 namespace {
 
-constexpr int kHoldTimeoutMs = 30000;
+constexpr int kHoldTimeoutMs = kPatientMs;
 
 }  // namespace
 
@@ -32,6 +34,11 @@ void RunScenario::SetUp() {
                      if (auto* label = window().findChild<QLabel*>("simulationProgressionLabel"))
                        if (!progressTexts.contains(label->text())) progressTexts << label->text();
                    });
+}
+
+void RunScenario::TearDown() {
+  releaseRenderer();
+  AcceptanceTest::TearDown();
 }
 
 void RunScenario::openRunProject(const QString& projections) {
@@ -105,15 +112,17 @@ int RunScenario::logLines(const std::string& message) const {
   ProjectionWidget& tab = projectionTab();
   if (!waitFor([&] { return !tab._isActive(); }, timeoutMs))
     return ::testing::AssertionFailure() << "the run did not end within " << timeoutMs << " ms";
-  // The handlers' queued work and the images they show.
-  waitFor([&] { return !tab.imageReadRunning(); }, 10000);
-  settle(200);
+  // The images its end asked for, read and shown.
+  if (!waitFor([&] { return !tab.imageReadRunning(); }))
+    return ::testing::AssertionFailure() << "the image asked for at the run's end was never read";
+  deliverPostedEvents();
   return ::testing::AssertionSuccess();
 }
 
 void RunScenario::holdRenderer() {
   // The tab says "Initializing" once the run's renderer exists and before its
-  // thread starts: fastened then, the hold cannot miss the first report.
+  // thread starts: fastened then, the hold runs before the tab's own handler
+  // at every report, and sees the first one.
   auto armed = std::make_shared<QMetaObject::Connection>();
   *armed = QObject::connect(
       WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &projectionTab(),
@@ -124,9 +133,8 @@ void RunScenario::holdRenderer() {
         QObject::connect(
             worker, &RendererWorker::progress, worker,
             [this](int, int, int, double, int) {
-              if (held_.available() > 0) return;
-              held_.release();
-              release_.tryAcquire(1, kHoldTimeoutMs);
+              if (!firstReported_.exchange(true)) return;
+              release_.waitFor(std::chrono::milliseconds(kHoldTimeoutMs));
             },
             Qt::DirectConnection);
       },
@@ -134,9 +142,16 @@ void RunScenario::holdRenderer() {
 }
 
 bool RunScenario::rendererHeld(int timeoutMs) {
-  return waitFor([this] { return held_.available() > 0; }, timeoutMs);
+  const auto* label = window().findChild<QLabel*>("simulationProgressionLabel");
+  return label && waitFor(
+                      [&] {
+                        return firstReported_ && !label->text().startsWith("Initializing") &&
+                               !label->text().isEmpty() && !projectionTab().imageReadRunning() &&
+                               !projectionTab().viewer()->runningHistogramThread();
+                      },
+                      timeoutMs);
 }
 
-void RunScenario::releaseRenderer() { release_.release(); }
+void RunScenario::releaseRenderer() { release_.open(); }
 
 }  // namespace kvr::test

@@ -7,11 +7,12 @@
 // renders.
 
 #include "interface/acceptance/AcceptanceSupport_test.h"
+#include "interface/testing/Gate.h"
 
-#include <QSemaphore>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <string>
 
 class ProjectionWidget;
@@ -21,6 +22,8 @@ namespace kvr::test {
 class RunScenario : public AcceptanceTest {
 protected:
   void SetUp() override;
+  // A renderer still held (a scenario that stopped early) goes on first.
+  void TearDown() override;
 
   // A copy of the water sphere example with 64 x 64 pixels of 0.6 mm (the
   // example's field of view, exposed a sixteenth as long), 36 projections over 360 degrees, 2 reference and
@@ -39,11 +42,16 @@ protected:
 
   // Waits for the projection tab's workers (renderer, Monte Carlo, merge) to end.
   ::testing::AssertionResult waitForRunEnd(int timeoutMs = 120000);
-  // The renderer of the next full run stops at its first report until
-  // released: the user acts while it renders. Called before the click that
-  // starts the run (whose start may first wait for the folder's clean-up).
+  // The renderer of the next full run is held after its first report until
+  // released: the user acts while it renders. That report reaches the page;
+  // every later one, from whichever of the renderer's threads, waits before
+  // it is posted, so that the page shows the first one alone. Called before
+  // the click that starts the run (whose start may first wait for the
+  // folder's clean-up).
   void holdRenderer();
-  bool rendererHeld(int timeoutMs = 20000);
+  // The first report has been shown on the page with the image it brought
+  // and its histogram, and nothing of the renderer reaches it any more.
+  bool rendererHeld(int timeoutMs = kPatientMs);
   void releaseRenderer();
 
   // Every step name reported on the bus, each once, in the order first seen;
@@ -52,8 +60,8 @@ protected:
   QStringList progressTexts;
 
 private:
-  QSemaphore held_;
-  QSemaphore release_;
+  std::atomic<bool> firstReported_{false};
+  Gate release_;
 };
 
 }  // namespace kvr::test

@@ -65,7 +65,7 @@ TEST_F(SourceAndSpectrum, TheSourceChainAndTheSpectrumFollowTheUsersEdits) {
   material->lineEdit()->selectAll();
   QTest::keyClicks(material->lineEdit(), "Al");
   QTest::keyClick(material->lineEdit(), Qt::Key_Return);
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   ASSERT_EQ(world().filters.size(), 1u);
   EXPECT_EQ(world().filters[0].name, "Al");
   EXPECT_NEAR(world().filters[0].density, 2700.0, 1.0);
@@ -92,7 +92,11 @@ TEST_F(SourceAndSpectrum, TheSourceChainAndTheSpectrumFollowTheUsersEdits) {
     ASSERT_NE(box, nullptr) << curve.toStdString();
     EXPECT_TRUE(box->isChecked()) << curve.toStdString();
   }
-  // The figures of a flat-field radiograph, coloured by how they fare.
+  // The figures of a flat-field radiograph, coloured by how they fare, once
+  // the document's worker has made them for the set-up as it is.
+  ASSERT_TRUE(kvr::test::waitFor([&] { return MainWindowProbe::document(window()).figures() != nullptr; }))
+      << "the figures of the set-up were never published";
+  kvr::test::deliverPostedEvents();
   for (const char* name : {"radioMeanLineEdit", "radioNoiseLineEdit"}) {
     auto* field = ui().spectrumTab->findChild<QLineEdit*>(name);
     ASSERT_NE(field, nullptr) << name;
@@ -105,7 +109,7 @@ TEST_F(SourceAndSpectrum, TheSourceChainAndTheSpectrumFollowTheUsersEdits) {
 
   // A curve the user hid stays hidden when the next edit recomputes the spectrum.
   curveBox("Filter transmission")->click();
-  kvr::test::settle();
+  kvr::test::deliverPostedEvents();
   EXPECT_TRUE(shot("B06_filter_curve_hidden", {"Filter transmission"}, {plot}));
   EXPECT_NE(lastShotArea(plot), allCurves) << "unticking the curve left the plot as it was";
   showTab(ui().viewer3dTab);

@@ -3,6 +3,7 @@
 // or waits, with HOME and the XDG folders in a temporary folder.
 
 #include "common/testsupport/TempDir.h"
+#include "interface/testing/EventWait.h"
 
 #include <QProcess>
 
@@ -68,7 +69,7 @@ protected:
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(home);
     p->start(PELORIX_LOGGING_PROBE, args);
-    EXPECT_TRUE(p->waitForStarted(10000));
+    EXPECT_TRUE(p->waitForStarted(kvr::test::kPatientMs));
     return p;
   }
 

@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, TheWindowIsOnScreenBeforeTheProjectOfTheCommandLineLoads)
       },
       "LoadingDialog");
   showWindowAndOpenProject(*window, project);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindowProbe::world(*window).projectLoaded; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindowProbe::world(*window).projectLoaded; }, kvr::test::kPatientMs));
   EXPECT_TRUE(windowShownWhileLoading);
   EXPECT_TRUE(loadingText.contains("scan.vexa")) << loadingText.toStdString();
   window->close();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testsupport/TestIsolation.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 
 namespace {
@@ -30,7 +31,7 @@ ProgramRun runPelorix(const QStringList& arguments, const QString& home) {
   QProcess program;
   program.setProcessEnvironment(environment);
   program.start(PELORIX_PROGRAM, arguments);
-  if (!program.waitForFinished(20000)) {
+  if (!program.waitForFinished(kvr::test::kPatientMs)) {
     program.kill();
     program.waitForFinished();
     return {-100, QProcess::CrashExit, "still running: a window is waiting"};

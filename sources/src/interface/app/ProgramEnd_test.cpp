@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/testsupport/TestIsolation.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST(ProgramEnd, WorkStillRunningEndsTheProgramCleanlyAfterABoundedWait) {
     QProcess program;
     program.setProcessEnvironment(kvr::test::childEnvironment(home.path()));
     program.start(PELORIX_RUNNING_WORK_PROGRAM, {c.mode});
-    ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
+    ASSERT_TRUE(program.waitForFinished(kvr::test::kPatientMs)) << "the program did not end";
     const std::string errors = program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
     EXPECT_EQ(program.exitCode(), 0) << errors;

@@ -3,6 +3,7 @@
 // file, and a deletion is told too.
 
 #include "interface/document/FolderWatch.h"
+#include "interface/testing/EventWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,19 +29,19 @@ TEST(FolderWatch, FollowsAFolderMadeLaterAndCoalescesABurst) {
   EXPECT_EQ(watch.watched(), QStringList{project.path()}) << "the parent until the folder exists";
 
   ASSERT_TRUE(QDir().mkpath(projections));
-  ASSERT_TRUE(changed.wait(3000));
+  ASSERT_TRUE(changed.wait(kvr::test::kPatientMs));
   EXPECT_TRUE(watch.watched().contains(projections));
 
   changed.clear();
   // Another program writes a series.
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(touch(projections + QString("/proj_%1.tif").arg(i, 4, 10, QChar('0'))));
-  ASSERT_TRUE(changed.wait(3000));
+  ASSERT_TRUE(changed.wait(kvr::test::kPatientMs));
   QTest::qWait(2 * FolderWatch::kCoalesceMs);
   EXPECT_LE(changed.count(), 3) << "one change per burst, not one per file";
 
   changed.clear();
   ASSERT_TRUE(QFile::remove(projections + "/proj_0000.tif"));
-  EXPECT_TRUE(changed.wait(3000)) << "a deletion";
+  EXPECT_TRUE(changed.wait(kvr::test::kPatientMs)) << "a deletion";
 
   watch.watch({});
   EXPECT_TRUE(watch.watched().isEmpty());
@@ -61,16 +62,16 @@ TEST(FolderWatch, FollowsAFileRewrittenInPlaceOrReplaced) {
     out.write("more");
   };
   rewrite();
-  EXPECT_TRUE(changed.wait(3000)) << "rewritten in place";
+  EXPECT_TRUE(changed.wait(kvr::test::kPatientMs)) << "rewritten in place";
   changed.clear();
   ASSERT_TRUE(touch(folder.path() + "/new.tif"));
   ASSERT_TRUE(QFile::remove(shown));
   ASSERT_TRUE(QFile::rename(folder.path() + "/new.tif", shown));
-  EXPECT_TRUE(changed.wait(3000)) << "replaced";
+  EXPECT_TRUE(changed.wait(kvr::test::kPatientMs)) << "replaced";
   QTest::qWait(2 * FolderWatch::kCoalesceMs);
   changed.clear();
   rewrite();
-  EXPECT_TRUE(changed.wait(3000)) << "the new file rewritten in place";
+  EXPECT_TRUE(changed.wait(kvr::test::kPatientMs)) << "the new file rewritten in place";
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "runs/SeriesText.h"
 
 #include "interface/bus/WorldAccessor.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/ThreadsSeen.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "common/testsupport/Watchdog.h"
 #include "interface/testing/Gate.h"
@@ -264,7 +266,7 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
 
   QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
   // A run starts once the removals the steps asked for have ended.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.runState().busy(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !doc.runState().busy(); }, kvr::test::kPatientMs));
   RunState::RunMark run = doc.runState().tryStartRun();
   ASSERT_TRUE(run);
   EXPECT_FALSE(doc.stepHistory(+1)) << "a run works on the World as it is";
@@ -478,7 +480,7 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
   EXPECT_FALSE(done.wait(300)) << "the removals wait for the run";
   EXPECT_TRUE(QFileInfo::exists(projection));
   run.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(done.count(), 1);
   EXPECT_FALSE(QFileInfo::exists(projection));
@@ -524,7 +526,7 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
   const auto step = [this](int volts) { doc.change([volts](World& w) { w.source.voltage = volts; }); };
 
   step(50000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (*begun)[0] == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (*begun)[0] == 1; }, kvr::test::kPatientMs));
   for (int volts = 51000; volts < 100000; volts += 1000) step(volts);
   EXPECT_EQ(fake.asked().size(), 1u) << "one drag, one question";
   ASSERT_TRUE(write(projections + "proj_0001.tif")) << "written while the first removal runs";
@@ -533,7 +535,7 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
     gate->open = true;
   }
   gate->opened.notify_all();
-  ASSERT_TRUE(done.wait(10000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(done.count(), 1);
   for (std::size_t kind = 0; kind < begun->size(); ++kind) {
@@ -592,13 +594,15 @@ struct HeldNoise {
   std::atomic<bool> released{false};
   std::mutex mutex;
   std::vector<int> widths;
+  kvr::test::ThreadsSeen threads;
   std::atomic<bool> failing{false};
 
   ProjectDocument::FigureComputations computations() {
     ProjectDocument::FigureComputations c;
     c.spectrum = [](const World&) { return Spectrum(); };
     c.noise = [this](const World& world, const Spectrum&) {
-      for (int i = 0; i < 20000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      threads.noteCurrent();
+      for (int i = 0; i < 60000 && !released; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       {
         const std::lock_guard<std::mutex> lock(mutex);
         widths.push_back(world.width);
@@ -609,6 +613,10 @@ struct HeldNoise {
       return noise;
     };
     return c;
+  }
+  // Every model the document has begun has been made and its end taken by the document.
+  bool allEnded(const ProjectDocument& doc) {
+    return threads.allDeleted(static_cast<std::size_t>(doc.noiseComputationsStarted()));
   }
   std::vector<int> seen() {
     const std::lock_guard<std::mutex> lock(mutex);
@@ -629,8 +637,7 @@ TEST_F(Document, ABurstOfChangesMakesAtMostTwoNoiseModelsTheLastOfTheNewestSetUp
   }
   EXPECT_EQ(doc.noiseComputationsStarted(), 1);
   held.released = true;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1; }, 20000));
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1 && held.allEnded(doc); }, kvr::test::kPatientMs));
   EXPECT_EQ(ready.count(), 1) << "the first set-up's figures were published";
   EXPECT_EQ(doc.noiseComputationsStarted(), 2);
   EXPECT_EQ(held.seen(), (std::vector<int>{1, 30}));
@@ -640,7 +647,7 @@ TEST_F(Document, ABurstOfChangesMakesAtMostTwoNoiseModelsTheLastOfTheNewestSetUp
 
   // A quiet change afterwards is one computation of its own.
   doc.change([](World& w) { w.width = 31; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 2; }, kvr::test::kPatientMs));
   EXPECT_EQ(doc.noiseComputationsStarted(), 3);
   EXPECT_FLOAT_EQ(doc.figures()->noise->counts, 31.0f);
 }
@@ -655,7 +662,7 @@ TEST_F(Document, AFailedFigureIsSaidAndNoStaleFigureIsShown) {
   QSignalSpy ready(&doc, &ProjectDocument::figuresReady);
   QSignalSpy noiseFailed(&doc, &ProjectDocument::noiseFailed);
   doc.change([](World& w) { w.n += 1; });
-  ASSERT_TRUE(QTest::qWaitFor([&] { return noiseFailed.count() == 1; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return noiseFailed.count() == 1; }, kvr::test::kPatientMs));
   EXPECT_EQ(noiseFailed[0][0].toString(), "no such screen");
   EXPECT_EQ(ready.count(), 0);
   EXPECT_EQ(doc.figures(), nullptr);
@@ -671,7 +678,8 @@ TEST_F(Document, AFailedFigureIsSaidAndNoStaleFigureIsShown) {
   doc.change([](World& w) { w.n += 1; });
   EXPECT_EQ(spectrumFailed.count(), 1);
   held.released = true;
-  QTest::qWait(200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.allEnded(doc); }, kvr::test::kPatientMs));
+  EXPECT_EQ(held.seen().size(), 2u);
   EXPECT_EQ(doc.noiseComputationsStarted(), 2);
   EXPECT_EQ(ready.count(), 0) << "the model of the state before the failing one was published";
   EXPECT_EQ(doc.figures(), nullptr);
@@ -698,7 +706,8 @@ TEST(DocumentFigures, ClosingWhileAModelIsMadeIsSafe) {
   // The model had ended when the document went.
   EXPECT_EQ(held.seen().size(), 1u);
   releaser.join();
-  QTest::qWait(50);
+  // Its end, queued to the document before it went, is delivered to nobody.
+  kvr::test::deliverPostedEvents();
 }
 
 }  // namespace

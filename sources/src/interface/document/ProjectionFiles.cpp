@@ -140,6 +140,7 @@ void followRemovals(ProjectionFileState& files, RunState& runs) {
     if (kind == ResultKind::Projections) files.filesGoing(folder.toStdString());
   }, Qt::DirectConnection);
   QObject::connect(&runs, &RunState::removalEnded, &files, [&files](ResultKind kind) {
-    if (kind == ResultKind::Projections) files.reread();
+    // The merged series lives among the projections too.
+    if (kind == ResultKind::Projections || kind == ResultKind::Scatter) files.reread();
   }, Qt::DirectConnection);
 }

@@ -10,6 +10,7 @@
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "world/ResultFiles.h"
+#include "interface/testing/EventWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = kvr::test::kPatientMs) {
   QElapsedTimer clock;
   clock.start();
   while (!condition() && clock.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -9,6 +9,7 @@
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
 #include "common/testsupport/ChildLockHolder.h"
+#include "interface/testing/EventWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -64,7 +65,7 @@ TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
   EXPECT_TRUE(QFileInfo::exists(image));
   EXPECT_TRUE(state.busy());
   run.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   QCoreApplication::processEvents();
   EXPECT_EQ(done.count(), 1);
   EXPECT_FALSE(QFileInfo::exists(image));
@@ -87,7 +88,7 @@ TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
     kvr::log::CaptureSink log;
     kvr::test::ChildLockHolder run(folder.path().toStdString());
     state.remove(ResultKind::Projections, folder.path().toStdString());
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
     EXPECT_TRUE(QFileInfo::exists(image));
     EXPECT_TRUE(QFileInfo::exists(unfinished));
     ASSERT_EQ(state.failures().size(), 1);
@@ -100,7 +101,7 @@ TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
   {
     kvr::FolderLock own(folder.path().toStdString(), "Pelorix");
     state.remove(ResultKind::Projections, folder.path().toStdString());
-    ASSERT_TRUE(done.wait(5000));
+    ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
     EXPECT_FALSE(QFileInfo::exists(image));
     EXPECT_FALSE(QFileInfo::exists(unfinished));
     EXPECT_TRUE(state.failures().isEmpty());
@@ -117,11 +118,11 @@ TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
   QSignalSpy done(&state, &RunState::removalsDone);
   state.remove(ResultKind::Projections, "/nowhere");
   EXPECT_FALSE(state.tryStartRun()) << "asked for, maybe not yet started";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, kvr::test::kPatientMs));
   EXPECT_FALSE(state.tryStartRun()) << "running";
   EXPECT_FALSE(state.runInProgress());
   gate.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   RunState::RunMark run = state.tryStartRun();
   EXPECT_TRUE(run);
   EXPECT_FALSE(state.tryStartRun()) << "one run at a time";
@@ -134,10 +135,10 @@ TEST(RunState, RemovalsNeverOverlap) {
   QSignalSpy progress(&state, &RunState::removalProgress);
   for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere/" + std::to_string(i));
   EXPECT_EQ(state.removalsRunning(), 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, kvr::test::kPatientMs));
   QTest::qWait(50);
   gate.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_EQ(gate.started(), 4);
   EXPECT_EQ(gate.mostAtOnce(), 1);
   ASSERT_FALSE(progress.isEmpty());
@@ -153,7 +154,7 @@ TEST(RunState, ARemovalAskedAgainBeforeItBeginsIsAskedOnce) {
   auto& [gate, state, done] = gated;
   QSignalSpy started(&state, &RunState::removalStarted);
   EXPECT_TRUE(state.remove(ResultKind::Projections, "/a"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, kvr::test::kPatientMs));
   EXPECT_TRUE(state.remove(ResultKind::Projections, "/a")) << "the first one runs: this one waits";
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(state.remove(ResultKind::Projections, "/a"));
   EXPECT_TRUE(state.remove(ResultKind::Reconstructions, "/a"));
@@ -163,11 +164,11 @@ TEST(RunState, ARemovalAskedAgainBeforeItBeginsIsAskedOnce) {
   EXPECT_EQ(state.removalsRunning(), 4);
   EXPECT_FALSE(state.tryStartRun()) << "coalesced or not, a removal is asked for";
   gate.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_EQ(gate.started(), 4);
   EXPECT_EQ(gate.mostAtOnce(), 1);
   EXPECT_TRUE(state.remove(ResultKind::Projections, "/a")) << "after the batch a request is a removal again";
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
 }
 
 // What a removal could not delete is told with the end of its batch; the
@@ -185,13 +186,13 @@ TEST(RunState, FailuresAreThoseOfTheBatchThatJustEnded) {
   state.remove(ResultKind::Projections, "/p");
   state.remove(ResultKind::Temporary, "/t");
   state.remove(ResultKind::Reconstructions, "/r");
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   const QStringList failures = state.failures();
   ASSERT_EQ(failures.size(), 2);
   EXPECT_TRUE(failures.contains("/p/proj_0000.tif: Permission denied"));
   EXPECT_TRUE(failures.contains("/t: disk gone"));
   state.remove(ResultKind::Reconstructions, "/r");
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_TRUE(state.failures().isEmpty());
 }
 
@@ -229,7 +230,7 @@ TEST(RunState, ARemovalUnderTheRunsMarkGoesWhileOthersWait) {
   ASSERT_TRUE(touch(own));
   ASSERT_TRUE(run);
   state.remove(ResultKind::Projections, folder.path().toStdString(), &run);
-  ASSERT_TRUE(done.wait(5000)) << "the clean-up under the mark does not wait for it";
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs)) << "the clean-up under the mark does not wait for it";
   EXPECT_FALSE(QFileInfo::exists(own));
   EXPECT_EQ(state.work(), RunState::Work::RunChain) << "the run still holds the folders";
 
@@ -241,7 +242,7 @@ TEST(RunState, ARemovalUnderTheRunsMarkGoesWhileOthersWait) {
   EXPECT_FALSE(done.wait(300));
   EXPECT_TRUE(QFileInfo::exists(later));
   run.release();
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_FALSE(QFileInfo::exists(later));
 }
 

@@ -8,6 +8,7 @@
 #include "ScriptedLogServer.h"
 
 #include "common/core/ApplicationConstants.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
@@ -69,11 +70,11 @@ int shownPage(LogSendingDialog& dialog) {
 }
 
 bool waitUntilScanned(LogSendingDialog& dialog) {
-  return QTest::qWaitFor([&] { return dialog.errorsScanned(); }, 15000);
+  return QTest::qWaitFor([&] { return dialog.errorsScanned(); }, kvr::test::kPatientMs);
 }
 
 bool waitUntilSent(LogSendingDialog& dialog) {
-  return QTest::qWaitFor([&] { return !dialog.isSending(); }, 15000);
+  return QTest::qWaitFor([&] { return !dialog.isSending(); }, kvr::test::kPatientMs);
 }
 
 // A server that holds its answer to the first message until the test lets it
@@ -85,12 +86,13 @@ public:
       if (index == 0) {
         asked_ = true;
         // Bounded, so that a failed test cannot keep the server from ending.
-        for (int i = 0; i < 2000 && !released_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int i = 0; i < kvr::test::kPatientMs / 5 && !released_; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
       return Reply::Received;
     };
   }
-  bool waitUntilAsked() const { return QTest::qWaitFor([this] { return asked_.load(); }, 10000); }
+  bool waitUntilAsked() const { return QTest::qWaitFor([this] { return asked_.load(); }, kvr::test::kPatientMs); }
   void release() { released_ = true; }
 
 private:
@@ -170,11 +172,11 @@ TEST_F(LogSendingTest, LooksForErrorsAwayFromTheGuiThread) {
   logsending::ScopedScanHook hook([&](const QString&) {
     if (std::this_thread::get_id() == gui) onGuiThread = true;
     ++reading;
-    gate.waitFor(std::chrono::seconds(20));
+    gate.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs));
   });
   LogSendingDialog dialog;
   EXPECT_FALSE(onGuiThread);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return reading == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reading == 1; }, kvr::test::kPatientMs));
   EXPECT_EQ(column(dialog, 0).size(), 4) << "listed before any log is read";
   EXPECT_EQ(column(dialog, 1), QStringList({"Reading...", "Reading...", "Reading...", "Reading..."}));
   EXPECT_FALSE(dialog.findChild<QPushButton*>("selectErrorLogsButton")->isEnabled());
@@ -307,7 +309,9 @@ TEST_F(LogSendingTest, AnUploadOutlivesItsClosedDialogQuietly) {
   }
   held.release();
   ASSERT_TRUE(server.waitUntilDone());
-  // The upload's last signals arrive with no dialog to take them: no box, no move.
+  // The upload's last signals arrive with no dialog to take them: no box, no
+  // move. (Its thread is the dialog's, out of reach once the dialog has gone:
+  // nothing of it can be waited for, only a while given.)
   QTest::qWait(200);
   EXPECT_EQ(server.files().size(), 1u);
   EXPECT_EQ(server.messages().back().kind, "Finished");

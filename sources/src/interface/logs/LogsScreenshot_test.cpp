@@ -6,6 +6,7 @@
 #include "LogsTestSupport.h"
 
 #include "interface/testing/DisplayTest.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/Screenshot.h"
 
 #include <QTableWidget>
@@ -45,7 +46,7 @@ TEST_F(LogsScreenshot, SendingDialogListsLogsWithTheirErrors) {
   logs.write("2024-05-03_09-45-27.log", logLine("info", "Associated stack :"));
   logs.write("2024-05-04_17-30-02.log", logLine("info", "fine too"));
   LogSendingDialog dialog;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.errorsScanned(); }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.errorsScanned(); }, kvr::test::kPatientMs));
   dialog.findChild<QTableWidget*>("logsTable")->item(1, 0)->setCheckState(Qt::Checked);
   EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "log_sending_dialog",
                                         {"Select all logs with error", "Send selected logs", "Save selected logs",

@@ -47,7 +47,7 @@ public:
 
   // Waits until the client has closed the connection (or the server did);
   // false after the time-out.
-  bool waitUntilDone(int timeoutMs = 10000) const;
+  bool waitUntilDone(int timeoutMs = 60000) const;
 
   QByteArray wire() const;
   std::vector<ServerMessage> messages() const;

@@ -7,6 +7,7 @@
 // make a wrong PDF.
 
 #include "common/testsupport/TempDir.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 
@@ -37,7 +38,7 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
   ProgramRun run;
-  if (!process.waitForStarted(10000)) {
+  if (!process.waitForStarted(kvr::test::kPatientMs)) {
     run.errors = program + " did not start: " + process.errorString() +
                  (program.startsWith("pdf") ? " (Debian package poppler-utils, scripts/install-deps.sh)" : "");
     return run;

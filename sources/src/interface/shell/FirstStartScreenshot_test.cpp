@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 
@@ -100,15 +101,23 @@ TEST_F(FirstStart, TheThreeDViewIsFramedWhenFirstVisited) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->setProjectWidgetsEnabled(true);
   window->resetViewer3D();
-  ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
-  QTest::qWait(100);
-
   Viewer3D_V2& viewer = *ui.viewer3dWidget;
+  // The view frames again, on a queued call, once it shows at a new size;
+  // that done, its renderer has the widget's size.
+  const auto framedAtItsSize = [&] {
+    kvr::test::deliverPostedEvents();
+    const int* size = viewer.sceneRenderer()->GetSize();
+    return viewer.isVisible() && size[0] == static_cast<int>(viewer.width() * viewer.devicePixelRatioF()) &&
+           size[1] == static_cast<int>(viewer.height() * viewer.devicePixelRatioF());
+  };
+  ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+  ASSERT_TRUE(QTest::qWaitFor(framedAtItsSize, kvr::test::kPatientMs));
   expectSetUpFramed(viewer, MainWindowProbe::world(*window), "first start");
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_firstStart", {"Viewer 3d"}));
 
   window->resize(1260, 1000);
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1260, 1000) && framedAtItsSize(); },
+                              kvr::test::kPatientMs));
   expectSetUpFramed(viewer, MainWindowProbe::world(*window), "made larger");
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_larger", {"Viewer 3d"}));
 }

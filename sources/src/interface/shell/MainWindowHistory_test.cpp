@@ -62,7 +62,7 @@ protected:
     window->saveStateInHistory();
   }
   bool snapshotTaken(std::size_t states) {
-    return waitFor([&] { return history().size() == states; }, 3000);
+    return waitFor([&] { return history().size() == states; });
   }
   void addCube() {
     SampleComponent component;
@@ -372,14 +372,10 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
     if (c.reconstructions) fake.answerMessageBox(QMessageBox::Ok);
     EXPECT_EQ(WorldAccessor::change(world(), c.edit), WorldAccessor::Applied::Done);
     EXPECT_FALSE(saved());
-    // Deletions run on threads of their own: wait for those expected, then
-    // give the others the time to act if they wrongly were asked for.
-    EXPECT_TRUE(waitFor([&] {
-      return QFileInfo::exists(projection()) != c.projections &&
-             QFileInfo::exists(reconstruction()) != c.reconstructions &&
-             QFileInfo::exists(temporary()) != c.temporary;
-    }));
-    QTest::qWait(100);
+    // Deletions run on threads of their own: every one asked, expected or
+    // not, has ended.
+    kvr::test::deliverPostedEvents();
+    EXPECT_TRUE(waitFor([&] { return !runState().busy(); }));
     EXPECT_NE(QFileInfo::exists(projection()), c.projections);
     EXPECT_NE(QFileInfo::exists(reconstruction()), c.reconstructions);
     EXPECT_NE(QFileInfo::exists(temporary()), c.temporary);
@@ -513,7 +509,8 @@ TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
 
   setRunning(false);
   EXPECT_TRUE(waitFor([this] { return !QFileInfo::exists(projection()); }));
-  QTest::qWait(100);
+  // The removal has ended: it deletes nothing more.
+  EXPECT_TRUE(waitFor([this] { return !runState().busy(); }));
   EXPECT_TRUE(QFileInfo::exists(otherProjection));
 }
 

@@ -390,7 +390,7 @@ TEST_P(ContrastLocks, LastAsLongAsTheProjectInBothTabs) {
   window->undo();
   ASSERT_DOUBLE_EQ(world().d0, 0.42);
   // The preview the undo started ends before the project closes.
-  ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, 20000));
+  ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }));
   for (const HistogramWidget* histogram : histograms)
     EXPECT_EQ(locked(histogram), std::vector<bool>(5, true)) << "an undo keeps the project's locks";
 
@@ -635,9 +635,13 @@ TEST_F(Lifecycle, AFailedOpenShowsNoProject) {
   // What the closed project had asked for, and a preview asked now, compute
   // nothing: no image is written beside the refused file.
   ui().tabWidget->setCurrentWidget(ui().projectionTab);
+  const int started = ui().projectionTab->renderersStarted();
   ui().projectionTab->makePreview();
-  QTest::qWait(ProjectDocument::kStateDelayMs + 200);
+  // The state debounce that would bring the closed project's preview has ended.
+  ASSERT_TRUE(waitFor([this] { return !MainWindowProbe::stateTimer(*window)->isActive(); }));
+  kvr::test::deliverPostedEvents();
   EXPECT_FALSE(ui().projectionTab->_isActive());
+  EXPECT_EQ(ui().projectionTab->renderersStarted(), started);
   EXPECT_FALSE(world().projectLoaded);
   EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
   EXPECT_FALSE(ui().sceneWidget->isEnabled());

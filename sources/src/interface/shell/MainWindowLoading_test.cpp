@@ -135,12 +135,12 @@ public:
           thread_ = QThread::currentThread();
           if (reached != point) return;
           arrived_.release();
-          go_.tryAcquire(1, 20000);
+          go_.tryAcquire(1, kvr::test::kPatientMs);
         }) {}
 
   // The act of the loading dialog: waits for the worker to arrive, clicks Cancel, lets it go.
   void cancelWhenArrived(QDialog& dialog) {
-    if (!arrived_.tryAcquire(1, 20000)) ADD_FAILURE() << "the worker never reached the checkpoint";
+    if (!arrived_.tryAcquire(1, kvr::test::kPatientMs)) ADD_FAILURE() << "the worker never reached the checkpoint";
     dialog.findChild<QPushButton*>()->click();
     go_.release();
   }

@@ -13,6 +13,7 @@
 #include "interface/logs/LogViewerDialog.h"
 #include "interface/shell/DesktopOpener.h"
 #include "interface/shell/ShellSettings.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/TextEditor.h"
@@ -20,7 +21,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -232,9 +232,8 @@ TEST_F(WindowServices, UpdateCheckNewerUpToDateOrFailedWithItsReason) {
     dialogs.answerDialog(QDialog::Accepted);
     ui().actionCheckForUpdates->trigger();
     // The detached tool records its arguments when it gets to run.
-    QElapsedTimer waited;
-    waited.start();
-    while (tool.recordedArguments() != QStringList{"--updater"} && waited.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.recordedArguments() == QStringList{"--updater"}; },
+                                kvr::test::kPatientMs));
     EXPECT_EQ(tool.recordedArguments(), QStringList{"--updater"});
     EXPECT_FALSE(window->isVisible()) << "the upgrade started: the window closes";
   }
@@ -302,9 +301,9 @@ TEST_F(WindowServices, ViewLogBringsTheOpenViewerToTheFront) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
 
   window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, kvr::test::kPatientMs));
   ui().actionView_log->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == viewer; }, kvr::test::kPatientMs))
       << "the viewer stayed behind the main window";
 
   viewer->showMinimized();

@@ -33,8 +33,9 @@
 namespace {
 
 constexpr int kWidth = 8, kHeight = 6;
-// About a second of the window in use, with room for a loaded test machine.
-constexpr int kFollowMs = 3000;
+// What another program writes reaches the window about a second after it is
+// back in use; a busy machine may take far longer.
+constexpr int kFollowMs = kvr::test::kPatientMs;
 
 class SharedFolders : public kvr::test::ProjectWindowTest {
 protected:

@@ -168,7 +168,9 @@ protected:
     ui().tabWidget->setCurrentWidget(page);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    kvr::test::settle(100);
+    kvr::test::deliverPostedEvents();
+    // A view on show draws what it was asked to; a hidden one waits to show.
+    if (viewer().isVisible()) ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer().refreshPending(); }));
   }
   void updateViewerObjects() {
     buildSample(world());
@@ -529,7 +531,7 @@ TEST_F(WindowViewer, EditsAndSelectionsAreNotDrawnWhileTheViewIsHidden) {
   for (const auto& [name, edit] : edits) {
     SCOPED_TRACE(name);
     ui().tabWidget->setCurrentWidget(ui().projectionTab);
-    kvr::test::settle(50);
+    kvr::test::deliverPostedEvents();
     SceneRenders renders(viewer().sceneRenderer());
     edit(*window);
     kvr::test::settle(2 * Viewer3D_V2::kRefreshIntervalMs);
@@ -696,7 +698,7 @@ TEST_F(WindowProjectionFiles, TheTabsAskWithoutReadingTheFolderOnTheGuiThread) {
   EXPECT_FALSE(slice->isEnabled());
   // Once listed, the unreadable radiograph makes no complete series.
   QSignalSpy listed(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed);
-  ASSERT_TRUE(kvr::test::waitFor([&] { return listed.count() > 0; }, 10000));
+  ASSERT_TRUE(kvr::test::waitFor([&] { return listed.count() > 0; }));
   EXPECT_FALSE(slice->isEnabled());
   EXPECT_FALSE(ui.projectionTab->isShowingSimulation());
 }

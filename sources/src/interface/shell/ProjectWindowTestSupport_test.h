@@ -63,7 +63,7 @@ protected:
   void TearDown() override {
     // A preview the last edit started renders on: the window goes once it has
     // ended, so that no worker outlives the test program's statics.
-    if (window) waitFor([this] { return !window->isWorkRunning(); }, 20000);
+    if (window) waitFor([this] { return !window->isWorkRunning(); });
     window.reset();
     MeshManager::getInstance().reset({}, {});
     MainWindowTest::TearDown();
@@ -117,7 +117,7 @@ protected:
     out.write("x");
   }
   // Processes events until the condition holds or the time is up; returns the condition.
-  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  static bool waitFor(const std::function<bool()>& condition, int timeoutMs = kvr::test::kPatientMs) {
     return kvr::test::waitFor(condition, timeoutMs);
   }
 

@@ -16,6 +16,12 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
   return condition();
 }
 
+void deliverPostedEvents() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
 void settle(int ms) {
   QElapsedTimer timer;
   timer.start();

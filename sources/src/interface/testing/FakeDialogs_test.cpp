@@ -81,8 +81,7 @@ TEST(FakeDialogs, TurningTheEventLoopDeliversQueuedSignalsBeforeTheAnswer) {
     NameDialog dialog;
     EXPECT_EQ(dialogs::exec(dialog), QDialog::Accepted);
     EXPECT_EQ(delivered, turning ? 3 : 0);
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
+    // What is still queued for the context goes with it.
   }
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/ModalAction.h"
 #include "interface/testing/QtPrinters.h"
 
@@ -258,7 +259,8 @@ TEST(DialogSeam, TheChooserShowingHiddenNamesListsTheAutosaveCopies) {
     names.sort();
     return names;
   };
-  EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() == 2; }, 5000)) << listed().join(", ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return listed().size() == 2; }, kvr::test::kPatientMs))
+      << listed().join(", ").toStdString();
   EXPECT_EQ(listed(), (QStringList{".autosave_2024_3_7_9_5_0.vexa", "scan.vexa"}));
   EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
 

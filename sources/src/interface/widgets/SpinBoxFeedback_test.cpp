@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/ScreenScale.h"
 #include "interface/widgets/SpinBox.h"
@@ -28,7 +29,7 @@ TEST(SpinBoxFeedback, ARejectionBlinksTenStepsOfAHundredMilliseconds) {
   QElapsedTimer clock;
   clock.start();
   box.valueFromText("x");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 11; }, 3000)) << steps.size();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 11; }, kvr::test::kPatientMs)) << steps.size();
   EXPECT_GE(clock.elapsed(), 900);
   for (int i = 0; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].first, 10 - i);
@@ -51,7 +52,9 @@ QList<QPointer<QTimer>> blinkTimers(const SpinBox& box) {
 TEST(SpinBoxFeedback, BlinkTimersEndWithTheWidget) {
   auto box = std::make_unique<SpinBox>();
   box->valueFromText("x");
-  QTest::qWait(150);
+  // A step or two into the blink, which has ten more to go.
+  QSignalSpy stepped(box.get(), &SpinBox::doBlink);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stepped.count() >= 1; }, kvr::test::kPatientMs));
   const QList<QPointer<QTimer>> running = blinkTimers(*box);
   ASSERT_FALSE(running.isEmpty()) << "the blink is under way";
   for (const QPointer<QTimer>& timer : running) EXPECT_TRUE(timer->isActive());
@@ -61,7 +64,7 @@ TEST(SpinBoxFeedback, BlinkTimersEndWithTheWidget) {
   // A blink that ends on its own leaves no timer behind either.
   SpinBox kept;
   kept.valueFromText("x");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return blinkTimers(kept).isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return blinkTimers(kept).isEmpty(); }, kvr::test::kPatientMs));
   QTest::qWait(250);
   EXPECT_TRUE(blinkTimers(kept).isEmpty());
 }
@@ -78,7 +81,7 @@ TEST(SpinBoxFeedback, ABlinkGivesTheFieldItsOwnSheetBack) {
     QStringList sheets;  // the sheet each step left
     QObject::connect(&box, &SpinBox::doBlink, &box, [&](int, bool) { sheets << box.styleSheet(); });
     box.valueFromText("x");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.size() == 11; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheets.size() == 11; }, kvr::test::kPatientMs));
     for (int i = 0; i < sheets.size(); ++i)
       EXPECT_EQ(sheets[i], i % 2 == 0 && i < 10 ? kRed : own) << "step " << i;
     EXPECT_EQ(box.styleSheet(), own);
@@ -87,10 +90,12 @@ TEST(SpinBoxFeedback, ABlinkGivesTheFieldItsOwnSheetBack) {
   // A sheet the owner sets during the blink is the one that stays.
   SpinBox box;
   box.valueFromText("x");
-  QTest::qWait(150);
+  QSignalSpy stepped(&box, &SpinBox::doBlink);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stepped.count() >= 1; }, kvr::test::kPatientMs));
+  ASSERT_FALSE(blinkTimers(box).isEmpty()) << "the blink is under way";
   const QString later = "SpinBox { background: rgb(125, 18, 20); border: 1px solid white; }";
   box.setStyleSheet(later);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return blinkTimers(box).isEmpty(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return blinkTimers(box).isEmpty(); }, kvr::test::kPatientMs));
   EXPECT_EQ(box.styleSheet(), later);
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/SpinBox.h"
 
@@ -305,13 +306,13 @@ TEST(SpinBox, SelectsTheNumberWithoutPrefixAndUnit) {
   box.setUnit("m");
   box.setValue(0.5);
   box.stepBy(1);  // 1.5 m; the toolkit selects the whole text
-  EXPECT_TRUE(QTest::qWaitFor([&] { return edit(box)->selectedText() == "1.5"; }, 1000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return edit(box)->selectedText() == "1.5"; }, kvr::test::kPatientMs))
       << edit(box)->selectedText().toStdString();
 
   edit(box)->deselect();
   QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
   QCoreApplication::sendEvent(&box, &focusIn);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return edit(box)->selectedText() == "1.5"; }, 1000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return edit(box)->selectedText() == "1.5"; }, kvr::test::kPatientMs))
       << edit(box)->selectedText().toStdString();
 }
 

@@ -6,6 +6,7 @@
 #include "interface/widgets/WheelFocus.h"
 
 #include "interface/widgets/SpinBox.h"
+#include "interface/testing/EventWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,7 +70,7 @@ void notch(QWidget& over, int delta = -120) {
 void focusAsAClickDoes(QWidget& window, QWidget& field) {
   QApplication::setActiveWindow(&window);
   field.setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field.hasFocus(); }, kvr::test::kPatientMs));
 }
 
 // The pointer goes through these points of the window (the window system
@@ -150,7 +151,7 @@ TEST_P(WheelOverAPane, AFieldFocusedFromTheKeyboardUnderTheRestingPointerTakesNo
   const QPoint centre = field->mapTo(&pane.area, field->rect().center());
   movePointerTo(pane.area, centre);
   field->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kvr::test::kPatientMs));
 
   notchAt(pane.area, centre);
   EXPECT_EQ(GetParam().value(pane), before);

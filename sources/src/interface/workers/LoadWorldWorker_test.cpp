@@ -8,6 +8,7 @@
 #include "common/testsupport/TempDir.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/WorldFile.h"
+#include "interface/testing/EventWait.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -214,7 +215,7 @@ TEST_F(LoadWorldWorkerTest, FinishedCarriesTheWorldAcrossThreads) {
   QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
   QSignalSpy ended(&thread, &QThread::finished);
   thread.start();
-  ASSERT_TRUE(ended.wait(20000));
+  ASSERT_TRUE(ended.wait(kvr::test::kPatientMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return received.has_value(); }));
   EXPECT_DOUBLE_EQ(received->d0, kFileD0);
   thread.wait();

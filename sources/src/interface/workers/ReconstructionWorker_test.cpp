@@ -9,6 +9,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "interface/workers/WorkerTestSupport_test.h"
@@ -105,7 +106,7 @@ TEST_F(ReconstructionWorkerTest, CancelDuringThePreprocessingEndsWithOneFinished
       },
       Qt::DirectConnection);
   start(w);
-  ASSERT_TRUE(reached.tryAcquire(1, 20000));
+  ASSERT_TRUE(reached.tryAcquire(1, kvr::test::kPatientMs));
   w->cancel();
   cancelled.release();
   ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));

@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/RendererWorker.h"
 #include "interface/workers/WorkerTestSupport_test.h"
@@ -119,7 +120,7 @@ TEST_F(RendererWorkerTest, CancelledDuringRenderingEndsWithOneFinishedTrue) {
       },
       Qt::DirectConnection);
   start(w);
-  ASSERT_TRUE(reached.tryAcquire(1, 20000));
+  ASSERT_TRUE(reached.tryAcquire(1, kvr::test::kPatientMs));
   w->cancel();
   cancelled.release();
   ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
@@ -143,11 +144,12 @@ TEST_F(RendererWorkerTest, FailureEndsWithOneErrorAloneAndTheThreadStillEnds) {
 TEST_F(RendererWorkerTest, CancellingAFinishedRunChangesNothing) {
   world.n = 1;
   start(makeWorker(project.file("preview_")), false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, kvr::test::kPatientMs));
   ASSERT_EQ(owner.received, QStringList{"finished(false)"});
 
   worker->cancel();
-  QTest::qWait(50);
+  // What the cancel would send is queued to the owner by now.
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(owner.received, QStringList{"finished(false)"});
   EXPECT_TRUE(fs::exists(project.file("preview_proj_0000.tif")));
   delete worker;
@@ -158,7 +160,7 @@ TEST_F(RendererWorkerTest, CancellingAFinishedRunChangesNothing) {
 TEST_F(RendererWorkerTest, WorkerDeletedWhenItsOwnerAsksAfterTheThreadEnded) {
   world.n = 1;
   start(makeWorker(project.file("preview_")), false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, kvr::test::kPatientMs));
   ASSERT_FALSE(worker.isNull());
   EXPECT_EQ(worker->thread(), QThread::currentThread());
 

@@ -16,6 +16,7 @@
 #include "runs/RunsTestSupport_test.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/World.h"
+#include "interface/testing/EventWait.h"
 
 namespace workers::test {
 
@@ -59,7 +60,7 @@ struct Owner {
 // the worker is deleted.
 template <class Worker>
 ::testing::AssertionResult endedAndDeleted(const QPointer<QThread>& thread, const QPointer<Worker>& worker) {
-  if (!QTest::qWaitFor([&] { return thread.isNull(); }, 20000))
+  if (!QTest::qWaitFor([&] { return thread.isNull(); }, kvr::test::kPatientMs))
     return ::testing::AssertionFailure() << "the worker's thread has not ended";
   if (!QTest::qWaitFor([&] { return worker.isNull(); }))
     return ::testing::AssertionFailure() << "the worker has not been deleted";

@@ -1,7 +1,8 @@
 #pragma once
 // The mesh copies of the scene editor's hand-overs, held until the test lets
-// them go (5 s at most); the real copy then runs.
+// them go (a minute at most); the real copy then runs.
 
+#include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
 #include "interface/worldWidget/ProjectMeshFiles.h"
 
@@ -16,7 +17,7 @@ class HeldCopies {
 public:
   HeldCopies()
       : replacement_([this](const boost::filesystem::path& given, const boost::filesystem::path& folder, bool copy) {
-          gate_.waitFor(std::chrono::seconds(5));
+          gate_.waitFor(std::chrono::milliseconds(kPatientMs));
           const boost::filesystem::path key = projectMeshKey(given, folder, copy);
           ++done_;
           return key;

@@ -21,6 +21,7 @@
 #include "common/core/Log.h"
 #include "common/mesh/MeshManager.h"
 #include "common/mesh/StlTestFiles_test.h"
+#include "interface/testing/EventWait.h"
 #include "interface/worldWidget/HeldCopies_test.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
 #include "interface/worldWidget/SceneWidget.h"
@@ -89,7 +90,7 @@ protected:
   void waitForReads() {
     QElapsedTimer clock;
     clock.start();
-    while (editor && editor->meshReadsRunning() > 0 && clock.elapsed() < 20000)
+    while (editor && editor->meshReadsRunning() > 0 && clock.elapsed() < kvr::test::kPatientMs)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (editor) {
       EXPECT_EQ(editor->meshReadsRunning(), 0) << "a read never ended";
@@ -319,8 +320,8 @@ TEST_F(SceneOperations, ACopyIntoTheProjectLeavesTheWindowFree) {
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
   ticker.start(10);
-  QTest::qWait(200);
-  EXPECT_GT(turns, 5);
+  // The copy is held: the event loop turns meanwhile.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns > 5; }, kvr::test::kPatientMs));
   EXPECT_EQ(editor->meshReadsRunning(), 1);
   EXPECT_FALSE(world.getObjectSample(0).hasMesh("large.stl"));
   const auto* bar = editor->findChild<QProgressBar*>("meshCopyProgress");
@@ -345,7 +346,8 @@ TEST_F(SceneOperations, AnObjectCountsAsLoadingWhileItsFilesAreCopied) {
   dialogs.answerOpenFiles({chosenFile("large.stl")});
   ASSERT_TRUE(world.getObjectSample(0).isLoaded());
   editor->addMeshesToExistingComponent(0);
-  QTest::qWait(50);
+  // The copy is held; what the hand-over queued is delivered.
+  kvr::test::deliverPostedEvents();
   EXPECT_FALSE(world.getObjectSample(0).hasMesh("large.stl"));
   EXPECT_FALSE(world.getObjectSample(0).isLoaded());
   copies.release();

@@ -13,6 +13,7 @@
 #include "interface/widgets/DialogSeam.h"
 
 #include "interface/testing/DisplayTest.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/worldWidget/HeldCopies_test.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
@@ -68,7 +69,7 @@ TEST_F(SceneEditorScreenshot, AddedShapesAndTheNewSubComponentsPage) {
   QElapsedTimer clock;
   clock.start();
   // The meshes are copied into the project, then read; each end selects its object.
-  while (editor.meshReadsRunning() > 0 && clock.elapsed() < 20000)
+  while (editor.meshReadsRunning() > 0 && clock.elapsed() < kvr::test::kPatientMs)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(world.getSubObjectSample(0, 0).isLoaded());
   editor.updateTree();
@@ -91,13 +92,14 @@ TEST_F(SceneEditorScreenshot, TheBarOfAMeshCopy) {
   editor.updateTree();
   editor.resize(480, 900);
   editor.addSphereComponent();
-  QTest::qWait(150);
+  // The copy is held: the bar says so until it is let go.
+  kvr::test::deliverPostedEvents();
   EXPECT_TRUE(kvr::test::takeScreenshot(editor, "scene_editor_mesh_copy",
                                         {"Add subcomponent:", "Copying mesh files into the project: 0 of 1"}));
   copies.release();
   QElapsedTimer clock;
   clock.start();
-  while (editor.meshReadsRunning() > 0 && clock.elapsed() < 20000)
+  while (editor.meshReadsRunning() > 0 && clock.elapsed() < kvr::test::kPatientMs)
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(editor.meshReadsRunning(), 0);
   MeshManager::getInstance().reset({}, {});
@@ -125,11 +127,11 @@ TEST_F(SceneEditorScreenshot, TheMeshReadErrorBox) {
                                          {"Error while reading mesh file:", "Failed to read data from mesh file"});
         if (auto* message = qobject_cast<QMessageBox*>(&box)) message->button(QMessageBox::Ok)->click();
       },
-      20000);
+      kvr::test::kPatientMs);
   editor.addMeshesToComponent(0, {boost::filesystem::path(bad)});
   QElapsedTimer clock;
   clock.start();
-  while (!acted && clock.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!acted && clock.elapsed() < kvr::test::kPatientMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_TRUE(shot);
   EXPECT_EQ(world.sampleComponents.size(), 1u);
   MeshManager::getInstance().reset({}, {});

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/core/Log.h"
+#include "interface/testing/EventWait.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
@@ -120,7 +121,8 @@ protected:
       menu->close();
     });
     tree.showContextMenu(QPoint(5, 5));
-    QTest::qWait(20);
+    // Without a menu the queued look has not run yet; it does before this returns.
+    kvr::test::deliverPostedEvents();
     return entries;
   }
 

@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "common/core/Log.h"
+#include "interface/testing/EventWait.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/worldWidget/SourceTestSupport.h"
@@ -28,7 +29,7 @@ const char* const kInvalidStyle =
     "  background: rgb(125, 18, 20); selection-background-color: rgb(125, 125, 125); border-radius: 0px;";
 // Longer than the page's 100 ms before a tooltip.
 constexpr int kAfterTipDelayMs = 300;
-constexpr int kTipWaitMs = 5000;
+constexpr int kTipWaitMs = kvr::test::kPatientMs;
 
 Filter filterOf(const char* name, double length, double density) {
   Filter filter;
@@ -77,7 +78,7 @@ protected:
   // The tooltip fades out; a later test must not see it.
   static void hideTip() {
     QToolTip::hideText();
-    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), kvr::test::kPatientMs);
   }
 
   void showPage() {

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "interface/document/ProjectDocument.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
+#include "interface/testing/ThreadsSeen.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceKinds.h"
 #include "interface/worldWidget/SourceTestSupport.h"
@@ -35,12 +37,14 @@ struct HeldFigures {
   kvr::test::Gate released;
   std::mutex mutex;
   std::vector<double> seen;
+  kvr::test::ThreadsSeen threads;
 
   ProjectDocument::FigureComputations computations() {
     ProjectDocument::FigureComputations c;
     c.spectrum = [](const World&) { return Spectrum(); };
     c.noise = [this](const World& world, const Spectrum&) {
-      released.waitFor(std::chrono::seconds(20));
+      threads.noteCurrent();
+      released.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs));
       auto noise = std::make_shared<Noise>();
       noise->counts = static_cast<float>(value(world));
       const std::lock_guard<std::mutex> lock(mutex);
@@ -48,6 +52,10 @@ struct HeldFigures {
       return noise;
     };
     return c;
+  }
+  // Every model the document has begun has been made and its end taken by the document.
+  bool allEnded(const ProjectDocument& document) {
+    return threads.allDeleted(static_cast<std::size_t>(document.noiseComputationsStarted()));
   }
 };
 
@@ -93,7 +101,7 @@ TEST_P(SourceSliders, ADragOfFiftyStepsComputesTheFiguresOfItsLastPositionAtMost
   QSlider& slider = field<QSlider>(page, c.slider);
   ASSERT_TRUE(slider.isVisible()) << "the slider's page is not shown";
   slider.setValue(slider.minimum());
-  QTest::qWait(50);
+  kvr::test::deliverPostedEvents();
   const int before = document.noiseComputationsStarted();
   QSignalSpy ready(&document, &ProjectDocument::figuresReady);
 
@@ -114,9 +122,10 @@ TEST_P(SourceSliders, ADragOfFiftyStepsComputesTheFiguresOfItsLastPositionAtMost
   held.released.open();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return document.figures() && document.figures()->noise && document.figures()->noise->counts == last; },
-      20000))
+      kvr::test::kPatientMs))
       << "the figures of the last position were never published";
-  QTest::qWait(100);
+  // Every model begun has ended: no older one can come after.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.allEnded(document); }, kvr::test::kPatientMs));
   EXPECT_LE(document.noiseComputationsStarted() - before, 2);
   EXPECT_EQ(held.seen.back(), last);
   EXPECT_EQ(document.figures()->noise->counts, static_cast<float>(last)) << "an older position's figures came last";

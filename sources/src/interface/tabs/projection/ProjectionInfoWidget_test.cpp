@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMovie>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QCursor>
 #include <QApplication>
 #include <QToolTip>
@@ -31,6 +33,7 @@
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionPanelTestSupport_test.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "interface/widgets/SpinBox.h"
@@ -318,7 +321,8 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
   EXPECT_EQ(refresh->toolTip(), "Refresh preview");
   // The pop-up listing the mended errors goes.
-  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000)) << QToolTip::text().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kvr::test::kPatientMs))
+      << QToolTip::text().toStdString();
 }
 
 // Errors mended before their pop-up is due: it never comes.
@@ -335,15 +339,28 @@ TEST_F(ProjectionInfoWidgetTest, ErrorsMendedAtOnceShowNoPopUp) {
 TEST_F(ProjectionInfoWidgetTest, RunningPreviewAnimatesTheRefreshButtonUntilItEnds) {
   bind();
   auto* refresh = child<QPushButton>("refreshPreviewButton");
+  // Each frame shown is a new icon.
+  int frames = 0;
+  qint64 shown = refresh->icon().cacheKey();
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (refresh->icon().cacheKey() == shown) return;
+    shown = refresh->icon().cacheKey();
+    ++frames;
+  });
+  watch.start(1);
   auto nextFrameWithin = [&](int ms) {
-    const qint64 shown = refresh->icon().cacheKey();
-    return QTest::qWaitFor([&] { return refresh->icon().cacheKey() != shown; }, ms);
+    const qint64 now = refresh->icon().cacheKey();
+    return QTest::qWaitFor([&] { return refresh->icon().cacheKey() != now; }, ms);
   };
+  const int framesPerPass = QMovie(":/commonDark/refresh.gif").frameCount();
+  ASSERT_GT(framesPerPass, 1);
   panel.setPreviewRunning(true);
   EXPECT_EQ(refresh->toolTip(), "Cancel preview");
-  EXPECT_TRUE(nextFrameWithin(1000));
-  QTest::qWait(1100);  // more than one pass of the animation
-  EXPECT_TRUE(nextFrameWithin(1000));
+  EXPECT_TRUE(nextFrameWithin(kvr::test::kPatientMs));
+  // More than one pass of the animation, and it goes on.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frames > framesPerPass + 1; }, kvr::test::kPatientMs));
+  EXPECT_TRUE(nextFrameWithin(kvr::test::kPatientMs));
   panel.setPreviewRunning(false);
   EXPECT_EQ(refresh->toolTip(), "Refresh preview");
   EXPECT_FALSE(nextFrameWithin(300));

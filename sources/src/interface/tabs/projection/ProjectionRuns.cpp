@@ -532,6 +532,7 @@ void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
   ++monteCarloRunsStarted_;
   monteCarloWorker_->drawPhotons = drawPhotons;
   monteCarloWorker_->fullTomography = fullTomography;
+  emit monteCarloWorkerCreated(monteCarloWorker_);
   monteCarloThread_ = workers::startOnThread(monteCarloWorker_, [this, drawPhotons,
                                                                  fullTomography](MonteCarloWorker* worker) {
     connect(worker, &MonteCarloWorker::finished, this, [this, drawPhotons, fullTomography](bool cancelled) {
@@ -578,6 +579,7 @@ void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bo
 void ProjectionWidget::startMerge() {
   mergeFailed_ = false;
   mergeWorker_ = new MergeWorker(runWorld_ ? *runWorld_ : *world_);
+  emit mergeWorkerCreated(mergeWorker_);
   mergeThread_ = workers::startOnThread(mergeWorker_, [this](MergeWorker* worker) {
     connect(worker, &MergeWorker::finished, this, &ProjectionWidget::onMergeFinished);
     connect(worker, &MergeWorker::error, this, &ProjectionWidget::onMergeError);

@@ -18,12 +18,15 @@
 
 #include <boost/filesystem.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,8 @@
 #include "interface/document/HeldRemoval_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/tabs/projection/ProjectionTabTestSupport_test.h"
+#include "interface/testing/EventWait.h"
+#include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/workers/MergeWorker.h"
 #include "interface/workers/MonteCarloWorker.h"
@@ -71,6 +76,52 @@ private:
   bool done_ = false;
 };
 
+// Holds the stages named ("render", "scatter", "merge") of the tab's next
+// runs at their first report until the test lets them go: the renderer
+// (fastened when the tab says "Initializing", before its thread starts), the
+// Monte Carlo worker and the merge (fastened when the tab has made them). A
+// stage held is under way however late a Watcher looks: it cannot end
+// between two of its looks.
+class StageHolds {
+public:
+  StageHolds(ProjectionWidget& tab, std::set<std::string> stages) : stages_(std::move(stages)) {
+    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress, &tab,
+                     [this, &tab](const QString& step) {
+                       if (step == "Initializing" && tab.rendererWorker())
+                         hold(tab.rendererWorker(), &RendererWorker::progress, "render");
+                     },
+                     Qt::DirectConnection);
+    QObject::connect(&tab, &ProjectionWidget::monteCarloWorkerCreated, &tab,
+                     [this](MonteCarloWorker* worker) { hold(worker, &MonteCarloWorker::progress, "scatter"); });
+    QObject::connect(&tab, &ProjectionWidget::mergeWorkerCreated, &tab,
+                     [this](MergeWorker* worker) { hold(worker, &MergeWorker::progress, "merge"); });
+  }
+  StageHolds(const StageHolds&) = delete;
+  StageHolds& operator=(const StageHolds&) = delete;
+  // A held stage goes on, and so do its later runs.
+  void release(const std::string& stage) { gates_[stage].open(); }
+  ~StageHolds() {
+    for (auto& [stage, gate] : gates_) gate.open();
+  }
+
+private:
+  template <class Worker, class... Args>
+  void hold(Worker* worker, void (Worker::*signal)(Args...), const std::string& stage) {
+    if (!stages_.count(stage)) return;
+    kvr::test::Gate& gate = gates_[stage];
+    auto first = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(
+        worker, signal, worker,
+        [first, &gate](Args...) {
+          if (!first->exchange(true)) gate.waitFor(std::chrono::milliseconds(kvr::test::kPatientMs));
+        },
+        Qt::DirectConnection);
+  }
+
+  std::set<std::string> stages_;
+  std::map<std::string, kvr::test::Gate> gates_;
+};
+
 class ProjectionRunTest : public projectiontab::test::ProjectionTabTest {
 protected:
   void SetUp() override {
@@ -103,9 +154,8 @@ protected:
     return ended();
   }
   ::testing::AssertionResult ended(int finishedCount = 1) {
-    if (!QTest::qWaitFor([&] { return finished->count() == finishedCount; }, 60000))
+    if (!QTest::qWaitFor([&] { return finished->count() == finishedCount; }, kvr::test::kPatientMs))
       return ::testing::AssertionFailure() << "the run has not finished";
-    QTest::qWait(30);
     return idle();
   }
 
@@ -154,14 +204,14 @@ protected:
       return shown && image && shown->getByteSize() == image->getByteSize() &&
              std::memcmp(shown->data, image->data, image->getByteSize()) == 0;
     };
-    if (QTest::qWaitFor(same, 5000)) return ::testing::AssertionSuccess();
+    if (QTest::qWaitFor(same, kvr::test::kPatientMs)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the viewer does not show the image";
   }
   // After a failed run the preview page shows the set-up's preview (none is
   // computed in these tests), never the run's last projection.
   ::testing::AssertionResult showsThePreviewNotTheRunsImage() {
     const QString none = "No preview of this set-up yet.";
-    if (!QTest::qWaitFor([&] { return tab->viewer()->message().startsWith(none); }, 5000))
+    if (!QTest::qWaitFor([&] { return tab->viewer()->message().startsWith(none); }, kvr::test::kPatientMs))
       return ::testing::AssertionFailure() << "the viewer says: " << tab->viewer()->message().toStdString();
     if (tab->viewer()->image()) return ::testing::AssertionFailure() << "an image of the run is still shown";
     return ::testing::AssertionSuccess();
@@ -308,9 +358,15 @@ TEST_F(ProjectionRunTest, DoneRunWithScatterMergesTheSampledScatterIntoEveryProj
   world.Nparticles = 30000;
   kvr::log::CaptureSink log;
   std::vector<QString> activeStages;
-  Watcher renderer([&] { return tab->rendererWorker() != nullptr; }, [&] { activeStages.push_back("render"); });
-  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr && tab->_isActive(); },
-                     [&] { activeStages.push_back("scatter"); });
+  StageHolds holds(*tab, {"render", "scatter"});
+  Watcher renderer([&] { return tab->rendererWorker() != nullptr; }, [&] {
+    activeStages.push_back("render");
+    holds.release("render");
+  });
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr && tab->_isActive(); }, [&] {
+    activeStages.push_back("scatter");
+    holds.release("scatter");
+  });
   ASSERT_TRUE(runToEnd());
   // One for the run, one for its scatter stage.
   EXPECT_EQ(processing->count(), 2);
@@ -377,27 +433,25 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     const char* stage;
     std::function<bool(ProjectionWidget&)> running;
     std::string logLine;
-    // The merge of a dozen small images can end before the cancel reaches it
-    // on a loaded machine: that stage gets many projections (and few scatter
-    // images), so the cancel lands while it runs.
-    int projections;
-    int subsampling;
   };
   const Case cases[] = {
       {"scatter", [](ProjectionWidget& t) { return t.monteCarloWorker() != nullptr; },
-       "Simulation has been cancelled by the user during MCS", 12, 10},
+       "Simulation has been cancelled by the user during MCS"},
       {"merge", [](ProjectionWidget& t) { return t.mergeWorker() != nullptr; },
-       "Simulation has been cancelled by the user", 240, 60},
+       "Simulation has been cancelled by the user"},
   };
   world.scatterSimulationEnabled = true;
   int runs = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
-    world.n = c.projections;
-    world.angularSubsampling = c.subsampling;
     kvr::log::CaptureSink log;
     if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
-    Watcher cancel([&] { return c.running(*tab); }, [&] { tab->cancelAll(); });
+    // The stage is held at its first report: the cancel lands while it runs.
+    StageHolds holds(*tab, {c.stage});
+    Watcher cancel([&] { return c.running(*tab); }, [&] {
+      tab->cancelAll();
+      holds.release(c.stage);
+    });
     tab->runSimulation();
     ASSERT_TRUE(ended(++runs));
     EXPECT_TRUE(cancel.done());
@@ -458,6 +512,7 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
     EXPECT_EQ(tab->renderersStarted(), 0);
   }
   std::string holder;
+  StageHolds holds(*tab, {"render"});
   const Watcher during([this] { return tab->renderersStarted() == 1; },
                        [&] {
                          try {
@@ -465,6 +520,7 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
                          } catch (const kvr::FolderInUse& e) {
                            holder = e.holder();
                          }
+                         holds.release("render");
                        });
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(holder.rfind("Pelorix, process ", 0), 0u) << holder;
@@ -568,9 +624,9 @@ TEST_F(ProjectionRunTest, OnlyANewerProjectionReplacesTheShownOne) {
   }
   tab->onRendererProgress(12, 1, 300, 1.0, 0, 300, 30, 30);
   tab->onRendererProgress(11, 2, 300, 1.0, 0, 300, 30, 30);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->viewer()->image() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->viewer()->image() != nullptr; }, kvr::test::kPatientMs));
+  // Nothing is read or asked for any more: no other image can come.
   ASSERT_TRUE(idle());
-  QTest::qWait(100);
   EXPECT_EQ(static_cast<const float*>(tab->viewer()->image()->data)[0], 12.0f);
   EXPECT_EQ(tab->imageReadsStarted(), 1);
 }
@@ -587,8 +643,11 @@ TEST_F(ProjectionRunTest, MonteCarloRequestsThatAreRefused) {
   // A request while the merge of a full run works only logs.
   world.scatterSimulationEnabled = true;
   kvr::log::CaptureSink log;
-  Watcher request([this] { return tab->mergeWorker() != nullptr; },
-                  [] { WorldAccessor::notifyRunMonteCarlo(false, false); });
+  StageHolds holds(*tab, {"merge"});
+  Watcher request([this] { return tab->mergeWorker() != nullptr; }, [&] {
+    WorldAccessor::notifyRunMonteCarlo(false, false);
+    holds.release("merge");
+  });
   ASSERT_TRUE(runToEnd());
   EXPECT_TRUE(request.done());
   EXPECT_TRUE(log.contains("MCS already running"));
@@ -631,10 +690,12 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
     tab->setRunState(&runState);
     QPointer<QObject> worker;
     QPointer<QThread> thread;
+    StageHolds holds(*tab, {c.stage});
     Watcher remove([&] { return c.worker(*tab) != nullptr; }, [&] {
       worker = c.worker(*tab);
       thread = c.thread(*tab);
       tab.reset();
+      holds.release(c.stage);
     });
     if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
     tab->runSimulation();
@@ -873,10 +934,17 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
     RunState::RunMark reconstruction = runState.tryStartReconstruction();
     reconstructionRefused[stage] = !reconstruction;
   };
-  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] { look("Monte Carlo"); });
-  Watcher merge([&] { return tab->mergeWorker() != nullptr; }, [&] { look("merge"); });
+  StageHolds holds(*tab, {"scatter", "merge"});
+  Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] {
+    look("Monte Carlo");
+    holds.release("scatter");
+  });
+  Watcher merge([&] { return tab->mergeWorker() != nullptr; }, [&] {
+    look("merge");
+    holds.release("merge");
+  });
   tab->runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanUp.started() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cleanUp.started() == 1; }, kvr::test::kPatientMs));
   look("clean-up");
   cleanUp.release();
   ASSERT_TRUE(ended());
@@ -894,8 +962,10 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
 TEST_F(ProjectionRunTest, ARemovalAskedDuringTheScatterStageWaitsForTheEndOfTheChain) {
   world.scatterSimulationEnabled = true;
   bool asked = false;
+  StageHolds holds(*tab, {"scatter"});
   Watcher monteCarlo([&] { return tab->monteCarloWorker() != nullptr; }, [&] {
     asked = runState.remove(ResultKind::Projections, world.projectionsDirectory);
+    holds.release("scatter");
   });
   QSignalSpy done(&runState, &RunState::removalsDone);
   kvr::log::CaptureSink log;
@@ -903,7 +973,7 @@ TEST_F(ProjectionRunTest, ARemovalAskedDuringTheScatterStageWaitsForTheEndOfTheC
   ASSERT_TRUE(asked);
   EXPECT_EQ(computed->count(), 1);
   EXPECT_FALSE(log.contains("Error while running MCS merge with analytical simulation: "));
-  ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << "the removal goes once the chain has ended";
+  ASSERT_TRUE(done.count() == 1 || done.wait(kvr::test::kPatientMs)) << "the removal goes once the chain has ended";
   EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty());
 }
 
@@ -915,7 +985,7 @@ TEST_F(ProjectionRunTest, ARunIsRefusedWhileAReconstructionRuns) {
   leaveOldResult();
   dialogs.answerMessageBox(QMessageBox::Ok, "Simulation error");
   tab->runSimulation();
-  QTest::qWait(100);
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_FALSE(tab->_isActive());
   ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -933,13 +1003,19 @@ TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsF
   QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   tab->runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 5000)) << "the clean-up runs elsewhere";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, kvr::test::kPatientMs))
+      << "the clean-up runs elsewhere";
   int turns = 0;
   QTimer ticker;
   QObject::connect(&ticker, &QTimer::timeout, [&turns] { ++turns; });
   ticker.start(10);
-  QTest::qWait(300);
-  EXPECT_GT(turns, 5) << "the event loop turns during the clean-up";
+  // The clean-up is held: the event loop turns meanwhile, and the removal's
+  // report of its progress reaches the run's page.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turns > 5; }, kvr::test::kPatientMs))
+      << "the event loop turns during the clean-up";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !progress.isEmpty() && progress.last().at(1).toDouble() > 0.0; },
+                              kvr::test::kPatientMs))
+      << "no report of the clean-up's progress";
   EXPECT_EQ(processing->count(), 1) << "the run's page shows the clean-up";
   EXPECT_TRUE(tab->_isActive());
   ASSERT_FALSE(progress.isEmpty());
@@ -971,8 +1047,9 @@ TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   EXPECT_EQ(finished->count(), 1);
   EXPECT_FALSE(tab->_isActive());
   held.release();
-  ASSERT_TRUE(done.wait(5000));
-  QTest::qWait(100);
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
+  // The news of the removals' end has been delivered: nothing starts from it.
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(tab->renderersStarted(), 0);
   EXPECT_EQ(finished->count(), 1);
 }
@@ -1023,7 +1100,7 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Simulation not started");
   kvr::log::CaptureSink log;
   tab->runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, kvr::test::kPatientMs));
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(tab->renderersStarted(), 0);
   ASSERT_EQ(dialogs.asked().size(), 2u);

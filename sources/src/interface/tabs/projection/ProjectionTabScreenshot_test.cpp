@@ -1,6 +1,8 @@
 // The projection tab with the preview of a sphere and the set-up figures,
 // drawn on the X server in the program's style.
 
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,11 +35,13 @@ TEST_F(ProjectionTabScreenshot, PreviewOfASphereWithItsFigures) {
   const Spectrum spectrum = runs::setupSpectrum(world);
   tab.onDataLoaded(1, spectrum, runs::setupNoise(world, spectrum));
   tab.makePreview();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return figures.count() == 1 && shown.count() == 1; }, 20000));
-  // A hidden tab keeps the image read until it shows, then plots it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return figures.count() == 1 && shown.count() == 1; }, kvr::test::kPatientMs));
+  // A hidden tab keeps the image read until it shows, then plots it, and
+  // its histogram is computed off the window's thread.
   tab.show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab.viewer()->image()); }, 5000));
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab.viewer()->image() && !tab.viewer()->runningHistogramThread(); },
+                              kvr::test::kPatientMs));
+  kvr::test::deliverPostedEvents();
 
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "projection_tab", {"Radio (ADU)"}));
   const QImage picture = tab.viewer()->grab().toImage();
@@ -63,13 +67,16 @@ TEST_F(ProjectionTabScreenshot, TheCleanUpBeforeARun) {
   kvr::test::FakeDialogs dialogs;
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
   tab.runSimulation();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, 5000));
-  QTest::qWait(250);  // a report of the removals' progress
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, kvr::test::kPatientMs));
+  // The held removal's report of its progress reaches the page.
+  auto* bar = tab.findChild<QProgressBar*>("simulationProgressionBar");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 50; }, kvr::test::kPatientMs)) << bar->value();
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "projection_tab_clean_up", {"Removing the previous results", "50%"}));
   tab.cancelAll();
   held.release();
   QSignalSpy done(&runState, &RunState::removalsDone);
-  EXPECT_TRUE(done.wait(5000));
+  EXPECT_TRUE(done.wait(kvr::test::kPatientMs));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "runs/RunsTestSupport_test.h"
@@ -64,8 +65,8 @@ protected:
   }
 
   // Waits until no renderer runs, the folder's listing is in and the reads of
-  // images have ended.
-  ::testing::AssertionResult idle(int timeoutMs = 20000) {
+  // images have ended, then delivers what their ends queued.
+  ::testing::AssertionResult idle(int timeoutMs = kvr::test::kPatientMs) {
     if (!QTest::qWaitFor([this] { return !tab->previewCheckRunning(); }, timeoutMs))
       return ::testing::AssertionFailure() << "the stored preview is still being checked";
     if (!QTest::qWaitFor([this] { return !tab->_isActive(); }, timeoutMs))
@@ -74,7 +75,7 @@ protected:
       return ::testing::AssertionFailure() << "the projections folder is still being listed";
     if (!QTest::qWaitFor([this] { return !tab->imageReadRunning(); }, timeoutMs))
       return ::testing::AssertionFailure() << "an image is still being read";
-    QTest::qWait(20);
+    kvr::test::deliverPostedEvents();
     return ::testing::AssertionSuccess();
   }
 

@@ -641,6 +641,9 @@ QString ProjectionWidget::imageFileName(const QString& stem) {
 
 void ProjectionWidget::dropDeletedImage() {
   if (shownImage_.isEmpty() || imageFileExists(shownImage_)) return;
+  // The folder's listing may not know of the deletion yet (it is read again
+  // off this thread): the panel follows the listing that comes.
+  projectionInfoWidget_->followFolders();
   // A merged series made stale leaves the radiographs without scatter: they
   // take its place.
   if (projectionInfoWidget_->showSeriesLeft([](const QString& stem) { return imageFileExists(stem); })) return;

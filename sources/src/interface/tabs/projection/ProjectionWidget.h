@@ -200,6 +200,10 @@ signals:
   void previewEnded();
   // A preview's renderer, made and not yet started: where a test holds it.
   void rendererCreated(RendererWorker* worker);
+  // The workers of a scatter stage, made and not yet started: where a test
+  // holds them, so that it acts while the stage is under way.
+  void monteCarloWorkerCreated(MonteCarloWorker* worker);
+  void mergeWorkerCreated(MergeWorker* worker);
   void doReload();
   // The image the tab shows now (read, whether or not the tab is in sight),
   // and that it shows none any more (deleted, stale, not computed yet): the

@@ -23,6 +23,7 @@
 #include "runs/PreviewRecord.h"
 #include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -251,7 +252,7 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     ASSERT_TRUE(tab->viewer()->image());
     HistogramWidget* histogram = tab->findChild<HistogramWidget*>("histogramWidget");
     ASSERT_NE(histogram, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
     tab->statusBar()->setPixelValue(3, 4, 1234.0f);
 
     kvr::test::TempDir other;
@@ -278,7 +279,8 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
     for (int i = 0; i < 2; ++i) {
       emit tab->panel()->onSimulationImageChanged(preview);
-      QTest::qWait(ProjectionWidget::kImageReadIntervalMs + 50);
+      // The request has had its turn (reads start at most every interval).
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->imageReadRunning(); }, kvr::test::kPatientMs));
       if (c.computed) {
         EXPECT_EQ(tab->viewer()->message(), "Loading...") << "while the preview is computed";
       }
@@ -371,15 +373,15 @@ TEST_F(ProjectionTabTest, AViewWhoseFileIsDeletedClearsAndSaysWhy) {
   ASSERT_TRUE(idle());
   ASSERT_TRUE(tab->viewer()->image());
   HistogramWidget* histogram = tab->findChild<HistogramWidget*>("histogramWidget");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
   QSignalSpy done(&runState, &RunState::removalsDone);
   runState.remove(ResultKind::Projections, world.projectionsDirectory);  // not the preview's folder
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_TRUE(tab->viewer()->image()) << "its file is still there";
 
   boost::filesystem::remove(stem + ".tif");
   runState.remove(ResultKind::Temporary, world.temporaryDirectory());
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_FALSE(tab->viewer()->image());
   EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("The image shown has been deleted:\n" + stem + ".tif"));
   EXPECT_TRUE(histogram->histogram().first.empty());
@@ -391,7 +393,7 @@ TEST_F(ProjectionTabTest, TheImageTakesTheContrastTheFieldsShow) {
   tab->makePreview();
   ASSERT_TRUE(idle());
   HistogramWidget* histogram = tab->findChild<HistogramWidget*>("histogramWidget");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
   const double low = histogram->lowLine(), high = histogram->highLine();
   ASSERT_LT(low, high);
   const float middle = static_cast<float>((low + high) / 2);
@@ -428,7 +430,7 @@ TEST_F(ProjectionTabTest, AnInvalidSetUpShowsItsErrorsInPlaceOfThePreview) {
   world.sampleComponents.pop_back();
   WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
   ASSERT_TRUE(idle());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab->viewer()->image()); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab->viewer()->image()); }, kvr::test::kPatientMs));
 }
 
 // A project opened without a preview to show: the viewer says why there is
@@ -535,7 +537,7 @@ TEST_F(ProjectionTabTest, RenderModeChangeDuringAPreviewRunsOneNewPreview) {
   kvr::log::CaptureSink log;
   tab->makePreview();
   emit tab->panel()->renderModeChanged(World::attenuation);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->renderersStarted() == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->renderersStarted() == 2; }, kvr::test::kPatientMs));
   ASSERT_TRUE(idle());
   EXPECT_EQ(world.renderMode, World::attenuation);
   EXPECT_TRUE(log.contains("Simulation already running. Cancel it and will re-run the makePreview when finished."));
@@ -549,7 +551,7 @@ TEST_F(ProjectionTabTest, ABurstOfEditsDuringAPreviewGivesOneReRun) {
     world.previewAngle = 10.0f * static_cast<float>(edit);
     tab->makePreview();
   }
-  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->renderersStarted() == 2; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return tab->renderersStarted() == 2; }, kvr::test::kPatientMs));
   ASSERT_TRUE(idle());
   QTest::qWait(200);
   EXPECT_EQ(tab->renderersStarted(), 2);
@@ -574,7 +576,7 @@ TEST_F(ProjectionTabTest, QuickImageRequestsEndOnTheLastWithOneReaderAtATime) {
   QSignalSpy shown(tab.get(), &ProjectionWidget::newProjection);
   for (const std::string& stem : stems) tab->showImage(stem);
   ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() && firstVoxel(tab->viewer()->image()) == 9.0f; },
-                              5000));
+                              kvr::test::kPatientMs));
   ASSERT_TRUE(idle());
   QTest::qWait(150);
   // The first request's read, then only the newest one.
@@ -594,16 +596,16 @@ TEST_F(ProjectionTabTest, AHiddenTabPlotsNothingAndTheNewestImageOnceItShows) {
   for (const std::string& stem : stems) {
     const int before = read.count();
     tab->showImage(stem);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return read.count() > before; }, 5000)) << stem;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read.count() > before; }, kvr::test::kPatientMs)) << stem;
   }
   ASSERT_TRUE(idle());
   EXPECT_EQ(replots.count(), 0);
   EXPECT_FALSE(tab->viewer()->image()) << "the viewer was filled while hidden";
 
   tab->show();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() != nullptr; }, kvr::test::kPatientMs));
   EXPECT_EQ(firstVoxel(tab->viewer()->image()), 3.0f);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replots.count() > 0; }, kvr::test::kPatientMs));
   EXPECT_EQ(tab->imageReadsStarted(), 4) << "showing plots the image read, it does not read it again";
 }
 
@@ -613,7 +615,8 @@ TEST_F(ProjectionTabTest, ABurstOfImagesWhileShownGivesFewReplotsEndingOnTheNewe
   constexpr int kImages = 40;
   const std::vector<std::string> stems = writeImageSeries(project, "run_", kImages);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(tab.get()));
-  QTest::qWait(50);
+  // The replots of the showing, before the burst's are counted.
+  kvr::test::deliverPostedEvents();
   QSignalSpy replots(tab->viewer()->plot, &QCustomPlot::afterReplot);
   QElapsedTimer clock;
   clock.start();
@@ -622,7 +625,8 @@ TEST_F(ProjectionTabTest, ABurstOfImagesWhileShownGivesFewReplotsEndingOnTheNewe
     QTest::qWait(10);
   }
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return tab->viewer()->image() && firstVoxel(tab->viewer()->image()) == kImages - 1.0f; }, 5000));
+      [&] { return tab->viewer()->image() && firstVoxel(tab->viewer()->image()) == kImages - 1.0f; },
+      kvr::test::kPatientMs));
   ASSERT_TRUE(idle());
   QTest::qWait(2 * ProjectionWidget::kImageReadIntervalMs);
   // One read per interval, plus the first; each read brings a few replots

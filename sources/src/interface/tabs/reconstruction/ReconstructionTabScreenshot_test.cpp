@@ -14,6 +14,7 @@
 #include "interface/testing/DisplayTest.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
+#include "interface/viewers/image/HistogramWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/image/SaturationColorMap.h"
 #include "interface/workers/ReconstructionWorker.h"
@@ -33,15 +34,21 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   tab.resize(1018, 594);
   tab.refresh();
   tab.startReconstruction(-1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, 60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, kvr::test::kPatientMs));
 
   tab.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
   tab.findChild<QSlider*>("volumeSliceIdSlider")->setValue(world.volumeSize_z / 2);
   ImageViewer* viewer = tab.findChild<ImageViewer*>("sliceViewerWidget");
   ASSERT_TRUE(viewer->image());
-  // Wait for the histogram of the shown slice to reach the panel.
-  QTest::qWait(500);
+  // The histogram of the shown slice, computed off the window's thread, reaches the panel.
+  auto* histogram = tab.findChild<HistogramWidget*>("histogramWidget");
+  ASSERT_NE(histogram, nullptr);
+  kvr::test::deliverPostedEvents();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !viewer->runningHistogramThread() && !histogram->histogram().first.empty(); },
+      kvr::test::kPatientMs));
+  kvr::test::deliverPostedEvents();
   EXPECT_FALSE(kvr::test::isUniform(viewer->grab().toImage()));
   // The pointer over the sphere's centre: the read-out gives the value with its unit.
   const int centre = world.volumeSize_x / 2;

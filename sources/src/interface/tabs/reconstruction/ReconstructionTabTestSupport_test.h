@@ -6,6 +6,7 @@
 // reached by their object names.
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,8 @@
 #include "interface/document/RunState.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
+#include "interface/testing/EventWait.h"
+#include "interface/workers/ReconstructionWorker.h"
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
 #include "world/elements/PeriodicTable.h"
@@ -65,6 +68,8 @@ protected:
     tab->setRunState(&runState);
     processing = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::finished);
+    QObject::connect(tab.get(), &ReconstructionWidget::workerCreated,
+                     [this](ReconstructionWorker* worker) { lastWorker = worker; });
     // Before a test presses anything.
     ASSERT_TRUE(waitForListing(*tab, world));
   }
@@ -73,7 +78,8 @@ protected:
   // window's thread) has said it.
   ::testing::AssertionResult labelSays(const QString& text) {
     QLabel* label = part<QLabel>("resultSeriesLabel");
-    if (QTest::qWaitFor([&] { return label->text() == text; }, 10000)) return ::testing::AssertionSuccess();
+    if (QTest::qWaitFor([&] { return label->text() == text; }, kvr::test::kPatientMs))
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the label says \"" << label->text().toStdString() << "\"";
   }
 
@@ -85,11 +91,16 @@ protected:
   }
   QPushButton* button(const char* name) const { return part<QPushButton>(name); }
 
-  // Waits for the end of the run under way (its two finished()).
+  // Waits for the end of the run under way (its two finished()) and for its
+  // worker to be gone: whatever the worker sent, the forwarded finished()
+  // among it, was queued before, and is delivered before this returns.
   ::testing::AssertionResult runEnded(int finishedCount = 2) {
-    if (!QTest::qWaitFor([&] { return !tab->isRunning && finished->count() >= finishedCount; }, 30000))
+    if (!QTest::qWaitFor([&] { return !tab->isRunning && finished->count() >= finishedCount; },
+                         kvr::test::kPatientMs))
       return ::testing::AssertionFailure() << "the run has not ended; finished() " << finished->count() << " times";
-    QTest::qWait(20);  // a forwarded finished() still on its way
+    if (!QTest::qWaitFor([&] { return lastWorker.isNull(); }, kvr::test::kPatientMs))
+      return ::testing::AssertionFailure() << "the run's worker was never deleted";
+    kvr::test::deliverPostedEvents();
     return ::testing::AssertionSuccess();
   }
 
@@ -102,6 +113,8 @@ protected:
   RunState::RunMark runMark;
   std::unique_ptr<ReconstructionWidget> tab;
   std::unique_ptr<QSignalSpy> processing, finished;
+  // The worker of the last run started; null once it has been deleted.
+  QPointer<ReconstructionWorker> lastWorker;
 };
 
 }  // namespace recontab::test

@@ -23,6 +23,7 @@
 #include "interface/document/HeldRemoval_test.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -92,7 +93,7 @@ protected:
     });
   }
   ::testing::AssertionResult heldInThePreprocessing() {
-    if (reached.tryAcquire(1, 30000)) return ::testing::AssertionSuccess();
+    if (reached.tryAcquire(1, kvr::test::kPatientMs)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the run never reached its preprocessing";
   }
   void release() { released.release(); }
@@ -101,7 +102,7 @@ protected:
     if (!held) return;
     release();
     if (tab) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, 30000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, kvr::test::kPatientMs));
     }
   }
 
@@ -128,7 +129,7 @@ TEST_F(ReconstructionTab, TheProgressPageNumbersTheStepsAndShowsNoFiguresOfTheEa
   writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 2.0f));
   tab->refresh();
   tab->showImage("Volume", 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
   emit viewer()->pixelData(1, 2, 3, 2.0f, 0.0f, 0.0f);
   ASSERT_FALSE(readout->text().isEmpty());
 
@@ -286,9 +287,12 @@ TEST_F(ReconstructionTab, TabDestroyedDuringARunLeavesTheRunToFinish) {
   release();
   const std::string volume = result("rec_16x16x16.raw");
   EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, 30000));
-  // The ends of the run reach no tab.
-  QTest::qWait(100);
+      [&] { return fs::exists(volume) && fs::file_size(volume) == 16u * 16u * 16u * 4u; }, kvr::test::kPatientMs));
+  // The worker goes with its thread, which lets the folders go; the ends of
+  // the run, queued before, reach no tab.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lastWorker.isNull(); }, kvr::test::kPatientMs));
+  EXPECT_EQ(runState.work(), RunState::Work::None);
+  kvr::test::deliverPostedEvents();
 }
 
 // A refresh during a run enables the slice button again; a click on it
@@ -348,13 +352,15 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   runState.setRemoval(again.removal());
   runState.remove(ResultKind::Reconstructions, world.reconstructionDirectory);
   button("startVolumeReconstructionButton")->click();
-  QTest::qWait(150);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return again.started() == 1; }, kvr::test::kPatientMs));
   button("stopReconstructionButton")->click();
   EXPECT_FALSE(tab->isRunning);
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(panelPage(), 0);
   again.release();
-  QTest::qWait(250);
+  // The removal's end, told to the tab, starts nothing.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !runState.busy(); }, kvr::test::kPatientMs));
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(processing->count(), 1);
 }
 
@@ -375,7 +381,7 @@ TEST_F(ReconstructionTab, ARemovalAskedDuringAReconstructionWaitsForItsEnd) {
   ASSERT_TRUE(runEnded());
   EXPECT_FALSE(log.contains("Error while computing reconstruction : "));
   EXPECT_TRUE(fs::exists(result("rec_16x16x16.raw")));
-  ASSERT_TRUE(done.count() == 1 || done.wait(5000)) << "then it goes";
+  ASSERT_TRUE(done.count() == 1 || done.wait(kvr::test::kPatientMs)) << "then it goes";
   EXPECT_EQ(runState.work(), RunState::Work::None);
   EXPECT_FALSE(fs::exists(world.temporaryDirectory() + "/processedProjs_16x16x16.raw"));
 }
@@ -450,7 +456,7 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
     tab->refresh();
     tab->showImage("Volume", 0);
     ASSERT_TRUE(viewer()->image());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !histogram->histogram().first.empty(); }, kvr::test::kPatientMs));
     emit viewer()->pixelData(1, 2, 3, 2.0f, 0.0f, 0.0f);
     ASSERT_FALSE(readout->text().isEmpty());
   };
@@ -465,7 +471,7 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
   QSignalSpy done(&runState, &RunState::removalsDone);
   fs::remove(result("rec_16x16x16.raw"));
   runState.remove(ResultKind::Temporary, world.temporaryDirectory());
-  ASSERT_TRUE(done.wait(5000));
+  ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   cleared();
   EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
   EXPECT_EQ(listed(), QStringList{"Slice 3"});
@@ -725,7 +731,7 @@ TEST_F(ReconstructionTab, ALargeFolderIsListedOffTheWindowsThreadAndTheBlankPage
   tab->refresh();
   EXPECT_TRUE(listed().isEmpty()) << "not read on this thread";
   EXPECT_TRUE(blank->text().startsWith("Listing the reconstructions in")) << blank->text().toStdString();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Slice 5"}; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Slice 5"}; }, kvr::test::kPatientMs));
   EXPECT_EQ(selected(), "Slice 5");
 
   world.volumeSize_x = 128;

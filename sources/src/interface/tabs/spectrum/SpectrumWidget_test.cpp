@@ -32,6 +32,7 @@
 #include "interface/tabs/spectrum/SpectrumStatusBarWidget.h"
 #include "interface/tabs/spectrum/SpectrumTabTestSupport_test.h"
 #include "interface/tabs/spectrum/SpectrumWidget.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
@@ -213,7 +214,7 @@ TEST_F(SpectrumTab, AHiddenTabDrawsTheNewestSpectrumOnceItShows) {
   EXPECT_FALSE(tab.replotPending());
   EXPECT_TRUE(rangeIs(plot()->xAxis->range(), 0.0, largestEnergy(tubeSpectrum())));
 
-  QTest::qWait(50);
+  kvr::test::deliverPostedEvents();
   replots.clear();
   tab.setSpectrum(tubeSpectrum(), false);
   EXPECT_EQ(replots.count(), 1) << "a shown tab draws a new spectrum at once";

@@ -12,6 +12,7 @@
 #include <numeric>
 
 #include "interface/viewers/image/ImageViewerTestSupport_test.h"
+#include "interface/testing/EventWait.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(ImageViewerHistogram, EachImageGetsA256BinHistogramOfItsValues) {
   EXPECT_EQ(requests[0][0].toInt(), 256);
   EXPECT_EQ(requests[0][1].toDouble(), 0.0);
   EXPECT_EQ(requests[0][2].toDouble(), 2047.0);
-  ASSERT_TRUE(histograms.wait(5000));
+  ASSERT_TRUE(histograms.wait(kvr::test::kPatientMs));
   const Histogram histogram = histogramAt(histograms, 0);
   ASSERT_EQ(histogram.first.size(), 257u);
   EXPECT_EQ(histogram.first.front(), 0.0f);
@@ -77,7 +78,7 @@ TEST(ImageViewerHistogram, AConstantImageFillsOneBin) {
   ImageViewer viewer;
   QSignalSpy histograms(&viewer, &ImageViewer::histogramChanged);
   viewer.setImage(makeImage(16, 16, 1e-5, [](std::size_t, std::size_t) { return 4.0f; }), true, true);
-  ASSERT_TRUE(histograms.wait(5000));
+  ASSERT_TRUE(histograms.wait(kvr::test::kPatientMs));
   EXPECT_EQ(total(histogramAt(histograms, 0)), 256);
 }
 
@@ -116,7 +117,7 @@ TEST(ImageViewerHistogram, LogDisplayBinsTheLogarithms) {
   ASSERT_EQ(requests.count(), 1);
   EXPECT_EQ(requests[0][1].toDouble(), 0.0);
   EXPECT_NEAR(requests[0][2].toDouble(), std::log(100.0), 1e-6);
-  ASSERT_TRUE(histograms.wait(5000));
+  ASSERT_TRUE(histograms.wait(kvr::test::kPatientMs));
   const Histogram histogram = histogramAt(histograms, 0);
   EXPECT_EQ(histogram.second.front(), 2);
   EXPECT_EQ(total(histogram), 2);  // ln 100 on the high edge, -3 and 0 without logarithm

@@ -15,6 +15,7 @@
 #include "common/image/MemoryImage.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/image/SaturationColorMap.h"
+#include "interface/testing/EventWait.h"
 
 namespace imageviewer::test {
 
@@ -37,7 +38,7 @@ inline MemoryImagePtr makeImage(std::size_t sizeX, std::size_t sizeY, double pix
 }
 
 // Processes events until the condition holds; false after timeoutMs.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kvr::test::kPatientMs) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {

@@ -111,7 +111,7 @@ protected:
   // Draws the view as a redraw for the program's news does.
   void programRedraw() {
     viewer->requestRefresh();
-    ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->refreshPending(); }, 5000));
+    ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->refreshPending(); }));
   }
   void send(unsigned long event, int x, int y) {
     vtkRenderWindowInteractor* interactor = viewer->renderWindow()->GetInteractor();
@@ -136,7 +136,7 @@ TEST_F(Viewer3DCoarse, ALargeMeshIsDrawnCoarseWhileTheViewTurnsAndInFullOnceTheM
   addAndShow(dense);
   ASSERT_TRUE(standInMade());
   // The coarse frames say that a frame in full fits: the view turns to it.
-  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsCoarse(); }, 5000));
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsCoarse(); }));
   EXPECT_TRUE(viewer->lastFrameWasFull());
   EXPECT_FALSE(noteShown());
   vtkPolyData* coarse = object().coarseData;
@@ -156,7 +156,7 @@ TEST_F(Viewer3DCoarse, ALargeMeshIsDrawnCoarseWhileTheViewTurnsAndInFullOnceTheM
   EXPECT_FALSE(noteShown()) << "turning is no simplified display at rest";
   send(vtkCommand::LeftButtonReleaseEvent, 240, 160);
   EXPECT_EQ(drawnBy(object().actor), coarse) << "a release is no rest yet";
-  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsCoarse(); }, 5000));
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsCoarse(); }));
   EXPECT_EQ(drawnBy(object().actor), dense.GetPointer());
   EXPECT_EQ(drawnBy(object().outlineActor), dense.GetPointer());
 }
@@ -239,7 +239,7 @@ TEST_F(Viewer3DCoarse, ADoubleClickOnTheSimplifiedViewDrawsTheMeshesInFullOnce) 
   click(QEvent::MouseButtonRelease, Qt::NoButton);
   click(QEvent::MouseButtonDblClick, Qt::LeftButton);
   click(QEvent::MouseButtonRelease, Qt::NoButton);
-  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }, 5000))
+  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }))
       << "the double-click drew no frame in full";
   EXPECT_DOUBLE_EQ(viewer->lastFrameMs(), 1000.0);
   kvr::test::settle(Viewer3D_V2::kFineDelayMs + 100);
@@ -380,7 +380,7 @@ TEST_F(Viewer3DCoarse, AFullFrameFoundSlowMakesTheFollowingRedrawsCoarse) {
   timeFramesAt(1.0);
   addAndShow(dense);
   ASSERT_TRUE(standInMade());
-  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }, 5000));
+  ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }));
   // The machine turns slow (a bigger window, a busy processor).
   timeFramesAt(300.0);
   programRedraw();
@@ -449,8 +449,8 @@ TEST_F(Viewer3DCoarse, AStandInMadeForAFreedMeshIsNotGivenToTheMeshAtItsAddress)
   for (vtkObject* o : watched) observers.push_back(o->AddObserver(vtkCommand::ModifiedEvent, &drawn, &DrawnBounds::onModified));
   ASSERT_TRUE(standInMade());
   for (std::size_t i = 0; i < observers.size(); ++i) watched[i]->RemoveObserver(observers[i]);
-  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30000));
-  kvr::test::settle(100);
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kvr::test::kPatientMs));
+  kvr::test::deliverPostedEvents();
 
   // 5 % of the second sphere's size; the first one's bounds are 1 mm off.
   const double tolerance = 0.05 * 0.004;
@@ -496,7 +496,9 @@ TEST_F(Viewer3DCoarse, ManyCopiesOfAMeshShareOneStandInAsCoarseAsTheirNumberAsks
 TEST_F(Viewer3DCoarse, ASmallMeshIsAlwaysDrawnInFull) {
   std::shared_ptr<Mesh> cube = builtInMesh("cube_1mm.stl");
   addAndShow(cube->polyData);
-  kvr::test::settle(200);
+  // A stand-in would be made on the pool's threads: whatever was begun there has ended.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(kvr::test::kPatientMs));
+  kvr::test::deliverPostedEvents();
   EXPECT_EQ(object().coarseData, nullptr);
   startTurning();
   EXPECT_EQ(drawnBy(object().actor), cube->polyData.GetPointer());

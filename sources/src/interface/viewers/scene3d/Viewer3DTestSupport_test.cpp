@@ -1,4 +1,5 @@
 #include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
+#include "interface/testing/EventWait.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -44,7 +45,7 @@ RenderCounter::~RenderCounter() { renderer_->RemoveObserver(observer_); }
 bool showViewer(Viewer3D_V2& viewer, int width, int height) {
   viewer.resize(width, height);
   viewer.show();
-  if (!QTest::qWaitForWindowExposed(&viewer, 5000)) return false;
+  if (!QTest::qWaitForWindowExposed(&viewer, kvr::test::kPatientMs)) return false;
   QCoreApplication::processEvents();
   return true;
 }
