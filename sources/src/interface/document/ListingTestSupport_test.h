@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interface/testing/EventWait.h"
 #include "interface/document/ProjectionFiles.h"
 #include "world/World.h"
 
@@ -17,7 +18,7 @@ namespace listing::test {
 inline ::testing::AssertionResult ownListingIn(const QObject& owner, const World& world) {
   ProjectionFileState* listing = owner.findChild<ProjectionFileState*>();
   if (!listing) return ::testing::AssertionFailure() << "no listing of its own";
-  if (!QTest::qWaitFor([&] { return listing->series(world).has_value(); }, 10000))
+  if (!QTest::qWaitFor([&] { return listing->series(world).has_value(); }, kvr::test::kPatientMs))
     return ::testing::AssertionFailure() << "the projections folder is still being listed";
   return ::testing::AssertionSuccess();
 }

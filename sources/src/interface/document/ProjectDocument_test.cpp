@@ -741,7 +741,7 @@ protected:
           const ProjectionListing* listed = files.going(doc.world()) ? nullptr : files.listingFor(doc.world());
           return listed && listed->series.state.kind == SeriesState::Kind::Whole;
         },
-        5000));
+        kvr::test::kPatientMs));
   }
   void setVoltage(double volts) {
     EXPECT_EQ(doc.change([volts](World& w) { w.source.voltage = volts; }).applied, Applied::Done);
@@ -826,7 +826,7 @@ TEST_F(DocumentOverASeries, AnEditOverARecordNamingAPipeOrADeviceHoldsNothing) {
     runs::test::plantListedImage(w.projectionsDirectory + "/proj_0001.tif", c.plant);
     const kvr::test::Watchdog watchdog(std::string("an edit over a series record naming ") + c.name);
     doc.projectionFiles().reread();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.projectionFiles().series(w).has_value(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc.projectionFiles().series(w).has_value(); }, kvr::test::kPatientMs));
     kvr::test::FakeDialogs none;
     doc.endGesture();
     setVoltage(w.source.voltage + 1000);
@@ -860,7 +860,7 @@ TEST_F(DocumentOverASeries, AnEditDecidesWithoutWaitingForTheListing) {
   }
   QSignalSpy listed(&doc.projectionFiles(), &ProjectionFileState::listed);
   reading.open();
-  ASSERT_TRUE(listed.wait(30000));
+  ASSERT_TRUE(listed.wait(kvr::test::kPatientMs));
   EXPECT_TRUE(seriesThere());
 }
 

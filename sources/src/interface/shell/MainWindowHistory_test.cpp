@@ -1,6 +1,7 @@
 // The undo history of the main window, the reactions to changes of the set-up
 // (modified mark, deletion of stale results) and the keyboard shortcuts.
 
+#include "interface/testing/EventWait.h"
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "common/core/Log.h"
@@ -427,13 +428,13 @@ TEST_F(Reactions, TheNumberOfProjectionsLeavesThePreviewAndTheScreenAsTheyAre) {
   const Viewer3D_V2& viewer = *ui().viewer3dWidget;
   world().autoPreview = true;
   tab.makePreview();
-  ASSERT_TRUE(waitFor([&] { return !window->isWorkRunning() && viewer.screenImage(); }, 20000));
+  ASSERT_TRUE(waitFor([&] { return !window->isWorkRunning() && viewer.screenImage(); }, kvr::test::kPatientMs));
   const MemoryImagePtr preview = viewer.screenImage();
   const int rendered = tab.renderersStarted();
   // Settled: the state recorded, the stored preview's record read.
   const auto settled = [&](std::size_t states) {
     return waitFor([&] { return history().size() == states && !tab.previewCheckRunning() && !window->isWorkRunning(); },
-                   20000);
+                   kvr::test::kPatientMs);
   };
 
   WorldAccessor::change(world(), [](World& w) { w.n += 10; });
@@ -447,7 +448,7 @@ TEST_F(Reactions, TheNumberOfProjectionsLeavesThePreviewAndTheScreenAsTheyAre) {
   EXPECT_EQ(viewer.screenImage(), nullptr) << "the preview of another set-up stays on the screen";
   ASSERT_TRUE(settled(3));
   EXPECT_EQ(tab.renderersStarted(), rendered + 1);
-  ASSERT_TRUE(waitFor([&] { return viewer.screenImage() != nullptr; }, 20000));
+  ASSERT_TRUE(waitFor([&] { return viewer.screenImage() != nullptr; }, kvr::test::kPatientMs));
   EXPECT_NE(viewer.screenImage(), preview);
 }
 

@@ -2,6 +2,7 @@
 // refused files included), save, save as, close with its questions and the
 // wait for running work, and quitting.
 
+#include "interface/testing/EventWait.h"
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "common/core/Log.h"
@@ -232,7 +233,7 @@ TEST_P(ReadOnlyProject, OpensPreviewsWhereItCanAndSaysOnceWhatCannotBeWritten) {
   {
     FakeDialogs noBox;
     ui().projectionTab->makePreview();
-    ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, 20000));
+    ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, kvr::test::kPatientMs));
   }
   const QString image = QString::fromStdString(previewImageStem(folder.toStdString(), world().renderMode)) + ".tif";
   const QString expectedFolder = c.folder ? QString::fromStdString(previewCacheFolder(folder.toStdString())) : folder;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "interface/testing/EventWait.h"
 #include "interface/bus/StateDifference.h"
 #include "interface/document/ProjectDocument.h"
 #include "interface/worldWidget/CameraWidget.h"
@@ -111,7 +112,7 @@ TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   document.setModified(false);
   // The folder as the document lists it, off the window's thread.
   document.projectionFiles().present(w);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return document.projectionFiles().listingFor(w) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document.projectionFiles().listingFor(w) != nullptr; }, kvr::test::kPatientMs));
   shown = c.page(*this, &w);
   QComboBox& list = field<QComboBox>(*shown, c.list);
   const int entry = c.entry(list);

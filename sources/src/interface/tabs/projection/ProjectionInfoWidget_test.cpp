@@ -559,13 +559,13 @@ TEST_P(PanelOverADocument, FreesTheRunButtonOnceAnotherProgramLetsTheFolderGo) {
   panel.setWorld(&doc.world());
   auto* run = child<QPushButton>("runSimulationButton");
   auto* page = child<QStackedWidget>("stackedSimuForm");
-  EXPECT_TRUE(QTest::qWaitFor([&] { return page->currentIndex() == 1; }, 10000)) << "the other run's progress";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return page->currentIndex() == 1; }, kvr::test::kPatientMs)) << "the other run's progress";
   EXPECT_FALSE(run->isEnabled());
 
   fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
   if (killed) ::kill(holder->pid(), SIGKILL);
   holder->release();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return run->isEnabled(); }, 10000)) << run->toolTip().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return run->isEnabled(); }, kvr::test::kPatientMs)) << run->toolTip().toStdString();
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
   EXPECT_EQ(page->currentIndex(), 2) << "the series the other run left";
   doc.close();

@@ -16,6 +16,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ListingTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
+#include "interface/testing/EventWait.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/World.h"
 
@@ -69,7 +70,7 @@ protected:
     ASSERT_NE(files, nullptr);
     QSignalSpy listed(files, &ProjectionFileState::listed);
     panel.followFolders();
-    ASSERT_TRUE(listed.wait(10000));
+    ASSERT_TRUE(listed.wait(kvr::test::kPatientMs));
   }
 
   // Bound to a scan of n images from start over range, on the results page.

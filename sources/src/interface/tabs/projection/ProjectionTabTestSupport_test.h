@@ -45,7 +45,7 @@ protected:
     tab->show();
     // The project's folder listed, as a project opens: the page and the
     // image it names follow the listing before a test asks for anything.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return listing.present(world).has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return listing.present(world).has_value(); }, kvr::test::kPatientMs));
   }
 
   void TearDown() override { WorldAccessor::resetProjectionFilesQuery(&listing); }

@@ -275,7 +275,7 @@ TEST_F(ProjectionTabTest, AnotherProjectShowsOnlyItsOwnPreview) {
     tab->show();
     const std::string preview = other.file("preview_proj_0000");
     // The stored preview's record is read off the window's thread first.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->previewCheckRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->previewCheckRunning(); }, kvr::test::kPatientMs));
     EXPECT_EQ(tab->renderersStarted(), started + (c.computed ? 1 : 0));
     for (int i = 0; i < 2; ++i) {
       emit tab->panel()->onSimulationImageChanged(preview);

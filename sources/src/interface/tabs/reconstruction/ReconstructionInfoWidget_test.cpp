@@ -13,6 +13,7 @@
 
 #include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
+#include "interface/testing/EventWait.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
@@ -38,7 +39,7 @@ protected:
     ASSERT_NE(files, nullptr);
     QSignalSpy listed(files, &ProjectionFileState::listed);
     files->reread();
-    ASSERT_TRUE(listed.wait(10000));
+    ASSERT_TRUE(listed.wait(kvr::test::kPatientMs));
   }
   QPushButton* button(const char* name) { return panel.findChild<QPushButton*>(name); }
   SpinBox* spinBox() { return panel.findChild<SpinBox*>("sliceIdSpinBox"); }

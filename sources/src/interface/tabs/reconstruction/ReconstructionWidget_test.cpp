@@ -606,7 +606,7 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
   ProjectionFileState files;
   tab->setProjectionFiles(&files);
   files.present(world);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, kvr::test::kPatientMs));
   const QString geometry = QString("The projections in %1 were computed from another set-up than the one shown, which "
                                    "differs in the geometry or the detector (distances, angles, detector size or "
                                    "pixel size). Undo your changes to reconstruct them, or run the simulation again "

@@ -106,7 +106,7 @@ protected:
     viewer->setPredefinedView(PredefinedView::Isometric);
   }
   MyVtkObject& object() { return *viewer->objects().front(); }
-  bool standInMade() { return kvr::test::waitFor([this] { return object().coarseData != nullptr; }, 30000); }
+  bool standInMade() { return kvr::test::waitFor([this] { return object().coarseData != nullptr; }, kvr::test::kPatientMs); }
   bool noteShown() { return viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()) != 0; }
   // Draws the view as a redraw for the program's news does.
   void programRedraw() {
@@ -414,7 +414,7 @@ TEST_F(Viewer3DCoarse, TheSimplifiedDisplaySaysSoInItsLowerLeftCorner) {
 TEST_F(Viewer3DCoarse, AnotherObjectOfTheSameMeshTakesItsStandInWithoutANewOne) {
   const vtkSmartPointer<vtkPolyData> dense = denseSphere();
   addAndShow(dense);
-  ASSERT_TRUE(kvr::test::waitFor([this] { return object().coarseData != nullptr; }, 30000));
+  ASSERT_TRUE(kvr::test::waitFor([this] { return object().coarseData != nullptr; }, kvr::test::kPatientMs));
   vtkPolyData* coarse = object().coarseData;
   viewer->clearObjects();
   viewer->addMesh(dense, glm::mat4(1.0f), 8, ObjectSample(), true, 0);

@@ -305,8 +305,10 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
   EXPECT_TRUE(viewer->interactionStyle()->isSelected(viewer->objects()[kCount - 3]->actor));
   EXPECT_TRUE(viewer->overlayRenderer()->HasViewProp(viewer->objects()[kCount - 3]->outlineActor));
   EXPECT_EQ(viewer->interactionStyle()->objectOf(coloured.actor), &coloured) << "every actor is known to the style";
-  kvr::test::settle(100);
-  EXPECT_EQ(viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()), 0) << "the note is gone";
+  EXPECT_TRUE(kvr::test::waitFor(
+      [this] { return viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()) == 0; },
+      kvr::test::kPatientMs))
+      << "the note is gone";
 }
 
 }  // namespace
