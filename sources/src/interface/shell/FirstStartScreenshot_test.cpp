@@ -116,7 +116,7 @@ TEST_F(FirstStart, TheThreeDViewIsFramedWhenFirstVisited) {
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_firstStart", {"Viewer 3d"}));
 
   window->resize(1260, 1000);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1260, kvr::test::kPatientMs) && framedAtItsSize(); },
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(1260, 1000) && framedAtItsSize(); },
                               kvr::test::kPatientMs));
   expectSetUpFramed(viewer, MainWindowProbe::world(*window), "made larger");
   EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_larger", {"Viewer 3d"}));

@@ -234,7 +234,8 @@ void ProjectionInfoWidget::updateButtons() {
   if (errors.empty()) {
     ui_->runSimulationButton->setToolTip(tr("Run tomography simulation"));
     ui_->runSimulationButton->setEnabled(true);
-    ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
+    refreshTip_ = tr("Refresh preview");
+    ui_->refreshPreviewButton->setToolTip(refreshTip_);
     ui_->refreshPreviewButton->setEnabled(true);
     // The pop-up of an earlier invalid state would list errors the user has just mended.
     if (QToolTip::isVisible() && QToolTip::text() == errorsTip_) QToolTip::hideText();
@@ -247,7 +248,8 @@ void ProjectionInfoWidget::updateButtons() {
   ui_->refreshPreviewButton->setEnabled(false);
   // The errors name files and keys: never markup.
   ui_->runSimulationButton->setToolTip(plainToolTip(tr("Run tomography simulation") + "\n" + text));
-  ui_->refreshPreviewButton->setToolTip(plainToolTip(tr("Refresh preview") + "\n" + text));
+  refreshTip_ = plainToolTip(tr("Refresh preview") + "\n" + text);
+  ui_->refreshPreviewButton->setToolTip(refreshTip_);
   showErrorsSoon(text);
   emit setupErrorsChanged(text);
 }
@@ -377,7 +379,9 @@ void ProjectionInfoWidget::setPreviewRunning(bool running) {
   }
   movie_.stop();
   ui_->refreshPreviewButton->setIcon(QIcon(kRefreshIcon));
-  ui_->refreshPreviewButton->setToolTip(tr("Refresh preview"));
+  // A preview ended by an edit that made the set-up invalid: the button keeps
+  // saying why it is off.
+  ui_->refreshPreviewButton->setToolTip(refreshTip_.isEmpty() ? tr("Refresh preview") : refreshTip_);
 }
 
 void ProjectionInfoWidget::setPreviewAngle(double degrees) {

@@ -147,6 +147,8 @@ private:
   std::unique_ptr<Ui::ProjectionInfoForm> ui_;
   // The pop-up listing the set-up's errors, as last shown.
   QString errorsTip_;
+  // The refresh button's tip when no preview runs: with the set-up's errors, if any.
+  QString refreshTip_;
   World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
   // The series state waits for the listing (one of the panel's own).

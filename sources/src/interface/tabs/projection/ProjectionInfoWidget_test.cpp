@@ -309,10 +309,12 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_LT((tip->geometry().topLeft() - pointer).manhattanLength(), 60)
       << "the pop-up shows at the pointer, at " << tip->geometry().topLeft().x() << ", " << tip->geometry().topLeft().y();
 
+  // A preview that ends after the edit (its end is told later): the button
+  // still says why it is off.
   panel.setPreviewRunning(true);
   EXPECT_EQ(refresh->toolTip(), "Cancel preview");
   panel.setPreviewRunning(false);
-  EXPECT_EQ(refresh->toolTip(), "Refresh preview");
+  EXPECT_EQ(refresh->toolTip(), "Refresh preview\n" + lines);
 
   world.sampleComponents.clear();
   WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
