@@ -15,6 +15,7 @@
 #include "runs/RenderRun.h"
 #include "runs/RunsTestSupport_test.h"
 #include "runs/ScatterMerge.h"
+#include "world/SetUpLooks.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -275,6 +276,36 @@ TEST_F(MadeFiles, AVolumeSaysWhichSeriesItWasMadeFrom) {
   EXPECT_EQ(origin.reason, "made from other radiographs: proj_0000.tif was not among them");
   EXPECT_EQ(runs::projectionSeries(folder, true).description(),
             "Projections without scatter: scatter merge made from other radiographs: proj_0000.tif has changed");
+}
+
+// A volume's record holds the settings it was reconstructed with; a listing
+// of the folder without records tells whether the files are still those.
+TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
+  const std::string volumes = fs::path(volume).parent_path().string();
+  const std::vector<runs::VolumeFile> listed = runs::listVolumes(volumes, true);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, fs::path(volume).filename().string());
+  EXPECT_EQ(listed[0].madeWith, setup::reconstructionDigest(world));
+  World other = world;
+  other.apodizationStart = 0.4f;
+  EXPECT_NE(listed[0].madeWith, setup::reconstructionDigest(other));
+  EXPECT_TRUE(runs::sameVolumes(listed, runs::listVolumes(volumes, false)));
+
+  // Rewritten at its size in the same second: the nanoseconds tell.
+  struct stat before {};
+  ASSERT_EQ(::stat(volume.c_str(), &before), 0);
+  const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1) % 1000000000}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, volume.c_str(), times, 0), 0);
+  EXPECT_FALSE(runs::sameVolumes(listed, runs::listVolumes(volumes, false))) << "rewritten";
+  const std::vector<runs::VolumeFile> again = runs::listVolumes(volumes, true);
+  const std::string slice = volumes + "/slice_1_12x12x1.raw";
+  ASSERT_TRUE(fs::copy_file(volume, slice));
+  EXPECT_FALSE(runs::sameVolumes(again, runs::listVolumes(volumes, false))) << "another volume";
+  const std::vector<runs::VolumeFile> withSlice = runs::listVolumes(volumes, true);
+  ASSERT_EQ(withSlice.size(), 2u);
+  EXPECT_EQ(withSlice[1].madeWith, "") << "a volume without a record tells no settings";
+  fs::remove(slice);
+  EXPECT_TRUE(runs::sameVolumes(again, runs::listVolumes(volumes, false)));
 }
 
 // A cancelled merge or reconstruction leaves no record that would vouch for

@@ -13,7 +13,9 @@
 
 #include "common/image/ImageFileUtils.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace runs {
 
@@ -69,6 +71,33 @@ struct SeriesOrigin {
 SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& projectionsFolder, bool scatterEnabled);
 // The same against images listed already (listReconstructionImages).
 SeriesOrigin reconstructionOrigin(const std::string& file, const ReconstructionImages& images);
+
+// The setting of a volume's record that holds setup::reconstructionDigest of
+// the set-up it was reconstructed with.
+inline constexpr const char* kReconstructionSetting = "reconstruction";
+
+// A volume or slice of a reconstruction folder as it was found: the file's
+// size and modification time, and the settings its record says it was
+// reconstructed with (empty: the record says nothing of them, or there is
+// none).
+struct VolumeFile {
+  std::string name;
+  std::uintmax_t size = 0;
+  std::int64_t modifiedNs = 0;
+  std::uint64_t inode = 0;
+  std::string madeWith;
+};
+
+// The volumes and slices directly in `folder`, in the order of their names,
+// with what their records say when `withRecords` (any thread; a record is
+// read as readRecord reads it). Without records, only what the file system
+// says of the files: cheap enough to be asked at the moment of a change.
+std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords);
+
+// Whether the volumes listed with their records (`listed`) are still the
+// files there (`now`, listed without records): the same names, sizes, times
+// and inodes (a file renamed over another is another).
+bool sameVolumes(const std::vector<VolumeFile>& listed, const std::vector<VolumeFile>& now);
 
 // The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,
 // W from the file's size, which the name must end with; the calibration is

@@ -7,6 +7,7 @@
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "renderer/spectrum/Spectrum.h"
+#include "world/SetUpLooks.h"
 #include "world/World.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesText.h"
@@ -223,7 +224,11 @@ ReconstructionSetup::Built ReconstructionSetup::assemble(int sliceId, RunControl
   ReconstructionImages images = prepare();
   KVR_LOG(info) << "Reconstruction input: " << images.series;
   Built built;
-  built.sources = reconstructionSources(images).setting("series", images.series);
+  // The settings too, so that a change of the set-up can tell whether the
+  // volume is the one its pages would make.
+  built.sources = reconstructionSources(images)
+                      .setting("series", images.series)
+                      .setting(kReconstructionSetting, setup::reconstructionDigest(w));
 
   auto engine = std::make_shared<Reconstruction>();
   built.engine = engine;

@@ -64,6 +64,8 @@ std::string resultFolder(const World& world, ResultKind kind);
 // moment a change is made; a folder that cannot be read counts as holding
 // results (what it holds is not known).
 bool holdsStoredResults(const std::string& folder, ResultKind kind);
+// Whether a file of that name is one of the results holdsStoredResults looks for.
+bool isStoredResultName(const std::string& name, ResultKind kind);
 
 // What a removal could not do.
 struct RemovalReport {

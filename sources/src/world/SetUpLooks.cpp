@@ -178,6 +178,10 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts) {
 
 std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
 
+std::string reconstructionDigest(const World& world) {
+  return digestOf(world, {Part::Reconstruction, Part::ReconstructionGeometry});
+}
+
 std::string seriesDigestOfPosesAsWritten(const World& world) {
   return digestOf(physicsByPart(world, false), {Part::Radiographs});
 }

@@ -78,6 +78,9 @@ std::string seriesDigestOfPosesAsWritten(const World& world);
 // computed from.
 std::string beamDigest(const World& world);
 
+// What a volume or slice is reconstructed from besides its images: the
+// preprocessing and back-projection settings and the volume's place and size.
+std::string reconstructionDigest(const World& world);
 // The physics of every part: two Worlds of equal digest compute the same results.
 std::string setUpDigest(const World& world);
 

@@ -190,6 +190,8 @@ bool isStoredResult(const std::string& name, ResultKind kind) {
 
 }  // namespace
 
+bool isStoredResultName(const std::string& name, ResultKind kind) { return isStoredResult(name, kind); }
+
 bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   if (folder.empty()) return false;
   boost::system::error_code status;

@@ -161,6 +161,12 @@ document::StoredNow ProjectDocument::storedNow() {
   } else if (const ProjectionListing* listed = projectionFiles_.listingFor(world_)) {
     stored.series = &listed->series;
     stored.mergeOfOtherRadiographs = listed->scattered.offered.merge == runs::ProjectionSeries::Merge::OtherRadiographs;
+    // The volumes' records as the listing read them, while the files there
+    // are still those it found (names, sizes and times: no file is opened here).
+    const std::string& volumes = world_.reconstructionDirectory;
+    if (listed->volumesFolder == volumes && !runState_.removing(ResultKind::Reconstructions, volumes) &&
+        runs::sameVolumes(listed->volumes, runs::listVolumes(volumes, false)))
+      stored.volumes = &listed->volumes;
   }
   const document::StoredResults radiographs = storedResultsNotGoing(world_, document::Guarded::Radiographs);
   stored.radiographs = radiographs.radiographs;

@@ -5,6 +5,8 @@
 
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesText.h"
+#include "common/image/MadeFrom.h"
+#include "world/SetUpLooks.h"
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/EventWait.h"
@@ -804,6 +806,77 @@ TEST_F(DocumentOverASeries, BackToTheSeriesSetUpAsksNothingAndAwayFromItAsks) {
   EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
   ASSERT_TRUE(doc.waitForRemovals(5000));
   EXPECT_TRUE(seriesThere());
+}
+
+// A volume the console program reconstructed from the saved file while the
+// pages showed other reconstruction settings: going back to the file's
+// settings asks nothing and keeps it; away from them asks. A volume written
+// again after the folder was listed is not judged by that listing: the
+// difference decides, and asks.
+TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThemAsks) {
+  const World saved = doc.world();
+  World phase = saved;
+  phase.doPaganin = !phase.doPaganin;
+  render(saved);
+  listFolder();
+  {
+    kvr::test::FakeDialogs none;
+    EXPECT_EQ(doc.change([](World& w) { w.doPaganin = !w.doPaganin; }).applied, Applied::Done);
+    time.advance(ProjectDocument::kStateDelayMs);
+    doc.settleState();
+    EXPECT_TRUE(none.asked().empty()) << "no volume yet";
+  }
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  const std::string volume = saved.reconstructionDirectory + "rec_4x5x4.raw";
+  const auto reconstruct = [&](const World& with) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(saved.reconstructionDirectory)));
+    QFile out(QString::fromStdString(volume));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(QByteArray(320, '\0')), 320);
+    out.close();
+    kvr::MadeFrom made;
+    made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(with));
+    kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
+  };
+  // Listed again, off this thread, until the listing has the volume of those settings.
+  const auto listVolume = [&](const World& with) {
+    doc.projectionFiles().refresh();
+    return QTest::qWaitFor(
+        [&] {
+          const ProjectionListing* listed = doc.projectionFiles().listingFor(doc.world());
+          return listed && listed->volumes.size() == 1 &&
+                 listed->volumes[0].madeWith == setup::reconstructionDigest(with);
+        },
+        kvr::test::kPatientMs);
+  };
+  const auto volumeThere = [&] { return QFile::exists(QString::fromStdString(volume)); };
+  const auto redoAsks = [&] {
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Cancel, "Reconstruction(s) already generated");
+    EXPECT_FALSE(doc.stepHistory(+1));
+    return fake.asked().size() == 1u;
+  };
+  reconstruct(saved);
+  ASSERT_TRUE(listVolume(saved));
+  {
+    kvr::test::FakeDialogs none;
+    ASSERT_TRUE(doc.stepHistory(-1));
+    EXPECT_EQ(doc.world().doPaganin, saved.doPaganin);
+    EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  }
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(volumeThere());
+  EXPECT_TRUE(redoAsks()) << "away from the volume's settings";
+  EXPECT_TRUE(volumeThere());
+
+  // Listed as made with the other settings, then written again with these
+  // ones: the listing no longer tells, the redo asks.
+  reconstruct(phase);
+  ASSERT_TRUE(listVolume(phase));
+  QTest::qWait(30);  // a later modification time, on file systems that keep a clock tick
+  reconstruct(saved);
+  EXPECT_TRUE(redoAsks()) << "a volume written since the listing";
+  EXPECT_TRUE(volumeThere());
 }
 
 // The record of a series of another set-up forged to name a pipe, or a

@@ -62,6 +62,7 @@ std::optional<bool> ProjectionFileState::present(const World& world) {
 
 const ProjectionListing* ProjectionFileState::listingOf(const World& world) {
   const std::string& folder = world.projectionsDirectory;
+  volumesFolder_ = world.reconstructionDirectory;
   if (listing_ && listing_->folder == folder) return &*listing_;
   if (listingFolder_ != folder) startListing(folder);
   return nullptr;
@@ -120,7 +121,12 @@ void ProjectionFileState::startListing(const std::string& folder) {
   }
   listingFolder_ = folder;
   listAgain_ = false;
-  watcher_.setFuture(QtConcurrent::run([folder, list = lister_] { return list(folder); }));
+  watcher_.setFuture(QtConcurrent::run([folder, volumes = volumesFolder_, list = lister_] {
+    ProjectionListing listing = list(folder);
+    listing.volumesFolder = volumes;
+    listing.volumes = runs::listVolumes(volumes, true);
+    return listing;
+  }));
 }
 
 void ProjectionFileState::listingDone() {

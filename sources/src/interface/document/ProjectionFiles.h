@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The series images of a folder ("proj_", "ref_", "dark_" with four digits or more,
 // ".tif" or ".edf") with their width and height; -1 x -1 for one that could
@@ -33,6 +34,10 @@ struct ProjectionListing {
   runs::SeriesFolder series;
   // What a reconstruction reads there, with the scatter simulation off and on.
   runs::ReconstructionImages plain, scattered;
+  // The volumes and slices of the reconstruction folder the World named when
+  // the listing was asked for, with their records.
+  std::string volumesFolder;
+  std::vector<runs::VolumeFile> volumes;
 };
 
 // Reads the folder's entries and the size of every series image. Any thread.
@@ -94,6 +99,9 @@ private:
   void listingDone();
 
   std::optional<ProjectionListing> listing_;
+  // The reconstruction folder of the World last asked about: its volumes are
+  // listed with the projections.
+  std::string volumesFolder_;
   // The folder being listed, and whether a new listing must follow it.
   std::optional<std::string> listingFolder_;
   bool listAgain_ = false;

@@ -1,5 +1,9 @@
 #include "interface/document/Staleness.h"
 
+#include "world/SetUpLooks.h"
+
+#include <algorithm>
+
 namespace document {
 
 namespace {
@@ -33,6 +37,23 @@ Match seriesMatch(const runs::SeriesFolder* series, const World& now, const Worl
   return {};
 }
 
+// The volumes: made from the series, and with the settings their records
+// hold when every one of them holds them; else the difference of the
+// settings decides.
+Match volumesMatch(const StoredNow& stored, const Match& series, bool mergeGoes, const World& now,
+                   const World& after, const gate::StateDifference& d) {
+  const std::vector<runs::VolumeFile>* volumes = stored.volumes;
+  const bool recorded = volumes && !volumes->empty() &&
+                        std::all_of(volumes->begin(), volumes->end(),
+                                    [](const runs::VolumeFile& v) { return !v.madeWith.empty(); });
+  if (!recorded) return {series.now, series.after && !d.reconstruction && !d.reconstructionGeometry && !mergeGoes};
+  const std::string settingsNow = setup::reconstructionDigest(now);
+  const bool matchNow = std::any_of(volumes->begin(), volumes->end(),
+                                    [&](const runs::VolumeFile& v) { return v.madeWith == settingsNow; });
+  const bool sameSettings = setup::reconstructionDigest(after) == settingsNow;
+  return {series.now && matchNow, series.after && !mergeGoes && matchNow && sameSettings};
+}
+
 }  // namespace
 
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
@@ -44,7 +65,7 @@ Staleness staleAfter(const StoredNow& stored, const World& now, const World& aft
   s.series = series.goes();
   s.merge = !s.series && stored.scatter && merge.goes();
   // What was reconstructed from a merged series goes with it.
-  const Match volumes{series.now, series.after && !d.reconstruction && !d.reconstructionGeometry && !s.merge};
+  const Match volumes = volumesMatch(stored, series, s.merge, now, after, d);
   const Match stacks{series.now, series.after && !d.reconstruction && !s.merge};
   s.reconstructions = volumes.goes();
   s.preprocessing = stacks.goes();

@@ -5,14 +5,21 @@
 // file rendered by the console program while the pages were edited) is not
 // this change's to delete: it stays, said to be of another set-up, until a
 // run replaces it after that run's own question; a change back to its set-up
-// makes it match again and asks nothing. A result whose record says nothing
-// of the part that changed (a series of an earlier version, without a
-// record; a volume, whose record names its images but not its settings)
-// keeps the rule of the difference: it goes when that part changes.
+// makes it match again and asks nothing. Volumes and slices are judged by
+// the reconstruction settings their records hold. A result whose record says
+// nothing of the part that changed (a series of an earlier version, without
+// a record; a volume of an earlier version, whose record names its images
+// but not its settings; a volume written since the folder was listed) keeps
+// the rule of the difference: it goes when that part changes. So do the
+// merged series and the preprocessed stacks, whose own settings are not
+// judged by their records here.
 
 #include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
+#include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
+
+#include <vector>
 
 class World;
 
@@ -29,6 +36,10 @@ struct StoredNow {
   bool radiographs = false;
   bool scatter = false;  // the merged series and the scatter images
   bool reconstructions = false;
+  // The volumes and slices with the settings their records hold, when the
+  // listing that read them is known to hold the files there now; null when
+  // not known (the difference of the settings decides then).
+  const std::vector<runs::VolumeFile>* volumes = nullptr;
 };
 
 // The results a change makes stale, by kind of removal; a kind may be stale

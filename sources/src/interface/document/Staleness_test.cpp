@@ -5,13 +5,16 @@
 #include "interface/document/Staleness.h"
 
 #include "runs/SeriesTestSupport_test.h"
+#include "world/SetUpLooks.h"
 
 #include "common/testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,5 +151,63 @@ const StaleCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, Stale, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
+
+// The volumes over a whole series of set-up A, judged by the settings their
+// records hold: a console reconstruction of the saved file while the pages
+// showed other settings, then the pages brought back to the file's.
+struct VolumeCase {
+  const char* name;
+  // The settings the volumes' records hold: those of a World, or none (a
+  // volume of an earlier version).
+  std::optional<World> madeWith;
+  World now, after;
+  bool reconstructions, askReconstructions;
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+
+class StaleVolumes : public ::testing::TestWithParam<VolumeCase> {
+protected:
+  kvr::test::TempDir project;
+};
+
+TEST_P(StaleVolumes, AreJudgedByTheSettingsTheirRecordsHold) {
+  const VolumeCase& c = GetParam();
+  const std::string projections = (project.path() / "projections").string();
+  runs::test::fakeRun(setUpA(), projections, 1.0f, runs::SeriesEnd::Whole);
+  const runs::SeriesFolder read = runs::readSeriesFolder(projections);
+  const std::string madeWith = c.madeWith ? setup::reconstructionDigest(*c.madeWith) : std::string();
+  const std::vector<runs::VolumeFile> volumes{{"rec_4x4x4.raw", 256, 1, 7, madeWith},
+                                              {"slice_2_4x4x1.raw", 64, 1, 8, madeWith}};
+  document::StoredNow stored;
+  stored.series = &read;
+  stored.radiographs = stored.scatter = stored.reconstructions = true;
+  stored.volumes = &volumes;
+
+  const document::Staleness s =
+      document::staleAfter(stored, c.now, c.after, gate::differenceBetween(c.now, c.after));
+
+  EXPECT_EQ(s.reconstructions, c.reconstructions);
+  EXPECT_EQ(s.asked.reconstructions, c.askReconstructions);
+  EXPECT_FALSE(s.series);
+  // The stacks keep the rule of the difference: no record of them is read here.
+  EXPECT_EQ(s.preprocessing, gate::differenceBetween(c.now, c.after).reconstruction);
+}
+
+const VolumeCase kVolumeCases[] = {
+    // name, made with, now, after; removed, asked
+    {"BackToTheVolumesSettings", with(setUpA(), paganin), setUpA(), with(setUpA(), paganin), false, false},
+    {"AwayFromTheVolumesSettings", setUpA(), setUpA(), with(setUpA(), paganin), true, true},
+    {"AwayFromTheVolumesPlace", setUpA(), setUpA(), with(setUpA(), volume), true, true},
+    {"FromOtherSettingsToAThird", with(setUpA(), volume), setUpA(), with(setUpA(), paganin), false, false},
+    {"ALookOverTheVolumesSettings", setUpA(), setUpA(), with(setUpA(), [](World& w) { w.previewAngle += 10; }),
+     false, false},
+    // A record without the settings: the difference decides.
+    {"AwayFromVolumesOfAnEarlierVersion", std::nullopt, setUpA(), with(setUpA(), paganin), true, true},
+    {"BackOverVolumesOfAnEarlierVersion", std::nullopt, with(setUpA(), paganin), setUpA(), true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Changes, StaleVolumes, ::testing::ValuesIn(kVolumeCases),
+                         [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
