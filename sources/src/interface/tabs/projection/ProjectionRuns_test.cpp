@@ -967,14 +967,17 @@ TEST_F(ProjectionRunTest, ARemovalAskedDuringTheScatterStageWaitsForTheEndOfTheC
     asked = runState.remove(ResultKind::Projections, world.projectionsDirectory);
     holds.release("scatter");
   });
-  QSignalSpy done(&runState, &RunState::removalsDone);
   kvr::log::CaptureSink log;
   ASSERT_TRUE(runToEnd());
   ASSERT_TRUE(asked);
   EXPECT_EQ(computed->count(), 1);
   EXPECT_FALSE(log.contains("Error while running MCS merge with analytical simulation: "));
-  ASSERT_TRUE(done.count() == 1 || done.wait(kvr::test::kPatientMs)) << "the removal goes once the chain has ended";
-  EXPECT_TRUE(filesMatching("proj_*.tif").isEmpty());
+  // The run's own clean-up is a removal too: what is waited for is the end
+  // of every removal, not a count of their ends.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return runState.removalsRunning() == 0 && filesMatching("proj_*.tif").isEmpty(); },
+      kvr::test::kPatientMs))
+      << "the removal goes once the chain has ended";
 }
 
 // A run asked while a reconstruction holds the folders would delete its
