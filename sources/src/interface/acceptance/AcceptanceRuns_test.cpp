@@ -109,7 +109,8 @@ TEST_F(FullRun, RunsIntoANewFolderShowsTheResultsAndStopsWhileRendering) {
   EXPECT_TRUE(answers.askedTitles().contains("Warning!"));
   EXPECT_FALSE(tab.isShowingSimulation()) << "the preview page comes back";
   EXPECT_TRUE(waitFor([&] { return projectionsFiles("*.tif").isEmpty(); }))
-      << "left: " << projectionsFiles("*.tif").join(", ").toStdString();
+      << "left: " << projectionsFiles("*.tif").join(", ").toStdString() << "\nthe log since the second run:\n"
+      << logSince("Removing the previous results before the simulation starts");
   EXPECT_EQ(logLines("Simulation has been cancelled by the user"), 1);
   EXPECT_TRUE(shot("D04_stopped", {"Projections"}));
   std::cout << "[ scenario ] full run: " << clock.elapsed() / 1000.0 << " s" << std::endl;

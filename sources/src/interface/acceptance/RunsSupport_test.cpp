@@ -119,6 +119,17 @@ int RunScenario::logLines(const std::string& message) const {
   return ::testing::AssertionSuccess();
 }
 
+std::string RunScenario::logSince(const std::string& text) const {
+  const std::vector<kvr::log::CaptureSink::Record> records = log.records();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (records[i].message.find(text) != std::string::npos) from = i;
+  std::string lines;
+  for (std::size_t i = from; i < records.size(); ++i)
+    lines += kvr::log::severityName(records[i].severity) + ": " + records[i].message + "\n";
+  return lines;
+}
+
 void RunScenario::holdRenderer() {
   // The tab says "Initializing" once the run's renderer exists and before its
   // thread starts: fastened then, the hold runs before the tab's own handler

@@ -48,6 +48,10 @@ protected:
   // it is posted, so that the page shows the first one alone. Called before
   // the click that starts the run (whose start may first wait for the
   // folder's clean-up).
+  // The log's messages from the last one that contains `text` on, one a line,
+  // with their levels: what a failed check shows of the program's side.
+  std::string logSince(const std::string& text) const;
+
   void holdRenderer();
   // The first report has been shown on the page with the image it brought
   // and its histogram, and nothing of the renderer reaches it any more.
