@@ -284,7 +284,7 @@ TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
   const std::string volumes = fs::path(volume).parent_path().string();
   const std::vector<runs::VolumeFile> listed = runs::listVolumes(volumes, true);
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].name, fs::path(volume).filename().string());
+  EXPECT_EQ(listed[0].file.path, kvr::normalPath(volume));
   EXPECT_EQ(listed[0].madeWith, setup::reconstructionDigest(world));
   World other = world;
   other.apodizationStart = 0.4f;

@@ -10,8 +10,6 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <optional>
 #include <regex>
@@ -143,27 +141,24 @@ std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords)
   if (folder.empty() || !fs::is_directory(folder, error)) return volumes;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (!isStoredResultName(name, ResultKind::Reconstructions)) continue;
-    struct stat found {};
-    if (::lstat(it->path().c_str(), &found) != 0 || !S_ISREG(found.st_mode)) continue;
+    boost::system::error_code type;
+    if (!isStoredResultName(name, ResultKind::Reconstructions) || !fs::is_regular_file(it->symlink_status(type)))
+      continue;
     VolumeFile volume;
-    volume.name = name;
-    volume.size = static_cast<std::uintmax_t>(found.st_size);
-    volume.modifiedNs = std::int64_t(found.st_mtim.tv_sec) * 1000000000 + found.st_mtim.tv_nsec;
-    volume.inode = static_cast<std::uint64_t>(found.st_ino);
+    volume.file = kvr::FileIdentity::of(it->path());
     if (withRecords)
       if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(kvr::recordPathOf(it->path().string())))
         volume.madeWith = record->settingValue(kReconstructionSetting).value_or(std::string());
     volumes.push_back(std::move(volume));
   }
-  std::sort(volumes.begin(), volumes.end(), [](const VolumeFile& a, const VolumeFile& b) { return a.name < b.name; });
+  std::sort(volumes.begin(), volumes.end(),
+            [](const VolumeFile& a, const VolumeFile& b) { return a.file.path < b.file.path; });
   return volumes;
 }
 
 bool sameVolumes(const std::vector<VolumeFile>& listed, const std::vector<VolumeFile>& now) {
-  return std::equal(listed.begin(), listed.end(), now.begin(), now.end(), [](const VolumeFile& a, const VolumeFile& b) {
-    return a.name == b.name && a.size == b.size && a.modifiedNs == b.modifiedNs && a.inode == b.inode;
-  });
+  return std::equal(listed.begin(), listed.end(), now.begin(), now.end(),
+                    [](const VolumeFile& a, const VolumeFile& b) { return a.file == b.file; });
 }
 
 MemoryImagePtr readMergedProjection(const std::string& path) {

@@ -12,8 +12,8 @@
 // mix of both.
 
 #include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,14 +77,10 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const ReconstructionI
 inline constexpr const char* kReconstructionSetting = "reconstruction";
 
 // A volume or slice of a reconstruction folder as it was found: the file's
-// size and modification time, and the settings its record says it was
-// reconstructed with (empty: the record says nothing of them, or there is
-// none).
+// identity, and the settings its record says it was reconstructed with
+// (empty: the record says nothing of them, or there is none).
 struct VolumeFile {
-  std::string name;
-  std::uintmax_t size = 0;
-  std::int64_t modifiedNs = 0;
-  std::uint64_t inode = 0;
+  kvr::FileIdentity file;
   std::string madeWith;
 };
 
@@ -95,8 +91,7 @@ struct VolumeFile {
 std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords);
 
 // Whether the volumes listed with their records (`listed`) are still the
-// files there (`now`, listed without records): the same names, sizes, times
-// and inodes (a file renamed over another is another).
+// files there (`now`, listed without records): the same identities.
 bool sameVolumes(const std::vector<VolumeFile>& listed, const std::vector<VolumeFile>& now);
 
 // The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,

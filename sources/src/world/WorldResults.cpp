@@ -165,11 +165,9 @@ std::string resultFolder(const World& world, ResultKind kind) {
   return world.temporaryDirectory();
 }
 
-namespace {
-
 // The images a user keeps among the names a removal deletes; the prefix
 // test keeps the regular expression off the other files of a large folder.
-bool isStoredResult(const std::string& name, ResultKind kind) {
+bool isStoredResultName(const std::string& name, ResultKind kind) {
   const auto startsWith = [&name](const char* prefix) { return name.rfind(prefix, 0) == 0; };
   // A record without its file is nothing a user would miss.
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0) return false;
@@ -188,10 +186,6 @@ bool isStoredResult(const std::string& name, ResultKind kind) {
   return false;
 }
 
-}  // namespace
-
-bool isStoredResultName(const std::string& name, ResultKind kind) { return isStoredResult(name, kind); }
-
 bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   if (folder.empty()) return false;
   boost::system::error_code status;
@@ -201,7 +195,7 @@ bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   if (!fs::is_directory(found)) return false;
   boost::system::error_code listing;
   for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing))
-    if (isStoredResult(it->path().filename().string(), kind)) return true;
+    if (isStoredResultName(it->path().filename().string(), kind)) return true;
   return static_cast<bool>(listing);
 }
 

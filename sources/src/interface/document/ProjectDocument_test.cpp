@@ -873,8 +873,15 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
   // ones: the listing no longer tells, the redo asks.
   reconstruct(phase);
   ASSERT_TRUE(listVolume(phase));
-  QTest::qWait(30);  // a later modification time, on file systems that keep a clock tick
-  reconstruct(saved);
+  // Written again until the file system tells the new file from the listed
+  // one (its clock may not have ticked since).
+  const std::vector<runs::VolumeFile> listed = doc.projectionFiles().listingFor(doc.world())->volumes;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        reconstruct(saved);
+        return !runs::sameVolumes(listed, runs::listVolumes(saved.reconstructionDirectory, false));
+      },
+      kvr::test::kPatientMs));
   EXPECT_TRUE(redoAsks()) << "a volume written since the listing";
   EXPECT_TRUE(volumeThere());
 }

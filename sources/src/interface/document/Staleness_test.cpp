@@ -62,7 +62,8 @@ struct StaleCase {
 
 void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
 
-class Stale : public ::testing::TestWithParam<StaleCase> {
+// A project whose projections folder is as a case finds it.
+class StaleFolders : public ::testing::Test {
 protected:
   runs::SeriesFolder folderOf(Folder kind) {
     const std::string projections = (project.path() / "projections").string();
@@ -85,16 +86,25 @@ protected:
     return read;
   }
 
+  // Every kind of result stored, the series' record read as `series` says
+  // (null: not listed yet).
+  static document::StoredNow storedWith(const runs::SeriesFolder* series) {
+    document::StoredNow stored;
+    stored.series = series;
+    stored.radiographs = stored.scatter = stored.reconstructions = true;
+    return stored;
+  }
+
   kvr::test::TempDir project;
 };
+
+class Stale : public StaleFolders, public ::testing::WithParamInterface<StaleCase> {};
 
 TEST_P(Stale, AreTheResultsThatMatchTheSetUpNowAndWouldNotAfter) {
   const StaleCase& c = GetParam();
   const runs::SeriesFolder read = folderOf(c.folder);
-  document::StoredNow stored;
-  stored.series = c.folder == Folder::NotListedYet ? nullptr : &read;
+  document::StoredNow stored = storedWith(c.folder == Folder::NotListedYet ? nullptr : &read);
   stored.mergeOfOtherRadiographs = c.mergeOfOtherRadiographs;
-  stored.radiographs = stored.scatter = stored.reconstructions = true;
 
   const document::Staleness s =
       document::staleAfter(stored, c.now, c.after, gate::differenceBetween(c.now, c.after));
@@ -166,22 +176,17 @@ struct VolumeCase {
 
 void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
 
-class StaleVolumes : public ::testing::TestWithParam<VolumeCase> {
-protected:
-  kvr::test::TempDir project;
-};
+class StaleVolumes : public StaleFolders, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(StaleVolumes, AreJudgedByTheSettingsTheirRecordsHold) {
   const VolumeCase& c = GetParam();
-  const std::string projections = (project.path() / "projections").string();
-  runs::test::fakeRun(setUpA(), projections, 1.0f, runs::SeriesEnd::Whole);
-  const runs::SeriesFolder read = runs::readSeriesFolder(projections);
+  const runs::SeriesFolder read = folderOf(Folder::SeriesOfA);
   const std::string madeWith = c.madeWith ? setup::reconstructionDigest(*c.madeWith) : std::string();
-  const std::vector<runs::VolumeFile> volumes{{"rec_4x4x4.raw", 256, 1, 7, madeWith},
-                                              {"slice_2_4x4x1.raw", 64, 1, 8, madeWith}};
-  document::StoredNow stored;
-  stored.series = &read;
-  stored.radiographs = stored.scatter = stored.reconstructions = true;
+  std::vector<runs::VolumeFile> volumes(2);
+  volumes[0].file.path = "/project/reconstructions/rec_4x4x4.raw";
+  volumes[1].file.path = "/project/reconstructions/slice_2_4x4x1.raw";
+  for (runs::VolumeFile& v : volumes) v.madeWith = madeWith;
+  document::StoredNow stored = storedWith(&read);
   stored.volumes = &volumes;
 
   const document::Staleness s =
