@@ -333,10 +333,7 @@ void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
 void ProjectionWidget::endPendingStart() {
   folderCleaned_ = false;
   // The folders held for a start that will not run; a chain under way keeps them.
-  if (!runWorld_) {
-    runMark_.release();
-    folderLock_.reset();
-  }
+  if (!runWorld_) releaseFolders();
   if (!startFramed_) return;
   startFramed_ = false;
   projectionInfoWidget_->showPreviewPage();
@@ -490,11 +487,18 @@ void ProjectionWidget::completeRun() {
   endChain();
 }
 
+// The folder's lock first: a removal waiting for the mark takes the lock as
+// soon as the mark goes, and would find it still held (by a holder it cannot
+// name while the lock's name file goes) and delete nothing.
+void ProjectionWidget::releaseFolders() {
+  folderLock_.reset();
+  runMark_.release();
+}
+
 void ProjectionWidget::endChain() {
   runWorld_.reset();
   // The stopped or failed run's images go once the chain has let the folders go.
-  runMark_.release();
-  folderLock_.reset();
+  releaseFolders();
   emit projectionsWritingEnded();
   emit finished();
 }

@@ -320,6 +320,7 @@ private:
   // shown and the viewer says so; `logText` goes to the log.
   void dropStoppedRun(const char* logText);
   void completeRun();
+  void releaseFolders();
   void endChain();
   void endChainAfterMonteCarloRefusal();
   void showPreviewAfterFailedRun();
