@@ -65,7 +65,7 @@ public:
               std::string systemCause = std::string());
   // What follows the path: the words of openRegularFile, or "is not an MTF
   // table: it is 1.1 GB long, and one is at most 64 MB", "is not an MTF table:
-  // its line 1 is 52.4 MB long, and a line of one is at most 4 kB", "cannot be
+  // its line 1 is 52 MB long, and a line of one is at most 4 kB", "cannot be
   // read: Input/output error".
   const std::string& reason() const { return reason_; }
   // True when the file was there and readable but beyond the bounds of its kind.

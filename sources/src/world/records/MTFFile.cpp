@@ -24,8 +24,9 @@ struct Table {
 };
 
 // A table has a few hundred short lines; a file beyond these bounds is of
-// another kind, picked by mistake.
-const kvr::TextLimits kMtfTable{64'000'000, 4'000, "an MTF table"};
+// another kind, picked by mistake. The desktop program reads it on the
+// window's thread: a file beyond 16 MB is refused from its size, unread.
+const kvr::TextLimits kMtfTable{16'000'000, 4'000, "an MTF table"};
 
 std::string fileText(const QString& filename) {
   try {
