@@ -2,8 +2,8 @@
 
 #include "common/core/Log.h"
 #include "world/World.h"
+#include "world/WorldFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +12,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <set>
+#include <stdexcept>
 
 namespace fs = boost::filesystem;
 
@@ -70,13 +71,17 @@ bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& 
     boost::system::error_code statusError;
     if (file.extension() != ".vexa" || !fs::is_regular_file(file, statusError) || normalised(file) == skipped)
       continue;
-    QFile project(QString::fromStdString(file.string()));
-    const bool opened = project.open(QIODevice::ReadOnly);
-    const QByteArray text = opened ? project.readAll() : QByteArray();
+    std::string text;
+    bool opened = true;
+    try {
+      text = readProjectText(file.string());
+    } catch (const std::invalid_argument&) {
+      opened = false;
+    }
     // A project file chosen and not saved yet names nothing.
-    if (opened && text.isEmpty()) continue;
+    if (opened && text.empty()) continue;
     QJsonParseError parsed{};
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parsed);
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parsed);
     if (!opened || parsed.error != QJsonParseError::NoError) {
       KVR_LOG(warning) << "No unused mesh is removed: the project file " << file
                        << " cannot be read, and a mesh it names must stay";
