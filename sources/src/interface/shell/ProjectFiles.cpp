@@ -1,6 +1,7 @@
 #include "interface/shell/ProjectFiles.h"
 
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "interface/shell/AutosaveNames.h"
 #include "interface/shell/ShellSettings.h"
 #include "world/PreviewFolder.h"
@@ -78,6 +79,18 @@ QString openWithoutWaiting(const QString& path, bool forWriting) {
   const QString kind = ::fstat(fd, &status) == 0 ? kindText(status.st_mode) : QString();
   ::close(fd);
   return kind;
+}
+
+QString saveRefusal(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const std::string kind = kvr::specialFileAt(name.toStdString(), true);
+  if (kind.empty()) return {};
+  const QString target = QFile::symLinkTarget(path);
+  const QString named = target.isEmpty()
+                            ? path
+                            : QCoreApplication::translate("MainWindow", "%1 (a link to %2)").arg(path, target);
+  return QCoreApplication::translate("MainWindow", "%1 %2: the project was not saved")
+      .arg(named, QString::fromStdString(kind));
 }
 
 void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {

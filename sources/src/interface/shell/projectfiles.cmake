@@ -6,6 +6,7 @@ target_sources(pelorix_shell PRIVATE
   MainWindowLoading.cpp
   MainWindowProjectFiles.cpp
   MeshCopies.cpp
+  MeshSweep.cpp
   NewProjectWindow.cpp
   ProjectFiles.cpp
   UnusedMeshes.cpp)
