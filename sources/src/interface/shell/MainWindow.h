@@ -128,9 +128,11 @@ public slots:
   void showVersionHistory();
 
   // Writes the World with its "hash" through a temporary file renamed over
-  // the file, after the sweep of unused meshes in the project's "data"
-  // folder. A failure shows the error box and leaves the previous file whole.
-  // Neither `saved` nor the title changes.
+  // the file (a link to one is written through), and starts the sweep of
+  // unused meshes in the project's "data" folder. Anything but a regular file
+  // at the path (a pipe, a device, a folder, a link to one or to nothing) is
+  // refused unopened. A failure is logged, shows the error box and leaves the
+  // previous file whole. Neither `saved` nor the title changes.
   bool saveToFile(QString filename);
   // Puts the project file at the head of "RecentlyOpened" (missing files
   // dropped) and rebuilds the start page's list.

@@ -312,6 +312,10 @@ const NotAFile kNotAFile[] = {
      [](const QString& p) {
        return p + " (a link to /dev/null) is a device, not a regular file: the project was not saved";
      }},
+    {"DanglingLink", [](const QString& p) { ASSERT_TRUE(QFile::link(p + ".on-a-lost-disk", p)); }, true,
+     [](const QString& p) {
+       return p + " is a link to " + p + ".on-a-lost-disk, which does not exist: the project was not saved";
+     }},
     {"LinkToAFolder",
      [](const QString& p) {
        ASSERT_TRUE(QDir().mkpath(p + ".d"));

@@ -82,13 +82,13 @@ QString openWithoutWaiting(const QString& path, bool forWriting) {
 }
 
 QString saveRefusal(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  const std::string kind = kvr::specialFileAt(name.toStdString(), true);
+  const std::string kind = kvr::notARegularFile(QFile::encodeName(path).toStdString());
   if (kind.empty()) return {};
-  const QString target = QFile::symLinkTarget(path);
-  const QString named = target.isEmpty()
-                            ? path
-                            : QCoreApplication::translate("MainWindow", "%1 (a link to %2)").arg(path, target);
+  // A link that leads nowhere says so itself.
+  const QFileInfo file(path);
+  const QString named = file.isSymLink() && file.exists()
+                            ? QCoreApplication::translate("MainWindow", "%1 (a link to %2)").arg(path, file.symLinkTarget())
+                            : path;
   return QCoreApplication::translate("MainWindow", "%1 %2: the project was not saved")
       .arg(named, QString::fromStdString(kind));
 }
