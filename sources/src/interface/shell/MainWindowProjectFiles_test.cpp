@@ -146,11 +146,13 @@ TEST_F(ProjectFiles, SelectionRefusesAFileThatCannotBeOpened) {
     FakeDialogs fake;
     // Selection makes the file of a new project or of Save as: a write.
     fake.answerMessageBox(QMessageBox::Ok, "Save error");
+    kvr::log::CaptureSink log;
     EXPECT_FALSE(select(path));
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].title, "Save error");
     const QString named = "Couldn't open file: " + path + "\n";
     EXPECT_TRUE(fake.asked()[0].text.startsWith(named)) << fake.asked()[0].text.toStdString();
+    EXPECT_TRUE(log.contains(fake.asked()[0].text.toStdString())) << "the box's text, in the log too";
     EXPECT_GT(fake.asked()[0].text.size(), named.size()) << "the cause follows";
     EXPECT_TRUE(MainWindowProbe::projectFile(*window).filePath().isEmpty());
     EXPECT_TRUE(autoSavePath().isEmpty());
