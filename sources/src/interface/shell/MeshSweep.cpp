@@ -13,6 +13,8 @@ MeshSweep::MeshSweep(InUse inUse, QObject* parent) : QObject(parent), inUse_(std
   connect(&watcher_, &QFutureWatcherBase::finished, this, &MeshSweep::finish);
 }
 
+MeshSweep::~MeshSweep() { watcher_.waitForFinished(); }
+
 void MeshSweep::start(const fs::path& projectFolder, const fs::path& replaced) {
   std::optional<std::vector<fs::path>> inUse = inUse_(projectFolder);
   if (!inUse || std::exchange(busy_, true)) return;

@@ -27,6 +27,9 @@ public:
   // Called on the window's thread.
   using InUse = std::function<std::optional<std::vector<boost::filesystem::path>>(const boost::filesystem::path&)>;
   MeshSweep(InUse inUse, QObject* parent);
+  // Waits for the pool thread's reads (bounded) to end: no sweep outlives its
+  // window, and nothing is removed after it went.
+  ~MeshSweep() override;
 
   // Sweeps "<projectFolder>/data" unless a sweep is under way; the project
   // file `replaced` (about to be written) is not read.

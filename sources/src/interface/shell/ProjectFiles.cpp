@@ -86,9 +86,8 @@ QString saveRefusal(const QString& path) {
   if (kind.empty()) return {};
   // A link that leads nowhere says so itself.
   const QFileInfo file(path);
-  const QString named = file.isSymLink() && file.exists()
-                            ? QCoreApplication::translate("MainWindow", "%1 (a link to %2)").arg(path, file.symLinkTarget())
-                            : path;
+  const QString link = QCoreApplication::translate("MainWindow", "%1 (a link to %2)");
+  const QString named = file.isSymLink() && file.exists() ? link.arg(path, file.symLinkTarget()) : path;
   return QCoreApplication::translate("MainWindow", "%1 %2: the project was not saved")
       .arg(named, QString::fromStdString(kind));
 }

@@ -49,7 +49,9 @@ protected:
 
   bool has(const std::string& name) const { return fs::exists(data / name); }
   // Both steps at once, with nothing changed in between.
-  void sweep(const std::vector<fs::path>& used) const { unusedmeshes::remove(unusedmeshes::listUnused(data, used), used); }
+  void sweep(const std::vector<fs::path>& used) const {
+    unusedmeshes::remove(unusedmeshes::listUnused(data, used), used);
+  }
 
   kvr::test::TempDir project;
   fs::path data;
