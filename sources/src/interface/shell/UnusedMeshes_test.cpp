@@ -2,6 +2,9 @@
 
 #include "interface/shell/UnusedMeshes.h"
 
+#include "interface/shell/MeshSweep.h"
+#include "interface/testing/EventWait.h"
+
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -154,6 +158,26 @@ TEST_F(UnusedMeshes, TheRemovalTakesOnlyTheListedFilesStillUnused) {
   EXPECT_TRUE(fs::exists(project.path() / "outside.stl"));
   EXPECT_FALSE(has("unused.stl"));
   EXPECT_FALSE(has("parts/unused.stl"));
+}
+
+// The removal follows what the window answers when the reads come back: a
+// folder that is no longer the open project's (it closed, or Save as moved
+// on meanwhile) keeps every mesh; the open project's loses those unused.
+TEST_F(UnusedMeshes, ASweepRemovesOnlyWhileItsFolderIsTheOpenProjects) {
+  bool open = true;
+  MeshSweep sweep(
+      [&](const fs::path&) { return open ? std::make_optional(std::vector<fs::path>()) : std::nullopt; }, nullptr);
+  int ended = 0;
+  QObject::connect(&sweep, &MeshSweep::ended, [&] { ++ended; });
+  sweep.start(project.path(), {});
+  open = false;
+  ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 1; }));
+  EXPECT_TRUE(has("unused.stl"));
+
+  open = true;
+  sweep.start(project.path(), {});
+  ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 2; }));
+  EXPECT_FALSE(has("unused.stl"));
 }
 
 // A project file beside that cannot be read whole may name any mesh: the
