@@ -144,6 +144,11 @@ const CodecClaim kCodecClaims[] = {
      " in 30000 stored bytes of LERC, more than this reader takes from them (at most 1032 bytes a stored byte)"},
     {"Lzma", COMPRESSION_LZMA, 30000, 20000, 20000, ", more than its 30000 stored bytes can hold"},
     {"Deflate", COMPRESSION_ADOBE_DEFLATE, 30000, 20000, 20000, ", more than its 30000 stored bytes can hold"},
+    // Within the codec's bound (100 MB from 100 KB), but the stream does not
+    // decode: found row by row, before the image is allocated.
+    {"DeflateThatDoesNotDecode", COMPRESSION_ADOBE_DEFLATE, 100000, 5000, 5000,
+     ", but its stored bytes decode to 0 rows only"},
+    {"LzmaThatDoesNotDecode", COMPRESSION_LZMA, 100000, 10000, 10000, ", but its stored bytes decode to 0 rows only"},
 };
 
 std::ostream& operator<<(std::ostream& out, const CodecClaim& c) { return out << c.name; }
@@ -163,8 +168,11 @@ TEST_P(TiffCodecClaims, AreRefusedWithoutAllocatingThem) {
     readFromTiffFile(path, -1, -1);
     return std::string("read");
   });
-  EXPECT_EQ(r.message, "Tiff image file " + path + ": [TIFF] : directory 0 announces " + std::to_string(c.width) +
-                           " x " + std::to_string(c.height) + " pixels of 4 byte(s)" + c.refusal);
+  const bool decoded = std::string(c.refusal).find("decode") != std::string::npos;
+  const std::string expected = "Tiff image file " + path + ": [TIFF] : directory 0 announces " +
+                               std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels" +
+                               (decoded ? "" : " of 4 byte(s)") + c.refusal;
+  EXPECT_EQ(r.message.substr(0, expected.size()), expected) << r.message;
   EXPECT_LT(r.peakGrowth, kFewMegabytes);
 }
 

@@ -290,7 +290,9 @@ TEST_P(TiffClaims, AreCheckedAgainstTheFileBeforeAllocating) {
   if (*GetParam().error)
     EXPECT_EQ(error, "Tiff image file " + path + ": " + GetParam().error);
   else  // the header passed: what fails, if anything, is the made-up data
-    EXPECT_EQ(error.find("announces"), std::string::npos) << error;
+    EXPECT_TRUE(error.find("stored bytes can hold") == std::string::npos &&
+                error.find("takes from them") == std::string::npos)
+        << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, TiffClaims, ::testing::ValuesIn(kClaims),

@@ -8,6 +8,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -257,6 +258,41 @@ void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directo
   }
 }
 
+// A claim within its codec's bound may still be false: a stream that stops
+// decoding after a few rows. A directory whose pixels claim more than this
+// many times its stored bytes has its rows decoded into one row's buffer
+// before the image is allocated, so that a small file costs no more than a
+// few times its size. Tiled files are refused by the data pass; codecs
+// without a bound of their own decode a strip at once, into a buffer of its
+// whole size: they are held to their bound alone.
+constexpr std::uint64_t kFewTimes = 4;
+
+namespace {
+
+void checkRowsDecode(TIFF* tif, const std::vector<tdir_t>& directories, ImageDataType type) {
+  const std::uint64_t fileSize = fileSizeOf(tif);
+  for (const tdir_t directory : directories) {
+    if (!TIFFSetDirectory(tif, directory)) fail("[TIFF] : Failed to read directory " + std::to_string(directory));
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t rowBytes = TIFFScanlineSize64(tif);
+    if (TIFFIsTiled(tif) || !codecOf(compression, type).ownBound ||
+        rowBytes * height <= kFewTimes * storedBytes(tif, fileSize, std::numeric_limits<std::uint64_t>::max()))
+      continue;
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::uint32_t y = 0; y < height; ++y)
+      if (TIFFReadScanline(tif, row.data(), y, 0) != 1)
+        fail("[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(width) + " x " +
+             std::to_string(height) + " pixels, but its stored bytes decode to " + std::to_string(y) +
+             " rows only" + takeTiffErrorNote());
+  }
+}
+
+}  // namespace
+
 }  // namespace kvr::image
 
 MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) { return readFromTiffFile(path, {}); }
@@ -286,6 +322,8 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, const ExpectedImageSize& e
     if (type == ImageDataType::Unsupported) fail("Unsupported image data type");
     if (const std::string shortfall = memoryShortfall(imageBytes(type, sizeX, sizeY, sizeZ)); !shortfall.empty())
       fail(shortfall);
+    // The caller's own image costs what it expects, whatever it holds.
+    if (!(expected.exact && expected.width > 0)) checkRowsDecode(tif.get(), directories, type);
     MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, sizeZ);
     if (pixelSizeX > 0) {
       image->pixelSizeX = pixelSizeX;
