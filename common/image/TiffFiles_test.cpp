@@ -335,7 +335,7 @@ TEST(TiffMessages, TheFirstLibraryTextIsQuotedBriefly) {
   TIFFError("TIFFSomething", "%s", "second");
   const std::string note = kvr::image::takeTiffErrorNote();
   EXPECT_EQ(note.rfind(" (first xxx", 0), 0u) << note;
-  EXPECT_LE(note.size(), 103u) << note;
+  EXPECT_LE(note.size(), 106u) << note;  // " (", 100 characters, "...)"
   EXPECT_EQ(note.find("TIFFSomething"), std::string::npos) << note;
   EXPECT_EQ(kvr::image::takeTiffErrorNote(), "");
   // A text that names a function of a library stays out of messages.

@@ -8,6 +8,7 @@
 // no program prints a line per image at any level.
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "TiffDetail.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -36,9 +37,6 @@ thread_local int tiffErrorCode = 0;
 // why a file did not open ("Not a TIFF or MDI file, ..."), the first of a
 // failed write's complaints, which the reader's or writer's message carries.
 thread_local std::string tiffErrorText;
-
-// What of libtiff's text a message of ours quotes: its cause, not a page of it.
-constexpr std::size_t kNoteCharacters = 100;
 
 std::string formatted(const char* fmt, va_list ap) {
   if (!fmt) return {};
@@ -121,10 +119,9 @@ int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 std::string takeTiffErrorText() { return std::exchange(tiffErrorText, std::string()); }
 
 std::string takeTiffErrorNote() {
-  std::string text = takeTiffErrorText();
+  const std::string text = takeTiffErrorText();
   if (text.empty() || namesAFunction(text)) return {};
-  if (text.size() > kNoteCharacters) text = text.substr(0, kNoteCharacters - 3) + "...";
-  return " (" + text + ")";
+  return " (" + excerpt(text) + ")";
 }
 
 void logTiffWarning(const std::string& text, const char* file) {
