@@ -2728,8 +2728,8 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+20"/>
-        <source>Warning!</source>
-        <translation>Attention&#xa0;!</translation>
+        <source>Replace the files of the earlier run?</source>
+        <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
     </message>
     <message>
         <location line="+136"/>
@@ -4915,8 +4915,8 @@ moyenne&#xa0;:</translation>
     <message>
         <location line="+4"/>
         <location line="+4"/>
-        <source> X photons/pixel</source>
-        <translation> photons X/pixel</translation>
+        <source> photons/pixel/image</source>
+        <translation> photons/pixel/image</translation>
     </message>
 </context>
 <context>

@@ -372,8 +372,8 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   if (!listed) return FolderState::Refused;
   const runs::StaleBeforeANewSeries& stale = *listed;
   if (stale.nothing()) return FolderState::Ready;
-  if (dialogs::warning(this, tr("Warning!"), cleanUpQuestion(stale), QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes)
+  if (dialogs::warning(this, tr("Replace the files of the earlier run?"), cleanUpQuestion(stale),
+                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;
   return FolderState::Stale;
 }

@@ -55,6 +55,9 @@ namespace {
 
 namespace fs = boost::filesystem;
 
+// The title of the question asked before a run replaces an earlier one's files.
+const QString kRunQuestion = "Replace the files of the earlier run?";
+
 // Runs `act` on the GUI thread as soon as `when` holds, checking at every
 // turn of the event loop.
 class Watcher {
@@ -264,7 +267,7 @@ TEST_F(ProjectionRunTest, APreviewAskedDuringARunLeavesTheRunGoing) {
   for (const bool scatter : {false, true}) {
     SCOPED_TRACE(scatter ? "with scatter" : "without scatter");
     world.scatterSimulationEnabled = scatter;
-    if (scatter) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (scatter) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
     const int started = tab->renderersStarted();
     const int ends = finished->count();
     tab->runSimulation();
@@ -445,7 +448,7 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     kvr::log::CaptureSink log;
-    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
     // The stage is held at its first report: the cancel lands while it runs.
     StageHolds holds(*tab, {c.stage});
     Watcher cancel([&] { return c.running(*tab); }, [&] {
@@ -697,7 +700,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
       tab.reset();
       holds.release(c.stage);
     });
-    if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
     tab->runSimulation();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remove.done(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull() && thread.isNull(); }, 60000));
@@ -726,9 +729,9 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
   std::ofstream(chosen + "/proj_0000.tif") << "old";
   world.projectionsDirectory.clear();
   dialogs.answerExistingFolder(QString::fromStdString(chosen), "Select projections directory");
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
-  EXPECT_EQ(dialogs.askedTitles(), (QStringList{"Select projections directory", "Warning!"}));
+  EXPECT_EQ(dialogs.askedTitles(), (QStringList{"Select projections directory", kRunQuestion}));
   EXPECT_TRUE(dialogs.asked()[1].text.contains(QString::fromStdString(chosen)));
   EXPECT_EQ(world.projectionsDirectory, chosen);
   EXPECT_TRUE(exists(chosen + "/notes.txt"));
@@ -767,7 +770,7 @@ TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenSomeWereMade
     made.input("radiographs", madeFromIt ? world.projectionsDirectory + "/proj_0000.tif" : inProject("elsewhere.tif"));
     kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
     const std::size_t before = dialogs.asked().size();
-    dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+    dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
     tab->runSimulation();
     ASSERT_EQ(dialogs.asked().size(), before + 1);
     const QString text = dialogs.asked().back().text;
@@ -792,10 +795,10 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   const runs::test::CleanUpCase& c = GetParam();
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   c.plant(world);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(computed->count(), 1);
-  ASSERT_EQ(dialogs.askedTitles(), QStringList{"Warning!"});
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
   const QString question = dialogs.asked()[0].text;
   for (const std::string& file : c.askedFor) {
     const std::string path = runs::test::projectPath(world, file);
@@ -825,7 +828,7 @@ TEST_F(ProjectionRunTest, WithoutAnEarlierRunNothingIsAskedAndNothingDeleted) {
 TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
   fs::create_directories(world.projectionsDirectory);
   leaveOldResult();
-  dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
   tab->runSimulation();
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(tab->renderersStarted(), 0);
@@ -926,7 +929,7 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
   leaveOldResult();
   HeldRemoval cleanUp;
   runState.setListedRemoval(cleanUp.listedRemoval());
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   std::map<std::string, RunState::Work> held;
   std::map<std::string, bool> reconstructionRefused;
   const auto look = [&](const char* stage) {
@@ -1004,7 +1007,7 @@ TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsF
   HeldRemoval held;
   runState.setListedRemoval(held.listedRemoval());
   QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   tab->runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, kvr::test::kPatientMs))
       << "the clean-up runs elsewhere";
@@ -1043,7 +1046,7 @@ TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   HeldRemoval held;
   runState.setListedRemoval(held.listedRemoval());
   QSignalSpy done(&runState, &RunState::removalsDone);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   tab->runSimulation();
   ASSERT_EQ(processing->count(), 1);
   WorldAccessor::notifyStopSimulation();
@@ -1072,7 +1075,7 @@ TEST_F(ProjectionRunTest, AListingThatArrivesDuringTheStartLeavesTheRunsPage) {
   leaveOldResult();
   HeldRemoval held;
   runState.setListedRemoval(held.listedRemoval());
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   tab->runSimulation();
   auto* runStop = tab->findChild<QStackedWidget*>("stackedRunStopButton");
   ASSERT_NE(runStop, nullptr);
@@ -1100,7 +1103,7 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
   HeldRemoval held;
   held.release();
   runState.setListedRemoval(held.listedRemoval({stuck}));
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Simulation not started");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion).answerMessageBox(QMessageBox::Ok, "Simulation not started");
   kvr::log::CaptureSink log;
   tab->runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, kvr::test::kPatientMs));
