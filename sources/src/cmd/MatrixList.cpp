@@ -60,7 +60,7 @@ bool invertibleInFloat(const glm::dmat4& m) {
 
 // A run of a hundred thousand projections has a list of some 40 MB, in lines
 // of a few hundred bytes; a file beyond these bounds is of another kind.
-const kvr::TextLimits kMatrixList{256'000'000, 64'000, "a matrix list"};
+const kvr::TextLimits kMatrixList{256000000, 64000, "a matrix list"};
 
 std::string listText(const std::string& path) {
   try {

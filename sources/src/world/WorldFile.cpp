@@ -50,7 +50,7 @@ void ensureDataFolder(const std::string& projectDirectory) {
 // Projects of many parts reach megabytes. They are written indented, one
 // value a line, so only a long text makes a long line; a hand-made compact
 // project is one line, and may be long too.
-const kvr::TextLimits kProjectFile{256'000'000, 16'000'000, "a project file"};
+const kvr::TextLimits kProjectFile{256000000, 16000000, "a project file"};
 
 QString outputFolderText(const std::string& projectDirectory, const std::string& folder) {
   const fs::path relative = makeRelativePath(projectDirectory, folder);

@@ -35,7 +35,7 @@ std::vector<float> readGaps(std::istringstream& fields) {
 
 // A spectrum has a few hundred lines of a few dozen columns; a file beyond
 // these bounds is of another kind.
-const kvr::TextLimits kSpectrumTable{64'000'000, 1'000'000, "a spectrum table"};
+const kvr::TextLimits kSpectrumTable{64000000, 1000000, "a spectrum table"};
 
 std::string tableText(const std::string& path) {
   try {

@@ -37,7 +37,7 @@ std::string quoted(const boost::filesystem::path& path) {
 // A catalogue of a few hundred materials; beyond these bounds the file is of
 // another kind. A refused user file loses its entries at the next save, so
 // the bounds are far beyond any true catalogue.
-const kvr::TextLimits kMaterialTable{64'000'000, 64'000, "a material table"};
+const kvr::TextLimits kMaterialTable{64000000, 64000, "a material table"};
 
 // Shortest general form with at most six significant digits, with a point in any locale.
 std::string densityText(double gramsPerCm3) {

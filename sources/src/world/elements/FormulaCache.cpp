@@ -58,7 +58,7 @@ bool isPlainFileName(const std::string& text) {
 namespace {
 
 // A material document is a few hundred bytes of JSON.
-const kvr::TextLimits kMaterialDocument{16'000'000, 1'000'000, "a material document"};
+const kvr::TextLimits kMaterialDocument{16000000, 1000000, "a material document"};
 
 // A material document named by a plain file name in the working folder, else null.
 // Project files name materials, so a path with folders is never opened.

@@ -28,8 +28,8 @@ constexpr float kXcomMaxKeV = 10000.0f;
 
 // The tables hold a few thousand short lines or records; a file beyond these
 // bounds is of another kind, put in the resources by mistake.
-const kvr::TextLimits kElementTable{16'000'000, 64'000, "an element table"};
-const kvr::TextLimits kCrossSectionRecords{64'000'000, std::numeric_limits<std::uint64_t>::max(),
+const kvr::TextLimits kElementTable{16000000, 64000, "an element table"};
+const kvr::TextLimits kCrossSectionRecords{64000000, std::numeric_limits<std::uint64_t>::max(),
                                            "a cross-section file"};
 
 struct ReadFailure {

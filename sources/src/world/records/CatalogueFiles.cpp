@@ -41,7 +41,7 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
 // A record is a few hundred bytes of indented JSON; a file beyond these
 // bounds is of another kind, put in the folder by mistake.
 const kvr::TextLimits& recordFileLimits() {
-  static const kvr::TextLimits limits{16'000'000, 1'000'000, "a catalogue record"};
+  static const kvr::TextLimits limits{16000000, 1000000, "a catalogue record"};
   return limits;
 }
 

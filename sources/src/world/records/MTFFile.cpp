@@ -26,7 +26,7 @@ struct Table {
 // A table has a few hundred short lines; a file beyond these bounds is of
 // another kind, picked by mistake. The desktop program reads it on the
 // window's thread: a file beyond 16 MB is refused from its size, unread.
-const kvr::TextLimits kMtfTable{16'000'000, 4'000, "an MTF table"};
+const kvr::TextLimits kMtfTable{16000000, 4000, "an MTF table"};
 
 std::string fileText(const QString& filename) {
   try {
