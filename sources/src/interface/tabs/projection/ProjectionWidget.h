@@ -178,6 +178,10 @@ public slots:
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
   void cancelAll();
+  // The same when the program ends by a signal: a full run keeps the images
+  // it finished, its series record saying "interrupted", as the console
+  // program's does; nothing is deleted.
+  void interruptAll();
   // Every removal of stale results asked for has ended: a run that waited for them starts.
   void removalsDone();
   void runMonteCarlo(bool drawPhotons, bool fullTomography);
@@ -317,7 +321,8 @@ private:
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
   // A run stopped by the user: its images are deleted, the preview page is
-  // shown and the viewer says so; `logText` goes to the log.
+  // shown and the viewer says so; `logText` goes to the log. An interrupted
+  // run's images stay.
   void dropStoppedRun(const char* logText);
   void completeRun();
   void releaseFolders();
@@ -361,6 +366,8 @@ private:
   // Whether the running Monte Carlo worker is the scatter stage of a full run.
   bool monteCarloChained_ = false;
   bool mergeFailed_ = false;
+  // The program ends by a signal: a stopped run's images stay.
+  bool interrupted_ = false;
   int lastShownProjection_ = -1;
   double elapsedRunTime_ = 0.0;
   int monteCarloRunsStarted_ = 0;
