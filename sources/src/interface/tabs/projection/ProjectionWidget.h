@@ -234,8 +234,6 @@ private:
   void showStoredPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
-  // The record of the preview just written.
-  void recordPreview();
   // A preview of the set-up on show is being computed, or a Monte Carlo
   // preview run, in the render mode shown.
   bool previewBeingComputed() const;
@@ -401,8 +399,6 @@ private:
   // Checks of the stored preview's record asked for, and those still running.
   std::uint64_t previewChecksAsked_ = 0;
   int previewChecksRunning_ = 0;
-  // The image and sources of the preview being computed, for its record.
-  std::optional<std::pair<std::string, kvr::MadeFrom>> previewRecord_;
   // Times the viewer was cleared: a read started before the last clear is dropped.
   std::uint64_t viewerClears_ = 0;
   std::uint64_t newestShownData_ = 0;
