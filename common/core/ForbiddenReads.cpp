@@ -20,7 +20,7 @@ std::function<void(const std::string&)>& trippedHandler() {
   return handler;
 }
 
-thread_local int t_allowed = 0;
+thread_local bool t_allowed = false;
 
 }  // namespace
 
@@ -29,12 +29,12 @@ void forbidReadsOn(std::thread::id thread, std::function<void(const std::string&
   detail::g_forbiddenReads.store(thread);
 }
 
-ReadsAllowedHere::ReadsAllowedHere() { ++t_allowed; }
+ReadsAllowed::ReadsAllowed(bool allowed) : previous_(t_allowed) { t_allowed = allowed; }
 
-ReadsAllowedHere::~ReadsAllowedHere() { --t_allowed; }
+ReadsAllowed::~ReadsAllowed() { t_allowed = previous_; }
 
 void detail::readOnForbiddenThread(const char* what, const boost::filesystem::path& path) {
-  if (t_allowed > 0) return;
+  if (t_allowed) return;
   std::ostringstream text;
   text << what << " " << path.string() << " was read on the window's thread\n" << boost::stacktrace::stacktrace();
   if (trippedHandler()) return trippedHandler()(text.str());

@@ -22,14 +22,26 @@ namespace kvr {
 // before any read, once.
 void forbidReadsOn(std::thread::id thread, std::function<void(const std::string&)> tripped = {});
 
-// Reads the calling thread does on purpose while the scope lasts (a test's own
-// look at the files the program wrote) do not trip.
-class ReadsAllowedHere {
+// While the scope lasts the calling thread's reads are allowed (a test's own
+// look at the files the program wrote, its fixtures), or forbidden again
+// within such a scope (an event the window handles while a test waits).
+class ReadsAllowed {
 public:
-  ReadsAllowedHere();
-  ~ReadsAllowedHere();
-  ReadsAllowedHere(const ReadsAllowedHere&) = delete;
-  ReadsAllowedHere& operator=(const ReadsAllowedHere&) = delete;
+  ReadsAllowed() : ReadsAllowed(true) {}
+  ~ReadsAllowed();
+  ReadsAllowed(const ReadsAllowed&) = delete;
+  ReadsAllowed& operator=(const ReadsAllowed&) = delete;
+
+protected:
+  explicit ReadsAllowed(bool allowed);
+
+private:
+  bool previous_;
+};
+
+class ReadsForbidden : public ReadsAllowed {
+public:
+  ReadsForbidden() : ReadsAllowed(false) {}
 };
 
 namespace detail {

@@ -1,7 +1,7 @@
 // The readers of records and digests trip the guard of the window's thread
 // when they read on it, naming what they read, and only there: another
-// thread, a scope that allows the read, and a digest already known read
-// nothing that trips it.
+// thread, a scope that allows the read (unless a scope within forbids it
+// again), and a digest already known read nothing that trips it.
 
 #include "MadeFrom.h"
 #include "common/core/ForbiddenReads.h"
@@ -56,12 +56,14 @@ TEST_F(ForbiddenReads, TripOnTheForbiddenThreadAloneNamingTheRead) {
     tripped.clear();
     std::thread([&] { reader.read(*this); }).join();
     {
-      const kvr::ReadsAllowedHere allowed;
+      const kvr::ReadsAllowed aTestsOwnLook;
+      reader.read(*this);
+      EXPECT_EQ(tripped.size(), 0u) << "read elsewhere or allowed";
+      const kvr::ReadsForbidden anEventTheWindowHandles;
       reader.read(*this);
     }
-    EXPECT_EQ(tripped.size(), 0u) << "read elsewhere or allowed";
     reader.read(*this);
-    ASSERT_EQ(tripped.size(), 1u);
+    ASSERT_EQ(tripped.size(), 2u);
     EXPECT_EQ(tripped[0].rfind(reader.said, 0), 0u) << tripped[0];
     EXPECT_NE(tripped[0].find("was read on the window's thread"), std::string::npos) << tripped[0];
   }

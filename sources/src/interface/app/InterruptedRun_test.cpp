@@ -3,7 +3,6 @@
 // record says the run was interrupted, the folder's lock goes, and the
 // program ends within seconds with the status of a program the signal ended.
 
-#include "common/core/ForbiddenReads.h"
 #include "common/image/AtomicFile.h"
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
@@ -36,7 +35,6 @@ struct Left {
 };
 
 Left leftIn(const fs::path& folder) {
-  const kvr::ReadsAllowedHere lookingAtWhatTheProgramLeft;
   Left left;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -59,11 +57,8 @@ TEST_P(DesktopInterruptedRun, StopsAfterTheImagesInFlightAndRecordsIt) {
   kvr::test::TempDir dir;
   QTemporaryDir home;
   const fs::path out = dir.path() / "projections";
-  const QString project = [&dir, &out] {
-    const kvr::ReadsAllowedHere writingTheProject;
-    return QString::fromStdString(
-        runs::test::smallProject(dir, 5000, 1, [&out](World& w) { w.projectionsDirectory = out.string(); }));
-  }();
+  const QString project = QString::fromStdString(
+      runs::test::smallProject(dir, 5000, 1, [&out](World& w) { w.projectionsDirectory = out.string(); }));
   QProcess program;
   program.setProcessChannelMode(QProcess::MergedChannels);
   program.setProcessEnvironment(kvr::test::childEnvironment(home.path()));
