@@ -29,7 +29,9 @@ extern "C" void tellTheReader(int signal) {
   const unsigned char number = static_cast<unsigned char>(signal);
   const int fd = g_writeEnd.load(std::memory_order_relaxed);
   // A write that fails on a full pipe loses nothing: signals enough wait there.
-  if (fd >= 0 && ::write(fd, &number, 1) < 0) errno = saved;
+  if (fd >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(fd, &number, 1);
+  }
   errno = saved;
 }
 
