@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 
+#include "common/core/ForbiddenReads.h"
 #include "common/core/RegularFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -396,6 +397,7 @@ void refreshCopiedRecord(const fs::path& record, const FileIdentity& asRead, con
 
 std::string contentDigest(const FileIdentity& file) {
   if (const std::optional<std::string> known = digestMemo().find(file)) return *known;
+  guardRead("the content of", file.path);
   // A pipe or a device at the name (a link to /dev/zero) has no content to
   // digest: it would be read for ever.
   const int fd = openRegularFile(file.path);
@@ -425,6 +427,7 @@ bool sameFile(const FileIdentity& recorded, const FileIdentity& now) {
 }
 
 std::optional<MadeFrom> readRecord(const fs::path& record, std::string* why) {
+  guardRead("the record", record);
   const auto unreadable = [why](std::string reason) -> std::optional<MadeFrom> {
     if (why) *why = std::move(reason);
     return std::nullopt;

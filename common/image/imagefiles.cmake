@@ -19,6 +19,7 @@ pelorix_add_tests(kvr_image_tests
   SOURCES
     AtomicFile_test.cpp
     MadeFrom_test.cpp
+    ForbiddenReads_test.cpp
     MemoryImage_test.cpp
     TiffFiles_test.cpp
     TiffOddFiles_test.cpp

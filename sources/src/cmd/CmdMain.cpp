@@ -12,6 +12,7 @@
 #include "common/core/NumericUtils.h"
 #include "common/core/UserLocale.h"
 #include "common/core/UserMessage.h"
+#include "common/core/SignalEnd.h"
 #include "common/mesh/MeshManager.h"
 #include "world/elements/PeriodicTable.h"
 #include "runs/RunFiles.h"
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     const int code = runProject(options, resources, interrupts);
     // An interrupt outside the run (while the project loads, during a report)
     // still ends the program as interrupted.
-    return code == 0 && interrupts.received() ? Interrupts::exitCode(interrupts.received()) : code;
+    return code == 0 && interrupts.received() ? kvr::signalExitCode(interrupts.received()) : code;
   } catch (const std::bad_alloc&) {
     // Beyond what the foresight saw: the library's own word for it tells a
     // user nothing.

@@ -7,6 +7,7 @@
 #include "common/core/Log.h"
 #include "renderer/noise/Noise.h"
 #include "common/core/RunControl.h"
+#include "common/core/SignalEnd.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "world/World.h"
 #include "runs/RenderRun.h"
@@ -209,8 +210,8 @@ int runAcquisition(World& world, const CmdOptions& options, const std::string& o
   if (!control.isCancelled()) return 0;
   const int signal = interrupts.received();
   std::cout << std::endl;
-  KVR_LOG(warning) << "Interrupted by " << Interrupts::name(signal) << ": " << written[0] << " projection(s), "
+  KVR_LOG(warning) << "Interrupted by " << kvr::signalName(signal) << ": " << written[0] << " projection(s), "
                    << written[1] << " reference image(s) and " << written[2] << " dark image(s) were written to "
                    << outputFolder << "; the acquisition is incomplete";
-  return Interrupts::exitCode(signal);
+  return kvr::signalExitCode(signal);
 }

@@ -3,6 +3,7 @@
 
 #include "common/mesh/MeshManager.h"
 #include "common/testsupport/TempDir.h"
+#include "runs/SmallProject_test.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/World.h"
 
@@ -74,35 +75,6 @@ inline CmdResult runCmd(const QStringList& args, const QString& workDir = QStrin
 
 const std::string kExamples = std::string(PELORIX_RESOURCES_DIR) + "/examples";
 
-// A copy of an example made smaller, so that a run takes a moment. With
-// averagedFrames > 1 each image is the mean of that many frames.
-inline std::string smallProject(const kvr::test::TempDir& dir, int n, int averagedFrames = 1,
-                                const std::function<void(World&)>& edit = nullptr) {
-  const fs::path from = fs::path(kExamples) / "water_sphere_cone";
-  fs::create_directories(dir.path() / "data");
-  for (const char* mesh : {"sphere_d1mm.stl", "cylinder_1mm.stl"})
-    fs::copy_file(from / "data" / mesh, dir.path() / "data" / mesh);
-  if (!PeriodicTable::getInstance(false).isLoaded()) PeriodicTable::getInstance(false).load(PELORIX_RESOURCES_DIR);
-  MeshManager::getInstance().reset(dir.path() / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
-  World w;
-  w.setPaths(PELORIX_RESOURCES_DIR, dir.path().string());
-  w.readProjectFile((from / "water_sphere_cone.vexa").string());
-  w.width = 64;
-  w.height = 48;
-  w.detector.screen.pixelSize_X = w.detector.screen.pixelSize_Y = 600e-6;
-  w.exposureTime = 0.03;  // larger pixels, the same counts
-  w.n = n;
-  w.Nrefs = 2;
-  w.Ndarks = 1;
-  w.components = 2;
-  if (averagedFrames > 1) {
-    w.accumulation = averagedFrames;
-    w.averageAccumulation = true;
-  }
-  if (edit) edit(w);
-  const std::string path = dir.file("small.vexa");
-  w.saveProjectFile(path);
-  return path;
-}
+using runs::test::smallProject;
 
 }  // namespace

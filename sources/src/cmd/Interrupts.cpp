@@ -1,19 +1,13 @@
 #include "Interrupts.h"
 
-#include "common/core/AbruptEnd.h"
 #include "common/core/Log.h"
 #include "common/core/RunControl.h"
+#include "common/core/SignalEnd.h"
 
 #include <pthread.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
-#include <future>
-#include <memory>
-#include <string>
 #include <thread>
 
 namespace {
@@ -82,12 +76,6 @@ void Interrupts::detach() {
   control_ = nullptr;
 }
 
-std::string Interrupts::name(int signal) {
-  if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
-  const char* abbreviation = ::sigabbrev_np(signal);
-  return abbreviation ? std::string("SIG") + abbreviation : "signal " + std::to_string(signal);
-}
-
 void Interrupts::receive() {
   const sigset_t set = interruptSignals();
   for (;;) {
@@ -97,28 +85,13 @@ void Interrupts::receive() {
     if (stopping_) return;
     if (isOwnFailedWrite(info)) continue;
     if (signal_ != 0 && !insists(signal)) continue;
-    if (signal_ != 0) endNow(signal, " again: stopping at once; the images being written are abandoned");
+    if (signal_ != 0) kvr::endAtOnce(signal, " again: stopping at once; the images being written are abandoned");
     signal_ = signal;
     std::lock_guard<std::mutex> lock(mutex_);
     // Without a run there is no image to finish: whatever the program does
     // (a check, a report, a write that a pipe's reader holds up) it ends now.
-    if (!control_) endNow(signal, " received: stopping");
-    KVR_LOG(warning) << name(signal) << " received: the run stops after the images being written";
+    if (!control_) kvr::endAtOnce(signal, " received: stopping");
+    KVR_LOG(warning) << kvr::signalName(signal) << " received: the run stops after the images being written";
     control_->cancel();
   }
-}
-
-void Interrupts::endNow(int signal, const char* what) {
-  const int removed = kvr::removeFilesOnAbruptEnd();
-  const std::string line =
-      name(signal) + what + (removed > 0 ? "; " + std::to_string(removed) + " unfinished file(s) removed" : "");
-  // The console may itself be the write that is held up (a pipe nobody
-  // reads): the line gets a moment, the end does not wait for it.
-  auto said = std::make_shared<std::promise<void>>();
-  std::thread([line, said] {
-    KVR_LOG(warning) << line;
-    said->set_value();
-  }).detach();
-  said->get_future().wait_for(std::chrono::seconds(2));
-  std::_Exit(exitCode(signal));
 }

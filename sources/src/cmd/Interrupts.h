@@ -21,7 +21,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <string>
 #include <thread>
 
 class RunControl;
@@ -39,18 +38,12 @@ public:
   void attach(RunControl& control);
   void detach();
 
-  // The signal received, 0 while none.
+  // The signal received, 0 while none (kvr::signalName and
+  // kvr::signalExitCode tell the rest).
   int received() const { return signal_.load(); }
-  // The usual status of a program ended by that signal: 128 + its number.
-  static int exitCode(int signal) { return 128 + signal; }
-  // "SIGINT", "SIGTERM", "SIGUSR1", ..., "SIGRTMIN+3".
-  static std::string name(int signal);
 
 private:
   void receive();
-  // Removes the files listed for an abrupt end, says so and ends the process
-  // with the signal's exit code.
-  [[noreturn]] void endNow(int signal, const char* what);
 
   std::atomic<int> signal_{0};
   std::atomic<bool> stopping_{false};

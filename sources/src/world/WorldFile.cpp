@@ -1,6 +1,7 @@
 #include "WorldFile.h"
 
 #include "common/core/Errors.h"
+#include "common/core/ForbiddenReads.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "common/image/AtomicFile.h"
@@ -277,6 +278,7 @@ ReadStatus World::checkHash(const QJsonObject& o) const {
 std::string readProjectText(const std::string& path) { return kvr::readRegularFile(path, kProjectFile); }
 
 ReadStatus World::readProjectFile(const std::string& path) {
+  kvr::guardRead("the project file", path);
   // The file and why, and what to give instead.
   const auto notOpened = [&path](const std::string& why) {
     KVR_LOG(error) << "Cannot open the project file " << path << ": " << why

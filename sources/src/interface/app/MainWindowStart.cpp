@@ -1,13 +1,17 @@
 #include "interface/app/MainWindowStart.h"
 
 #include "common/core/Log.h"
+#include "common/core/SignalEnd.h"
+#include "common/core/UserMessage.h"
+#include "interface/app/ProgramStartup.h"
+#include "interface/app/StopSignals.h"
 #include "interface/shell/MainWindow.h"
 #include "interface/widgets/DialogSeam.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <exception>
-#include "common/core/UserMessage.h"
 
 namespace {
 
@@ -37,4 +41,15 @@ void showWindowAndOpenProject(MainWindow& window, const QString& projectFile) {
   if (!projectFile.isEmpty())
     QTimer::singleShot(0, &window, [&window, projectFile] { window.openProjectFile(projectFile); });
   window.show();
+}
+
+int runMainWindow(MainWindow& window, const QString& projectFile) {
+  const StopSignals stopSignals(window, [&window](int signal) {
+    window.interruptRunningWork();
+    // Every event loop running ends, a box's included: nothing is asked any more.
+    QCoreApplication::exit(kvr::signalExitCode(signal));
+  });
+  const int status = runGuardedProgram([&window, &projectFile] { showWindowAndOpenProject(window, projectFile); },
+                                       [] { return QCoreApplication::exec(); });
+  return finishAfterEventLoop(status, [&window] { return window.isWorkRunning(); });
 }

@@ -2,7 +2,8 @@
 // the locale, the command line, logging, the application object and its
 // style, plug-in paths and names, the resources folder, icon and style sheet,
 // the update offer, then the main window with the project of the command
-// line, the event loop, and the wait for work that was still running.
+// line, the event loop, and the wait for work that was still running (SIGINT
+// and SIGTERM stop it as interrupted and end the program).
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
@@ -66,8 +67,5 @@ int main(int argc, char** argv) {
 
   const std::unique_ptr<MainWindow> window = createMainWindow(resources);
   if (!window) return kStartupFailedExitCode;
-  const int status = runGuardedProgram(
-      [&window, &options] { showWindowAndOpenProject(*window, QString::fromUtf8(options.projectFilePath.c_str())); },
-      [&app] { return app.exec(); });
-  return finishAfterEventLoop(status, [&window] { return window->isWorkRunning(); });
+  return runMainWindow(*window, QString::fromUtf8(options.projectFilePath.c_str()));
 }

@@ -2,6 +2,7 @@
 
 #include "interface/viewers/scene3d/SurfaceFormat.h"
 
+#include "common/core/AbruptEnd.h"
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
 #include "common/core/UserLocale.h"
@@ -113,7 +114,10 @@ int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, i
       return status;
     }
   }
-  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now";
+  // The images being written and the folder's lock would stay half-made.
+  const int removed = kvr::removeFilesOnAbruptEnd();
+  KVR_LOG(warning) << "Work still running " << timeoutMs << " ms after the window closed: ending the program now"
+                   << (removed > 0 ? "; " + std::to_string(removed) + " unfinished file(s) removed" : std::string());
   boost::log::core::get()->flush();
   std::cout.flush();
   std::cerr.flush();

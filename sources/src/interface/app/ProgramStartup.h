@@ -75,8 +75,9 @@ int runGuardedProgram(const std::function<void()>& start, const std::function<in
 // After the event loop: work that was still running when the user closed the
 // window anyway (its stop has been requested) gets up to timeoutMs, with the
 // events processed so that it can report its end. Returns status when nothing
-// runs any more. Otherwise logs a warning, removes the run's crash dump and
-// ends the process at once with status: the workers still use the window and
+// runs any more. Otherwise removes the files listed for an abrupt end (the
+// images being written, the folder's lock), logs a warning, removes the run's
+// crash dump and ends the process at once with status: the workers still use the window and
 // the program's static objects, which an ordinary return would destroy under
 // them.
 int finishAfterEventLoop(int status, const std::function<bool()>& workRunning, int timeoutMs = 5000);

@@ -7,7 +7,8 @@ add_library(pelorix_app_startup STATIC
   MyQApplication.cpp
   ProgramStartup.cpp
   ResourcesFolder.cpp
-  StartupOptions.cpp)
+  StartupOptions.cpp
+  StopSignals.cpp)
 target_include_directories(pelorix_app_startup PUBLIC ${PELORIX_SOURCES_DIR})
 target_link_libraries(pelorix_app_startup PUBLIC pelorix_app_logging pelorix_app_update pelorix_shell
   pelorix_widgets Boost::program_options Boost::locale Qt5::Widgets)
@@ -33,11 +34,18 @@ if(PELORIX_BUILD_TESTS)
 
   pelorix_add_gui_tests(pelorix_app_startup_tests
     SOURCES ProgramStartup_test.cpp StartupOptions_test.cpp ResourcesFolder_test.cpp MainWindowStart_test.cpp
-      PelorixProgram_test.cpp
+      PelorixProgram_test.cpp InterruptedRun_test.cpp
     LIBS pelorix_app_startup pelorix_app_update_testing pelorix_shell_testing
     DISPLAY)
-  target_compile_definitions(pelorix_app_startup_tests PRIVATE PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>")
-  add_dependencies(pelorix_app_startup_tests Pelorix)
+  target_compile_definitions(pelorix_app_startup_tests PRIVATE PELORIX_PROGRAM="$<TARGET_FILE:Pelorix>"
+    PELORIX_INTERRUPTED_RUN_PROGRAM="$<TARGET_FILE:pelorix_interrupted_run_program>")
+  add_dependencies(pelorix_app_startup_tests Pelorix pelorix_interrupted_run_program)
+
+  # The program with a run under way; the test of SIGINT and SIGTERM during a run runs it.
+  add_executable(pelorix_interrupted_run_program InterruptedRunProgram_test.cpp)
+  target_link_libraries(pelorix_interrupted_run_program PRIVATE pelorix_app_startup pelorix_shell_testing)
+  target_compile_definitions(pelorix_interrupted_run_program PRIVATE PELORIX_RESOURCES_DIR="${PELORIX_RESOURCES_DIR}")
+  set_target_properties(pelorix_interrupted_run_program PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
   # A program whose work outlives its event loop; the test of the program's end runs it.
   add_executable(pelorix_running_work_program RunningWorkProgram_test.cpp)

@@ -72,6 +72,10 @@ public:
   bool closeProject();
   // Whether a run of the World or of a tab is in progress.
   bool isWorkRunning() const;
+  // The program ends by a signal: the running work stops as Stop stops it,
+  // without a question, but a projection run keeps the images it finished,
+  // its record saying it was interrupted.
+  void interruptRunningWork();
 
 signals:
   void closeWindow();

@@ -228,6 +228,11 @@ bool MainWindow::isWorkRunning() const {
   return document.runState().busy() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning;
 }
 
+void MainWindow::interruptRunningWork() {
+  ui.projectionTab->interruptAll();
+  if (ui.reconstructionTab->isRunning) ui.reconstructionTab->stopReconstruction();
+}
+
 bool MainWindow::closeProject() {
   if (!world.projectLoaded) return true;
   if (!askToSaveChanges()) return false;

@@ -37,7 +37,10 @@ void RendererWorker::start() {
     } else
       run.render(outputPrefix_);
   });
-  if (ran) emit finished(control_.isCancelled());
+  if (!ran) return;
+  const bool cancelled = control_.isCancelled();
+  if (!cancelled && whenWhole_) whenWhole_();
+  emit finished(cancelled);
 }
 
 void RendererWorker::cancel() {

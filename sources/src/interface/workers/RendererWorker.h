@@ -38,6 +38,11 @@ public:
   void setImageFormat(const std::string& format);
   // Runs on the worker's thread before the job: where a test holds it.
   void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
+  // Runs on the worker's thread after a job that returned uncancelled, before
+  // finished: what is kept beside the images (a preview's record, which
+  // digests the files it names) is written where they were computed, never on
+  // the owner's thread. It must not throw.
+  void setWhenWhole(std::function<void()> whenWhole) { whenWhole_ = std::move(whenWhole); }
 
 signals:
   void finished(bool bCancelled);
@@ -59,4 +64,5 @@ private:
   std::string outputPrefix_;
   std::string acquisitionFolder_;
   std::function<void()> hold_;
+  std::function<void()> whenWhole_;
 };

@@ -4,9 +4,13 @@
 #include <QPointer>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
 
 #include "interface/testing/EventWait.h"
 #include "interface/testing/QtPrinters.h"
@@ -81,24 +85,41 @@ TEST_F(RendererWorkerTest, FullRunWritesTheSeriesAndForwardsEveryImagesProgress)
   for (int s = 0; s < 3; ++s) EXPECT_EQ(perSeries[s], sizes[s]) << "series " << s;
 }
 
+// What is kept beside the preview (its record) is written on the worker's
+// thread, once the image is whole and before the owner hears of the end.
 TEST_F(RendererWorkerTest, PreviewOfTheRenderModeUnderItsStem) {
   world.n = 1;
   world.renderMode = World::attenuation;
-  start(makeWorker(project.file("preview_")));
+  RendererWorker* w = makeWorker(project.file("preview_"));
+  const std::string image = project.file("preview_attenuation_0000.tif");
+  std::optional<QStringList> heardWhenWhole;
+  bool onTheOwnersThread = true, imageThere = false;
+  w->setWhenWhole([&] {
+    onTheOwnersThread = QThread::currentThread() == owner.context.thread();
+    imageThere = fs::exists(image);
+    heardWhenWhole = owner.received;
+  });
+  start(w);
   ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
 
   EXPECT_EQ(owner.received, QStringList{"finished(false)"});
-  EXPECT_TRUE(fs::exists(project.file("preview_attenuation_0000.tif")));
+  EXPECT_TRUE(fs::exists(image));
+  EXPECT_FALSE(onTheOwnersThread);
+  EXPECT_TRUE(imageThere);
+  EXPECT_EQ(heardWhenWhole, QStringList());
 }
 
 TEST_F(RendererWorkerTest, CancelledBeforeRenderingEndsWithOneFinishedTrue) {
   fs::create_directories(project.file("out"));
   RendererWorker* w = makeWorker(project.file("out") + "/");
+  bool keptAnything = false;
+  w->setWhenWhole([&keptAnything] { keptAnything = true; });
   w->cancel();
   start(w);
   ASSERT_TRUE(workers::test::endedAndDeleted(thread, worker));
 
   EXPECT_EQ(owner.received, QStringList{"finished(true)"});
+  EXPECT_FALSE(keptAnything) << "a cancelled run keeps nothing beside its images";
   EXPECT_TRUE(progress.empty());
   EXPECT_FALSE(written("proj_0000"));
 }

@@ -449,7 +449,8 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
   finishWorker(rendererWorker_);
-  if (cancelled) {
+  // A run whose end comes after the signal that ends the program goes no further.
+  if (cancelled || interrupted_) {
     dropStoppedRun("Simulation has been cancelled by the user");
     endChain();
   } else if (!runWorld_->scatterSimulationEnabled) {
@@ -472,6 +473,10 @@ void ProjectionWidget::onSimulationError(const QString& message) {
 // A stopped run's images are deleted: the viewer no longer shows one of them
 // and says why.
 void ProjectionWidget::dropStoppedRun(const char* logText) {
+  if (interrupted_) {
+    KVR_LOG(info) << "The simulation was interrupted: the images it finished stay, their record says how it ended";
+    return;
+  }
   WorldAccessor::notifyDeleteProjections();
   projectionInfoWidget_->showPreviewPage();
   KVR_LOG(info) << logText;
@@ -572,7 +577,7 @@ void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bo
     // run may be that of an earlier batch.
     if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode)) showImage(projection::previewStem(*world_));
     emit finished();
-  } else if (cancelled) {
+  } else if (cancelled || interrupted_) {
     dropStoppedRun("Simulation has been cancelled by the user during MCS");
     endChain();
   } else {
@@ -630,6 +635,11 @@ void ProjectionWidget::onMergeFinished(bool cancelled) {
     return;
   }
   endChain();
+}
+
+void ProjectionWidget::interruptAll() {
+  interrupted_ = true;
+  cancelAll();
 }
 
 void ProjectionWidget::cancelAll() {

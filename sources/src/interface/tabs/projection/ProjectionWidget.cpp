@@ -117,6 +117,19 @@ void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function
   if (!thread || thread->isFinished()) end();
 }
 
+// The record of a preview of `job`, for its renderer's thread: what the job
+// is made from is taken now, its files digested there.
+std::function<void()> previewRecorder(const World& job) {
+  return [image = runs::previewImagePath(job), sources = runs::previewSources(job)] {
+    try {
+      runs::recordPreview(image, sources);
+    } catch (const std::exception& e) {
+      // Without its record the preview is computed again when next needed.
+      KVR_LOG(warning) << e.what();
+    }
+  };
+}
+
 }  // namespace
 
 ProjectionWidget::~ProjectionWidget() {
@@ -400,13 +413,14 @@ void ProjectionWidget::makePreview() {
   }
   projectionInfoWidget_->setPreviewRunning(true);
   World job = runs::previewJob(*world_);
-  previewRecord_ = {runs::previewImagePath(job), runs::previewSources(job)};
+  const std::function<void()> record = previewRecorder(job);
   radioViewer_->setMessage(tr("Loading..."));
   radioViewer_->saturationLevel = deliveredSaturation(job);
   rendererWorker_ = new RendererWorker(std::move(job));
   ++renderersStarted_;
   rendererWorker_->setOutputDirectory(previewPrefix(world_->projectDirectory));
   rendererWorker_->setImageFormat("tif");
+  rendererWorker_->setWhenWhole(record);
   emit rendererCreated(rendererWorker_);
   rendererThread_ = workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
     connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
@@ -435,23 +449,10 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
     // Computed for a set-up the user has since made invalid: the errors stay on show.
     KVR_LOG(info) << "Preview computation finished for an earlier set-up";
   } else {
-    recordPreview();
     showImage(previewStem(*world_));
     KVR_LOG(info) << "Preview computation finished";
   }
   endRenderer();
-}
-
-// What the preview just written was made from: the set-up when it started.
-void ProjectionWidget::recordPreview() {
-  if (!previewRecord_) return;
-  try {
-    runs::recordPreview(previewRecord_->first, std::move(previewRecord_->second));
-  } catch (const std::exception& e) {
-    // Without its record the preview is computed again when next needed.
-    KVR_LOG(warning) << e.what();
-  }
-  previewRecord_.reset();
 }
 
 void ProjectionWidget::onPreviewError(const QString& message) {

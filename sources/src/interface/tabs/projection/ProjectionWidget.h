@@ -178,6 +178,10 @@ public slots:
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
   void cancelAll();
+  // The same when the program ends by a signal: a full run keeps the images
+  // it finished, its series record saying "interrupted", as the console
+  // program's does; nothing is deleted.
+  void interruptAll();
   // Every removal of stale results asked for has ended: a run that waited for them starts.
   void removalsDone();
   void runMonteCarlo(bool drawPhotons, bool fullTomography);
@@ -231,8 +235,6 @@ private:
   void showStoredPreview();
   void connectViewer();
   void onPreviewFinished(bool cancelled);
-  // The record of the preview just written.
-  void recordPreview();
   // A preview of the set-up on show is being computed, or a Monte Carlo
   // preview run, in the render mode shown.
   bool previewBeingComputed() const;
@@ -320,7 +322,8 @@ private:
   void onSimulationFinished(bool cancelled);
   void onSimulationError(const QString& message);
   // A run stopped by the user: its images are deleted, the preview page is
-  // shown and the viewer says so; `logText` goes to the log.
+  // shown and the viewer says so; `logText` goes to the log. An interrupted
+  // run's images stay.
   void dropStoppedRun(const char* logText);
   void completeRun();
   void releaseFolders();
@@ -364,6 +367,8 @@ private:
   // Whether the running Monte Carlo worker is the scatter stage of a full run.
   bool monteCarloChained_ = false;
   bool mergeFailed_ = false;
+  // The program ends by a signal: a stopped run's images stay.
+  bool interrupted_ = false;
   int lastShownProjection_ = -1;
   double elapsedRunTime_ = 0.0;
   int monteCarloRunsStarted_ = 0;
@@ -397,8 +402,6 @@ private:
   // Checks of the stored preview's record asked for, and those still running.
   std::uint64_t previewChecksAsked_ = 0;
   int previewChecksRunning_ = 0;
-  // The image and sources of the preview being computed, for its record.
-  std::optional<std::pair<std::string, kvr::MadeFrom>> previewRecord_;
   // Times the viewer was cleared: a read started before the last clear is dropped.
   std::uint64_t viewerClears_ = 0;
   std::uint64_t newestShownData_ = 0;
