@@ -275,10 +275,12 @@ ReadStatus World::checkHash(const QJsonObject& o) const {
   return HashDiffers;
 }
 
-std::string readProjectText(const std::string& path) { return kvr::readRegularFile(path, kProjectFile); }
+std::string readProjectText(const std::string& path) {
+  kvr::guardRead("the project file", path);
+  return kvr::readRegularFile(path, kProjectFile);
+}
 
 ReadStatus World::readProjectFile(const std::string& path) {
-  kvr::guardRead("the project file", path);
   // The file and why, and what to give instead.
   const auto notOpened = [&path](const std::string& why) {
     KVR_LOG(error) << "Cannot open the project file " << path << ": " << why
