@@ -29,6 +29,7 @@ void PeriodicTable::loadCompositeMaterials(const boost::filesystem::path& builti
                                            const boost::filesystem::path& userFile) {
   builtinCompositeFile_ = builtinFile;
   userCompositeFile_ = userFile;
+  userFileUnread_.clear();
   loadCompositeFile(builtinFile, false);
   boost::system::error_code error;
   if (boost::filesystem::exists(userFile, error)) loadCompositeFile(userFile, true);

@@ -214,6 +214,24 @@ TEST_F(Catalogue, AFailedWriteOfTheUserFileLeavesItWholeAndIsReported) {
   EXPECT_EQ(kvr::test::readFile(user()), "Friendly Name;Formula;Density\nLight gas;He;0.0001786\nMy Alloy;Fe2.5Cr;7.85\n");
 }
 
+// A user file the load refused (another kind of file, or one grown beyond any
+// catalogue) holds what the catalogue does not: a later change is not saved
+// over it, and the failure names the file and what to do.
+TEST_F(Catalogue, AUserFileThatCouldNotBeReadIsNeverWrittenOver) {
+  const std::string unread = "Friendly Name;Formula;Density\nMine;" + std::string(70000, 'H') + ";1\n";
+  kvr::test::writeFile(user(), unread);
+  catalogue.loadCompositeMaterials(builtin(), user());
+  ASSERT_TRUE(catalogue.addCompositeMaterial("Light gas", "He", 0.1786));
+  EXPECT_FALSE(catalogue.saveUserCompositeMaterials());
+  EXPECT_NE(catalogue.userFileFailure().find(user()), std::string::npos) << catalogue.userFileFailure();
+  EXPECT_NE(catalogue.userFileFailure().find("Move it away"), std::string::npos);
+  EXPECT_EQ(kvr::test::readFile(user()), unread);
+  boost::filesystem::remove(user());
+  catalogue.loadCompositeMaterials(builtin(), user());
+  ASSERT_TRUE(catalogue.addCompositeMaterial("Noble gas", "Ar", 1.784));
+  EXPECT_TRUE(catalogue.saveUserCompositeMaterials()) << "a file read again, or none, takes saves";
+}
+
 TEST_F(Catalogue, AUserFolderThatCannotBeMadeIsReported) {
   kvr::test::writeFile(temp.file("blocked"), "a file where the folder should be");
   catalogue.loadCompositeMaterials(builtin(), temp.file("blocked/elements/predefined_composite.csv"));

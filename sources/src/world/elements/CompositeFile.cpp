@@ -56,6 +56,7 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
     text = kvr::readRegularFile(file, kMaterialTable);
   } catch (const kvr::FileRefused& refused) {
     KVR_LOG(error) << "Failed to open cached elements csv file " << quoted(file) << ": it " << refused.reason();
+    if (userDefinition) userFileUnread_ = "it " + refused.reason();
     return;
   }
   std::istringstream in(text);
@@ -98,6 +99,15 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
 bool PeriodicTable::saveUserCompositeMaterials() {
   KVR_LOG(info) << "Saving user cached elements to user csv file " << quoted(userCompositeFile_);
   userFileFailure_.clear();
+  // A user file that could not be read holds entries the catalogue does not:
+  // written over, they would be lost.
+  if (!userFileUnread_.empty()) {
+    userFileFailure_ = quoted(userCompositeFile_) + " could not be read when the materials were loaded (" +
+                       userFileUnread_ + "): it is kept as it is, and the changes since are not saved in it. " +
+                       "Move it away and start the program again.";
+    KVR_LOG(error) << userFileFailure_;
+    return false;
+  }
   const boost::filesystem::path folder = userCompositeFile_.parent_path();
   boost::system::error_code error;
   if (!folder.empty() && !boost::filesystem::exists(folder, error) &&

@@ -80,6 +80,7 @@ public:
   // Writes the user entries to the user file through a temporary file renamed
   // into place. False when that fails (logged, and kept in userFileFailure):
   // the file keeps its previous content, the catalogue in memory its change.
+  // A user file that the last load could not read is never written over.
   bool saveUserCompositeMaterials();
   // Why the last write of the user file failed; empty after one that succeeded.
   const std::string& userFileFailure() const { return userFileFailure_; }
@@ -122,4 +123,6 @@ private:
   boost::filesystem::path builtinCompositeFile_;
   boost::filesystem::path userCompositeFile_;
   std::string userFileFailure_;
+  // Why the user file, there at the last load, could not be read; empty when it was.
+  std::string userFileUnread_;
 };
