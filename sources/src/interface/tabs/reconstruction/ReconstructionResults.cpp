@@ -183,8 +183,12 @@ void ReconstructionWidget::showImage(const QString& fileId, int sliceId) {
   displayedFile = (folder / (stem + ".raw")).string();
   if (displayedFile != before) emit shownFileChanged();
   sliceViewer->setMessage(QString());
-  if (std::exchange(labelledStem, stem) != stem) labelSeries();
-  // The axes of the voxel size it was made with, whatever the pages show now.
+  if (std::exchange(labelledStem, stem) != stem) {
+    shownSettings = {};
+    labelSeries();
+  }
+  // The axes of the voxel size it was made with, whatever the pages show now
+  // (theirs until its record has been read).
   const ResultLook look = resultLook(shownSettings, *world);
   displayedImage->pixelSizeX = look.pixelSizeX;
   displayedImage->pixelSizeY = look.pixelSizeY;
@@ -246,8 +250,7 @@ QString ReconstructionWidget::seriesOf(const std::string& stem, const runs::Seri
 void ReconstructionWidget::labelSeries() {
   const std::string stem = labelledStem;
   const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
-  // Read at once: a small regular file, never waited on; the axes need it.
-  shownSettings = recordedSettings(file);
+  readSettings(file, stem);
   const std::optional<runs::ReconstructionImages> listed = projectionFiles->reconstructionImages(*world);
   labelPending = !listed;
   if (seriesLabel->text().isEmpty())
@@ -260,10 +263,8 @@ void ReconstructionWidget::labelSeries() {
     if (asked != originChecks || stem != labelledStem) return;
     const runs::SeriesOrigin origin = watcher->result();
     logOrigin(stem, origin);
-    const QString settings = resultLook(shownSettings, *world).otherSettings;
-    const QString text =
-        tr("Reconstructed from: %1").arg(seriesOf(stem, origin)) + (settings.isEmpty() ? "" : "\n" + settings);
-    if (text != seriesLabel->text()) seriesLabel->setText(text);
+    seriesText = tr("Reconstructed from: %1").arg(seriesOf(stem, origin));
+    showLabel();
   });
   watcher->setFuture(QtConcurrent::run([file, images = *listed] { return runs::reconstructionOrigin(file, images); }));
 }
@@ -280,8 +281,44 @@ void ReconstructionWidget::logOrigin(const std::string& stem, const runs::Series
                    << " was not made from the series in " << world->projectionsDirectory << " now: " << origin.reason;
 }
 
+// The settings the result's record holds, read on a thread of the pool as
+// its origin is: the axes and the label follow once they are in.
+void ReconstructionWidget::readSettings(const std::string& file, const std::string& stem) {
+  auto* watcher = new QFutureWatcher<RecordedSettings>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem] {
+    watcher->deleteLater();
+    if (stem != labelledStem) return;
+    shownSettings = watcher->result();
+    applyLook();
+  });
+  watcher->setFuture(QtConcurrent::run([file] { return recordedSettings(file); }));
+}
+
+void ReconstructionWidget::applyLook() {
+  const ResultLook look = resultLook(shownSettings, *world);
+  const bool otherAxes = displayedImage && (displayedImage->pixelSizeX != look.pixelSizeX ||
+                                           displayedImage->pixelSizeY != look.pixelSizeY);
+  if (otherAxes) {
+    displayedImage->pixelSizeX = look.pixelSizeX;
+    displayedImage->pixelSizeY = look.pixelSizeY;
+    sliceViewer->setImage(displayedImage, false);
+    sliceViewer->plot->replot(QCustomPlot::rpRefreshHint);
+  }
+  showLabel();
+}
+
+// The series once checked, and below it the settings that differ.
+void ReconstructionWidget::showLabel() {
+  if (seriesText.isEmpty()) return;
+  const QString settings = resultLook(shownSettings, *world).otherSettings;
+  const QString text = settings.isEmpty() ? seriesText : seriesText + "\n" + settings;
+  if (text != seriesLabel->text()) seriesLabel->setText(text);
+}
+
 void ReconstructionWidget::clearViews(const QString& message) {
   displayedImage.reset();
+  seriesText.clear();
+  shownSettings = {};
   if (!displayedFile.empty()) {
     displayedFile.clear();
     emit shownFileChanged();

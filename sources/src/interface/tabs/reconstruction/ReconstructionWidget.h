@@ -210,6 +210,12 @@ private:
   std::string staleLogged;
   // What the record of that result says of the settings it was made with.
   RecordedSettings shownSettings;
+  // The label's first line, "Reconstructed from: ...", once the origin is checked.
+  QString seriesText;
+  void readSettings(const std::string& file, const std::string& stem);
+  // The axes and the label from shownSettings.
+  void applyLook();
+  void showLabel();
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
   // A start waits while the run state is busy; busyEnded goes on with it.

@@ -66,13 +66,17 @@ TEST_F(ResultLookOnTheTab, TheLabelNamesTheDifferencesAndTheAxesTakeTheRecordedV
     row.shown(world);
     tab->refresh();
     tab->showImage("Volume", 0);
+    // The record is read off the window's thread: the label says when it is in.
+    const QString line = QString::fromUtf8(row.settingsLine);
+    EXPECT_TRUE(labelSays("Reconstructed from: Projections without scatter" + (line.isEmpty() ? "" : "\n" + line)));
     ImageViewer* viewer = part<ImageViewer>("sliceViewerWidget");
     ASSERT_TRUE(viewer->image());
     const double axes = row.pixelSize > 0.0f ? double(row.pixelSize) : double(madeSize);
     EXPECT_EQ(viewer->image()->pixelSizeX, axes);
     EXPECT_EQ(viewer->image()->pixelSizeY, axes);
-    const QString line = QString::fromUtf8(row.settingsLine);
-    EXPECT_TRUE(labelSays("Reconstructed from: Projections without scatter" + (line.isEmpty() ? "" : "\n" + line)));
+    // The axes run from the first voxel's centre to the 16th's at that size.
+    EXPECT_EQ(viewer->xScale().pixelSize, axes);
+    EXPECT_NEAR(viewer->xScale().extent.size(), 15 * axes, 15 * axes * 1e-6);
   }
 }
 
