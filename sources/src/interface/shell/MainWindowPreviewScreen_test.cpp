@@ -12,6 +12,8 @@
 
 #include <set>
 
+#include <sys/stat.h>
+
 #include "interface/shell/NewProjectWindow.h"
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
@@ -119,15 +121,26 @@ TEST_F(PreviewScreen, SaveAsCarriesThePreviewAndItsRecord) {
   EXPECT_TRUE(QFileInfo::exists(left)) << "the folder left keeps its preview";
 }
 
-TEST_F(PreviewScreen, SaveAsWithNoPreviewToCarryComputesOne) {
+// Nothing to carry: the preview deleted, or a named pipe in its place (which
+// a copy would wait on for ever, for a writer that never comes).
+class NothingToCarry : public PreviewScreen, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NothingToCarry, SaveAsComputesThePreview) {
   previewAndSave();
   showOnTab(ui().projectionTab);
   ASSERT_TRUE(showsThePreview());
-  ASSERT_TRUE(QFile::remove(QString::fromStdString(runs::previewImagePath(world()))));
+  const std::string left = runs::previewImagePath(world());
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(left)));
+  if (GetParam()) ASSERT_EQ(::mkfifo(left.c_str(), 0600), 0);
   const int rendered = tab().renderersStarted();
   saveAsCopy();
   EXPECT_TRUE(showsThePreview());
   EXPECT_EQ(tab().renderersStarted(), rendered + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(PreviewLeft, NothingToCarry, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ANamedPipe" : "Deleted");
+                         });
 
 }  // namespace
