@@ -80,6 +80,27 @@ TEST_F(ResultLookOnTheTab, TheLabelNamesTheDifferencesAndTheAxesTakeTheRecordedV
   }
 }
 
+// A language switch says the label again in the new language.
+TEST_F(ResultLookOnTheTab, ALanguageSwitchSaysTheLabelAgain) {
+  world.apodizationStart = 0.5f;
+  tab->startReconstruction(-1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, kvr::test::kPatientMs));
+  world.apodizationStart = 0.6f;
+  tab->refresh();
+  tab->showImage("Volume", 0);
+  ASSERT_TRUE(labelSays("Reconstructed from: Projections without scatter\nMade with other settings than the pages "
+                        "show: Ramp apodization 50 % (shown: 60 %)."));
+  QTranslator french;
+  ASSERT_TRUE(french.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/fr.qm")));
+  QCoreApplication::installTranslator(&french);
+  QLabel* label = part<QLabel>("resultSeriesLabel");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains(QString::fromUtf8("Apodisation de la rampe 50 %")); },
+                              kvr::test::kPatientMs))
+      << label->text().toStdString();
+  EXPECT_TRUE(label->text().startsWith(QString::fromUtf8("Reconstruit à partir de"))) << label->text().toStdString();
+  QCoreApplication::removeTranslator(&french);
+}
+
 World pagesWorld() {
   World w;
   w.voxelSize_x = w.voxelSize_y = w.voxelSize_z = 25e-6f;
