@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include <vtkImageData.h>
-#include <vtkTexture.h>
 
 #include <set>
 
@@ -19,6 +18,7 @@
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
+#include "interface/viewers/scene3d/Viewer3DReadout_test.h"
 #include "runs/PreviewRecord.h"
 #include "ui_MainWindow.h"
 
