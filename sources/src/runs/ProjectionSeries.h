@@ -75,6 +75,8 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const ReconstructionI
 // The setting of a volume's record that holds setup::reconstructionDigest of
 // the set-up it was reconstructed with.
 inline constexpr const char* kReconstructionSetting = "reconstruction";
+// The one that holds setup::reconstructionSettings: the same settings by name.
+inline constexpr const char* kReconstructionSettingsByName = "reconstructionSettings";
 
 // A volume or slice of a reconstruction folder as it was found: the file's
 // identity, and the settings its record says it was reconstructed with

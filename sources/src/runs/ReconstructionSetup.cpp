@@ -228,7 +228,8 @@ ReconstructionSetup::Built ReconstructionSetup::assemble(int sliceId, RunControl
   // volume is the one its pages would make.
   built.sources = reconstructionSources(images)
                       .setting("series", images.series)
-                      .setting(kReconstructionSetting, setup::reconstructionDigest(w));
+                      .setting(kReconstructionSetting, setup::reconstructionDigest(w))
+                      .setting(kReconstructionSettingsByName, setup::reconstructionSettings(w));
 
   auto engine = std::make_shared<Reconstruction>();
   built.engine = engine;

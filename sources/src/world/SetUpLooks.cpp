@@ -5,6 +5,7 @@
 #include "world/WorldKeys.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonValue>
 
 #include <cmath>
@@ -193,6 +194,14 @@ std::string seriesDigest(const World& world) { return digestOf(world, {Part::Rad
 
 std::string reconstructionDigest(const World& world) {
   return digestOf(world, {Part::Reconstruction, Part::ReconstructionGeometry});
+}
+
+std::string reconstructionSettings(const World& world) {
+  const PartPhysics physics = physicsByPart(world);
+  QJsonObject settings = physics[std::size_t(Part::Reconstruction)];
+  const QJsonObject& geometry = physics[std::size_t(Part::ReconstructionGeometry)];
+  for (auto it = geometry.begin(); it != geometry.end(); ++it) settings[it.key()] = *it;
+  return QJsonDocument(settings).toJson(QJsonDocument::Compact).toStdString();
 }
 
 std::string seriesDigestOfPosesAsWritten(const World& world) {

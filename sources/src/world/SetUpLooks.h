@@ -83,6 +83,11 @@ std::string beamDigest(const World& world);
 // What a volume or slice is reconstructed from besides its images: the
 // preprocessing and back-projection settings and the volume's place and size.
 std::string reconstructionDigest(const World& world);
+// The same settings by name, one entry per key of the project file
+// ("apodizationStart", "voxelSize_x"...), as compact JSON: what a volume's
+// record keeps so that a view can show the volume at its own voxel size and
+// name what differs from the pages.
+std::string reconstructionSettings(const World& world);
 // The physics of every part: two Worlds of equal digest compute the same results.
 std::string setUpDigest(const World& world);
 

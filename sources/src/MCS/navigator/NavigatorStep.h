@@ -79,6 +79,18 @@ KVR_HD_INLINE StepOutcome navigatorStep(Particle& photon, KissState& state, Base
   out.start = photon.position;
   out.energy = E;
   out.moved = true;
+  if (m < 0 && !(limit < kNoHit)) {
+    // Vacuum with no surface ahead: the photon stands outside the world box
+    // (a sample wider than the box reaches beyond it, and the photon left the
+    // sample there). It leaves the world where it is, rather than fly to the
+    // largest float, which no track, phase space or view can hold.
+    out.process = PROCESS_BOUNDARY;
+    photon.lastObject = -1;
+    photon.lastSurface = -1;
+    photon.currentObject = -1;
+    photon.status = PHOTON_DEAD;
+    return out;
+  }
   float length = s;
   if (limit < s) {
     process = PROCESS_BOUNDARY;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "common/core/Log.h"
 #include "MCS/global/GpuServices.h"
@@ -129,6 +131,37 @@ TEST_F(NavigatorTest, DrawingReportsTheSegmentAndTheOutcomePoints) {
   ASSERT_EQ(pointColours.size(), 2u);
   EXPECT_EQ(pointColours[0], glm::vec3(1, 1, 0));  // into the detector
   EXPECT_EQ(pointColours[1], glm::vec3(0, 1, 1));  // a boundary
+}
+
+// A sample wider than the world box (the box is as wide as the detector)
+// reaches beyond it: a photon that leaves the sample there stands outside the
+// box, and leaves the world where it is. Its track ends at the sample's face,
+// never at the largest float, which would leave the view no track to draw.
+TEST_F(NavigatorTest, PhotonLeavingASampleOutsideTheWorldBoxEndsThere) {
+  // 0.5 m wide in a world of 0.4 m: 5 cm stand out on either side.
+  const int sample = scene.add(box(glm::vec3(0), glm::vec3(0.5f, 0.1f, 0.1f)), 0, kVacuum);
+  std::vector<std::pair<glm::vec3, glm::vec3>> segments;
+  std::vector<glm::vec3> points;
+  const DrawPointFunction point = [&](glm::vec3 p, glm::vec3) { points.push_back(p); };
+  const DrawSegmentFunction segment = [&](glm::vec3 a, glm::vec3 b, glm::vec3) { segments.emplace_back(a, b); };
+  drawing.point = &point;
+  drawing.segment = &segment;
+  for (const float x : {1.0f, -1.0f}) {
+    SCOPED_TRACE(x);
+    segments.clear();
+    points.clear();
+    ParticleBuilder store(1, 1, false);
+    store.particles[0] = photonAt(glm::vec3(0.22f * x, 0, 0), glm::vec3(x, 0, 0), 0.06f, sample);
+    transport(store);
+    const Particle& p = store.particles[0];
+    EXPECT_EQ(p.status, PHOTON_DEAD);
+    EXPECT_EQ(p.currentObject, -1);
+    EXPECT_NEAR(p.position.x, 0.25f * x, 1e-6f) << "the sample's face";
+    ASSERT_EQ(segments.size(), 1u) << "the way to the face; none beyond it";
+    EXPECT_NEAR(segments[0].second.x, 0.25f * x, 1e-6f);
+    ASSERT_FALSE(points.empty());
+    for (const glm::vec3& q : points) EXPECT_LT(glm::length(q), 1.0f) << q.x;
+  }
 }
 
 // Narrow beam through 5 cm of water: the unscattered fraction reaching the

@@ -25,7 +25,9 @@ void drawStep(const NavigatorDrawing& drawing, const Particle& photon, BaseObjec
                             objects[photon.currentObject]->isDetector;
   if (intoDetector) drawPoint(drawing, photon.position, glm::vec3(1, 1, 0));
   const glm::vec3 energyColour = color_from_value(out.energy, 0.0f, 0.1f);
-  if (drawing.segment != nullptr) (*drawing.segment)(out.start, photon.position, energyColour);
+  // A photon that leaves the world where it stands has no segment.
+  if (drawing.segment != nullptr && out.start != photon.position)
+    (*drawing.segment)(out.start, photon.position, energyColour);
   drawPoint(drawing, photon.position, outcomeColour(photon, out.process));
 }
 

@@ -9,7 +9,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include <glm/geometric.hpp>
 
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/MetaTypes.h"
@@ -181,6 +185,31 @@ TEST_F(MonteCarloWorkerTest, PhotonTracksGoThroughTheBusWithoutAnyFile) {
     EXPECT_TRUE(fs::is_directory(it->path())) << it->path();
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back().step, "Monte Carlo Simulation (CPU)");
+}
+
+// A sample wider than the detector (a 40 mm water sphere before a 38.4 mm
+// panel) reaches beyond the world box, which is as wide as the panel: its
+// tracks still come, every one ending within the set-up, so that the view
+// can draw them all.
+TEST_F(MonteCarloWorkerTest, TracksOfASampleWiderThanTheDetectorEndWithinTheSetUp) {
+  world.detector.screen.pixelSize_X = world.detector.screen.pixelSize_Y = 2.4e-3;
+  ASSERT_NEAR(world.getPixelSizeX() * world.width, 0.0384, 1e-6);
+  world.sampleComponents = {runs::test::sphereOf("H2O", 1000.0, 20.0f, 16, 32)};
+  world.NdrawnPhotons = 20000;
+  int segments = 0, pastThePanel = 0;
+  float farthest = 0.0f;
+  QObject context;
+  QObject::connect(WorldAccessor::instance(), &WorldAccessor::onDrawSegment, &context,
+                   [&](glm::vec3, glm::vec3 end, glm::vec3) {
+                     ++segments;
+                     farthest = std::max(farthest, glm::length(end));
+                     pastThePanel += std::abs(end.x) > 0.0192f && std::abs(end.z) < 0.02f;
+                   });
+  run(makeWorker(true, false));
+  EXPECT_EQ(owner.received, QStringList{"finished(false)"});
+  EXPECT_GT(segments, 0);
+  EXPECT_GT(pastThePanel, 0) << "no photon left the sample beside the panel: the case is not met";
+  EXPECT_LT(farthest, float(world.d0 + world.d1 + 1.0)) << "a track flies beyond the set-up";
 }
 
 // A failure ends the run with error alone.

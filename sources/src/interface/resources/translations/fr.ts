@@ -4054,6 +4054,92 @@ moyenne&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>ResultLook</name>
+    <message>
+        <location filename="../../tabs/reconstruction/ResultLook.cpp" line="+31"/>
+        <source>Min transmission</source>
+        <translation>Transmission min.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ramp filter</source>
+        <translation>Filtre rampe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ramp apodization</source>
+        <translation>Apodisation de la rampe</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Phase retrieval</source>
+        <translation>Récupération de phase</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delta / beta</source>
+        <translation>Delta / bêta</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Manual geometry setup</source>
+        <translation>Géométrie manuelle</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Axis</source>
+        <translation>Axe</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Voxel size</source>
+        <translation>Taille de voxel</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>ROI</source>
+        <translation>ROI</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Offset</source>
+        <translation>Décalage</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+66"/>
+        <source>none</source>
+        <translation>aucune</translation>
+    </message>
+    <message>
+        <location line="-51"/>
+        <source>%1 %2 (shown: %3)</source>
+        <translation>%1 %2 (affiché&#xa0;: %3)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+2"/>
+        <source>on</source>
+        <translation>oui</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+2"/>
+        <source>off</source>
+        <translation>non</translation>
+    </message>
+    <message>
+        <location line="+71"/>
+        <source>Made with other settings than the pages show, which its record does not name: the axes take the voxel size shown.</source>
+        <translation>Calculé avec d&apos;autres réglages que ceux des pages, que son enregistrement ne nomme pas&#xa0;: les axes prennent la taille de voxel affichée.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Made with other settings than the pages show: %1.</source>
+        <translation>Calculé avec d&apos;autres réglages que ceux des pages&#xa0;: %1.</translation>
+    </message>
+</context>
+<context>
     <name>SceneElementPropertiesWidget</name>
     <message>
         <location filename="../../worldWidget/SceneElementPropertiesWidget.cpp" line="+147"/>

@@ -7,12 +7,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/image/MadeFrom.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
@@ -101,6 +108,43 @@ namespace {
 
 constexpr int kShownPlotDelayMs = 50;
 
+// The smallest and largest finite values of a float image's first slice.
+std::optional<std::pair<double, double>> finiteRange(const MemoryImage& image) {
+  if (image.type != ImageDataType::Float32 || image.sizeZ == 0) return std::nullopt;
+  float low = std::numeric_limits<float>::infinity(), high = -low;
+  for (std::size_t y = 0; y < image.sizeY; ++y) {
+    const float* row = image.rowPtr<float>(0, y);
+    for (std::size_t x = 0; x < image.sizeX; ++x)
+      if (std::isfinite(row[x])) {
+        low = std::min(low, row[x]);
+        high = std::max(high, row[x]);
+      }
+  }
+  if (!(low <= high)) return std::nullopt;
+  return std::make_pair(double(low), double(high));
+}
+
+// The preview `image` and its record copied as `target` and its record:
+// regular files only (never a pipe or a device, which would hold the copy),
+// never over a file there. True when the target's image is there now.
+bool copyPreview(const std::string& image, const std::string& target) {
+  namespace fs = boost::filesystem;
+  boost::system::error_code error;
+  const auto regular = [&error](const fs::path& path) { return fs::is_regular_file(fs::status(path, error)); };
+  if (fs::exists(fs::symlink_status(target, error))) return true;
+  if (!regular(image)) return false;
+  fs::copy_file(image, target, error);
+  if (error) {
+    KVR_LOG(warning) << "The preview " << image << " could not be copied to " << target << ": " << error.message();
+    return false;
+  }
+  const fs::path record = kvr::recordPathOf(image), targetRecord = kvr::recordPathOf(target);
+  // Without its record the copy reads as another set-up's preview, and is computed again.
+  if (regular(record) && !fs::exists(fs::symlink_status(targetRecord, error))) fs::copy_file(record, targetRecord, error);
+  if (error) KVR_LOG(warning) << "The record " << record << " could not be copied to " << targetRecord << ": " << error.message();
+  return true;
+}
+
 // A worker still running when the tab goes away is cancelled and deleted once
 // its thread has ended; `afterEnd` runs then too. Its ending handlers went
 // with the tab.
@@ -183,6 +227,7 @@ void ProjectionWidget::connectPanel() {
   });
   connect(panel, &ProjectionInfoWidget::onSimulationImageChanged, this, &ProjectionWidget::showImage);
   connect(panel, &ProjectionInfoWidget::onContrastChanged, this, [this](double low, double high) {
+    contrastGiven_ = true;
     radioViewer_->setContrastWindow(low, high);
     emit displayRange(low, high);
   });
@@ -259,6 +304,8 @@ void ProjectionWidget::loadWorld() {
   // The image on show is of the project or state left behind, and so are its
   // set-up errors: the panel looks at this one's below.
   setupInvalid_ = false;
+  contrastGiven_ = false;
+  previewProject_ = world_->projectDirectory;
   showOnlyMessage(QString());
   projectionInfoWidget_->updateFromFiles();
   computeSimulationInfo();
@@ -495,6 +542,7 @@ void ProjectionWidget::readNewestImage() {
   const bool preview = world_ && requested == QString::fromStdString(previewStem(*world_));
   const bool monteCarlo = preview && isMonteCarloImage(world_->renderMode);
   const bool previewComing = preview && previewBeingComputed();
+  if (preview && carryPreview(requested)) return;
   // A set-up that cannot be computed has no preview: the viewer keeps saying why.
   if (preview && !monteCarlo && setupInvalid_) return;
   if (!imageFileExists(requested)) {
@@ -531,6 +579,30 @@ void ProjectionWidget::readNewestImage() {
   });
 }
 
+// After Save as the project's folder is another, and the preview stayed in
+// the folder left: it comes along, image and record, as the meshes do, on a
+// thread of the pool (the old image stays on show meanwhile). Its record
+// tells, as ever, whether it is this set-up's.
+bool ProjectionWidget::carryPreview(const QString& requested) {
+  const std::string from = std::exchange(previewProject_, world_->projectDirectory);
+  if (from.empty() || from == world_->projectDirectory) return false;
+  auto* watcher = new QFutureWatcher<bool>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, requested] {
+    watcher->deleteLater();
+    if (imagePath_ != requested) return;
+    showImage(requested.toStdString());
+    // Automatic previews: one of this set-up if the folder holds none (nothing
+    // to carry, a preview of another set-up there already).
+    previewMissing_ = true;
+    if (isVisible()) computeMissingPreview();
+  });
+  watcher->setFuture(QtConcurrent::run([image = previewImageStem(from, world_->renderMode) + ".tif",
+                                        target = requested.toStdString() + ".tif"] {
+    return copyPreview(image, target);
+  }));
+  return true;
+}
+
 // Why no preview is there, and how to get one.
 QString ProjectionWidget::missingPreviewText(bool monteCarlo) {
   return monteCarlo ? tr("No Monte Carlo preview of this set-up yet. Run one with \"Manually run a MCS\" on the "
@@ -555,7 +627,10 @@ void ProjectionWidget::showStalePreview(const QString& reason) {
 }
 
 // Filling and plotting a 1024 x 1024 image takes tens of milliseconds of the
-// GUI thread: a hidden tab leaves it until it shows.
+// GUI thread: a hidden tab leaves it until it shows. The 3-D view's detector
+// screen shows it meanwhile, in the contrast a plot gives (its range of
+// finite values), until a plot gives one: the first image of a project comes
+// while another tab is in front.
 void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
   if (isVisible()) {
     unshownImage_.reset();
@@ -563,7 +638,10 @@ void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
   } else {
     unshownImage_ = image;
   }
-  emit newProjection(std::move(image));
+  emit newProjection(image);
+  if (contrastGiven_) return;
+  if (const std::optional<std::pair<double, double>> range = finiteRange(*image))
+    emit displayRange(range->first, range->second);
 }
 
 void ProjectionWidget::plotImage(const MemoryImagePtr& image) {

@@ -102,7 +102,10 @@ public:
   // once its stored one's record has been read off the window's thread.
   void loadWorld();
   // No project on show (none open): no image, histogram or read-out.
-  void clearViews() { showOnlyMessage(QString()); }
+  void clearViews() {
+    previewProject_.clear();
+    showOnlyMessage(QString());
+  }
   // The project closes: its contrast locks go with it.
   void releaseContrastLocks();
   // The panel from the World. The set-up figures are the project document's,
@@ -395,6 +398,13 @@ private:
   QElapsedTimer lastImageRead_;
   // The newest image read while the tab was hidden, for its viewer once it shows.
   MemoryImagePtr unshownImage_;
+  // The panel has given a contrast since the project was loaded (the 3-D
+  // view's screen has it): an image read while the tab is hidden gives none.
+  bool contrastGiven_ = false;
+  // The project folder the preview was last asked for in; empty once the project closes.
+  std::string previewProject_;
+  // After Save as, the preview of the folder left joins the new one (true while it is copied).
+  bool carryPreview(const QString& requested);
   // The viewer says the set-up cannot be computed, in place of its preview.
   bool setupInvalid_ = false;
   // A project was loaded: its preview, if missing, is computed once the tab shows.

@@ -7,7 +7,8 @@
 // Results live in the World's reconstruction folder (below the project
 // folder when relative): "rec_XxYxZ.raw" for the volume and
 // "slice_<id>_XxYx1.raw" for one slice, raw float32. Only those of the
-// current volume size are listed.
+// current volume size are listed. The results display (list, show, label
+// from the records) is defined in ReconstructionResults.cpp.
 
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,7 @@
 
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
+#include "interface/tabs/reconstruction/ResultLook.h"
 
 namespace runs {
 struct SeriesOrigin;
@@ -206,6 +208,14 @@ private:
   // The result on show that the log said no longer matches the folder; empty
   // while it matches.
   std::string staleLogged;
+  // What the record of that result says of the settings it was made with.
+  RecordedSettings shownSettings;
+  // The label's first line, "Reconstructed from: ...", once the origin is checked.
+  QString seriesText;
+  void readSettings(const std::string& file, const std::string& stem);
+  // The axes and the label from shownSettings.
+  void applyLook();
+  void showLabel();
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
   // A start waits while the run state is busy; busyEnded goes on with it.

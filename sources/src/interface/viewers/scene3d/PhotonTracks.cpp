@@ -1,11 +1,16 @@
 #include "interface/viewers/scene3d/PhotonTracks.h"
 
+#include "common/core/Log.h"
+
 #include <vtkCellData.h>
 #include <vtkGlyph3DMapper.h>
 #include <vtkPointData.h>
 #include <vtkPolyDataMapper.h>
 #include <vtkRenderer.h>
 #include <vtkSphereSource.h>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 
 #include <algorithm>
 #include <array>
@@ -82,8 +87,16 @@ void PhotonTracks::addPoint(const glm::vec3& position, const glm::vec3& color) {
 }
 
 void PhotonTracks::addSegment(const glm::vec3& start, const glm::vec3& end, const glm::vec3& color) {
-  const vtkIdType first = segments_.points->InsertNextPoint(start.x, start.y, start.z);
-  const vtkIdType second = segments_.points->InsertNextPoint(end.x, end.y, end.z);
+  const glm::dvec3 from(start), to(end);
+  const double length = glm::length(to - from);
+  if (!std::isfinite(length) || !(glm::length(from) <= farthest)) {
+    KVR_LOG(warning) << "A photon track from (" << start.x << ", " << start.y << ", " << start.z << ") to (" << end.x
+                     << ", " << end.y << ", " << end.z << ") is not drawn: it lies beyond " << farthest << " m";
+    return;
+  }
+  const glm::dvec3 drawnEnd = length > farthest ? from + (to - from) * (farthest / length) : to;
+  const vtkIdType first = segments_.points->InsertNextPoint(from.x, from.y, from.z);
+  const vtkIdType second = segments_.points->InsertNextPoint(drawnEnd.x, drawnEnd.y, drawnEnd.z);
   const vtkIdType ids[2] = {first, second};
   lines_->InsertNextCell(2, ids);
   lines_->Modified();

@@ -28,6 +28,13 @@ public:
   // Both actors go into the renderer now; they are drawn while shown and not empty.
   explicit PhotonTracks(vtkRenderer* renderer);
 
+  // Farthest a segment is drawn from its start, and from the origin, in metres:
+  // the mapper draws a layer's lines in single precision relative to its
+  // bounds, so that one line to the largest float (a photon that flew off)
+  // would take every other line with it. A longer segment is cut there along
+  // its way; one starting beyond it, or not finite, is left out and logged.
+  static constexpr double farthest = 1e4;
+
   void addPoint(const glm::vec3& position, const glm::vec3& color);
   void addSegment(const glm::vec3& start, const glm::vec3& end, const glm::vec3& color);
   void clearPoints();

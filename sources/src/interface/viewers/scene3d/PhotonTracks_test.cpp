@@ -10,6 +10,11 @@
 #include <vtkRenderer.h>
 
 #include <cmath>
+#include <limits>
+
+#include <glm/vec3.hpp>
+
+#include "common/core/Log.h"
 
 #include "interface/viewers/scene3d/PhotonTracks.h"
 
@@ -57,6 +62,39 @@ TEST_F(Tracks, SegmentsKeepTheirEndsAndColoursInDrawingOrder) {
   EXPECT_EQ(colorAt(colors, 0), (std::array<int, 3>{255, 0, 0}));
   EXPECT_EQ(colorAt(colors, 1), (std::array<int, 3>{0, 128, 255}));
   EXPECT_TRUE(tracks.segmentsActor()->GetVisibility());
+}
+
+// A photon that flew off (to the largest float, or beyond) is cut at
+// `farthest` along its way; one that starts out there, or is not finite, is
+// left out and logged. The others stay as they came.
+TEST_F(Tracks, FarSegmentsAreCutAtTheFarthestDrawnAndUnreachableOnesLeftOut) {
+  const float huge = std::numeric_limits<float>::max();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* name;
+    glm::vec3 start, end;
+    bool drawn;
+    glm::dvec3 drawnEnd;
+  } rows[] = {
+      {"within reach", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5000.0f}, true, {0.0, 0.0, 5000.0}},
+      {"to the largest float", {0.01f, 0.0f, 0.0f}, {huge, 0.0f, 0.0f}, true, {0.01 + PhotonTracks::farthest, 0.0, 0.0}},
+      {"aslant to the largest float", {0.0f, 0.0f, 0.0f}, {huge, huge, 0.0f}, true,
+       {PhotonTracks::farthest / std::sqrt(2.0), PhotonTracks::farthest / std::sqrt(2.0), 0.0}},
+      {"to infinity", {0.0f, 0.0f, 0.0f}, {inf, 0.0f, 0.0f}, false, {}},
+      {"from the largest float", {huge, 0.0f, 0.0f}, {huge, 1.0f, 0.0f}, false, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    tracks.clearSegments();
+    kvr::log::CaptureSink log;
+    tracks.addSegment(row.start, row.end, {1.0f, 1.0f, 0.0f});
+    EXPECT_EQ(log.contains("is not drawn"), !row.drawn);
+    ASSERT_EQ(tracks.segmentCount(), row.drawn ? 1u : 0u);
+    if (!row.drawn) continue;
+    double end[3];
+    tracks.segmentsData()->GetPoint(1, end);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(end[axis], row.drawnEnd[axis], 1e-3) << axis;
+  }
 }
 
 TEST_F(Tracks, PointsAreSpheresOfATenthOfAMillimetreInTheirColours) {

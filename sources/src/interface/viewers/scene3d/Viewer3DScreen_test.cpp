@@ -16,6 +16,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -270,6 +271,34 @@ TEST_F(Viewer3DScreen, ClearOperationsEmptyOneListEach) {
   EXPECT_EQ(viewer->photonTracks().segmentCount(), 1u);
   viewer->clearSegments();
   EXPECT_EQ(viewer->photonTracks().segmentCount(), 0u);
+}
+
+// A photon that leaves the set-up may fly on for ever: a track of the
+// largest float drawn with the others must leave them drawn (line coordinates
+// that far take every other line's precision). The track is cut far beyond
+// anything in sight instead.
+TEST_F(Viewer3DScreen, AFarTrackLeavesTheOthersDrawn) {
+  ASSERT_TRUE(showViewer(*viewer));
+  viewer->setBackgroundColors(Qt::black, Qt::black);
+  viewer->addObjectSample(sampleOf({"cube_1mm.stl"}));
+  // The set-up reaches in front of the cube, where the tracks go.
+  viewer->setScreen({0.0f, 0.0f, -0.01f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0.03f, 0.03f, kScreenColor);
+  viewer->setSourcePosition({0.0f, 0.0f, 0.01f});
+  viewer->setPredefinedView(PredefinedView::XY);
+  const auto yellow = [](QRgb p) { return qRed(p) > 150 && qGreen(p) > 150 && qBlue(p) < 90; };
+  const glm::vec3 colour(1.0f, 1.0f, 0.0f);
+  viewer->drawSegment({-0.01f, 0.0003f, 0.001f}, {0.01f, 0.0003f, 0.001f}, colour);
+  WorldAccessor::notifyRefresh3D();
+  const int across = countPixels(frame(*viewer), yellow);
+  ASSERT_GT(across, 100);
+  for (const float far : {1e3f, 1e10f, std::numeric_limits<float>::max()}) {
+    SCOPED_TRACE(far);
+    viewer->clearSegments();
+    viewer->drawSegment({-0.01f, 0.0003f, 0.001f}, {0.01f, 0.0003f, 0.001f}, colour);
+    viewer->drawSegment({0.0f, -0.0003f, 0.001f}, {far, -0.0003f, 0.001f}, colour);
+    WorldAccessor::notifyRefresh3D();
+    EXPECT_GT(countPixels(frame(*viewer), yellow), across) << "both tracks";
+  }
 }
 
 }  // namespace
