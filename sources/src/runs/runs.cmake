@@ -4,8 +4,10 @@
 add_library(pelorix_runs STATIC
   NewSeries.cpp
   PreviewRecord.cpp
+  ProjectFolders.cpp
   ProjectionSeries.cpp
   ReconstructionSetup.cpp
+  Removal.cpp
   RenderRun.cpp
   RunChecks.cpp
   RunFiles.cpp

@@ -510,13 +510,17 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
   auto gate = std::make_shared<Gate>();
   auto begun = std::make_shared<std::array<std::atomic<int>, 3>>();
   for (auto& count : *begun) count = 0;
-  doc.runState().setRemoval([gate, begun](const std::string& dir, ResultKind kind, const RemovalProgress& progress) {
+  // What goes is the records' affair (runs::vouchedFor): here only how many
+  // removals run.
+  doc.runState().setRemoval([gate, begun](const std::string& dir, ResultKind kind, const RemovalProgress&) {
     const int order = ++(*begun)[static_cast<std::size_t>(kind)];
     if (kind == ResultKind::Projections && order == 1) {
       std::unique_lock<std::mutex> lock(gate->mutex);
       gate->opened.wait(lock, [&] { return gate->open; });
     }
-    return removeResultFiles(dir, kind, progress);
+    RemovalReport report;
+    report.folder = dir;
+    return report;
   });
   ProjectDocument::FigureComputations quick;
   quick.spectrum = [](const World&) { return Spectrum(); };
@@ -546,8 +550,6 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
   }
   EXPECT_EQ((*begun)[0], 2) << "the one waiting while the first ran";
   EXPECT_TRUE(doc.runState().failures().isEmpty());
-  EXPECT_TRUE(QDir(projections).entryList(QDir::Files).isEmpty());
-  EXPECT_TRUE(QDir(folder.path() + "/reconstructions").entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(doc.runState().busy());
 }
 

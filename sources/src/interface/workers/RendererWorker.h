@@ -14,8 +14,10 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
 #include "world/World.h"
 
 class RendererWorker : public QObject {
@@ -38,6 +40,9 @@ public:
   void setImageFormat(const std::string& format);
   // Runs on the worker's thread before the job: where a test holds it.
   void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
+  // What a full run wrote (runs::RenderRun::written), once it has ended:
+  // what its Stop or failure removes.
+  const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 signals:
   void finished(bool bCancelled);
@@ -59,4 +64,5 @@ private:
   std::string outputPrefix_;
   std::string acquisitionFolder_;
   std::function<void()> hold_;
+  std::vector<kvr::FileIdentity> written_;
 };

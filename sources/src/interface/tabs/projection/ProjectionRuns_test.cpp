@@ -141,11 +141,6 @@ protected:
     processing = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::finished);
     computed = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::projectionsComputed);
-    // The main window deletes stale projections when asked on the bus.
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections, &listener, [this] {
-      ++deletionsAsked;
-      removeResultFiles(world.projectionsDirectory, ResultKind::Projections);
-    });
   }
 
   // Starts a full run and waits for its end.
@@ -220,7 +215,6 @@ protected:
   void expectMcsErrorBox() { dialogs.answerMessageBox(QMessageBox::Ok, "MCS error"); }
 
   QObject listener;
-  int deletionsAsked = 0;
   std::unique_ptr<QSignalSpy> processing, finished, computed;
 };
 
@@ -419,7 +413,7 @@ TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun
   ASSERT_TRUE(ended());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(deletionsAsked, 1);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
   EXPECT_TRUE(files().isEmpty()) << files().join(" ").toStdString();
   EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
   EXPECT_FALSE(tab->isShowingSimulation());
@@ -456,7 +450,7 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     ASSERT_TRUE(ended(++runs));
     EXPECT_TRUE(cancel.done());
     EXPECT_EQ(computed->count(), 0);
-    EXPECT_EQ(deletionsAsked, runs);
+    EXPECT_EQ(tab->runRemovalsAsked(), runs);
     EXPECT_TRUE(filesMatching("proj_*").isEmpty()) << files().join(" ").toStdString();
     EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_FALSE(log.contains("Simulation done"));
@@ -473,7 +467,7 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(deletionsAsked, 1);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
   EXPECT_EQ(tab->viewer()->message(), "Error while running the simulation, please check the log file.");
   EXPECT_TRUE(log.contains("Error while running the simulation: "));
   ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -535,7 +529,7 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(finished->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(deletionsAsked, 0);
+  EXPECT_EQ(tab->runRemovalsAsked(), 0);
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
   EXPECT_TRUE(log.contains("Error while running MCS: "));
   EXPECT_FALSE(tab->isShowingSimulation());
@@ -811,6 +805,58 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
 
 INSTANTIATE_TEST_SUITE_P(Folders, DesktopCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The identity of every file of a folder, to tell that nothing was touched.
+std::map<std::string, kvr::FileIdentity> identities(const std::string& folder) {
+  std::map<std::string, kvr::FileIdentity> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = kvr::FileIdentity::of(entry.path());
+  return files;
+}
+
+// The images kept on another disk behind a link: the run asks before it
+// writes over them, as in a real folder, and No keeps every byte.
+TEST_F(ProjectionRunTest, AProjectionsFolderThatIsALinkIsAskedAboutAndNoKeepsEveryByte) {
+  const std::string real = inProject("disk");
+  runs::test::fakeRun(world, real, 1.0f, runs::SeriesEnd::Whole);
+  fs::create_directory_symlink(real, world.projectionsDirectory);
+  const auto before = identities(real);
+  dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{"Warning!"});
+  EXPECT_TRUE(dialogs.asked()[0].text.contains(QString::fromStdString(world.projectionsDirectory) +
+                                               ": images of the previous series (radiographs, reference and dark "
+                                               "images): 16"))
+      << dialogs.asked()[0].text.toStdString();
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(identities(real), before);
+}
+
+// Stop after a run over a stored series the user agreed to replace: what
+// the run wrote goes, and nothing else; the earlier series' images it had
+// not written over yet stay as they were.
+TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesOnlyWhatTheRunWrote) {
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  const auto before = identities(world.projectionsDirectory);
+  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  StageHolds holds(*tab, {"render"});
+  Watcher cancel([this] { return tab->renderersStarted() == 1; }, [&] {
+    tab->cancelAll();
+    holds.release("render");
+  });
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
+  const auto after = identities(world.projectionsDirectory);
+  for (const char* untouched : {"ref_0000.tif", "ref_0001.tif", "dark_0000.tif", "dark_0001.tif"})
+    EXPECT_EQ(after.at(untouched), before.at(untouched)) << untouched;
+  int gone = 0;
+  for (const auto& [name, identity] : before)
+    if (!after.count(name)) ++gone;
+  EXPECT_GE(gone, 2) << "the series' record and the image the run wrote";
+  for (const auto& [name, identity] : after)
+    EXPECT_EQ(identity, before.at(name)) << name << ": what stays is the earlier series', untouched";
+}
 
 // Nothing of an earlier run: no question, and the run deletes nothing, the
 // reconstructions of another series included.

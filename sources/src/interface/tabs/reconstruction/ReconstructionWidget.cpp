@@ -38,6 +38,7 @@
 #include "interface/workers/WorkerThread.h"
 #include "interface/document/ProjectionFiles.h"
 #include "runs/ProjectionSeries.h"
+#include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
 #include "ui_ReconstructionForm.h"
 #include "world/World.h"
@@ -184,6 +185,10 @@ bool ReconstructionWidget::ownsListing() const { return projectionFiles && proje
 
 void ReconstructionWidget::followListed() {
   if (labelPending && !labelledStem.empty()) labelSeries();
+  if (waiting && !worker && !(runState && runState->busy()) && currentListing()) {
+    waiting = false;
+    launch(waitingSliceId);
+  }
 }
 
 void ReconstructionWidget::setRunState(RunState* state) {
@@ -306,11 +311,25 @@ void ReconstructionWidget::refuseStart(const QString& text) {
   emit finished();
 }
 
-// Empty when the run can start, else what the box says.
-QString ReconstructionWidget::checkInputs() {
+const ProjectionListing* ReconstructionWidget::currentListing() const {
+  const ProjectionListing* listed = projectionFiles ? projectionFiles->listingFor(*world) : nullptr;
+  return listed && !projectionFiles->going(*world) ? listed : nullptr;
+}
+
+void ReconstructionWidget::waitForListing(int sliceId) {
+  waitingSliceId = sliceId;
+  waiting = true;
+  ui->reconstructionProgressLabel->setText(tr("Reading the projections folder...") + "\n");
+  ui->reconstructionProgressBar->setValue(0);
+  ui->reconstructionProgressBar->setFormat("%p%");
+  ui->stackedWidget->setCurrentIndex(kProgressPage);
+}
+
+QString ReconstructionWidget::checkInputs(const ProjectionListing& listed) {
   const World& w = *world;
   try {
-    const runs::ReconstructionImages images = ReconstructionWorker::prepare(w);
+    const runs::ReconstructionImages images = runs::ReconstructionSetup(w).prepare(
+        listed.series, w.scatterSimulationEnabled ? listed.scattered : listed.plain);
     inputSeries = QString::fromStdString(images.series);
   } catch (const runs::ReconstructionSetupError& e) {
     const QString path = QString::fromStdString(e.path());
@@ -345,6 +364,11 @@ QString ReconstructionWidget::checkInputs() {
         return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
                   "Projections tab.")
             .arg(path, SeriesWords::of(e.series()));
+      case Reason::UnvouchedImages:
+        return tr("The projections folder %1 holds images of the series' names that the record of its series does "
+                  "not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction "
+                  "again.")
+            .arg(path, QString::fromStdString(e.detail()));
       case Reason::OtherSetUp:
         return overAnotherSetUp(path, runs::ReconstructionMismatch(std::stoi(e.detail())));
     }
@@ -371,7 +395,13 @@ void ReconstructionWidget::launch(int sliceId) {
       return;
     }
   }
-  const QString refusal = checkInputs();
+  const ProjectionListing* listed = currentListing();
+  if (!listed) {
+    mark.release();
+    waitForListing(sliceId);
+    return;
+  }
+  const QString refusal = checkInputs(*listed);
   if (!refusal.isEmpty()) {
     mark.release();
     refuseStart(refusal);

@@ -28,6 +28,7 @@ struct SeriesOrigin;
 
 class ImageViewer;
 class ProjectionFileState;
+struct ProjectionListing;
 class QLabel;
 class QThread;
 class ReconstructionWorker;
@@ -131,7 +132,14 @@ private:
   void refuseStart(const QString& text);
   // True, with a box, while a projection run's chain holds the folders.
   bool refuseDuringRun();
-  QString checkInputs();
+  // Empty when the run can start, else what the box says: judged from the
+  // listing of the projections folder, read off this thread.
+  QString checkInputs(const ProjectionListing& listed);
+  // The listing of the World's projections folder when it is there and no
+  // removal is emptying it; null while it is being read (it is asked for).
+  const ProjectionListing* currentListing() const;
+  // The start waits for the listing; followListed goes on with it.
+  void waitForListing(int sliceId);
   // Why the series in the projections folder, computed from another set-up
   // than the pages show, cannot be reconstructed with theirs (the
   // difference touches what the reconstruction reads): the box's text, from
