@@ -90,11 +90,12 @@ TEST_P(StaleFiles, AreThoseTheRecordsVouchFor) {
 
 const StaleCase kStaleCases[] = {
     {"TheOldImagesBeyondTheNewCount", nullptr, {}, {"proj_0002.tif", "proj_0003.tif"}, {}},
+    // A user's file took the name: no record vouches for it any more.
     {"AnImageChangedSince",
      [](NewSeries& t) { kvr::test::writeFile(t.file("proj_0003.tif"), "the user's own file"); },
      {},
      {"proj_0002.tif"},
-     {},
+     {"proj_0003.tif"},
      "proj_0003.tif stays: it has changed since series.key recorded it"},
     {"AnImageNoRecordLists",
      [](NewSeries& t) { fs::copy_file(t.file("proj_0000.tif"), t.file("proj_0007.tif")); },
