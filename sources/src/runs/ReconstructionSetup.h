@@ -171,9 +171,11 @@ public:
   // (reconstructionOrigin reads it).
   std::string run(int sliceId, RunControl& control) const;
 
-private:
-  // The output folder created, the projections folder there.
+  // What prepare checks first: the output folder created, the projections
+  // folder there (ReconstructionSetupError otherwise). Reads no file.
   void checkFolders() const;
+
+private:
   ReconstructionImages judge(const SeriesFolder& read, ReconstructionImages images) const;
 
   std::unique_ptr<World> world_;

@@ -167,6 +167,8 @@ void ReconstructionWidget::setWorld(World* w) {
 
 void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
   projectionFiles = files;
+  // A start waiting for the folder to be read goes on with its listing.
+  connect(files, &ProjectionFileState::listed, this, &ReconstructionWidget::followListed, Qt::UniqueConnection);
   ui->reconstructionInfoWidget->setProjectionFiles(files);
 }
 
@@ -175,7 +177,6 @@ void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
 // folders may have changed.
 void ReconstructionWidget::keepOwnListing() {
   auto* own = new ProjectionFileState(this);
-  connect(own, &ProjectionFileState::listed, this, &ReconstructionWidget::followListed);
   connect(own, &ProjectionFileState::listed, ui->reconstructionInfoWidget,
           &ReconstructionInfoWidget::updateStartButtons);
   setProjectionFiles(own);
@@ -185,8 +186,9 @@ bool ReconstructionWidget::ownsListing() const { return projectionFiles && proje
 
 void ReconstructionWidget::followListed() {
   if (labelPending && !labelledStem.empty()) labelSeries();
-  if (waiting && !worker && !(runState && runState->busy()) && currentListing()) {
-    waiting = false;
+  if (waitingForListing && currentListing()) {
+    waitingForListing = false;
+    listingFresh = true;
     launch(waitingSliceId);
   }
 }
@@ -203,7 +205,7 @@ void ReconstructionWidget::onRunRequest(int sliceId) {
     worker->cancel();
     return;
   }
-  if (waiting) {
+  if (waiting || waitingForListing) {
     endWait();
     return;
   }
@@ -257,7 +259,7 @@ QString ReconstructionWidget::refusalOverAnotherSetUp() const {
 }
 
 void ReconstructionWidget::startReconstruction(int sliceId) {
-  if (!world || worker || waiting) return;
+  if (!world || worker || waiting || waitingForListing) return;
   // The run's images, its merged series and the preprocessing stack change
   // until its chain ends: nothing is reconstructed from them meanwhile.
   if (refuseDuringRun()) return;
@@ -299,6 +301,8 @@ bool ReconstructionWidget::refuseDuringRun() {
 
 void ReconstructionWidget::endWait() {
   waiting = false;
+  waitingForListing = false;
+  mark.release();
   isRunning = false;
   ui->stackedWidget->setCurrentIndex(kBlankPage);
   emit finished();
@@ -318,19 +322,26 @@ const ProjectionListing* ReconstructionWidget::currentListing() const {
 
 void ReconstructionWidget::waitForListing(int sliceId) {
   waitingSliceId = sliceId;
-  waiting = true;
+  waitingForListing = true;
+  // Read again off this thread; the listing there is believed meanwhile.
+  if (projectionFiles && projectionFiles->listingFor(*world)) projectionFiles->refresh();
   ui->reconstructionProgressLabel->setText(tr("Reading the projections folder...") + "\n");
   ui->reconstructionProgressBar->setValue(0);
   ui->reconstructionProgressBar->setFormat("%p%");
   ui->stackedWidget->setCurrentIndex(kProgressPage);
 }
 
-QString ReconstructionWidget::checkInputs(const ProjectionListing& listed) {
+QString ReconstructionWidget::checkInputs(const ProjectionListing* listed) {
   const World& w = *world;
   try {
-    const runs::ReconstructionImages images = runs::ReconstructionSetup(w).prepare(
-        listed.series, w.scatterSimulationEnabled ? listed.scattered : listed.plain);
-    inputSeries = QString::fromStdString(images.series);
+    const runs::ReconstructionSetup setup(w);
+    if (listed) {
+      const runs::ReconstructionImages images =
+          setup.prepare(listed->series, w.scatterSimulationEnabled ? listed->scattered : listed->plain);
+      inputSeries = QString::fromStdString(images.series);
+    } else {
+      setup.checkFolders();
+    }
   } catch (const runs::ReconstructionSetupError& e) {
     const QString path = QString::fromStdString(e.path());
     using Reason = runs::ReconstructionSetupError::Reason;
@@ -386,7 +397,7 @@ QString ReconstructionWidget::checkInputs(const ProjectionListing& listed) {
 
 void ReconstructionWidget::launch(int sliceId) {
   // Taken before the inputs are listed: no run's clean-up deletes them from now on.
-  if (runState) {
+  if (runState && !mark) {
     mark = runState->tryStartReconstruction();
     if (!mark) {
       if (refuseDuringRun()) return;
@@ -395,16 +406,15 @@ void ReconstructionWidget::launch(int sliceId) {
       return;
     }
   }
-  const ProjectionListing* listed = currentListing();
-  if (!listed) {
-    mark.release();
-    waitForListing(sliceId);
-    return;
-  }
-  const QString refusal = checkInputs(*listed);
+  const ProjectionListing* listed = std::exchange(listingFresh, false) ? currentListing() : nullptr;
+  const QString refusal = checkInputs(listed);
   if (!refusal.isEmpty()) {
     mark.release();
     refuseStart(refusal);
+    return;
+  }
+  if (!listed) {
+    waitForListing(sliceId);
     return;
   }
   emit processing();
@@ -441,7 +451,7 @@ void ReconstructionWidget::launch(int sliceId) {
 }
 
 void ReconstructionWidget::stopReconstruction() {
-  if (waiting) {
+  if (waiting || waitingForListing) {
     endWait();
     return;
   }
