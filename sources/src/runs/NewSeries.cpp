@@ -6,8 +6,6 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -17,11 +15,6 @@ namespace fs = boost::filesystem;
 namespace runs {
 
 namespace {
-
-bool isRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // Adds to `list` the files of `more` not listed yet.
 void addOnce(std::vector<Vouched>& list, const std::vector<Vouched>& more, std::set<std::string>& seen) {
@@ -47,7 +40,7 @@ void sortOldImages(const World& next, const ProjectFolder& folder, const RecordS
   std::vector<std::string> present;
   for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
     const std::string path = folder.file(it->path().filename().string());
-    if (isSeriesImageName(it->path().filename().string()) && isRegularFile(path)) present.push_back(path);
+    if (isSeriesImageName(it->path().filename().string()) && isPlainFile(path)) present.push_back(path);
   }
   std::sort(present.begin(), present.end());
   for (const std::string& path : present) {

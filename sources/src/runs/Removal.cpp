@@ -17,11 +17,6 @@ namespace runs {
 
 namespace {
 
-bool isRegularFile(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -36,6 +31,11 @@ bool hasInputOfKind(const kvr::MadeFrom& made, const std::string& kind) {
 bool isMerge(const kvr::MadeFrom& made) { return madeKindOf(made) == MadeKind::MergedSeries; }
 
 }  // namespace
+
+bool isPlainFile(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
 
 MadeKind madeKindOf(const kvr::MadeFrom& record) {
   if (record.settingValue(kReconstructionSetting)) return MadeKind::Reconstruction;
@@ -65,7 +65,7 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
                                             bool seriesImage) const {
   if (!here_.holds(listed.path)) return std::nullopt;
   const std::string name = nameOf(listed.path), path = here_.file(name);
-  if (!isRegularFile(path)) return std::nullopt;
+  if (!isPlainFile(path)) return std::nullopt;
   const bool ours = seriesImage ? isSeriesImageName(name)
                                 : isResultFileName(name, names_) && !isSeriesImageName(name) && !endsWith(name, ".key");
   if (!ours) {
@@ -98,8 +98,10 @@ bool RecordSweep::ofThisProject(const kvr::MadeFrom& made) const {
   return named;
 }
 
+// A reconstruction folder holds volumes and slices alone, whatever a record
+// of an earlier version fails to say of them.
 void RecordSweep::take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const {
-  const MadeKind kind = madeKindOf(made);
+  const MadeKind kind = names_ == ResultKind::Reconstructions ? MadeKind::Reconstruction : madeKindOf(made);
   for (const kvr::FileIdentity& file : made.outputs())
     if (std::optional<Vouched> one = vouched(file, record, kind)) out.push_back(std::move(*one));
   for (const kvr::MadeFrom::Input& in : made.inputList())
@@ -157,7 +159,7 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
     const std::string name = nameOf(file.path), path = folders.projections.file(name);
     const bool record = path == seriesRecordPath(folders.projections.path);
     const bool image = isSeriesImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
-    if (!folders.projections.holds(file.path) || !(record || image || merged) || !isRegularFile(path)) continue;
+    if (!folders.projections.holds(file.path) || !(record || image || merged) || !isPlainFile(path)) continue;
     const MadeKind kind = record ? MadeKind::Record : image ? MadeKind::SeriesImages : MadeKind::MergedSeries;
     kvr::FileIdentity now = kvr::FileIdentity::of(path);
     if (kvr::sameFile(file, now))

@@ -107,6 +107,10 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
 // threads of their own.
 RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProgress& progress = {});
 
+// Whether a regular file stands at `path` itself (a link there is no file of
+// the folder's).
+bool isPlainFile(const std::string& path);
+
 // "proj_0002.tif, proj_0003.tif and 78 others": the first few names of a
 // list, for a message that never grows with it.
 std::string someNames(const std::vector<std::string>& paths);

@@ -141,6 +141,24 @@ TEST_F(RemovalRule, StopInAFolderThatIsALinkRemovesTheRunsFilesOnly) {
   EXPECT_TRUE(fs::is_symlink(world.projectionsDirectory));
 }
 
+// The previews discarded with the edits they were made for: those their
+// records vouch for, never a preview without one.
+TEST_F(RemovalRule, PreviewsGoByTheirRecords) {
+  runs::ProjectFolders folders;
+  folders.previews = runs::resolveFolder(world.projectDirectory);
+  const std::string recorded = world.projectDirectory + "/preview_proj_0000.tif";
+  const std::string bare = world.projectDirectory + "/preview_MCS_total_0000.tif";
+  kvr::test::writeFile(recorded, "preview");
+  kvr::test::writeFile(bare, "preview");
+  kvr::MadeFrom made;
+  made.setting("renderMode", "proj").output(recorded);
+  kvr::writeRecord(recorded + ".key", made);
+  EXPECT_TRUE(runs::removeVouched(runs::vouchedFor(folders, ResultKind::Preview)).complete());
+  EXPECT_FALSE(fs::exists(recorded));
+  EXPECT_FALSE(fs::exists(recorded + ".key"));
+  EXPECT_TRUE(fs::exists(bare));
+}
+
 TEST(MadeKind, IsWhatTheRecordSaysItMade) {
   struct Case {
     kvr::MadeFrom record;

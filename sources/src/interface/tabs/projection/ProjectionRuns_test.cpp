@@ -18,6 +18,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -799,8 +800,13 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   for (const auto* list : {&c.gone, &c.askedFor})
     for (const std::string& file : *list) EXPECT_FALSE(exists(runs::test::projectPath(world, file))) << file;
   for (const std::string& file : c.kept) EXPECT_TRUE(exists(runs::test::projectPath(world, file))) << file;
+  // An image no record vouches for stays beside the new series, which is then no series alone.
+  const bool unvouchedStays = std::any_of(c.kept.begin(), c.kept.end(), [](const std::string& file) {
+    return file[0] == 'P' && isSeriesImageName(file.substr(2));
+  });
   const runs::SeriesState state = runs::seriesCheck(world.projectionsDirectory, world);
-  EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << runs::seriesStateText(state);
+  EXPECT_EQ(state.kind, unvouchedStays ? runs::SeriesState::Kind::NotOneRun : runs::SeriesState::Kind::Whole)
+      << runs::seriesStateText(state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, DesktopCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
@@ -839,12 +845,15 @@ TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesOnlyWhatTheRunWro
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   const auto before = identities(world.projectionsDirectory);
   dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  // Held at its first image, whose record has replaced the earlier one.
   StageHolds holds(*tab, {"render"});
-  Watcher cancel([this] { return tab->renderersStarted() == 1; }, [&] {
+  const std::string record = runs::seriesRecordPath(world.projectionsDirectory);
+  Watcher cancel([&] { return kvr::FileIdentity::of(record) != before.at("series.key"); }, [&] {
     tab->cancelAll();
     holds.release("render");
   });
   ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(cancel.done());
   EXPECT_EQ(computed->count(), 0);
   EXPECT_EQ(tab->runRemovalsAsked(), 1);
   const auto after = identities(world.projectionsDirectory);
