@@ -45,17 +45,6 @@
 
 namespace {
 
-// The record `record` vouching for `outputs`, made from `inputs` of that
-// kind; a whole series' record when there are none.
-void vouch(const QString& record, const QStringList& outputs, const QStringList& inputs = {},
-           const char* kind = "radiographs") {
-  kvr::MadeFrom made;
-  if (inputs.isEmpty()) made.setting("state", "whole");
-  for (const QString& in : inputs) made.input(kind, in.toStdString());
-  for (const QString& out : outputs) made.output(out.toStdString());
-  kvr::writeRecord(record.toStdString(), made);
-}
-
 using document::Applied;
 
 struct FakeClock {
@@ -337,12 +326,13 @@ protected:
     for (const char* name : {"projections/proj_0000.tif", "projections/ref_0000.tif", "projections/dark_0000.tif",
                              "reconstructions/rec_4x3x2.raw"})
       write(name);
-    vouch(path("projections/series.key"), {path("projections/proj_0000.tif"), path("projections/ref_0000.tif"),
-                                           path("projections/dark_0000.tif")});
-    vouch(path("reconstructions/rec_4x3x2.raw.key"), {path("reconstructions/rec_4x3x2.raw")},
-          {path("projections/proj_0000.tif")});
+    runs::test::vouchFor(path("projections/series.key"), {path("projections/proj_0000.tif"),
+                                                          path("projections/ref_0000.tif"),
+                                                          path("projections/dark_0000.tif")});
+    runs::test::vouchFor(path("reconstructions/rec_4x3x2.raw.key"), {path("reconstructions/rec_4x3x2.raw")},
+                         {path("projections/proj_0000.tif")});
   }
-  QString path(const QString& name) const { return folder.path() + "/" + name; }
+  std::string path(const QString& name) const { return (folder.path() + "/" + name).toStdString(); }
   void write(const QString& name) {
     QDir().mkpath(QFileInfo(folder.path() + "/" + name).path());
     QFile out(folder.path() + "/" + name);
@@ -434,8 +424,8 @@ TEST_F(DocumentWithResults, UndoOfADensityChangeAsksOnceAndOnlyOkDeletes) {
 TEST_F(DocumentWithResults, AScatterSettingDeletesTheMergedSeriesAndItsReconstructionsOnly) {
   for (const char* name : {"projections/proj_0000x17x1.raw", "projections/MCS_scatter_filtered_0000.tif"})
     write(name);
-  vouch(path("projections/scatterMerge_17x1.key"), {path("projections/proj_0000x17x1.raw")},
-        {path("projections/MCS_scatter_filtered_0000.tif")}, "scatter images");
+  runs::test::vouchFor(path("projections/scatterMerge_17x1.key"), {path("projections/proj_0000x17x1.raw")},
+                       {path("projections/MCS_scatter_filtered_0000.tif")}, "scatter images");
   kvr::test::FakeDialogs fake;
   EXPECT_EQ(doc.change([](World& w) { w.NdrawnPhotons = 7; }).applied, Applied::Done);
   settleRemovals();
@@ -493,8 +483,9 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   }
-  vouch(folder.path() + "/projections/series.key", {projection});
-  vouch(reconstruction + ".key", {reconstruction}, {projection});
+  runs::test::vouchFor((folder.path() + "/projections/series.key").toStdString(), {projection.toStdString()});
+  runs::test::vouchFor((reconstruction + ".key").toStdString(), {reconstruction.toStdString()},
+                       {projection.toStdString()});
   QSignalSpy done(&doc, &ProjectDocument::removalsDone);
   RunState::RunMark run = doc.runState().tryStartRun();
   doc.deleteResults(ResultKind::Projections);
