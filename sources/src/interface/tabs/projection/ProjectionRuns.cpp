@@ -307,10 +307,10 @@ void ProjectionWidget::startCleanUp() {
   }
   WorldAccessor::notifySimulationProgress(cleanUpStep(), 0, -1);
   waitForRemovals(StartWait::CleanUp);
-  // Listed again where it is removed, from the same records the question
-  // was worded from: the console program's list, with what the yes covers.
+  // The very list the question was worded from (the console program's, with
+  // the reconstructions): its yes covers no more, and each file goes only
+  // while it is still the one listed.
   const std::string folder = world_->projectionsDirectory;
-  // The very list the question was worded from: its yes covers no more.
   runState_->removeListed(
       ResultKind::Projections, folder,
       [next = *world_, folder, stale = staleAsked_.value_or(runs::StaleBeforeANewSeries())] {
