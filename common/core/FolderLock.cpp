@@ -147,10 +147,29 @@ bool isRegularFile(int fd) {
 
 const char* FolderLock::fileName() { return ".pelorix.lock"; }
 
+namespace {
+
+// A reconstruction holds the folder to read its series, not to write one:
+// its program, the first part of the holder's text, ends with that word.
+bool heldByAReconstruction(const std::string& holder) {
+  static const std::string kind = " reconstruction";
+  const std::string program = holder.substr(0, holder.find(", process "));
+  return program.size() > kind.size() && program.compare(program.size() - kind.size(), kind.size(), kind) == 0;
+}
+
+std::string inUseText(const std::string& folder, const std::string& holder) {
+  const std::string head = "The output folder " + folder + " is in use by ";
+  if (heldByAReconstruction(holder))
+    return head + "a reconstruction (" + holder +
+           "): a run into it is refused until the reconstruction has ended, as it reads the images the run would "
+           "replace";
+  return head + "another run (" + holder + "): a second run into it is refused, as the two would mix their images";
+}
+
+}  // namespace
+
 FolderInUse::FolderInUse(const std::string& folder, const std::string& holder)
-    : std::runtime_error("The output folder " + folder + " is in use by another run (" + holder +
-                         "): a second run into it is refused, as the two would mix their images"),
-      holder_(holder) {}
+    : std::runtime_error(inUseText(folder, holder)), holder_(holder) {}
 
 FolderLock::FolderLock(const std::string& folder, const std::string& program)
     : folder_(folder), path_(folder + "/" + fileName()) {

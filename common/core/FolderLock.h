@@ -61,7 +61,8 @@ private:
   std::unique_ptr<RemovedOnAbruptEnd> listed_;
 };
 
-// A folder locked by another run. The message names the folder and the holder.
+// A folder locked by another run, or by a reconstruction reading it. The
+// message names the folder and the holder, and why it refuses by its kind.
 class FolderInUse : public std::runtime_error {
 public:
   FolderInUse(const std::string& folder, const std::string& holder);

@@ -23,23 +23,41 @@ namespace fs = boost::filesystem;
 
 namespace {
 
+// The refusal names the folder and the first holder, and says why by what
+// that holder does there.
 TEST(FolderLock, ASecondHolderIsRefusedNamingTheFolderAndTheFirst) {
-  kvr::test::TempDir dir;
-  const std::string folder = dir.path().string();
-  auto first = std::make_unique<kvr::FolderLock>(folder, "Pelorix_cmd");
-  try {
-    kvr::FolderLock second(folder, "Pelorix");
-    FAIL() << "two holders at once";
-  } catch (const kvr::FolderInUse& e) {
-    const std::string said = e.what();
-    EXPECT_NE(said.find("The output folder " + folder + " is in use by another run (Pelorix_cmd, process " +
-                        std::to_string(::getpid()) + " on host "),
-              std::string::npos)
-        << said;
+  struct Case {
+    const char* first;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Pelorix_cmd",
+       " is in use by another run (Pelorix_cmd, process @): a second run into it is refused, as the two would mix "
+       "their images"},
+      {"Pelorix reconstruction",
+       " is in use by a reconstruction (Pelorix reconstruction, process @): a run into it is refused until the "
+       "reconstruction has ended, as it reads the images the run would replace"},
+  };
+  for (const Case& c : cases) {
+    kvr::test::TempDir dir;
+    const std::string folder = dir.path().string();
+    auto first = std::make_unique<kvr::FolderLock>(folder, c.first);
+    try {
+      kvr::FolderLock second(folder, "Pelorix");
+      ADD_FAILURE() << "two holders at once";
+    } catch (const kvr::FolderInUse& e) {
+      std::string said = e.what();
+      // The host's name, whatever it is, as "@".
+      const std::string process = std::to_string(::getpid()) + " on host ";
+      const std::size_t at = said.find(process);
+      ASSERT_NE(at, std::string::npos) << said;
+      said.replace(at, said.find(')', at) - at, "@");
+      EXPECT_EQ(said, "The output folder " + folder + c.says);
+    }
+    first.reset();
+    EXPECT_FALSE(fs::exists(dir.path() / kvr::FolderLock::fileName()));
+    EXPECT_NO_THROW(kvr::FolderLock again(folder, "Pelorix"));
   }
-  first.reset();
-  EXPECT_FALSE(fs::exists(dir.path() / kvr::FolderLock::fileName()));
-  EXPECT_NO_THROW(kvr::FolderLock again(folder, "Pelorix"));
 }
 
 // A link at the name file's place, planted by anyone: it is replaced by the

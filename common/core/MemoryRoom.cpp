@@ -65,17 +65,25 @@ std::vector<std::string> groupAndParents(std::string path) {
   return paths;
 }
 
+// The file cache a memory.stat text counts, active and inactive alike: the
+// kernel writes back and drops those pages before it kills a process of the
+// group, so a group that has read its inputs twice is not the fuller for it.
+// The first layout totals its child groups in the "total_" lines where the
+// group counts them; tmpfs and shared memory ("shmem") are not file cache.
+double fileCache(const std::string& stat) {
+  const bool totals = stat.find("\ntotal_inactive_file ") != std::string::npos;
+  const std::string prefix = totals ? "total_" : "";
+  return numberAfter(stat, prefix + "active_file ") + numberAfter(stat, prefix + "inactive_file ");
+}
+
 // The group in `folder`, by its limit file and usage file: what it allows
-// and what it holds, less the inactive file cache of its memory.stat (the
-// first layout's hierarchical total, with its child groups, where it gives one).
+// and what it holds, less the file cache of its memory.stat.
 std::optional<ControlGroupLimit> groupAt(const std::string& folder, const char* limitFile, const char* usageFile) {
   const std::optional<double> limit = readLimitFile(folder + "/" + limitFile);
   if (!limit) return std::nullopt;
-  const std::string stat = "\n" + fileText((folder + "/memory.stat").c_str());
-  double inactive = numberAfter(stat, "total_inactive_file ");
-  if (inactive == 0) inactive = numberAfter(stat, "inactive_file ");
+  const double cache = fileCache("\n" + fileText((folder + "/memory.stat").c_str()));
   const double usage = readNumber(folder + "/" + usageFile);
-  return ControlGroupLimit{*limit, usage > inactive ? usage - inactive : 0};
+  return ControlGroupLimit{*limit, usage > cache ? usage - cache : 0};
 }
 
 void keepTighter(std::optional<ControlGroupLimit>& tightest, const std::optional<ControlGroupLimit>& group) {

@@ -52,7 +52,7 @@ std::string boundName(MemoryBound bound);
 // kernel counts the pages of every process in the group (and of its child
 // groups), its kernel memory and its page cache, and kills a process of the
 // group once it cannot reclaim enough, with no error a process could meet.
-// The inactive file cache, which it drops first, does not count.
+// Its file cache, which it writes back and drops first, does not count.
 struct ControlGroupLimit {
   double limit = 0;
   double used = 0;

@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Control groups as /proc/self/cgroup names them, in either layout, with the
 // limit, usage and statistics files below a root folder: a parent's limit
 // holds for its children, and the group that leaves the least room is the
-// bound, counted against what all its processes hold but the inactive file
-// cache.
+// bound, counted against what all its processes hold but the file cache.
 struct GroupCase {
   const char* name;
   const char* cgroupText;
@@ -125,6 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"job/memory.current", "629145600\n"},
                    {"job/memory.stat", "anon 524288000\nfile 104857600\nactive_file 0\ninactive_file 104857600\n"}},
                   kvr::ControlGroupLimit{1073741824.0, 500 * MiB}},
+        // A group that has read a large file several times holds most of it
+        // as active file cache, which the kernel reclaims all the same.
+        GroupCase{"unifiedActiveFileCache", "0::/job\n",
+                  {{"job/memory.max", "2147483648\n"},
+                   {"job/memory.current", "1572864000\n"},
+                   {"job/memory.stat", "anon 209715\nfile 1572654285\nactive_file 1541406720\n"
+                                       "inactive_file 31247565\nshmem 0\n"}},
+                  kvr::ControlGroupLimit{2147483648.0, 209715}},
         // A parent whose larger limit its other children have nearly used up
         // leaves less room than the group's own.
         GroupCase{"unifiedParentNearlyFull", "0::/job/step\n",
@@ -144,6 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"memory/job/memory.limit_in_bytes", "1073741824\n"},
                    {"memory/job/memory.usage_in_bytes", "734003200\n"},
                    {"memory/job/memory.stat", "cache 0\ninactive_file 1048576\ntotal_inactive_file 209715200\n"}},
+                  kvr::ControlGroupLimit{1073741824.0, 500 * MiB}},
+        GroupCase{"memoryControllerActiveFileCache", "4:memory:/job\n",
+                  {{"memory/job/memory.limit_in_bytes", "2147483648\n"},
+                   {"memory/job/memory.usage_in_bytes", "1572864000\n"},
+                   {"memory/job/memory.stat", "cache 1572654285\nrss 209715\nactive_file 1541406720\n"
+                                              "inactive_file 31247565\ntotal_cache 1572654285\n"
+                                              "total_rss 209715\ntotal_active_file 1541406720\n"
+                                              "total_inactive_file 31247565\n"}},
+                  kvr::ControlGroupLimit{2147483648.0, 209715}},
+        // A group of the first layout that does not total its children.
+        GroupCase{"memoryControllerOwnFileCache", "4:memory:/job\n",
+                  {{"memory/job/memory.limit_in_bytes", "1073741824\n"},
+                   {"memory/job/memory.usage_in_bytes", "734003200\n"},
+                   {"memory/job/memory.stat", "cache 209715200\nactive_file 104857600\ninactive_file 104857600\n"}},
                   kvr::ControlGroupLimit{1073741824.0, 500 * MiB}},
         // A parent that does not count its children's pages does not limit them.
         GroupCase{"memoryParentWithoutHierarchy", "4:memory:/job/step\n",

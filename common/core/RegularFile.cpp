@@ -1,11 +1,14 @@
 #include "RegularFile.h"
 
+#include "NumericUtils.h"
+
 #include <boost/filesystem/operations.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,7 +49,9 @@ int refused(std::string* why, std::string text) {
   return -1;
 }
 
-std::string systemReason(int error) { return std::string("cannot be opened: ") + std::strerror(error); }
+constexpr char kCannotOpen[] = "cannot be opened: ";
+
+std::string systemReason(int error) { return kCannotOpen + std::string(std::strerror(error)); }
 
 }  // namespace
 
@@ -93,6 +98,120 @@ int openRegularFile(const boost::filesystem::path& path, std::string* why) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
+}
+
+FileRefused::FileRefused(const boost::filesystem::path& path, const std::string& reason, bool ofAnotherKind,
+                         std::string systemCause)
+    : std::invalid_argument(path.string() + " " + reason),
+      reason_(reason),
+      ofAnotherKind_(ofAnotherKind),
+      systemCause_(std::move(systemCause)) {}
+
+namespace {
+
+FileRefused unreadable(const boost::filesystem::path& path) {
+  const std::string cause = std::strerror(errno);
+  return FileRefused(path, "cannot be read: " + cause, false, cause);
+}
+
+// With the system's words when the open itself failed (systemReason).
+FileRefused unopened(const boost::filesystem::path& path, const std::string& why) {
+  const std::size_t opening = sizeof kCannotOpen - 1;
+  const bool system = why.compare(0, opening, kCannotOpen) == 0;
+  return FileRefused(path, why, false, system ? why.substr(opening) : std::string());
+}
+
+std::string sizeText(std::uint64_t bytes) { return bytesText(double(bytes)).toStdString(); }
+
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+private:
+  int fd_;
+};
+
+std::string notOfItsKind(const TextLimits& limits, const std::string& why) {
+  return std::string("is not ") + limits.kind + ": " + why;
+}
+
+// `size` is "1.1 GB", or for a file that grew while it was read, "more than 64 MB".
+std::string tooLarge(const TextLimits& limits, const std::string& size) {
+  return notOfItsKind(limits, "it is " + size + " long, and one is at most " + sizeText(limits.maxBytes));
+}
+
+// Follows the lines of what is read, chunk by chunk; once a line is beyond
+// the bound, what comes after is only measured, up to that line's end.
+class LineWatch {
+public:
+  explicit LineWatch(std::uint64_t maxLine) : maxLine_(maxLine) {}
+
+  // How much of `chunk` to keep: all of it while every line is within the bound.
+  std::size_t take(const char* chunk, std::size_t size) {
+    for (std::size_t at = 0; at < size;) {
+      const char* end = static_cast<const char*>(std::memchr(chunk + at, '\n', size - at));
+      const std::size_t length = (end ? std::size_t(end - chunk) : size) - at;
+      current_ += length;
+      if (current_ > maxLine_) tooLong_ = true;
+      if (!end) break;
+      if (tooLong_) {
+        ended_ = true;
+        break;
+      }
+      ++number_;
+      current_ = 0;
+      at += length + 1;
+    }
+    return tooLong_ ? 0 : size;
+  }
+  bool tooLong() const { return tooLong_; }
+  bool measured() const { return ended_; }
+  std::string said(const TextLimits& limits) const {
+    return notOfItsKind(limits, "its line " + std::to_string(number_) + " is " + sizeText(current_) +
+                                    " long, and a line of one is at most " + sizeText(maxLine_));
+  }
+
+private:
+  std::uint64_t maxLine_;
+  std::uint64_t current_ = 0;  // the length of line number_ so far
+  std::size_t number_ = 1;
+  bool tooLong_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::string readRegularFile(const boost::filesystem::path& path, const TextLimits& limits) {
+  std::string why;
+  const int fd = openRegularFile(path, &why);
+  if (fd < 0) throw unopened(path, why);
+  const Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw unreadable(path);
+  const std::uint64_t size = std::uint64_t(std::max<off_t>(status.st_size, 0));
+  if (size > limits.maxBytes) throw FileRefused(path, tooLarge(limits, sizeText(size)), true);
+  // Not reserved from the status: a file of one enormous line is refused
+  // from its first chunk and must not cost its size in memory.
+  std::string text;
+  LineWatch lines(limits.maxLine);
+  std::uint64_t total = 0;
+  for (char buffer[1 << 16];;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw unreadable(path);
+    if (n == 0) break;
+    total += std::uint64_t(n);
+    if (total > limits.maxBytes)
+      throw FileRefused(path, tooLarge(limits, "more than " + sizeText(limits.maxBytes)), true);
+    text.append(buffer, lines.take(buffer, std::size_t(n)));
+    if (lines.tooLong()) text = std::string();
+    if (lines.measured()) break;
+  }
+  if (lines.tooLong()) throw FileRefused(path, lines.said(limits), true);
+  return text;
 }
 
 }  // namespace kvr

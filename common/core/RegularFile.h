@@ -5,6 +5,10 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 
 namespace kvr {
@@ -40,5 +44,47 @@ std::string specialFileAt(const boost::filesystem::path& path, bool followLink);
 // the open itself does not block, so that a pipe or a device put at the name
 // in between is refused unread. The caller closes the descriptor.
 int openRegularFile(const boost::filesystem::path& path, std::string* why = nullptr);
+
+// How large a small input may be. A file picked by mistake (an image, a
+// sparse file of a gigabyte, a table of one 50 MB line) is refused before it
+// costs more than its kind ever needs; the bounds are generous for any
+// true file of the kind.
+struct TextLimits {
+  std::uint64_t maxBytes;
+  // The longest line in bytes, its end of line not counted; no bound for a
+  // binary table.
+  std::uint64_t maxLine = std::numeric_limits<std::uint64_t>::max();
+  // What the file should be, after "is not": "an MTF table".
+  const char* kind = "a table";
+};
+
+// Why a file was not read; what() is the path, a space, and reason().
+class FileRefused : public std::invalid_argument {
+public:
+  FileRefused(const boost::filesystem::path& path, const std::string& reason, bool ofAnotherKind,
+              std::string systemCause = std::string());
+  // What follows the path: the words of openRegularFile, or "is not an MTF
+  // table: it is 1.1 GB long, and one is at most 64 MB", "is not an MTF table:
+  // its line 1 is 52 MB long, and a line of one is at most 4 kB", "cannot be
+  // read: Input/output error".
+  const std::string& reason() const { return reason_; }
+  // True when the file was there and readable but beyond the bounds of its kind.
+  bool ofAnotherKind() const { return ofAnotherKind_; }
+  // The system's words when opening or reading failed ("No such file or
+  // directory"); empty when the file was refused for what it is.
+  const std::string& systemCause() const { return systemCause_; }
+
+private:
+  std::string reason_;
+  bool ofAnotherKind_;
+  std::string systemCause_;
+};
+
+// The whole content of the regular file `path` names, opened as
+// openRegularFile does. Its size is judged from its status before anything
+// is read, so a sparse file of a gigabyte is refused at once; a line beyond
+// the bound is measured (the file is within its size) but never kept. Throws
+// FileRefused.
+std::string readRegularFile(const boost::filesystem::path& path, const TextLimits& limits);
 
 }  // namespace kvr

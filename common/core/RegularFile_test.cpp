@@ -1,7 +1,8 @@
-// What stands at an input's name, links that lead nowhere included, and what
-// opening it for reading says.
+// What stands at an input's name, links that lead nowhere included, what
+// opening it for reading says, and reading a small text within its bounds.
 #include "RegularFile.h"
 
+#include "common/core/MemoryRoom.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -147,5 +149,130 @@ INSTANTIATE_TEST_SUITE_P(
         Standing{"DanglingLink", [](const std::string& p) { fs::create_symlink("record.key.gone", p); },
                  "is a link to record.key.gone, which does not exist"}),
     [](const ::testing::TestParamInfo<Standing>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A small text read whole, and what lies beyond a kind's bounds refused with
+// its own reason: a file too large (judged from its size, even sparse), a
+// line too long (measured to its end, over many chunks of reading).
+struct TextCase {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+  kvr::TextLimits limits;
+  const char* reason;  // empty: read whole
+};
+
+std::function<void(const std::string&)> writing(const std::string& content) {
+  return [content](const std::string& path) { kvr::test::writeFile(path, content); };
+}
+
+// A file of `size` bytes that holds nothing on disk: all zeros, no line end.
+std::function<void(const std::string&)> sparse(off_t size) {
+  return [size](const std::string& path) {
+    kvr::test::writeFile(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+  };
+}
+
+const kvr::TextLimits kTiny{1000, 10, "a test table"};
+const std::string kTwoLines = "0;1\r\n0.1;0.5\n";
+
+class ReadRegularFile : public ::testing::TestWithParam<TextCase> {
+protected:
+  kvr::test::TempDir dir;
+};
+
+TEST_P(ReadRegularFile, ReadsSmallTextsAndRefusesWhatIsBeyondItsKind) {
+  const std::string path = dir.file("table.csv");
+  GetParam().make(path);
+  const kvr::test::Watchdog watchdog(std::string("reading ") + GetParam().name);
+  if (*GetParam().reason == '\0') {
+    EXPECT_EQ(kvr::readRegularFile(path, GetParam().limits), kvr::test::readFile(path));
+    return;
+  }
+  try {
+    kvr::readRegularFile(path, GetParam().limits);
+    FAIL() << "read";
+  } catch (const kvr::FileRefused& refused) {
+    EXPECT_EQ(refused.reason(), GetParam().reason);
+    EXPECT_EQ(std::string(refused.what()), path + " " + GetParam().reason);
+    EXPECT_TRUE(refused.ofAnotherKind());
+    EXPECT_EQ(refused.systemCause(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadRegularFile,
+    ::testing::Values(
+        TextCase{"Lines", writing(kTwoLines + std::string(10, 'x')), kTiny, ""},
+        TextCase{"Empty", writing(""), kTiny, ""},
+        TextCase{"AtTheSizeBound", writing(std::string(1000, '\n')), kTiny, ""},
+        TextCase{"LineBeyond", writing(kTwoLines + std::string(11, 'x') + "\n0;1\n"), kTiny,
+                 "is not a test table: its line 3 is 11 B long, and a line of one is at most 10 B"},
+        TextCase{"LastLineBeyondWithoutItsEnd", writing(kTwoLines + std::string(25, 'x')), kTiny,
+                 "is not a test table: its line 3 is 25 B long, and a line of one is at most 10 B"},
+        TextCase{"LineOverManyChunks", writing("\n" + std::string(300'000, 'x') + "\n"),
+                 kvr::TextLimits{1'000'000, 100'000, "an MTF table"},
+                 "is not an MTF table: its line 2 is 300 kB long, and a line of one is at most 100 kB"},
+        TextCase{"FileBeyond", writing(std::string(1500, '\n')), kTiny,
+                 "is not a test table: it is 1.5 kB long, and one is at most 1 kB"},
+        TextCase{"SparseGigabyte", sparse(off_t(1) << 30), kTiny,
+                 "is not a test table: it is 1.1 GB long, and one is at most 1 kB"},
+        TextCase{"BinaryWithoutLineBound", writing(std::string(900, '\0') + "\x01\x02"),
+                 kvr::TextLimits{1000}, ""}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// What cannot be opened is refused as openRegularFile refuses it, with the
+// system's words apart when the system gave them.
+TEST(ReadRegularFileOpening, RefusesWhatIsNoRegularFileWithoutWaiting) {
+  kvr::test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* reason;
+    const char* cause;
+  } cases[] = {
+      {dir.file("missing"), "cannot be opened: No such file or directory", "No such file or directory"},
+      {dir.path().string(), "is a folder, not a file", ""},
+      {dir.file("pipe"), "is a named pipe (FIFO), not a regular file", ""},
+  };
+  const kvr::test::Watchdog watchdog("opening a pipe");
+  for (const auto& c : cases) {
+    try {
+      kvr::readRegularFile(c.path, kTiny);
+      ADD_FAILURE() << "read " << c.path;
+    } catch (const kvr::FileRefused& refused) {
+      EXPECT_EQ(refused.reason(), c.reason);
+      EXPECT_EQ(refused.systemCause(), c.cause);
+      EXPECT_FALSE(refused.ofAnotherKind());
+    }
+  }
+}
+
+// A line of 256 MB (a file within the size bound) is measured, never kept:
+// under an address space of 128 MB more than the process holds, keeping it
+// would fail to allocate.
+TEST(ReadRegularFileMemory, AnEnormousLineIsMeasuredWithoutBeingKept) {
+  kvr::test::TempDir dir;
+  const std::string path = dir.file("one line.csv");
+  sparse(off_t(256) << 20)(path);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+  const double limit = kvr::memoryFactsNow().virtualSize + 128.0 * 1048576;
+  if (before.rlim_cur != RLIM_INFINITY && double(before.rlim_cur) < limit) GTEST_SKIP() << "already tighter";
+  rlimit lowered = before;
+  lowered.rlim_cur = rlim_t(limit);
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &lowered), 0);
+  std::string said;
+  try {
+    kvr::readRegularFile(path, kvr::TextLimits{1'000'000'000, 4'000, "an MTF table"});
+  } catch (const std::exception& e) {
+    said = e.what();
+  }
+  ::setrlimit(RLIMIT_AS, &before);
+  EXPECT_EQ(said, path + " is not an MTF table: its line 1 is 268 MB long, and a line of one is at most 4 kB");
+}
 
 }  // namespace

@@ -31,7 +31,32 @@ std::string withoutLibraryNames(const std::string& what) {
   return text + std::string(from, what.cend());
 }
 
+// The length in bytes of the first `characters` UTF-8 characters of `text`
+// (a character is never cut); the whole length when it holds fewer.
+std::size_t firstCharacters(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t count = 0; at < text.size(); ++at) {
+    const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts && count++ == characters) break;
+  }
+  return at;
+}
+
+char shown(char c) {
+  if (c == '\n' || c == '\r') return ' ';
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7f ? '?' : c;
+}
+
 }  // namespace
+
+std::string excerpt(std::string_view content) {
+  const std::size_t kept = firstCharacters(content, 100);
+  std::string text;
+  text.reserve(kept + 3);
+  for (std::size_t i = 0; i < kept; ++i) text += shown(content[i]);
+  return kept < content.size() ? text + "..." : text;
+}
 
 std::string messageForUser(const std::string& what) {
   // Class names begin with a capital, methods with a small letter: a file

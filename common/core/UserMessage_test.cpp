@@ -44,4 +44,28 @@ TEST(UserMessage, AFileSystemReportNamesTheFilesAndTheCause) {
   for (const auto& c : cases) EXPECT_EQ(kvr::messageForUser(c.what), c.shown) << c.what;
 }
 
+// A message quotes a file's content briefly, whatever the file holds: a line
+// of megabytes, a binary file's control bytes, text in any script.
+TEST(UserMessage, AnExcerptKeepsAHundredCharactersOfTheContent) {
+  const std::string hundred(100, 'x');
+  std::string e;
+  for (int i = 0; i < 150; ++i) e += "\xC3\xA9";  // é, two bytes each
+  std::string e100;
+  for (int i = 0; i < 100; ++i) e100 += "\xC3\xA9";
+  const struct {
+    std::string content;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"0.1;0.5;7", "0.1;0.5;7"},
+      {hundred, hundred},
+      {hundred + "y", hundred + "..."},
+      {std::string(50'000'000, '1'), std::string(100, '1') + "..."},
+      {e, e100 + "..."},  // never half a character
+      {"1000\t1\r", "1000\t1 "},
+      {std::string("\x1b[2J\0zeros\x7f\nnext", 16), "?[2J?zeros? next"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kvr::excerpt(c.content), c.shown) << c.content.substr(0, 20);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,39 +43,30 @@ fs::path temporaryBeside(const fs::path& target) {
   KVR_THROW(std::runtime_error, message);
 }
 
-// Only regular files are replaced: a device or a pipe (/dev/null, /dev/full,
-// a FIFO) is written in place, as it always was, never swapped for a file.
-bool isSpecialFile(const fs::path& target) {
-  boost::system::error_code error;
-  // A link still there is one to replace: whatever it names is left alone.
-  const fs::file_status status = fs::symlink_status(target, error);
-  return fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status) && !fs::is_symlink(status);
+// A pipe, a socket or a device at the target is neither written into (a FIFO
+// would hold the writer until someone reads, a device would swallow the
+// data) nor swapped for a file: renaming onto a device node as root would
+// remove it. A link still at the name is one to replace: whatever it names is
+// left alone.
+fs::path refusingSpecialFiles(const fs::path& target) {
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ||
+      S_ISLNK(status.st_mode))
+    return target;
+  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": it " + notARegularFile(target));
 }
 
 }  // namespace
 
-// A result file whose name holds a pipe, a socket or a device is neither
-// written into (a FIFO would take an endless stream, a device the data) nor
-// swapped for a file: renaming onto a device node as root would remove it.
-static bool refusesSpecialFile(const fs::path& target, LinkAtTarget link) {
-  if (link != LinkAtTarget::replace || !isSpecialFile(target)) return false;
-  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": it " + notARegularFile(target));
-}
-
 AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
-    : target_(followLink(target, link)), inPlace_(!refusesSpecialFile(target_, link) && isSpecialFile(target_)),
-      temporary_(inPlace_ ? target_ : temporaryBeside(target_)),
-      listed_(inPlace_ ? nullptr : std::make_unique<RemovedOnAbruptEnd>(temporary_.string())) {}
+    : target_(refusingSpecialFiles(followLink(target, link))), temporary_(temporaryBeside(target_)),
+      listed_(std::make_unique<RemovedOnAbruptEnd>(temporary_.string())) {}
 
 AtomicFile::~AtomicFile() {
   if (!finished_) discard();
 }
 
 void AtomicFile::commit(const std::string& operation) {
-  if (inPlace_) {
-    finished_ = true;
-    return;
-  }
   boost::system::error_code error;
   fs::rename(temporary_, target_, error);
   if (!error) {
@@ -88,7 +80,6 @@ void AtomicFile::commit(const std::string& operation) {
 
 void AtomicFile::discard() noexcept {
   finished_ = true;
-  if (inPlace_) return;
   boost::system::error_code error;
   fs::remove(temporary_, error);
   listed_.reset();

@@ -31,9 +31,12 @@ enum class LinkAtTarget { follow, replace };
 
 class AtomicFile {
 public:
-  // A device or a pipe at the target (after the link, when it is followed) is
-  // written in place (temporary() is the target itself; commit and discard
-  // leave it alone).
+  // Only a regular file is written: a pipe, a socket or a device at the
+  // target (after the link, when it is followed) is refused here, before
+  // anything is opened, with std::runtime_error "cannot write <target>: it
+  // is a named pipe (FIFO), not a regular file" (or "a device", "a socket").
+  // Opening a pipe would wait for a reader for ever, and a device would take
+  // the content and keep none of it.
   explicit AtomicFile(const boost::filesystem::path& target, LinkAtTarget link = LinkAtTarget::follow);
   // Removes the temporary file unless it was committed.
   ~AtomicFile();
@@ -52,7 +55,6 @@ public:
 
 private:
   boost::filesystem::path target_;
-  bool inPlace_;
   boost::filesystem::path temporary_;
   // The temporary file goes with a process that must end at once, too.
   std::unique_ptr<RemovedOnAbruptEnd> listed_;

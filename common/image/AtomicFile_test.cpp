@@ -3,6 +3,7 @@
 #include "ImageFileUtils.h"
 #include "ImageTestSupport_test.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -82,26 +83,64 @@ TEST_F(AtomicFileTest, ALinkedFileIsReplacedAndTheLinkKept) {
   EXPECT_EQ(readFile(dir.file("real/a.dat")), "new");
 }
 
-TEST_F(AtomicFileTest, DevicesAreWrittenInPlaceNeverReplaced) {
-  kvr::writeBytesAtomically("/dev/null", "test", "x", 1);
-  EXPECT_THROW(kvr::writeBytesAtomically("/dev/full", "test", "x", 1), std::runtime_error);
-  for (const char* device : {"/dev/null", "/dev/full"})
-    EXPECT_EQ(fs::status(device).type(), fs::character_file) << device;
+// Whatever stands at the name apart from a regular file (after the link, for
+// a document that follows one) is refused naming it: nothing is written into
+// it, it is not replaced, and no temporary file is left. A pipe opened for
+// writing would hold the writer until someone reads it.
+struct Standing {
+  const char* name;
+  kvr::LinkAtTarget link;
+  std::function<std::string(const kvr::test::TempDir&)> make;  // the path written to
+  const char* said;
+};
+
+std::string pipeAt(const kvr::test::TempDir& d, const char* name) {
+  EXPECT_EQ(::mkfifo(d.file(name).c_str(), 0600), 0);
+  return d.file(name);
 }
 
-// A result file (links replaced) whose name holds a pipe or a device is
-// refused naming it: nothing is written into it and it is not replaced.
-TEST_F(AtomicFileTest, AResultNameHoldingAPipeIsRefusedAndLeftAlone) {
-  const std::string pipe = dir.file("proj_0000.tif");
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const std::string said = messageOf([&] {
-    kvr::writeBytesAtomically(pipe, "test", "x", 1, kvr::LinkAtTarget::replace);
-  });
-  EXPECT_NE(said.find("cannot write " + pipe + ": it is a named pipe (FIFO), not a regular file"), std::string::npos)
-      << said;
-  EXPECT_EQ(fs::symlink_status(pipe).type(), fs::fifo_file);
-  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"proj_0000.tif"});
+std::string linkAt(const kvr::test::TempDir& d, const char* to) {
+  fs::create_symlink(to, d.path() / "link.dat");
+  return d.file("link.dat");
 }
+
+const Standing kStanding[] = {
+    {"ResultPipe", kvr::LinkAtTarget::replace, [](const auto& d) { return pipeAt(d, "proj_0000.tif"); },
+     "is a named pipe (FIFO), not a regular file"},
+    {"DocumentPipe", kvr::LinkAtTarget::follow, [](const auto& d) { return pipeAt(d, "scan.vexa"); },
+     "is a named pipe (FIFO), not a regular file"},
+    {"DocumentLinkToAPipe", kvr::LinkAtTarget::follow,
+     [](const auto& d) {
+       pipeAt(d, "pipe");
+       return linkAt(d, d.file("pipe").c_str());
+     },
+     "is a named pipe (FIFO), not a regular file"},
+    {"DocumentLinkToDevNull", kvr::LinkAtTarget::follow, [](const auto& d) { return linkAt(d, "/dev/null"); },
+     "is a device, not a regular file"},
+    {"Device", kvr::LinkAtTarget::follow, [](const auto&) { return std::string("/dev/null"); },
+     "is a device, not a regular file"},
+};
+
+class SpecialFileAtTarget : public ::testing::TestWithParam<Standing> {};
+
+TEST_P(SpecialFileAtTarget, IsRefusedNamedAndLeftAlone) {
+  kvr::test::TempDir dir;
+  const std::string path = GetParam().make(dir);
+  const std::set<std::string> before = namesIn(dir.path());
+  const fs::file_type type = fs::status(path).type();
+  std::string said;
+  {
+    const kvr::test::Watchdog watchdog(std::string("a write at ") + GetParam().name);
+    said = messageOf([&] { kvr::writeBytesAtomically(path, "test", "x", 1, GetParam().link); });
+  }
+  EXPECT_NE(said.find("cannot write "), std::string::npos) << said;
+  EXPECT_NE(said.find(GetParam().said), std::string::npos) << said;
+  EXPECT_EQ(fs::status(path).type(), type);
+  EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(AtomicFile, SpecialFileAtTarget, ::testing::ValuesIn(kStanding),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Every image writer on a full disk: the earlier file keeps its bytes and no
 // partial file is left beside it.

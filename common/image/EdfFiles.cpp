@@ -116,7 +116,7 @@ bool parseEdfNumber(const std::string& text, double& value) {
 
 }  // namespace kvr::image
 
-MemoryImagePtr readFromEdfFile(const fs::path& path) {
+MemoryImagePtr readFromEdfFile(const fs::path& path, const ExpectedImageSize& expected) {
   using namespace kvr::image;
   const std::string name = path.string();
   if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exist");
@@ -126,8 +126,13 @@ MemoryImagePtr readFromEdfFile(const fs::path& path) {
   std::uint64_t width = 0, height = 0;
   if (readEdfSize(header, width, height) != EdfSizeStatus::Ok)
     KVR_THROW(std::invalid_argument, "Failed to read edf image size from file " + name);
+  if (const std::string wrong = sizeMismatch(width, height, expected); !wrong.empty())
+    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + wrong);
   const double pixelSize = edfPixelSize(header, path);
   checkEdfDataFits(path, width, height);
+  // A sparse file holds any size it claims, in no room on the disk.
+  if (const std::string shortfall = memoryShortfall(width * height * 4); !shortfall.empty())
+    KVR_THROW_SILENT(std::invalid_argument, "EDF image file " + name + ": " + shortfall);
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, width, height, 1);
   if (pixelSize > 0) image->pixelSizeX = image->pixelSizeY = pixelSize;

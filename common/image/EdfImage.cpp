@@ -1,5 +1,6 @@
 #include "common/core/Errors.h"
 #include "AtomicFile.h"
+#include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
 
 #include <boost/regex.hpp>
@@ -105,6 +106,11 @@ void EdfImage::readValues(const std::string& path, int newWidth, int newHeight) 
   const std::int64_t bytes = std::int64_t{newWidth} * newHeight * 4;
   if (fileLength(in) < bytes) {
     std::cerr << "File size does not match the dimensions in the header. File : " << path << "\n";
+    return;
+  }
+  // The file holds what it claims, but a sparse one in no room on the disk.
+  if (const std::string shortfall = kvr::image::memoryShortfall(std::uint64_t(bytes)); !shortfall.empty()) {
+    std::cerr << "EDF file " << path << ": " << shortfall << "\n";
     return;
   }
   width = newWidth;

@@ -1,6 +1,8 @@
 #pragma once
 // Internal helpers shared by the EDF, raw and size-probing code.
 
+#include "ImageFileUtils.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -15,6 +17,22 @@ bool pathMissing(const boost::filesystem::path& path);
 // "<kind> <path> <special>; <what to do>" for an image's name where no
 // regular file stands: `special` as kvr::notARegularFile words it.
 std::string notAnImageFile(const std::string& kind, const boost::filesystem::path& path, const std::string& special);
+
+// ---- Claims of a header, held before the pixels are allocated ----
+
+// Why an image of width x height pixels is not the size `expected` allows:
+// "it holds 600 x 400 pixels, not the 512 x 512 expected (...)"; empty when
+// it is, or when nothing is expected.
+std::string sizeMismatch(std::uint64_t width, std::uint64_t height, const ExpectedImageSize& expected);
+
+// Why `bytes` of pixels cannot be allocated now: "its pixels need 1.6 GB of
+// memory, the machine leaves the program 512 MB"; empty when they fit in what
+// the tightest bound of the process leaves it (kvr::memoryRoom).
+std::string memoryShortfall(std::uint64_t bytes);
+
+// The bytes of an image of that type and size; the largest number when
+// they overflow 64 bits, which no memory holds.
+std::uint64_t imageBytes(ImageDataType type, std::uint64_t sizeX, std::uint64_t sizeY, std::uint64_t sizeZ);
 
 // ---- EDF header grammar of the file readers ----
 

@@ -104,8 +104,8 @@ fs::path ImageFileList::getPath(std::size_t index) const {
 MemoryImagePtr ImageFileList::readImage(std::size_t index) const {
   const fs::path path = getPath(index);
   const fs::path extension = path.extension();
-  if (extension == ".edf") return readFromEdfFile(path);
-  if (extension == ".tif") return readFromTiffFile(path, -1, -1);
+  if (extension == ".edf") return readFromEdfFile(path, expected);
+  if (extension == ".tif") return readFromTiffFile(path, expected);
   if (extension == ".raw" && raw.width > 0 && raw.height > 0) {
     MemoryImagePtr image = readFromRawFile(path, ImageDataType::Float32, raw.width, raw.height, 1, 0, 1);
     image->pixelSizeX = raw.pixelSizeX;

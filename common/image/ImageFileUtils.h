@@ -21,12 +21,26 @@
 // Software name recorded in the first directory of every TIFF file written.
 extern const char* const TIFF_SOFTWARE_NAME;
 
+// What a caller knows of the size an image file must have: exactly this size
+// (the images of one series), or at most this size (a map resampled onto the
+// detector). A header of another size is refused, naming the file, the size
+// found and the size expected, before anything is allocated. `note` says
+// where the size comes from. 0 x 0: any size.
+struct ExpectedImageSize {
+  std::uint64_t width = 0, height = 0;
+  bool exact = true;
+  std::string note;
+};
+
 // ---- TIFF ----
 
 // Reads every directory of a single-channel TIFF file as one z slice. All
 // directories must share size, voxel type and calibration. The two integers
-// take no part in reading (callers pass -1, -1).
+// take no part in reading (callers pass -1, -1). Before the pixels are
+// allocated the header is held to the size expected, to what the file's
+// stored bytes can hold once decoded, and to the memory the process has left.
 MemoryImagePtr readFromTiffFile(const boost::filesystem::path& path, int, int);
+MemoryImagePtr readFromTiffFile(const boost::filesystem::path& path, const ExpectedImageSize& expected);
 
 // How hard Deflate works: libtiff's default level, or stored blocks only
 // (level 0: a valid Deflate file as large as its pixels, written at the speed
@@ -43,7 +57,7 @@ void writeToTiffFile(const boost::filesystem::path& path, const MemoryImage& ima
 // Reads a 1024-byte-header EDF file ("Dim_1 = ", "Dim_2 = ", "optic_used = "
 // values, each ended by " ;") into a Float32 image of one slice. The pixel size
 // is optic_used unchanged when it is a positive finite number, else -1.
-MemoryImagePtr readFromEdfFile(const boost::filesystem::path& path);
+MemoryImagePtr readFromEdfFile(const boost::filesystem::path& path, const ExpectedImageSize& expected = {});
 
 // A self-contained EDF record with a lenient key = value ; header parser. It
 // reports unreadable files on the standard error stream instead of throwing;
@@ -127,6 +141,8 @@ public:
 
   std::vector<boost::filesystem::path> paths;
   RawSlice raw;
+  // The size every TIFF and EDF image of the list must have.
+  ExpectedImageSize expected;
 
   void addPath(const boost::filesystem::path& path);
   std::size_t size() const;

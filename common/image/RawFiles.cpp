@@ -62,6 +62,9 @@ MemoryImagePtr readFromRawFile(const fs::path& path, const ImageDataType& type, 
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read raw image file " + name);
   const std::uint64_t count = sliceRun(path, sizeZ, firstSlice, sliceCount);
+  // The file holds what it claims, but a sparse one in no room on the disk.
+  if (const std::string shortfall = memoryShortfall(imageBytes(type, sizeX, sizeY, count)); !shortfall.empty())
+    KVR_THROW_SILENT(std::invalid_argument, "Raw image file " + name + ": " + shortfall);
   MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, count);
   char* target = static_cast<char*>(image->getRawDataPtr(0, 0));
   in.seekg(static_cast<std::streamoff>(checkedByteSize("readFromRawFile", type, sizeX, sizeY, firstSlice)));

@@ -1,5 +1,7 @@
 #include "ImageFileUtils.h"
 #include "ImageTestSupport_test.h"
+#include "common/testsupport/FileSizeLimit.h"
+#include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
 #include "TiffDetail.h"
@@ -265,9 +267,10 @@ TEST_F(TiffFiles, ReaderRefusesMissingFoldersAndForeignFiles) {
 }
 
 // libtiff's own messages go to the log with the file's name, never to
-// standard error: a foreign file's complaint at error severity. The
-// legacy-codec note of every written file goes nowhere, even at the console
-// program's level (every severity): a line per image would bury the rest.
+// standard error, and at debug severity only: a foreign file's complaint is
+// said by the reader's message. The legacy-codec note of every written file
+// goes nowhere, even at the console program's level (every severity): a line
+// per image would bury the rest.
 TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
   const kvr::log::Severity before = kvr::log::level();
   kvr::log::setLevel(kvr::log::Severity::trace);
@@ -286,7 +289,7 @@ TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
     if (r.message.rfind("[TIFF] ", 0) != 0) continue;
     if (r.message.find(text) != std::string::npos) {
       foreign = true;
-      EXPECT_EQ(r.severity, kvr::log::Severity::error) << r.message;
+      EXPECT_EQ(r.severity, kvr::log::Severity::debug) << r.message;
     } else {
       ADD_FAILURE() << "unexpected libtiff message: " << r.message;
     }
@@ -294,16 +297,52 @@ TEST_F(TiffFiles, LibtiffMessagesGoToTheLogNotToStandardError) {
   EXPECT_TRUE(foreign);
 }
 
-TEST(TiffMessages, WarningsOtherThanTheCodecNoteAreWarnings) {
+TEST(TiffMessages, WarningsAndErrorsAreForDebugging) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   kvr::image::logTiffWarning("Incorrect value for tag", "a.tif");
   kvr::image::logTiffError("Cannot read", nullptr);
   const auto records = capture.records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].severity, kvr::log::Severity::warning);
+  EXPECT_EQ(records[0].severity, kvr::log::Severity::debug);
   EXPECT_EQ(records[0].message, "[TIFF] Incorrect value for tag (a.tif)");
-  EXPECT_EQ(records[1].severity, kvr::log::Severity::error);
+  EXPECT_EQ(records[1].severity, kvr::log::Severity::debug);
   EXPECT_EQ(records[1].message, "[TIFF] Cannot read");
+}
+
+// A full disk draws a complaint of libtiff's per strip: none reaches the log
+// at the default level, where the writer's one message says what failed.
+TEST_F(TiffFiles, AFullDiskLogsNoLibraryTextAtTheDefaultLevel) {
+  const kvr::log::ScopedLevel info(kvr::log::Severity::info);
+  kvr::log::CaptureSink capture;
+  const std::string path = dir.file("full.tif");
+  {
+    kvr::test::FileSizeLimit disk(4096);
+    EXPECT_THROW(writeToTiffFile(path, *patternImage(ImageDataType::Float32, 3000, 20, 1), TiffDeflate::stored),
+                 kvr::NoRoomError);
+  }
+  for (const auto& r : capture.records()) EXPECT_EQ(r.message.find("[TIFF]"), std::string::npos) << r.message;
+}
+
+// libtiff's first complaint ends the message of ours, cut to about 100
+// characters: a cause, never a page of text.
+TEST(TiffMessages, TheFirstLibraryTextIsQuotedBriefly) {
+  kvr::test::TempDir dir;
+  writeToTiffFile(dir.file("any.tif"), *allocateMemoryImage(ImageDataType::UInt8, 1, 1, 1));  // handlers in place
+  kvr::image::takeTiffErrorText();
+  const std::string longText(500, 'x');
+  TIFFError("TIFFSomething", "%s", ("first " + longText).c_str());
+  TIFFError("TIFFSomething", "%s", "second");
+  const std::string note = kvr::image::takeTiffErrorNote();
+  EXPECT_EQ(note.rfind(" (first xxx", 0), 0u) << note;
+  EXPECT_LE(note.size(), 106u) << note;  // " (", 100 characters, "...)"
+  EXPECT_EQ(note.find("TIFFSomething"), std::string::npos) << note;
+  EXPECT_EQ(kvr::image::takeTiffErrorNote(), "");
+  // A text that names a function of a library stays out of messages.
+  for (const char* named : {"lerc_getBlobInfo() failed", "TIFFFetchNormalTag failed", "inflate() failed"}) {
+    TIFFError("TIFFSomething", "%s", named);
+    EXPECT_EQ(kvr::image::takeTiffErrorNote(), "") << named;
+  }
 }
 
 }  // namespace

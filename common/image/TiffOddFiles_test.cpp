@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,7 +109,8 @@ std::vector<OddCase> oddCases() {
        "[TIFF] : unsupported samples per pixels"},
       {"BottomLeftOrientation", {with([](OddDirectory& d) { d.orientation = 4; })},
        "[TIFF] : Unsupported orientation"},
-      {"Tiled", {with([](OddDirectory& d) { d.tiled = true; })}, "[TIFF] : Failed to read image data"},
+      {"Tiled", {with([](OddDirectory& d) { d.tiled = true; })},
+       "[TIFF] : Failed to read image data (Can not read scanlines from a tiled image)"},
       {"SecondDirectoryLarger", {plain, with([](OddDirectory& d) { d.width = 5; })},
        "[TIFF] : unconstant image size across directories"},
       {"CalibratedThenNot", {calibrated, plain}, "[TIFF] : unconstant image calibration across directories"},
@@ -243,7 +243,8 @@ const ClaimCase kClaims[] = {
     {"HugeLzmaFloatImage", {{20000, 20000, COMPRESSION_LZMA, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
      "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
     {"HugeLercFloatImage", {{20000, 20000, COMPRESSION_LERC, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) in 10 stored bytes of LERC, more than this "
+     "reader takes from them (at most 1032 bytes a stored byte)"},
     {"HugeWebpFloatImage", {{20000, 20000, COMPRESSION_WEBP, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
      "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by WebP, which holds colour "
      "images only; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
@@ -253,10 +254,15 @@ const ClaimCase kClaims[] = {
      "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
     {"HugeDeflateFloatImage", {{20000, 20000, COMPRESSION_ADOBE_DEFLATE, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
      "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
-    // Codecs without a bound of their own are held to 65536 bytes a stored byte.
-    {"PixarLogBeyondTheCommonBound", {{2000, 2000, COMPRESSION_PIXARLOG, 100, 8, 16}}, 100,
-     "[TIFF] : directory 0 announces 2000 x 2000 pixels of 2 byte(s), more than its 100 stored bytes can hold"},
-    {"LercWithinTheCommonBound", {{1000, 1000, COMPRESSION_LERC, 100, 8, 32, SAMPLEFORMAT_IEEEFP}}, 100, ""},
+    // PixarLog is Deflate of 16-bit samples: 1032 bytes of 16-bit pixels a stored byte.
+    {"PixarLogAtItsLargestRatio", {{1032, 100, COMPRESSION_PIXARLOG, 200, 8, 16}}, 200, ""},
+    {"PixarLogBeyondItsLargestRatio", {{1033, 100, COMPRESSION_PIXARLOG, 200, 8, 16}}, 200,
+     "[TIFF] : directory 0 announces 1033 x 100 pixels of 2 byte(s), more than its 200 stored bytes can hold"},
+    // Codecs without a bound of their own are held to Deflate's.
+    {"LercAtTheCommonBound", {{1032, 25, COMPRESSION_LERC, 100, 8, 32, SAMPLEFORMAT_IEEEFP}}, 100, ""},
+    {"LercBeyondTheCommonBound", {{1033, 25, COMPRESSION_LERC, 100, 8, 32, SAMPLEFORMAT_IEEEFP}}, 100,
+     "[TIFF] : directory 0 announces 1033 x 25 pixels of 4 byte(s) in 100 stored bytes of LERC, more than this "
+     "reader takes from them (at most 1032 bytes a stored byte)"},
     // At the largest ratio of each codec, the header passes (the made-up data need not decode).
     {"LzmaAtItsLargestRatio", {{8192, 100, COMPRESSION_LZMA, 100}}, 100, ""},
     {"JpegAtItsLargestRatio", {{512, 100, COMPRESSION_JPEG, 100}}, 100, ""},
@@ -284,7 +290,9 @@ TEST_P(TiffClaims, AreCheckedAgainstTheFileBeforeAllocating) {
   if (*GetParam().error)
     EXPECT_EQ(error, "Tiff image file " + path + ": " + GetParam().error);
   else  // the header passed: what fails, if anything, is the made-up data
-    EXPECT_EQ(error.find("announces"), std::string::npos) << error;
+    EXPECT_TRUE(error.find("stored bytes can hold") == std::string::npos &&
+                error.find("takes from them") == std::string::npos)
+        << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, TiffClaims, ::testing::ValuesIn(kClaims),
@@ -327,40 +335,5 @@ INSTANTIATE_TEST_SUITE_P(Zeros, TiffCodecs,
                                            COMPRESSION_ADOBE_DEFLATE, COMPRESSION_ZSTD, COMPRESSION_LZMA,
                                            COMPRESSION_JPEG),
                          [](const auto& info) { return std::string(TIFFFindCODEC(info.param)->name); });
-
-}  // namespace
-
-namespace {
-
-// A codec without a bound of its own still reads an image of measured data:
-// noise held in LERC's lossless float coding.
-TEST(TiffCodecsWithoutBound, ReadAFloatImageOfNoise) {
-  if (!TIFFIsCODECConfigured(COMPRESSION_LERC)) GTEST_SKIP() << "libtiff is built without LERC";
-  kvr::test::TempDir dir;
-  const std::string path = dir.file("noise.tif");
-  const std::uint32_t width = 256, height = 128;
-  std::vector<float> values(std::size_t{width} * height);
-  std::uint32_t state = 12345;
-  for (float& v : values) {
-    state = state * 1664525u + 1013904223u;
-    v = float(state >> 8) / 65536.0f;
-  }
-  {
-    kvr::image::TiffHandle tif(TIFFOpen(path.c_str(), "w"));
-    TIFFSetField(tif.get(), TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif.get(), TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif.get(), TIFFTAG_BITSPERSAMPLE, 32);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-    TIFFSetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif.get(), TIFFTAG_COMPRESSION, COMPRESSION_LERC);
-    TIFFSetField(tif.get(), TIFFTAG_ROWSPERSTRIP, height);
-    const tmsize_t bytes = static_cast<tmsize_t>(values.size() * sizeof(float));
-    ASSERT_EQ(TIFFWriteEncodedStrip(tif.get(), 0, values.data(), bytes), bytes);
-  }
-  const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
-  ASSERT_EQ(image->buffer.size(), values.size() * sizeof(float));
-  EXPECT_EQ(std::memcmp(image->data, values.data(), image->buffer.size()), 0);
-}
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Opening TIFF files with libtiff's messages routed into the log. libtiff
 // prints its warnings and errors on standard error by default, which the GUI's
-// log file never sees; and every file it writes with Deflate draws a note that
-// the legacy codec identifier is used, which is the writer's choice, not news:
-// that note is dropped, so that no program prints a line per image at any level.
+// log file never sees. Its texts name its own functions and repeat themselves
+// (a full disk draws a line per strip): they go to the debug log only, and the
+// first error's text ends the message of ours that says what failed. Every
+// file it writes with Deflate draws a note that the legacy codec identifier is
+// used, which is the writer's choice, not news: that note is dropped, so that
+// no program prints a line per image at any level.
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "TiffDetail.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -28,8 +33,9 @@ namespace {
 // message is formatted and logged (which may change errno): the writer asks
 // for the cause afterwards.
 thread_local int tiffErrorCode = 0;
-// The text of libtiff's last error on this thread: why a file did not open
-// ("Not a TIFF or MDI file, ..."), which the reader's message carries.
+// The text of libtiff's first error on this thread since it was last taken:
+// why a file did not open ("Not a TIFF or MDI file, ..."), the first of a
+// failed write's complaints, which the reader's or writer's message carries.
 thread_local std::string tiffErrorText;
 
 std::string formatted(const char* fmt, va_list ap) {
@@ -68,8 +74,9 @@ int warningToLog(TIFF* tif, void* userData, const char*, const char* fmt, va_lis
 // (taken before the message is formatted, which may change it) and the text.
 std::string noteError(const char* fmt, va_list ap) {
   tiffErrorCode = errno;
-  tiffErrorText = formatted(fmt, ap);
-  return tiffErrorText;
+  std::string text = formatted(fmt, ap);
+  if (tiffErrorText.empty()) tiffErrorText = text;
+  return text;
 }
 
 int errorToLog(TIFF* tif, void* userData, const char*, const char* fmt, va_list ap) {
@@ -94,6 +101,13 @@ void globalWarning(const char*, const char* fmt, va_list ap) {
 }
 void globalError(const char*, const char* fmt, va_list ap) { logTiffError(noteError(fmt, ap), nullptr); }
 
+// Some texts name a function of libtiff's or of a codec's library
+// ("lerc_getBlobInfo() failed"): they stay in the debug log, out of messages.
+bool namesAFunction(const std::string& text) {
+  static const std::regex function(R"(\w+\(\)|\bTIFF[A-Z]\w+|\b[A-Za-z]+_\w+)");
+  return std::regex_search(text, function);
+}
+
 struct OptionsDeleter {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
@@ -104,15 +118,19 @@ int takeTiffErrorCode() { return std::exchange(tiffErrorCode, 0); }
 
 std::string takeTiffErrorText() { return std::exchange(tiffErrorText, std::string()); }
 
+std::string takeTiffErrorNote() {
+  const std::string text = takeTiffErrorText();
+  if (text.empty() || namesAFunction(text)) return {};
+  return " (" + excerpt(text) + ")";
+}
+
 void logTiffWarning(const std::string& text, const char* file) {
   // Deflate files are written with libtiff's COMPRESSION_DEFLATE code on purpose.
   if (text.find("legacy Deflate codec") != std::string::npos) return;
-  KVR_LOG(warning) << tiffMessage(text, file);
+  KVR_LOG(debug) << tiffMessage(text, file);
 }
 
-void logTiffError(const std::string& text, const char* file) {
-  KVR_LOG(error) << tiffMessage(text, file);
-}
+void logTiffError(const std::string& text, const char* file) { KVR_LOG(debug) << tiffMessage(text, file); }
 
 TiffHandle openTiff(const fs::path& path, const char* mode) {
   static std::once_flag once;

@@ -35,7 +35,7 @@ void throwIfNoRoom(const fs::path& path) {
 
 [[noreturn]] void failWrite(const std::string& what, const fs::path& path) {
   throwIfNoRoom(path);
-  KVR_THROW(std::invalid_argument, what + " tiff image file " + path.string());
+  KVR_THROW(std::invalid_argument, what + " tiff image file " + path.string() + takeTiffErrorNote());
 }
 
 template <class... Values>
@@ -115,6 +115,7 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
   checkTiffLimits(image, path);
   AtomicFile file(path, LinkAtTarget::replace);
   takeTiffErrorCode();
+  takeTiffErrorText();
   errno = 0;
   {
     const TiffHandle tif = openTiff(file.temporary(), bigTiff ? "w8" : "w");

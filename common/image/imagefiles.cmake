@@ -9,6 +9,7 @@ add_library(kvr_image STATIC
   TiffWrite.cpp
   EdfFiles.cpp
   EdfImage.cpp
+  ImageClaims.cpp
   RawFiles.cpp
   ImageFileList.cpp)
 target_link_libraries(kvr_image PUBLIC kvr_core TIFF::TIFF Boost::filesystem Boost::locale Boost::regex
@@ -21,6 +22,7 @@ pelorix_add_tests(kvr_image_tests
     MemoryImage_test.cpp
     TiffFiles_test.cpp
     TiffOddFiles_test.cpp
+    ImageClaims_test.cpp
     TiffInterop_test.cpp
     EdfFiles_test.cpp
     EdfImage_test.cpp

@@ -37,6 +37,12 @@ ALIASES = {
     "Polycarbonate": "Polycarbonate (Makrolon, Lexan)",
 }
 
+# Names misspelt in the NIST list as xraylib carries it, as users look for them.
+SPELLING = {
+    "1,2-Ddihlorobenzene": "1,2-Dichlorobenzene",
+    "Polymethyl Methacralate (Lucite, Perspex)": "Polymethyl Methacrylate (Lucite, Perspex)",
+}
+
 
 def decimal_text(count):
     """A count as plain decimal digits ("" for 1), never in exponent form."""
@@ -83,7 +89,8 @@ def main():
     compounds = {name: xraylib.GetCompoundDataNISTByName(name) for name in xraylib.GetCompoundDataNISTList()}
     lines = [HEADER]
     lines += [line(alias, compounds[nist]) for alias, nist in ALIASES.items()]
-    lines += [line(name, c) for name, c in compounds.items() if usable(c) and name not in ALIASES]
+    lines += [line(SPELLING.get(name, name), c)
+              for name, c in compounds.items() if usable(c) and name not in ALIASES]
     rc.write_file(os.path.join(folder, "predefined_composite.csv"), "\n".join(lines) + "\n")
 
 

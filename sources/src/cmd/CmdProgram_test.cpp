@@ -202,6 +202,8 @@ TEST(CmdProgram, ARunOnAFullDiskStopsAtTheFirstImageAndKeepsTheEarlierOnes) {
   // A full disk is no fault of the program: no stack of its functions.
   EXPECT_EQ(output.find("Associated stack"), std::string::npos) << output;
   EXPECT_EQ(output.find("writeToTiffFile"), std::string::npos) << output;
+  // Nor the image library's own complaints, one per strip: they are for debugging.
+  EXPECT_EQ(output.find("[TIFF]"), std::string::npos) << output;
   std::map<std::string, std::string> after;
   for (const fs::directory_entry& entry : fs::directory_iterator(out))
     after[entry.path().filename().string()] = kvr::test::readFile(entry.path().string());

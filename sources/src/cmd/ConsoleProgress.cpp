@@ -16,7 +16,8 @@ void ConsoleProgress::report(int /*current*/, int sum, int total, double runTime
     default: break;
   }
   out_ << "Progress: " << std::setw(3) << static_cast<int>(sum * 100.0 / total) << std::setw(0) << " %  ";
+  // Only the images that printed add their time: a sample, said to be one.
   accumulated_ += runTime;
-  out_ << accumulated_;
+  out_ << "sampled image time " << accumulated_ << " s";
   out_.flush();
 }

@@ -1,5 +1,7 @@
 #pragma once
-// The progress line of a console run: "\r<step>Progress: <pct> %  <seconds>",
+// The progress line of a console run:
+// "\r<step>Progress: <pct> %  sampled image time <seconds> s", the seconds
+// summed over the images that printed (each over the thread count),
 // rewritten in place at most every 0.5 s. Called from several rendering
 // threads at once; one call at a time holds the state.
 

@@ -21,10 +21,12 @@ TEST(ConsoleProgress, PrintsAtMostEveryHalfSecondAndAccumulatesPrintedTimes) {
   progress.report(0, 1, 3, 2.0, 0, t0 + 100ms);  // too early after set-up
   EXPECT_EQ(out.str(), "");
   progress.report(0, 1, 3, 2.0, 0, t0 + 600ms);
-  EXPECT_EQ(out.str(), "\rComputing projections - Progress:  33 %  2");
+  EXPECT_EQ(out.str(), "\rComputing projections - Progress:  33 %  sampled image time 2 s");
   progress.report(0, 2, 3, 5.0, 0, t0 + 900ms);  // skipped, its time not added
   progress.report(0, 1, 1, 0.5, 2, t0 + 1200ms);
-  EXPECT_EQ(out.str(), "\rComputing projections - Progress:  33 %  2\rComputing dark images - Progress: 100 %  2.5");
+  EXPECT_EQ(out.str(),
+            "\rComputing projections - Progress:  33 %  sampled image time 2 s"
+            "\rComputing dark images - Progress: 100 %  sampled image time 2.5 s");
   EXPECT_DOUBLE_EQ(progress.accumulatedRunTime(), 2.5);
 }
 
@@ -33,10 +35,10 @@ TEST(ConsoleProgress, StepTexts) {
   const auto t0 = ConsoleProgress::Clock::time_point{};
   ConsoleProgress progress(out, t0);
   progress.report(0, 1, 40, 1, 1, t0 + 1s);
-  EXPECT_EQ(out.str(), "\rComputing reference images - Progress:   2 %  1");
+  EXPECT_EQ(out.str(), "\rComputing reference images - Progress:   2 %  sampled image time 1 s");
   out.str("");
   progress.report(0, 1, 40, 1, 7, t0 + 2s);
-  EXPECT_EQ(out.str(), "\rProgress:   2 %  2");
+  EXPECT_EQ(out.str(), "\rProgress:   2 %  sampled image time 2 s");
 }
 
 class MatrixListFile : public ::testing::Test {

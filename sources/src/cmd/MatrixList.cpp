@@ -2,11 +2,11 @@
 
 #include "common/core/WholeNumber.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 
 #include <glm/matrix.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -58,6 +58,18 @@ bool invertibleInFloat(const glm::dmat4& m) {
   throw std::invalid_argument("Matrix file " + path + ": " + what);
 }
 
+// A run of a hundred thousand projections has a list of some 40 MB, in lines
+// of a few hundred bytes; a file beyond these bounds is of another kind.
+const kvr::TextLimits kMatrixList{256'000'000, 64'000, "a matrix list"};
+
+std::string listText(const std::string& path) {
+  try {
+    return kvr::readRegularFile(path, kMatrixList);
+  } catch (const kvr::FileRefused& refused) {
+    refuse(path, refused.reason());
+  }
+}
+
 }  // namespace
 
 // The sign is kept: it tells which side of the source is in front.
@@ -67,10 +79,7 @@ glm::dmat4 normalisedProjection(const glm::dmat4& m) {
 }
 
 std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind) {
-  const std::string special = kvr::notARegularFile(path);
-  if (!special.empty()) refuse(path, special);
-  std::ifstream file(path);
-  if (!file.is_open()) refuse(path, "cannot be opened");
+  std::istringstream file(listText(path));
   std::vector<glm::dmat4> matrices;
   std::string line;
   std::size_t lineNumber = 0;
@@ -88,7 +97,7 @@ std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind)
     for (int i = 0; i < 16; ++i) {
       std::string word;
       if (!(words >> word)) refuse(path, at + " holds " + std::to_string(i) + " numbers, not 16");
-      const std::string number = "number " + std::to_string(i + 1) + " (" + word + ")";
+      const std::string number = "number " + std::to_string(i + 1) + " (" + kvr::excerpt(word) + ")";
       float value = 0;
       switch (parseFloat(word, value)) {
         case Parsed::notANumber: refuse(path, at + ": " + number + " is not a number");
@@ -108,7 +117,6 @@ std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind)
                         "has no inverse in the single precision the renderer computes in");
     matrices.push_back(matrix);
   }
-  if (file.bad()) refuse(path, "cannot be read after line " + std::to_string(lineNumber));
   if (matrices.empty()) refuse(path, "holds no matrix");
   return matrices;
 }

@@ -14,6 +14,11 @@ pelorix_add_tests(pelorix_cmd_unit_tests
   DEFINITIONS PELORIX_INTERRUPTS_PROBE="$<TARGET_FILE:pelorix_interrupts_probe>"
   DEPENDS pelorix_interrupts_probe)
 
+# The text tables of both programs, given files of another kind.
+pelorix_add_tests(pelorix_text_inputs_tests
+  SOURCES TextInputs_test.cpp
+  LIBS pelorix_cmdlib pelorix_world pelorix_source)
+
 add_executable(Pelorix_cmd CmdMain.cpp CmdRun.cpp)
 target_link_libraries(Pelorix_cmd PRIVATE pelorix_cmdlib pelorix_runs pelorix_renderer pelorix_world)
 add_dependencies(Pelorix_cmd resources_examples)

@@ -198,9 +198,20 @@ TEST_F(Preprocessing, RejectsAnEmptyDarkList) {
   EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
 }
 
+// Each image of the series is held to the first projection's size before
+// its pixels are allocated; the message names the file and both sizes.
 TEST_F(Preprocessing, RejectsDarkImagesOfAnotherSize) {
   darks = recon::test::writeSeries(dir.path() / "dark", "dark", {std::vector<float>(4, 0.0f)}, 2, 2);
-  EXPECT_THROW(engine({constant(2.0f)})->preprocessing(), std::invalid_argument);
+  auto e = engine({constant(2.0f)});
+  try {
+    e->preprocessing();
+    FAIL() << "no exception";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_EQ(std::string(error.what()), "Tiff image file " + darks.getPath(0).string() +
+                                             ": it holds 2 x 2 pixels, not the 8 x 6 expected (the size of the "
+                                             "first projection, " + e->projectionFiles.getPath(0).filename().string() +
+                                             ")");
+  }
 }
 
 // A flat equal to its dark gives one pixel without a defined transmission; it

@@ -17,6 +17,7 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
   if (projectionFiles.size() == 0) {
     KVR_THROW(std::invalid_argument, "Reconstruction.setInputs: the projection list is empty");
   }
+  projectionFiles.expected = {};  // the first projection sets the size
   const MemoryImagePtr first = projectionFiles.readImage(0);
   if (!first) {
     KVR_THROW(std::invalid_argument,
@@ -24,6 +25,12 @@ void Reconstruction::setInputs(ImageFileList projections, std::vector<glm::mat4>
   }
   width = int64_t(first->sizeX);
   height = int64_t(first->sizeY);
+  // The rest of the series must match the first projection: a file of
+  // another size is refused before its pixels are allocated.
+  const std::string firstName = projectionFiles.getPath(0).filename().string();
+  const ExpectedImageSize seriesSize{first->sizeX, first->sizeY, true,
+                                     "the size of the first projection, " + firstName};
+  for (ImageFileList* list : {&projectionFiles, &referenceFiles, &darkFiles}) list->expected = seriesSize;
   pixelSizeX = float(first->pixelSizeX);
   pixelSizeY = float(first->pixelSizeY);
   nProjections = int64_t(projectionFiles.size());

@@ -29,6 +29,21 @@ boost::filesystem::path beamModulationPath(const World& world) {
   return world.projectDirectory + "/beamIntensityModulation.tif";
 }
 
+// The resample reads two map pixels per detector pixel along a side: a map
+// more than this many times finer than the detector leaves over half of its
+// pixels unread, and a header claiming such a size is refused before the
+// pixels are allocated.
+constexpr std::uint64_t kFinestMapPerDetectorPixel = 4;
+
+MemoryImagePtr readBeamModulation(const boost::filesystem::path& path, const World& world) {
+  const std::uint64_t width = std::max(world.width, 1), height = std::max(world.height, 1);
+  const std::string note = std::to_string(kFinestMapPerDetectorPixel) + " times the detector's " +
+                           std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels; resample the map to the detector's size";
+  return readFromTiffFile(
+      path, {width * kFinestMapPerDetectorPixel, height * kFinestMapPerDetectorPixel, false, note});
+}
+
 void requireInterpolable(const MemoryImage& image) {
   if (image.type != ImageDataType::Float32)
     KVR_THROW(std::runtime_error, "Unsupported data type for beamIntensityModulation. It should be float32.");
@@ -102,7 +117,7 @@ BeamModulation inspectBeamModulation(const World& world) {
   if (!kvr::somethingAt(path)) return m;  // a link that leads nowhere is read, and refused
   m.file = true;
   m.path = path.string();
-  const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
+  const MemoryImagePtr image = readBeamModulation(path, world);
   requireInterpolable(*image);
   m.largest = -1;
   for (std::uint64_t y = 0; y < image->sizeY; ++y) {
@@ -142,7 +157,7 @@ std::vector<float> buildBeamMap(const World& world) {
   std::vector<float> map(static_cast<size_t>(world.width) * world.height, 1.0f);
   const boost::filesystem::path path = beamModulationPath(world);
   if (kvr::somethingAt(path)) {
-    const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
+    const MemoryImagePtr image = readBeamModulation(path, world);
     map = resampleBeamModulation(*image, world.width, world.height);
   }
   weightByDistance(map, world);

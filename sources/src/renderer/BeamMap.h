@@ -24,7 +24,9 @@ void weightByDistance(std::vector<float>& map, const World& world);
 
 // The map of a World: "beamIntensityModulation.tif" of the project folder when
 // anything is at that name (else 1; a link that leads nowhere fails as the
-// file it is), then weighted by distance.
+// file it is), then weighted by distance. A file more than 4 times finer than
+// the detector along a side is refused, naming both sizes, before its pixels
+// are read.
 std::vector<float> buildBeamMap(const World& world);
 
 // What the map file of a World holds, for the checks before a run: its

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -122,6 +124,31 @@ TEST_F(BeamMapOfWorld, ModulationFileMultipliesTheFalloff) {
   const std::vector<float> map = buildBeamMap(world);
   EXPECT_FLOAT_EQ(map[1 * 5 + 2], 2.0f);
   EXPECT_NEAR(map[0], 2.0 * falloff(-0.02, -0.02), 1e-6);
+}
+
+// A map up to 4 times finer than the detector along each side is read; a
+// finer one is refused by its header, naming both sizes, before its pixels
+// are allocated.
+TEST_F(BeamMapOfWorld, ModulationFileFinerThanFourTimesTheDetectorIsRefused) {
+  const boost::filesystem::path path = dir.path() / "beamIntensityModulation.tif";
+  writeToTiffFile(path, *floatImage(20, 12, [](int, int) { return 2.0; }));
+  EXPECT_FLOAT_EQ(buildBeamMap(world)[1 * 5 + 2], 2.0f);
+  for (const auto& [sizeX, sizeY] : {std::pair{21, 3}, std::pair{5, 13}}) {
+    writeToTiffFile(path, *floatImage(sizeX, sizeY, [](int, int) { return 2.0; }));
+    const std::string expected = "Tiff image file " + path.string() + ": it holds " + std::to_string(sizeX) + " x " +
+                                 std::to_string(sizeY) +
+                                 " pixels, more than the 20 x 12 it may hold (4 times the detector's 5 x 3 pixels; "
+                                 "resample the map to the detector's size)";
+    for (const auto& read : {std::function<void()>([&] { buildBeamMap(world); }),
+                             std::function<void()>([&] { inspectBeamModulation(world); })}) {
+      try {
+        read();
+        ADD_FAILURE() << sizeX << " x " << sizeY << " read";
+      } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+      }
+    }
+  }
 }
 
 TEST_F(BeamMapOfWorld, SixteenBitModulationFileIsRefused) {

@@ -7,6 +7,8 @@
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,14 @@ private:
   std::mutex mutex_;
   std::int64_t series_[3] = {0, 0, 0};
   double seconds_ = 0.0;
+};
+
+// A run's threads free hundreds of megabytes as it ends (each thread's
+// images, in a malloc arena of its own), which glibc keeps for their reuse:
+// a desktop session of Run and Stop would hold the most any run ever made.
+// Given back to the system once the renderer is gone, however the run ends.
+struct FreedMemoryGivenBack {
+  ~FreedMemoryGivenBack() { ::malloc_trim(0); }
 };
 
 }  // namespace
@@ -89,6 +99,7 @@ void RenderRun::acquire(const std::string& folder) {
 void RenderRun::render(const std::string& prefix) { render(prefix, {}); }
 
 void RenderRun::render(const std::string& prefix, const std::function<void(const std::string&)>& saved) {
+  const FreedMemoryGivenBack givenBack;
   Renderer renderer(world_);
   renderer.useRunControl(control_);
   renderer.setImageFormat(format_);

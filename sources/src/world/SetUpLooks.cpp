@@ -59,12 +59,20 @@ QJsonObject viewLookOf(const ObjectSample& object) {
   return {{"displayMode", object.displayMode}, {"visible", object.visible}};
 }
 
-// One entry per component, with its sub-components' under "sub".
-QJsonArray bodyLooks(const World& world, const std::function<QJsonObject(const std::string&, const ObjectSample&)>& look) {
+using BodyLook = std::function<QJsonObject(const std::string&, const ObjectSample&)>;
+
+// One entry per component, with its sub-components' under "sub"; `subLook`
+// adds what only a sub-component has.
+QJsonArray bodyLooks(const World& world, const BodyLook& look,
+                     const std::function<void(QJsonObject&, const SampleSubComponent&)>& subLook = nullptr) {
   QJsonArray components;
   for (const SampleComponent& component : world.sampleComponents) {
     QJsonArray subs;
-    for (const SampleSubComponent& sub : component.sampleSubComponents) subs.append(look(sub.name, sub.objectSample));
+    for (const SampleSubComponent& sub : component.sampleSubComponents) {
+      QJsonObject entry = look(sub.name, sub.objectSample);
+      if (subLook) subLook(entry, sub);
+      subs.append(entry);
+    }
     QJsonObject entry = look(component.name, component.objectSample);
     entry[QStringLiteral("sub")] = subs;
     components.append(entry);
@@ -108,6 +116,9 @@ World withoutLooks(const World& world, bool roundPoses) {
     if (roundPoses) roundPose(component.objectSample);
     for (SampleSubComponent& sub : component.sampleSubComponents) {
       sub.name.clear();
+      // Whether a body follows its component's moves steers later edits;
+      // where it is now is its pose.
+      sub.bin2parent = true;
       clearLooks(sub.objectSample);
       if (roundPoses) roundPose(sub.objectSample);
     }
@@ -145,7 +156,9 @@ World withoutLooks(const World& world) { return withoutLooks(world, true); }
 PartPhysics physicsByPart(const World& world) { return physicsByPart(world, true); }
 
 QJsonObject looksOf(const World& world) {
-  const QJsonArray components = bodyLooks(world, lookOf);
+  const QJsonArray components = bodyLooks(world, lookOf, [](QJsonObject& entry, const SampleSubComponent& sub) {
+    entry[QStringLiteral("linkedToParent")] = sub.bin2parent;
+  });
   const Detector& d = world.detector;
   return {{"detector", QString::fromStdString(d.name)},
           {"scintillator", QString::fromStdString(d.scintillator.name)},

@@ -3,7 +3,8 @@
 // set-up: the one definition of looks. Names (of components, sub-components,
 // their materials' catalogue entries and the detector chain's catalogue
 // entries), colours and opacity, display modes and visibility change no
-// image; nor does the way a value is entered (a lens aperture as an F-number,
+// image; nor does a sub-component's link to its component (it steers later
+// edits of the component's pose); nor does the way a value is entered (a lens aperture as an F-number,
 // a tube held at its power: the current and the aperture are what the images
 // use); neither do the output folders, the machine settings or the switches
 // that only steer the program (automatic preview, photons drawn in the 3-D
@@ -42,8 +43,9 @@ Part partOfKey(const std::string& key);
 // poses rounded as the renderer places them (single precision, angles within
 // a turn), so that two poses that place a body alike compare equal.
 World withoutLooks(const World& world);
-// The looks the project file holds (names, colours and opacity, the way the
-// aperture and the tube's power are entered), as a value to compare.
+// The looks the project file holds (names, colours and opacity, the links of
+// sub-components to their components, the way the aperture and the tube's
+// power are entered), as a value to compare.
 QJsonObject looksOf(const World& world);
 // The looks the 3-D view alone keeps (display modes, visibility): the project
 // file holds none of them.

@@ -45,6 +45,8 @@ const DigestCase kCases[] = {
      false},
     {"DisplayMode", [](World& w) { w.sampleComponents[0].objectSample.displayMode = 2; }, false, false},
     {"Hidden", [](World& w) { w.sampleComponents[0].objectSample.visible = false; }, false, false},
+    {"UnlinkedFromItsComponent", [](World& w) { w.sampleComponents[0].sampleSubComponents[0].bin2parent = false; },
+     false, false},
     {"DetectorNames",
      [](World& w) {
        w.detector.name = "Bench";
@@ -92,6 +94,7 @@ TEST(Looks, AreWhatWithoutLooksClears) {
   a.sampleComponents[0].name = "ball";
   a.sampleComponents[0].objectSample.color = glm::vec4(0.2f, 0.4f, 0.6f, 0.8f);
   a.detector.lens.name = "x10";
+  a.sampleComponents[0].sampleSubComponents[0].bin2parent = false;
   EXPECT_NE(setup::looksOf(a), setup::looksOf(withSample()));
   EXPECT_EQ(setup::looksOf(setup::withoutLooks(a)), setup::looksOf(setup::withoutLooks(withSample())));
 }

@@ -182,7 +182,7 @@ public:
   void writeSetUp(QJsonObject& object) const;
   ReadStatus read(const QJsonObject& object);
   // FileNotOpened when the file cannot be opened; std::invalid_argument when it
-  // does not hold a JSON object.
+  // does not hold a JSON object or is beyond any project (readProjectText).
   ReadStatus readProjectFile(const std::string& path);
   // Writes the project with its "hash" through a temporary file renamed into
   // place; throws std::runtime_error when that fails, leaving the previous file.

@@ -7,7 +7,6 @@
 #include "World.h"
 #include "WorldFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 #include <boost/filesystem/operations.hpp>
@@ -28,18 +27,12 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
     return false;
   }
   try {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) {
-      KVR_LOG(warning) << "Failed to open for read input json file " << path;
-      return false;
-    }
-    record.read(QJsonDocument::fromJson(f.readAll()).object());
-    if (f.error() == QFileDevice::NoError) {
-      f.close();
-      KVR_LOG(info) << "Object successfully read from json file.";
-      return true;
-    }
-    KVR_LOG(warning) << "Failed to read json file " << path;
+    const std::string text = kvr::readRegularFile(file, catalogue::recordFileLimits());
+    record.read(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object());
+    KVR_LOG(info) << "Object successfully read from json file.";
+    return true;
+  } catch (const kvr::FileRefused& refused) {
+    KVR_LOG(warning) << "Input json file " << path << " cannot be used: it " << refused.reason();
   } catch (const std::exception& e) {
     KVR_LOG(warning) << "Exception while reading input json file " << path << " : " << e.what();
   } catch (...) {

@@ -8,7 +8,6 @@
 #include "WorldKeys.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
@@ -47,6 +46,11 @@ void ensureDataFolder(const std::string& projectDirectory) {
     KVR_LOG(error) << "Failed to create project data sub directory " << data << " with the exception " << e.what();
   }
 }
+
+// Projects of many parts reach megabytes. They are written indented, one
+// value a line, so only a long text makes a long line; a hand-made compact
+// project is one line, and may be long too.
+const kvr::TextLimits kProjectFile{256'000'000, 16'000'000, "a project file"};
 
 QString outputFolderText(const std::string& projectDirectory, const std::string& folder) {
   const fs::path relative = makeRelativePath(projectDirectory, folder);
@@ -270,6 +274,8 @@ ReadStatus World::checkHash(const QJsonObject& o) const {
   return HashDiffers;
 }
 
+std::string readProjectText(const std::string& path) { return kvr::readRegularFile(path, kProjectFile); }
+
 ReadStatus World::readProjectFile(const std::string& path) {
   // The file and why, and what to give instead.
   const auto notOpened = [&path](const std::string& why) {
@@ -277,12 +283,16 @@ ReadStatus World::readProjectFile(const std::string& path) {
                    << ". Give the path of a project file (.vexa) that exists and that you may read.";
     return FileNotOpened;
   };
-  const std::string special = kvr::notARegularFile(path);
-  if (!special.empty()) return notOpened("it " + special);
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return notOpened(file.errorString().toStdString());
+  std::string text;
+  try {
+    text = readProjectText(path);
+  } catch (const kvr::FileRefused& refused) {
+    if (refused.ofAnotherKind()) KVR_THROW(std::invalid_argument, refused.what());
+    return notOpened(refused.systemCause().empty() ? "it " + refused.reason() : refused.systemCause());
+  }
   QJsonParseError error;
-  const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), int(text.size())), &error);
   // A truncated, binary or empty file never opens as an empty set-up.
   if (error.error != QJsonParseError::NoError)
     KVR_THROW(std::invalid_argument, "World.readProjectFile: " + path + " is not a valid project file (" +

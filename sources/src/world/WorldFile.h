@@ -14,3 +14,9 @@ boost::filesystem::path makeRelativePath(const std::string& projectDirectory, co
 
 // Lowercase hexadecimal SHA-256 of the Qt 5 binary JSON form of the object.
 QString projectHash(const QJsonObject& object);
+
+// The whole text of the project file at `path`, opened without waiting (a
+// regular file only); throws kvr::FileRefused for a file that cannot be read
+// or is beyond what any project file holds (a file of another kind picked by
+// mistake, a sparse file of a gigabyte).
+std::string readProjectText(const std::string& path);

@@ -91,7 +91,7 @@ TEST_F(FullRun, RunsIntoANewFolderShowsTheResultsAndStopsWhileRendering) {
 
   // Run again over the files: the question, the earlier results deleted, then
   // Stop while it renders.
-  answers.answerMessageBox(QMessageBox::Yes, "Warning!");
+  answers.answerMessageBox(QMessageBox::Yes, "Replace the files of the earlier run?");
   // Fastened before the click: on a loaded machine a settle after the click
   // can outlast the whole render.
   QAbstractButton* run = button("runSimulationButton");
@@ -106,7 +106,7 @@ TEST_F(FullRun, RunsIntoANewFolderShowsTheResultsAndStopsWhileRendering) {
   releaseRenderer();
   ASSERT_TRUE(waitForRunEnd());
   EXPECT_TRUE(answers.asked().size() >= 2);
-  EXPECT_TRUE(answers.askedTitles().contains("Warning!"));
+  EXPECT_TRUE(answers.askedTitles().contains("Replace the files of the earlier run?"));
   EXPECT_FALSE(tab.isShowingSimulation()) << "the preview page comes back";
   EXPECT_TRUE(waitFor([&] { return projectionsFiles("*.tif").isEmpty(); }))
       << "left: " << projectionsFiles("*.tif").join(", ").toStdString() << "\nthe log since the second run:\n"

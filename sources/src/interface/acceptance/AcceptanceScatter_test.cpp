@@ -168,7 +168,7 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   steps.clear();
   const int doneBefore = logLines("Simulation done");
   // The radiographs of the first run are still there: the run asks before it replaces them.
-  answers.answerMessageBox(QMessageBox::Yes, "Warning!");
+  answers.answerMessageBox(QMessageBox::Yes, "Replace the files of the earlier run?");
   clickRun();
   ASSERT_TRUE(waitForRunEnd(240000));
   // The results show the merged series once the folder has been listed again

@@ -9,6 +9,7 @@
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Screenshot.h"
 
+#include <QImage>
 #include <QTableWidget>
 #include <QTest>
 
@@ -51,6 +52,30 @@ TEST_F(LogsScreenshot, SendingDialogListsLogsWithTheirErrors) {
   EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "log_sending_dialog",
                                         {"Select all logs with error", "Send selected logs", "Save selected logs",
                                          "Quit"}));
+}
+
+// The rows' check boxes stand out of the dark table: the checked one filled
+// with the accent, the unchecked one framed in light grey.
+TEST_F(LogsScreenshot, TheRowsCheckBoxesShowOnTheDarkTable) {
+  logs.write("2024-05-01_08-12-40.log", logLine("info", "fine"));
+  logs.write("2024-05-02_14-03-11.log", logLine("info", "fine too"));
+  LogSendingDialog dialog;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.errorsScanned(); }, kvr::test::kPatientMs));
+  auto* table = dialog.findChild<QTableWidget*>("logsTable");
+  table->item(0, 0)->setCheckState(Qt::Checked);
+  table->clearSelection();
+  EXPECT_TRUE(kvr::test::takeScreenshot(dialog, "log_sending_checks", {}));
+  const QImage shown = table->viewport()->grab().toImage();
+  // Whether the row's first cell, where its box is, holds that colour.
+  const auto boxIn = [&](int row, QColor colour) {
+    const QRect cell = table->visualItemRect(table->item(row, 0));
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x < cell.left() + cell.height(); ++x)
+        if (shown.pixelColor(x, y) == colour) return true;
+    return false;
+  };
+  EXPECT_TRUE(boxIn(0, QColor(0xE2, 0x73, 0x3C)));
+  EXPECT_TRUE(boxIn(1, QColor(0x6A, 0x6E, 0x76)));
 }
 
 }  // namespace

@@ -65,10 +65,12 @@ void AdvancedSettingsDialog::setUpSwitches(World* world) {
   };
   projectionSwitch(ui.disableNoiseCheckBox, &World::disableNoise);
 
-  // Only how the images are saved: nothing stored becomes stale.
+  // Only how the images are saved: nothing stored becomes stale, but the
+  // project file holds it.
   ui.checkBoxIndividualComponents->setChecked(world->saveImageComponentsSeparately);
-  connect(ui.checkBoxIndividualComponents, &QCheckBox::clicked, this,
-          [world](bool checked) { world->saveImageComponentsSeparately = checked; });
+  connect(ui.checkBoxIndividualComponents, &QCheckBox::clicked, this, [world](bool checked) {
+    WorldAccessor::change(*world, [checked](World& w) { w.saveImageComponentsSeparately = checked; });
+  });
 
   ui.disablePhaseSimLabel->show();
   ui.disablePhaseSimCheckBox->show();

@@ -231,6 +231,23 @@ TEST_F(AdvancedSettingsTest, IndividualComponentsNeverAskNorNotify) {
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
+// The project file holds the switch: on the project's document it marks the
+// project modified, so that the save keeps it.
+TEST_F(AdvancedSettingsTest, IndividualComponentsMarkTheProject) {
+  QTemporaryDir folder;
+  ProjectDocument doc;
+  World& w = doc.world();
+  w.projectLoaded = true;
+  w.projectDirectory = folder.path().toStdString();
+  w.saveImageComponentsSeparately = false;
+  doc.setModified(false);
+  AdvancedSettingsDialog dialog(&w);
+  box(dialog, "checkBoxIndividualComponents").click();
+  EXPECT_TRUE(w.saveImageComponentsSeparately);
+  EXPECT_TRUE(doc.isModified());
+  EXPECT_TRUE(dialogs.asked().empty());
+}
+
 TEST_F(AdvancedSettingsTest, SettingSwitchesAreStoredAndLogged) {
   const World before = world;
   AdvancedSettingsDialog dialog(&world);

@@ -35,6 +35,7 @@ class QTranslator;
 class Viewer3dHeaderWidget;
 
 class GestureEnd;
+class MeshSweep;
 class WheelNeedsFocus;
 
 class MainWindow : public QMainWindow {
@@ -127,9 +128,11 @@ public slots:
   void showVersionHistory();
 
   // Writes the World with its "hash" through a temporary file renamed over
-  // the file, after the sweep of unused meshes in the project's "data"
-  // folder. A failure shows the error box and leaves the previous file whole.
-  // Neither `saved` nor the title changes.
+  // the file (a link to one is written through), and starts the sweep of
+  // unused meshes in the project's "data" folder. Anything but a regular file
+  // at the path (a pipe, a device, a folder, a link to one or to nothing) is
+  // refused unopened. A failure is logged, shows the error box and leaves the
+  // previous file whole. Neither `saved` nor the title changes.
   bool saveToFile(QString filename);
   // Puts the project file at the head of "RecentlyOpened" (missing files
   // dropped) and rebuilds the start page's list.
@@ -234,9 +237,14 @@ private:
   // The checked path becomes the project file: the World's project folder and
   // the autosave name follow it.
   void adoptProjectFile(const QString& path);
-  // Makes "<project>/data" when nothing is there; false, with the box shown,
-  // when it cannot be made.
+  // Makes "<project>/data" when nothing is there, except in a read-only
+  // project folder, which opens without one (read-only); false, with the box
+  // shown and logged, when it cannot be made or a link there leads to no
+  // folder (dangling, a loop, itself).
   bool createProjectDataDirectory();
+  // A path or folder refused while a project opens (or a file is chosen):
+  // logged, and shown in the error box, or in a critical box of that title.
+  void showRefusal(const QString& text, const QString& title = {});
   // Every minute, while the project is open and modified. A failure is said
   // once (box and log) until an autosave of the project succeeds again: a
   // read-only folder would otherwise put a box in front of the user's work
@@ -245,8 +253,11 @@ private:
   // What saveToFile does without the box: why the file could not be
   // written, empty once it is.
   QString writeProjectFile(const QString& filename);
-  // Before `replaced` is written.
-  void removeUnusedMeshes(const std::string& replaced) const;
+  // Starts the sweep of unused meshes of the project's "data" folder
+  // (MeshSweep) before `replaced` is written.
+  void removeUnusedMeshes(const std::string& replaced);
+  // The mesh files the open project uses, when `projectFolder` is its folder.
+  std::optional<std::vector<boost::filesystem::path>> meshesInUse(const boost::filesystem::path& projectFolder) const;
 
   // Reads the project file into the World off the GUI thread behind the
   // loading dialog (through the dialog seam). Returns once the loading thread
@@ -290,6 +301,8 @@ private:
   // The autosave's failure has been said since it last succeeded (or since
   // the project file was chosen).
   bool autoSaveFailureSaid = false;
+  // Made at the first save.
+  MeshSweep* meshSweep = nullptr;
   std::vector<std::uint64_t> selectedObjects;
   // Application-wide: the end of the user's gestures for the document, and
   // value fields that take the wheel only once focused.

@@ -162,7 +162,7 @@ void MainWindow::showVersionHistory(QString msg) {
   }
   KVR_LOG(info) << "Opening version history file: " << path.toStdString();
   TextEditor editor(this);
-  editor.setWindowTitle(QString::fromStdString(APPLICATION_NAME) + QString::fromStdString(APPLICATION_VERSION) +
+  editor.setWindowTitle(QString::fromStdString(APPLICATION_NAME) + " " + QString::fromStdString(APPLICATION_VERSION) +
                         " - " + tr("Version history"));
   editor.setMarkdown(msg + QString::fromUtf8(file.readAll()));
   editor.setReadOnly(true);

@@ -292,6 +292,75 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, ReadOnlyProject,
                                            ReadOnlyCase{"FolderAndCache", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A project in a folder that takes no new file (an installed example, a
+// colleague's) and has no data folder opens read-only, with none made: it is
+// looked at and previewed (the preview in the user's cache).
+TEST_F(Lifecycle, AReadOnlyFolderWithoutDataOpensReadOnly) {
+  ASSERT_TRUE(QDir(folder + "/data").removeRecursively());
+  const kvr::test::ReadOnlyPath readOnly(folder.toStdString());
+  if (!readOnly.held()) GTEST_SKIP() << "this file system makes no folder read-only for this user";
+  kvr::log::CaptureSink log;
+  openProject(file);
+  ASSERT_TRUE(world().projectLoaded);
+  EXPECT_EQ(window->windowTitle(), "scan.vexa (read-only) - Pelorix 1.4.12");
+  EXPECT_FALSE(QFileInfo::exists(folder + "/data"));
+  EXPECT_TRUE(log.contains("The project folder " + folder.toStdString() +
+                           " is read-only: the project opens without a data folder"));
+  {
+    FakeDialogs noBox;
+    ui().projectionTab->makePreview();
+    ASSERT_TRUE(waitFor([this] { return !window->isWorkRunning(); }, kvr::test::kPatientMs));
+  }
+  const std::string cache = previewCacheFolder(folder.toStdString());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(previewImageStem(cache, world().renderMode)) + ".tif"));
+}
+
+// A data folder that is a link leading to no folder is refused when the
+// project opens, in a box and in the log, naming the link and what to do;
+// the link is left as it was and no project is open.
+struct DataLinkCase {
+  const char* name;
+  std::function<void(const QString& data)> make;
+  std::function<QString(const QString& data)> said;  // after "<data> "
+};
+
+void PrintTo(const DataLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class DataLink : public Lifecycle, public ::testing::WithParamInterface<DataLinkCase> {};
+
+TEST_P(DataLink, ThatLeadsToNoFolderIsRefusedSayingWhy) {
+  const QString data = folder + "/data";
+  ASSERT_TRUE(QDir(data).removeRecursively());
+  GetParam().make(data);
+  FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Ok);
+  kvr::log::CaptureSink log;
+  window->openProjectFile(file);
+  const QString text = "The project data folder " + data + " " + GetParam().said(data) +
+                       ": remove the link, or make it lead to a folder.";
+  ASSERT_EQ(fake.asked().size(), 1u);
+  EXPECT_EQ(fake.asked()[0].text, "Error: " + text);
+  EXPECT_TRUE(log.contains(text.toStdString()));
+  EXPECT_FALSE(world().projectLoaded);
+  EXPECT_EQ(window->windowTitle(), "Pelorix 1.4.12");
+  EXPECT_TRUE(QFileInfo(data).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lifecycle, DataLink,
+    ::testing::Values(
+        DataLinkCase{"ToItself", [](const QString& d) { ASSERT_TRUE(QFile::link("data", d)); },
+                     [](const QString&) { return QString("is a link that leads round in a loop of links"); }},
+        DataLinkCase{"Loop",
+                     [](const QString& d) {
+                       ASSERT_TRUE(QFile::link("other", d));
+                       ASSERT_TRUE(QFile::link("data", QFileInfo(d).absolutePath() + "/other"));
+                     },
+                     [](const QString&) { return QString("is a link that leads round in a loop of links"); }},
+        DataLinkCase{"Dangling", [](const QString& d) { ASSERT_TRUE(QFile::link(d + "-on-a-lost-disk", d)); },
+                     [](const QString& d) { return "is a link to " + d + "-on-a-lost-disk, which does not exist"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Lifecycle, ANewProjectHasItsFileItsDataFolderOneStateAndIsModified) {
   FakeDialogs fake;
   answerNewProject(fake, projects.path(), "fresh");

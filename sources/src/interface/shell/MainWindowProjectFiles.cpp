@@ -5,11 +5,14 @@
 #include "interface/shell/MainWindow.h"
 
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "common/mesh/MeshManager.h"
+#include "interface/shell/MeshSweep.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/shell/UnusedMeshes.h"
 #include "interface/widgets/DialogSeam.h"
+#include "world/PreviewFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,25 +51,25 @@ bool MainWindow::checkProjectPath(const QString& path, ProjectPath use) {
   // Before any open: a named pipe there would hold the window until someone
   // writes into it, a device would never end.
   if (const QString what = projectfiles::notAProjectFile(absolute); !what.isEmpty()) {
-    dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + what);
+    showRefusal(tr("Couldn't open file: ") + path + "\n" + what, title);
     return false;
   }
   const bool existed = QFileInfo::exists(absolute);
   // Only a new project or Save as makes a project file; Open names what is missing.
   if (!existed && mustExist) {
-    dialogs::critical(this, tr("Open error"), tr("This project file does not exist: ") + path);
+    showRefusal(tr("This project file does not exist: ") + path, tr("Open error"));
     return false;
   }
   // Opening for reading and writing creates a new project's file; an Open
   // only reads (a read-only project is saved elsewhere with Save as).
   if (const QString refused = projectfiles::openWithoutWaiting(absolute, !mustExist); !refused.isEmpty()) {
-    dialogs::critical(this, title, tr("Couldn't open file: ") + path + "\n" + refused);
+    showRefusal(tr("Couldn't open file: ") + path + "\n" + refused, title);
     return false;
   }
   if (const QString error = projectfiles::projectFileNameError(path); !error.isEmpty()) {
     // A refused name leaves no empty file of its own behind.
     if (!existed) QFile::remove(absolute);
-    dialogs::critical(this, tr("File error"), error);
+    showRefusal(error, tr("File error"));
     return false;
   }
   return true;
@@ -80,30 +83,66 @@ void MainWindow::adoptProjectFile(const QString& path) {
   autoSaveFailureSaid = false;
 }
 
+namespace {
+
+// What a link at the data folder's name that leads to no folder is ("is a
+// link that leads round in a loop of links"); empty for anything else.
+std::string brokenLinkAt(const fs::path& data) {
+  boost::system::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(data, error)) || fs::exists(fs::status(data, error))) return {};
+  return kvr::notARegularFile(data);
+}
+
+}  // namespace
+
 bool MainWindow::createProjectDataDirectory() {
   const fs::path data = fs::path(world.projectDirectory) / "data";
+  const QString shown = QString::fromStdString(data.string());
+  // Neither a folder to keep meshes in nor one to make in its place: the link is the user's.
+  if (const std::string broken = brokenLinkAt(data); !broken.empty()) {
+    showRefusal(tr("The project data folder %1 %2: remove the link, or make it lead to a folder.")
+                     .arg(shown, QString::fromStdString(broken)));
+    return false;
+  }
   boost::system::error_code unreadable;
   if (fs::exists(data, unreadable)) return true;
+  // A project that cannot be written (an installed example, a colleague's
+  // folder) is looked at and previewed without one; its changes go elsewhere with Save as.
+  if (isReadOnlyFolder(world.projectDirectory)) {
+    KVR_LOG(info) << "The project folder " << world.projectDirectory
+                  << " is read-only: the project opens without a data folder";
+    return true;
+  }
   // The system's reason alone: the file-system library's message names its own function.
   boost::system::error_code failure;
   fs::create_directories(data, failure);
   if (failure) {
-    showErrorMessage(tr("Couldn't create the project data folder: ") + QString::fromStdString(data.string()) + "\n" +
-                     QString::fromStdString(failure.message()));
+    showRefusal(tr("Couldn't create the project data folder: ") + shown + "\n" +
+                 QString::fromStdString(failure.message()));
     return false;
   }
   KVR_LOG(info) << "Project data sub directory created in " << data.string();
   return true;
 }
 
+void MainWindow::showRefusal(const QString& text, const QString& title) {
+  KVR_LOG(error) << text.toStdString();
+  if (title.isEmpty())
+    showErrorMessage(text);
+  else
+    dialogs::critical(this, title, text);
+}
+
 bool MainWindow::saveToFile(QString filename) {
   const QString failure = writeProjectFile(filename);
   if (failure.isEmpty()) return true;
+  KVR_LOG(error) << "The project was not saved: " << failure.toStdString();
   showErrorMessage(failure);
   return false;
 }
 
 QString MainWindow::writeProjectFile(const QString& filename) {
+  if (const QString refused = projectfiles::saveRefusal(filename); !refused.isEmpty()) return refused;
   if (const QString cannot = projectfiles::replaceFailure(filename); !cannot.isEmpty()) {
     QString text = tr("Couldn't save project data in: %1\n%2").arg(filename, cannot);
     switch (projectfiles::readOnlyProject(filename)) {
@@ -129,20 +168,26 @@ QString MainWindow::writeProjectFile(const QString& filename) {
   }
 }
 
-// The mesh manager's meshes, and those of the objects of the World and of
-// every undo state: Save as resets the manager before it saves, and an undo
-// may bring back an object whose mesh the current World no longer has. And
-// those the project files and autosave copies beside it name: a recovery
-// copy after a crash may hold an object this World no longer has.
-void MainWindow::removeUnusedMeshes(const std::string& replaced) const {
+void MainWindow::removeUnusedMeshes(const std::string& replaced) {
   // Without a project folder "data" would be a folder of the working directory.
   if (world.projectDirectory.empty()) return;
-  const fs::path data = fs::path(world.projectDirectory) / "data";
+  if (!meshSweep)
+    meshSweep = new MeshSweep([this](const fs::path& projectFolder) { return meshesInUse(projectFolder); }, this);
+  meshSweep->start(world.projectDirectory, replaced);
+}
+
+// The mesh manager's meshes, and those of the objects of the World and of
+// every undo state: Save as resets the manager before it saves, and an undo
+// may bring back an object whose mesh the current World no longer has. (The
+// project files and autosave copies beside it are read by the sweep: a
+// recovery copy after a crash may hold an object this World no longer has.)
+std::optional<std::vector<fs::path>> MainWindow::meshesInUse(const fs::path& projectFolder) const {
+  if (!world.projectLoaded || fs::path(world.projectDirectory) != projectFolder) return std::nullopt;
+  const fs::path data = projectFolder / "data";
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::addFilesUsedBy(world, data, used);
   for (const World& state : history) unusedmeshes::addFilesUsedBy(state, data, used);
-  if (!unusedmeshes::addFilesNamedByProjectFiles(world.projectDirectory, replaced, data, used)) return;
-  unusedmeshes::remove(data, used);
+  return used;
 }
 
 void MainWindow::saveRecentlyOpened() {

@@ -9,6 +9,8 @@
 #include "common/testsupport/ReadOnlyPath.h"
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
+#include "common/testsupport/Watchdog.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/RecentProjectWidget.h"
@@ -25,7 +27,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <ostream>
 
 namespace {
 
@@ -71,6 +78,10 @@ protected:
     MainWindowProbe::setProject(*window, path, false);
   }
   bool save(const QString& path) { return window->saveToFile(path); }
+  // The sweep of unused meshes a save started has removed what it found.
+  void waitForTheSweep() {
+    ASSERT_TRUE(kvr::test::waitFor([this] { return MainWindowProbe::meshSweepEnded(*window); }, kvr::test::kPatientMs));
+  }
 
   QTemporaryDir projects;
   QString folder;
@@ -135,11 +146,13 @@ TEST_F(ProjectFiles, SelectionRefusesAFileThatCannotBeOpened) {
     FakeDialogs fake;
     // Selection makes the file of a new project or of Save as: a write.
     fake.answerMessageBox(QMessageBox::Ok, "Save error");
+    kvr::log::CaptureSink log;
     EXPECT_FALSE(select(path));
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].title, "Save error");
     const QString named = "Couldn't open file: " + path + "\n";
     EXPECT_TRUE(fake.asked()[0].text.startsWith(named)) << fake.asked()[0].text.toStdString();
+    EXPECT_TRUE(log.contains(fake.asked()[0].text.toStdString())) << "the box's text, in the log too";
     EXPECT_GT(fake.asked()[0].text.size(), named.size()) << "the cause follows";
     EXPECT_TRUE(MainWindowProbe::projectFile(*window).filePath().isEmpty());
     EXPECT_TRUE(autoSavePath().isEmpty());
@@ -250,10 +263,8 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
   EXPECT_EQ(contentOf(folder + "/scan.vexa"), previous);
 
   // A target that cannot be opened for writing: the first message, with its cause.
-  ASSERT_TRUE(QDir(folder).mkdir("taken.vexa"));
   writeBytes(folder + "/notAFolder", "a file");
   QList<QPair<QString, QString>> unwritable = {
-      {folder + "/taken.vexa", "Filename refers to a directory"},
       {folder + "/missing/scan.vexa", QString::fromLocal8Bit(std::strerror(ENOENT))},
       {folder + "/notAFolder/scan.vexa", QString::fromLocal8Bit(std::strerror(ENOTDIR))}};
   const auto saysEach = [&] {
@@ -280,6 +291,106 @@ TEST_F(ProjectFiles, AFailedSaveKeepsThePreviousFileAndSaysSo) {
   EXPECT_TRUE(QDir(folder).entryList({"scan.vexa.*"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
 }
 
+// A save goes only into a regular file. What stands at the project's path
+// (or the autosave's) instead is refused naming it, nothing is written into
+// it nor put in its place, and the project stays modified. The window
+// answers at once: a pipe would hold it until someone reads (a reader is
+// kept open here, so that a save that wrote into it would end, and show).
+struct NotAFile {
+  const char* name;
+  std::function<void(const QString& path)> make;
+  bool link;
+  std::function<QString(const QString& path)> said;
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+
+const NotAFile kNotAFile[] = {
+    {"NamedPipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }, false,
+     [](const QString& p) { return p + " is a named pipe (FIFO), not a regular file: the project was not saved"; }},
+    {"Folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, false,
+     [](const QString& p) { return p + " is a folder, not a file: the project was not saved"; }},
+    {"LinkToDevNull", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/null", p)); }, true,
+     [](const QString& p) {
+       return p + " (a link to /dev/null) is a device, not a regular file: the project was not saved";
+     }},
+    {"DanglingLink", [](const QString& p) { ASSERT_TRUE(QFile::link(p + ".on-a-lost-disk", p)); }, true,
+     [](const QString& p) {
+       return p + " is a link to " + p + ".on-a-lost-disk, which does not exist: the project was not saved";
+     }},
+    {"LinkToAFolder",
+     [](const QString& p) {
+       ASSERT_TRUE(QDir().mkpath(p + ".d"));
+       ASSERT_TRUE(QFile::link(p + ".d", p));
+     },
+     true,
+     [](const QString& p) {
+       return p + " (a link to " + p + ".d) is a folder, not a file: the project was not saved";
+     }},
+};
+
+class SaveTarget : public ProjectFiles, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(SaveTarget, ThatIsNoRegularFileIsRefusedAndTheProjectStaysModified) {
+  const QString path = folder + "/scan.vexa";
+  openProject(path);
+  const QString autosave = autoSavePath();
+  for (const QString& at : {path, autosave}) {
+    QFile::remove(at);
+    GetParam().make(at);
+  }
+  const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+  const auto refusal = GetParam().said;
+  {
+    FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok).answerMessageBox(QMessageBox::Ok);
+    kvr::log::CaptureSink log;
+    {
+      const kvr::test::Watchdog watchdog(std::string("a save over ") + GetParam().name);
+      window->save();
+      ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
+    }
+    ASSERT_EQ(fake.asked().size(), 2u);
+    EXPECT_EQ(fake.asked()[0].text, "Error: " + refusal(path));
+    EXPECT_TRUE(fake.asked()[1].text.contains("\n" + refusal(autosave) + "\n")) << fake.asked()[1].text.toStdString();
+    EXPECT_TRUE(log.contains("The project was not saved: " + refusal(path).toStdString()));
+  }
+  EXPECT_FALSE(MainWindowProbe::saved(*window));
+  EXPECT_TRUE(window->windowTitle().startsWith("scan.vexa*")) << window->windowTitle().toStdString();
+  if (reader >= 0) {
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+    ::close(reader);
+  }
+  for (const QString& at : {path, autosave}) {
+    // Nothing put in its place.
+    EXPECT_EQ(QFileInfo(at).isSymLink(), GetParam().link) << at.toStdString();
+    EXPECT_FALSE(QFileInfo(at).isFile()) << at.toStdString();
+  }
+  EXPECT_TRUE(QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden).isEmpty()) << "no temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProjectFiles, SaveTarget, ::testing::ValuesIn(kNotAFile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A project file kept as a link (the project's file on another disk) is
+// saved through it: the file it names holds the project, the link stays.
+TEST_F(ProjectFiles, ALinkToARegularFileIsSavedThroughIt) {
+  const QString elsewhere = projects.path() + "/disk/scan.vexa";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+  writeBytes(elsewhere, "");
+  ASSERT_TRUE(QFile::link(elsewhere, folder + "/scan.vexa"));
+  openProject(folder + "/scan.vexa");
+  world().d0 = 0.77;
+  window->save();
+  EXPECT_TRUE(MainWindowProbe::saved(*window));
+  EXPECT_EQ(QFileInfo(folder + "/scan.vexa").symLinkTarget(), elsewhere);
+  World read;
+  read.setPaths(resources.path().toStdString(), folder.toStdString());
+  ASSERT_EQ(read.readProjectFile(elsewhere.toStdString()), HashValid);
+  EXPECT_DOUBLE_EQ(read.d0, 0.77);
+}
+
 TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   openProject(folder + "/scan.vexa");
   const QString data = folder + "/data";
@@ -296,6 +407,7 @@ TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   world().sampleComponents.push_back(component);
 
   ASSERT_TRUE(save(folder + "/scan.vexa"));
+  waitForTheSweep();
   QStringList left = QDir(data).entryList(QDir::Files);
   left.sort();
   EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "manager.stl", "other.obj", "world.stl"}));
@@ -303,6 +415,7 @@ TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   // Save as points the manager at the new folder before it saves: the World's meshes still stay.
   MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
   ASSERT_TRUE(save(folder + "/scan.vexa"));
+  waitForTheSweep();
   left = QDir(data).entryList(QDir::Files);
   left.sort();
   EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "other.obj", "world.stl"}));
@@ -330,6 +443,7 @@ TEST_F(ProjectFiles, AnAutosaveKeepsTheMeshesOfARecoveryCopyBesideIt) {
   MainWindowProbe::setProject(*window, folder + "/scan.vexa", false);
   ASSERT_TRUE(QMetaObject::invokeMethod(window->findChild<QTimer*>("autoSaveTimer"), "timeout"));
   ASSERT_TRUE(QFile::exists(autoSavePath()));
+  waitForTheSweep();
   EXPECT_TRUE(QFile::exists(data + "/ball.stl")) << "the recovery copy's mesh";
   EXPECT_FALSE(QFile::exists(data + "/unused.stl"));
   World recovered;

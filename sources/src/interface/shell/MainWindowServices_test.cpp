@@ -355,7 +355,7 @@ TEST_F(WindowServices, NotesOfAnInstallationOrAnUpgradeOncePerVersion) {
       });
     window->show();
     if (!c.notes.isEmpty()) {
-      EXPECT_EQ(title, "Pelorix1.4.12 - Version history");
+      EXPECT_EQ(title, "Pelorix 1.4.12 - Version history");
       EXPECT_TRUE(shown.startsWith(c.notes)) << shown.toStdString();
       EXPECT_TRUE(shown.contains("Faster previews")) << shown.toStdString();
     }

@@ -1,5 +1,6 @@
 #include "interface/shell/MainWindowTestSupport.h"
 
+#include "interface/shell/MeshSweep.h"
 #include "interface/shell/ShellSettings.h"
 
 #include <QDataStream>
@@ -10,6 +11,10 @@
 
 #include <map>
 #include <stdexcept>
+
+bool MainWindowProbe::meshSweepEnded(const MainWindow& window) {
+  return !window.meshSweep || !window.meshSweep->running();
+}
 
 namespace kvr::test {
 

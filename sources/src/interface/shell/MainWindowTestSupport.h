@@ -44,6 +44,8 @@ struct MainWindowProbe {
   static bool selectProjectFile(MainWindow& window, const QString& path) { return window.selectProjectFile(path); }
   static bool createProjectDataDirectory(MainWindow& window) { return window.createProjectDataDirectory(); }
   static bool loadProjectFile(MainWindow& window) { return window.loadProjectFile(); }
+  // No sweep of unused meshes is under way (the last one has removed what it found).
+  static bool meshSweepEnded(const MainWindow& window);
   static bool viewer3dAvailable(const MainWindow& window) { return window.viewer3dAvailable; }
   static Viewer3dHeaderWidget* viewer3dHeader(const MainWindow& window) { return window.viewer3dHeader; }
   static std::vector<std::uint64_t>& selectedObjects(MainWindow& window) { return window.selectedObjects; }

@@ -1,6 +1,7 @@
 #include "interface/shell/MeshCopies.h"
 
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -8,24 +9,39 @@ namespace fs = boost::filesystem;
 
 namespace meshcopies {
 
+namespace {
+
+// Its path below the data folder; a mesh outside it goes by its file name.
+fs::path relativeTo(const fs::path& source, const fs::path& oldData) {
+  const fs::path relative = source.lexically_relative(oldData);
+  return relative.empty() || *relative.begin() == ".." ? source.filename() : relative;
+}
+
+// Why the mesh could not be copied to `target`; empty once it is, or when it
+// is its own copy (Save as into the project's own folder).
+std::string copyFailure(const fs::path& source, const fs::path& target) {
+  boost::system::error_code error;
+  if (fs::exists(target, error) && fs::equivalent(source, target, error)) return {};
+  // A pipe would hold the copy until someone writes into it, /dev/zero would fill the disk.
+  if (const std::string what = kvr::notARegularFile(source); !what.empty()) return "it " + what;
+  fs::create_directories(target.parent_path(), error);
+  if (!error) fs::copy_file(source, target, fs::copy_option::overwrite_if_exists, error);
+  return error ? error.message() : std::string();
+}
+
+}  // namespace
+
 QStringList copyInto(const std::vector<fs::path>& meshes, const fs::path& oldData, const fs::path& newData,
                      std::atomic<int>& done) {
   QStringList notCopied;
   for (const fs::path& source : meshes) {
     boost::system::error_code error;
-    const bool exists = fs::exists(source, error);
-    if (exists) {
-      fs::path relative = source.lexically_relative(oldData);
-      if (relative.empty() || *relative.begin() == "..") relative = source.filename();
+    if (fs::exists(source, error)) {
+      const fs::path relative = relativeTo(source, oldData);
       const fs::path target = newData / relative;
-      // Save as into the project's own folder: the file is its own copy.
-      if (!(fs::exists(target, error) && fs::equivalent(source, target, error))) {
-        fs::create_directories(target.parent_path(), error);
-        if (!error) fs::copy_file(source, target, fs::copy_option::overwrite_if_exists, error);
-        if (error) {
-          KVR_LOG(error) << "Cannot copy the mesh " << source << " to " << target << ": " << error.message();
-          notCopied << QString::fromStdString(relative.generic_string());
-        }
+      if (const std::string failure = copyFailure(source, target); !failure.empty()) {
+        KVR_LOG(error) << "Cannot copy the mesh " << source << " to " << target << ": " << failure;
+        notCopied << QString::fromStdString(relative.generic_string());
       }
     }
     done.fetch_add(1, std::memory_order_relaxed);

@@ -19,7 +19,9 @@ namespace meshcopies {
 // Copies each existing mesh to newData, keeping its path below oldData (a
 // mesh outside oldData goes to newData under its file name); a mesh that is
 // already its own copy is left alone. Returns the meshes that could not be
-// copied, relative to the data folder, each logged. `done` counts the meshes
+// copied, relative to the data folder, each logged: among them those that
+// are no regular file (a named pipe, a device, a link to one), which are
+// never opened. `done` counts the meshes
 // handled so far; any thread.
 QStringList copyInto(const std::vector<boost::filesystem::path>& meshes, const boost::filesystem::path& oldData,
                      const boost::filesystem::path& newData, std::atomic<int>& done);

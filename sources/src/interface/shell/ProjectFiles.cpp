@@ -1,6 +1,7 @@
 #include "interface/shell/ProjectFiles.h"
 
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "interface/shell/AutosaveNames.h"
 #include "interface/shell/ShellSettings.h"
 #include "world/PreviewFolder.h"
@@ -78,6 +79,17 @@ QString openWithoutWaiting(const QString& path, bool forWriting) {
   const QString kind = ::fstat(fd, &status) == 0 ? kindText(status.st_mode) : QString();
   ::close(fd);
   return kind;
+}
+
+QString saveRefusal(const QString& path) {
+  const std::string kind = kvr::notARegularFile(QFile::encodeName(path).toStdString());
+  if (kind.empty()) return {};
+  // A link that leads nowhere says so itself.
+  const QFileInfo file(path);
+  const QString link = QCoreApplication::translate("MainWindow", "%1 (a link to %2)");
+  const QString named = file.isSymLink() && file.exists() ? link.arg(path, file.symLinkTarget()) : path;
+  return QCoreApplication::translate("MainWindow", "%1 %2: the project was not saved")
+      .arg(named, QString::fromStdString(kind));
 }
 
 void pruneAutosaveFiles(const QString& folder, int keep, const QString& spare) {

@@ -49,6 +49,17 @@ QString openWithoutWaiting(const QString& path, bool forWriting);
 // one of them) is never removed and counts among those kept.
 void pruneAutosaveFiles(const QString& folder, int keep = 3, const QString& spare = {});
 
+// Why the project cannot be saved at `path` although it is its file: what
+// stands there is no regular file (a named pipe, a device, a socket, a
+// folder, or a link to one of them), which a save must neither write into (a
+// pipe would hold the window until someone reads it, a device would keep
+// nothing) nor replace, or a link that leads to no file (its disk gone, a
+// loop), which a save would replace by a file of its own: "<path> is a named
+// pipe (FIFO), not a regular file: the project was not saved", a link named
+// with where it leads. Empty for a regular file, a link to one (written
+// through) or nothing (made). Never opens it.
+QString saveRefusal(const QString& path);
+
 // Whether the file can be written through a temporary file renamed over it:
 // the file, when it exists, is writable, and its folder takes new files.
 bool canReplaceFile(const QString& path);

@@ -2,15 +2,25 @@
 
 #include "interface/shell/UnusedMeshes.h"
 
+#include "interface/shell/MeshSweep.h"
+#include "interface/testing/EventWait.h"
+
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +52,10 @@ protected:
   }
 
   bool has(const std::string& name) const { return fs::exists(data / name); }
+  // Both steps at once, with nothing changed in between.
+  void sweep(const std::vector<fs::path>& used) const {
+    unusedmeshes::remove(unusedmeshes::listUnused(data, used), used);
+  }
 
   kvr::test::TempDir project;
   fs::path data;
@@ -53,7 +67,7 @@ TEST_F(UnusedMeshes, OnlyStlFilesThatNothingUsesGo) {
   unusedmeshes::addFilesUsedBy(worldUsing("history.stl"), data, used);
 
   kvr::log::CaptureSink log;
-  unusedmeshes::remove(data, used);
+  sweep(used);
 
   const struct {
     const char* name;
@@ -76,28 +90,28 @@ TEST_F(UnusedMeshes, UsedPathsAreComparedOnceNormalised) {
   fs::create_directory_symlink(project.path(), link);
   const std::vector<fs::path> used = {data / "parts" / ".." / "unused.stl", link / "data" / "." / "parts/unused.stl",
                                       data / "world.stl"};
-  unusedmeshes::remove(data, used);
+  sweep(used);
   EXPECT_TRUE(has("unused.stl"));
   EXPECT_TRUE(has("parts/unused.stl"));
   EXPECT_FALSE(has("manager.stl"));
 }
 
 TEST_F(UnusedMeshes, NothingUsedClearsTheStlFilesOnly) {
-  unusedmeshes::remove(data, {});
+  sweep({});
   for (const char* name : {"unused.stl", "manager.stl", "parts/sub.stl"}) EXPECT_FALSE(has(name)) << name;
   for (const char* name : {"capital.STL", "other.obj", "notes.txt"}) EXPECT_TRUE(has(name)) << name;
 }
 
 TEST_F(UnusedMeshes, AMissingDataFolderIsNoError) {
   kvr::log::CaptureSink log;
-  unusedmeshes::remove(project.path() / "nowhere", {});
+  unusedmeshes::remove(unusedmeshes::listUnused(project.path() / "nowhere", {}), {});
   EXPECT_TRUE(log.records().empty());
 }
 
 TEST_F(UnusedMeshes, AnAbsoluteKeyInsideTheFolderCountsAsItself) {
   std::vector<fs::path> used;
   unusedmeshes::addFilesUsedBy(worldUsing((data / "world.stl").string()), data, used);
-  unusedmeshes::remove(data, used);
+  sweep(used);
   EXPECT_TRUE(has("world.stl"));
   EXPECT_FALSE(has("unused.stl"));
 }
@@ -105,7 +119,7 @@ TEST_F(UnusedMeshes, AnAbsoluteKeyInsideTheFolderCountsAsItself) {
 // The project files beside the project, its autosave copies among them,
 // keep the meshes they name: a recovery copy after a crash names a mesh the
 // open project no longer has. The file being replaced names nothing that
-// counts; one that cannot be read stops the sweep.
+// counts.
 TEST_F(UnusedMeshes, MeshesNamedByTheProjectFilesBesideItStay) {
   const auto writeProject = [this](const char* name, const World& world) {
     world.saveProjectFile((project.path() / name).string());
@@ -115,19 +129,107 @@ TEST_F(UnusedMeshes, MeshesNamedByTheProjectFilesBesideItStay) {
   writeProject(".autosave_2024_3_7_9_5_0.vexa", worldUsing("manager.stl"));
   kvr::test::writeFile((project.path() / "notes.vexa.txt").string(), "not a project");
   kvr::test::writeFile((project.path() / "new.vexa").string(), "");
-  std::vector<fs::path> used;
-  ASSERT_TRUE(unusedmeshes::addFilesNamedByProjectFiles(project.path(), project.path() / ".autosave_2024_3_7_9_5_0.vexa",
-                                                        data, used));
-  unusedmeshes::remove(data, used);
+  const std::vector<unusedmeshes::Listed> found =
+      unusedmeshes::findUnused(project.path(), project.path() / ".autosave_2024_3_7_9_5_0.vexa", {});
+  unusedmeshes::remove(found, {});
   for (const char* kept : {"world.stl", "history.stl", "parts/sub.stl"}) EXPECT_TRUE(has(kept)) << kept;
   EXPECT_FALSE(has("manager.stl")) << "named only by the file the save replaces";
   EXPECT_FALSE(has("unused.stl"));
-
-  kvr::test::writeFile((project.path() / "broken.vexa").string(), "{\"sampleComponents\": [");
-  used.clear();
-  kvr::log::CaptureSink log;
-  EXPECT_FALSE(unusedmeshes::addFilesNamedByProjectFiles(project.path(), {}, data, used));
-  EXPECT_TRUE(log.contains("broken.vexa")) << "named in the log";
 }
+
+// Between the listing (a pool thread) and the removal (the window's thread)
+// the window may take a mesh into use, or the user put another file or a
+// link at its name: none of them goes. A link in the folder is never listed.
+TEST_F(UnusedMeshes, TheRemovalTakesOnlyTheListedFilesStillUnused) {
+  kvr::test::writeFile((project.path() / "outside.stl").string(), "solid o\nendsolid o\n");
+  fs::create_symlink(project.path() / "outside.stl", data / "link.stl");
+  const std::vector<unusedmeshes::Listed> listed = unusedmeshes::listUnused(data, {});
+  // Written beside and renamed over: another file, whatever inode numbers the system reuses.
+  kvr::test::writeFile((data / "manager.new").string(), "new");
+  fs::rename(data / "manager.new", data / "manager.stl");
+  fs::remove(data / "history.stl");
+  fs::create_symlink(data / "notes.txt", data / "history.stl");
+
+  unusedmeshes::remove(listed, {data / "world.stl"});
+  EXPECT_TRUE(has("world.stl")) << "in use now";
+  EXPECT_EQ(kvr::test::readFile((data / "manager.stl").string()), "new");
+  EXPECT_TRUE(fs::is_symlink(data / "history.stl"));
+  EXPECT_TRUE(fs::is_symlink(data / "link.stl"));
+  EXPECT_TRUE(fs::exists(project.path() / "outside.stl"));
+  EXPECT_FALSE(has("unused.stl"));
+  EXPECT_FALSE(has("parts/unused.stl"));
+}
+
+// The removal follows what the window answers when the reads come back: a
+// folder that is no longer the open project's (it closed, or Save as moved
+// on meanwhile) keeps every mesh; the open project's loses those unused.
+TEST_F(UnusedMeshes, ASweepRemovesOnlyWhileItsFolderIsTheOpenProjects) {
+  bool open = true;
+  MeshSweep sweep(
+      [&](const fs::path&) { return open ? std::make_optional(std::vector<fs::path>()) : std::nullopt; }, nullptr);
+  int ended = 0;
+  QObject::connect(&sweep, &MeshSweep::ended, [&] { ++ended; });
+  sweep.start(project.path(), {});
+  open = false;
+  ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 1; }));
+  EXPECT_TRUE(has("unused.stl"));
+
+  open = true;
+  sweep.start(project.path(), {});
+  ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 2; }));
+  EXPECT_FALSE(has("unused.stl"));
+}
+
+// A project file beside that cannot be read whole may name any mesh: the
+// sweep finds nothing to remove and says which file stopped it. It never
+// waits on one (a named pipe without a writer), nor reads a huge one.
+struct Beside {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  const char* said;
+};
+
+void PrintTo(const Beside& b, std::ostream* os) { *os << b.name; }
+
+const Beside kUnreadable[] = {
+    {"NamedPipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "is a named pipe (FIFO)"},
+    {"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "is a device"},
+    {"DanglingLink", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.vexa", p); },
+     "which does not exist"},
+    {"LinkToItself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }, "loop of links"},
+    {"Folder", [](const fs::path& p) { fs::create_directory(p); }, "is a folder"},
+    {"SparseGigabyte",
+     [](const fs::path& p) {
+       kvr::test::writeFile(p.string(), "{");
+       fs::resize_file(p, std::uintmax_t(1) << 30);
+     },
+     "is larger than 256 MB"},
+    {"NotJson", [](const fs::path& p) { kvr::test::writeFile(p.string(), "{\"sampleComponents\": ["); },
+     "is not JSON"},
+};
+
+class ProjectFileBeside : public UnusedMeshes, public ::testing::WithParamInterface<Beside> {};
+
+TEST_P(ProjectFileBeside, ThatCannotBeReadKeepsEveryMesh) {
+  const fs::path other = project.path() / "other.vexa";
+  GetParam().make(other);
+  kvr::log::CaptureSink log;
+  std::vector<unusedmeshes::Listed> found;
+  {
+    const kvr::test::Watchdog watchdog(std::string("the sweep beside ") + GetParam().name);
+    found = unusedmeshes::findUnused(project.path(), {}, {});
+  }
+  EXPECT_TRUE(found.empty());
+  const auto said = [&](const std::string& text) {
+    for (const auto& record : log.records())
+      if (record.message.find(other.string()) != std::string::npos && record.message.find(text) != std::string::npos)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(said(GetParam().said)) << "the file and why, in the log";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnusedMeshes, ProjectFileBeside, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

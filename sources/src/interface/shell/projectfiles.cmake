@@ -6,6 +6,7 @@ target_sources(pelorix_shell PRIVATE
   MainWindowLoading.cpp
   MainWindowProjectFiles.cpp
   MeshCopies.cpp
+  MeshSweep.cpp
   NewProjectWindow.cpp
   ProjectFiles.cpp
   UnusedMeshes.cpp)
@@ -13,7 +14,7 @@ target_link_libraries(pelorix_shell PUBLIC pelorix_workers)
 
 pelorix_add_gui_tests(pelorix_project_files_tests
   SOURCES LoadingDialog_test.cpp NewProjectWindow_test.cpp ProjectFiles_test.cpp ProjectSelectionWidget_test.cpp
-    UnusedMeshes_test.cpp
+    UnusedMeshes_test.cpp MeshCopies_test.cpp
   LIBS pelorix_shell pelorix_resources)
 
 # The window's own procedures, and the pictures of the start page and the dialogs.

@@ -13,6 +13,17 @@ namespace dialogs {
 
 namespace {
 
+// A message quotes at most about 100 characters of a file, but a box must
+// stay quick to lay out whatever text reaches it: Qt takes seconds to wrap a
+// line of a megabyte, on the window's thread.
+constexpr int kBoxCharacters = 3000;
+
+QString boxText(const QString& text) {
+  if (text.size() <= kBoxCharacters) return text;
+  const int kept = text.at(kBoxCharacters - 1).isHighSurrogate() ? kBoxCharacters - 1 : kBoxCharacters;
+  return text.left(kept) + " ...";
+}
+
 // Room the window frame takes beside the title: its icon and buttons.
 constexpr int kTitleFrameWidth = 160;
 
@@ -184,7 +195,10 @@ Handlers& handlers() {
 }
 
 MessageBoxAnswer messageBox(const MessageBoxRequest& request) {
-  return handlerOf(&Handlers::messageBox)(request);
+  MessageBoxRequest bounded = request;
+  bounded.text = boxText(request.text);
+  bounded.informativeText = boxText(request.informativeText);
+  return handlerOf(&Handlers::messageBox)(bounded);
 }
 
 QMessageBox::StandardButton information(QWidget* parent, const QString& title, const QString& text,

@@ -173,6 +173,30 @@ TEST(DialogSeam, StandardBoxesBuildTheirRequest) {
   }
 }
 
+// A text of a megabyte took Qt seconds to wrap on the window's thread; what a
+// box is given is cut before any handler lays it out. Short texts pass whole.
+TEST(DialogSeam, ABoxNeverLaysOutAHugeText) {
+  const QString huge = QString(1'000'000, QChar('7'));
+  const QString emoji = QString(2999, QChar('a')) + QString::fromUtf8("\U0001F600") + "b";
+  const struct {
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"short", "short"},
+      {huge, huge.left(3000) + " ..."},
+      {emoji, QString(2999, QChar('a')) + " ..."},  // the pair of a character is never split
+  };
+  for (const auto& c : cases) {
+    RecordingBoxes boxes;
+    dialogs::MessageBoxRequest request;
+    request.text = c.text;
+    request.informativeText = c.text;
+    dialogs::messageBox(request);
+    EXPECT_EQ(boxes.request.text, c.shown) << c.text.size();
+    EXPECT_EQ(boxes.request.informativeText, c.shown) << c.text.size();
+  }
+}
+
 TEST(DialogSeam, FileChoosersPassTheRequestAndTakeTheAnswer) {
   std::vector<dialogs::FileRequest> asked;
   dialogs::FileAnswer answer{{"/data/a.stl", "/data/b.stl"}, "Raw (*.raw)"};

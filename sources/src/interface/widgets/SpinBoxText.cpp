@@ -84,6 +84,30 @@ ParsedText rejected(const QString& message) { return {false, 0, message}; }
 
 }  // namespace
 
+double decimalNumber(const QString& text, int decades, bool* ok) {
+  QString shifted = text;
+  if (decades != 0) {
+    // The prefix moves the exponent of the decimal text, so that "3.3 m" is
+    // the number a file's "3.3e-3" reads as; 3.3 x 0.001 in binary is not.
+    const int e = text.indexOf(QRegularExpression("[eE]"));
+    bool exponentOk = true;
+    const int exponent = e < 0 ? 0 : (e + 1 == text.size() ? 0 : text.mid(e + 1).toInt(&exponentOk));
+    if (!exponentOk) {
+      if (ok) *ok = false;
+      return 0;
+    }
+    shifted = (e < 0 ? text : text.left(e)) + "e" + QString::number(exponent + decades);
+  }
+  QLocale c = QLocale::c();
+  c.setNumberOptions(QLocale::RejectGroupSeparator);
+  return c.toDouble(shifted, ok);
+}
+
+double shiftDecimal(double value, int decades) {
+  // Fifteen digits give back any decimal a person typed or a file held.
+  return decimalNumber(QString::number(value, 'g', 15), decades, nullptr);
+}
+
 bool isIntegerMode(int mode) { return mode >= kInteger && mode <= kPositiveIntegerOrScientific; }
 
 bool isPositiveMode(int mode) { return mode == kPositiveInteger || mode == kPositiveIntegerOrScientific; }
@@ -173,10 +197,11 @@ ParsedText parseText(const QString& input, const QString& unit, double minimum, 
   // The texts are translated in the context of the spin box, where lupdate finds them.
   if (!number.match(text).hasMatch())
     return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a number.").arg(quoted));
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
   bool ok = false;
-  const double value = c.toDouble(text, &ok) * factor;
+  double value = decimalNumber(text, int(std::lround(std::log10(factor))), &ok);
+  // A number that only its prefix takes beyond the range of a double: the
+  // range message says so, as for any other number too large.
+  if (!ok && factor != 1) value = decimalNumber(text, 0, &ok) * factor;
   if (!ok) return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a valid number.").arg(quoted));
   const QString outside = rangeMessage(text, value, minimum, maximum);
   if (!outside.isEmpty()) return rejected(outside);

@@ -40,6 +40,13 @@ FormattedNumber formatNumber(double x, int mode, int budget);
 // The shown text: number, a blank and prefix + unit, or the number alone.
 QString joinText(const FormattedNumber& formatted, const QString& unit);
 
+// The number a decimal text such as "3.3" or "1.5e2" names times 10^decades,
+// converted once from the decimal digits, as a file's number is read.
+double decimalNumber(const QString& text, int decades, bool* ok);
+// `value` (a number typed or read, of at most 15 significant digits) times
+// 10^decades, converted as decimalNumber converts the text of it.
+double shiftDecimal(double value, int decades);
+
 struct ParsedText {
   bool accepted = false;
   double value = 0;

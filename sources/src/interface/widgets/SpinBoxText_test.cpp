@@ -151,6 +151,11 @@ TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
       {"m", kLowest, kHighest, "3 " + kGreekMu + "m", 3e-6, nullptr},
       {"m", kLowest, kHighest, "3 um", 3e-6, nullptr},
       {"m", kLowest, kHighest, "2 km", 2000, nullptr},
+      // A prefix moves the decimal point: the number a file's "2.5e-6" reads
+      // as, not 2.5 x 1e-6 in binary, which is one unit in the last place off.
+      {"m", kLowest, kHighest, "2.5 um", 2.5e-6, nullptr},
+      {"m", kLowest, kHighest, "0.07 mm", 0.07e-3, nullptr},
+      {"m", kLowest, kHighest, "1.7e1 um", 1.7e-5, nullptr},
       {"m", kLowest, kHighest, "-1.5e-2 m", -0.015, nullptr},
       {"", kLowest, kHighest, "1E", 1e18, nullptr},  // exa
       {"", kLowest, kHighest, "1e5", 1e5, nullptr},

@@ -1,6 +1,12 @@
 // The geometry and acquisition page of a lens-coupled cone-beam set-up, drawn
 // on the X server in the program's style and kept as a screenshot.
 
+#include <QCoreApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTranslator>
+
 #include <gtest/gtest.h>
 
 #include "interface/testing/DisplayTest.h"
@@ -39,6 +45,41 @@ TEST_F(AcquisitionChainScreenshot, ConeBeamWithALens) {
       page, "acquisition_chain_page",
       {"Region of interest size (pixels)", "Distances", "Acquisition", "Source", "Sample", "Detector", "10 cm",
        "50 cm", "60 cm", "1.625 µm", "270.8 nm", "500 ms", "2 Hz", "Average", "360 °", "1800", "50", "20"}));
+}
+
+// The labels of the page narrower than their text.
+QStringList cutLabels(const QWidget& page) {
+  QStringList cut;
+  for (const QLabel* label : page.findChildren<QLabel*>())
+    if (label->isVisibleTo(&page) && !label->text().isEmpty() && label->width() < label->sizeHint().width())
+      cut << label->text();
+  return cut;
+}
+
+// In the properties pane at the main window's first width (400 pixels for
+// the scene editor), in either language, the page fits: no text cut, no
+// scrolling sideways.
+TEST_F(AcquisitionChainScreenshot, FitsThePaneAtItsFirstWidth) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  for (const QString language : {"", "fr"}) {
+    SCOPED_TRACE(language.toStdString());
+    QTranslator catalogue;
+    if (!language.isEmpty()) {
+      ASSERT_TRUE(catalogue.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/") + language + ".qm"));
+      QCoreApplication::installTranslator(&catalogue);
+    }
+    World world;
+    QScrollArea pane;
+    pane.setFrameShape(QFrame::Panel);
+    pane.setWidgetResizable(true);
+    auto* page = new AcquisitionChainWidget(&world);
+    pane.setWidget(page);
+    pane.resize(400, 700);
+    EXPECT_TRUE(kvr::test::takeScreenshot(pane, "acquisition_chain_pane" + language, {}));
+    EXPECT_EQ(cutLabels(*page), QStringList());
+    EXPECT_FALSE(pane.horizontalScrollBar()->isVisible()) << page->width() << " for " << pane.viewport()->width();
+    QCoreApplication::removeTranslator(&catalogue);
+  }
 }
 
 }  // namespace

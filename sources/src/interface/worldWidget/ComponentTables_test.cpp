@@ -7,13 +7,16 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 
 #include "common/mesh/Mesh.h"
 #include "interface/bus/StateDifference.h"
+#include "interface/testing/EventWait.h"
 #include "interface/document/ProjectDocument.h"
 #include "interface/widgets/AxisColours.h"
 #include "interface/widgets/SpinBox.h"
@@ -21,6 +24,8 @@
 #include "interface/worldWidget/ComponentTestSupport_test.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/TransformationTable.h"
+#include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 
 namespace {
 
@@ -194,6 +199,65 @@ TEST_F(ComponentTables, RelinkingTheScalesOrAWholeTurnChangesNothingStored) {
   EXPECT_EQ(bound.rotation, sphere.objectSample.rotation);
   EXPECT_TRUE(gate::differenceBetween(before, document.world()).none());
 }
+
+// A series recorded from the example's sphere with a rod bound to it; the
+// pages show the sphere turned or scaled since. Typing the value the series
+// had gives its set-up back to the last digit: nothing is asked, nothing is
+// deleted, and the series is current again (a scale of 10 is the file's 0.01,
+// not 10 x a single-precision 0.001; a turn of 30 degrees and back leaves the
+// bound rod's 0.002).
+struct TypedBackCase {
+  const char* name;
+  std::function<void(SampleComponent&)> since;
+  int row, column;
+  const char* back;
+};
+
+void PrintTo(const TypedBackCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedBack : public ComponentTables, public ::testing::WithParamInterface<TypedBackCase> {};
+
+TEST_P(TypedBack, MakesTheSeriesCurrentAgain) {
+  object().scale = glm::dvec3(0.01);
+  object().translation = glm::dvec3(0.001, 0.0, 0.0);
+  SampleSubComponent rod;
+  rod.bin2parent = true;
+  rod.objectSample.scale = glm::dvec3(0.002, 0.002, 0.012);
+  rod.objectSample.translation = glm::dvec3(0.0015, -0.0005, 0.0003);
+  world.sampleComponents[0].sampleSubComponents.push_back(rod);
+  const World series = world;
+  runs::test::fakeRun(series, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  ProjectDocument document;
+  document.world() = world;
+  GetParam().since(document.world().sampleComponents[0]);
+  document.recordState();
+  document.setModified(false);
+  document.projectionFiles().present(document.world());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document.projectionFiles().listingFor(document.world()) != nullptr; },
+                              kvr::test::kPatientMs));
+  ASSERT_TRUE(runs::seriesCheck(world.projectionsDirectory, document.world()).otherSetUp);
+  page = std::make_unique<ComponentWidget>(&document.world(), 0);
+
+  typeInto(cell(GetParam().row, GetParam().column), GetParam().back);
+  ASSERT_TRUE(document.waitForRemovals(kvr::test::kPatientMs));
+
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_TRUE(document.world().hasProjectionFiles());
+  const SampleComponent& sphere = document.world().sampleComponents[0];
+  EXPECT_EQ(sphere.objectSample.scale, series.sampleComponents[0].objectSample.scale);
+  EXPECT_EQ(sphere.objectSample.rotation, series.sampleComponents[0].objectSample.rotation);
+  EXPECT_EQ(sphere.sampleSubComponents[0].objectSample.scale, rod.objectSample.scale);
+  EXPECT_EQ(sphere.sampleSubComponents[0].objectSample.translation, rod.objectSample.translation);
+  EXPECT_EQ(sphere.sampleSubComponents[0].objectSample.rotation, rod.objectSample.rotation);
+  EXPECT_FALSE(runs::seriesCheck(world.projectionsDirectory, document.world()).otherSetUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedBack,
+    ::testing::Values(
+        TypedBackCase{"turnedBack", [](SampleComponent& c) { c.setRotationX(30 * kRadiansPerDegree); }, 1, 0, "0"},
+        TypedBackCase{"scaledBack", [](SampleComponent& c) { c.setScale(0.02); }, 2, 0, "10"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ComponentTables, UnlinkedScaleSetsOneAxis) {
   object().scale = glm::dvec3(0.001, 0.0011, 0.001);

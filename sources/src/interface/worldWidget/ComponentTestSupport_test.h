@@ -63,7 +63,7 @@ struct LinkCase {
 void PrintTo(const LinkCase& c, std::ostream* out);
 
 inline constexpr double kRadiansPerDegree = 3.141592653589793 / 180;
-// 2 x the single-precision 0.001 of a shown scale of 2.
-inline constexpr double kScaleOfTwo = 0.0020000000949949026;
+// A shown scale of 2 is the factor a file's 0.002 reads as.
+inline constexpr double kScaleOfTwo = 0.002;
 
 }  // namespace kvr::test

@@ -1,14 +1,16 @@
 #include "interface/worldWidget/PSFWidget.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QIcon>
+
+#include <unistd.h>
 
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 #include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
@@ -79,7 +81,10 @@ void PSFWidget::editFwhm(double pixels) { changeMtf([pixels](MTF& mtf) { mtf.set
 void PSFWidget::loadEmpiricalMtf() {
   const QString path = dialogs::getOpenFileName(this, tr("Open MTF File"), QString(), tr("CSV (*.csv)"));
   if (path.isEmpty()) return;
-  if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+  // A named pipe picked in the dialog must not hold the window in its open.
+  const int fd = kvr::openRegularFile(path.toStdString());
+  if (fd >= 0) ::close(fd);
+  if (fd < 0) {
     dialogs::MessageBoxRequest box;
     box.icon = QMessageBox::Warning;
     box.text = tr("Couldn't open file.");

@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 
 #include "common/core/Log.h"
+#include "interface/bus/WorldAccessor.h"
 #include "interface/worldWidget/MaterialSection.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/RenderSection.h"
@@ -73,12 +74,16 @@ void SubComponentWidget::showParentLink() {
 }
 
 void SubComponentWidget::setLinkedToParent(bool checked) {
-  SampleSubComponent* part = subComponent();
-  if (!part) {
+  if (!subComponent()) {
     setEnabled(false);
     return;
   }
-  part->bin2parent = checked;
+  // The project file holds the link: a change of the project like any other,
+  // marked, saved and undone, though no result depends on it.
+  const std::size_t component = component_, sub = subComponent_;
+  WorldAccessor::change(*world_, [component, sub, checked](World& w) {
+    if (SampleSubComponent* part = subComponentIn(&w, component, sub)) part->bin2parent = checked;
+  });
   showParentLink();
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/mesh/Mesh.h"
+#include "interface/document/ProjectDocument.h"
+#include "interface/testing/EventWait.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/ComponentTestSupport_test.h"
 #include "interface/worldWidget/MeshTable.h"
@@ -146,18 +148,35 @@ TEST_F(SubComponentPage, LinkingScalesAsksOnceAndUnlinkingAsksNothing) {
   EXPECT_EQ(bus.emitted(), kRadiographSignals);
 }
 
-TEST_F(SubComponentPage, LinkToParentTogglesTheFlagWithoutGuardOrBus) {
+// The link is held by the project file and changes no result: on the
+// project's document, unlinking asks nothing and deletes nothing, marks the
+// project modified, and one undo links the body again.
+TEST_F(SubComponentPage, LinkToParentIsAChangeOfTheProject) {
   writeStoredRadiographs();
-  buildSub();
-  ASSERT_TRUE(part().bin2parent);
+  ProjectDocument document;
+  document.world() = world;
+  document.recordState();
+  document.setModified(false);
+  sub = std::make_unique<SubComponentWidget>(&document.world(), 0, 0);
+  const SampleSubComponent& linked = document.world().sampleComponents[0].sampleSubComponents[0];
+  ASSERT_TRUE(linked.bin2parent);
   EXPECT_EQ(subButton("linkTransfo2Parent").text(), "Unlink to parent");
+
   subButton("linkTransfo2Parent").click();
-  EXPECT_FALSE(part().bin2parent);
+  EXPECT_FALSE(linked.bin2parent);
   EXPECT_EQ(subButton("linkTransfo2Parent").text(), "Link to parent");
-  subButton("linkTransfo2Parent").click();
-  EXPECT_TRUE(part().bin2parent);
+  EXPECT_TRUE(document.isModified());
   EXPECT_TRUE(dialogs.asked().empty());
-  EXPECT_TRUE(bus.emitted().isEmpty());
+  EXPECT_TRUE(document.world().hasProjectionFiles());
+  QJsonObject saved;
+  document.world().sampleComponents[0].sampleSubComponents[0].write(saved);
+  EXPECT_EQ(saved["bin2parent"], QJsonValue(false));
+
+  document.settleState();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document.history().size() == 2; }, kvr::test::kPatientMs));
+  ASSERT_TRUE(document.stepHistory(-1));
+  EXPECT_TRUE(document.world().sampleComponents[0].sampleSubComponents[0].bin2parent);
+  EXPECT_TRUE(dialogs.asked().empty());
 }
 
 // --- Mesh table ---------------------------------------------------------------------------

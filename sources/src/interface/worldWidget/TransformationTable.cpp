@@ -26,10 +26,10 @@ enum Row { kTranslation = 0, kRotation = 1, kScale = 2, kSize = 3 };
 constexpr double kDegreesPerRadian = 180 / 3.141592653589793;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kFullTurn = 360;
-// Scale editors show the factor x 1000; a shown value goes back through the
-// single-precision 0.001 that new objects carry (ObjectSample::defaultScale).
+// Scale editors show the factor x 1000; a typed value goes back by moving its
+// decimal point, so that a typed 10 is the 0.01 a file holds.
 constexpr double kShownPerFactor = 1000;
-constexpr double kFactorPerShown = ObjectSample::defaultScale;
+constexpr int kShownDecades = 3;
 constexpr double kLinkTolerance = 0.001;
 constexpr double kSmallestShownScale = 1e-20;
 constexpr int kPrecision = 3;
@@ -130,7 +130,7 @@ void TransformationTable::setTransformationValue(int row, int column, double val
     const double radians = std::fmod(value, kFullTurn) * kRadiansPerDegree;
     edit = [&body, column, radians](World& w) { body.setRotation(w, column, radians); };
   } else {
-    const double factor = value * kFactorPerShown;
+    const double factor = spinbox::shiftDecimal(value, -kShownDecades);
     if (column == 0 && ui_.lockScaleButton->isChecked())
       edit = [&body, factor](World& w) { body.setScale(w, factor); };
     else

@@ -5,7 +5,9 @@ pelorix_add_gui_tests(pelorix_acquisition_page_tests
   SOURCES AcquisitionChainWidget_test.cpp
   LIBS pelorix_editors_testing)
 
+# The page in French reads the build's catalogue.
 pelorix_add_gui_tests(pelorix_acquisition_page_display_tests
   SOURCES AcquisitionChainScreenshot_test.cpp
   LIBS pelorix_editors_testing
-  DISPLAY)
+  DISPLAY
+  DEPENDS resources_i18n)

@@ -3,11 +3,9 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +14,10 @@
 namespace {
 
 std::string invalid(const std::string& name) { return "Invalid spectrum: " + name; }
+
+std::string invalidLine(const std::string& name, const std::string& line) {
+  return invalid(name) + "\n\tLine content:" + kvr::excerpt(line);
+}
 
 std::vector<float> readNumbers(std::istringstream& fields) {
   std::vector<float> row;
@@ -29,6 +31,22 @@ std::vector<float> readGaps(std::istringstream& fields) {
   float gap = 0.f;
   while (fields >> gap) gaps.push_back(gap);
   return gaps;
+}
+
+// A spectrum has a few hundred lines of a few dozen columns; a file beyond
+// these bounds is of another kind.
+const kvr::TextLimits kSpectrumTable{64'000'000, 1'000'000, "a spectrum table"};
+
+std::string tableText(const std::string& path) {
+  try {
+    return kvr::readRegularFile(path, kSpectrumTable);
+  } catch (const kvr::FileRefused& refused) {
+    if (refused.ofAnotherKind()) KVR_THROW(std::invalid_argument, invalid(refused.what()));
+    if (refused.systemCause().empty())
+      KVR_THROW(std::invalid_argument, "Can't open: " + path + ": it " + refused.reason());
+    KVR_THROW(std::invalid_argument, "Can't open: " + path + ": " + refused.systemCause() +
+                                         " (the tabulated spectra of source type 0, named by source.name)");
+  }
 }
 
 std::mutex& sourceDataMutex() {
@@ -56,30 +74,23 @@ const std::vector<float>& checkedGaps(const char* operation, const std::string& 
 
 void SourceData::load(const std::string& name, const std::string& resourcesDir) {
   KVR_LOG(info) << "Loading spectrum file: " << name;
-  const std::string special = kvr::notARegularFile(resourcesDir + "/spectrums/" + name);
-  if (!special.empty()) KVR_THROW(std::invalid_argument, "Can't open: " + resourcesDir + "/spectrums/" + name + ": it " + special);
-  std::ifstream file(resourcesDir + "/spectrums/" + name);
-  if (!file.good())
-    KVR_THROW(std::invalid_argument,
-              "Can't open: " + resourcesDir + "/spectrums/" + name + ": " + std::strerror(errno) +
-                  " (the tabulated spectra of source type 0, named by source.name)");
+  std::istringstream file(tableText(resourcesDir + "/spectrums/" + name));
 
   std::string line;
   if (!std::getline(file, line)) KVR_THROW(std::invalid_argument, invalid(name));
   std::istringstream header(line);
   std::string first;
   header >> first;
-  if (first != "energy") KVR_THROW(std::invalid_argument, invalid(name) + "\n\tContent:" + first);
+  if (first != "energy") KVR_THROW(std::invalid_argument, invalid(name) + "\n\tContent:" + kvr::excerpt(first));
   gaps = readGaps(header);
 
   while (std::getline(file, line)) {
     std::istringstream fields(line);
     double energy = 0.0;
-    if (!(fields >> energy)) KVR_THROW(std::invalid_argument, invalid(name) + "\n\tLine content:" + line);
+    if (!(fields >> energy)) KVR_THROW(std::invalid_argument, invalidLine(name, line));
     energies.push_back(static_cast<float>(energy));
     std::vector<float> row = readNumbers(fields);
-    if (row.size() != gaps.size())
-      KVR_THROW(std::invalid_argument, invalid(name) + "\n\tLine content:" + line);
+    if (row.size() != gaps.size()) KVR_THROW(std::invalid_argument, invalidLine(name, line));
     values.push_back(std::move(row));
   }
 }

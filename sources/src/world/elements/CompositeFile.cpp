@@ -6,12 +6,13 @@
 #include "DecimalText.h"
 #include "FormulaCache.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 #include "PeriodicTable.h"
 #include "common/image/AtomicFile.h"
 
 #include <boost/filesystem.hpp>
 
-#include <fstream>
 #include <locale>
 #include <sstream>
 
@@ -33,6 +34,11 @@ std::string quoted(const boost::filesystem::path& path) {
   return out.str();
 }
 
+// A catalogue of a few hundred materials; beyond these bounds the file is of
+// another kind. A refused user file loses its entries at the next save, so
+// the bounds are far beyond any true catalogue.
+const kvr::TextLimits kMaterialTable{64'000'000, 64'000, "a material table"};
+
 // Shortest general form with at most six significant digits, with a point in any locale.
 std::string densityText(double gramsPerCm3) {
   std::ostringstream out;
@@ -45,25 +51,28 @@ std::string densityText(double gramsPerCm3) {
 
 void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool userDefinition) {
   KVR_LOG(info) << "Loading cached elements csv file " << quoted(file);
-  std::ifstream in(file.string());
-  if (!in) {
-    KVR_LOG(error) << "Failed to open cached elements csv file " << quoted(file);
+  std::string text;
+  try {
+    text = kvr::readRegularFile(file, kMaterialTable);
+  } catch (const kvr::FileRefused& refused) {
+    KVR_LOG(error) << "Failed to open cached elements csv file " << quoted(file) << ": it " << refused.reason();
     return;
   }
+  std::istringstream in(text);
   std::string line;
   std::getline(in, line);
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     const auto fields = nonEmptyFields(line);
     if (fields.size() != 3) {
-      KVR_LOG(warning) << "Don't know how to interpret cached elements csv line " << line;
+      KVR_LOG(warning) << "Don't know how to interpret cached elements csv line " << kvr::excerpt(line);
       continue;
     }
     const std::string& name = fields[0];
     try {
       const double density = elements::decimalFromText(fields[2]) * 1000.0;
       if (isCompositeMaterial(name)) {
-        KVR_LOG(warning) << "Material with friendly name [" << name << "] already set skipping new one";
+        KVR_LOG(warning) << "Material with friendly name [" << kvr::excerpt(name) << "] already set skipping new one";
         continue;
       }
       // A user entry named like a cached formula (say "Al2O3", a built-in entry's
@@ -73,14 +82,15 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
                                 ? makeEntryMaterial(name, fields[1], userDefinition, density)
                                 : createCompositeMaterial(name, fields[1], userDefinition, density);
       if (!material) {
-        KVR_LOG(warning) << "Failed to parse chemical composition for material with friendly name [" << name << "]";
+        KVR_LOG(warning) << "Failed to parse chemical composition for material with friendly name [" << kvr::excerpt(name)
+                         << "]";
       } else {
         compositeMaterials_[name] = material;
-        KVR_LOG(info) << "Adding Material with friendly name [" << name << "]";
+        KVR_LOG(info) << "Adding Material with friendly name [" << kvr::excerpt(name) << "]";
         formulacache::putIfAbsent(fields[1], material);
       }
     } catch (const std::exception&) {
-      KVR_LOG(warning) << "Don't know how to interpret cached elements csv line " << line;
+      KVR_LOG(warning) << "Don't know how to interpret cached elements csv line " << kvr::excerpt(line);
     }
   }
 }

@@ -7,13 +7,13 @@
 
 #include "CompositeMaterial.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 #include "PeriodicTable.h"
 
 #include <QJsonDocument>
 
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace formulacache {
 
@@ -57,15 +57,21 @@ bool isPlainFileName(const std::string& text) {
 
 namespace {
 
+// A material document is a few hundred bytes of JSON.
+const kvr::TextLimits kMaterialDocument{16'000'000, 1'000'000, "a material document"};
+
 // A material document named by a plain file name in the working folder, else null.
 // Project files name materials, so a path with folders is never opened.
 std::shared_ptr<CompositeMaterial> readMaterialFile(const std::string& fileName) {
   if (!formulacache::isPlainFileName(fileName)) return nullptr;
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes.str()));
+  std::string bytes;
+  try {
+    bytes = kvr::readRegularFile(fileName, kMaterialDocument);
+  } catch (const kvr::FileRefused& refused) {
+    if (refused.ofAnotherKind()) KVR_LOG(warning) << "The material file " << refused.what();
+    return nullptr;
+  }
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
   auto material = std::make_shared<CompositeMaterial>(false);
   material->read(document.object());
   return material;
@@ -90,7 +96,7 @@ std::shared_ptr<CompositeMaterial> PeriodicTable::getMaterialFromFormula(const s
   if (const auto it = cache.find(name); it != cache.end()) return it->second;
   auto material = makeMaterial(name, formula, userDefinition, density);
   if (!material->isValid()) {
-    KVR_LOG(info) << "Can't parse formula: " << formula << " for material: " << name;
+    KVR_LOG(info) << "Can't parse formula: " << kvr::excerpt(formula) << " for material: " << kvr::excerpt(name);
     auto fromFile = readMaterialFile(name);
     if (!fromFile) return material;
     material = std::move(fromFile);

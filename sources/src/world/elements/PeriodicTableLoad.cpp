@@ -5,6 +5,7 @@
 #include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "PeriodicTable.h"
 
 #include <algorithm>
@@ -14,9 +15,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -24,15 +26,39 @@ namespace {
 constexpr int kMaxElements = 92;
 constexpr float kXcomMaxKeV = 10000.0f;
 
-std::ifstream openOrFail(const std::string& path, std::ios::openmode mode = std::ios::in) {
-  std::ifstream in(path, mode);
-  if (!in) KVR_THROW(std::runtime_error, "Can't find " + path);
-  return in;
+// The tables hold a few thousand short lines or records; a file beyond these
+// bounds is of another kind, put in the resources by mistake.
+const kvr::TextLimits kElementTable{16'000'000, 64'000, "an element table"};
+const kvr::TextLimits kCrossSectionRecords{64'000'000, std::numeric_limits<std::uint64_t>::max(),
+                                           "a cross-section file"};
+
+struct ReadFailure {
+  bool badContent;  // std::invalid_argument, else std::runtime_error
+  std::string message;
+};
+
+// The whole file; throws ReadFailure.
+std::string fileText(const std::string& path, const kvr::TextLimits& limits) {
+  try {
+    return kvr::readRegularFile(path, limits);
+  } catch (const kvr::FileRefused& refused) {
+    if (!refused.ofAnotherKind()) throw ReadFailure{false, "Can't find " + path};
+    throw ReadFailure{true, refused.what()};
+  }
+}
+
+std::istringstream openOrFail(const std::string& path) {
+  try {
+    return std::istringstream(fileText(path, kElementTable));
+  } catch (const ReadFailure& failure) {
+    if (failure.badContent) KVR_THROW(std::invalid_argument, failure.message);
+    KVR_THROW(std::runtime_error, failure.message);
+  }
 }
 
 // One value per entry plus 0 at index 0, every number read times scale.
 std::vector<double> readScaledNumbers(const std::string& path, double scale) {
-  std::ifstream in = openOrFail(path);
+  std::istringstream in = openOrFail(path);
   std::vector<double> values{0.0};
   double v;
   while (in >> v) values.push_back(v * scale);
@@ -62,30 +88,12 @@ PeriodicTable::Data xcomRecord(const std::array<float, 8>& record, double wavele
           total * wavelength / (2.0 * elements::kTwoPi), k * lastFfastRow.f1};
 }
 
-struct ReadFailure {
-  bool badContent;  // std::invalid_argument, else std::runtime_error
-  std::string message;
-};
-
 // What reading one element's two files gives: its table, or the failure that
 // load reports when it reaches that element.
 struct ElementRead {
   std::map<double, PeriodicTable::Data> table;
   std::optional<ReadFailure> failure;
 };
-
-// The whole file, or nullopt when it does not open.
-std::optional<std::string> fileText(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string text;
-  char buffer[1 << 16];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) text.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return text;
-}
 
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -104,11 +112,10 @@ bool nextNumber(const char*& p, const char* end, double& value) {
 // and f2 carry on above the form-factor range).
 std::optional<PeriodicTable::Data> readFfast(const std::string& path, double atomicWeight,
                                              std::map<double, PeriodicTable::Data>& table, double& maxEnergyKeV) {
-  const std::optional<std::string> text = fileText(path);
-  if (!text) throw ReadFailure{false, "Can't find " + path};
+  const std::string text = fileText(path, kElementTable);
   std::optional<PeriodicTable::Data> lastRow;
-  const char* p = text->data();
-  const char* const end = p + text->size();
+  const char* p = text.data();
+  const char* const end = p + text.size();
   const auto lineEnd = [end](const char* from) { return std::find(from, end, '\n'); };
   p = lineEnd(p);  // the header
   for (int lineNumber = 2; p < end; ++lineNumber) {
@@ -141,18 +148,17 @@ T littleEndianAt(const std::string& bytes, size_t offset) {
 // The XCOM rows of one element above its FFAST range, up to 10 MeV.
 void readXcom(const std::string& path, int atomicNumber, double atomicWeight, double maxEnergyKeV,
               const std::optional<PeriodicTable::Data>& lastFfastRow, std::map<double, PeriodicTable::Data>& table) {
-  const std::optional<std::string> bytes = fileText(path);
-  if (!bytes) throw ReadFailure{false, "Can't find " + path};
+  const std::string bytes = fileText(path, kCrossSectionRecords);
   const ReadFailure cut{true, "PeriodicTable::load: " + path + " ends before its records do"};
-  if (bytes->size() < 4) throw cut;
+  if (bytes.size() < 4) throw cut;
   const PeriodicTable::Data last = lastFfastRow.value_or(PeriodicTable::Data{double(atomicNumber), 0, 0, 0, 0, 0, 0});
-  const std::int32_t count = littleEndianAt<std::int32_t>(*bytes, 0);
+  const std::int32_t count = littleEndianAt<std::int32_t>(bytes, 0);
   constexpr size_t kRecordBytes = 8 * sizeof(float);
   for (std::int32_t index = 0; index < count; ++index) {
     const size_t offset = 4 + static_cast<size_t>(index) * kRecordBytes;
-    if (offset + kRecordBytes > bytes->size()) throw cut;
+    if (offset + kRecordBytes > bytes.size()) throw cut;
     std::array<float, 8> record;
-    for (size_t k = 0; k < record.size(); ++k) record[k] = littleEndianAt<float>(*bytes, offset + k * sizeof(float));
+    for (size_t k = 0; k < record.size(); ++k) record[k] = littleEndianAt<float>(bytes, offset + k * sizeof(float));
     const float energyKeV = static_cast<float>(record[0] * 1000.0);
     if (energyKeV < maxEnergyKeV) continue;
     if (energyKeV > kXcomMaxKeV) return;
@@ -216,7 +222,7 @@ void PeriodicTable::load(const std::string& resourcesDir) {
 }
 
 void PeriodicTable::readAbbr(const std::string& resourcesDir) {
-  std::ifstream in = openOrFail(resourcesDir + "/elements/abbr");
+  std::istringstream in = openOrFail(resourcesDir + "/elements/abbr");
   symbols_.push_back("empty");
   names_.push_back("empty");
   std::string symbol, name;

@@ -21,10 +21,14 @@ protected:
 };
 
 TEST_F(PredefinedComposites, CommonMaterialsAreFoundByName) {
-  for (const char* name : {"Water", "Bone", "Soft Tissue", "PMMA", "Aluminium Oxide", "Air", "Cesium Iodide"}) {
+  for (const char* name : {"Water", "Bone", "Soft Tissue", "PMMA", "Aluminium Oxide", "Air", "Cesium Iodide",
+                           "1,2-Dichlorobenzene", "Polymethyl Methacrylate (Lucite, Perspex)"}) {
     ASSERT_TRUE(table.isCompositeMaterial(name)) << name;
     EXPECT_TRUE(table.getCompositeMaterial(name)->isValid()) << name;
   }
+  // The names misspelt in the NIST list are listed as they are spelt.
+  EXPECT_FALSE(table.isCompositeMaterial("1,2-Ddihlorobenzene"));
+  EXPECT_FALSE(table.isCompositeMaterial("Polymethyl Methacralate (Lucite, Perspex)"));
   const auto water = table.getCompositeMaterial("Water");
   EXPECT_EQ(water->name, "H2O");
   EXPECT_EQ(water->getDensity(), 1000.0);

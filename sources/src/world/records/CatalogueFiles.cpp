@@ -38,19 +38,24 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
   return files;
 }
 
+// A record is a few hundred bytes of indented JSON; a file beyond these
+// bounds is of another kind, put in the folder by mistake.
+const kvr::TextLimits& recordFileLimits() {
+  static const kvr::TextLimits limits{16'000'000, 1'000'000, "a catalogue record"};
+  return limits;
+}
+
 bool readJsonObject(const fs::path& file, QJsonObject& object) {
-  QFile in(QString::fromStdString(file.string()));
-  const std::string special = kvr::notARegularFile(file);
-  if (!special.empty()) {
-    KVR_LOG(error) << "Failed to read element to file " << quoted(file) << ": it " << special;
-    return false;
-  }
-  if (!in.open(QIODevice::ReadOnly)) {
-    KVR_LOG(error) << "Failed to read element to file " << quoted(file);
+  std::string text;
+  try {
+    text = kvr::readRegularFile(file, recordFileLimits());
+  } catch (const kvr::FileRefused& refused) {
+    KVR_LOG(error) << "Failed to read element to file " << quoted(file) << ": it " << refused.reason();
     return false;
   }
   QJsonParseError parse;
-  const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &parse);
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), int(text.size())), &parse);
   if (parse.error != QJsonParseError::NoError || !document.isObject()) {
     const std::string why = parse.error != QJsonParseError::NoError
                                 ? parse.errorString().toStdString() + " at offset " + std::to_string(parse.offset)

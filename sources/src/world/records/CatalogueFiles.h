@@ -4,6 +4,8 @@
 // Failures are logged at error severity and reported by a false result, so one
 // bad file never stops a catalogue from loading.
 
+#include "common/core/RegularFile.h"
+
 #include <QJsonObject>
 
 #include <boost/filesystem/path.hpp>
@@ -21,6 +23,9 @@ bool isSafeFileName(const std::string& name);
 // so that which of two files naming the same entry wins does not depend on the
 // file system. A folder that cannot be listed logs an error and gives nothing.
 std::vector<boost::filesystem::path> listJsonFiles(const boost::filesystem::path& folder);
+
+// The bounds of a record's file: a file beyond them is of another kind.
+const kvr::TextLimits& recordFileLimits();
 
 // Reads a file holding one JSON object. False, with an error line, when the
 // file cannot be opened (a folder included) or is not a JSON object.

@@ -3,6 +3,7 @@
 #include "CatalogueFiles.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -48,7 +49,7 @@ bool DataBase<T>::readElementFile(const fs::path& file, bool user) {
     return false;
   }
   if (hasElement(record.name)) {
-    KVR_LOG(error) << "Element with name [" << record.name << "] already exists, can't add it";
+    KVR_LOG(error) << "Element with name [" << kvr::excerpt(record.name) << "] already exists, can't add it";
     return false;
   }
   std::string name = record.name;

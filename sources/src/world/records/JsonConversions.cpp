@@ -1,5 +1,7 @@
 #include "JsonConversions.h"
 
+#include "common/core/UserMessage.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,9 +46,13 @@ KeyPath::KeyPath(const std::string& part) { state.path.push_back(part); }
 
 KeyPath::~KeyPath() { state.path.pop_back(); }
 
+// A value of the file as it was written, shortened: a key may hold a whole
+// list or a long text where a number was expected.
 QString storedText(const QJsonValue& v) {
   if (v.isDouble()) return QString::number(v.toDouble());
-  return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+  const QString written =
+      QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+  return QString::fromStdString(kvr::excerpt(written.toStdString()));
 }
 
 void noteConversion(const QJsonValue& v, const std::string& key, bool kept, const QString& expected,

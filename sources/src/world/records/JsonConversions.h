@@ -50,7 +50,8 @@ public:
   KeyPath& operator=(const KeyPath&) = delete;
 };
 
-// The value as a message shows it: a number in short form, else its JSON text.
+// The value as a message shows it: a number in short form, else its JSON text
+// (its first 100 characters).
 QString storedText(const QJsonValue& v);
 
 // Notes `v` read under `key` unless it is absent or `kept` (converted as written).

@@ -4,8 +4,9 @@
 
 #include "common/core/Errors.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QStringList>
 #include <QTextStream>
 
@@ -22,15 +23,28 @@ struct Table {
   std::vector<float> values;
 };
 
+// A table has a few hundred short lines; a file beyond these bounds is of
+// another kind, picked by mistake. The desktop program reads it on the
+// window's thread: a file beyond 16 MB is refused from its size, unread.
+const kvr::TextLimits kMtfTable{16'000'000, 4'000, "an MTF table"};
+
+std::string fileText(const QString& filename) {
+  try {
+    return kvr::readRegularFile(filename.toStdString(), kMtfTable);
+  } catch (const kvr::FileRefused& refused) {
+    const bool missing = !refused.systemCause().empty();
+    KVR_THROW_SILENT(std::invalid_argument,
+                     fileError(filename, " " + refused.reason() +
+                                             (missing ? ". Choose an MTF file that exists, or another PSF model." : "")));
+  }
+}
+
 Table readTable(const QString& filename) {
   Table table;
-  const std::string special = kvr::notARegularFile(filename.toStdString());
-  if (!special.empty()) KVR_THROW_SILENT(std::invalid_argument, fileError(filename, " " + special));
-  QFile file(filename);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-    KVR_THROW_SILENT(std::invalid_argument,
-                     fileError(filename, " cannot be opened: " + file.errorString().toStdString() +
-                                             ". Choose an MTF file that exists, or another PSF model."));
+  const std::string text = fileText(filename);
+  QBuffer file;
+  file.setData(QByteArray::fromRawData(text.data(), int(text.size())));
+  file.open(QIODevice::ReadOnly | QIODevice::Text);
   QTextStream in(&file);
   int lineNumber = 0;
   while (!in.atEnd()) {
@@ -41,7 +55,7 @@ Table readTable(const QString& filename) {
       KVR_THROW_SILENT(std::invalid_argument,
                        fileError(filename, " is invalid. Line " + std::to_string(lineNumber) +
                                                " contains an incorrect number values.\nLine content is:\n" +
-                                               line.toStdString()));
+                                               kvr::excerpt(line.toStdString())));
     }
     const float value = fields[1].toFloat();
     table.frequencies.push_back(fields[0].toFloat());

@@ -7,14 +7,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-bool isFinite(const glm::mat4& m) {
+bool isFinite(const glm::dmat4& m) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
       if (!std::isfinite(m[c][r])) return false;
   return true;
+}
+
+// A value the matrices' round trip left a few units in the last place away
+// from a decimal of at most 15 digits (0.0019999999999999996 for 0.002): that
+// decimal, so that a pose moved and moved back reads as the one typed. The
+// round trip's error scales with the largest part of the vector (`size`); a
+// value of more digits keeps what the round trip gave.
+double tidy(double x, double size) {
+  constexpr double kUlps = 4;
+  const double reach = kUlps * (std::nextafter(size, INFINITY) - size);
+  char text[32];
+  for (int digits = 1; digits <= 15; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, x);
+    const double shorter = std::strtod(text, nullptr);
+    if (std::abs(shorter - x) <= reach) return shorter;
+  }
+  return x;
+}
+
+// Each part of `v` tidied against the vector's size, at least `least` (the
+// size of the matrix entries it comes from: 1 for angles, whose sines and
+// cosines those are); a part that is nothing but the round trip's residue,
+// 1e-12 of that, is 0.
+void tidy(glm::dvec3& v, double least) {
+  const double size = std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z), least});
+  for (int axis = 0; axis < 3; ++axis) v[axis] = std::abs(v[axis]) < 1e-12 * size ? 0.0 : tidy(v[axis], size);
+}
+
+// `m` as the pose of `object`, each part tidied.
+void placeTidily(ObjectSample& object, const glm::dmat4& m) {
+  object.setTransform(m);
+  tidy(object.scale, 0.0);
+  tidy(object.rotation, 1.0);
+  tidy(object.translation, 0.0);
 }
 
 }  // namespace
@@ -58,24 +94,21 @@ void SampleComponent::setTranslationZ(double value) { setTranslationAxis(2, valu
 void SampleComponent::translate(double dx, double dy, double dz) { moveWithBound({dx, dy, dz}); }
 
 void SampleComponent::changeTransform(const std::function<void(ObjectSample&)>& change) {
-  // Single precision, as the 3-D view and the renderer place the meshes: a
-  // bound body then stays exactly where those show it relative to its parent.
-  const glm::mat4 transformOld(objectSample.getTransform());
-  const glm::mat4 inverseOld(glm::inverse(objectSample.getTransform()));
+  // In double precision: a pose typed back gives the bound bodies back their
+  // own poses to the last digits the meshes are placed with.
+  const glm::dmat4 transformOld(objectSample.getTransform());
+  const glm::dmat4 inverseOld(glm::inverse(transformOld));
   change(objectSample);
   // A flattened component (a zero scale) has no inverse: its bound bodies
   // keep their poses rather than all turning into NaN.
   if (!isFinite(inverseOld)) return;
-  const glm::mat4 transformNew(objectSample.getTransform());
-  // The same place in single precision (the scales linked again, a whole
-  // turn): the bound bodies stay exactly where they are, rather than taking
-  // the rounding of the matrices' round trip.
+  const glm::dmat4 transformNew(objectSample.getTransform());
+  // The same place (the scales linked again, a whole turn): the bound bodies
+  // stay exactly where they are rather than taking the matrices' rounding.
   if (transformNew == transformOld) return;
-  for (SampleSubComponent& sub : sampleSubComponents) {
-    if (!sub.bin2parent) continue;
-    const glm::mat4 own(sub.objectSample.getTransform());
-    sub.objectSample.setTransform(glm::dmat4(transformNew * (inverseOld * own)));
-  }
+  const glm::dmat4 move = transformNew * inverseOld;
+  for (SampleSubComponent& sub : sampleSubComponents)
+    if (sub.bin2parent) placeTidily(sub.objectSample, move * sub.objectSample.getTransform());
 }
 
 void SampleComponent::setPoseComponent(glm::dvec3 ObjectSample::*member, int axis, double value) {

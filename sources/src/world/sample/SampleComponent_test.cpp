@@ -94,6 +94,55 @@ TEST_F(BoundBodies, TranslateMovesComponentAndBoundBodies) {
   EXPECT_EQ(unbound().objectSample.translation, glm::dvec3(1.0, 0.0, -1.0));
 }
 
+// A pose typed and typed back gives a bound body its own pose again, to the
+// last digit, as the project file holds it: a series computed from that
+// set-up is then current again. (A scale along one axis of the component
+// shears a body turned against it, which no pose holds: the tilted body is
+// checked under turns and whole scales only.)
+struct TypedBack {
+  const char* name;
+  void (SampleComponent::*set)(double);
+  double there, back;
+  bool shears = false;
+};
+
+void PrintTo(const TypedBack& c, std::ostream* os) { *os << c.name; }
+
+class PoseTypedBack : public ::testing::TestWithParam<TypedBack> {};
+
+TEST_P(PoseTypedBack, GivesTheBoundBodyItsOwnPose) {
+  // The example's sphere with the rod bound to it, and a tilted copy of the rod.
+  SampleComponent sphere;
+  sphere.objectSample.scale = glm::dvec3(0.01);
+  sphere.objectSample.translation = glm::dvec3(0.001, -0.0005, 0.0);
+  SampleSubComponent rod;
+  rod.objectSample.scale = glm::dvec3(0.002, 0.002, 0.012);
+  rod.objectSample.translation = glm::dvec3(0.0015, -0.0005, 0.0003);
+  rod.objectSample.rotation = glm::dvec3(0.0);
+  SampleSubComponent tilted = rod;
+  tilted.objectSample.rotation = glm::dvec3(0.3, -0.2, 0.1);
+  sphere.sampleSubComponents = {rod, tilted};
+  (sphere.*GetParam().set)(GetParam().there);
+  ASSERT_NE(sphere.sampleSubComponents[0].objectSample.getTransform(), rod.objectSample.getTransform());
+  (sphere.*GetParam().set)(GetParam().back);
+  for (const SampleSubComponent* before : {&rod, &tilted}) {
+    if (before == &tilted && GetParam().shears) continue;
+    const ObjectSample& after = sphere.sampleSubComponents[before == &rod ? 0 : 1].objectSample;
+    EXPECT_EQ(after.scale, before->objectSample.scale);
+    EXPECT_EQ(after.rotation, before->objectSample.rotation);
+    EXPECT_EQ(after.translation, before->objectSample.translation);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PoseTypedBack,
+                         ::testing::Values(TypedBack{"rotationX", &SampleComponent::setRotationX, pi / 6, 0.0},
+                                           TypedBack{"rotationY", &SampleComponent::setRotationY, pi / 6, 0.0},
+                                           TypedBack{"rotationZ", &SampleComponent::setRotationZ, pi / 6, 0.0},
+                                           TypedBack{"rotationZLarge", &SampleComponent::setRotationZ, 2.5, 0.0},
+                                           TypedBack{"scaleX", &SampleComponent::setScaleX, 0.02, 0.01, true},
+                                           TypedBack{"scale", &SampleComponent::setScale, 0.003, 0.01}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class Centring : public sample::test::MeshFolders {};
 
 TEST_F(Centring, ComponentBoxCentreGoesToTheOriginWithBoundBodies) {

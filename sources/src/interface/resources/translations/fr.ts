@@ -1857,6 +1857,18 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le dossier du projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
+        <source>%1 (a link to %2)</source>
+        <translation>%1 (un lien vers %2)</translation>
+    </message>
+    <message>
+        <source>%1 %2: the project was not saved</source>
+        <translation>%1 %2&#xa0;: le projet n&apos;a pas été enregistré</translation>
+    </message>
+    <message>
+        <source>The project data folder %1 %2: remove the link, or make it lead to a folder.</source>
+        <translation>Le dossier de données du projet %1 %2&#xa0;: supprimez le lien, ou faites-le mener à un dossier.</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
@@ -2716,8 +2728,8 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+20"/>
-        <source>Warning!</source>
-        <translation>Attention&#xa0;!</translation>
+        <source>Replace the files of the earlier run?</source>
+        <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
     </message>
     <message>
         <location line="+136"/>
@@ -4903,8 +4915,8 @@ moyenne&#xa0;:</translation>
     <message>
         <location line="+4"/>
         <location line="+4"/>
-        <source> X photons/pixel</source>
-        <translation> photons X/pixel</translation>
+        <source> photons/pixel/image</source>
+        <translation> photons/pixel/image</translation>
     </message>
 </context>
 <context>

@@ -184,10 +184,17 @@ void ProjectionInfoWidget::followFolders() {
   if (files_ && files_->parent() == this) files_->refresh();
 }
 
+bool ProjectionInfoWidget::ownRunShown() const { return ui_->stackedSimuForm->currentIndex() == 1 && !outsideRun_; }
+
+// Under our own run's progress the line would describe the series that run replaces.
+void ProjectionInfoWidget::showStateLine() {
+  ui_->seriesStateLabel->setVisible(!ui_->seriesStateLabel->text().isEmpty() && !ownRunShown());
+}
+
 void ProjectionInfoWidget::followListing() {
   // A run's progress page is the run's; another program's run is followed
   // until it ends, and the folder it leaves is shown.
-  if (ui_->stackedSimuForm->currentIndex() == 1 && !outsideRun_) {
+  if (ownRunShown()) {
     followPending_ = false;
     return;
   }
@@ -269,6 +276,7 @@ void ProjectionInfoWidget::showPreviewPage() {
   resultsShown_ = false;
   ui_->stackedRunStopButton->setCurrentIndex(0);
   ui_->stackedSimuForm->setCurrentIndex(0);
+  showStateLine();
 }
 
 void ProjectionInfoWidget::showSimulationPage() {
@@ -280,6 +288,7 @@ void ProjectionInfoWidget::showSimulationPage() {
   filesListed_ = true;
   ui_->stackedRunStopButton->setCurrentIndex(0);
   ui_->stackedSimuForm->setCurrentIndex(2);
+  showStateLine();
   const int n = world_->n;
   const double start = world_->startingAngle;
   const double step = world_->angleRange / n;
@@ -344,7 +353,7 @@ bool ProjectionInfoWidget::showSeriesState() {
   else if (state.differs == SeriesState::Differs::Meshes)
     said = tr("These projections were computed from other meshes (%1).").arg(QString::fromStdString(state.mesh));
   ui_->seriesStateLabel->setText(said);
-  ui_->seriesStateLabel->setVisible(!said.isEmpty());
+  showStateLine();
   const std::string logged = said.isEmpty() ? std::string() : said.toStdString();
   if (logged != stateLogged_) {
     stateLogged_ = logged;
@@ -422,6 +431,7 @@ void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int
   filesPending_ = false;
   if (ui_->stackedRunStopButton->currentIndex() != 1) ui_->stackedRunStopButton->setCurrentIndex(1);
   if (ui_->stackedSimuForm->currentIndex() != 1) ui_->stackedSimuForm->setCurrentIndex(1);
+  showStateLine();
   ui_->simulationProgressionBar->setValue(percent);
   ui_->simulationProgressionLabel->setText(stepName + "\n" +
                                            (secondsRemaining > 0 ? remainingTimeText(secondsRemaining, 0) : QString()));

@@ -139,6 +139,9 @@ private:
   // from another set-up, or another program's run writing it (its progress
   // on the running page). True while such a run is shown.
   bool showSeriesState();
+  // The running page shows a run of this program.
+  bool ownRunShown() const;
+  void showStateLine();
   // The listing the panel reads: the document's, else its own.
   ProjectionFileState& files();
   // A listing arrived: the page and the series state follow it.

@@ -516,6 +516,23 @@ TEST_F(PanelFolders, SayWhatTheFolderHoldsInThePanelsLanguage) {
       << said.toStdString();
 }
 
+// Our own run's progress takes the place of what the folder held before it
+// (the series it replaces); the run's end shows what the folder holds then.
+TEST_F(PanelFolders, OurRunsProgressHidesTheFoldersEarlierState) {
+  fakeRun(world, world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  world.source.voltage += 10000;
+  bind();
+  auto* label = child<QLabel>("seriesStateLabel");
+  ASSERT_TRUE(label->isVisibleTo(&panel));
+  panel.setProgress(10, "Computing projections", 5);
+  EXPECT_FALSE(label->isVisibleTo(&panel));
+  followFolders();
+  EXPECT_FALSE(label->isVisibleTo(&panel)) << "a listing during the run";
+  panel.showSimulationPage();  // as the run ends
+  EXPECT_EQ(child<QStackedWidget>("stackedSimuForm")->currentIndex(), 2);
+  EXPECT_TRUE(label->isVisibleTo(&panel)) << label->text().toStdString();
+}
+
 // Another program's run: its progress on the running page, no run of ours
 // meanwhile; once it has ended, the series it left.
 TEST_F(PanelFolders, AnotherProgramsRunIsFollowedToItsEnd) {

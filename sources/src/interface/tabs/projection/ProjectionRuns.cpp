@@ -398,8 +398,8 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
   if (!listed) return FolderState::Refused;
   if (listed->nothing()) return FolderState::Ready;
-  if (dialogs::warning(this, tr("Warning!"), cleanUpQuestion(*listed), QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes)
+  if (dialogs::warning(this, tr("Replace the files of the earlier run?"), cleanUpQuestion(*listed),
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;
   staleAsked_ = std::move(listed);
   return FolderState::Stale;

@@ -56,6 +56,9 @@ namespace {
 
 namespace fs = boost::filesystem;
 
+// The title of the question asked before a run replaces an earlier one's files.
+const QString kRunQuestion = "Replace the files of the earlier run?";
+
 // Runs `act` on the GUI thread as soon as `when` holds, checking at every
 // turn of the event loop.
 class Watcher {
@@ -259,7 +262,7 @@ TEST_F(ProjectionRunTest, APreviewAskedDuringARunLeavesTheRunGoing) {
   for (const bool scatter : {false, true}) {
     SCOPED_TRACE(scatter ? "with scatter" : "without scatter");
     world.scatterSimulationEnabled = scatter;
-    if (scatter) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (scatter) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
     const int started = tab->renderersStarted();
     const int ends = finished->count();
     tab->runSimulation();
@@ -440,7 +443,7 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stage);
     kvr::log::CaptureSink log;
-    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (!filesMatching("*").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
     // The stage is held at its first report: the cancel lands while it runs.
     StageHolds holds(*tab, {c.stage});
     Watcher cancel([&] { return c.running(*tab); }, [&] {
@@ -692,7 +695,7 @@ TEST_F(ProjectionRunTest, TabDeletedMidChainLeavesNoWorkerOrThread) {
       tab.reset();
       holds.release(c.stage);
     });
-    if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+    if (!filesMatching("*.tif").isEmpty()) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
     tab->runSimulation();
     ASSERT_TRUE(QTest::qWaitFor([&] { return remove.done(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return worker.isNull() && thread.isNull(); }, 60000));
@@ -721,9 +724,9 @@ TEST_F(ProjectionRunTest, FolderIsChosenBeforeTheQuestionAboutItsFiles) {
   std::ofstream(chosen + "/proj_0000.tif") << "old";
   world.projectionsDirectory.clear();
   dialogs.answerExistingFolder(QString::fromStdString(chosen), "Select projections directory");
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
-  EXPECT_EQ(dialogs.askedTitles(), (QStringList{"Select projections directory", "Warning!"}));
+  EXPECT_EQ(dialogs.askedTitles(), (QStringList{"Select projections directory", kRunQuestion}));
   EXPECT_TRUE(dialogs.asked()[1].text.contains(QString::fromStdString(chosen)));
   EXPECT_EQ(world.projectionsDirectory, chosen);
   EXPECT_TRUE(exists(chosen + "/notes.txt"));
@@ -762,7 +765,7 @@ TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenSomeWereMade
     made.input("radiographs", madeFromIt ? world.projectionsDirectory + "/proj_0000.tif" : inProject("elsewhere.tif"));
     kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
     const std::size_t before = dialogs.asked().size();
-    dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+    dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
     tab->runSimulation();
     ASSERT_EQ(dialogs.asked().size(), before + 1);
     const QString text = dialogs.asked().back().text;
@@ -787,10 +790,10 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   const runs::test::CleanUpCase& c = GetParam();
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   c.plant(world);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(computed->count(), 1);
-  ASSERT_EQ(dialogs.askedTitles(), QStringList{"Warning!"});
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
   const QString question = dialogs.asked()[0].text;
   for (const std::string& file : c.askedFor) {
     const std::string path = runs::test::projectPath(world, file);
@@ -827,9 +830,9 @@ TEST_F(ProjectionRunTest, AProjectionsFolderThatIsALinkIsAskedAboutAndNoKeepsEve
   runs::test::fakeRun(world, real, 1.0f, runs::SeriesEnd::Whole);
   fs::create_directory_symlink(real, world.projectionsDirectory);
   const auto before = identities(real);
-  dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
   tab->runSimulation();
-  ASSERT_EQ(dialogs.askedTitles(), QStringList{"Warning!"});
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
   EXPECT_TRUE(dialogs.asked()[0].text.contains(QString::fromStdString(world.projectionsDirectory) +
                                                ": images of the previous series (radiographs, reference and dark "
                                                "images): 16"))
@@ -844,7 +847,7 @@ TEST_F(ProjectionRunTest, AProjectionsFolderThatIsALinkIsAskedAboutAndNoKeepsEve
 TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesOnlyWhatTheRunWrote) {
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   const auto before = identities(world.projectionsDirectory);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   // Held at its first image, whose record has replaced the earlier one.
   StageHolds holds(*tab, {"render"});
   const std::string record = runs::seriesRecordPath(world.projectionsDirectory);
@@ -880,7 +883,7 @@ TEST_F(ProjectionRunTest, WithoutAnEarlierRunNothingIsAskedAndNothingDeleted) {
 TEST_F(ProjectionRunTest, AnsweringNoKeepsTheFilesAndStartsNothing) {
   fs::create_directories(world.projectionsDirectory);
   leaveOldResult();
-  dialogs.answerMessageBox(QMessageBox::No, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
   tab->runSimulation();
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(tab->renderersStarted(), 0);
@@ -981,7 +984,7 @@ TEST_F(ProjectionRunTest, TheWholeChainHoldsTheFolders) {
   leaveOldResult();
   HeldRemoval cleanUp;
   runState.setListedRemoval(cleanUp.listedRemoval());
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   std::map<std::string, RunState::Work> held;
   std::map<std::string, bool> reconstructionRefused;
   const auto look = [&](const char* stage) {
@@ -1059,7 +1062,7 @@ TEST_F(ProjectionRunTest, TheCleanUpBeforeARunLeavesTheWindowFreeAndTheRunWaitsF
   HeldRemoval held;
   runState.setListedRemoval(held.listedRemoval());
   QSignalSpy progress(WorldAccessor::instance(), &WorldAccessor::onSimulationProgress);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   tab->runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, kvr::test::kPatientMs))
       << "the clean-up runs elsewhere";
@@ -1098,7 +1101,7 @@ TEST_F(ProjectionRunTest, StopDuringTheCleanUpCancelsTheStart) {
   HeldRemoval held;
   runState.setListedRemoval(held.listedRemoval());
   QSignalSpy done(&runState, &RunState::removalsDone);
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   tab->runSimulation();
   ASSERT_EQ(processing->count(), 1);
   WorldAccessor::notifyStopSimulation();
@@ -1127,7 +1130,7 @@ TEST_F(ProjectionRunTest, AListingThatArrivesDuringTheStartLeavesTheRunsPage) {
   leaveOldResult();
   HeldRemoval held;
   runState.setListedRemoval(held.listedRemoval());
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   tab->runSimulation();
   auto* runStop = tab->findChild<QStackedWidget*>("stackedRunStopButton");
   ASSERT_NE(runStop, nullptr);
@@ -1155,7 +1158,7 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
   HeldRemoval held;
   held.release();
   runState.setListedRemoval(held.listedRemoval({stuck}));
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!").answerMessageBox(QMessageBox::Ok, "Simulation not started");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion).answerMessageBox(QMessageBox::Ok, "Simulation not started");
   kvr::log::CaptureSink log;
   tab->runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished->count() == 1; }, kvr::test::kPatientMs));

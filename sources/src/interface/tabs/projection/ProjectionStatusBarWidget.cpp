@@ -20,6 +20,7 @@ ProjectionStatusBarWidget::~ProjectionStatusBarWidget() = default;
 
 void ProjectionStatusBarWidget::setMeanADU(double meanCounts, QColor meanColor, double noisePercent,
                                            QColor noiseColor, double meanEnergy) {
+  shownFigures_ = [=] { setMeanADU(meanCounts, meanColor, noisePercent, noiseColor, meanEnergy); };
   showColourCoded(*this, ui_->radioMeanLineEdit, QString::number(meanCounts, 'g', 5) + tr(" counts"), meanColor);
   showColourCoded(*this, ui_->radioNoiseLineEdit, QString::number(noisePercent, 'g', 3) + " %", noiseColor);
   showFromStart(ui_->meanEnergyLineEdit, QString::number(meanEnergy / 1000.0, 'g', 4) + tr(" keV"));
@@ -49,6 +50,10 @@ void ProjectionStatusBarWidget::paintEvent(QPaintEvent* event) {
 }
 
 void ProjectionStatusBarWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    // The figures keep their values, with their units in the new language.
+    if (shownFigures_) shownFigures_();
+  }
   QWidget::changeEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -41,4 +42,6 @@ private:
 
   std::unique_ptr<Ui::ProjectionStatusBarForm> ui_;
   bool firstPaint_ = true;
+  // The figures shown last, to show again in another language.
+  std::function<void()> shownFigures_;
 };

@@ -65,7 +65,7 @@ TEST_F(ProjectionTabScreenshot, TheCleanUpBeforeARun) {
   boost::filesystem::create_directories(world.projectionsDirectory);
   kvr::test::writeFile(world.projectionsDirectory + "/proj_0000.tif", "old");
   kvr::test::FakeDialogs dialogs;
-  dialogs.answerMessageBox(QMessageBox::Yes, "Warning!");
+  dialogs.answerMessageBox(QMessageBox::Yes, "Replace the files of the earlier run?");
   tab.runSimulation();
   ASSERT_TRUE(QTest::qWaitFor([&] { return held.started() == 1; }, kvr::test::kPatientMs));
   // The held removal's report of its progress reaches the page.

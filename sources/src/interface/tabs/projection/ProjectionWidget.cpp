@@ -567,9 +567,22 @@ void ProjectionWidget::onImageLoaded(MemoryImagePtr image) {
 
 void ProjectionWidget::plotImage(const MemoryImagePtr& image) {
   radioViewer_->setImage(image);
+  showRenderUnit();
+  radioViewer_->replot();
+}
+
+void ProjectionWidget::showRenderUnit() {
   projectionStatusBarWidget_->unit = World::getRenderUnit(world_->renderMode);
   radioViewer_->colorScale->axis()->setLabel(World::getRenderUnitLabel(world_->renderMode));
-  radioViewer_->replot();
+}
+
+// The unit of the image on show is the tab's text, not a form's.
+void ProjectionWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange && world_) {
+    showRenderUnit();
+    radioViewer_->replot();
+  }
+  QFrame::changeEvent(event);
 }
 
 void ProjectionWidget::dropImageRequests() {

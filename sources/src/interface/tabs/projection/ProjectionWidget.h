@@ -219,6 +219,7 @@ signals:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void connectPanel();
@@ -253,6 +254,8 @@ private:
   void readNewestImage();
   // The viewer shows the image read: filled, its unit labelled and replotted.
   void plotImage(const MemoryImagePtr& image);
+  // The render mode's unit on the colour scale and in the pixel read-out.
+  void showRenderUnit();
   // The image reads asked for or under way are not shown: the viewer's message stays.
   void dropImageRequests();
   // The viewer without an image, with `text` in its place; the histogram,

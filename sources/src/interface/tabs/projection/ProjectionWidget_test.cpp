@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,39 @@ TEST_F(ProjectionTabTest, AViewWhoseFileIsDeletedClearsAndSaysWhy) {
   EXPECT_FALSE(tab->viewer()->image());
   EXPECT_EQ(tab->viewer()->message(), QString::fromStdString("The image shown has been deleted:\n" + stem + ".tif"));
   EXPECT_TRUE(histogram->histogram().first.empty());
+}
+
+// Brackets the texts of the image's unit (the World's, in QObject) and of the
+// figures under it, so that a text left in the earlier language shows.
+class UnitBrackets : public QTranslator {
+public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    const QByteArray where = context;
+    return where == "QObject" || where == "ProjectionStatusBarWidget" ? QString("[%1]").arg(source) : QString();
+  }
+};
+
+// A language chosen while an image is on show: the colour scale's unit and
+// the figures' units follow it, the figures keep their values.
+TEST_F(ProjectionTabTest, TheUnitsOnShowFollowTheLanguage) {
+  const Spectrum spectrum = runs::setupSpectrum(world);
+  tab->onDataLoaded(1, spectrum, runs::setupNoise(world, spectrum));
+  tab->makePreview();
+  ASSERT_TRUE(idle());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tab->viewer()->image() != nullptr; }, kvr::test::kPatientMs));
+  const QString label = tab->viewer()->colorScale->axis()->label();
+  auto* mean = tab->findChild<QLineEdit*>("radioMeanLineEdit");
+  const QString figure = mean->text().section(' ', 0, 0);
+  ASSERT_FALSE(label.isEmpty());
+  ASSERT_FALSE(figure.isEmpty());
+  UnitBrackets language;
+  QCoreApplication::installTranslator(&language);
+  QCoreApplication::processEvents();
+  QCoreApplication::removeTranslator(&language);
+  EXPECT_EQ(tab->viewer()->colorScale->axis()->label(), "[" + label + "]");
+  EXPECT_EQ(mean->text(), figure + "[ counts]");
+  QCoreApplication::processEvents();
 }
 
 // Typing a Min beyond the Max collapses the window onto the Max: the image

@@ -771,15 +771,23 @@ void ReconstructionWidget::labelSeries() {
     watcher->deleteLater();
     if (asked != originChecks || stem != labelledStem) return;
     const runs::SeriesOrigin origin = watcher->result();
+    logOrigin(stem, origin);
     const QString text = tr("Reconstructed from: %1").arg(seriesOf(stem, origin));
-    if (text == seriesLabel->text()) return;
-    seriesLabel->setText(text);
-    if (!origin.current)
-      KVR_LOG(warning) << "The reconstruction " << stem << " in " << ReconstructionWorker::outputFolder(*world)
-                       << " was not made from the series in " << world->projectionsDirectory
-                       << " now: " << origin.reason;
+    if (text != seriesLabel->text()) seriesLabel->setText(text);
   });
   watcher->setFuture(QtConcurrent::run([file, images = *listed] { return runs::reconstructionOrigin(file, images); }));
+}
+
+// Said once as the result on show stops matching the folder: a run writing
+// there changes the reason (its image count) at every image, not the state.
+void ReconstructionWidget::logOrigin(const std::string& stem, const runs::SeriesOrigin& origin) {
+  if (origin.current) {
+    if (staleLogged == stem) staleLogged.clear();
+    return;
+  }
+  if (std::exchange(staleLogged, stem) == stem) return;
+  KVR_LOG(warning) << "The reconstruction " << stem << " in " << ReconstructionWorker::outputFolder(*world)
+                   << " was not made from the series in " << world->projectionsDirectory << " now: " << origin.reason;
 }
 
 void ReconstructionWidget::clearViews(const QString& message) {
@@ -790,6 +798,7 @@ void ReconstructionWidget::clearViews(const QString& message) {
   }
   seriesLabel->clear();
   labelledStem.clear();
+  staleLogged.clear();
   sliceViewer->setImage(nullptr);
   sliceViewer->setMessage(message);
   sliceViewer->showMessage();

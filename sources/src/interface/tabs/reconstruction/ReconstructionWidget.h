@@ -175,6 +175,7 @@ private:
   QString otherSetUp() const;
   QString seriesOf(const std::string& stem, const runs::SeriesOrigin& origin) const;
   void labelSeries();
+  void logOrigin(const std::string& stem, const runs::SeriesOrigin& origin);
   void keepOwnListing();
   bool ownsListing() const;
   // A listing arrived: a label that waited for it follows.
@@ -216,6 +217,9 @@ private:
   // The result whose series the label names: the folders are looked at once
   // per result shown, not at every slice.
   std::string labelledStem;
+  // The result on show that the log said no longer matches the folder; empty
+  // while it matches.
+  std::string staleLogged;
   QPointer<ReconstructionWorker> worker;
   QPointer<QThread> workerThread;
   // A start waits while the run state is busy; busyEnded goes on with it.

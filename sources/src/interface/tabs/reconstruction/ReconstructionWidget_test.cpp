@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -439,6 +440,64 @@ TEST_F(ReconstructionTab, TheResultsPageNamesTheSeries) {
   tab->showImage("Volume", 0);
   EXPECT_TRUE(labelSays(stale));
   EXPECT_TRUE(log.contains("was not made from the series in"));
+}
+
+// As a run writes into the projections folder the reason changes at every
+// image (another image changed, then one gone), and the folder's watch tells
+// the tab again and again: the log says once that the result on show no
+// longer matches the folder, and again only after it matched once more.
+TEST_F(ReconstructionTab, TheLogSaysEachChangeOfTheSeriesOnce) {
+  button("startVolumeReconstructionButton")->click();
+  ASSERT_TRUE(runEnded());
+  const fs::path folder = world.projectionsDirectory, aside = folder.string() + "_aside";
+  // The series on show moves aside whole, each file keeping its identity.
+  const auto rerun = [&] {
+    fs::rename(folder, aside);
+    World other = world;
+    other.source.energy *= 1.5;
+    RunControl control;
+    runs::RenderRun(other, control).acquire(other.projectionsDirectory);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool current;
+    int warnings;  // new in the log
+  } steps[] = {
+      {"another run's series", rerun, false, 1},
+      {"one of its images gone", [&] { fs::remove(folder / "proj_0000.tif"); }, false, 0},
+      {"the series back",
+       [&] {
+         fs::remove_all(folder);
+         fs::rename(aside, folder);
+       },
+       true, 0},
+      {"another run's series again", rerun, false, 1},
+  };
+  const std::string warning = "was not made from the series in";
+  const QString matching = "Reconstructed from: Projections without scatter";
+  ASSERT_TRUE(labelSays(matching));
+  QLabel* label = part<QLabel>("resultSeriesLabel");
+  kvr::log::CaptureSink log;
+  long said = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    const QString before = label->text();
+    step.change();
+    // Each step changes what the label says, whatever the number of events.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          tab->followFolders();
+          return label->text() != before && (label->text() == matching) == step.current;
+        },
+        kvr::test::kPatientMs))
+        << label->text().toStdString();
+    const auto records = log.records();
+    const long now = std::count_if(records.begin(), records.end(),
+                                   [&](const auto& r) { return r.message.find(warning) != std::string::npos; });
+    EXPECT_EQ(now - said, step.warnings);
+    said = now;
+  }
 }
 
 // A volume without the record of what it was made from (an earlier version's,

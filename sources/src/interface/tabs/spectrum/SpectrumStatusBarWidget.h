@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -23,7 +25,7 @@ public:
   void setMeanADU(double mean, QColor meanColor, double noise, QColor noiseColor);
   // eV, shown in keV.
   void setMeanEnergy(double value);
-  // Photons per pixel and counting time.
+  // X-ray photons per pixel and image.
   void setFlux(double value);
   void setFilteredFlux(double value);
 
@@ -31,5 +33,10 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
+  static QString fluxText(double value);
+
   std::unique_ptr<Ui::SpectrumStatusBarForm> ui_;
+  // Each figure shown last, to show again in another language.
+  enum Figure { kMean, kEnergy, kFlux, kFilteredFlux, kFigures };
+  std::array<std::function<void()>, kFigures> shown_;
 };

@@ -215,6 +215,8 @@ void SpectrumWidget::changeEvent(QEvent* event) {
       info.name = tr(style.name).toStdString();
       info.checkBox->setText(QString::fromStdString(info.name));
     }
+    ui->plotWidget->xAxis->setLabel(tr("Energy (keV)"));
+    ui->plotWidget->replot();
   }
   QWidget::changeEvent(event);
 }

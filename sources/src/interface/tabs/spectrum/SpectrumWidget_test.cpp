@@ -349,8 +349,8 @@ TEST_F(SpectrumTab, StatusFiguresInTheirFormats) {
       {"radioMeanLineEdit", "12346 counts"},
       {"radioNoiseLineEdit", "1.23 %"},
       {"meanEnergyLineEdit", "45.68 keV"},
-      {"fluxLineEdit", "1.235e+06 X photons/pixel"},
-      {"filteredFluxLineEdit", "0.0001235 X photons/pixel"},
+      {"fluxLineEdit", "1.235e+06 photons/pixel/image"},
+      {"filteredFluxLineEdit", "0.0001235 photons/pixel/image"},
   };
   for (const auto& [name, text] : shown) {
     QLineEdit* f = field(name);
@@ -478,8 +478,10 @@ TEST_F(SpectrumTab, LanguageChangeRetranslatesNamesAndForms) {
   EXPECT_EQ(tab.windowTitle(), "<Form>");
   for (const CurveRow& c : kCurves) EXPECT_NE(box(QString("<%1>").arg(c.name)), nullptr);
   EXPECT_EQ(tab.findChild<QLabel*>("radioMeanLabel")->text(), "<Mean:>");
-  EXPECT_EQ(field("radioMeanLineEdit")->text(), "");
-  EXPECT_EQ(field("fluxLineEdit")->text(), "1000 X photons/pixel");
+  // The figures stay, their units in the new language.
+  EXPECT_EQ(field("radioMeanLineEdit")->text(), "100< counts>");
+  EXPECT_EQ(field("fluxLineEdit")->text(), "1000< photons/pixel/image>");
+  EXPECT_EQ(plot()->xAxis->label(), "<Energy (keV)>");
   // The boxes still drive their graphs.
   box("<Detected spectrum>")->click();
   EXPECT_FALSE(plot()->graph(4)->visible());

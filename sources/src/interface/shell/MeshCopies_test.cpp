@@ -1,0 +1,66 @@
+// The copy of a project's meshes into the data folder of the project Save as makes.
+
+#include "interface/shell/MeshCopies.h"
+
+#include "common/core/Log.h"
+#include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Only regular files are copied: a mesh the user replaced by a pipe, or by a
+// link to a device, is named among those not copied and never opened (the
+// pipe would hold the copy until someone writes into it, /dev/zero would
+// fill the disk). Built-in meshes, missing from the data folder, are not.
+struct Standing {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  bool copied;
+};
+
+void PrintTo(const Standing& s, std::ostream* os) { *os << s.name; }
+
+const Standing kStanding[] = {
+    {"RegularFile", [](const fs::path& p) { kvr::test::writeFile(p.string(), "solid x\nendsolid x\n"); }, true},
+    {"NamedPipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, false},
+    {"LinkToDevZero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+};
+
+class MeshAtItsName : public ::testing::TestWithParam<Standing> {};
+
+TEST_P(MeshAtItsName, IsCopiedOnlyWhenItIsARegularFile) {
+  kvr::test::TempDir dir;
+  const fs::path oldData = dir.path() / "old/data", newData = dir.path() / "new/data";
+  fs::create_directories(oldData / "parts");
+  fs::create_directories(newData);
+  GetParam().make(oldData / "parts/mesh.stl");
+  std::atomic<int> done{0};
+  kvr::log::CaptureSink log;
+  QStringList notCopied;
+  {
+    const kvr::test::Watchdog watchdog(std::string("the copy of a mesh that is a ") + GetParam().name);
+    notCopied = meshcopies::copyInto({oldData / "parts/mesh.stl", oldData / "builtin.stl"}, oldData, newData, done);
+  }
+  EXPECT_EQ(done.load(), 2);
+  EXPECT_EQ(notCopied, GetParam().copied ? QStringList() : QStringList{"parts/mesh.stl"});
+  EXPECT_EQ(fs::is_regular_file(fs::symlink_status(newData / "parts/mesh.stl")), GetParam().copied);
+  EXPECT_FALSE(fs::exists(newData / "builtin.stl"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MeshCopies, MeshAtItsName, ::testing::ValuesIn(kStanding),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
