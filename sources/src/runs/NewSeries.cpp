@@ -32,9 +32,15 @@ void sortOldImages(const World& next, const ProjectFolder& folder, const RecordS
   for (const auto* list : {&names.projections, &names.references, &names.darks})
     rewritten.insert(list->begin(), list->end());
   for (const Vouched& image : sweep.seriesImages()) {
-    if (image.kind != MadeKind::SeriesImages) continue;
+    if (image.kind != MadeKind::SeriesImages) {
+      out.oldRecord.push_back(image);
+      continue;
+    }
     recorded.insert(image.file);
-    if (!rewritten.count(image.file)) addOnce(out.oldImagesNotRewritten, {image}, seen);
+    if (rewritten.count(image.file))
+      out.rewrittenImages.push_back(image);
+    else
+      addOnce(out.oldImagesNotRewritten, {image}, seen);
   }
   boost::system::error_code error;
   std::vector<std::string> present;
@@ -44,9 +50,10 @@ void sortOldImages(const World& next, const ProjectFolder& folder, const RecordS
   }
   std::sort(present.begin(), present.end());
   for (const std::string& path : present) {
+    if (recorded.count(path)) continue;
     if (rewritten.count(path))
-      (recorded.count(path) ? out.rewrittenImages : out.rewrittenUnrecorded).push_back(path);
-    else if (!recorded.count(path) && seen.insert(path).second)
+      out.rewrittenUnrecorded.push_back(path);
+    else if (seen.insert(path).second)
       out.unrecordedImages.push_back(path);
   }
 }
@@ -57,6 +64,12 @@ std::vector<Vouched> StaleBeforeANewSeries::files(bool withAsked) const {
   std::vector<Vouched> all = madeFromOldSeries;
   all.insert(all.end(), oldImagesNotRewritten.begin(), oldImagesNotRewritten.end());
   if (withAsked) all.insert(all.end(), reconstructions.begin(), reconstructions.end());
+  return all;
+}
+
+std::vector<Vouched> StaleBeforeANewSeries::replacedOnYes() const {
+  std::vector<Vouched> all = rewrittenImages;
+  if (!all.empty()) all.insert(all.end(), oldRecord.begin(), oldRecord.end());
   return all;
 }
 

@@ -35,9 +35,10 @@ struct StaleBeforeANewSeries {
   // of the projections folder, with their records.
   std::vector<Vouched> reconstructions;
   // Images under the names the new run writes, replaced as it writes them
-  // (not removed before): those the old series' record vouches for, and the
-  // others.
-  std::vector<std::string> rewrittenImages, rewrittenUnrecorded;
+  // (not removed before): those the old series' record vouches for, with
+  // that record, and the others.
+  std::vector<Vouched> rewrittenImages, oldRecord;
+  std::vector<std::string> rewrittenUnrecorded;
   // Images under the series' names that the new run does not write again
   // and that no record of the user's vouches for: they stay.
   std::vector<std::string> unrecordedImages;
@@ -47,6 +48,11 @@ struct StaleBeforeANewSeries {
 
   // The first two lists, then, when the user's yes covers them, the reconstructions.
   std::vector<Vouched> files(bool withAsked) const;
+  // What the user's yes lets the run replace besides: the old series'
+  // images it writes over, and their record. A run stopped or failed before
+  // it wrote over all of them removes those still as listed, so that no
+  // half of the series the user agreed to replace stays behind.
+  std::vector<Vouched> replacedOnYes() const;
   // Nothing of an earlier run is removed or replaced.
   bool nothing() const;
 };

@@ -94,6 +94,8 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->value(), 32);
   tabButton("startSliceReconstructionButton")->click();
+  // Once the folder has been read again, off the window's thread.
+  EXPECT_TRUE(waitFor([&] { return !progressLabel().startsWith("Reading the projections folder"); }));
   EXPECT_EQ(progressLabel(), "Projections without scatter\nSingle slice reconstruction for slice 32");
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(shownResult(), "Slice 32");
@@ -103,6 +105,7 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
 
   // The volume: its slices through the slider, and the read-out under the pointer.
   tabButton("startVolumeReconstructionButton")->click();
+  EXPECT_TRUE(waitFor([&] { return !progressLabel().startsWith("Reading the projections folder"); }));
   EXPECT_EQ(progressLabel(), "Projections without scatter\nVolume reconstruction");
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(shownResult(), "Volume");

@@ -207,6 +207,8 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   slice->click();
   auto* label = reconstruction.findChild<QLabel*>("reconstructionProgressLabel");
   ASSERT_NE(label, nullptr);
+  // Once the folder has been read again, off the window's thread.
+  EXPECT_TRUE(waitFor([&] { return !label->text().startsWith("Reading the projections folder"); }));
   EXPECT_TRUE(label->text().startsWith("Projections with scatter (36 merged images)\nSingle slice reconstruction"))
       << label->text().toStdString();
   ASSERT_TRUE(waitFor([&] { return !reconstruction.isRunning; }, 120000));

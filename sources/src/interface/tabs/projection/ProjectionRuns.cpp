@@ -116,7 +116,7 @@ std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& 
   const auto at = [&folders](const std::string& path) -> StaleKinds& {
     return folders[boost::filesystem::path(path).parent_path().string()];
   };
-  for (const std::string& path : stale.rewrittenImages) ++at(path).seriesImages;
+  for (const runs::Vouched& image : stale.rewrittenImages) ++at(image.file).seriesImages;
   for (const std::string& path : stale.rewrittenUnrecorded) ++at(path).unrecorded;
   for (const runs::Vouched& file : stale.files(true)) count(at(file.file), file.kind);
   return folders;
@@ -311,13 +311,15 @@ void ProjectionWidget::startCleanUp() {
   // the reconstructions): its yes covers no more, and each file goes only
   // while it is still the one listed.
   const std::string folder = world_->projectionsDirectory;
+  const runs::StaleBeforeANewSeries stale = staleAsked_.value_or(runs::StaleBeforeANewSeries());
   runState_->removeListed(
       ResultKind::Projections, folder,
-      [next = *world_, folder, stale = staleAsked_.value_or(runs::StaleBeforeANewSeries())] {
+      [next = *world_, folder, stale] {
         runs::SeriesRecorder record(next, folder, APPLICATION_NAME);
         return runs::beginCleanUp(stale, folder, record, true);
       },
       &runMark_);
+  replacedOnYes_ = stale.replacedOnYes();
   staleAsked_.reset();
 }
 
@@ -359,6 +361,7 @@ void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
 // A start that began its clean-up said processing(); it ends with finished().
 void ProjectionWidget::endPendingStart() {
   folderCleaned_ = false;
+  replacedOnYes_.clear();
   // The folders held for a start that will not run; a chain under way keeps them.
   if (!runWorld_) releaseFolders();
   if (!startFramed_) return;
@@ -511,12 +514,16 @@ void ProjectionWidget::dropStoppedRun(const char* logText) {
 // the removal waits for the run's end, which lets the folders go.
 void ProjectionWidget::removeRunsImages() {
   const std::string folder = (runWorld_ ? *runWorld_ : *world_).projectionsDirectory;
-  runState_->removeListed(ResultKind::Projections, folder, [folder, written = std::move(runWritten_)] {
-    runs::ProjectFolders folders;
-    folders.projections = runs::resolveFolder(folder);
-    return runs::writtenByTheRun(folders, written);
-  });
+  runState_->removeListed(ResultKind::Projections, folder,
+                          [folder, written = std::move(runWritten_), agreed = std::move(replacedOnYes_)] {
+                            runs::ProjectFolders folders;
+                            folders.projections = runs::resolveFolder(folder);
+                            std::vector<runs::Vouched> files = runs::writtenByTheRun(folders, written);
+                            files.insert(files.end(), agreed.begin(), agreed.end());
+                            return files;
+                          });
   runWritten_.clear();
+  replacedOnYes_.clear();
   ++runRemovalsAsked_;
 }
 
@@ -540,6 +547,7 @@ void ProjectionWidget::releaseFolders() {
 void ProjectionWidget::endChain() {
   runWorld_.reset();
   runWritten_.clear();
+  replacedOnYes_.clear();
   // The stopped or failed run's images go once the chain has let the folders go.
   releaseFolders();
   emit projectionsWritingEnded();

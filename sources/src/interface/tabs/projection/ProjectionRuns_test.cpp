@@ -842,10 +842,12 @@ TEST_F(ProjectionRunTest, AProjectionsFolderThatIsALinkIsAskedAboutAndNoKeepsEve
 }
 
 // Stop after a run over a stored series the user agreed to replace: what
-// the run wrote goes, and nothing else; the earlier series' images it had
-// not written over yet stay as they were.
-TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesOnlyWhatTheRunWrote) {
+// the run wrote goes, and what is left as it was of the series the yes
+// covered; the user's files and an image no record vouches for stay.
+TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesTheRunAndTheSeriesItReplaced) {
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  runs::test::userFile(world, "P/notes.txt");
+  runs::test::userFile(world, "P/proj_0099.tif");
   const auto before = identities(world.projectionsDirectory);
   dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   // Held at its first image, whose record has replaced the earlier one.
@@ -860,14 +862,12 @@ TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesOnlyWhatTheRunWro
   EXPECT_EQ(computed->count(), 0);
   EXPECT_EQ(tab->runRemovalsAsked(), 1);
   const auto after = identities(world.projectionsDirectory);
-  for (const char* untouched : {"ref_0000.tif", "ref_0001.tif", "dark_0000.tif", "dark_0001.tif"})
-    EXPECT_EQ(after.at(untouched), before.at(untouched)) << untouched;
-  int gone = 0;
-  for (const auto& [name, identity] : before)
-    if (!after.count(name)) ++gone;
-  EXPECT_GE(gone, 2) << "the series' record and the image the run wrote";
+  for (const char* kept : {"notes.txt", "proj_0099.tif"}) {
+    ASSERT_TRUE(after.count(kept)) << kept;
+    EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+  }
   for (const auto& [name, identity] : after)
-    EXPECT_EQ(identity, before.at(name)) << name << ": what stays is the earlier series', untouched";
+    EXPECT_TRUE(name == "notes.txt" || name == "proj_0099.tif" || name[0] == '.') << name << " stays";
 }
 
 // Nothing of an earlier run: no question, and the run deletes nothing, the

@@ -325,8 +325,9 @@ private:
   // A run stopped by the user: its images are deleted, the preview page is
   // shown and the viewer says so; `logText` goes to the log.
   void dropStoppedRun(const char* logText);
-  // What the stopped or failed run wrote goes, and nothing else: its own
-  // account of its images and record (runs::writtenByTheRun).
+  // What the stopped or failed run wrote goes (its own account of its
+  // images and record, runs::writtenByTheRun), with what is left as it was
+  // of the earlier series the user agreed to replace; nothing else.
   void removeRunsImages();
   void completeRun();
   void releaseFolders();
@@ -387,6 +388,9 @@ private:
   std::optional<runs::StaleBeforeANewSeries> staleAsked_;
   // What the renderer of the run under way wrote, once it has ended.
   std::vector<kvr::FileIdentity> runWritten_;
+  // The earlier series the user agreed to replace (StaleBeforeANewSeries::
+  // replacedOnYes): a stopped or failed run removes what is left of it.
+  std::vector<runs::Vouched> replacedOnYes_;
   ImReadWorker* imReadWorker_ = nullptr;
   QPointer<QThread> imReadThread_;
   QString imagePath_;
