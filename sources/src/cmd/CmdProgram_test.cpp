@@ -331,18 +331,19 @@ TEST(CmdProgram, ARunReplacingASeriesRemovesWhatWasMadeFromIt) {
   const fs::path out = dir.path() / "projections", tmp = dir.path() / "tmp", rec = dir.path() / "reconstruction";
   ASSERT_EQ(runCmd({QString::fromStdString(smallProject(dir, 4))}).exitCode, 0);
   for (const fs::path& folder : {tmp, rec}) fs::create_directories(folder);
-  const auto made = [](const fs::path& file, const std::vector<fs::path>& scatter = {}) {
+  // Each made from images of the projections folder, as its record says.
+  const auto made = [](const fs::path& file, const char* kind, const fs::path& input) {
     kvr::test::writeFile(file.string(), "old");
     kvr::MadeFrom record;
-    for (const fs::path& image : scatter) record.input("scatter images", image);
+    record.input(kind, input);
     kvr::writeRecord(kvr::recordPathOf(file), record.output(file));
   };
   kvr::test::writeFile((out / "MCS_scatter_filtered_0000.tif").string(), "old");
-  made(out / "proj_000064x48x1.raw", {out / "MCS_scatter_filtered_0000.tif"});
+  made(out / "proj_000064x48x1.raw", "scatter images", out / "MCS_scatter_filtered_0000.tif");
   fs::rename(kvr::recordPathOf(out / "proj_000064x48x1.raw"), out / "scatterMerge_64x48.key");
-  made(out / "meanFlat_64x48.raw");
-  made(out / "meanDark_64x48.raw");
-  made(tmp / "processedProjs_64x48x4.raw");
+  made(out / "meanFlat_64x48.raw", "reference images", out / "ref_0000.tif");
+  made(out / "meanDark_64x48.raw", "dark images", out / "dark_0000.tif");
+  made(tmp / "processedProjs_64x48x4.raw", "radiographs", out / "proj_0000.tif");
   const std::vector<fs::path> stale = {out / "proj_000064x48x1.raw", out / "scatterMerge_64x48.key",
                                        out / "MCS_scatter_filtered_0000.tif", out / "meanFlat_64x48.raw",
                                        out / "meanFlat_64x48.raw.key", out / "meanDark_64x48.raw",

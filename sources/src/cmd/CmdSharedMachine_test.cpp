@@ -660,10 +660,12 @@ const ForgedRecord kForgedRecords[] = {
        listAlsoInTheSeriesRecord(out, {out / ".." / "precious.txt", elsewhere / "proj_0009.tif", out / "proj_0005.tif",
                                        out / ".." / "elsewhere" / "proj_0009.tif"});
        forgeRecord(out / "meanDark_64x48.raw.key", {out / "meanDark_64x48.raw", precious});
+       // The forged record names no image of this folder as what it was
+       // made from: it is no record of this project's, and stays too.
        return Planted{out,
                       {precious, elsewhere / "proj_0009.tif", elsewhere / "meanDark_64x48.raw", out / "proj_0005.tif",
-                       out / "meanDark_64x48.raw"},
-                      {out / "proj_0002.tif", out / "meanDark_64x48.raw.key"}};
+                       out / "meanDark_64x48.raw", out / "meanDark_64x48.raw.key"},
+                      {out / "proj_0002.tif"}};
      },
      ""},
 };

@@ -49,6 +49,18 @@ inline void userFile(const World& world, const std::string& spec) {
   kvr::test::writeFile(file, "the user's");
 }
 
+// Another project beside this one ("<project>/other"), with its own series
+// image "proj_0000.tif" of another content than this project's.
+inline World otherProject(const World& w) {
+  World other = w;
+  other.projectDirectory = w.projectDirectory + "/other";
+  other.projectionsDirectory = other.projectDirectory + "/projections";
+  boost::filesystem::create_directories(other.temporaryDirectory());
+  boost::filesystem::create_directories(other.projectionsDirectory);
+  kvr::test::writeFile(other.projectionsDirectory + "/proj_0000.tif", "another project's image");
+  return other;
+}
+
 struct CleanUpCase {
   const char* name;
   // The folders as the case finds them, the whole series of the World in place.
@@ -57,6 +69,7 @@ struct CleanUpCase {
   std::vector<std::string> gone, kept;
   // Results a user would miss: removed only on the yes of the desktop
   // program's question, which names them; the console program keeps them.
+  // Nothing goes that no record of this project vouches for.
   std::vector<std::string> askedFor;
 };
 
@@ -91,17 +104,61 @@ inline std::vector<CleanUpCase> cleanUpCases() {
       // Another project's "tmp" behind a link: nothing there is this project's.
       {"ATemporaryFolderThatIsALink",
        [](const World& w) {
-         const std::string other = w.projectDirectory + "/other/tmp";
-         boost::filesystem::create_directories(other);
-         World elsewhere = w;
-         elsewhere.projectDirectory = w.projectDirectory + "/other";
-         madeFile(elsewhere, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
-         boost::filesystem::create_directory_symlink(other, w.temporaryDirectory());
+         const World other = otherProject(w);
+         madeFile(other, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+         boost::filesystem::create_directory_symlink(other.temporaryDirectory(), w.temporaryDirectory());
        },
        {},
        {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
        {}},
-      {"AnImageNoRecordVouchesFor", [](const World& w) { userFile(w, "P/proj_0099.tif"); }, {}, {}, {"P/proj_0099.tif"}},
+      // A scratch folder shared with another project of the same layout: both
+      // records name "../projections/proj_0000.tif", but only this project's
+      // read this project's image.
+      {"ATemporaryLinkToAScratchFolderOfTwoProjects",
+       [](const World& w) {
+         const World other = otherProject(w);
+         madeFile(other, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+         boost::filesystem::create_directory_symlink(other.temporaryDirectory(), w.temporaryDirectory());
+         madeFile(w, "T/processedProjs_4x4x4.raw", {"P/proj_0000.tif"});
+       },
+       {"T/processedProjs_4x4x4.raw", "T/processedProjs_4x4x4.raw.key"},
+       {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
+       {}},
+      // The images kept on another disk: the folder's rules are those of a real one.
+      {"AProjectionsFolderThatIsALink",
+       [](const World& w) {
+         const std::string real = w.projectDirectory + "/elsewhere";
+         boost::filesystem::rename(w.projectionsDirectory, real);
+         boost::filesystem::create_directory_symlink(real, w.projectionsDirectory);
+         madeFile(w, "P/meanFlat_8x8.raw", {"P/ref_0000.tif"});
+         madeFile(w, "R/rec_4x4x4.raw", {"P/proj_0000.tif"});
+       },
+       {"P/meanFlat_8x8.raw", "P/meanFlat_8x8.raw.key"},
+       {},
+       {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"}},
+      // A link inside the folder, where a record names a made file: neither
+      // the link nor what it leads to is deleted.
+      {"ALinkInsideTheFolder",
+       [](const World& w) {
+         userFile(w, "R/keep/mean.raw");
+         madeFile(w, "P/meanFlat_8x8.raw", {"P/ref_0000.tif"});
+         boost::filesystem::remove(projectPath(w, "P/meanFlat_8x8.raw"));
+         boost::filesystem::create_symlink(projectPath(w, "R/keep/mean.raw"), projectPath(w, "P/meanFlat_8x8.raw"));
+       },
+       {"P/meanFlat_8x8.raw.key"},
+       {"P/meanFlat_8x8.raw", "R/keep/mean.raw"},
+       {}},
+      {"AMadeFileReplacedByHandAfterItsRecord",
+       [](const World& w) {
+         madeFile(w, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+         boost::filesystem::remove(projectPath(w, "T/processedProjs_8x8x4.raw"));
+         userFile(w, "T/processedProjs_8x8x4.raw");
+       },
+       {"T/processedProjs_8x8x4.raw.key"},
+       {"T/processedProjs_8x8x4.raw"},
+       {}},
+      // No record vouches for it: both programs keep it, and say so in the log.
+      {"AnImageNoRecordVouchesFor", [](const World& w) { userFile(w, "P/proj_0099.tif"); }, {}, {"P/proj_0099.tif"}, {}},
       // The user's own files, and a file of this program's name that no
       // record vouches for or that has changed since its record.
       {"TheUsersFiles",

@@ -47,6 +47,12 @@ Names names(const std::vector<std::string>& paths) {
   return out;
 }
 
+Names names(const std::vector<runs::Vouched>& files) {
+  Names out;
+  for (const runs::Vouched& file : files) out.push_back(fs::path(file.file).filename().string());
+  return out;
+}
+
 struct StaleCase {
   const char* name;
   std::function<void(NewSeries&)> plant;
@@ -75,21 +81,21 @@ TEST_P(StaleFiles, AreThoseTheRecordsVouchFor) {
     EXPECT_TRUE(kept.empty()) << kept;
   else
     EXPECT_NE(kept.find(c.kept), std::string::npos) << kept;
-  // The user's yes adds the unrecorded images, last.
+  // Images no record vouches for are never listed for a removal.
   Names all = c.madeFromOldSeries;
   all.insert(all.end(), c.oldImagesNotRewritten.begin(), c.oldImagesNotRewritten.end());
   EXPECT_EQ(names(stale.files(false)), all);
-  all.insert(all.end(), c.unrecordedImages.begin(), c.unrecordedImages.end());
   EXPECT_EQ(names(stale.files(true)), all);
 }
 
 const StaleCase kStaleCases[] = {
     {"TheOldImagesBeyondTheNewCount", nullptr, {}, {"proj_0002.tif", "proj_0003.tif"}, {}},
+    // A user's file took the name: no record vouches for it any more.
     {"AnImageChangedSince",
      [](NewSeries& t) { kvr::test::writeFile(t.file("proj_0003.tif"), "the user's own file"); },
      {},
      {"proj_0002.tif"},
-     {},
+     {"proj_0003.tif"},
      "proj_0003.tif stays: it has changed since series.key recorded it"},
     {"AnImageNoRecordLists",
      [](NewSeries& t) { fs::copy_file(t.file("proj_0000.tif"), t.file("proj_0007.tif")); },
@@ -102,6 +108,7 @@ const StaleCase kStaleCases[] = {
      [](NewSeries& t) {
        kvr::test::writeFile(t.file("meanFlat_8x8.raw"), "mean");
        kvr::MadeFrom made;
+       made.input("reference images", t.file("ref_0000.tif"));
        made.output(t.file("meanFlat_8x8.raw")).output(t.file("series.key")).output(t.file("proj_0001.tif"));
        kvr::writeRecord(t.file("meanFlat_8x8.raw.key"), made);
      },
@@ -119,7 +126,8 @@ const StaleCase kStaleCases[] = {
      {"proj_0002.tif", "proj_0003.tif"},
      "series.key was written by another user (user id ",
      true},
-    // The records of a link to another folder are never read.
+    // A link the user put at the folder is honoured: the images kept on
+    // another disk are the series', as in a real folder.
     {"AProjectionsFolderThatIsALink",
      [](NewSeries& t) {
        const std::string real = t.project.file("real");
@@ -127,7 +135,19 @@ const StaleCase kStaleCases[] = {
        fs::create_directory_symlink(real, t.folder);
      },
      {},
+     {"proj_0002.tif", "proj_0003.tif"},
+     {}},
+    // A made file's record that names no input of this project's
+    // projections folder is another project's: nothing it lists goes.
+    {"AMadeFilesRecordOfNoInputHere",
+     [](NewSeries& t) {
+       kvr::test::writeFile(t.file("meanFlat_8x8.raw"), "mean");
+       kvr::MadeFrom made;
+       made.output(t.file("meanFlat_8x8.raw"));
+       kvr::writeRecord(t.file("meanFlat_8x8.raw.key"), made);
+     },
      {},
+     {"proj_0002.tif", "proj_0003.tif"},
      {}},
 };
 
@@ -155,7 +175,7 @@ TEST_P(ConsoleCleanUp, RemovesWhatTheRecordsVouchForAndAsksNobody) {
     for (const std::string& file : *list) EXPECT_TRUE(fs::exists(runs::test::projectPath(world, file))) << file;
   // The desktop program's question is worded from this list, and its yes removes the rest.
   const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(world, world.projectionsDirectory);
-  Names asked = names(stale.files(true));
+  const Names asked = names(stale.files(true));
   for (const std::string& file : c.askedFor)
     EXPECT_NE(std::find(asked.begin(), asked.end(), fs::path(file).filename().string()), asked.end()) << file;
 }

@@ -56,13 +56,13 @@ std::string ProjectionSeries::description() const {
 }
 
 ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled) {
-  static const std::regex projection("proj_[0-9]+\\.tif");
   ProjectionSeries series;
   series.scatterEnabled = scatterEnabled;
   ImageFileList& primary = series.projections;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const fs::path& path = entry.path();
-    if (std::regex_match(path.filename().string(), projection)) primary.addPath(path);
+    const std::optional<SeriesImage> image = seriesImageName(path.filename().string());
+    if (image && image->series == SeriesImage::Series::Radiographs && image->tif) primary.addPath(path);
   }
   primary.sort();
   if (!scatterEnabled || primary.size() == 0) return series;

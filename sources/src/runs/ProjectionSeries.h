@@ -1,6 +1,7 @@
 #pragma once
 // Which projection images a projections folder offers to the viewer and to
-// the reconstruction: the analytical projections "proj_<digits>.tif", or,
+// the reconstruction: the analytical projections "proj_NNNN.tif" (as
+// seriesImageName reads it), or,
 // after a full run with the scatter simulation, the merged images that add
 // the scatter to them ("proj_%04d<W>x<H>x1.raw", written by ScatterMerge).
 //

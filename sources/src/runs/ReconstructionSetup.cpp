@@ -11,12 +11,13 @@
 #include "world/World.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesText.h"
+#include "runs/Removal.h"
 #include "runs/RunFiles.h"
+#include "world/ResultFiles.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include <regex>
 
 namespace fs = boost::filesystem;
 
@@ -84,7 +85,6 @@ glm::dmat4 exchangeYZ() {
 }  // namespace
 
 ReconstructionImages listReconstructionImages(const std::string& folder, bool scatterEnabled) {
-  static const std::regex reference("ref_[0-9]+.tif"), dark("dark_[0-9]+.tif");
   ReconstructionImages images;
   images.offered = projectionSeries(folder, scatterEnabled);
   images.withScatter = images.offered.withScatter;
@@ -92,10 +92,10 @@ ReconstructionImages listReconstructionImages(const std::string& folder, bool sc
   images.projections = images.offered.projections;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     const fs::path& path = entry.path();
-    if (path.extension() != ".tif" && path.extension() != ".edf") continue;
-    const std::string name = path.filename().string();
-    if (std::regex_match(name, reference)) images.references.addPath(path);
-    if (std::regex_match(name, dark)) images.darks.addPath(path);
+    const std::optional<SeriesImage> image = seriesImageName(path.filename().string());
+    if (!image || !image->tif) continue;
+    if (image->series == SeriesImage::Series::References) images.references.addPath(path);
+    if (image->series == SeriesImage::Series::Darks) images.darks.addPath(path);
   }
   images.references.sort();
   images.darks.sort();
@@ -153,7 +153,7 @@ double ReconstructionSetup::waveLength() const {
   return kHc / (double(spectrum.getMeanDetectedEnergy()) * kElectronCharge);
 }
 
-ReconstructionImages ReconstructionSetup::prepare() const {
+void ReconstructionSetup::checkFolders() const {
   const std::string output = outputFolder();
   try {
     createFolder(output, "Cannot create the folder");
@@ -164,13 +164,47 @@ ReconstructionImages ReconstructionSetup::prepare() const {
   boost::system::error_code error;
   if (!fs::is_directory(input, error))
     refuse(Reason::NoProjectionsFolder, "Projections not found, please process projections before use", input);
+}
+
+ReconstructionImages ReconstructionSetup::prepare() const {
+  checkFolders();
+  const std::string input = projectionsFolder();
   ReconstructionImages images = listReconstructionImages(input, world_->scatterSimulationEnabled);
+  const SeriesFolder read = readSeriesFolder(input);
+  refreshCopiedSeries(read);
+  return judge(read, std::move(images));
+}
+
+ReconstructionImages ReconstructionSetup::prepare(const SeriesFolder& read, ReconstructionImages listed) const {
+  checkFolders();
+  return judge(read, std::move(listed));
+}
+
+namespace {
+
+// A whole series beside images its record does not list: the console
+// program keeps such images (no record vouches for them), and only the user
+// can tell whether they may go.
+[[noreturn]] void refuseUnvouched(const SeriesFolder& read, const SeriesState& state, const std::string& folder) {
+  const std::string names = someNames(read.unvouched);
+  throw ReconstructionSetupError(
+      Reason::UnvouchedImages,
+      "The projections folder " + folder + " holds " + std::to_string(read.unvouched.size()) +
+          " image(s) of the series' names that the record of its series does not list (" + names +
+          "), left by an earlier run or copied in. Delete them, then start the reconstruction again.",
+      folder, names, state);
+}
+
+}  // namespace
+
+ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, ReconstructionImages images) const {
+  const std::string input = projectionsFolder();
   // Images of two runs under the names of one series, or of a run still
   // going, would reconstruct as one volume that no acquisition gives.
-  const SeriesFolder read = readSeriesFolder(input);
   images.state = judgeSeries(read, *world_);
   using Kind = SeriesState::Kind;
   if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state, input);
+  if (onlyUnvouchedImages(read)) refuseUnvouched(read, images.state, input);
   if (images.state.kind == Kind::NotOneRun) {
     const std::string what = seriesStateText(images.state);
     throw ReconstructionSetupError(Reason::NotOneSeries,

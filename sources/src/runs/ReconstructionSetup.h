@@ -40,6 +40,7 @@ public:
     NoProjections,
     FolderInUse,    // another process writes the projections folder
     NotOneSeries,   // its images are not one run's whole series
+    UnvouchedImages,  // one run's whole series, and images its record does not list
     CountMismatch,  // as many radiographs as the set-up has projections, or none
     OtherSetUp,     // computed from another set-up, which differs in what the reconstruction reads
   };
@@ -55,10 +56,12 @@ public:
   const std::string& path() const { return path_; }
   // What the folder holds, for a program's own wording: CountMismatch, the
   // number of radiographs found; FolderInUse and NotOneSeries, the series'
-  // state in English (seriesStateText of series()); OtherSetUp, what differs
+  // state in English (seriesStateText of series()); UnvouchedImages, the
+  // first few of those images' names and how many others ("proj_0004.tif,
+  // proj_0005.tif and 3 others"); OtherSetUp, what differs
   // (runs::ReconstructionMismatch, as a number).
   const std::string& detail() const { return detail_; }
-  // FolderInUse and NotOneSeries: the folder's state.
+  // FolderInUse, NotOneSeries and UnvouchedImages: the folder's state.
   const SeriesState& series() const { return series_; }
 
 private:
@@ -90,9 +93,9 @@ struct ReconstructionImages {
 
 // The projections the folder offers (projectionSeries: the merged images
 // with scatter when the scatter simulation is on and the merge is whole,
-// else proj_<digits>.tif), and its ".tif"/".edf" files named ref_<digits>.tif
-// and dark_<digits>.tif (the name as a whole), each list sorted; other files
-// are left out.
+// else the radiographs' ".tif" images), and its reference and dark ".tif"
+// images, all as seriesImageName reads their names, each list sorted; other
+// files are left out.
 ReconstructionImages listReconstructionImages(const std::string& folder, bool scatterEnabled = false);
 
 // The series a reconstruction is made from, as its record holds it: the
@@ -136,8 +139,14 @@ public:
   // radiographs are not one per projection of the set-up; other exceptions
   // when the folder cannot be read. A series without a record is said so in
   // `series` and the log; one of another set-up that differs in the sample
-  // alone, in the log.
+  // alone, in the log. A whole series beside images its record does not
+  // list is refused naming them, and saying to delete them.
   ReconstructionImages prepare() const;
+  // The same judgement of what a listing of the projections folder read
+  // off the window's thread (its series' record, `read`, and its images,
+  // `listed`, refreshed by the listing): reads no record and no image, only
+  // the folders' status, so that the window may ask it.
+  ReconstructionImages prepare(const SeriesFolder& read, ReconstructionImages listed) const;
   // prepare, then the engine configured for the run, with the series it is
   // given (reconstructionSources, with the series' description as setting
   // "series"), which the result's record keeps.
@@ -162,7 +171,13 @@ public:
   // (reconstructionOrigin reads it).
   std::string run(int sliceId, RunControl& control) const;
 
+  // What prepare checks first: the output folder created, the projections
+  // folder there (ReconstructionSetupError otherwise). Reads no file.
+  void checkFolders() const;
+
 private:
+  ReconstructionImages judge(const SeriesFolder& read, ReconstructionImages images) const;
+
   std::unique_ptr<World> world_;
 };
 

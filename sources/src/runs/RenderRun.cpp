@@ -70,10 +70,17 @@ std::string renderStepText(int series) {
 RenderRun::RenderRun(World& world, RunControl& control) : world_(world), control_(control) {}
 
 void RenderRun::acquire(const std::string& folder) {
+  written_.clear();
   createFolder(folder, "Cannot create the output folder");
   // A World of one projection is rendered as the preview of its mode, no series.
   if (world_.n == 1) return render(folder + "/");
   SeriesRecorder record(world_, folder, program_);
+  // However the run ends, the record's account of what it wrote is kept.
+  struct KeepWritten {
+    const SeriesRecorder& record;
+    std::vector<kvr::FileIdentity>& into;
+    ~KeepWritten() { into = record.files(); }
+  } keep{record, written_};
   const std::string prefix = folder + "/";
   try {
     if (removeStale_) removeStaleBeforeANewSeries(world_, folder, record);

@@ -10,9 +10,11 @@
 // a failure is an exception whose message says what failed.
 
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class World;
 
@@ -40,6 +42,10 @@ public:
   // `prefix`: a folder followed by "/", or a file-name stem.
   void render(const std::string& prefix);
 
+  // What the last acquire wrote, as its series record took it
+  // (SeriesRecorder::files), however it ended: what its Stop removes.
+  const std::vector<kvr::FileIdentity>& written() const { return written_; }
+
 private:
   // `saved`, when set, is told each image written whole.
   void render(const std::string& prefix, const std::function<void(const std::string&)>& saved);
@@ -49,6 +55,7 @@ private:
   std::string format_ = "tif";
   std::string program_ = "Pelorix";
   bool removeStale_ = false;
+  std::vector<kvr::FileIdentity> written_;
 };
 
 // "Computing projections", "Computing reference images", "Computing dark

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/mesh/MeshManager.h"
+#include "runs/ProjectFolders.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -11,29 +12,6 @@
 namespace fs = boost::filesystem;
 
 namespace runs {
-
-namespace {
-
-// A link at the folder's name that names no folder: where it leads, and what
-// to do, for a system that would only say "File exists". Empty for anything
-// else.
-std::string brokenLink(const std::string& folder) {
-  boost::system::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(folder, error))) return std::string();
-  const fs::file_status target = fs::status(folder, error);
-  if (error.value() == ELOOP)
-    return "it is a link that leads back to itself (too many levels of symbolic links); remove the link, or point "
-           "it at a folder";
-  if (!fs::exists(target)) {
-    fs::path named = fs::read_symlink(folder, error);
-    if (named.is_relative()) named = fs::path(folder).parent_path() / named;
-    return "it is a link to " + named.string() +
-           ", which does not exist; create that folder, or remove the link and the run creates the folder";
-  }
-  return std::string();
-}
-
-}  // namespace
 
 void createFolder(const std::string& folder, const std::string& what) {
   boost::system::error_code error;

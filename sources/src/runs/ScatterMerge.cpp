@@ -119,6 +119,7 @@ void ScatterMerge::run() {
     const std::string merged = mergedName(folder_, i, int(projection->sizeX), int(projection->sizeY));
     kvr::writeBytesAtomically(merged, "ScatterMerge", p, size_t(pixels) * sizeof(float), kvr::LinkAtTarget::replace);
     sources.output(merged);
+    written_.push_back(sources.outputs().back());
     progress.unitDone(i);
   }
   if (!record.empty() && !control_.isCancelled()) kvr::writeRecord(record, sources);

@@ -12,8 +12,10 @@
 // cancel skips the projections not begun.
 
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
 
 #include <string>
+#include <vector>
 
 class World;
 
@@ -25,6 +27,9 @@ public:
   ScatterMerge(const World& world, RunControl& control);
 
   void run();
+  // The merged images run() wrote, as it wrote them, however it ended: what
+  // a stopped or failed run removes (writtenByTheRun).
+  const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
   // "<folder>/proj_0003512x256x1.raw" for index 3 of a 512 x 256 image.
   static std::string mergedName(const std::string& folder, int index, int width, int height);
@@ -37,6 +42,7 @@ private:
   int step_;
   int threads_;
   RunControl& control_;
+  std::vector<kvr::FileIdentity> written_;
 };
 
 }  // namespace runs

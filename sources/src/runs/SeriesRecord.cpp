@@ -12,9 +12,10 @@
 
 #include <array>
 #include <ctime>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -97,11 +98,9 @@ std::string geometryDigest(const World& world) {
 
 // The series an image name belongs to (an index into kKinds), if any.
 std::optional<std::size_t> kindOfName(const std::string& name) {
-  static const std::regex image("(proj|ref|dark)_[0-9]+\\.(tif|edf)");
-  if (!std::regex_match(name, image)) return std::nullopt;
-  for (std::size_t k = 0; k < kKinds.size(); ++k)
-    if (name.rfind(kKinds[k].prefix, 0) == 0) return k;
-  return std::nullopt;
+  const std::optional<SeriesImage> image = seriesImageName(name);
+  if (!image) return std::nullopt;
+  return std::size_t(image->series);
 }
 
 std::optional<std::size_t> kindOfPath(const std::string& path) { return kindOfName(fs::path(path).filename().string()); }
@@ -147,31 +146,32 @@ bool sameSetUp(const SeriesFolder& read, const World& world) {
   return read.setUp == (read.posesAsPlaced ? setup::seriesDigest(world) : setup::seriesDigestOfPosesAsWritten(world));
 }
 
-// How the World differs from the set-up the whole series was computed from.
-void judgeSetUp(const SeriesFolder& read, const World& world, SeriesState& state) {
+// How the World differs from the set-up the whole series was computed from:
+// the one answer to "does it match?". Reads the mesh files' status alone:
+// their content, where a digest has to tell (a copied project), was read
+// with the folder.
+struct Difference {
+  SeriesState::Differs what = SeriesState::Differs::Nothing;
+  std::string text, mesh;
+};
+
+Difference differenceFrom(const SeriesFolder& read, const World& world) {
   using Differs = SeriesState::Differs;
-  const auto differs = [&state](Differs what, std::string text) {
-    state.differs = what;
-    state.setUpChange = std::move(text);
-    state.otherSetUp = true;
-  };
-  if (!sameSetUp(read, world))
-    return differs(Differs::SetUp, "computed from another set-up than the one shown");
+  if (!sameSetUp(read, world)) return {Differs::SetUp, "computed from another set-up than the one shown", {}};
   if (read.matrices != matricesDigest(world))
-    return differs(Differs::Matrices, "computed with other projection or transformation matrices");
+    return {Differs::Matrices, "computed with other projection or transformation matrices", {}};
   const std::vector<kvr::FileIdentity>& then = read.meshes;
   const std::vector<fs::path> now = meshFiles(world);
-  if (then.size() != now.size()) return differs(Differs::Meshes, "computed from other meshes");
+  if (then.size() != now.size()) return {Differs::Meshes, "computed from other meshes", {}};
   for (std::size_t i = 0; i < now.size(); ++i) {
-    // The mesh's status alone: its content, where a digest has to tell (a
-    // copied project), was read with the folder.
     const kvr::FileIdentity present = kvr::FileIdentity::of(now[i]);
     const bool found = i < read.meshesFound.size() && read.meshesFound[i].present;
     if (present == then[i] || (found && present == read.meshesFound[i])) continue;
-    state.mesh = now[i].filename().string();
-    return differs(Differs::Meshes, "computed from another mesh: " + state.mesh +
-                                        (present.present ? " has changed" : " is gone"));
+    const std::string mesh = now[i].filename().string();
+    return {Differs::Meshes, "computed from another mesh: " + mesh + (present.present ? " has changed" : " is gone"),
+            mesh};
   }
+  return {};
 }
 
 }  // namespace
@@ -214,6 +214,7 @@ kvr::MadeFrom SeriesRecorder::withImages(const char* state, std::size_t count) c
 void SeriesRecorder::write(const char* state) {
   kvr::writeRecord(record_, withImages(state, images_.size()));
   listed_ = images_.size();
+  recordWritten_ = kvr::FileIdentity::of(record_);
   writtenOnce_ = true;
   lastWritten_ = std::chrono::steady_clock::now();
 }
@@ -251,121 +252,181 @@ void SeriesRecorder::end(SeriesEnd how) {
         !(kvr::overwriteRecord(record_, withImages(state, images_.size())) ||
           kvr::overwriteRecord(record_, withImages(state, listed_))))
       throw;
+    recordWritten_ = kvr::FileIdentity::of(record_);
   }
 }
 
-SeriesFolder readSeriesFolder(const std::string& folder) {
-  using Kind = SeriesState::Kind;
-  SeriesFolder read;
-  SeriesState& state = read.state;
-  // The series' images there now, by kind.
-  std::array<std::set<std::string>, 3> present;
-  bool any = false;
-  try {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-      const std::string name = entry.path().filename().string();
-      if (const std::optional<std::size_t> kind = kindOfName(name)) {
-        present[*kind].insert(kvr::normalPath(entry.path()));
-        any = true;
-      }
-    }
-  } catch (const fs::filesystem_error& e) {
-    if (e.code() == boost::system::errc::no_such_file_or_directory) return read;
-    state.kind = Kind::NotOneRun;
-    state.unreadable = SeriesState::Unreadable::Folder;
-    state.unreadablePath = folder;
-    state.unreadableWhy = e.code().message();
-    return read;
-  }
-  const std::string record = seriesRecordPath(folder);
-  const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
-  const bool heldByAnother = holder && !kvr::FolderLock::isThisProcess(*holder);
-  const kvr::FileIdentity recordAsRead = kvr::FileIdentity::of(record);
-  std::string unread;
-  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record, &unread);
-  if (heldByAnother) {
-    state.kind = Kind::BeingWritten;
-    state.holder = *holder;
-    if (made && made->settingValue("state") == std::string("running")) {
-      state.imagesSoFar = int(made->outputs().size());
-      state.imagesInAll = 0;
-      for (const SeriesKind& kind : kKinds) state.imagesInAll += std::max(0, countSetting(*made, kind.countSetting));
-    }
-    return read;
-  }
-  boost::system::error_code error;
-  if (!made && fs::exists(record, error)) {
-    state.kind = Kind::NotOneRun;
-    state.unreadable = SeriesState::Unreadable::Record;
-    state.unreadablePath = kRecordName;
-    state.unreadableWhy = unread;
-    return read;
-  }
-  if (!any) return read;
-  if (!made) {
-    state.kind = Kind::Unrecorded;
-    return read;
-  }
+std::vector<kvr::FileIdentity> SeriesRecorder::files() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<kvr::FileIdentity> files = images_;
+  if (recordWritten_.present) files.push_back(recordWritten_);
+  return files;
+}
 
+namespace {
+
+using Present = std::array<std::set<std::string>, 3>;
+
+// The series' images in the folder now, by kind. Throws filesystem_error
+// when the folder cannot be listed.
+Present imagesIn(const std::string& folder) {
+  Present present;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (const std::optional<std::size_t> kind = kindOfName(entry.path().filename().string()))
+      present[*kind].insert(kvr::normalPath(entry.path()));
+  return present;
+}
+
+// Who holds the folder, when another process does.
+std::optional<std::string> holderOf(const std::string& folder) {
+  const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
+  if (holder && !kvr::FolderLock::isThisProcess(*holder)) return holder;
+  return std::nullopt;
+}
+
+// The series' record as read, and the record file as it was then.
+struct RecordRead {
+  std::string path;
+  kvr::FileIdentity asRead;
+  std::optional<kvr::MadeFrom> made;
+  std::string why;  // what follows its name when it cannot be read
+};
+
+RecordRead readRecord(const std::string& folder) {
+  RecordRead read;
+  read.path = seriesRecordPath(folder);
+  read.asRead = kvr::FileIdentity::of(read.path);
+  read.made = kvr::readRecord(read.path, &read.why);
+  return read;
+}
+
+// The files of a copy found the same by their content alone.
+struct FoundByContent {
+  std::vector<kvr::FileIdentity> found;
+  bool any = false;
+};
+
+// The record's images against those there: the tallies, the run's images
+// (as found the same) and the others of the series' names.
+void tally(const kvr::MadeFrom& made, const Present& present, SeriesFolder& read, FoundByContent& copy) {
+  SeriesState& state = read.state;
   std::array<SeriesState::Tally, 3>& tally = state.tallies;
-  for (std::size_t k = 0; k < kKinds.size(); ++k) tally[k].expected = std::max(0, countSetting(*made, kKinds[k].countSetting));
+  for (std::size_t k = 0; k < kKinds.size(); ++k)
+    tally[k].expected = std::max(0, countSetting(made, kKinds[k].countSetting));
   std::array<std::vector<std::string>*, 3> lists{&state.projections, &state.references, &state.darks};
   std::set<std::string> listed;
-  // The images as found the same, and whether any only by its content (a copy).
-  std::vector<kvr::FileIdentity> found;
-  bool byContent = false;
-  for (const kvr::FileIdentity& image : made->outputs()) {
+  for (const kvr::FileIdentity& image : made.outputs()) {
     const std::optional<std::size_t> k = kindOfPath(image.path);
     if (!k) continue;
     listed.insert(image.path);
     const kvr::FileIdentity now = kvr::FileIdentity::of(image.path);
-    if (!now.present)
+    if (!now.present) {
       ++tally[*k].missing;
-    else if (!kvr::sameFile(image, now))
+    } else if (!kvr::sameFile(image, now)) {
       ++tally[*k].changed;
-    else {
+    } else {
       ++tally[*k].ofRun;
       lists[*k]->push_back(image.path);
-      byContent = byContent || now != image;
-      found.push_back(now);
+      copy.any = copy.any || now != image;
+      copy.found.push_back(now);
     }
   }
   for (std::size_t k = 0; k < kKinds.size(); ++k) {
     for (const std::string& path : present[k])
-      if (!listed.count(path)) ++tally[k].others;
+      if (!listed.count(path)) {
+        ++tally[k].others;
+        read.unvouched.push_back(path);
+      }
     tally[k].missing = std::max(tally[k].missing, tally[k].expected - tally[k].ofRun - tally[k].changed);
   }
+}
 
-  const std::string runState = made->settingValue("state").value_or("");
-  const bool whole = runState == "whole" && tally[0].whole() && tally[1].whole() && tally[2].whole();
-  takeTheRun(*made, state);
-  if (whole) {
-    state.kind = Kind::Whole;
-    read.setUp = made->settingValue("setup").value_or("");
-    read.posesAsPlaced = made->settingValue("poses") == std::string(kPosesAsPlaced);
-    read.matrices = made->settingValue("matrices").value_or("none");
-    read.geometry = made->settingValue("geometry").value_or("");
-    read.beam = made->settingValue("beam").value_or("");
-    // Meshes are judged here, off the window's thread: what a digest says
-    // of them is found now, and the World is told against their status.
-    for (const kvr::MadeFrom::Input& in : made->inputList()) {
-      if (in.kind != "meshes") continue;
-      read.meshes.push_back(in.file);
-      kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
-      const bool same = kvr::sameFile(in.file, now);
-      if (same && now != in.file) {
-        byContent = true;
-        found.push_back(now);
-      }
-      read.meshesUnchanged = read.meshesUnchanged && same;
-      read.meshesFound.push_back(same ? std::move(now) : kvr::FileIdentity());
+// Each recorded mesh as it is found now, off the window's thread: what a
+// digest says of them is found here, and the World is told against their
+// status later.
+void meshesAsFound(const kvr::MadeFrom& made, SeriesFolder& read, FoundByContent& copy) {
+  for (const kvr::MadeFrom::Input& in : made.inputList()) {
+    if (in.kind != "meshes") continue;
+    read.meshes.push_back(in.file);
+    kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
+    const bool same = kvr::sameFile(in.file, now);
+    if (same && now != in.file) {
+      copy.any = true;
+      copy.found.push_back(now);
     }
-    // As made files' records are: the next look, in this process or
-    // another, needs no digest.
-    if (byContent) kvr::refreshCopiedRecord(record, recordAsRead, *made, found);
+    read.meshesFound.push_back(same ? std::move(now) : kvr::FileIdentity());
+  }
+}
+
+// A whole series' set-up, as its record names it.
+void takeSetUp(const kvr::MadeFrom& made, SeriesFolder& read) {
+  read.state.kind = SeriesState::Kind::Whole;
+  read.setUp = made.settingValue("setup").value_or("");
+  read.posesAsPlaced = made.settingValue("poses") == std::string(kPosesAsPlaced);
+  read.matrices = made.settingValue("matrices").value_or("none");
+  read.geometry = made.settingValue("geometry").value_or("");
+  read.beam = made.settingValue("beam").value_or("");
+}
+
+void beingWritten(const std::string& holder, const std::optional<kvr::MadeFrom>& made, SeriesState& state) {
+  state.kind = SeriesState::Kind::BeingWritten;
+  state.holder = holder;
+  if (!made || made->settingValue("state") != std::string("running")) return;
+  state.imagesSoFar = int(made->outputs().size());
+  state.imagesInAll = 0;
+  for (const SeriesKind& kind : kKinds) state.imagesInAll += std::max(0, countSetting(*made, kind.countSetting));
+}
+
+void unreadable(SeriesState& state, SeriesState::Unreadable what, const std::string& path, const std::string& why) {
+  state.kind = SeriesState::Kind::NotOneRun;
+  state.unreadable = what;
+  state.unreadablePath = path;
+  state.unreadableWhy = why;
+}
+
+}  // namespace
+
+SeriesFolder readSeriesFolder(const std::string& folder) {
+  SeriesFolder read;
+  SeriesState& state = read.state;
+  Present present;
+  try {
+    present = imagesIn(folder);
+  } catch (const fs::filesystem_error& e) {
+    if (e.code() != boost::system::errc::no_such_file_or_directory)
+      unreadable(state, SeriesState::Unreadable::Folder, folder, e.code().message());
     return read;
   }
-  state.kind = Kind::NotOneRun;
+  const std::optional<std::string> holder = holderOf(folder);
+  const RecordRead record = readRecord(folder);
+  if (holder) {
+    beingWritten(*holder, record.made, state);
+    return read;
+  }
+  if (!record.made && record.asRead.present) {
+    unreadable(state, SeriesState::Unreadable::Record, kRecordName, record.why);
+    return read;
+  }
+  const bool any = !present[0].empty() || !present[1].empty() || !present[2].empty();
+  if (!any) return read;
+  if (!record.made) {
+    state.kind = SeriesState::Kind::Unrecorded;
+    return read;
+  }
+  FoundByContent copy;
+  tally(*record.made, present, read, copy);
+  const std::string runState = record.made->settingValue("state").value_or("");
+  takeTheRun(*record.made, state);
+  const auto& t = state.tallies;
+  if (runState == "whole" && t[0].whole() && t[1].whole() && t[2].whole()) {
+    takeSetUp(*record.made, read);
+    meshesAsFound(*record.made, read, copy);
+    if (copy.any)
+      read.copied = std::make_shared<const CopiedRecord>(
+          CopiedRecord{record.path, record.asRead, *record.made, std::move(copy.found)});
+    return read;
+  }
+  state.kind = SeriesState::Kind::NotOneRun;
   state.projections.clear();
   state.references.clear();
   state.darks.clear();
@@ -373,15 +434,34 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   return read;
 }
 
+void refreshCopiedSeries(const SeriesFolder& folder) {
+  if (const auto& copy = folder.copied) kvr::refreshCopiedRecord(copy->record, copy->asRead, copy->then, copy->found);
+}
+
+bool onlyUnvouchedImages(const SeriesFolder& folder) {
+  const SeriesState& state = folder.state;
+  if (folder.unvouched.empty() || state.kind != SeriesState::Kind::NotOneRun || state.ending != SeriesState::Ending::None)
+    return false;
+  return std::all_of(state.tallies.begin(), state.tallies.end(), [](const SeriesState::Tally& t) {
+    return t.ofRun == t.expected && t.changed == 0 && t.missing == 0;
+  });
+}
+
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
   SeriesState state = folder.state;
-  if (state.kind == SeriesState::Kind::Whole) judgeSetUp(folder, world, state);
+  if (state.kind != SeriesState::Kind::Whole) return state;
+  const Difference difference = differenceFrom(folder, world);
+  if (difference.what == SeriesState::Differs::Nothing) return state;
+  state.differs = difference.what;
+  state.setUpChange = difference.text;
+  state.mesh = difference.mesh;
+  state.otherSetUp = true;
   return state;
 }
 
 bool computedFrom(const SeriesFolder& folder, const World& world) {
-  return folder.state.kind == SeriesState::Kind::Whole && folder.meshesUnchanged &&
-         sameSetUp(folder, world) && folder.matrices == matricesDigest(world);
+  return folder.state.kind == SeriesState::Kind::Whole &&
+         differenceFrom(folder, world).what == SeriesState::Differs::Nothing;
 }
 
 ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world) {
@@ -396,7 +476,9 @@ ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const 
 }
 
 SeriesState seriesCheck(const std::string& folder, const World& world) {
-  return judgeSeries(readSeriesFolder(folder), world);
+  const SeriesFolder read = readSeriesFolder(folder);
+  refreshCopiedSeries(read);
+  return judgeSeries(read, world);
 }
 
 }  // namespace runs

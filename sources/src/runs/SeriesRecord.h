@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -70,14 +71,20 @@ public:
   // std::runtime_error naming the record when it cannot be written.
   void end(SeriesEnd how);
 
+  // What this run wrote so far, as it wrote it: its images, then its record
+  // as last written (when it was). A stopped or failed run removes these
+  // and nothing else (writtenByTheRun).
+  std::vector<kvr::FileIdentity> files() const;
+
 private:
   kvr::MadeFrom withImages(const char* state, std::size_t count) const;
   void write(const char* state);
 
   const std::string record_;
   kvr::MadeFrom head_;  // settings and inputs, taken when the run starts
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<kvr::FileIdentity> images_;
+  kvr::FileIdentity recordWritten_;
   std::size_t listed_ = 0;  // images in the record on disk
   bool writtenOnce_ = false;
   std::chrono::steady_clock::time_point lastWritten_;
@@ -85,10 +92,17 @@ private:
 
 using ::SeriesState;
 
-// What a projections folder holds, read without the World: any thread. A
-// whole series found so through its images' content (a copy without its
-// times) has its record written again with the images as they are
-// (kvr::refreshCopiedRecord), so that later looks need no digest.
+// A series' record found current through its files' content alone (a copy
+// without its times), to be written again with the files as they were
+// found (kvr::refreshCopiedRecord).
+struct CopiedRecord {
+  std::string record;
+  kvr::FileIdentity asRead;
+  kvr::MadeFrom then;
+  std::vector<kvr::FileIdentity> found;
+};
+
+// What a projections folder holds, read without the World: any thread.
 struct SeriesFolder {
   SeriesState state;  // all but otherSetUp and setUpChange
   // The record's set-up digest, matrices digest and mesh files, to be told
@@ -105,14 +119,28 @@ struct SeriesFolder {
   // (its content compared where only a digest could tell); not present where
   // it was not.
   std::vector<kvr::FileIdentity> meshesFound;
-  // Whether the mesh files the record names were, when the folder was read,
-  // those the run read.
-  bool meshesUnchanged = true;
+  // The images of the series' names there that the record does not list.
+  std::vector<std::string> unvouched;
+  // A whole series found so through its files' content: its record, to be
+  // written again by whoever read it (refreshCopiedSeries).
+  std::shared_ptr<const CopiedRecord> copied;
 };
 // Reads the record and the images' status, and digests what only a digest
 // tells (a copied project): a thread of its own where a window waits. Reads
 // regular files only, never waiting on a pipe or a device at a listed name.
+// Writes nothing.
 SeriesFolder readSeriesFolder(const std::string& folder);
+
+// The record of a copied series written again with its files as found
+// (folder.copied), so that the next look, in this process or another, needs
+// no digest; nothing when there is none. Never throws. For whoever reads
+// the folder off the window's thread, after readSeriesFolder.
+void refreshCopiedSeries(const SeriesFolder& folder);
+
+// Whether the folder holds one run's whole series but for images of the
+// series' names that its record does not list (left by an earlier run, or
+// copied in): those are `unvouched`.
+bool onlyUnvouchedImages(const SeriesFolder& folder);
 
 // The folder's state told against the World the user sees: whether a whole
 // series was computed from another set-up. Reads the mesh files' status and
@@ -121,9 +149,8 @@ SeriesFolder readSeriesFolder(const std::string& folder);
 SeriesState judgeSeries(const SeriesFolder& folder, const World& world);
 
 // Whether the folder holds a whole series computed from the World's set-up:
-// its set-up and matrices as the record names them, its meshes as the
-// folder's reading found them. Reads no file (the window's thread asks it
-// of a set-up it proposes).
+// judgeSeries finds no difference. Reads the mesh files' status alone (the
+// window's thread asks it of a set-up it proposes).
 bool computedFrom(const SeriesFolder& folder, const World& world);
 
 // Why a whole series may not be reconstructed with the World's set-up: what
@@ -140,8 +167,8 @@ enum class ReconstructionMismatch {
 };
 ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world);
 
-// judgeSeries(readSeriesFolder(folder), world). Never throws: a folder that
-// cannot be read is NotOneRun, saying why.
+// judgeSeries(readSeriesFolder(folder), world), a copy's record refreshed on
+// the way. Never throws: a folder that cannot be read is NotOneRun, saying why.
 SeriesState seriesCheck(const std::string& folder, const World& world);
 
 }  // namespace runs

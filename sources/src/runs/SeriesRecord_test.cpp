@@ -233,7 +233,7 @@ const SeriesCase kCases[] = {
        shorter.n = 2;
        t.acquire(shorter);
      },
-     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}, Reason::NotOneSeries},
+     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}, Reason::UnvouchedImages},
     // A shorter re-run at another energy killed once it deleted the images
     // it does not write again, before its first image: its own record
     // stands, and the old images left are no series of the new set-up.
@@ -289,7 +289,7 @@ const SeriesCase kCases[] = {
        t.acquire(t.world);
        fs::copy_file(t.image("proj_0000.tif"), t.image("proj_0004.tif"));
      },
-     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 of an earlier run"}, Reason::NotOneSeries},
+     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 of an earlier run"}, Reason::UnvouchedImages},
     {"ImageDeleted",
      [](Series& t) {
        t.acquire(t.world);
@@ -351,14 +351,21 @@ INSTANTIATE_TEST_SUITE_P(Folders, SeriesStates, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SeriesCase>& info) { return std::string(info.param.name); });
 
 // A copy found whole through its images' content has its record written
-// again with the copy's files as they are: the next check, in this process or
+// again with the copy's files as they are, by whoever read the folder (the
+// reading itself writes nothing): the next check, in this process or
 // another, compares their status alone. The digests stay, for the next copy.
 TEST_F(Series, ACopysRecordIsRefreshedOnceFoundWhole) {
   acquire(world);
   copyWithoutTimes();
-  const std::optional<kvr::MadeFrom> copied = kvr::readRecord(runs::seriesRecordPath(folder));
+  const std::string record = runs::seriesRecordPath(folder);
+  const std::optional<kvr::MadeFrom> copied = kvr::readRecord(record);
   ASSERT_TRUE(copied);
-  ASSERT_EQ(int(runs::seriesCheck(folder, world).kind), int(Kind::Whole));
+  const kvr::FileIdentity asCopied = kvr::FileIdentity::of(record);
+  const runs::SeriesFolder read = runs::readSeriesFolder(folder);
+  ASSERT_EQ(int(runs::judgeSeries(read, world).kind), int(Kind::Whole));
+  EXPECT_EQ(kvr::FileIdentity::of(record), asCopied) << "the reading wrote the record";
+  ASSERT_TRUE(read.copied);
+  runs::refreshCopiedSeries(read);
   const std::optional<kvr::MadeFrom> refreshed = kvr::readRecord(runs::seriesRecordPath(folder));
   ASSERT_TRUE(refreshed);
   ASSERT_EQ(refreshed->outputs().size(), 6u);
@@ -368,6 +375,27 @@ TEST_F(Series, ACopysRecordIsRefreshedOnceFoundWhole) {
     EXPECT_EQ(image.digest, copied->outputs()[i].digest) << image.path;
   }
   EXPECT_EQ(refreshed->settings(), copied->settings());
+}
+
+// A whole series beside images its record does not list (the console
+// program keeps them): the reconstruction names them, the first few and how
+// many others, and says to delete them.
+TEST_F(Series, TheRefusalOfImagesNoRecordListsNamesThemAndSaysToDeleteThem) {
+  acquire(world);
+  for (const char* name : {"proj_0004.tif", "proj_0005.tif", "proj_0006.tif", "proj_0007.tif", "ref_0001.tif"})
+    fs::copy_file(image("proj_0000.tif"), image(name));
+  try {
+    runs::ReconstructionSetup(world).prepare();
+    ADD_FAILURE() << "started";
+  } catch (const runs::ReconstructionSetupError& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(int(e.reason()), int(Reason::UnvouchedImages)) << text;
+    EXPECT_NE(text.find("holds 5 image(s)"), std::string::npos) << text;
+    EXPECT_NE(text.find("(proj_0004.tif, proj_0005.tif, proj_0006.tif and 2 others)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Delete them"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Run the acquisition again"), std::string::npos) << text;
+    EXPECT_EQ(e.detail(), "proj_0004.tif, proj_0005.tif, proj_0006.tif and 2 others");
+  }
 }
 
 // The record lists every image as the run writes it, and says it is running

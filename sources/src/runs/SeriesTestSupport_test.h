@@ -100,4 +100,15 @@ inline void plantListedImage(const std::string& path, const std::function<void(c
   forgeListedFile(seriesRecordPath(boost::filesystem::path(path).parent_path().string()), path, plant, whole);
 }
 
+// A record at `record` vouching for `outputs`, made from `inputs` of that
+// kind; a whole series' record when there are none: what a removal takes.
+inline void vouchFor(const std::string& record, const std::vector<std::string>& outputs,
+                     const std::vector<std::string>& inputs = {}, const char* kind = "radiographs") {
+  kvr::MadeFrom made;
+  if (inputs.empty()) made.setting("state", "whole");
+  for (const std::string& in : inputs) made.input(kind, in);
+  for (const std::string& out : outputs) made.output(out);
+  kvr::writeRecord(record, made);
+}
+
 }  // namespace runs::test

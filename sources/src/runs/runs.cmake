@@ -4,8 +4,10 @@
 add_library(pelorix_runs STATIC
   NewSeries.cpp
   PreviewRecord.cpp
+  ProjectFolders.cpp
   ProjectionSeries.cpp
   ReconstructionSetup.cpp
+  Removal.cpp
   RenderRun.cpp
   RunChecks.cpp
   RunFiles.cpp
@@ -36,6 +38,8 @@ pelorix_add_tests(pelorix_runs_tests
     MadeFiles_test.cpp
     NewSeries_test.cpp
     PreviewRecord_test.cpp
+    ProjectFolders_test.cpp
+    Removal_test.cpp
     SeriesRecord_test.cpp
     SeriesText_test.cpp
   LIBS pelorix_runs PkgConfig::XRL

@@ -1,7 +1,7 @@
 #pragma once
-// The result files this system writes into a project's folders, and their
-// removal. A removal is a plain function of a folder: whoever calls it decides
-// when it may run (the desktop program keeps it from overlapping a run).
+// The result files this system writes into a project's folders: their names
+// and the checks that read them. Which of them may be removed is decided by
+// their records alone (runs/Removal.h); a name never licenses a deletion.
 
 #include <boost/filesystem/path.hpp>
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,13 +46,26 @@ using SeriesImageSize = std::function<std::optional<std::pair<int, int>>(const s
 bool holdsCompleteSeries(const World& world, const SeriesImageSize& sizeOf);
 
 // Whether a file of that name directly in the folder of that kind is one this
-// system writes there: the names a removal of that kind deletes, the one list
-// of them. A series' record ("series.key") is a Projections name; the
+// system writes there: the only names a record may vouch for there (a
+// forged record never names a user's file into a removal), the one list of
+// them. A series' record ("series.key") is a Projections name; the
 // records of made files are the made files' names followed by ".key".
 bool isResultFileName(const std::string& name, ResultKind kind);
 
-// Whether `name` is that of an image of a series as the renderer names it:
-// "proj_", "ref_" or "dark_", an index of four digits or more, ".tif" or ".edf".
+// An image of a series as its name tells it. The renderer writes ".tif"; the
+// readers also take ".edf" where the format allows it.
+struct SeriesImage {
+  enum class Series { Radiographs, References, Darks };
+  Series series;
+  int index;
+  bool tif;
+};
+
+// The one reading of a series image name: "proj_", "ref_" or "dark_", the
+// index as seriesFileName writes it (at least four digits, zero-filled to
+// four and no further, so that every image has one name), ".tif" or ".edf".
+// None for any other name ("proj_7.tif", "proj_00007.tif", "Proj_0007.tif").
+std::optional<SeriesImage> seriesImageName(std::string_view name);
 bool isSeriesImageName(const std::string& name);
 
 // The folder a World keeps results of that kind in; empty when it has none.
@@ -77,12 +91,6 @@ struct RemovalReport {
 
 // Called after each file with the count done and the count to do.
 using RemovalProgress = std::function<void(std::size_t done, std::size_t total)>;
-
-// Deletes the files this system writes of that kind directly in `folder` (an
-// output folder can point anywhere: other files there belong to the user),
-// with the temporary files of writes that never finished. A missing folder
-// has nothing to delete. Never throws: removals run on threads of their own.
-RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress = {});
 
 // Deletes only the temporary files of writes of that kind that never finished
 // ("proj_0007.tif.<process>-<counter>.part", left by a run killed outright):

@@ -8,16 +8,16 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <regex>
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-// Names this system writes into its result folders. A removal deletes only
+// Names this system writes into its result folders. A record vouches only for
 // these: an output folder can point anywhere, and other images there belong
 // to the user. A made file's record ("<name>.key", kvr::MadeFrom) goes with it.
 // Projections folder: the series with their band images, the merged
@@ -26,7 +26,6 @@ namespace {
 const std::regex kProjectionFiles(
     R"(((proj|ref|dark)_\d{4,}(_component_\d{3,})?\.(tif|edf))|(proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|)"
     R"((MCS_scatter_filtered_\d{4,}\.tif)|(mean(Flat|Dark)_\d+x\d+\.raw(\.key|\.partial)?)|(series\.key))");
-const std::regex kSeriesImages(R"((proj|ref|dark)_\d{4,}\.(tif|edf))");
 const std::regex kReconstructionFiles(R"((rec|slice_\d+)_\d+x\d+x\d+\.(raw|tif|edf)(\.key)?)");
 const std::regex kScatterFiles(
     R"((proj_\d{4,}x\d+x1\.raw)|(scatterMerge_\d+x\d+\.key)|(MCS_scatter_filtered_\d{4,}\.tif))");
@@ -116,39 +115,34 @@ const std::regex& resultNames(ResultKind kind) {
   return kTemporaryFiles;
 }
 
-// Deletes the entries directly in `folder` whose name, as `resultName` gives
-// it (empty: none), is a result name of that kind.
-void removeMatching(const std::string& folder, ResultKind kind, RemovalReport& report,
-                    const RemovalProgress& progress, const std::function<std::string(const std::string&)>& resultName) {
-  const std::regex& names = resultNames(kind);
-  std::vector<fs::path> victims;
-  // A folder that goes away meanwhile ends the listing instead of throwing
-  // where nothing would catch it.
-  boost::system::error_code listing;
-  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
-    const std::string name = resultName(it->path().filename().string());
-    if (!name.empty() && std::regex_match(name, names)) victims.push_back(it->path());
-  }
-  if (listing) {
-    KVR_LOG(error) << "Error while listing image files in " << folder << ": " << listing.message();
-    report.listingError = listing.message();
-  }
-  for (std::size_t i = 0; i < victims.size(); ++i) {
-    boost::system::error_code ec;
-    fs::remove(victims[i], ec);
-    if (ec) {
-      KVR_LOG(error) << "Error while removing image file " << victims[i] << ": " << ec.message();
-      report.failed.push_back(victims[i].string() + ": " + ec.message());
-    }
-    if (progress) progress(i + 1, victims.size());
-  }
-}
-
 }  // namespace
 
 bool isResultFileName(const std::string& name, ResultKind kind) { return std::regex_match(name, resultNames(kind)); }
 
-bool isSeriesImageName(const std::string& name) { return std::regex_match(name, kSeriesImages); }
+std::optional<SeriesImage> seriesImageName(std::string_view name) {
+  using Series = SeriesImage::Series;
+  constexpr std::pair<std::string_view, Series> kPrefixes[] = {
+      {"proj_", Series::Radiographs}, {"ref_", Series::References}, {"dark_", Series::Darks}};
+  for (const auto& [prefix, series] : kPrefixes) {
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const std::size_t dot = rest.find('.');
+    const std::string_view digits = rest.substr(0, dot), extension = rest.substr(std::min(dot, rest.size()));
+    // Nine digits at most: an index beyond any series, still an int.
+    if (digits.size() < 4 || digits.size() > 9 || (extension != ".tif" && extension != ".edf")) return std::nullopt;
+    int index = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      index = index * 10 + (c - '0');
+    }
+    // Zero-filled to four digits and no further: one name per image.
+    if (digits.size() > 4 && digits.front() == '0') return std::nullopt;
+    return SeriesImage{series, index, extension == ".tif"};
+  }
+  return std::nullopt;
+}
+
+bool isSeriesImageName(const std::string& name) { return seriesImageName(name).has_value(); }
 
 std::string resultFolder(const World& world, ResultKind kind) {
   switch (kind) {
@@ -199,34 +193,27 @@ bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   return static_cast<bool>(listing);
 }
 
-RemovalReport removeResultFiles(const std::string& folder, ResultKind kind, const RemovalProgress& progress) {
-  RemovalReport report;
-  report.folder = folder;
-  if (folder.empty()) return report;
-  boost::system::error_code status;
-  const fs::file_status found = fs::status(folder, status);
-  // A folder that cannot be looked at (no permission, a share gone away) is
-  // no folder without results: what it holds is not known.
-  if (found.type() == fs::status_error) {
-    KVR_LOG(error) << "Error while listing image files in " << folder << ": " << status.message();
-    report.listingError = status.message();
-    return report;
-  }
-  if (!fs::exists(found)) return report;
-  KVR_LOG(info) << "Removing image files in " << folder;
-  removeMatching(folder, kind, report, progress, [](const std::string& name) {
-    // The temporary file of a write that never finished goes with its result.
-    const std::string unfinished = kvr::temporaryFileTarget(name);
-    return unfinished.empty() ? name : unfinished;
-  });
-  return report;
-}
-
 RemovalReport removeUnfinishedResultFiles(const std::string& folder, ResultKind kind) {
   RemovalReport report;
   report.folder = folder;
   boost::system::error_code status;
   if (folder.empty() || !fs::is_directory(folder, status)) return report;
-  removeMatching(folder, kind, report, {}, [](const std::string& name) { return kvr::temporaryFileTarget(name); });
+  std::vector<fs::path> unfinished;
+  // A folder that goes away meanwhile ends the listing instead of throwing
+  // where nothing would catch it.
+  boost::system::error_code listing;
+  for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing)) {
+    const std::string target = kvr::temporaryFileTarget(it->path().filename().string());
+    if (!target.empty() && isResultFileName(target, kind)) unfinished.push_back(it->path());
+  }
+  if (listing) report.listingError = listing.message();
+  for (const fs::path& file : unfinished) {
+    boost::system::error_code error;
+    fs::remove(file, error);
+    if (error) {
+      KVR_LOG(error) << "Error while removing " << file << ": " << error.message();
+      report.failed.push_back(file.string() + ": " + error.message());
+    }
+  }
   return report;
 }

@@ -75,7 +75,6 @@ TEST_F(ResultFiles, EmptySeriesNeedsOnlyTheFolder) {
   w.projectionsDirectory.clear();
   EXPECT_FALSE(w.hasProjectionFiles());
   EXPECT_FALSE(w.hasAnyProjectionImage());
-  EXPECT_TRUE(removeResultFiles(w.projectionsDirectory, ResultKind::Projections).complete());
 }
 
 TEST_F(ResultFiles, UnreadableImageIsLoggedAndFalse) {
@@ -87,47 +86,69 @@ TEST_F(ResultFiles, UnreadableImageIsLoggedAndFalse) {
   EXPECT_TRUE(capture.contains("Failed to get the image size for the file "));
 }
 
-TEST_F(ResultFiles, RemovalDeletesOnlyThisSystemsFiles) {
+// The temporary files of writes a killed run left go, under names of this
+// system's only; the results themselves and the user's files stay.
+TEST_F(ResultFiles, UnfinishedWritesOfThisSystemsNamesGo) {
   const fs::path p(w.projectionsDirectory);
-  const char* const written[] = {"proj_0000.tif",          "ref_0012.edf",           "dark_10000.tif",
-                                 "proj_0003512x256x1.raw", "proj_0000_component_002.tif",
-                                 "MCS_scatter_filtered_0010.tif", "meanFlat_4x3.raw", "meanDark_4x3.raw.partial",
-                                 // unfinished writes of a run that was killed
-                                 "proj_0007.tif.4242-3.part", "proj_0001512x256x1.raw.17-1.part"};
-  for (const char* name : written) touch(p / name);
-  for (const char* name : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw", "holiday.tif.4242-4.part"})
-    touch(p / name);
-  EXPECT_TRUE(w.hasAnyProjectionImage());
-  EXPECT_TRUE(removeResultFiles(resultFolder(w, ResultKind::Projections), ResultKind::Projections).complete());
-  // Stale scatter images would otherwise be merged into the next run's projections.
-  for (const char* gone : written) EXPECT_FALSE(has(gone)) << gone;
-  for (const char* kept : {"IMAGE.TIF", "photo.png", "holiday.tif", "scan.raw", "holiday.tif.4242-4.part"})
-    EXPECT_TRUE(has(kept)) << kept;
-  EXPECT_TRUE(w.hasAnyProjectionImage());  // holiday.tif still counts as an image
+  const char* const unfinished[] = {"proj_0007.tif.4242-3.part", "proj_0001512x256x1.raw.17-1.part"};
+  const char* const stay[] = {"proj_0000.tif", "MCS_scatter_filtered_0010.tif", "holiday.tif",
+                              "holiday.tif.4242-4.part", "proj_0000.tif.part"};
+  for (const char* name : unfinished) touch(p / name);
+  for (const char* name : stay) touch(p / name);
+  EXPECT_TRUE(removeUnfinishedResultFiles(w.projectionsDirectory, ResultKind::Projections).complete());
+  for (const char* gone : unfinished) EXPECT_FALSE(has(gone)) << gone;
+  for (const char* kept : stay) EXPECT_TRUE(has(kept)) << kept;
+  for (const std::string& folder : {dir.file("none"), std::string()})
+    EXPECT_TRUE(removeUnfinishedResultFiles(folder, ResultKind::Projections).complete()) << folder;
 }
 
-TEST_F(ResultFiles, ReconstructionAndTemporaryRemovals) {
-  fs::create_directories(w.reconstructionDirectory);
-  fs::create_directories(w.temporaryDirectory());
-  const fs::path rec(w.reconstructionDirectory), tmp(w.temporaryDirectory());
-  touch(rec / "rec_512x512x512.raw");
-  touch(rec / "slice_7_512x512x1.raw");
-  touch(rec / "notes.raw");
-  touch(tmp / "processedProjs_1024x512x300.raw");
-  touch(tmp / "processedProjs_1024x512x300.raw.key");
-  touch(tmp / "meanFlat_1024x512.raw.partial");  // left by an interrupted run
-  touch(tmp / "keep.tif");
-  EXPECT_TRUE(w.hasReconstructionFiles());
-  EXPECT_TRUE(w.hasTemporaryFiles());
-  for (const ResultKind kind : {ResultKind::Reconstructions, ResultKind::Temporary})
-    EXPECT_TRUE(removeResultFiles(resultFolder(w, kind), kind).complete());
-  EXPECT_FALSE(fs::exists(rec / "rec_512x512x512.raw"));
-  EXPECT_FALSE(fs::exists(rec / "slice_7_512x512x1.raw"));
-  EXPECT_TRUE(fs::exists(rec / "notes.raw"));
-  EXPECT_FALSE(fs::exists(tmp / "processedProjs_1024x512x300.raw"));
-  EXPECT_FALSE(fs::exists(tmp / "processedProjs_1024x512x300.raw.key"));
-  EXPECT_FALSE(fs::exists(tmp / "meanFlat_1024x512.raw.partial"));
-  EXPECT_TRUE(fs::exists(tmp / "keep.tif"));
+// Every reader takes a series image by this one reading of its name.
+TEST(SeriesImageName, TakesTheNamesTheRendererWritesAndNoOther) {
+  using Series = SeriesImage::Series;
+  struct Case {
+    const char* name;
+    bool image;
+    Series series;
+    int index;
+    bool tif;
+  };
+  const Case cases[] = {
+      {"proj_0000.tif", true, Series::Radiographs, 0, true},
+      {"ref_0012.edf", true, Series::References, 12, false},
+      {"dark_0007.tif", true, Series::Darks, 7, true},
+      {"proj_10000.tif", true, Series::Radiographs, 10000, true},
+      {"proj_123456789.tif", true, Series::Radiographs, 123456789, true},
+      // not as the renderer writes them: another digit count, zero-filled beyond four
+      {"proj_7.tif", false, {}, 0, false},
+      {"proj_007.tif", false, {}, 0, false},
+      {"proj_00007.tif", false, {}, 0, false},
+      {"proj_1234567890.tif", false, {}, 0, false},
+      // other files of the folder
+      {"Proj_0000.tif", false, {}, 0, false},
+      {"proj_0000.TIF", false, {}, 0, false},
+      {"proj_0000.tiff", false, {}, 0, false},
+      {"proj_0000.tif.key", false, {}, 0, false},
+      {"proj_0000.tif.4242-3.part", false, {}, 0, false},
+      {"proj_0003512x256x1.raw", false, {}, 0, false},
+      {"proj_0000_component_002.tif", false, {}, 0, false},
+      {"proj_00a0.tif", false, {}, 0, false},
+      {"proj_.tif", false, {}, 0, false},
+      {"flat_0000.tif", false, {}, 0, false},
+      {"", false, {}, 0, false},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SeriesImage> image = seriesImageName(c.name);
+    ASSERT_EQ(image.has_value(), c.image) << c.name;
+    EXPECT_EQ(isSeriesImageName(c.name), c.image) << c.name;
+    if (!image) continue;
+    EXPECT_EQ(image->series, c.series) << c.name;
+    EXPECT_EQ(image->index, c.index) << c.name;
+    EXPECT_EQ(image->tif, c.tif) << c.name;
+    EXPECT_EQ(seriesFileName(c.name[0] == 'p' ? "proj_" : c.name[0] == 'r' ? "ref_" : "dark_", image->index,
+                             image->tif ? ".tif" : ".edf"),
+              c.name)
+        << "one name per image";
+  }
 }
 
 // What a change asks about before it goes: the images and volumes a removal
@@ -165,75 +186,6 @@ TEST_F(ResultFiles, StoredResultsAreTheImagesARemovalWouldDelete) {
   }
   EXPECT_FALSE(holdsStoredResults((dir.path() / "missing").string(), ResultKind::Projections));
   EXPECT_FALSE(holdsStoredResults("", ResultKind::Projections));
-}
-
-TEST_F(ResultFiles, AScatterRemovalKeepsTheRadiographs) {
-  const fs::path p(w.projectionsDirectory);
-  for (const char* name : {"proj_0000.tif", "ref_0000.tif", "dark_0000.tif", "proj_0000x4x1.raw",
-                           "MCS_scatter_filtered_0000.tif", "proj_0001x4x1.raw.17-1.part"})
-    touch(p / name);
-  EXPECT_TRUE(removeResultFiles(resultFolder(w, ResultKind::Scatter), ResultKind::Scatter).complete());
-  for (const char* gone : {"proj_0000x4x1.raw", "MCS_scatter_filtered_0000.tif", "proj_0001x4x1.raw.17-1.part"})
-    EXPECT_FALSE(has(gone)) << gone;
-  for (const char* kept : {"proj_0000.tif", "ref_0000.tif", "dark_0000.tif"}) EXPECT_TRUE(has(kept)) << kept;
-}
-
-TEST_F(ResultFiles, AMissingFolderHasNothingToDelete) {
-  for (const std::string& folder : {dir.file("none"), std::string()}) {
-    const RemovalReport report = removeResultFiles(folder, ResultKind::Reconstructions);
-    EXPECT_TRUE(report.complete()) << folder;
-  }
-}
-
-// Removals run on threads of their own, where a thrown error would end the
-// program: a folder that cannot be listed or looked at is logged and
-// reported, never taken for a folder without results.
-TEST_F(ResultFiles, AnUnlistableFolderIsLoggedAndReported) {
-  const std::pair<const char*, std::function<std::string()>> cases[] = {
-      {"a file, not a folder",
-       [this] {
-         touch(dir.file("a-file-not-a-folder"));
-         return dir.file("a-file-not-a-folder");
-       }},
-      {"a link to itself, which cannot be followed",
-       [this] {
-         fs::create_symlink("loop", dir.file("loop"));
-         return dir.file("loop");
-       }},
-  };
-  for (const auto& [what, make] : cases) {
-    const std::string folder = make();
-    kvr::log::CaptureSink log;
-    RemovalReport report;
-    EXPECT_NO_THROW(report = removeResultFiles(folder, ResultKind::Reconstructions)) << what;
-    EXPECT_TRUE(log.contains("Error while listing image files in")) << what;
-    EXPECT_FALSE(report.complete()) << what;
-    EXPECT_FALSE(report.listingError.empty()) << what;
-    boost::system::error_code ignored;
-    EXPECT_TRUE(fs::is_symlink(folder, ignored) || fs::exists(folder)) << what;
-  }
-}
-
-// A result that cannot be deleted (here a folder under a result's name, with
-// a file in it) is named in the report; the others go, and the progress
-// counts every one.
-TEST_F(ResultFiles, AFileThatCannotBeDeletedIsReportedAndTheOthersGo) {
-  const fs::path p(w.projectionsDirectory);
-  touch(p / "proj_0000.tif");
-  fs::create_directories(p / "proj_0001.tif");
-  touch(p / "proj_0001.tif" / "keep");
-  touch(p / "ref_0000.tif");
-  std::vector<std::pair<std::size_t, std::size_t>> steps;
-  const RemovalReport report = removeResultFiles(
-      w.projectionsDirectory, ResultKind::Projections,
-      [&steps](std::size_t done, std::size_t total) { steps.emplace_back(done, total); });
-  ASSERT_EQ(report.failed.size(), 1u);
-  EXPECT_NE(report.failed[0].find("proj_0001.tif"), std::string::npos);
-  EXPECT_FALSE(report.complete());
-  EXPECT_FALSE(has("proj_0000.tif"));
-  EXPECT_FALSE(has("ref_0000.tif"));
-  const std::vector<std::pair<std::size_t, std::size_t>> expected = {{1, 3}, {2, 3}, {3, 3}};
-  EXPECT_EQ(steps, expected);
 }
 
 }  // namespace

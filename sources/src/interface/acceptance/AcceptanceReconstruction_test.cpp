@@ -94,7 +94,10 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
   ASSERT_NE(slider, nullptr);
   EXPECT_EQ(slider->value(), 32);
   tabButton("startSliceReconstructionButton")->click();
-  EXPECT_EQ(progressLabel(), "Projections without scatter\nSingle slice reconstruction for slice 32");
+  // Once the folder has been read again, off the window's thread; the
+  // run's steps may follow at once under the series' line.
+  EXPECT_TRUE(waitFor([&] { return progressLabel().startsWith("Projections without scatter\n"); }))
+      << progressLabel().toStdString();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(shownResult(), "Slice 32");
   EXPECT_TRUE(QFileInfo::exists(resultsFolder() + "/slice_32_64x64x1.raw"));
@@ -103,7 +106,8 @@ TEST_F(Reconstruction, SliceVolumeStopAndARefusedRegion) {
 
   // The volume: its slices through the slider, and the read-out under the pointer.
   tabButton("startVolumeReconstructionButton")->click();
-  EXPECT_EQ(progressLabel(), "Projections without scatter\nVolume reconstruction");
+  EXPECT_TRUE(waitFor([&] { return progressLabel().startsWith("Projections without scatter\n"); }))
+      << progressLabel().toStdString();
   ASSERT_TRUE(runEnded());
   EXPECT_EQ(shownResult(), "Volume");
   const QFileInfo volume(resultsFolder() + "/rec_64x64x64.raw");

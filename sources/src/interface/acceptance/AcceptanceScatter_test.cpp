@@ -207,7 +207,9 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   slice->click();
   auto* label = reconstruction.findChild<QLabel*>("reconstructionProgressLabel");
   ASSERT_NE(label, nullptr);
-  EXPECT_TRUE(label->text().startsWith("Projections with scatter (36 merged images)\nSingle slice reconstruction"))
+  // Once the folder has been read again, off the window's thread; the
+  // run's steps may follow at once under the series' line.
+  EXPECT_TRUE(waitFor([&] { return label->text().startsWith("Projections with scatter (36 merged images)\n"); }))
       << label->text().toStdString();
   ASSERT_TRUE(waitFor([&] { return !reconstruction.isRunning; }, 120000));
   EXPECT_EQ(logLines("Reconstructing from: Projections with scatter (36 merged images)"), 1);

@@ -24,10 +24,11 @@ public:
   // The same for a listed removal (a new series' clean-up); the files it was
   // given, the last time, are kept for the test.
   RunState::ListedRemoval listedRemoval(std::vector<std::string> failed = {}) {
-    return [this, failed](const std::vector<std::string>& files, const RemovalProgress& progress) {
+    return [this, failed](const std::vector<runs::Vouched>& files, const RemovalProgress& progress) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        listed_ = files;
+        listed_.clear();
+        for (const runs::Vouched& file : files) listed_.push_back(file.file);
       }
       return hold({}, failed, progress);
     };

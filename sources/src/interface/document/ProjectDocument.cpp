@@ -2,6 +2,8 @@
 
 #include "interface/document/ProjectDocument.h"
 
+#include "runs/ProjectFolders.h"
+#include "runs/Removal.h"
 #include "runs/SeriesRecord.h"
 
 #include "common/core/Log.h"
@@ -42,6 +44,8 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   stateTimer_->setInterval(kStateDelayMs);
   connect(stateTimer_, &QTimer::timeout, this, [this] { settleState(); }, Qt::DirectConnection);
   connectBus();
+  // A removal takes the folders the project names when it is asked for.
+  runState_.setProject([this] { return runs::ProjectFolders::of(world_); });
   WorldAccessor::setChanger(this, [this](World& world, const document::Edit& edit) {
     return change(world, edit).applied;
   });
@@ -286,9 +290,17 @@ void ProjectDocument::startNoise() {
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
 
 // At once: the next open may be of the same project. Work that wrote them has
-// ended by then (the window waits for it before closing).
+// ended by then (the window waits for it before closing). Only previews whose
+// records vouch for them go: a handful of small records.
 void ProjectDocument::discardEditedPreviews() {
-  removeResultFiles(resultFolder(world_, ResultKind::Preview), ResultKind::Preview);
+  runs::ProjectFolders folders;
+  try {
+    folders.previews = runs::resolveFolder(resultFolder(world_, ResultKind::Preview));
+  } catch (const std::exception& e) {
+    KVR_LOG(warning) << "The previews are kept: " << e.what();
+    return;
+  }
+  runs::removeVouched(runs::vouchedFor(folders, ResultKind::Preview));
 }
 
 void ProjectDocument::followFolders() {

@@ -326,7 +326,13 @@ protected:
     for (const char* name : {"projections/proj_0000.tif", "projections/ref_0000.tif", "projections/dark_0000.tif",
                              "reconstructions/rec_4x3x2.raw"})
       write(name);
+    runs::test::vouchFor(path("projections/series.key"), {path("projections/proj_0000.tif"),
+                                                          path("projections/ref_0000.tif"),
+                                                          path("projections/dark_0000.tif")});
+    runs::test::vouchFor(path("reconstructions/rec_4x3x2.raw.key"), {path("reconstructions/rec_4x3x2.raw")},
+                         {path("projections/proj_0000.tif")});
   }
+  std::string path(const QString& name) const { return (folder.path() + "/" + name).toStdString(); }
   void write(const QString& name) {
     QDir().mkpath(QFileInfo(folder.path() + "/" + name).path());
     QFile out(folder.path() + "/" + name);
@@ -418,6 +424,8 @@ TEST_F(DocumentWithResults, UndoOfADensityChangeAsksOnceAndOnlyOkDeletes) {
 TEST_F(DocumentWithResults, AScatterSettingDeletesTheMergedSeriesAndItsReconstructionsOnly) {
   for (const char* name : {"projections/proj_0000x17x1.raw", "projections/MCS_scatter_filtered_0000.tif"})
     write(name);
+  runs::test::vouchFor(path("projections/scatterMerge_17x1.key"), {path("projections/proj_0000x17x1.raw")},
+                       {path("projections/MCS_scatter_filtered_0000.tif")}, "scatter images");
   kvr::test::FakeDialogs fake;
   EXPECT_EQ(doc.change([](World& w) { w.NdrawnPhotons = 7; }).applied, Applied::Done);
   settleRemovals();
@@ -475,6 +483,9 @@ TEST_F(Document, RemovalsDoneComesOnceTheLastRemovalHasEnded) {
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
   }
+  runs::test::vouchFor((folder.path() + "/projections/series.key").toStdString(), {projection.toStdString()});
+  runs::test::vouchFor((reconstruction + ".key").toStdString(), {reconstruction.toStdString()},
+                       {projection.toStdString()});
   QSignalSpy done(&doc, &ProjectDocument::removalsDone);
   RunState::RunMark run = doc.runState().tryStartRun();
   doc.deleteResults(ResultKind::Projections);
@@ -510,13 +521,17 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
   auto gate = std::make_shared<Gate>();
   auto begun = std::make_shared<std::array<std::atomic<int>, 3>>();
   for (auto& count : *begun) count = 0;
-  doc.runState().setRemoval([gate, begun](const std::string& dir, ResultKind kind, const RemovalProgress& progress) {
+  // What goes is the records' affair (runs::vouchedFor): here only how many
+  // removals run.
+  doc.runState().setRemoval([gate, begun](const std::string& dir, ResultKind kind, const RemovalProgress&) {
     const int order = ++(*begun)[static_cast<std::size_t>(kind)];
     if (kind == ResultKind::Projections && order == 1) {
       std::unique_lock<std::mutex> lock(gate->mutex);
       gate->opened.wait(lock, [&] { return gate->open; });
     }
-    return removeResultFiles(dir, kind, progress);
+    RemovalReport report;
+    report.folder = dir;
+    return report;
   });
   ProjectDocument::FigureComputations quick;
   quick.spectrum = [](const World&) { return Spectrum(); };
@@ -546,8 +561,6 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
   }
   EXPECT_EQ((*begun)[0], 2) << "the one waiting while the first ran";
   EXPECT_TRUE(doc.runState().failures().isEmpty());
-  EXPECT_TRUE(QDir(projections).entryList(QDir::Files).isEmpty());
-  EXPECT_TRUE(QDir(folder.path() + "/reconstructions").entryList(QDir::Files).isEmpty());
   EXPECT_FALSE(doc.runState().busy());
 }
 

@@ -9,8 +9,6 @@
 
 #include <boost/filesystem.hpp>
 
-#include <regex>
-
 namespace fs = boost::filesystem;
 
 ProjectionListing listProjectionFiles(const std::string& folder) {
@@ -19,15 +17,16 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
   boost::system::error_code status;
   if (folder.empty() || !fs::is_directory(folder, status)) return listing;
   listing.folderExists = true;
-  static const std::regex series("(proj|ref|dark)_[0-9]{4,}\\.(tif|edf)");
   boost::system::error_code failure;
   for (fs::directory_iterator it(folder, failure), end; !failure && it != end; it.increment(failure)) {
     const std::string name = it->path().filename().string();
-    if (!std::regex_match(name, series)) continue;
+    if (!isSeriesImageName(name)) continue;
     if (const auto size = measureSeriesImage(it->path())) listing.sizes[name] = *size;
   }
   if (failure) KVR_LOG(error) << "Error while listing the projections in " << folder << ": " << failure.message();
   listing.series = runs::readSeriesFolder(folder);
+  // Here, off the window's thread: the next look needs no digest.
+  runs::refreshCopiedSeries(listing.series);
   for (const bool scatter : {false, true}) {
     try {
       (scatter ? listing.scattered : listing.plain) = runs::listReconstructionImages(folder, scatter);

@@ -6,6 +6,7 @@
 #include "interface/document/ProjectionFiles.h"
 
 #include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
@@ -58,9 +59,20 @@ World seriesWorld(const std::string& folder) {
   return world;
 }
 
+// A record of a whole run vouching for every series image of the folder:
+// what a removal of the projections takes.
+void recordTheImages(const std::string& folder) {
+  kvr::MadeFrom made;
+  made.setting("state", "whole");
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (isSeriesImageName(entry.path().filename().string())) made.output(entry.path());
+  kvr::writeRecord(folder + "/series.key", made);
+}
+
 void writeSeries(const World& world) {
   for (const char* name : {"proj_0000.tif", "proj_0001.tif", "ref_0000.tif", "dark_0000.tif"})
     writeImage(world.projectionsDirectory, name, world.width, world.height);
+  recordTheImages(world.projectionsDirectory);
 }
 
 struct FolderCase {
@@ -231,6 +243,7 @@ TEST_F(DocumentListing, AListingRacingARemovalLogsNoErrorAndEndsAsTheFolder) {
     std::snprintf(name, sizeof name, "proj_%04d.tif", i);
     writeImage(doc.world().projectionsDirectory, name, 6, 4);
   }
+  recordTheImages(doc.world().projectionsDirectory);
   kvr::log::CaptureSink log;
   QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionFilesListed);
   EXPECT_EQ(listed(), std::nullopt);

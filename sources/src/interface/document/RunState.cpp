@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 // The mark itself. Test-and-set happen under one lock; a removal sleeps on
@@ -158,31 +159,12 @@ void RunState::RunMark::release() {
   folders_.reset();
 }
 
-namespace {
-
-RemovalReport removeFiles(const std::vector<std::string>& files, const RemovalProgress& progress) {
-  RemovalReport report;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    boost::system::error_code error;
-    boost::filesystem::remove(files[i], error);
-    if (error) {
-      KVR_LOG(error) << "Error while removing " << files[i] << ": " << error.message();
-      report.failed.push_back(files[i] + ": " + error.message());
-    }
-    if (progress) progress(i + 1, files.size());
-  }
-  return report;
-}
-
-}  // namespace
-
 RunState::RunState(QObject* parent)
     : QObject(parent),
       folders_(std::make_shared<Folders>()),
-      removal_([](const std::string& folder, ResultKind kind, const RemovalProgress& progress) {
-        return removeResultFiles(folder, kind, progress);
-      }),
-      listedRemoval_(&removeFiles) {
+      listedRemoval_([](const std::vector<runs::Vouched>& files, const RemovalProgress& progress) {
+        return runs::removeVouched(files, progress);
+      }) {
   progressTimer_ = new QTimer(this);
   progressTimer_->setInterval(kProgressIntervalMs);
   connect(progressTimer_, &QTimer::timeout, this, &RunState::publishProgress);
@@ -203,11 +185,28 @@ RunState::RunMark RunState::tryStart(Work work) {
 RunState::Work RunState::work() const { return folders_->heldBy(); }
 
 bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark* under) {
+  if (!removal_) return removeListed(kind, folder, vouchedNow(kind, folder), under);
   return startRemoval(kind, folder,
                       [removal = removal_, folder, kind](const RemovalProgress& progress) {
                         return removal(folder, kind, progress);
                       },
                       under);
+}
+
+// The folders are resolved now, as the project names them at the moment of
+// the request; the records are read on the removal's thread.
+RunState::List RunState::vouchedNow(ResultKind kind, const std::string& folder) const {
+  runs::ProjectFolders folders;
+  try {
+    if (project_) {
+      folders = project_();
+    } else {
+      folders.projections = folders.reconstructions = folders.temporary = folders.previews = runs::resolveFolder(folder);
+    }
+  } catch (const std::exception& e) {
+    return [why = std::string(e.what())]() -> std::vector<runs::Vouched> { throw std::runtime_error(why); };
+  }
+  return [folders, kind] { return runs::vouchedFor(folders, kind); };
 }
 
 bool RunState::removeListed(ResultKind kind, const std::string& folder, List list, const RunMark* under) {

@@ -7,6 +7,7 @@
 // clean-up deletes under the run's mark. The GUI thread never waits: it is
 // told when the last removal has ended.
 
+#include "runs/Removal.h"
 #include "world/ResultFiles.h"
 
 #include <QObject>
@@ -28,15 +29,18 @@ class RunState : public QObject {
   Q_OBJECT
 
 public:
-  // What a removal does; tests replace it (a removal that blocks or fails).
+  // What a removal of a kind does in place of the rule; tests replace it (a
+  // removal that blocks or fails).
   using Removal = std::function<RemovalReport(const std::string& folder, ResultKind kind, const RemovalProgress&)>;
-  // What a listed removal does with the files it is given, each a regular
-  // file directly inside a real folder that whoever listed it vouches for;
-  // tests replace it.
-  using ListedRemoval = std::function<RemovalReport(const std::vector<std::string>& files, const RemovalProgress&)>;
+  // What a listed removal does with the files it is given, each vouched for
+  // (runs::removeVouched); tests replace it.
+  using ListedRemoval = std::function<RemovalReport(const std::vector<runs::Vouched>& files, const RemovalProgress&)>;
   // The files a listed removal deletes, listed on its thread once it holds
   // the folders; an exception deletes nothing and is reported as a failure.
-  using List = std::function<std::vector<std::string>()>;
+  using List = std::function<std::vector<runs::Vouched>()>;
+  // The project's folders as it names them now (runs::ProjectFolders::of);
+  // may throw, naming a folder whose link leads nowhere.
+  using Project = std::function<runs::ProjectFolders()>;
 
   // The folders' mark, shared with the removal threads and with the marks a
   // run holds, which may outlive this object (a window closed during a run).
@@ -83,7 +87,9 @@ public:
   // Deletes the results of that kind in `folder` on a thread of its own, once
   // no work holds the folders, or at once between the stages of the work
   // whose mark is given (a run's clean-up before its renderer); removalStarted
-  // is emitted before this returns.
+  // is emitted before this returns. What goes is what the records of the
+  // project (setProject; without one, a project whose every folder is
+  // `folder`) vouch for there (runs::vouchedFor), taken on that thread.
   // A removal of that kind and folder that is asked for and has not begun yet
   // deletes what this one would: nothing more is asked (false). So a burst of
   // requests makes at most one removal running and one waiting per kind and folder.
@@ -103,6 +109,9 @@ public:
   bool waitForRemovals(unsigned long timeoutMs);
   void setRemoval(Removal removal) { removal_ = std::move(removal); }
   void setListedRemoval(ListedRemoval removal) { listedRemoval_ = std::move(removal); }
+  // Asked on this thread, when a removal is asked for, for the folders it
+  // takes: those of the open project at that moment.
+  void setProject(Project project) { project_ = std::move(project); }
 
 signals:
   void removalStarted(ResultKind kind, const QString& folder);
@@ -120,8 +129,11 @@ private:
   void publishProgress();
 
   std::shared_ptr<Folders> folders_;
+  List vouchedNow(ResultKind kind, const std::string& folder) const;
+
   Removal removal_;
   ListedRemoval listedRemoval_;
+  Project project_;
   int removalsRunning_ = 0;
   // The removals asked for and not ended, by kind and folder.
   std::multiset<std::pair<ResultKind, std::string>> removing_;

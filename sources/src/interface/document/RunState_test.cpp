@@ -8,6 +8,8 @@
 
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
+#include "common/image/MadeFrom.h"
+#include "runs/SeriesRecord.h"
 #include "common/testsupport/ChildLockHolder.h"
 #include "interface/testing/EventWait.h"
 
@@ -34,6 +36,16 @@ bool touch(const QString& path) {
   return out.open(QIODevice::WriteOnly);
 }
 
+// An image of a whole series, its record beside it vouching for it: what a
+// removal of the projections takes.
+bool recordedImage(const QString& path) {
+  if (!touch(path)) return false;
+  kvr::MadeFrom made;
+  made.setting("state", "whole").output(path.toStdString());
+  kvr::writeRecord(runs::seriesRecordPath(QFileInfo(path).path().toStdString()), made);
+  return true;
+}
+
 // A run state whose removals wait for the gate, and the news of their end.
 struct Gated {
   Gated() { state.setRemoval(gate.removal()); }
@@ -56,7 +68,7 @@ struct RunOnAFolder {
 TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
   RunOnAFolder held;
   auto& [folder, image, state, done, run] = held;
-  ASSERT_TRUE(touch(image));
+  ASSERT_TRUE(recordedImage(image));
   ASSERT_TRUE(run);
   EXPECT_TRUE(state.runInProgress());
   state.remove(ResultKind::Projections, folder.path().toStdString());
@@ -75,12 +87,13 @@ TEST(RunState, ARemovalWaitsForTheRunAndIsToldDoneOnce) {
 
 // A console run holding the folder keeps every file of its own: the removal
 // deletes nothing and says who holds the folder. Under this program's own
-// lock (its run's clean-up) the removal deletes.
+// lock (its run's clean-up) the removal deletes what the records vouch for,
+// and no write's leftover by its name alone.
 TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
   QTemporaryDir folder;
   const QString image = folder.path() + "/proj_0000.tif";
   const QString unfinished = image + ".4242-1.part";
-  ASSERT_TRUE(touch(image));
+  ASSERT_TRUE(recordedImage(image));
   ASSERT_TRUE(touch(unfinished));
   RunState state;
   QSignalSpy done(&state, &RunState::removalsDone);
@@ -103,7 +116,7 @@ TEST(RunState, ARemovalLeavesAFolderAnotherProcessHoldsAlone) {
     state.remove(ResultKind::Projections, folder.path().toStdString());
     ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
     EXPECT_FALSE(QFileInfo::exists(image));
-    EXPECT_FALSE(QFileInfo::exists(unfinished));
+    EXPECT_TRUE(QFileInfo::exists(unfinished));
     EXPECT_TRUE(state.failures().isEmpty());
   }
   EXPECT_FALSE(QFileInfo::exists(folder.path() + "/" + kvr::FolderLock::fileName()));
@@ -227,7 +240,7 @@ TEST(RunState, OneWorkAtATimeAndWhichOneIsSaid) {
 TEST(RunState, ARemovalUnderTheRunsMarkGoesWhileOthersWait) {
   RunOnAFolder held;
   auto& [folder, own, state, done, run] = held;
-  ASSERT_TRUE(touch(own));
+  ASSERT_TRUE(recordedImage(own));
   ASSERT_TRUE(run);
   state.remove(ResultKind::Projections, folder.path().toStdString(), &run);
   ASSERT_TRUE(done.wait(kvr::test::kPatientMs)) << "the clean-up under the mark does not wait for it";
@@ -235,7 +248,7 @@ TEST(RunState, ARemovalUnderTheRunsMarkGoesWhileOthersWait) {
   EXPECT_EQ(state.work(), RunState::Work::RunChain) << "the run still holds the folders";
 
   const QString later = folder.path() + "/proj_0001.tif";
-  ASSERT_TRUE(touch(later));
+  ASSERT_TRUE(recordedImage(later));
   RunState other;
   RunState::RunMark foreign = other.tryStartRun();
   state.remove(ResultKind::Projections, folder.path().toStdString(), &foreign);  // another state's mark counts for nothing

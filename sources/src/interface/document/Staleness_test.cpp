@@ -82,7 +82,8 @@ protected:
         break;
     }
     runs::SeriesFolder read = runs::readSeriesFolder(projections);
-    if (kind == Folder::MeshChanged) read.meshesUnchanged = false;
+    // A mesh the series was computed from that the set-up no longer reads as it was.
+    if (kind == Folder::MeshChanged) read.meshes.push_back(kvr::FileIdentity());
     return read;
   }
 

@@ -77,6 +77,13 @@ protected:
   QString temporary() const { return folder + "/tmp/processedProjs_4x3x2.raw"; }
   void makeResults() {
     for (const QString& path : {projection(), reconstruction(), temporary()}) touch(path);
+    for (const QString& made : {reconstruction(), temporary()})
+      runs::test::vouchFor((made + ".key").toStdString(), {made.toStdString()}, {projection().toStdString()});
+    recordProjection();
+  }
+  // The record of the series beside the projection, vouching for it.
+  void recordProjection() {
+    runs::test::vouchFor((folder + "/projections/series.key").toStdString(), {projection().toStdString()});
   }
   // A complete series of stored radiographs of the project's detector size.
   void makeRadiographs() {
@@ -88,6 +95,7 @@ protected:
     auto image = allocateMemoryImage(ImageDataType::Float32, 4, 3, 1);
     QDir().mkpath(folder + "/projections");
     writeToTiffFile(projection().toStdString(), *image);
+    recordProjection();
     ASSERT_TRUE(world().hasProjectionFiles());
   }
 };
@@ -493,7 +501,9 @@ TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
   const QString otherProjection = otherFolder + "/projections/proj_0000.tif";
   writeProject(otherFolder + "/other.vexa", 0.11);
   touch(otherProjection);
+  runs::test::vouchFor((otherFolder + "/projections/series.key").toStdString(), {otherProjection.toStdString()});
   touch(projection());
+  recordProjection();
   setRunning(true);
   WorldAccessor::notifyDeleteProjections();
 

@@ -21,6 +21,7 @@
 #include "interface/viewers/image/ImageViewer.h"
 #include "renderer/RenderNames.h"
 #include "runs/PreviewRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/PreviewFolder.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 
@@ -144,6 +145,7 @@ TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
     const QString preview = folder + "/preview_proj_0000.tif";
     const QString notOurs = folder + "/preview_notes.tif";
     touch(preview);
+    runs::test::vouchFor((preview + ".key").toStdString(), {preview.toStdString()});
     touch(notOurs);
     window->show();
     const QByteArray before = contentOf(file);

@@ -15,6 +15,7 @@
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SceneElementPropertiesWidget.h"
+#include "runs/SeriesTestSupport_test.h"
 
 #include <QComboBox>
 #include <QMessageBox>
@@ -189,6 +190,10 @@ TEST_F(SharedFolders, AReopenedVolumeOpensAtItsMiddleSliceAndTheSettingsPageChan
   QDir().mkpath(folder + "/reconstructions");
   std::ofstream(QString(folder + "/reconstructions/rec_4x4x8.raw").toStdString(), std::ios::binary)
       .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  // Its record: reconstructed from the project's projections, what a removal takes.
+  runs::test::vouchFor((folder + "/reconstructions/rec_4x4x8.raw.key").toStdString(),
+                       {(folder + "/reconstructions/rec_4x4x8.raw").toStdString()},
+                       {(folder + "/projections/proj_0000.tif").toStdString()});
 
   open();
   ui().tabWidget->setCurrentWidget(ui().reconstructionTab);

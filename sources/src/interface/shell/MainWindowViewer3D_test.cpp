@@ -3,6 +3,7 @@
 // OpenGL. The view's state is read from its VTK objects.
 
 #include "interface/shell/MainWindowTestSupport.h"
+#include "runs/SeriesTestSupport_test.h"
 
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/TempDir.h"
@@ -337,8 +338,12 @@ TEST_F(WindowViewer, ADragOverStoredRadiographsAsksOnceAndEndsTheViewsDrag) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     boost::filesystem::create_directories(world().projectionsDirectory);
-    for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"})
-      writeToTiffFile(world().projectionsDirectory + name, *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+    std::vector<std::string> series;
+    for (const char* name : {"/proj_0000.tif", "/ref_0000.tif", "/dark_0000.tif"}) {
+      series.push_back(world().projectionsDirectory + name);
+      writeToTiffFile(series.back(), *allocateMemoryImage(ImageDataType::Float32, 4, 4, 1));
+    }
+    runs::test::vouchFor(world().projectionsDirectory + "/series.key", series);
     const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
     kvr::test::FakeDialogs dialogs;
     for (int i = 0; i < c.questions; ++i) dialogs.answerMessageBox(c.answer, "Simulation already generated");

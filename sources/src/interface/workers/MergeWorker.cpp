@@ -25,13 +25,15 @@ bool MergeWorker::isCanceled() { return control_.isCancelled(); }
 
 void MergeWorker::start() {
   QString message;
+  runs::ScatterMerge merge(world_, control_);
   try {
-    runs::ScatterMerge(world_, control_).run();
+    merge.run();
   } catch (const std::exception& e) {
     message = tr("Error while merging the analytical and scatter images:\n") + QString::fromStdString(kvr::messageForUser(e.what()));
   } catch (...) {
     message = tr("Error while merging the analytical and scatter images: unknown error.");
   }
+  written_ = merge.written();
   if (!message.isEmpty()) {
     KVR_LOG(warning) << message.toStdString();
     emit error(message);

@@ -12,8 +12,10 @@
 #include <QString>
 
 #include <mutex>
+#include <vector>
 
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
 #include "world/World.h"
 
 class MergeWorker : public QObject {
@@ -28,6 +30,9 @@ public:
 
   void cancel();
   bool isCanceled();
+  // The merged images the run wrote, once it has ended: what its Stop or
+  // failure removes.
+  const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 signals:
   void error(QString message);
@@ -43,4 +48,5 @@ private:
   std::mutex mutex_;
   bool canceled_ = false;
   RunControl control_;
+  std::vector<kvr::FileIdentity> written_;
 };

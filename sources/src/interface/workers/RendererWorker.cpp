@@ -33,7 +33,13 @@ void RendererWorker::start() {
       // The writes a killed run left unfinished: the projection tab holds
       // the folder's lock, so no run of another program has any in flight.
       removeUnfinishedResultFiles(acquisitionFolder_, ResultKind::Projections);
-      run.acquire(acquisitionFolder_);
+      try {
+        run.acquire(acquisitionFolder_);
+      } catch (...) {
+        written_ = run.written();
+        throw;
+      }
+      written_ = run.written();
     } else
       run.render(outputPrefix_);
   });

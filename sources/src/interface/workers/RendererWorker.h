@@ -14,8 +14,10 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/core/RunControl.h"
+#include "common/image/MadeFrom.h"
 #include "world/World.h"
 
 class RendererWorker : public QObject {
@@ -43,6 +45,9 @@ public:
   // digests the files it names) is written where they were computed, never on
   // the owner's thread. It must not throw.
   void setWhenWhole(std::function<void()> whenWhole) { whenWhole_ = std::move(whenWhole); }
+  // What a full run wrote (runs::RenderRun::written), once it has ended:
+  // what its Stop or failure removes.
+  const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 signals:
   void finished(bool bCancelled);
@@ -65,4 +70,5 @@ private:
   std::string acquisitionFolder_;
   std::function<void()> hold_;
   std::function<void()> whenWhole_;
+  std::vector<kvr::FileIdentity> written_;
 };

@@ -5,6 +5,7 @@
 // notifications is stood in for here; the engine is run as the
 // reconstruction tab runs it.
 
+#include "runs/Removal.h"
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QObject>
@@ -50,13 +51,17 @@ protected:
     writeImages("proj_", world.n, 1.0f);
     writeImages("ref_", 1, 2.0f);
     writeImages("dark_", 1, 0.0f);
-    // What the main window does on the two notifications.
+    // What the main window does on the two notifications: what the records vouch for goes.
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionParamsModified, &context, [this] {
-      removeResultFiles(world.reconstructionDirectory, ResultKind::Reconstructions);
-      removeResultFiles(world.temporaryDirectory(), ResultKind::Temporary);
+      removeStale(ResultKind::Reconstructions);
+      removeStale(ResultKind::Temporary);
     });
     QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionGeometryModified, &context,
-                     [this] { removeResultFiles(world.reconstructionDirectory, ResultKind::Reconstructions); });
+                     [this] { removeStale(ResultKind::Reconstructions); });
+  }
+
+  void removeStale(ResultKind kind) {
+    runs::removeVouched(runs::vouchedFor(runs::ProjectFolders::of(world), kind));
   }
 
   void writeImages(const char* stem, int count, float value) {

@@ -2894,8 +2894,8 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
-        <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in): %1</source>
-        <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées) : %1</translation>
+        <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in), which the new series writes over: %1</source>
+        <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées), que la nouvelle série remplace&#xa0;: %1</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -2916,6 +2916,16 @@ moyenne&#xa0;:</translation>
         <location line="+2"/>
         <source>reconstructions made from the previous series: %1</source>
         <translation>reconstructions faites à partir de la série précédente : %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>other files made from the previous series: %1</source>
+        <translation>autres fichiers faits à partir de la série précédente&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>records of earlier results: %1</source>
+        <translation>enregistrements de résultats précédents&#xa0;: %1</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -3845,6 +3855,16 @@ moyenne&#xa0;:</translation>
         <location line="-15"/>
         <source>Failed to create reconstruction directory</source>
         <translation>Impossible de créer le dossier de reconstruction</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Reading the projections folder...</source>
+        <translation>Lecture du dossier des projections...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The projections folder %1 holds images of the series&apos; names that the record of its series does not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction again.</source>
+        <translation>Le dossier des projections %1 contient des images aux noms de la série que l&apos;enregistrement de sa série ne liste pas (%2), laissées par une simulation précédente ou copiées. Supprimez-les, puis relancez la reconstruction.</translation>
     </message>
     <message>
         <location line="+2"/>

@@ -68,64 +68,89 @@ QString stepText(int step) {
 // and nothing of the folder was touched.
 QString notStartedTitle() { return ProjectionWidget::tr("Simulation not started"); }
 
-bool startsWith(const std::string& text, const char* head) { return text.rfind(head, 0) == 0; }
-
 // What a new series replaces or deletes, folder by folder, as its question
-// names it: the kinds of files and how many of those a user counts.
+// names it: the kinds the records that vouched for each file give, and how
+// many of those a user counts.
 struct StaleKinds {
   int seriesImages = 0;    // of the previous series, replaced or deleted
-  int unrecorded = 0;      // of the series' names, no record vouching for them
+  int unrecorded = 0;      // of the series' names, written over, no record vouching for them
   int reconstructions = 0;
+  int otherMade = 0;       // made by this project, of no kind named here
+  int records = 0;         // records whose files have gone or changed
   bool scatter = false;    // the merged series and its scatter images
   bool means = false;
   bool stacks = false;
 };
+
+void count(StaleKinds& kinds, runs::MadeKind kind) {
+  using runs::MadeKind;
+  switch (kind) {
+    case MadeKind::SeriesImages:
+      ++kinds.seriesImages;
+      break;
+    case MadeKind::MergedSeries:
+    case MadeKind::ScatterImages:
+      kinds.scatter = true;
+      break;
+    case MadeKind::MeanImages:
+      kinds.means = true;
+      break;
+    case MadeKind::PreprocessedStack:
+      kinds.stacks = true;
+      break;
+    case MadeKind::Reconstruction:
+      ++kinds.reconstructions;
+      break;
+    case MadeKind::Preview:
+    case MadeKind::OtherMade:
+      ++kinds.otherMade;
+      break;
+    case MadeKind::Record:
+      ++kinds.records;
+      break;
+  }
+}
 
 std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& stale) {
   std::map<std::string, StaleKinds> folders;
   const auto at = [&folders](const std::string& path) -> StaleKinds& {
     return folders[boost::filesystem::path(path).parent_path().string()];
   };
-  // A record goes with the file it stands for.
-  const auto isRecord = [](const std::string& path) { return boost::filesystem::path(path).extension() == ".key"; };
-  for (const auto* list : {&stale.rewrittenImages, &stale.oldImagesNotRewritten})
-    for (const std::string& path : *list) ++at(path).seriesImages;
-  for (const std::string& path : stale.unrecordedImages) ++at(path).unrecorded;
-  for (const std::string& path : stale.reconstructions)
-    if (!isRecord(path)) ++at(path).reconstructions;
-  for (const std::string& path : stale.madeFromOldSeries) {
-    if (isRecord(path)) continue;
-    const std::string name = boost::filesystem::path(path).filename().string();
-    if (startsWith(name, "mean"))
-      at(path).means = true;
-    else if (startsWith(name, "processedProjs"))
-      at(path).stacks = true;
-    else
-      at(path).scatter = true;
-  }
+  for (const runs::Vouched& image : stale.rewrittenImages) ++at(image.file).seriesImages;
+  for (const std::string& path : stale.rewrittenUnrecorded) ++at(path).unrecorded;
+  for (const runs::Vouched& file : stale.files(true)) count(at(file.file), file.kind);
   return folders;
+}
+
+// What goes of one folder, in the question's words.
+QStringList staleWords(const StaleKinds& kinds) {
+  QStringList what;
+  if (kinds.seriesImages > 0)
+    what << ProjectionWidget::tr("images of the previous series (radiographs, reference and dark images): %1")
+                .arg(kinds.seriesImages);
+  if (kinds.unrecorded > 0)
+    what << ProjectionWidget::tr("images of the series' names that no record vouches for (of an earlier version, "
+                                 "or copied in), which the new series writes over: %1")
+                .arg(kinds.unrecorded);
+  if (kinds.scatter) what << ProjectionWidget::tr("the radiographs with scatter and their scatter images");
+  if (kinds.means) what << ProjectionWidget::tr("the mean flat and dark images");
+  if (kinds.stacks) what << ProjectionWidget::tr("the preprocessed projections");
+  if (kinds.reconstructions > 0)
+    what << ProjectionWidget::tr("reconstructions made from the previous series: %1").arg(kinds.reconstructions);
+  if (kinds.otherMade > 0)
+    what << ProjectionWidget::tr("other files made from the previous series: %1").arg(kinds.otherMade);
+  // A record alone: the files it stood for have changed or gone.
+  if (what.isEmpty() && kinds.records > 0)
+    what << ProjectionWidget::tr("records of earlier results: %1").arg(kinds.records);
+  return what;
 }
 
 // The question before a run replaces the results of an earlier one: every
 // folder and every kind of file that goes.
 QString cleanUpQuestion(const runs::StaleBeforeANewSeries& stale) {
   QStringList lines;
-  for (const auto& [folder, kinds] : staleKinds(stale)) {
-    QStringList what;
-    if (kinds.seriesImages > 0)
-      what << ProjectionWidget::tr("images of the previous series (radiographs, reference and dark images): %1")
-                  .arg(kinds.seriesImages);
-    if (kinds.unrecorded > 0)
-      what << ProjectionWidget::tr("images of the series' names that no record vouches for (of an earlier version, "
-                                   "or copied in): %1")
-                  .arg(kinds.unrecorded);
-    if (kinds.scatter) what << ProjectionWidget::tr("the radiographs with scatter and their scatter images");
-    if (kinds.means) what << ProjectionWidget::tr("the mean flat and dark images");
-    if (kinds.stacks) what << ProjectionWidget::tr("the preprocessed projections");
-    if (kinds.reconstructions > 0)
-      what << ProjectionWidget::tr("reconstructions made from the previous series: %1").arg(kinds.reconstructions);
-    lines << QString::fromStdString(folder) + ": " + what.join(", ");
-  }
+  for (const auto& [folder, kinds] : staleKinds(stale))
+    lines << QString::fromStdString(folder) + ": " + staleWords(kinds).join(", ");
   return ProjectionWidget::tr("Files of an earlier run were found. Would you like to run a new simulation? These "
                               "files will be replaced or deleted; your other files stay.") +
          "\n" + lines.join("\n");
@@ -282,16 +307,20 @@ void ProjectionWidget::startCleanUp() {
   }
   WorldAccessor::notifySimulationProgress(cleanUpStep(), 0, -1);
   waitForRemovals(StartWait::CleanUp);
-  // Listed again where it is removed, from the same records the question
-  // was worded from: the console program's list, with what the yes covers.
+  // The very list the question was worded from (the console program's, with
+  // the reconstructions): its yes covers no more, and each file goes only
+  // while it is still the one listed.
   const std::string folder = world_->projectionsDirectory;
+  const runs::StaleBeforeANewSeries stale = staleAsked_.value_or(runs::StaleBeforeANewSeries());
   runState_->removeListed(
       ResultKind::Projections, folder,
-      [next = *world_, folder] {
+      [next = *world_, folder, stale] {
         runs::SeriesRecorder record(next, folder, APPLICATION_NAME);
-        return runs::listStaleBeforeANewSeries(next, folder, record, true);
+        return runs::beginCleanUp(stale, folder, record, true);
       },
       &runMark_);
+  replacedOnYes_ = stale.replacedOnYes();
+  staleAsked_.reset();
 }
 
 QString ProjectionWidget::cleanUpStep() { return tr("Removing the previous results"); }
@@ -332,6 +361,7 @@ void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
 // A start that began its clean-up said processing(); it ends with finished().
 void ProjectionWidget::endPendingStart() {
   folderCleaned_ = false;
+  replacedOnYes_.clear();
   // The folders held for a start that will not run; a chain under way keeps them.
   if (!runWorld_) releaseFolders();
   if (!startFramed_) return;
@@ -365,16 +395,16 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   if (QDir(QString::fromStdString(folder)).exists() && !lockProjectionsFolder()) return FolderState::Refused;
   // What the new series replaces, and what its records say was made from
   // it, whichever program wrote them: the list the console program removes,
-  // with the images no record vouches for and the reconstructions, which
-  // only the user's yes removes. Nothing else goes: the user's own files,
-  // and nothing through a link.
-  const std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
+  // with the reconstructions, which only the user's yes removes, and the
+  // images the run writes over. Nothing else goes: the user's own files,
+  // and nothing through a link inside the folders.
+  std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
   if (!listed) return FolderState::Refused;
-  const runs::StaleBeforeANewSeries& stale = *listed;
-  if (stale.nothing()) return FolderState::Ready;
-  if (dialogs::warning(this, tr("Replace the files of the earlier run?"), cleanUpQuestion(stale),
-                      QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+  if (listed->nothing()) return FolderState::Ready;
+  if (dialogs::warning(this, tr("Replace the files of the earlier run?"), cleanUpQuestion(*listed),
+                       QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;
+  staleAsked_ = std::move(listed);
   return FolderState::Stale;
 }
 
@@ -448,6 +478,7 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
 }
 
 void ProjectionWidget::onSimulationFinished(bool cancelled) {
+  runWritten_ = rendererWorker_->written();
   finishWorker(rendererWorker_);
   // A run whose end comes after the signal that ends the program goes no further.
   if (cancelled || interrupted_) {
@@ -461,8 +492,9 @@ void ProjectionWidget::onSimulationFinished(bool cancelled) {
 }
 
 void ProjectionWidget::onSimulationError(const QString& message) {
+  runWritten_ = rendererWorker_->written();
   finishWorker(rendererWorker_);
-  WorldAccessor::notifyDeleteProjections();
+  removeRunsImages();
   showOnlyMessage(tr("Error while running the simulation, please check the log file."));
   KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
   projectionInfoWidget_->showPreviewPage();
@@ -477,10 +509,27 @@ void ProjectionWidget::dropStoppedRun(const char* logText) {
     KVR_LOG(info) << "The simulation was interrupted: the images it finished stay, their record says how it ended";
     return;
   }
-  WorldAccessor::notifyDeleteProjections();
+  removeRunsImages();
   projectionInfoWidget_->showPreviewPage();
   KVR_LOG(info) << logText;
   showOnlyMessage(tr("Simulation stopped: its images have been removed."));
+}
+
+// The folder is resolved on the removal's thread, as every removal's is;
+// the removal waits for the run's end, which lets the folders go.
+void ProjectionWidget::removeRunsImages() {
+  const std::string folder = (runWorld_ ? *runWorld_ : *world_).projectionsDirectory;
+  runState_->removeListed(ResultKind::Projections, folder,
+                          [folder, written = std::move(runWritten_), agreed = std::move(replacedOnYes_)] {
+                            runs::ProjectFolders folders;
+                            folders.projections = runs::resolveFolder(folder);
+                            std::vector<runs::Vouched> files = runs::writtenByTheRun(folders, written);
+                            files.insert(files.end(), agreed.begin(), agreed.end());
+                            return files;
+                          });
+  runWritten_.clear();
+  replacedOnYes_.clear();
+  ++runRemovalsAsked_;
 }
 
 void ProjectionWidget::completeRun() {
@@ -502,6 +551,8 @@ void ProjectionWidget::releaseFolders() {
 
 void ProjectionWidget::endChain() {
   runWorld_.reset();
+  runWritten_.clear();
+  replacedOnYes_.clear();
   // The stopped or failed run's images go once the chain has let the folders go.
   releaseFolders();
   emit projectionsWritingEnded();
@@ -625,6 +676,8 @@ void ProjectionWidget::onMergeError(const QString& message) {
 // A merge that failed leaves projections partly without their scatter: the
 // run has failed, though the analytical projections stay.
 void ProjectionWidget::onMergeFinished(bool cancelled) {
+  const std::vector<kvr::FileIdentity>& merged = mergeWorker_->written();
+  runWritten_.insert(runWritten_.end(), merged.begin(), merged.end());
   finishWorker(mergeWorker_);
   if (cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");

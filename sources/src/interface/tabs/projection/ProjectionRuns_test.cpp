@@ -18,6 +18,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -144,11 +145,6 @@ protected:
     processing = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::finished);
     computed = std::make_unique<QSignalSpy>(tab.get(), &ProjectionWidget::projectionsComputed);
-    // The main window deletes stale projections when asked on the bus.
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections, &listener, [this] {
-      ++deletionsAsked;
-      removeResultFiles(world.projectionsDirectory, ResultKind::Projections);
-    });
   }
 
   // Starts a full run and waits for its end.
@@ -223,7 +219,6 @@ protected:
   void expectMcsErrorBox() { dialogs.answerMessageBox(QMessageBox::Ok, "MCS error"); }
 
   QObject listener;
-  int deletionsAsked = 0;
   std::unique_ptr<QSignalSpy> processing, finished, computed;
 };
 
@@ -422,7 +417,7 @@ TEST_F(ProjectionRunTest, CancelWhileRenderingDeletesTheProjectionsAndEndsTheRun
   ASSERT_TRUE(ended());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(deletionsAsked, 1);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
   EXPECT_TRUE(files().isEmpty()) << files().join(" ").toStdString();
   EXPECT_TRUE(log.contains("Simulation has been cancelled by the user"));
   EXPECT_FALSE(tab->isShowingSimulation());
@@ -459,7 +454,7 @@ TEST_F(ProjectionRunTest, CancelDuringTheScatterStagesDeletesTheProjectionsAndEn
     ASSERT_TRUE(ended(++runs));
     EXPECT_TRUE(cancel.done());
     EXPECT_EQ(computed->count(), 0);
-    EXPECT_EQ(deletionsAsked, runs);
+    EXPECT_EQ(tab->runRemovalsAsked(), runs);
     EXPECT_TRUE(filesMatching("proj_*").isEmpty()) << files().join(" ").toStdString();
     EXPECT_TRUE(log.contains(c.logLine));
     EXPECT_FALSE(log.contains("Simulation done"));
@@ -476,7 +471,7 @@ TEST_F(ProjectionRunTest, RendererFailureEndsTheRunWithItsMessage) {
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(deletionsAsked, 1);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
   EXPECT_EQ(tab->viewer()->message(), "Error while running the simulation, please check the log file.");
   EXPECT_TRUE(log.contains("Error while running the simulation: "));
   ASSERT_EQ(dialogs.asked().size(), 1u);
@@ -538,7 +533,7 @@ TEST_F(ProjectionRunTest, ScatterFailureKeepsTheAnalyticalProjectionsAndEndsTheR
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(finished->count(), 1);
   EXPECT_EQ(computed->count(), 0);
-  EXPECT_EQ(deletionsAsked, 0);
+  EXPECT_EQ(tab->runRemovalsAsked(), 0);
   EXPECT_EQ(filesMatching("proj_*.tif").size(), 12);
   EXPECT_TRUE(log.contains("Error while running MCS: "));
   EXPECT_FALSE(tab->isShowingSimulation());
@@ -808,12 +803,72 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   for (const auto* list : {&c.gone, &c.askedFor})
     for (const std::string& file : *list) EXPECT_FALSE(exists(runs::test::projectPath(world, file))) << file;
   for (const std::string& file : c.kept) EXPECT_TRUE(exists(runs::test::projectPath(world, file))) << file;
+  // An image no record vouches for stays beside the new series, which is then no series alone.
+  const bool unvouchedStays = std::any_of(c.kept.begin(), c.kept.end(), [](const std::string& file) {
+    return file[0] == 'P' && isSeriesImageName(file.substr(2));
+  });
   const runs::SeriesState state = runs::seriesCheck(world.projectionsDirectory, world);
-  EXPECT_EQ(state.kind, runs::SeriesState::Kind::Whole) << runs::seriesStateText(state);
+  EXPECT_EQ(state.kind, unvouchedStays ? runs::SeriesState::Kind::NotOneRun : runs::SeriesState::Kind::Whole)
+      << runs::seriesStateText(state);
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, DesktopCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The identity of every file of a folder, to tell that nothing was touched.
+std::map<std::string, kvr::FileIdentity> identities(const std::string& folder) {
+  std::map<std::string, kvr::FileIdentity> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    files[entry.path().filename().string()] = kvr::FileIdentity::of(entry.path());
+  return files;
+}
+
+// The images kept on another disk behind a link: the run asks before it
+// writes over them, as in a real folder, and No keeps every byte.
+TEST_F(ProjectionRunTest, AProjectionsFolderThatIsALinkIsAskedAboutAndNoKeepsEveryByte) {
+  const std::string real = inProject("disk");
+  runs::test::fakeRun(world, real, 1.0f, runs::SeriesEnd::Whole);
+  fs::create_directory_symlink(real, world.projectionsDirectory);
+  const auto before = identities(real);
+  dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
+  EXPECT_TRUE(dialogs.asked()[0].text.contains(QString::fromStdString(world.projectionsDirectory) +
+                                               ": images of the previous series (radiographs, reference and dark "
+                                               "images): 16"))
+      << dialogs.asked()[0].text.toStdString();
+  EXPECT_EQ(tab->renderersStarted(), 0);
+  EXPECT_EQ(identities(real), before);
+}
+
+// Stop after a run over a stored series the user agreed to replace: what
+// the run wrote goes, and what is left as it was of the series the yes
+// covered; the user's files and an image no record vouches for stay.
+TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesTheRunAndTheSeriesItReplaced) {
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  runs::test::userFile(world, "P/notes.txt");
+  runs::test::userFile(world, "P/proj_0099.tif");
+  const auto before = identities(world.projectionsDirectory);
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  // Held at its first image, whose record has replaced the earlier one.
+  StageHolds holds(*tab, {"render"});
+  const std::string record = runs::seriesRecordPath(world.projectionsDirectory);
+  Watcher cancel([&] { return kvr::FileIdentity::of(record) != before.at("series.key"); }, [&] {
+    tab->cancelAll();
+    holds.release("render");
+  });
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(cancel.done());
+  EXPECT_EQ(computed->count(), 0);
+  EXPECT_EQ(tab->runRemovalsAsked(), 1);
+  const auto after = identities(world.projectionsDirectory);
+  for (const char* kept : {"notes.txt", "proj_0099.tif"}) {
+    ASSERT_TRUE(after.count(kept)) << kept;
+    EXPECT_EQ(after.at(kept), before.at(kept)) << kept;
+  }
+  for (const auto& [name, identity] : after)
+    EXPECT_TRUE(name == "notes.txt" || name == "proj_0099.tif" || name[0] == '.') << name << " stays";
+}
 
 // Nothing of an earlier run: no question, and the run deletes nothing, the
 // reconstructions of another series included.

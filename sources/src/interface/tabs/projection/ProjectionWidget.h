@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/core/FolderLock.h"
 #include "common/image/MadeFrom.h"
@@ -156,6 +157,8 @@ public:
   bool highlightSaturation() const { return highlightSaturation_; }
   // Renderer workers this tab has started (previews and full runs).
   int renderersStarted() const { return renderersStarted_; }
+  // Removals of a stopped or failed run's files asked so far.
+  int runRemovalsAsked() const { return runRemovalsAsked_; }
   int monteCarloRunsStarted() const { return monteCarloRunsStarted_; }
   // The running workers and their threads; null when none.
   RendererWorker* rendererWorker() const { return rendererWorker_; }
@@ -328,6 +331,10 @@ private:
   // shown and the viewer says so; `logText` goes to the log. An interrupted
   // run's images stay.
   void dropStoppedRun(const char* logText);
+  // What the stopped or failed run wrote goes (its own account of its
+  // images and record, runs::writtenByTheRun), with what is left as it was
+  // of the earlier series the user agreed to replace; nothing else.
+  void removeRunsImages();
   void completeRun();
   void releaseFolders();
   void endChain();
@@ -385,6 +392,13 @@ private:
   bool startFramed_ = false;
   // The clean-up of this start has emptied the folder: the question is not asked again.
   bool folderCleaned_ = false;
+  // What the question named, which its yes removes, no more.
+  std::optional<runs::StaleBeforeANewSeries> staleAsked_;
+  // What the renderer of the run under way wrote, once it has ended.
+  std::vector<kvr::FileIdentity> runWritten_;
+  // The earlier series the user agreed to replace (StaleBeforeANewSeries::
+  // replacedOnYes): a stopped or failed run removes what is left of it.
+  std::vector<runs::Vouched> replacedOnYes_;
   ImReadWorker* imReadWorker_ = nullptr;
   QPointer<QThread> imReadThread_;
   QString imagePath_;
@@ -417,5 +431,6 @@ private:
   std::uint64_t newestShownData_ = 0;
   bool highlightSaturation_ = false;
   int renderersStarted_ = 0;
+  int runRemovalsAsked_ = 0;
   int imageReadsStarted_ = 0;
 };

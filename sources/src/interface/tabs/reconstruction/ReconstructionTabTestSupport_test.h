@@ -66,6 +66,8 @@ protected:
     tab = std::make_unique<ReconstructionWidget>();
     tab->setWorld(&world);
     tab->setRunState(&runState);
+    // The folders a removal takes, as the document gives them.
+    runState.setProject([this] { return runs::ProjectFolders::of(world); });
     processing = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::processing);
     finished = std::make_unique<QSignalSpy>(tab.get(), &ReconstructionWidget::finished);
     QObject::connect(tab.get(), &ReconstructionWidget::workerCreated,

@@ -39,6 +39,7 @@
 #include "interface/workers/WorkerThread.h"
 #include "interface/document/ProjectionFiles.h"
 #include "runs/ProjectionSeries.h"
+#include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
 #include "ui_ReconstructionForm.h"
 #include "world/World.h"
@@ -146,6 +147,8 @@ void ReconstructionWidget::setWorld(World* w) {
 
 void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
   projectionFiles = files;
+  // A start waiting for the folder to be read goes on with its listing.
+  connect(files, &ProjectionFileState::listed, this, &ReconstructionWidget::followListed, Qt::UniqueConnection);
   ui->reconstructionInfoWidget->setProjectionFiles(files);
 }
 
@@ -154,7 +157,6 @@ void ReconstructionWidget::setProjectionFiles(ProjectionFileState* files) {
 // folders may have changed.
 void ReconstructionWidget::keepOwnListing() {
   auto* own = new ProjectionFileState(this);
-  connect(own, &ProjectionFileState::listed, this, &ReconstructionWidget::followListed);
   connect(own, &ProjectionFileState::listed, ui->reconstructionInfoWidget,
           &ReconstructionInfoWidget::updateStartButtons);
   setProjectionFiles(own);
@@ -164,6 +166,11 @@ bool ReconstructionWidget::ownsListing() const { return projectionFiles && proje
 
 void ReconstructionWidget::followListed() {
   if (labelPending && !labelledStem.empty()) labelSeries();
+  if (waitingForListing && currentListing()) {
+    waitingForListing = false;
+    listingFresh = true;
+    launch(waitingSliceId);
+  }
 }
 
 void ReconstructionWidget::setRunState(RunState* state) {
@@ -178,7 +185,7 @@ void ReconstructionWidget::onRunRequest(int sliceId) {
     worker->cancel();
     return;
   }
-  if (waiting) {
+  if (waiting || waitingForListing) {
     endWait();
     return;
   }
@@ -232,7 +239,7 @@ QString ReconstructionWidget::refusalOverAnotherSetUp() const {
 }
 
 void ReconstructionWidget::startReconstruction(int sliceId) {
-  if (!world || worker || waiting) return;
+  if (!world || worker || waiting || waitingForListing) return;
   // The run's images, its merged series and the preprocessing stack change
   // until its chain ends: nothing is reconstructed from them meanwhile.
   if (refuseDuringRun()) return;
@@ -274,6 +281,8 @@ bool ReconstructionWidget::refuseDuringRun() {
 
 void ReconstructionWidget::endWait() {
   waiting = false;
+  waitingForListing = false;
+  mark.release();
   isRunning = false;
   ui->stackedWidget->setCurrentIndex(kBlankPage);
   emit finished();
@@ -286,12 +295,33 @@ void ReconstructionWidget::refuseStart(const QString& text) {
   emit finished();
 }
 
-// Empty when the run can start, else what the box says.
-QString ReconstructionWidget::checkInputs() {
+const ProjectionListing* ReconstructionWidget::currentListing() const {
+  const ProjectionListing* listed = projectionFiles ? projectionFiles->listingFor(*world) : nullptr;
+  return listed && !projectionFiles->going(*world) ? listed : nullptr;
+}
+
+void ReconstructionWidget::waitForListing(int sliceId) {
+  waitingSliceId = sliceId;
+  waitingForListing = true;
+  // Read again off this thread; the listing there is believed meanwhile.
+  if (projectionFiles && projectionFiles->listingFor(*world)) projectionFiles->refresh();
+  ui->reconstructionProgressLabel->setText(tr("Reading the projections folder...") + "\n");
+  ui->reconstructionProgressBar->setValue(0);
+  ui->reconstructionProgressBar->setFormat("%p%");
+  ui->stackedWidget->setCurrentIndex(kProgressPage);
+}
+
+QString ReconstructionWidget::checkInputs(const ProjectionListing* listed) {
   const World& w = *world;
   try {
-    const runs::ReconstructionImages images = ReconstructionWorker::prepare(w);
-    inputSeries = QString::fromStdString(images.series);
+    const runs::ReconstructionSetup setup(w);
+    if (listed) {
+      const runs::ReconstructionImages images =
+          setup.prepare(listed->series, w.scatterSimulationEnabled ? listed->scattered : listed->plain);
+      inputSeries = QString::fromStdString(images.series);
+    } else {
+      setup.checkFolders();
+    }
   } catch (const runs::ReconstructionSetupError& e) {
     const QString path = QString::fromStdString(e.path());
     using Reason = runs::ReconstructionSetupError::Reason;
@@ -325,6 +355,11 @@ QString ReconstructionWidget::checkInputs() {
         return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
                   "Projections tab.")
             .arg(path, SeriesWords::of(e.series()));
+      case Reason::UnvouchedImages:
+        return tr("The projections folder %1 holds images of the series' names that the record of its series does "
+                  "not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction "
+                  "again.")
+            .arg(path, QString::fromStdString(e.detail()));
       case Reason::OtherSetUp:
         return overAnotherSetUp(path, runs::ReconstructionMismatch(std::stoi(e.detail())));
     }
@@ -342,7 +377,7 @@ QString ReconstructionWidget::checkInputs() {
 
 void ReconstructionWidget::launch(int sliceId) {
   // Taken before the inputs are listed: no run's clean-up deletes them from now on.
-  if (runState) {
+  if (runState && !mark) {
     mark = runState->tryStartReconstruction();
     if (!mark) {
       if (refuseDuringRun()) return;
@@ -351,10 +386,15 @@ void ReconstructionWidget::launch(int sliceId) {
       return;
     }
   }
-  const QString refusal = checkInputs();
+  const ProjectionListing* listed = std::exchange(listingFresh, false) ? currentListing() : nullptr;
+  const QString refusal = checkInputs(listed);
   if (!refusal.isEmpty()) {
     mark.release();
     refuseStart(refusal);
+    return;
+  }
+  if (!listed) {
+    waitForListing(sliceId);
     return;
   }
   emit processing();
@@ -391,7 +431,7 @@ void ReconstructionWidget::launch(int sliceId) {
 }
 
 void ReconstructionWidget::stopReconstruction() {
-  if (waiting) {
+  if (waiting || waitingForListing) {
     endWait();
     return;
   }

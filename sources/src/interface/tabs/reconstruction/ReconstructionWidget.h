@@ -30,6 +30,7 @@ struct SeriesOrigin;
 
 class ImageViewer;
 class ProjectionFileState;
+struct ProjectionListing;
 class QLabel;
 class QThread;
 class ReconstructionWorker;
@@ -133,7 +134,20 @@ private:
   void refuseStart(const QString& text);
   // True, with a box, while a projection run's chain holds the folders.
   bool refuseDuringRun();
-  QString checkInputs();
+  // Empty when the run can start, else what the box says: judged from the
+  // listing of the projections folder, read off this thread. Without one,
+  // what needs no listing (the folders, the volume's size): empty when the
+  // start may wait for the listing.
+  QString checkInputs(const ProjectionListing* listed);
+  // The listing of the World's projections folder when it is there and no
+  // removal is emptying it; null while it is being read (it is asked for).
+  const ProjectionListing* currentListing() const;
+  // The start, holding the folders, waits for a listing read since it was
+  // asked for (the folder may have changed since the last one); followListed
+  // goes on with it.
+  void waitForListing(int sliceId);
+  bool waitingForListing = false;
+  bool listingFresh = false;
   // Why the series in the projections folder, computed from another set-up
   // than the pages show, cannot be reconstructed with theirs (the
   // difference touches what the reconstruction reads): the box's text, from

@@ -24,6 +24,7 @@
 #include "interface/document/HeldRemoval_test.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
+#include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
@@ -72,6 +73,9 @@ protected:
     return names;
   }
   QString selected() { return part<QComboBox>("imageComboBox")->currentText(); }
+  // A volume asked for as the start button asks it, whatever the button shows:
+  // the folder changed behind the listing's back, and the start reads it again.
+  void askVolume() { emit part<ReconstructionInfoWidget>("reconstructionInfoWidget")->onRunReconstruction(-1); }
   void writeRaw(const std::string& name, const std::vector<float>& values) {
     fs::create_directories(world.reconstructionDirectory);
     std::ofstream out(result(name), std::ios::binary);
@@ -94,7 +98,9 @@ protected:
     });
   }
   ::testing::AssertionResult heldInThePreprocessing() {
-    if (reached.tryAcquire(1, kvr::test::kPatientMs)) return ::testing::AssertionSuccess();
+    // The start reads the folder off this thread first: events go on meanwhile.
+    if (QTest::qWaitFor([this] { return reached.tryAcquire(); }, kvr::test::kPatientMs))
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the run never reached its preprocessing";
   }
   void release() { released.release(); }
@@ -167,8 +173,9 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   EXPECT_EQ(button("startVolumeReconstructionButton")->toolTip(), "Full volume reconstruction.");
   button("startVolumeReconstructionButton")->click();
   EXPECT_TRUE(tab->isRunning);
-  EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(page(), 1);
+  // Once the folder has been read again, off the window's thread.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return processing->count() == 1; }, kvr::test::kPatientMs));
   EXPECT_EQ(progressLabel(), "Projections without scatter\nVolume reconstruction");
   ASSERT_TRUE(runEnded());
 
@@ -224,6 +231,8 @@ TEST_F(ReconstructionTab, PageAndLogNameTheSeriesReconstructed) {
     kvr::log::CaptureSink log;
     tab->refresh();
     button("startVolumeReconstructionButton")->click();
+    // Once the folder has been read again, off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processing->count() == runs + 1; }, kvr::test::kPatientMs));
     EXPECT_EQ(progressLabel(), QString(c.series) + "\nVolume reconstruction");
     ASSERT_TRUE(runEnded(2 * ++runs));
     EXPECT_TRUE(log.contains(std::string("Reconstructing from: ") + c.series));
@@ -235,6 +244,7 @@ TEST_F(ReconstructionTab, SliceRunWritesOneSliceNamedAfterItsIndex) {
   tab->refresh();
   part<QSlider>("sliceIdSlider")->setValue(37);
   button("startSliceReconstructionButton")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return processing->count() == 1; }, kvr::test::kPatientMs));
   EXPECT_EQ(progressLabel(), "Projections without scatter\nSingle slice reconstruction for slice 37");
   ASSERT_TRUE(runEnded());
 
@@ -643,7 +653,9 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
     finished->clear();
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
-    button("startVolumeReconstructionButton")->click();
+    askVolume();
+    // Once the folder has been read again, off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.asked().empty(); }, kvr::test::kPatientMs));
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, c.text);
     EXPECT_EQ(fake.asked()[0].messageBox.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -707,7 +719,7 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
     finished->clear();
     kvr::test::FakeDialogs fake;
     if (!c.refusal.isEmpty()) fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
-    button("startVolumeReconstructionButton")->click();
+    askVolume();
     if (c.refusal.isEmpty()) {
       ++runs;
       ASSERT_TRUE(runEnded());

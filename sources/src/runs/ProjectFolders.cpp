@@ -1,0 +1,89 @@
+#include "runs/ProjectFolders.h"
+
+#include "common/core/Errors.h"
+#include "common/image/MadeFrom.h"
+#include "runs/RunFiles.h"
+#include "world/World.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+bool ProjectFolder::holds(const fs::path& file) const {
+  if (path.empty()) return false;
+  const std::string parent = fs::path(kvr::normalPath(file)).parent_path().string();
+  return parent == path || parent == leadsTo;
+}
+
+std::string ProjectFolder::file(const std::string& name) const { return (fs::path(path) / name).string(); }
+
+bool ProjectFolder::exists() const {
+  boost::system::error_code error;
+  return !path.empty() && fs::is_directory(path, error);
+}
+
+std::string brokenLink(const std::string& folder) {
+  boost::system::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(folder, error))) return std::string();
+  const fs::file_status target = fs::status(folder, error);
+  if (error.value() == ELOOP)
+    return "it is a link that leads back to itself (too many levels of symbolic links); remove the link, or point "
+           "it at a folder";
+  if (fs::is_directory(target)) return std::string();
+  fs::path named = fs::read_symlink(folder, error);
+  if (named.is_relative()) named = fs::path(folder).parent_path() / named;
+  if (!fs::exists(target))
+    return "it is a link to " + named.string() +
+           ", which does not exist; create that folder, or remove the link and the run creates the folder";
+  return "it is a link to " + named.string() + ", which is not a folder; remove the link, or point it at a folder";
+}
+
+ProjectFolder resolveFolder(const std::string& folder) {
+  ProjectFolder resolved;
+  if (folder.empty()) return resolved;
+  resolved.path = resolved.leadsTo = kvr::normalPath(folder);
+  const std::string broken = brokenLink(resolved.path);
+  if (!broken.empty()) KVR_THROW(std::runtime_error, "The folder " + resolved.path + " cannot be used: " + broken);
+  boost::system::error_code error;
+  if (fs::is_symlink(fs::symlink_status(resolved.path, error))) {
+    const fs::path target = fs::canonical(resolved.path, error);
+    if (error) KVR_THROW(std::runtime_error, "The folder " + resolved.path + " cannot be used: " + error.message());
+    resolved.leadsTo = target.string();
+  }
+  return resolved;
+}
+
+ProjectFolders ProjectFolders::of(const World& world) { return of(world, world.projectionsDirectory); }
+
+ProjectFolders ProjectFolders::of(const World& world, const std::string& projections) {
+  ProjectFolders folders;
+  const std::string& project = world.projectDirectory;
+  folders.projections = resolveFolder(projections.empty() ? projections : underFolder(project, projections));
+  if (!world.reconstructionDirectory.empty())
+    folders.reconstructions = resolveFolder(underFolder(project, world.reconstructionDirectory));
+  folders.temporary = resolveFolder(world.temporaryDirectory());
+  if (!project.empty()) folders.data = resolveFolder(project + "/data");
+  return folders;
+}
+
+const ProjectFolder& ProjectFolders::of(ResultKind kind) const {
+  switch (kind) {
+    case ResultKind::Projections:
+    case ResultKind::Scatter:
+      return projections;
+    case ResultKind::Reconstructions:
+      return reconstructions;
+    case ResultKind::Preview:
+      return previews;
+    case ResultKind::Temporary:
+      break;
+  }
+  return temporary;
+}
+
+}  // namespace runs

@@ -1,0 +1,67 @@
+#pragma once
+// The folders a project names (projections, reconstructions, "tmp", "data",
+// and the folder of its previews), resolved once, where the project names
+// them, for every rule about the files in them: the listing, the records, the
+// run's question, the clean-up and the locks.
+//
+// A link the user put at such a folder (the images kept on another disk) is
+// honoured: the rules apply to the folder it leads to exactly as to a real
+// folder. A link that leads nowhere, or back to itself, is refused, naming
+// it. Inside those folders no link is ever followed for a removal
+// (runs/Removal.h).
+
+#include "world/ResultFiles.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <string>
+
+class World;
+
+namespace runs {
+
+struct ProjectFolder {
+  // As the project names it, absolute and lexically normal (kvr::normalPath):
+  // the records written through it name their files so. Empty: no folder.
+  std::string path;
+  // The folder it leads to when a link stands at `path` (its canonical
+  // path); `path` otherwise. A record written through the other name names
+  // its files so.
+  std::string leadsTo;
+
+  // Whether `file` lies directly in this folder, by either name.
+  bool holds(const boost::filesystem::path& file) const;
+  // `name` in this folder, by the name the project gives it.
+  std::string file(const std::string& name) const;
+  // Whether there is a folder (a missing one holds nothing yet).
+  bool exists() const;
+};
+
+struct ProjectFolders {
+  ProjectFolder projections, reconstructions, temporary, data;
+  // Where the previews are written (PreviewFolder.h): set only by those who
+  // remove previews, as finding it may make a cache folder.
+  ProjectFolder previews;
+
+  // The World's folders, relative ones below its project folder. Throws
+  // std::runtime_error naming a folder whose link leads nowhere or back to
+  // itself (brokenLink).
+  static ProjectFolders of(const World& world);
+  // The same with a projections folder other than the World's (the console
+  // program's output folder).
+  static ProjectFolders of(const World& world, const std::string& projections);
+
+  // The folder that keeps results of that kind.
+  const ProjectFolder& of(ResultKind kind) const;
+};
+
+// `folder` as the project's rules see it; std::runtime_error naming it and
+// what to do when a link there leads nowhere or back to itself.
+ProjectFolder resolveFolder(const std::string& folder);
+
+// Why a link at `folder` names no folder, and what to do, in words for the
+// user ("it is a link to /mnt/disk/images, which does not exist; ..."); empty
+// when no link stands there or it leads to a folder.
+std::string brokenLink(const std::string& folder);
+
+}  // namespace runs

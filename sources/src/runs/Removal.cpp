@@ -1,0 +1,203 @@
+#include "runs/Removal.h"
+
+#include "common/core/Log.h"
+#include "runs/ProjectionSeries.h"
+#include "runs/SeriesRecord.h"
+
+#include <boost/filesystem/operations.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string nameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+bool hasInputOfKind(const kvr::MadeFrom& made, const std::string& kind) {
+  const auto& inputs = made.inputList();
+  return std::any_of(inputs.begin(), inputs.end(), [&kind](const kvr::MadeFrom::Input& in) { return in.kind == kind; });
+}
+
+bool isMerge(const kvr::MadeFrom& made) { return madeKindOf(made) == MadeKind::MergedSeries; }
+
+}  // namespace
+
+bool isPlainFile(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+MadeKind madeKindOf(const kvr::MadeFrom& record) {
+  if (record.settingValue(kReconstructionSetting)) return MadeKind::Reconstruction;
+  if (record.settingValue("renderMode")) return MadeKind::Preview;
+  if (record.settingValue("rampFilter")) return MadeKind::PreprocessedStack;
+  if (hasInputOfKind(record, "scatter images")) return MadeKind::MergedSeries;
+  if (record.settingValue("state")) return MadeKind::SeriesImages;
+  const auto& inputs = record.inputList();
+  const bool means = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const kvr::MadeFrom::Input& in) {
+    return in.kind == "reference images" || in.kind == "dark images";
+  });
+  return means ? MadeKind::MeanImages : MadeKind::OtherMade;
+}
+
+std::optional<kvr::MadeFrom> RecordSweep::ownRecord(const std::string& path) const {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (status.st_uid != ::geteuid()) {
+    kept_.push_back(path + " was written by another user (user id " + std::to_string(status.st_uid) +
+                    "): nothing it lists is deleted");
+    return std::nullopt;
+  }
+  return kvr::readRecord(path);
+}
+
+std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,
+                                            bool seriesImage) const {
+  if (!here_.holds(listed.path)) return std::nullopt;
+  const std::string name = nameOf(listed.path), path = here_.file(name);
+  if (!isPlainFile(path)) return std::nullopt;
+  const bool ours = seriesImage ? isSeriesImageName(name)
+                                : isResultFileName(name, names_) && !isSeriesImageName(name) && !endsWith(name, ".key");
+  if (!ours) {
+    kept_.push_back(path + " stays: " + nameOf(record) + " lists it, but " +
+                    (isResultFileName(name, names_) ? "such a record never stands for it"
+                                                    : "it is no file this program writes"));
+    return std::nullopt;
+  }
+  kvr::FileIdentity now = kvr::FileIdentity::of(path);
+  if (!kvr::sameFile(listed, now)) {
+    kept_.push_back(path + " stays: it has changed since " + nameOf(record) + " recorded it");
+    return std::nullopt;
+  }
+  return Vouched{path, kind, std::move(now)};
+}
+
+// Of this project: it names an input in the projections folder, and each
+// such input that is there is still the file it read. A record of another
+// project in a shared folder, read through this project's name for it,
+// resolves its relative names into this project's folders, but what it
+// read there was other images.
+bool RecordSweep::ofThisProject(const kvr::MadeFrom& made) const {
+  bool named = false;
+  for (const kvr::MadeFrom::Input& in : made.inputList()) {
+    if (!projections_.holds(in.file.path)) continue;
+    named = true;
+    const kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
+    if (now.present && !kvr::sameFile(in.file, now)) return false;
+  }
+  return named;
+}
+
+// A reconstruction folder holds volumes and slices alone, whatever a record
+// of an earlier version fails to say of them.
+void RecordSweep::take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const {
+  const MadeKind kind = names_ == ResultKind::Reconstructions ? MadeKind::Reconstruction : madeKindOf(made);
+  for (const kvr::FileIdentity& file : made.outputs())
+    if (std::optional<Vouched> one = vouched(file, record, kind)) out.push_back(std::move(*one));
+  for (const kvr::MadeFrom::Input& in : made.inputList())
+    if (in.kind == "scatter images")
+      if (std::optional<Vouched> one = vouched(in.file, record, MadeKind::ScatterImages)) out.push_back(std::move(*one));
+  out.push_back(Vouched{record, MadeKind::Record, kvr::FileIdentity::of(record)});
+}
+
+std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) const {
+  std::vector<Vouched> out;
+  if (!here_.exists()) return out;
+  std::vector<std::string> records;
+  const std::string series = seriesRecordPath(here_.path);
+  boost::system::error_code error;
+  for (fs::directory_iterator it(here_.path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string(), path = here_.file(name);
+    if (endsWith(name, ".key") && path != series && isResultFileName(name, names_)) records.push_back(path);
+  }
+  std::sort(records.begin(), records.end());
+  // Previews are made from the set-up alone, never from the projections.
+  const bool fromProjections = names_ != ResultKind::Preview;
+  for (const std::string& record : records) {
+    const std::optional<kvr::MadeFrom> made = ownRecord(record);
+    if (!made || (fromProjections && !ofThisProject(*made)) || (take && !take(*made))) continue;
+    this->take(record, *made, out);
+  }
+  return out;
+}
+
+std::vector<Vouched> RecordSweep::seriesImages() const {
+  std::vector<Vouched> out;
+  const std::string record = seriesRecordPath(here_.path);
+  const std::optional<kvr::MadeFrom> made = here_.exists() ? ownRecord(record) : std::nullopt;
+  if (!made) return out;
+  for (const kvr::FileIdentity& image : made->outputs())
+    if (std::optional<Vouched> one = vouched(image, record, MadeKind::SeriesImages, true)) out.push_back(std::move(*one));
+  out.push_back(Vouched{record, MadeKind::Record, kvr::FileIdentity::of(record)});
+  return out;
+}
+
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind) {
+  std::vector<std::string> kept;
+  const RecordSweep sweep(folders.of(kind), kind, folders.projections, kept);
+  std::vector<Vouched> out;
+  if (kind == ResultKind::Projections) out = sweep.seriesImages();
+  const std::vector<Vouched> made = sweep.madeFiles(kind == ResultKind::Scatter ? &isMerge : nullptr);
+  out.insert(out.end(), made.begin(), made.end());
+  for (const std::string& note : kept) KVR_LOG(warning) << note;
+  return out;
+}
+
+std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::vector<kvr::FileIdentity>& written) {
+  std::vector<Vouched> out;
+  for (const kvr::FileIdentity& file : written) {
+    const std::string name = nameOf(file.path), path = folders.projections.file(name);
+    const bool record = path == seriesRecordPath(folders.projections.path);
+    const bool image = isSeriesImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
+    if (!folders.projections.holds(file.path) || !(record || image || merged) || !isPlainFile(path)) continue;
+    const MadeKind kind = record ? MadeKind::Record : image ? MadeKind::SeriesImages : MadeKind::MergedSeries;
+    kvr::FileIdentity now = kvr::FileIdentity::of(path);
+    if (kvr::sameFile(file, now))
+      out.push_back(Vouched{path, kind, std::move(now)});
+    else
+      KVR_LOG(warning) << path << " stays: it has changed since the run wrote it";
+  }
+  return out;
+}
+
+RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProgress& progress) {
+  RemovalReport report;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const Vouched& file = files[i];
+    struct stat status {};
+    if (::lstat(file.file.c_str(), &status) != 0) {
+      // Gone already: nothing to do.
+    } else if (!S_ISREG(status.st_mode) || kvr::FileIdentity::of(file.file) != file.found) {
+      KVR_LOG(warning) << file.file << " stays: it has changed since it was found to be deleted";
+    } else {
+      boost::system::error_code error;
+      fs::remove(file.file, error);
+      if (error) {
+        KVR_LOG(error) << "Error while removing " << file.file << ": " << error.message();
+        report.failed.push_back(file.file + ": " + error.message());
+      }
+    }
+    if (progress) progress(i + 1, files.size());
+  }
+  return report;
+}
+
+std::string someNames(const std::vector<std::string>& paths) {
+  std::string text;
+  const std::size_t shown = std::min<std::size_t>(paths.size(), 3);
+  for (std::size_t i = 0; i < shown; ++i) text += (i == 0 ? "" : ", ") + nameOf(paths[i]);
+  if (paths.size() > shown) text += " and " + std::to_string(paths.size() - shown) + " others";
+  return text;
+}
+
+}  // namespace runs

@@ -1,0 +1,118 @@
+#pragma once
+// The one rule every removal of the project's files takes: a run's clean-up
+// before a new series, an edit that makes results stale, Stop, a failed run,
+// Quit during a run. A file is removed only when
+// - a record of this project vouches that this project made it: the user's
+//   own record (another user's in a shared folder is not used), lying in
+//   one of the project's folders, that names an input in the project's
+//   projections folder which is still the file it read (a record in a
+//   shared scratch folder, of another project, names other images) - for
+//   Stop and a failed run, the run's own account of what it wrote;
+// - it is the file the record names: the same identity, or at the same size
+//   the same content (a copy), and, when it is removed, still the very file
+//   found then (its status taken again);
+// - it lies directly in one of the project's folders (ProjectFolders), a
+//   regular file, under a name this system gives its files there
+//   (isResultFileName): no link inside the folder is followed, and a forged
+//   record never names a project file or a user's own into a removal.
+// One list of Vouched files feeds both the question that names them and the
+// removal: nothing is deleted by a name pattern alone.
+
+#include "common/image/MadeFrom.h"
+#include "runs/ProjectFolders.h"
+#include "world/ResultFiles.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runs {
+
+// What the record that vouched for a file says it is: the kinds a question names.
+enum class MadeKind {
+  SeriesImages,       // radiographs, reference and dark images, by their series' record
+  MergedSeries,       // the radiographs with scatter, by the record of their merge
+  ScatterImages,      // the scatter images a merge was made from
+  MeanImages,         // mean flat and dark images
+  PreprocessedStack,  // the preprocessed projections of a reconstruction
+  Reconstruction,     // volumes and slices
+  Preview,            // the preview images of the project
+  OtherMade,          // made by this project, of no kind above
+  Record,             // a record, going with the files it stands for
+};
+
+// The kind of the files a record stands for (its outputs), from its settings
+// and the kinds of its inputs.
+MadeKind madeKindOf(const kvr::MadeFrom& record);
+
+struct Vouched {
+  // Directly in one of the project's folders, by the name the project gives it.
+  std::string file;
+  MadeKind kind = MadeKind::OtherMade;
+  // As it was found when listed: the removal takes only this very file.
+  kvr::FileIdentity found;
+};
+
+// The records of one folder of the project and what they vouch for. `names`:
+// the names this system gives its files there; `projections`: the project's
+// projections folder, which a made file's record must name an input in;
+// `kept` is told, for the log, what a record lists that stays and why.
+class RecordSweep {
+public:
+  RecordSweep(const ProjectFolder& here, ResultKind names, const ProjectFolder& projections,
+              std::vector<std::string>& kept)
+      : here_(here), names_(names), projections_(projections), kept_(kept) {}
+
+  // The made files of this project's records here (only those `take`
+  // accepts, when given), each with the scatter images a merge was made
+  // from, then the records themselves.
+  std::vector<Vouched> madeFiles(bool (*take)(const kvr::MadeFrom&) = nullptr) const;
+  // The images the series' record (series.key) vouches for, then the record.
+  std::vector<Vouched> seriesImages() const;
+  // The user's own record at `path`, read; none otherwise, saying so in
+  // `kept` when another user wrote it.
+  std::optional<kvr::MadeFrom> ownRecord(const std::string& path) const;
+  // `listed` as the record at `record` vouches for it: directly here, a
+  // regular file of a name of `names` (a series image when `seriesImage`),
+  // the very file the record names. None, said in `kept`, otherwise.
+  std::optional<Vouched> vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,
+                                 bool seriesImage = false) const;
+
+private:
+  bool ofThisProject(const kvr::MadeFrom& made) const;
+  void take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const;
+
+  const ProjectFolder& here_;
+  const ResultKind names_;
+  const ProjectFolder& projections_;
+  std::vector<std::string>& kept_;
+};
+
+// What a removal of that kind deletes once an edit has made it stale, as the
+// records vouch for it: Projections, the series (its record's images) and
+// what its records there made from it; Scatter, the merged series with its
+// scatter images; Reconstructions, the volumes and slices; Temporary, the
+// preprocessed projections and mean images; Preview, the previews (in
+// `folders.previews`). What a record lists that stays is logged.
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind);
+
+// What a stopped or failed run wrote, as its own accounts list it
+// (SeriesRecorder::files, ScatterMerge::written): its images, merged images
+// and record that are still the files it wrote.
+std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::vector<kvr::FileIdentity>& written);
+
+// Deletes every listed file that is, when its turn comes, still the regular
+// file that was listed (its status taken again); one that is gone is done,
+// one that has changed stays (logged). Never throws: removals run on
+// threads of their own.
+RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProgress& progress = {});
+
+// Whether a regular file stands at `path` itself (a link there is no file of
+// the folder's).
+bool isPlainFile(const std::string& path);
+
+// "proj_0002.tif, proj_0003.tif and 78 others": the first few names of a
+// list, for a message that never grows with it.
+std::string someNames(const std::vector<std::string>& paths);
+
+}  // namespace runs
