@@ -22,6 +22,7 @@
 #include "world/ResultFiles.h"
 #include "common/image/MemoryImage.h"
 #include "common/testsupport/TempDir.h"
+#include "common/core/ForbiddenReads.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/widgets/SpinBox.h"
@@ -60,7 +61,9 @@ protected:
                      [this] { removeStale(ResultKind::Reconstructions); });
   }
 
+  // The window removes on a pool thread; the test stands in for it at once.
   void removeStale(ResultKind kind) {
+    const kvr::ReadsAllowed standIn;
     runs::removeVouched(runs::vouchedFor(runs::ProjectFolders::of(world), kind));
   }
 

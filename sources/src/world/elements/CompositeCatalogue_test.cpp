@@ -219,6 +219,7 @@ TEST_F(Catalogue, AFailedWriteOfTheUserFileLeavesItWholeAndIsReported) {
 // over it, and the failure names the file and what to do.
 TEST_F(Catalogue, AUserFileThatCouldNotBeReadIsNeverWrittenOver) {
   const std::string unread = "Friendly Name;Formula;Density\nMine;" + std::string(70000, 'H') + ";1\n";
+  boost::filesystem::create_directories(boost::filesystem::path(user()).parent_path());
   kvr::test::writeFile(user(), unread);
   catalogue.loadCompositeMaterials(builtin(), user());
   ASSERT_TRUE(catalogue.addCompositeMaterial("Light gas", "He", 0.1786));
