@@ -32,8 +32,7 @@ using histogramtest::ShownView;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const std::string kOrderMessage =
-    "HistogramWidget::setVerticalLines: Low edge, should be strictly lower than high edge. Value:";
+const std::string kOrderMessage = "The low edge of the contrast range, ";
 
 QStringList labelTexts(const HistogramGraphicsView& view) {
   QStringList texts;
