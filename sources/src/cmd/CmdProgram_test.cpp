@@ -982,7 +982,8 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
   kvr::test::writeFile(project, text);
   const CmdResult r = runCmd({QString::fromStdString(project)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
-  EXPECT_NE(r.output.find("[error]   previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
+  EXPECT_NE(r.output.find("[error]   In the project file: previewAngle = 1e+300 is beyond the range of a float"),
+            std::string::npos)
       << r.output;
 }
 
@@ -1075,6 +1076,14 @@ std::function<std::string(const kvr::test::TempDir&)> storedValue(const char* ke
   };
 }
 
+// A PSF parameter no float holds, named as the message names it.
+std::string psfBeyondAFloat(const kvr::test::TempDir& d) {
+  handWritten([](QJsonObject& o) {
+    editMember(o, "mtf", [](QJsonObject& mtf) { mtf["param"] = QJsonArray{0.5, 1e300}; });
+  })(d);
+  return "In the project file's \"mtf\": param[1] = 1e+300";
+}
+
 const InternalsCase kInternals[] = {
     {"folderAtAnImageName", [](const kvr::test::TempDir& d) { return folderAt(d.file("projections/proj_0001.tif")); },
      2, " is a folder, not a file. Nothing is written into them; remove them or choose other names"},
@@ -1126,8 +1135,7 @@ const InternalsCase kInternals[] = {
      " has no hash: it was written by hand or by another program; it is read as it stands."},
     {"detectorWidthOfZero", storedValue("width", 0, "In the project file, width = 0"), 2,
      ": a detector side must be a whole number of pixels from 1 to 2147483647."},
-    {"angleBeyondAFloat", storedValue("previewAngle", 1e300, "In the project file: previewAngle = 1e+300"), 2,
-     " is beyond the range of a float (at most 3.40282e+38)"},
+    {"psfValueBeyondAFloat", psfBeyondAFloat, 2, " is beyond the range of a float (at most 3.40282e+38)"},
     {"spectrumIntoAMissingFolder", [](const kvr::test::TempDir& d) { return d.file("absent/spec_full.dat"); }, 2,
      ": its folder {dir}/absent does not exist; create it, or choose another path",
      [](const std::string& project, const std::string& planted) {
