@@ -1081,7 +1081,7 @@ std::string psfBeyondAFloat(const kvr::test::TempDir& d) {
   handWritten([](QJsonObject& o) {
     editMember(o, "mtf", [](QJsonObject& mtf) { mtf["param"] = QJsonArray{0.5, 1e300}; });
   })(d);
-  return "In the project file's \"mtf\": param[1] = 1e+300";
+  return "In \"mtf\": param[1] = 1e+300";
 }
 
 const InternalsCase kInternals[] = {

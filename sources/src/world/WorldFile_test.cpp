@@ -584,7 +584,7 @@ TEST_F(ProjectFile, OutOfRangeMtfValuesAreRefusedNamingTheKey) {
       readBack(r);
       FAIL() << key;
     } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("In the project file's \"mtf\": ") + key +
+      EXPECT_EQ(std::string(e.what()), std::string("In \"mtf\": ") + key +
                                            "[1] = -3.5e+38 is beyond the range of a float (at most 3.40282e+38)");
     }
   }
