@@ -1,18 +1,21 @@
 #pragma once
 // The system's error convention. Errors are exceptions: std::invalid_argument
 // for bad arguments and bad file content, std::runtime_error for failures. The
-// message may begin with the operation that reports it ("World.read: ..."),
-// for the developer; the user reads it without (kvr::messageForUser).
+// message given may begin with the operation that reports it ("World.read: ..."),
+// for the developer; the exception's what() is the message as the user reads
+// it (kvr::messageForUser), since it ends up in boxes and log lines.
 //
 // KVR_THROW(Type, message) logs the message as the user reads it at error
 // severity, then, at debug severity, a line "Associated stack : " with the
 // whole message and the trace (a stack is the developer's, never the user's),
-// and throws Type carrying the trace, the source file, the line and the
-// throwing function's signature (Boost.Exception error infos, read back with
-// kvr::stackTraceOf / boost::get_error_info).
+// and throws Type with the user's message, carrying the trace, the source
+// file, the line and the throwing function's signature (Boost.Exception error
+// infos, read back with kvr::stackTraceOf / boost::get_error_info).
 // KVR_THROW_SILENT(Type, message) throws the same exception without logging.
 // kvr::logCurrentException(e) logs a caught exception's message and trace the
 // same way (for catch blocks that pass errors on with `throw;`).
+
+#include "UserMessage.h"
 
 #include <boost/current_function.hpp>
 #include <boost/exception/all.hpp>
@@ -55,7 +58,7 @@ template <class E>
                                  bool log) {
   boost::stacktrace::stacktrace trace;
   if (log) logErrorWithTrace(message, trace);
-  throw boost::enable_error_info(E(message))
+  throw boost::enable_error_info(E(messageForUser(message)))
       << TracedInfo(std::move(trace)) << boost::throw_file(file) << boost::throw_line(line)
       << boost::throw_function(function);
 }

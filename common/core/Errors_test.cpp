@@ -16,13 +16,14 @@ __attribute__((noinline)) void failingOperationForTrace(int n) {
   if (n > 0) KVR_THROW(std::invalid_argument, "Test.operation: bad value " + std::to_string(n));
 }
 
-// The exception carries where it arose, for the crash dump and the developer.
+// The exception carries where it arose, for the crash dump and the developer;
+// its text is the user's, without the operation.
 TEST(Errors, ThrowCarriesTheTraceTheFileAndTheFunction) {
   try {
     failingOperationForTrace(3);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "Test.operation: bad value 3");
+    EXPECT_STREQ(e.what(), "bad value 3");
     const auto* trace = kvr::stackTraceOf(e);
     ASSERT_NE(trace, nullptr);
     EXPECT_NE(kvr::stackTraceText(*trace).find("failingOperationForTrace"), std::string::npos);

@@ -98,7 +98,9 @@ void applyUserLocale() {
   try {
     install(boost::locale::generator()(""));
   } catch (const std::exception& e) {
-    KVR_LOG(warning) << "The user's locale cannot be used (" << e.what() << "): the classic locale \"C\" is used";
+    // The library's text names its own functions: the developer's alone.
+    KVR_LOG(warning) << "The user's locale cannot be used: the classic locale \"C\" is used";
+    KVR_LOG(debug) << "boost::locale::generator: " << e.what();
     install(std::locale::classic());
   }
 }

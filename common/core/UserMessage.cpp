@@ -59,15 +59,21 @@ std::string excerpt(std::string_view content) {
 }
 
 std::string messageForUser(const std::string& what) {
-  // Class names begin with a capital, methods with a small letter: a file
-  // name such as "scan.vexa: " stays. A free function is known by its inner
-  // capitals ("writeToTiffFile: "); a plain word ("ratio: ") stays. Rethrown
-  // errors may carry the origins of several levels.
+  // A name qualified with "::" is the code's ("kvr::Image::getData: ",
+  // "noise::gpu::createStates: "). Class names begin with a capital, methods
+  // with a small letter, and the file extensions the program uses are no
+  // methods: "scan.vexa: " and "Water.json: " stay. A free function is known
+  // by its inner capitals ("writeToTiffFile: "); a plain word ("ratio: ")
+  // stays. Rethrown errors may carry the origins of several levels. The
+  // library's reports are rewritten first: one that leads the message begins
+  // with a qualified name of its own.
   static const std::regex origin(
-      R"(^([A-Z][A-Za-z0-9_]*(\.|::)[a-z][A-Za-z0-9_]*|[a-z][a-z0-9]*[A-Z][A-Za-z0-9_]*)(\(\))?: )");
-  std::string text = what;
+      R"(^((?:[A-Za-z_][A-Za-z0-9_]*::)+(?:operator[^\s:(]+|~?[A-Za-z_][A-Za-z0-9_]*)|)"
+      R"([A-Z][A-Za-z0-9_]*\.(?!(?:txt|json|tiff?|dat|csv|vexa|stl|edf|raw|vol|log|key)\b)[a-z][A-Za-z0-9_]*|)"
+      R"([a-z][a-z0-9]*[A-Z][A-Za-z0-9_]*)(\(\))?: )");
+  std::string text = withoutLibraryNames(what);
   for (std::smatch found; std::regex_search(text, found, origin);) text.erase(0, found.length());
-  return withoutLibraryNames(text);
+  return text;
 }
 
 }  // namespace kvr

@@ -98,8 +98,9 @@ TEST_P(ImageWriteSize, WrongLengthFailsAndChangesNothing) {
     GetParam().write(image);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(GetParam().name) + ": Image sizes are different.");
+    EXPECT_STREQ(e.what(), "Image sizes are different.");
   }
+  // The operation is the developer's: at the debug level, with the stack.
   EXPECT_TRUE(capture.contains(std::string(GetParam().name) + ": Image sizes are different."));
   EXPECT_TRUE(capture.contains("Associated stack : "));
   EXPECT_TRUE(image.inFrequencyDomain);
@@ -122,7 +123,7 @@ TEST(ImageAccess, ConstructorWithWrongLengthLeavesNoImage) {
         try {
           Image image(std::vector<float>(3), 2, 2, true, false);
         } catch (const std::invalid_argument& e) {
-          EXPECT_STREQ(e.what(), "kvr::Image::setFFT: Image sizes are different.");
+          EXPECT_STREQ(e.what(), "Image sizes are different.");
           throw;
         }
       },

@@ -36,7 +36,8 @@ int planFor(const Image& image) {
   const cufftResult result = cufftPlan2d(&plan, image.height, image.width, CUFFT_C2C);  // rows first
   if (result != CUFFT_SUCCESS)
     KVR_THROW(std::invalid_argument,
-              std::string(constructorName) + ": cufftPlan2d failed with error: " + cufftResultName(result));
+              std::string(constructorName) + ": cufftPlan2d: a Fourier transform on the GPU cannot be set up (" +
+                  cufftResultName(result) + "). " + cudaFailureAdvice);
   return plan;
 }
 
@@ -79,7 +80,8 @@ void gpuTransform(Image& image, bool inverse) {
   const cufftResult result = inverse ? cufftExecC2C(image.planInv, image.devFFT, image.devData, CUFFT_INVERSE)
                                      : cufftExecC2C(image.planFwd, image.devData, image.devFFT, CUFFT_FORWARD);
   if (result != CUFFT_SUCCESS)
-    KVR_THROW(std::invalid_argument, "cufftExecC2C failed with error: " + cufftResultName(result));
+    KVR_THROW(std::invalid_argument, "cufftExecC2C: a Fourier transform on the GPU failed (" + cufftResultName(result) +
+                                         "). " + cudaFailureAdvice);
 }
 
 void gpuCopy(void* dst, const void* src, size_t bytes, bool toDevice, const char* function) {

@@ -128,7 +128,7 @@ TEST_P(ImageSizeLimits, EmptyOrOversizedImagesAreRefused) {
     Image image(GetParam().width, GetParam().height, false, false);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("kvr::Image::Image: image of ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("image of ", 0), 0u) << e.what();
   }
 }
 

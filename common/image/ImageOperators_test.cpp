@@ -177,9 +177,10 @@ TEST_P(OperatorSizeMismatch, FailsBeforeTouchingEitherImage) {
     GetParam().run(left, right);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(GetParam().name) + ": Image sizes are different.");
+    EXPECT_STREQ(e.what(), "Image sizes are different.");
   }
-  EXPECT_TRUE(capture.contains("Associated stack : "));
+  // The operator is the developer's: at the debug level, with the stack.
+  EXPECT_TRUE(capture.contains(std::string("Associated stack : ") + GetParam().name + ": Image sizes are different."));
   EXPECT_TRUE(left.inFrequencyDomain);
   EXPECT_FALSE(right.inFrequencyDomain);
 }

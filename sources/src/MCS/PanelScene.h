@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "MCS/SimulationBuilder.h"
 
 namespace mcs {
@@ -77,7 +78,7 @@ private:
     try {
       release();
     } catch (const std::exception& e) {
-      KVR_LOG(error) << "Releasing the Monte Carlo engine's " << what << " failed: " << e.what();
+      KVR_LOG(error) << "Releasing the Monte Carlo engine's " << what << " failed: " << kvr::messageForUser(e.what());
     } catch (...) {
       KVR_LOG(error) << "Releasing the Monte Carlo engine's " << what << " failed";
     }

@@ -47,13 +47,13 @@ int32_t SimulationBuilder::addObject(std::shared_ptr<BaseObject> object, int32_t
                                      const glm::vec3& colour, float transparency) {
   if (objects.empty()) {
     if (!object || object->type != OBJECT_AABB)
-      throw std::runtime_error(
-          "SimulationBuilder::addObject: First added object should a Aabb, because this is the world bounding box.");
+      KVR_THROW_SILENT(std::runtime_error, "SimulationBuilder::addObject: the first object must be a box aligned "
+                                           "with the axes: it bounds the world.");
     object->setParent(-1);
   } else {
     if (parent < 0 || parent >= static_cast<int32_t>(objects.size()) || !object)
-      throw std::runtime_error(
-          "SimulationBuilder::addObject: Parent index isn't the index of an existing added object.");
+      KVR_THROW_SILENT(std::runtime_error,
+                       "SimulationBuilder::addObject: an object's parent must be an object added before it.");
     object->setParent(parent);
     objects[parent]->addChild(static_cast<int32_t>(objects.size()));
   }

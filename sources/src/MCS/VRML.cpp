@@ -5,6 +5,7 @@
 
 #include <glm/common.hpp>
 
+#include "common/core/Errors.h"
 #include "MCS/geometry/BaseObject.h"
 #include "MCS/geometry/Meshed.h"
 #include "MCS/sources/ConeBeamSource.h"
@@ -154,7 +155,7 @@ void VRML::drawObject(std::shared_ptr<BaseObject> object, glm::vec3 colour, floa
       return;
     case OBJECT_OBB: {
       if (wireframe)
-        throw std::runtime_error("VRML::drawObject: Cannot draw Obb in wireframe because it isn't supported yet.");
+        KVR_THROW_SILENT(std::runtime_error, "VRML::drawObject: an oriented box cannot be drawn as a wireframe.");
       const glm::mat3& r = o.worldToLocal;  // written row by row
       write("\n# OBB\n");
       write("MatrixTransform {\n");

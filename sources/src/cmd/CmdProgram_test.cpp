@@ -706,23 +706,23 @@ INSTANTIATE_TEST_SUITE_P(
                      o.remove("screen");
                      o.remove("screenName");
                    },
-                   "World.read: neither \"screen\" nor \"screenName\" gives a record; the default screen record is "
-                   "used"},
+                   "In the project file, neither \"screen\" nor \"screenName\" gives a record; the default screen "
+                   "record is used"},
         WarnedCase{"unknownRenderAlgorithm", [](QJsonObject& o) { o["renderAlgorithm"] = 99; },
                    "renderAlgorithm = 99: only 0 is known; no computation uses the value."},
         WarnedCase{"yearsOfFrames", [](QJsonObject& o) { o["accumulation"] = 2147483647; },
                    "accumulation = 2147483647: each image sums 2147483647 frames of 0.03 s, "},
         // Values of the wrong JSON type, read as before and named.
         WarnedCase{"textForABool", [](QJsonObject& o) { o["disableNoise"] = "yes"; },
-                   "World.read: disableNoise = \"yes\": true or false is expected; read as false."},
+                   "In the project file, disableNoise = \"yes\": true or false is expected; read as false."},
         WarnedCase{"numberForTheCamera", [](QJsonObject& o) { o["screen"] = 5; },
-                   "World.read: screen = 5: an object in braces is expected; read as {}."},
+                   "In the project file, screen = 5: an object in braces is expected; read as {}."},
         WarnedCase{"listForADistance", [](QJsonObject& o) { o["d1"] = QJsonArray(); },
-                   "World.read: d1 = []: a number is expected; read as 0."},
+                   "In the project file, d1 = []: a number is expected; read as 0."},
         WarnedCase{"textInAFilter",
                    [](QJsonObject& o) { o["filters"] = QJsonArray{QJsonObject{{"name", "Al"}, {"length", "x"},
                                                                               {"density", 2700}}}; },
-                   "World.read: filters[0].length = \"x\": a number is expected; read as 0."},
+                   "In the project file, filters[0].length = \"x\": a number is expected; read as 0."},
         // Every image at the dark level, and why.
         WarnedCase{"detectorFarAway", [](QJsonObject& o) { o["d0"] = 1e12; },
                    "Every image would be at the dark level, as with source.multiplier = 100, exposureTime = 0.03 s "
@@ -744,8 +744,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "The flat field saturates the camera: an unattenuated pixel receives "},
         WarnedCase{"numberForTheScaleOfABody",
                    [](QJsonObject& o) { editFirstBody(o, [](QJsonObject& body) { body["scale"] = 0.01; }); },
-                   "World.read: sampleComponents[0].objectSample.scale = 0.01: a list of three numbers is expected; "
-                   "read as the value it had."}),
+                   "In the project file, sampleComponents[0].objectSample.scale = 0.01: a list of three numbers is "
+                   "expected; read as the value it had."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Meshes whose surface the run cannot trust, in the first component's place:
@@ -983,7 +983,8 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
   kvr::test::writeFile(project, text);
   const CmdResult r = runCmd({QString::fromStdString(project)});
   EXPECT_EQ(r.exitCode, 2) << r.output;
-  EXPECT_NE(r.output.find("[error]   previewAngle = 1e+300 is beyond the range of a float"), std::string::npos)
+  EXPECT_NE(r.output.find("[error]   In the project file: previewAngle = 1e+300 is beyond the range of a float"),
+            std::string::npos)
       << r.output;
 }
 
@@ -992,7 +993,8 @@ TEST(CmdProgram, AFloatBeyondItsRangeIsRefusedNamingTheKey) {
 // function, source file, line or stack, of the program or of a library.
 struct InternalsCase {
   const char* name;
-  // Plants the fault beside the small project; returns the path the message names.
+  // Plants the fault beside the small project; returns what the message names:
+  // a path, or a value of the project file.
   std::function<std::string(const kvr::test::TempDir&)> plant;
   int exitCode;
   const char* says;  // after the path
@@ -1005,14 +1007,36 @@ struct InternalsCase {
 void PrintTo(const InternalsCase& c, std::ostream* os) { *os << c.name; }
 
 // Where the program's own names would show: its namespaces and classes, its
-// source files and lines, the frames of a stack, a library's function.
+// methods ("World.read:") and functions ("writeToTiffFile:"), its source files
+// and lines, the frames of a stack, a library's function.
 std::vector<std::string> internalsIn(const std::string& output) {
   std::vector<std::string> found;
   for (const char* mark : {"Associated stack", "::", ".cpp", ".h:", "boost", "throwWithTrace", "writeToTiffFile"})
     if (output.find(mark) != std::string::npos) found.push_back(mark);
   static const std::regex frame(R"((^|\n) ?\d+# )");
   if (std::regex_search(output, frame)) found.push_back("a stack frame");
+  // Not after a slash or a dot: a file's name, "small.vexa: ", is the user's.
+  static const std::regex method(R"((^|[^/.\w])([A-Z]\w*\.[a-z]\w*|[a-z][a-z0-9]*[A-Z]\w*)(\(\))? ?:)");
+  std::smatch named;
+  for (auto from = output.cbegin(); std::regex_search(from, output.cend(), named, method); from = named.suffix().first)
+    if (!std::regex_match(named.str(2), std::regex(R"(\w+\.(vexa|json|tiff?|stl|dat|txt|key|edf|raw))")))
+      found.push_back(named.str(2));
   return found;
+}
+
+// The records a console run shows at info and above, each with the lines
+// that continue it: its debug records are the developer's.
+std::string recordsAtInfoAndAbove(const std::string& output) {
+  static const std::regex tag(R"(^(\[[^\]]*\] )*\[(trace|debug|info|warning|error|fatal)\])");
+  std::istringstream lines(output);
+  std::string line, shown;
+  bool kept = true;
+  while (std::getline(lines, line)) {
+    std::smatch severity;
+    if (std::regex_search(line, severity, tag)) kept = severity.str(2) != "trace" && severity.str(2) != "debug";
+    if (kept) shown += line + "\n";
+  }
+  return shown;
 }
 
 std::string mkfifoAt(const std::string& path) {
@@ -1034,6 +1058,31 @@ std::string folderAt(const std::string& path) {
 
 QStringList plantedAsTheProject(const std::string&, const std::string& planted) {
   return {QString::fromStdString(planted)};
+}
+
+// The small project as written by hand, with `edit` made to it; its path.
+std::function<std::string(const kvr::test::TempDir&)> handWritten(
+    const std::function<void(QJsonObject&)>& edit = [](QJsonObject&) {}) {
+  return [edit](const kvr::test::TempDir& d) {
+    editStored(d.file("small.vexa"), edit);
+    return d.file("small.vexa");
+  };
+}
+
+// The same, naming the value the message names.
+std::function<std::string(const kvr::test::TempDir&)> storedValue(const char* key, double value, const char* named) {
+  return [=](const kvr::test::TempDir& d) {
+    handWritten([=](QJsonObject& o) { o[key] = value; })(d);
+    return std::string(named);
+  };
+}
+
+// A PSF parameter no float holds, named as the message names it.
+std::string psfBeyondAFloat(const kvr::test::TempDir& d) {
+  handWritten([](QJsonObject& o) {
+    editMember(o, "mtf", [](QJsonObject& mtf) { mtf["param"] = QJsonArray{0.5, 1e300}; });
+  })(d);
+  return "In \"mtf\": param[1] = 1e+300";
 }
 
 const InternalsCase kInternals[] = {
@@ -1081,6 +1130,13 @@ const InternalsCase kInternals[] = {
      plantedAsTheProject},
     {"loopingProjectFile", [](const kvr::test::TempDir& d) { return linkAt(d.file("loop.vexa"), "loop.vexa"); }, -1,
      ": it is a link that leads round in a loop of links. Give the path of a project file (.vexa)", plantedAsTheProject},
+    // The project file's own faults, named by their keys; a file without a
+    // hash is read as it stands, and the run goes on.
+    {"handWrittenProject", handWritten(), 0,
+     " has no hash: it was written by hand or by another program; it is read as it stands."},
+    {"detectorWidthOfZero", storedValue("width", 0, "In the project file, width = 0"), 2,
+     ": a detector side must be a whole number of pixels from 1 to 2147483647."},
+    {"psfValueBeyondAFloat", psfBeyondAFloat, 2, " is beyond the range of a float (at most 3.40282e+38)"},
     {"spectrumIntoAMissingFolder", [](const kvr::test::TempDir& d) { return d.file("absent/spec_full.dat"); }, 2,
      ": its folder {dir}/absent does not exist; create it, or choose another path",
      [](const std::string& project, const std::string& planted) {
@@ -1106,7 +1162,28 @@ TEST_P(MessagesWithoutInternals, NameTheFileAndNoFunction) {
   EXPECT_NE(r.output.find(planted + says), std::string::npos) << r.output;
   EXPECT_EQ(internalsIn(r.output), std::vector<std::string>()) << r.output;
   boost::system::error_code unreachable;  // through a loop of links
-  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif", unreachable));
+  EXPECT_EQ(fs::exists(dir.path() / "projections" / "proj_0000.tif", unreachable), GetParam().exitCode == 0);
+}
+
+// A run of a hand-written project with values read as older versions read
+// them: what it shows at info and above names no function, class or file of
+// the code; a developer finds them one level down.
+TEST(CmdProgram, RecordsAtInfoAndAboveNameNothingOfTheCode) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 2);
+  editStored(project, [](QJsonObject& o) {
+    o["disableNoise"] = "yes";
+    o.remove("screen");
+    o.remove("screenName");
+    o["mtf"] = 5;
+  });
+  const CmdResult r = runCmd({QString::fromStdString(project), "--loggerSeverityLevel", "debug"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string shown = recordsAtInfoAndAbove(r.output);
+  EXPECT_NE(shown.find(project + " has no hash"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("In the project file, disableNoise = \"yes\""), std::string::npos) << shown;
+  EXPECT_EQ(internalsIn(shown), std::vector<std::string>()) << shown;
+  EXPECT_NE(r.output.find("World.read: no hash found"), std::string::npos) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MessagesWithoutInternals, ::testing::ValuesIn(kInternals),

@@ -1,6 +1,8 @@
 #include "GpuResources.cuh"
 
 #include "common/core/CudaCheck.cuh"
+#include "common/core/CudaError.h"
+#include "common/core/Errors.h"
 #include "GpuMemoryWait.h"
 #include "common/image/ImageFFT.h"
 #include "common/core/Log.h"
@@ -8,7 +10,6 @@
 
 #include <chrono>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 namespace {
@@ -19,13 +20,15 @@ recon::GpuMemoryInfo memoryInfo() {
   return {freeBytes, totalBytes};
 }
 
+// The function, file and line go with the exception, for the developer; the
+// message says what failed and what to do.
 void throwPlanError(cufftResult result, const char* function, int line) {
   int device = -1;  // left unwritten without a driver
   cudaGetDevice(&device);
-  std::ostringstream text;
-  text << "cufftPlanMany error with device:" << device << " Error:" << kvr::cufftResultName(result)
-       << " Function:" << function << " File:" << __FILE__ << " Line:" << line;
-  KVR_THROW(std::invalid_argument, text.str());
+  kvr::detail::throwWithTrace<std::invalid_argument>(
+      kvr::cudaDeviceErrorMessage(device, "the FFT plans of the reconstruction cannot be made (" +
+                                              kvr::cufftResultName(result) + ")"),
+      __FILE__, line, function, true);
 }
 
 // One plan of either direction: real rows `realDist` floats apart, spectra
@@ -101,7 +104,8 @@ void checkLastError(const char* function, const char* file, int line) {
 
 void checkFft(cufftResult result, const char* call) {
   if (result != CUFFT_SUCCESS)
-    KVR_THROW(std::invalid_argument, std::string(call) + " failed with error: " + kvr::cufftResultName(result));
+    KVR_THROW(std::invalid_argument, std::string(call) + ": a Fourier transform on the GPU failed (" +
+                                         kvr::cufftResultName(result) + "). " + kvr::cudaFailureAdvice);
 }
 
 }  // namespace recon::gpu

@@ -50,7 +50,8 @@ struct PlanPair {
 void checkLastError(const char* function, const char* file, int line);
 
 // A cuFFT execution status other than success as std::invalid_argument
-// "<call> failed with error: <status name>".
+// saying that a Fourier transform on the GPU failed, with the status name and
+// what to do (the call at the debug level).
 void checkFft(cufftResult result, const char* call);
 
 }  // namespace recon::gpu

@@ -120,7 +120,7 @@ TEST(MatrixLists, MismatchedOrShortListsAreRefused) {
     requireMatchingMatrices(3, 2, 3, 3);
     FAIL() << "no error";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Renderer.simulate: 3 projection matrices but 2 scene", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind("3 projection matrices but 2 scene", 0), 0u)
         << e.what();
   }
   EXPECT_THROW(requireMatchingMatrices(1, 1, 1, 2), std::invalid_argument);

@@ -47,7 +47,7 @@ int World::getNcpu() const {
 }
 
 void World::setNcpu(int n, bool save) {
-  n = boundedThreadCount(n, "World.setNcpu");
+  n = boundedThreadCount(n, "Thread count");
   Ncpu = n;
   if (save) userSettings()->setValue("Ncpu", n);
 }

@@ -3,6 +3,7 @@
 #include "world/records/CatalogueFiles.h"
 #include "world/records/DataBase.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
 #include "World.h"
 #include "WorldFile.h"
@@ -34,7 +35,7 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   } catch (const kvr::FileRefused& refused) {
     KVR_LOG(warning) << "Input json file " << path << " cannot be used: it " << refused.reason();
   } catch (const std::exception& e) {
-    KVR_LOG(warning) << "Exception while reading input json file " << path << " : " << e.what();
+    KVR_LOG(warning) << "Exception while reading input json file " << path << " : " << kvr::messageForUser(e.what());
   } catch (...) {
     KVR_LOG(warning) << "Unknown exception type thrown while reading input json file " << path;
   }
@@ -85,7 +86,7 @@ void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const Chain
     KVR_LOG(info) << keys.none;
     KVR_LOG(warning) << keys.defaulting;
     // The line above names no key: say which of the file's entries gave nothing.
-    KVR_LOG(warning) << "World.read: neither \"" << keys.object << "\" nor \"" << keys.name
+    KVR_LOG(warning) << "In the project file, neither \"" << keys.object << "\" nor \"" << keys.name
                      << "\" gives a record; the default " << keys.object << " record is used";
     record = T();
   }
@@ -96,14 +97,14 @@ void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const Chain
 void World::resolveChainRecords(const QJsonObject& o) {
   const fs::path dataFolder = fs::path(projectDirectory) / "data";
   resolveRecord(o, dataFolder,
-                {"scintillator", "scintillatorName", "Scintillator", "World.read: No scintillator can be loaded.",
+                {"scintillator", "scintillatorName", "Scintillator", "No scintillator can be loaded.",
                  "Defaulting to empty scintillator", false},
                 detector.scintillator);
   resolveRecord(o, dataFolder,
-                {"lens", "lensName", "Lens", "World.read: No lens can be loaded.", "Defaulting to empty lens", false},
+                {"lens", "lensName", "Lens", "No lens can be loaded.", "Defaulting to empty lens", false},
                 detector.lens);
   resolveRecord(o, dataFolder,
-                {"screen", "screenName", "Screen", "World.read: No screen can be loaded.", "Defaulting to empty screen",
+                {"screen", "screenName", "Screen", "No screen can be loaded.", "Defaulting to empty screen",
                  true},
                 detector.screen);
 }

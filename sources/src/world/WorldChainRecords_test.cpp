@@ -71,12 +71,12 @@ TEST_F(ChainRecords, UnknownNameFallsBackToDefaultsWithTwoLines) {
   EXPECT_EQ(w.detector.lens, Lens());
   bool info = false, warning = false;
   for (const auto& r : capture.records()) {
-    info |= r.severity == kvr::log::Severity::info && r.message == "World.read: No lens can be loaded.";
+    info |= r.severity == kvr::log::Severity::info && r.message == "No lens can be loaded.";
     warning |= r.severity == kvr::log::Severity::warning && r.message == "Defaulting to empty lens";
   }
   EXPECT_TRUE(info && warning);
   EXPECT_TRUE(capture.contains("Screen not found in the project directory"));
-  EXPECT_TRUE(capture.contains("World.read: No screen can be loaded."));
+  EXPECT_TRUE(capture.contains("No screen can be loaded."));
 }
 
 TEST_F(ChainRecords, InvalidJsonFileCountsAsReadAndKeepsTheRecord) {

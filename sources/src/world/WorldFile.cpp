@@ -4,6 +4,7 @@
 #include "common/core/ForbiddenReads.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 #include "common/image/AtomicFile.h"
 #include "World.h"
 #include "WorldKeys.h"
@@ -29,6 +30,9 @@ using recordjson::storedText;
 
 bool present(const QJsonObject& o, const char* key) { return !o.value(key).isUndefined(); }
 
+// Leads the lines about a value of the file, which name it by its key.
+const char* const kInProjectFile = "In the project file, ";
+
 template <class T>
 QJsonObject recordObject(const T& record) {
   QJsonObject o;
@@ -44,7 +48,7 @@ void ensureDataFolder(const std::string& projectDirectory) {
       KVR_LOG(info) << "Project data sub directory created in " << data;
     }
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to create project data sub directory " << data << " with the exception " << e.what();
+    KVR_LOG(error) << "Failed to create project data sub directory " << data << ": " << kvr::messageForUser(e.what());
   }
 }
 
@@ -144,7 +148,7 @@ void World::checkStoredDensity(const QJsonObject& body, const std::string& name)
   readFaults[key] = QObject::tr("Object ").toStdString() + name + ": density = " + storedText(v).toStdString() +
                     " kg/m3" + QObject::tr(" in the project file: a density must be a finite number, 0 or more.")
                                    .toStdString();
-  KVR_LOG(error) << "World.read: " << readFaults[key];
+  KVR_LOG(error) << readFaults[key];
 }
 
 void World::readSample(const QJsonObject& o) {
@@ -209,12 +213,12 @@ ReadStatus World::read(const QJsonObject& o) {
   readSample(o);
   resolveChainRecords(o);
   if (!readNested(o["mtf"], "mtf", [this](const QJsonObject& stored) { return detector.mtf.read(stored); }))
-    KVR_LOG(info) << "MTF.read: Cannot read the MTF.";
+    KVR_LOG(info) << kInProjectFile << "\"mtf\" cannot be read.";
   const ReadStatus status = checkHash(o);
   conversions = std::move(report.conversions);
   // A value refused as a fault of the file is said once, with its own range.
   for (const auto& [key, conversion] : conversions)
-    if (!readFaults.count(key)) KVR_LOG(warning) << "World.read: " << conversion.message(key);
+    if (!readFaults.count(key)) KVR_LOG(warning) << kInProjectFile << conversion.message(key);
   return status;
 }
 
@@ -227,7 +231,7 @@ bool World::checkStoredWhole(const QJsonObject& o, const char* key, int lowest, 
   const bool whole = v.isDouble() && std::isfinite(d) && d == std::floor(d);
   if (whole && d >= lowest && d <= std::numeric_limits<std::int32_t>::max()) return true;
   readFaults[key] = std::string(key) + " = " + storedText(v).toStdString() + ": " + rule.arg(lowest).toStdString();
-  KVR_LOG(error) << "World.read: " << readFaults[key];
+  KVR_LOG(error) << kInProjectFile << readFaults[key];
   return false;
 }
 
@@ -238,7 +242,7 @@ void World::checkStoredCount(const QJsonObject& o, const char* key, int lowest, 
   if (checkStoredWhole(o, key, lowest,
                        QObject::tr("a number of images must be a whole number from %1 to 2147483647.")) &&
       o.value(key).toDouble() < 1)
-    KVR_LOG(warning) << "World.read: " << key << " = 0 is read as " << replacement
+    KVR_LOG(warning) << kInProjectFile << key << " = 0 is read as " << replacement
                      << ": a series of the file is never left out";
 }
 
@@ -261,17 +265,17 @@ void World::correctScalars(const QJsonObject& o) {
 
 ReadStatus World::checkHash(const QJsonObject& o) const {
   if (!present(o, "hash")) {
-    KVR_LOG(info) << "World.read:No hash found in the vexa file.";
+    KVR_LOG(debug) << "World.read: no hash found in the project.";
     return NoHash;
   }
   const QString stored = QString::fromStdString(recordjson::readText(o["hash"], "hash"));
   QJsonObject rewritten;
   write(rewritten);
   if (stored == projectHash(rewritten)) {
-    KVR_LOG(info) << "World.read: hash contained in the vexa file is valid.";
+    KVR_LOG(debug) << "World.read: the project's hash is valid.";
     return HashValid;
   }
-  KVR_LOG(info) << "World.read: hash contained in the vexa file is different from the hash generated.";
+  KVR_LOG(debug) << "World.read: the project's hash differs from the hash of what was read.";
   return HashDiffers;
 }
 
@@ -279,6 +283,23 @@ std::string readProjectText(const std::string& path) {
   kvr::guardRead("the project file", path);
   return kvr::readRegularFile(path, kProjectFile);
 }
+
+namespace {
+
+// A file the program did not save as it stands is read all the same; the user
+// learns why values may differ from what the program would have written.
+ReadStatus saidOfFile(const std::string& path, ReadStatus status) {
+  if (status == NoHash)
+    KVR_LOG(info) << "The project file " << path
+                  << " has no hash: it was written by hand or by another program; it is read as it stands.";
+  if (status == HashDiffers)
+    KVR_LOG(info) << "The project file " << path
+                  << " does not match its hash: it was changed since it was saved, or saved by another version; it "
+                     "is read as it stands.";
+  return status;
+}
+
+}  // namespace
 
 ReadStatus World::readProjectFile(const std::string& path) {
   // The file and why, and what to give instead.
@@ -299,12 +320,12 @@ ReadStatus World::readProjectFile(const std::string& path) {
       QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), int(text.size())), &error);
   // A truncated, binary or empty file never opens as an empty set-up.
   if (error.error != QJsonParseError::NoError)
-    KVR_THROW(std::invalid_argument, "World.readProjectFile: " + path + " is not a valid project file (" +
+    KVR_THROW(std::invalid_argument, path + " is not a valid project file (" +
                                          error.errorString().toStdString() + " at offset " +
                                          std::to_string(error.offset) + ")");
   if (!document.isObject())
-    KVR_THROW(std::invalid_argument, "World.readProjectFile: " + path + " does not hold a project object");
-  return read(document.object());
+    KVR_THROW(std::invalid_argument, path + " does not hold a project object");
+  return saidOfFile(path, read(document.object()));
 }
 
 void World::saveProjectFile(const std::string& path) const {

@@ -73,7 +73,7 @@ TEST_F(ProjectFile, SaveAndReadBackIsValidAndEqual) {
   World r = freshWorld();
   kvr::log::CaptureSink capture;
   EXPECT_EQ(readBack(r), HashValid);
-  EXPECT_TRUE(capture.contains("World.read: hash contained in the vexa file is valid."));
+  EXPECT_FALSE(capture.contains(" hash"));  // a file as the program saved it goes without a word
   EXPECT_EQ(r.d0, 0.25);
   EXPECT_EQ(r.n, 17);
   EXPECT_EQ(r.angleRange, 180);
@@ -96,8 +96,10 @@ TEST_F(ProjectFile, HandEditsAndCorrectionsShowInTheHash) {
   o["d0"] = 0.7;
   writeObject(o);
   World r = freshWorld();
+  kvr::log::CaptureSink edited;
   EXPECT_EQ(readBack(r), HashDiffers);
   EXPECT_EQ(r.d0, 0.7);
+  EXPECT_TRUE(edited.contains("The project file " + file() + " does not match its hash: "));
 
   o = savedObject(freshWorld());
   o["hash"] = o["hash"].toString().toUpper();
@@ -108,7 +110,8 @@ TEST_F(ProjectFile, HandEditsAndCorrectionsShowInTheHash) {
   writeObject(o);
   kvr::log::CaptureSink capture;
   EXPECT_EQ(readBack(r), NoHash);
-  EXPECT_TRUE(capture.contains("World.read:No hash found in the vexa file."));
+  EXPECT_TRUE(capture.contains("The project file " + file() +
+                               " has no hash: it was written by hand or by another program; it is read as it stands."));
 }
 
 struct MemberCase {
@@ -183,7 +186,7 @@ TEST_P(StoredFaults, AreRecordedUnderTheirKey) {
   }
   ASSERT_EQ(r.readFaults.size(), 1u);
   EXPECT_EQ(r.readFaults.at(GetParam().key), fault);
-  EXPECT_TRUE(capture.contains("World.read: " + fault));
+  EXPECT_TRUE(capture.contains("In the project file, " + fault));
   // Said once, with the key's own range: not also as a conversion of the
   // stored value to any whole number.
   EXPECT_FALSE(capture.contains("is expected; read as")) << fault;
@@ -251,7 +254,7 @@ TEST_P(WrongTypes, AreReadAsBeforeWithAWarningNamingTheKey) {
   ASSERT_EQ(r.conversions.size(), 1u) << r.conversions.begin()->first;
   ASSERT_EQ(r.conversions.count(GetParam().key), 1u) << r.conversions.begin()->first;
   EXPECT_EQ(r.conversions.at(GetParam().key).message(GetParam().key), GetParam().message);
-  EXPECT_TRUE(capture.contains(std::string("World.read: ") + GetParam().message));
+  EXPECT_TRUE(capture.contains(std::string("In the project file, ") + GetParam().message));
   EXPECT_TRUE(GetParam().readAs(r));
   // The next read of a sound file forgets them.
   w.saveProjectFile(file());
@@ -364,7 +367,8 @@ TEST_F(ProjectFile, AStoredZeroSeriesIsReplacedWithAWarning) {
   kvr::log::CaptureSink capture;
   readBack(r);
   EXPECT_EQ(r.Ndarks, 40);
-  EXPECT_TRUE(capture.contains("World.read: Ndarks = 0 is read as 40: a series of the file is never left out"));
+  EXPECT_TRUE(
+      capture.contains("In the project file, Ndarks = 0 is read as 40: a series of the file is never left out"));
 }
 
 // A body whose stored density the reader turns into 0 would vanish from the images.
@@ -558,7 +562,7 @@ TEST_P(OutOfRangeFloats, AreRefusedNamingTheKey) {
     readBack(r);
     FAIL() << "no exception";
   } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("World.read: ") + GetParam() +
+    EXPECT_EQ(std::string(e.what()), std::string("In the project file: ") + GetParam() +
                                          " = 1e+300 is beyond the range of a float (at most 3.40282e+38)");
   }
 }
@@ -580,7 +584,7 @@ TEST_F(ProjectFile, OutOfRangeMtfValuesAreRefusedNamingTheKey) {
       readBack(r);
       FAIL() << key;
     } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("MTF.read: ") + key +
+      EXPECT_EQ(std::string(e.what()), std::string("In \"mtf\": ") + key +
                                            "[1] = -3.5e+38 is beyond the range of a float (at most 3.40282e+38)");
     }
   }

@@ -155,7 +155,7 @@ void readScalars(const QJsonObject& json, World& world) {
             world.*member.member = truncatedInt32(v, key.key);
           } else if constexpr (std::is_same_v<std::decay_t<decltype(at(world, member))>, float>) {
             // A number beyond a float's range is refused, naming its key.
-            at(world, member) = recordjson::toFloat(v, "World.read", key.key);
+            at(world, member) = recordjson::toFloat(v, "In the project file", key.key);
           } else {
             convert(v, key.key, at(world, member));
           }

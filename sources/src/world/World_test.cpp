@@ -72,7 +72,7 @@ TEST_F(WorldSettings, ThreadCountsBeyondTheMachineAreBounded) {
   kvr::log::CaptureSink log;
   w.setNcpu(100000, true);
   EXPECT_EQ(w.Ncpu, maxThreadCount());
-  EXPECT_TRUE(log.contains("World.setNcpu: 100000 threads are more than this machine runs"));
+  EXPECT_TRUE(log.contains("Thread count: 100000 threads are more than this machine runs"));
   EXPECT_EQ(settings().value("Ncpu").toInt(), maxThreadCount());
   settings().setValue("Ncpu", 100000);
   EXPECT_EQ(World().Ncpu, maxThreadCount());

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 namespace mcs {
 
@@ -10,7 +11,7 @@ BackgroundSaver::~BackgroundSaver() {
   try {
     wait();
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Saving the detector images failed: " << e.what();
+    KVR_LOG(error) << "Saving the detector images failed: " << kvr::messageForUser(e.what());
   } catch (...) {
     KVR_LOG(error) << "Saving the detector images failed";
   }

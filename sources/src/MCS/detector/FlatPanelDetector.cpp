@@ -37,7 +37,8 @@ void FlatPanelDetector::set_energyResponse(std::vector<float> values, float minE
 }
 
 void FlatPanelDetector::init() {
-  if (response == nullptr) throw std::runtime_error("FlatPanelDetector::init - Missing sensitivity curve.");
+  if (response == nullptr)
+    KVR_THROW_SILENT(std::runtime_error, "FlatPanelDetector::init: the detector has no sensitivity curve.");
   const std::size_t pixels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
   delete[] directImage;
   delete[] scatterImage;
@@ -58,8 +59,8 @@ void FlatPanelDetector::requireImages(const char* operation) const {
   const bool allocated = directImage != nullptr && scatterImage != nullptr &&
                          (!useGPU || (deviceDirectImage != nullptr && deviceScatterImage != nullptr));
   if (!allocated)
-    throw std::runtime_error(std::string("FlatPanelDetector::") + operation +
-                             " - Radios not allocated. Call FlatPanelDetector::init before.");
+    KVR_THROW_SILENT(std::runtime_error, std::string("FlatPanelDetector::") + operation +
+                                             ": the detector's images are not allocated (init was not called).");
 }
 
 void FlatPanelDetector::reset() {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/core/Errors.h"
 #include "MCS/global/DeviceMemory.h"
 #include "MCS/geometry/TriangleBoxOverlap.h"
 
@@ -89,8 +90,8 @@ void printProgress(float percent, bool first) {
 
 void Meshed::build_regular_octree(uint32_t nx, uint32_t ny, uint32_t nz) {
   if (nbVertices == 0)
-    throw std::runtime_error(
-        "BaseObject::build_regular_octree: Before building an octree, you need to load a meshed phantom!");
+    KVR_THROW_SILENT(std::runtime_error,
+                     "Meshed::build_regular_octree: an octree is built over a mesh, and none is loaded.");
   const glm::vec3 cell = (localMax - localMin) / glm::vec3(nx, ny, nz);
   std::printf("\nBuilding regular octree\n");
   printProgress(0.0f, true);
@@ -143,8 +144,8 @@ void Meshed::releaseOctree() {
 void Meshed::getGPUcopy() {
   if (octreeType != OCTREE_REGULAR) return;
   if (cellCount == nullptr)
-    throw std::runtime_error(
-        "Meshed::getGPUcopy: Cannot copy mesh with regular octree to GPU because octree wasn't built.");
+    KVR_THROW_SILENT(std::runtime_error,
+                     "Meshed::getGPUcopy: the mesh cannot be copied to the GPU before its octree is built.");
   const uint32_t nbCells = gridSize[0] * gridSize[1] * gridSize[2];
   MCS_DEVICE_UPLOAD(deviceCellTriangles, cellTriangles, std::max<uint32_t>(nbCellTriangles, 1));
   MCS_DEVICE_UPLOAD(deviceCellCount, cellCount, nbCells);

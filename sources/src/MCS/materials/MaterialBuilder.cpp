@@ -26,8 +26,7 @@ std::shared_ptr<MonteCarloMaterial> registerMaterial(const MaterialRecord& r) {
         r.massFractions[j]);
   const double sum = material->massFractionSum();
   if (r.nbElements > 0 && std::abs(sum - 1.0) > 1e-3)
-    KVR_LOG(warning) << "MaterialBuilder::buildMaterialsTable: the mass fractions of material \"" << r.name
-                     << "\" add up to " << sum << ", not 1";
+    KVR_LOG(warning) << "The mass fractions of material \"" << r.name << "\" add up to " << sum << ", not 1.";
   return material;
 }
 

@@ -22,7 +22,7 @@ MaterialElement::MaterialElement(std::string name_, std::string symbol_, int ato
 MonteCarloMaterial::MonteCarloMaterial(std::string name, double density, int nbComponents)
     : name_(std::move(name)), density_(density), nbComponents_(nbComponents) {
   if (!(density >= 0.0) || !std::isfinite(density))
-    KVR_THROW(std::invalid_argument, "MonteCarloMaterial: material \"" + name_ + "\" has a negative density");
+    KVR_THROW(std::invalid_argument, "Material \"" + name_ + "\" has a negative density");
 }
 
 void MonteCarloMaterial::addElement(std::shared_ptr<const MaterialElement> element, double massFraction) {

@@ -96,7 +96,7 @@ TEST_F(ProgramProcess, OpensTheExampleGivenOnTheCommandLineWithoutAnError) {
   RunLog log(home.path() + "/.local/share/Kelvara/Pelorix/logs");
 
   // The loading worker reports the folders of the World it has read.
-  const bool opened = log.waitForLine("world.projectDirectory=" + example, 60000, program);
+  const bool opened = log.waitForLine("projectDirectory=" + example, 60000, program);
   // The window appears once the loading box has closed; then the 3-D view draws.
   const auto grabScreen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
   QImage screen = grabScreen();

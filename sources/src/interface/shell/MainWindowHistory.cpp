@@ -145,7 +145,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() == Qt::ControlModifier) {
-      KVR_LOG(info) << "Key pressed: " << key->key() << "   in class: " << watched->metaObject()->className();
+      KVR_LOG(debug) << "Key pressed: " << key->key() << "   in class: " << watched->metaObject()->className();
       switch (key->key()) {
         case Qt::Key_L:
           emit ui.actionView_log->triggered(false);

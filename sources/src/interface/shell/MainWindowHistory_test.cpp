@@ -532,6 +532,7 @@ TEST_F(Shortcuts, ControlKeysFromAChildWidgetReachTheWindow) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   recordState(0.5);
   QWidget* child = ui().viewer3dTab;
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // the line names a class: the developer's
   kvr::log::CaptureSink log;
 
   QTest::keyClick(child, Qt::Key_Z, Qt::ControlModifier);

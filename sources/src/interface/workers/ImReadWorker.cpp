@@ -60,7 +60,7 @@ void ImReadWorker::start() {
     // The reader's reason: what is wrong with the file.
     emit error(tr("Error while loading the image: ") + shown + "\n" +
                QString::fromStdString(kvr::messageForUser(e.what())));
-    KVR_LOG(warning) << stem << " can't be opened ! Exception: " << e.what();
+    KVR_LOG(warning) << stem << " can't be opened ! Exception: " << kvr::messageForUser(e.what());
   } catch (...) {
     emit error(tr("Error while loading the image: ") + shown + "\n" + tr("Unknown error"));
     KVR_LOG(warning) << stem << " can't be opened ! Exception: Unknown.";

@@ -76,7 +76,7 @@ std::optional<World> LoadWorldWorker::readWorld() {
   // Text that is not a JSON object is refused with the file's name: it must
   // never open as a default set-up. The hash does not change the outcome.
   if (world.readProjectFile(pathText) == FileNotOpened) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
-  KVR_LOG(info) << "world.projectDirectory=" << world.projectDirectory;
+  KVR_LOG(info) << "projectDirectory=" << world.projectDirectory;
   KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;
   KVR_LOG(info) << "reconstructionDirectory=" << world.reconstructionDirectory;
   return world;

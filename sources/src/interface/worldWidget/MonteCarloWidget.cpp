@@ -182,7 +182,7 @@ void MonteCarloWidget::tickAutoScaling(bool checked) {
   try {
     scaling = world_->automaticMonteCarloScaling(-1);
   } catch (const std::exception& e) {
-    KVR_LOG(warning) << "Scatter scaling: " << e.what();
+    KVR_LOG(warning) << "Scatter scaling: " << kvr::messageForUser(e.what());
   }
   changeScatter([checked, scaling](World& w) {
     w.scaling = scaling;

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
@@ -93,7 +94,7 @@ void SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<fs::pat
         found = key(path, dataFolder, true);
       } catch (const std::exception& e) {
         // The mesh is read from where it was given, as after a failed copy.
-        KVR_LOG(error) << "Failed to copy mesh data from " << path << ": " << e.what();
+        KVR_LOG(error) << "Failed to copy mesh data from " << path << ": " << kvr::messageForUser(e.what());
       }
       work->keys.push_back(found);
       ++work->done;

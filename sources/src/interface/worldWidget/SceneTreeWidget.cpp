@@ -217,7 +217,8 @@ void SceneTreeWidget::selectObjects(std::vector<std::pair<size_t, int> > selecti
     if (item)
       item->setSelected(true);
     else
-      KVR_LOG(warning) << "SceneTreeWidget: item not found. Component id is " << c << " and subcomponent id is " << s;
+      KVR_LOG(warning) << "The scene tree has no item for component " << c << " (sub-component " << s
+                       << "); it is not selected.";
   }
 }
 

@@ -380,7 +380,7 @@ TEST_F(SceneTree, SelectionFromPairsExpandsWhatItSelectsAndWarnsOfMissingItems) 
   for (const auto& record : log.records())
     if (record.severity == kvr::log::Severity::warning) {
       ++warnings;
-      EXPECT_EQ(record.message, "SceneTreeWidget: item not found. Component id is 9 and subcomponent id is -1");
+      EXPECT_EQ(record.message, "The scene tree has no item for component 9 (sub-component -1); it is not selected.");
     }
   EXPECT_EQ(warnings, 1u);
 }

@@ -116,7 +116,7 @@ TEST(NoiseInit, RefusesBadSettingsBeforeChangingAnything) {
   try {
     n.init(camera(0, true), false, {});
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "Noise.init: accumulation must be at least 1 frame, got 0");
+    EXPECT_STREQ(e.what(), "accumulation must be at least 1 frame, got 0");
   }
 }
 

@@ -100,7 +100,7 @@ TEST(SpectrumFiles, UnwritableFilesAreReported) {
     Spectrum().saveComponents(nowhere);
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("Spectrum::saveComponents: cannot write " + nowhere), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("cannot write " + nowhere), std::string::npos);
   }
 }
 

@@ -11,8 +11,7 @@
 namespace {
 
 void logCreationFailure(const std::string& formula) {
-  KVR_LOG(error) << "PeriodicTable::createCompositeMaterial: Failed to create the composite material with the formula: "
-                 << formula;
+  KVR_LOG(error) << "Failed to create the composite material with the formula: " << formula;
 }
 
 // An entry's material leaves the catalogue. When the entry came from a file it

@@ -256,8 +256,7 @@ TEST_F(Catalogue, AddingAgainUnderACachedNameGivesTheNewDefinition) {
 TEST_F(Catalogue, AddingAnInvalidFormulaLeavesCatalogueAndCacheWithoutIt) {
   kvr::log::CaptureSink capture;
   EXPECT_FALSE(catalogue.addCompositeMaterial("Bad one", "Xq", 1000));
-  EXPECT_TRUE(capture.contains(
-      "PeriodicTable::createCompositeMaterial: Failed to create the composite material with the formula: Xq"));
+  EXPECT_TRUE(capture.contains("Failed to create the composite material with the formula: Xq"));
   EXPECT_TRUE(capture.contains("can't add composite material Bad one with invalid formula Xq"));
   EXPECT_FALSE(catalogue.isCompositeMaterial("Bad one"));
   EXPECT_FALSE(catalogue.getMaterialFromFormula("", "Bad one")->isValid());

@@ -10,8 +10,7 @@ PeriodicTable& PeriodicTable::getInstance(bool mustBeLoaded) {
   static PeriodicTable instance;
   if (mustBeLoaded && !instance.loaded_)
     KVR_THROW(std::runtime_error,
-              "PeriodicTable::getInstance: Can't get a periodic table instance while it wasn't loaded. "
-              "You should call the PeriodicTable::load method before.");
+              "PeriodicTable::getInstance: the element tables are used before they are loaded (load them first).");
   return instance;
 }
 

@@ -22,7 +22,7 @@ TEST(PeriodicTableInstance, GetInstanceRequiresALoad) {
   const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the stacks go
   kvr::log::CaptureSink capture;
   EXPECT_THROW(PeriodicTable::getInstance(true), std::runtime_error);
-  EXPECT_TRUE(capture.contains("You should call the PeriodicTable::load method before."));
+  EXPECT_TRUE(capture.contains("PeriodicTable::getInstance: the element tables are used before they are loaded"));
   EXPECT_TRUE(capture.contains("Associated stack : "));
 }
 

@@ -103,14 +103,14 @@ bool MTF::read(const QJsonObject& json) {
       param.resize(static_cast<std::size_t>(values.size()));
       // Parameters travel through single precision, as the editors hold them.
       for (int i = 0; i < values.size(); ++i)
-        param[i] = toFloat(values[i], "MTF.read", "param[" + std::to_string(i) + "]");
+        param[i] = toFloat(values[i], "In \"mtf\"", "param[" + std::to_string(i) + "]");
     }
   }
   if (json.contains("data")) {
     const QJsonArray values = readArray(json.value("data"), "data");
     data.resize(static_cast<std::size_t>(values.size()));
     for (int i = 0; i < values.size(); ++i)
-      data[i] = toFloat(values[i], "MTF.read", "data[" + std::to_string(i) + "]");
+      data[i] = toFloat(values[i], "In \"mtf\"", "data[" + std::to_string(i) + "]");
   }
   if (json.contains("Fs")) Fs = readNumber(json.value("Fs"), "Fs");
   if (json.contains("filename")) filename = QString::fromStdString(readText(json.value("filename"), "filename"));

@@ -22,6 +22,7 @@
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
@@ -458,7 +459,7 @@ bool ProjectionWidget::lockProjectionsFolder() {
     folderLock_ = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
     return true;
   } catch (const std::exception& e) {
-    KVR_LOG(error) << e.what();
+    KVR_LOG(error) << kvr::messageForUser(e.what());
     dialogs::critical(this, notStartedTitle(), QString::fromStdString(e.what()));
     return false;
   }

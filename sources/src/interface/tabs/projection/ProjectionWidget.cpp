@@ -20,6 +20,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/image/MadeFrom.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
@@ -169,7 +170,7 @@ std::function<void()> previewRecorder(const World& job) {
       runs::recordPreview(image, sources);
     } catch (const std::exception& e) {
       // Without its record the preview is computed again when next needed.
-      KVR_LOG(warning) << e.what();
+      KVR_LOG(warning) << kvr::messageForUser(e.what());
     }
   };
 }

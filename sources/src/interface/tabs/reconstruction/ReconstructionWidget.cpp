@@ -364,7 +364,7 @@ QString ReconstructionWidget::checkInputs(const ProjectionListing* listed) {
         return overAnotherSetUp(path, runs::ReconstructionMismatch(std::stoi(e.detail())));
     }
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to set up the reconstruction: " << e.what();
+    KVR_LOG(error) << "Failed to set up the reconstruction: " << kvr::messageForUser(e.what());
     return tr("Failed to set up the reconstruction:\n") + QString::fromStdString(kvr::messageForUser(e.what()));
   }
   const auto positive = [](float v) { return v > 0.0f && std::isfinite(v); };
@@ -474,7 +474,7 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
       if (sliceId < 0) ui->reconstructionStatusBarWidget->selectVolumeSlice(sizeZ / 2);
     }
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to show the reconstruction: " << e.what();
+    KVR_LOG(error) << "Failed to show the reconstruction: " << kvr::messageForUser(e.what());
   }
   if (ended) ended->deleteLater();
   endRun();
@@ -487,7 +487,7 @@ void ReconstructionWidget::onReconstructionError(const QString& message) {
   try {
     updateResultList("");
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "Failed to list the reconstructions: " << e.what();
+    KVR_LOG(error) << "Failed to list the reconstructions: " << kvr::messageForUser(e.what());
   }
   if (ended) ended->deleteLater();
   // Ended before the box: its event loop may bring another start.

@@ -66,8 +66,8 @@ void HistogramGraphicsView::setVerticalLines(double low, double high) {
   if (!(low < high)) {
     char value[64];
     std::snprintf(value, sizeof value, "%.17g", low);
-    KVR_LOG(info) << "HistogramWidget::setVerticalLines: Low edge, should be strictly lower than high edge. Value:"
-                  << value;
+    KVR_LOG(info) << "The low edge of the contrast range, " << value
+                  << ", is not below its high edge; the high edge is moved just above it.";
     high = std::nextafter(high, std::numeric_limits<double>::infinity());
   }
   lowLineValue_ = low;

@@ -32,8 +32,7 @@ using histogramtest::ShownView;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const std::string kOrderMessage =
-    "HistogramWidget::setVerticalLines: Low edge, should be strictly lower than high edge. Value:";
+const std::string kOrderMessage = "The low edge of the contrast range, ";
 
 QStringList labelTexts(const HistogramGraphicsView& view) {
   QStringList texts;
@@ -232,7 +231,8 @@ TEST(HistogramGraphicsView, LineValuesNotInOrderAreLoggedAndTheHighOneMovesUpOne
     const auto records = log.records();
     ASSERT_EQ(records.size(), 1u) << c.written;
     EXPECT_EQ(records[0].severity, kvr::log::Severity::info);
-    EXPECT_EQ(records[0].message, kOrderMessage + c.written);
+    EXPECT_EQ(records[0].message,
+              kOrderMessage + c.written + ", is not below its high edge; the high edge is moved just above it.");
     EXPECT_EQ(view.highLineValue(), std::nextafter(c.high, kInf)) << c.written;
     EXPECT_EQ(std::isnan(view.lowLineValue()), std::isnan(c.low));
     if (!std::isnan(c.low)) {

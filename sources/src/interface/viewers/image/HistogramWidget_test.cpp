@@ -271,9 +271,8 @@ TEST(HistogramWidget, ATypedValueBeyondTheOtherLineGoesBackOntoIt) {
     EXPECT_EQ(contrast[0].at(0).toDouble(), widget.lowLine());
     EXPECT_EQ(contrast[0].at(1).toDouble(), widget.highLine());
     // The view keeps its lines one step apart, and says so.
-    EXPECT_TRUE(log.contains("HistogramWidget::setVerticalLines: Low edge, should be strictly lower than high "
-                             "edge. Value:" +
-                             QString::number(c.coinciding).toStdString()));
+    EXPECT_TRUE(log.contains("The low edge of the contrast range, " + QString::number(c.coinciding).toStdString() +
+                             ", is not below its high edge"));
     EXPECT_EQ(widget.view()->highLineValue(), std::nextafter(c.coinciding, 100.0));
   }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <limits>
 #include <tuple>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 void registerHistogramMetaType() {
   static const int id = qRegisterMetaType<Histogram>("std::pair<std::vector<float>,std::vector<long long>>");
@@ -31,11 +33,12 @@ std::pair<float, float> binningRange(float low, float high) {
 Histogram computeHistogram(const float* values, std::size_t count, int binCount, float low, float high,
                            bool logValues) {
   if (binCount < 1) {
-    KVR_LOG(warning) << "HistogramWorker.start: the bin count must be at least 1, not " << binCount;
+    KVR_LOG(warning) << "A histogram needs at least 1 bin, not " << binCount << "; none is computed.";
     return {};
   }
   if (!std::isfinite(low) || !std::isfinite(high) || low > high) {
-    KVR_LOG(warning) << "HistogramWorker.start: no histogram over the range " << low << " to " << high;
+    KVR_LOG(warning) << "No histogram is computed over the range " << low << " to " << high
+                     << ": its edges must be finite, the low one not above the high one.";
     return {};
   }
   std::tie(low, high) = binningRange(low, high);
@@ -70,8 +73,10 @@ void HistogramWorker::start() {
   // answer is "no histogram".
   try {
     histogram = computeHistogram(values_.data(), values_.size(), binCount_, lowEdge_, highEdge_, logValues_);
+  } catch (const std::bad_alloc&) {
+    KVR_LOG(error) << "The histogram cannot be computed: no memory is left for its bins.";
   } catch (const std::exception& e) {
-    KVR_LOG(error) << "HistogramWorker.start: " << e.what();
+    KVR_LOG(error) << "The histogram cannot be computed: " << kvr::messageForUser(e.what());
   }
   emit histogramGenerated(histogram);
   emit finished();

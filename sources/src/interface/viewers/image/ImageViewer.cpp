@@ -140,6 +140,14 @@ QStringList ImageViewer::colormapNames() {
   return {"Gray", "Hot", "Cold", "Night", "Candy", "Geography", "Ion", "Thermal", "Polar", "Spectrum", "Jet", "Hues"};
 }
 
+// The settings store is named after the viewer: a developer needs that name,
+// the user the one fact that matters.
+void ImageViewer::warnStoredColormap(const QString& name) const {
+  KVR_LOG(warning) << "The stored colour map of an image viewer is not one of the 12 presets; "
+                   << colormapNames()[colormapPreset_].toStdString() << " is kept.";
+  KVR_LOG(debug) << "ImageViewer.setViewerName: the colormap setting of " << name.toStdString() << " is not valid";
+}
+
 void ImageViewer::setViewerName(const QString& name) {
   setObjectName(name);
   if (name.isEmpty()) return;
@@ -150,8 +158,7 @@ void ImageViewer::setViewerName(const QString& name) {
     if (ok && preset >= 0 && preset < colormapNames().size())
       colormapPreset_ = preset;
     else
-      KVR_LOG(warning) << "ImageViewer.setViewerName: the stored colormap of " << name.toStdString()
-                       << " is not one of the 12 presets, kept " << colormapNames()[colormapPreset_].toStdString();
+      warnStoredColormap(name);
   }
   if (settings.contains("interpolate")) colorMap->setInterpolate(settings.value("interpolate").toBool());
   if (settings.contains("logScale")) logDisplay_ = settings.value("logScale").toBool();
@@ -180,21 +187,21 @@ void ImageViewer::setImage(MemoryImagePtr image, bool resetView, bool resetValue
     return;
   }
   if (image_->type != ImageDataType::Float32) {
-    KVR_LOG(warning) << "ImageViewer.setImage: an image of type " << typeName(image_->type)
-                     << " is not shown, only float32 images are";
+    KVR_LOG(warning) << "An image of voxel type " << typeName(image_->type)
+                     << " is not shown: only float32 images are.";
     refuseImage(tr("This image cannot be shown: its voxel type %1 is not supported (only float32 is).")
                     .arg(typeName(image_->type)));
     return;
   }
   const MemoryImage& shown = *image_;
   if (shown.sizeX == 0 || shown.sizeY == 0 || shown.sizeZ == 0) {
-    KVR_LOG(warning) << "ImageViewer.setImage: an image without pixels is not shown";
+    KVR_LOG(warning) << "An image without pixels is not shown.";
     refuseImage(tr("This image cannot be shown: it holds no pixels."));
     return;
   }
   if (shown.sizeX > INT_MAX / shown.sizeY) {
-    KVR_LOG(warning) << "ImageViewer.setImage: an image of " << shown.sizeX << " x " << shown.sizeY
-                     << " pixels is too large to be shown";
+    KVR_LOG(warning) << "An image of " << shown.sizeX << " x " << shown.sizeY
+                     << " pixels is not shown: it is too large.";
     refuseImage(tr("This image cannot be shown: %1 x %2 pixels are too many.").arg(shown.sizeX).arg(shown.sizeY));
     return;
   }
@@ -286,8 +293,8 @@ void ImageViewer::applyGradient() {
 
 void ImageViewer::setColormap(int preset) {
   if (preset < 0 || preset >= colormapNames().size()) {
-    KVR_LOG(warning) << "ImageViewer.setColormap: no colormap preset " << preset << ", the presets are 0 to "
-                     << colormapNames().size() - 1;
+    KVR_LOG(warning) << "There is no colour map preset " << preset << "; the presets are 0 to "
+                     << colormapNames().size() - 1 << ".";
     return;
   }
   colormapPreset_ = preset;

@@ -134,6 +134,7 @@ private:
   void buildLook();
   QString interactionsToolTip() const;
   void refuseImage(const QString& message);
+  void warnStoredColormap(const QString& name) const;
   bool takeExtents(const MemoryImage& image, bool resetView);
   void fillCells(const MemoryImage& image, double& smallest, double& largest);
   void resetView();

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/viewers/scene3d/CoarseMesh.h"
 #include "interface/viewers/scene3d/GlmToVtk.h"
 #include "interface/viewers/scene3d/WireCoverage.h"
@@ -84,7 +85,8 @@ Viewer3D_V2::CoarseMesh& Viewer3D_V2::standInOf(vtkPolyData* source, int divisio
         try {
           return scene3d::coarseMesh(arrays, divisions);
         } catch (const std::exception& e) {
-          KVR_LOG(warning) << "Viewer3D_V2: no coarse stand-in of a mesh: " << e.what();
+          KVR_LOG(warning) << "No coarse stand-in of a large mesh can be made for the 3-D view: "
+                           << kvr::messageForUser(e.what());
           return nullptr;
         }
       }));

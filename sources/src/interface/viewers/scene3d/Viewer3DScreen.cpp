@@ -83,7 +83,7 @@ vtkSmartPointer<vtkTexture> Viewer3D_V2::screenTexture() {
   const std::string unusable = unusableScreenImageReason(screenImage_.get());
   if (!unusable.empty()) {
     if (!screenImageReported_)
-      KVR_LOG(warning) << "Viewer3D_V2.updateScreen: the screen image is not shown because " << unusable;
+      KVR_LOG(warning) << "The 3-D view does not show the image on the detector screen: " << unusable;
     screenImageReported_ = true;
     return nullptr;
   }

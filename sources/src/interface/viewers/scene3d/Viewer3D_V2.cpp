@@ -207,7 +207,7 @@ void Viewer3D_V2::addObjectSample(const ObjectSample& sample) {
 void Viewer3D_V2::addMesh(vtkPolyData* polyData, const glm::mat4& pose, uint64_t uuid, const ObjectSample& sample,
                           bool visible, int displayMode) {
   if (!polyData) {
-    KVR_LOG(warning) << "Viewer3D_V2.addMesh: a mesh without poly data is not drawn";
+    KVR_LOG(warning) << "A mesh without surface data is not drawn in the 3-D view.";
     return;
   }
   auto object = vtkSmartPointer<MyVtkObject>::New();
