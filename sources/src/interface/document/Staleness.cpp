@@ -15,9 +15,10 @@ struct Match {
   bool goes() const { return now && !after; }
 };
 
-// The series: its record's set-up against each World. Without a record to
-// tell (images of an earlier version, a folder not listed yet, none at all),
-// the difference decides. A folder that holds no whole series (an
+// The series: its record's set-up against each World. Before the folder is
+// listed, or with none there, the difference decides. Images no record
+// vouches for (of an earlier version, copied in by hand) are never removed:
+// no edit asks about them. A folder that holds no whole series (an
 // interrupted run, images of two runs, another program writing) matches no
 // set-up: no edit deletes it, the next run's question names it.
 Match seriesMatch(const runs::SeriesFolder* series, const World& now, const World& after,
@@ -28,8 +29,8 @@ Match seriesMatch(const runs::SeriesFolder* series, const World& now, const Worl
     case Kind::Whole:
       return {runs::computedFrom(*series, now), runs::computedFrom(*series, after)};
     case Kind::Empty:
-    case Kind::Unrecorded:
       return {true, !d.radiographs};
+    case Kind::Unrecorded:
     case Kind::NotOneRun:
     case Kind::BeingWritten:
       break;

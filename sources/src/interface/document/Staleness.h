@@ -6,11 +6,12 @@
 // this change's to delete: it stays, said to be of another set-up, until a
 // run replaces it after that run's own question; a change back to its set-up
 // makes it match again and asks nothing. Volumes and slices are judged by
-// the reconstruction settings their records hold. A result whose record says
-// nothing of the part that changed (a series of an earlier version, without
-// a record; a volume of an earlier version, whose record names its images
-// but not its settings; a volume written since the folder was listed) keeps
-// the rule of the difference: it goes when that part changes. So do the
+// the reconstruction settings their records hold. Images no record vouches
+// for (a series of an earlier version) are never removed, so no change asks
+// about them. A result whose record says nothing of the part that changed (a
+// volume of an earlier version, whose record names its images but not its
+// settings; a volume written since the folder was listed) keeps the rule of
+// the difference: it goes when that part changes. So do the
 // merged series and the preprocessed stacks, whose own settings are not
 // judged by their records here.
 

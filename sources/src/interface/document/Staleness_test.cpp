@@ -148,11 +148,12 @@ const StaleCase kCases[] = {
     // A series whose mesh has changed since is of another set-up already.
     {"AwayFromTheSetUpOfAChangedMesh", Folder::MeshChanged, setUpA(), setUpB(), false,  //
      false, false, false, false, false, false, false},
-    // Without a record, or before the listing, the difference decides.
+    // Images no record vouches for are never removed: no change asks about them.
     {"AwayOverImagesWithoutARecord", Folder::WithoutARecord, setUpA(), setUpB(), false,  //
-     true, false, true, true, true, false, true},
+     false, false, false, false, false, false, false},
     {"BackOverImagesWithoutARecord", Folder::WithoutARecord, setUpB(), setUpA(), false,  //
-     true, false, true, true, true, false, true},
+     false, false, false, false, false, false, false},
+    // Before the listing, the difference decides.
     {"AwayBeforeTheFolderIsListed", Folder::NotListedYet, setUpA(), setUpB(), false,  //
      true, false, true, true, true, false, true},
     // A run stopped midway is no series of any set-up: the next run's question names it.

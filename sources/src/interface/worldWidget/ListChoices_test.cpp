@@ -58,8 +58,8 @@ struct ListCase {
   // The entry chosen.
   std::function<int(const QComboBox&)> entry;
   Outcome outcome;
-  // The set-up of the series recorded in the projections folder; none:
-  // images without a record, of an earlier version.
+  // The set-up of the series recorded in the projections folder; none: the
+  // set-up shown.
   std::function<World(World)> series = nullptr;
 };
 
@@ -102,10 +102,7 @@ public:
 TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   const ListCase& c = GetParam();
   if (c.arrange) c.arrange(*this);
-  if (c.series)
-    runs::test::fakeRun(c.series(world), world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
-  else
-    writeStoredRadiographs();
+  runs::test::fakeRun(c.series ? c.series(world) : world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   World& w = document.world();
   w = world;
   document.recordState();
