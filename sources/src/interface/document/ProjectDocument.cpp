@@ -289,18 +289,21 @@ void ProjectDocument::startNoise() {
 // which an open, a new project or an undo may replace while the removal waits.
 void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, resultFolder(world_, kind)); }
 
-// At once: the next open may be of the same project. Work that wrote them has
-// ended by then (the window waits for it before closing). Only previews whose
-// records vouch for them go: a handful of small records.
+// The folder is resolved now, as the project names it; its records are read
+// and the previews they vouch for removed on the removal's thread, which
+// lists them at its start: a preview the next open of the same project
+// writes later is another file, which the removal never takes. Work that
+// wrote them has ended by then (the window waits for it before closing).
 void ProjectDocument::discardEditedPreviews() {
+  const std::string folder = resultFolder(world_, ResultKind::Preview);
   runs::ProjectFolders folders;
   try {
-    folders.previews = runs::resolveFolder(resultFolder(world_, ResultKind::Preview));
+    folders.previews = runs::resolveFolder(folder);
   } catch (const std::exception& e) {
     KVR_LOG(warning) << "The previews are kept: " << e.what();
     return;
   }
-  runs::removeVouched(runs::vouchedFor(folders, ResultKind::Preview));
+  runState_.removeListed(ResultKind::Preview, folder, [folders] { return runs::vouchedFor(folders, ResultKind::Preview); });
 }
 
 void ProjectDocument::followFolders() {

@@ -153,6 +153,8 @@ TEST_F(Lifecycle, QuittingAModifiedProjectAsksToSaveIt) {
     fake.answerMessageBox(c.answer);
 
     EXPECT_EQ(window->close(), c.closes);
+    // The previews go on the removal's thread.
+    ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(kvr::test::kPatientMs));
     EXPECT_EQ(QFileInfo::exists(preview), c.previewKept);
     EXPECT_TRUE(QFileInfo::exists(notOurs));
 

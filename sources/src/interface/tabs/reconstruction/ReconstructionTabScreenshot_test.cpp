@@ -97,7 +97,9 @@ TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
     gateOpened.notify_all();
   };
   tab.findChild<QPushButton*>("startVolumeReconstructionButton")->click();
-  if (!reached.tryAcquire(1, 60000)) {
+  // The start reads the projections folder off the window's thread and goes
+  // on from the window's events: they are delivered while the test waits.
+  if (!QTest::qWaitFor([&] { return reached.tryAcquire(1); }, kvr::test::kPatientMs)) {
     openGate();
     FAIL() << "the run never reached its preprocessing";
   }
