@@ -205,6 +205,9 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   using Kind = SeriesState::Kind;
   if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state, input);
   if (onlyUnvouchedImages(read)) refuseUnvouched(read, images.state, input);
+  if (images.state.kind == Kind::Empty)
+    refuse(Reason::EmptyFolder,
+           "No run has written into the projections folder " + input + ": run the simulation first.", input);
   if (images.state.kind == Kind::NotOneRun) {
     const std::string what = seriesStateText(images.state);
     throw ReconstructionSetupError(Reason::NotOneSeries,

@@ -35,6 +35,7 @@ public:
   enum class Reason {
     OutputFolder,
     NoProjectionsFolder,
+    EmptyFolder,    // no run has written a radiograph, reference or dark image there
     NoReferences,
     NoDarks,
     NoProjections,

@@ -274,6 +274,9 @@ TEST_F(ReconstructionSetupTest, RefusalsCarryTheirReasonAndFolder) {
     ADD_FAILURE() << "no refusal";
     return {Reason::OutputFolder, ""};
   };
+  // A folder no run has written into: that is the reason, not the missing references.
+  fs::create_directories(world.projectionsDirectory);
+  EXPECT_EQ(reasonOf(), std::make_pair(Reason::EmptyFolder, world.projectionsDirectory));
   writeImages(2, 0, 1);
   EXPECT_EQ(reasonOf(), std::make_pair(Reason::NoReferences, world.projectionsDirectory));
   writeImages(0, 1, 0);

@@ -3873,6 +3873,11 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+2"/>
+        <source>No run has written into the projections folder %1: run the simulation first in the Projections tab.</source>
+        <translation>Aucune simulation n&apos;a écrit dans le dossier des projections %1 : lancez d&apos;abord la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>No reference images found. Please check in general settings that you simulated more than zero reference images.</source>
         <translation>Aucune image de référence trouvée. Vérifiez dans les réglages généraux que vous avez simulé au moins une image de référence.</translation>
     </message>

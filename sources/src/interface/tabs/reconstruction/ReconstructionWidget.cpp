@@ -331,6 +331,10 @@ QString ReconstructionWidget::checkInputs(const ProjectionListing* listed) {
         return tr("Failed to create reconstruction directory") + path;
       case Reason::NoProjectionsFolder:
         return tr("Projections not found, please process projections before use");
+      case Reason::EmptyFolder:
+        return tr("No run has written into the projections folder %1: run the simulation first in the Projections "
+                  "tab.")
+            .arg(path);
       case Reason::NoReferences:
         return tr("No reference images found. Please check in general settings that you simulated more than zero "
                   "reference images.");
