@@ -303,7 +303,8 @@ void ProjectDocument::discardEditedPreviews() {
     KVR_LOG(warning) << "The previews are kept: " << e.what();
     return;
   }
-  runState_.removeListed(ResultKind::Preview, folder, [folders] { return runs::vouchedFor(folders, ResultKind::Preview); });
+  runState_.removeListed(ResultKind::Preview, folder,
+                         [folders] { return runs::vouchedFor(folders, ResultKind::Preview); });
 }
 
 void ProjectDocument::followFolders() {

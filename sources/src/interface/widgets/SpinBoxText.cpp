@@ -89,9 +89,10 @@ double decimalNumber(const QString& text, int decades, bool* ok) {
   if (decades != 0) {
     // The prefix moves the exponent of the decimal text, so that "3.3 m" is
     // the number a file's "3.3e-3" reads as; 3.3 x 0.001 in binary is not.
-    const int e = text.indexOf(QRegularExpression("[eE]"));
+    const int e = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    const QString exponentText = e < 0 ? QString() : text.mid(e + 1);
     bool exponentOk = true;
-    const int exponent = e < 0 ? 0 : (e + 1 == text.size() ? 0 : text.mid(e + 1).toInt(&exponentOk));
+    const int exponent = exponentText.isEmpty() ? 0 : exponentText.toInt(&exponentOk);
     if (!exponentOk) {
       if (ok) *ok = false;
       return 0;
