@@ -99,7 +99,9 @@ void ProjectionFileState::reread() {
   const std::string folder = listingFolder_ ? *listingFolder_ : listing_->folder;
   listing_.reset();
   if (listingFolder_) {
+    // The listing under way may have begun before the folder was written.
     listAgain_ = true;
+    believed_ = false;
     return;
   }
   startListing(folder);
@@ -120,8 +122,10 @@ void ProjectionFileState::startListing(const std::string& folder) {
   }
   listingFolder_ = folder;
   listAgain_ = false;
+  believed_ = true;
   watcher_.setFuture(QtConcurrent::run([folder, volumes = volumesFolder_, list = lister_] {
     ProjectionListing listing = list(folder);
+    listing.folder = folder;
     listing.volumesFolder = volumes;
     listing.volumes = runs::listVolumes(volumes, true);
     return listing;
@@ -132,11 +136,15 @@ void ProjectionFileState::listingDone() {
   if (!listingFolder_ || !watcher_.isFinished()) return;
   const std::string folder = *listingFolder_;
   listingFolder_.reset();
-  if (listAgain_) {
-    startListing(folder);
-    return;
-  }
-  listing_ = watcher_.result();
+  ProjectionListing done = watcher_.result();
+  // A listing of the folder still wanted is newer than the one held, even
+  // when the folder changed again meanwhile: it is shown while the next is
+  // read. Dropping it instead would show nothing new for as long as the
+  // folder keeps changing faster than it is listed (a run writing there).
+  const bool believed = believed_ && done.folder == folder;
+  if (listAgain_) startListing(folder);
+  if (!believed) return;
+  listing_ = std::move(done);
   emit listed();
 }
 

@@ -72,6 +72,8 @@ public:
   // read there, the merge judged), for a decision made now; null while it is
   // being listed (it is asked for then). Valid until the next listing comes.
   const ProjectionListing* listingFor(const World& world) { return listingOf(world); }
+  // Whether a listing is being read: one shown now may be followed by a newer.
+  bool listingUnderWay() const { return listingFolder_.has_value(); }
   // The folder's result files are going (filesGoing, until reread): it holds none.
   bool going(const World& world) const { return going_ == world.projectionsDirectory; }
   // The result files of the folder are being replaced or deleted: until
@@ -105,6 +107,9 @@ private:
   // The folder being listed, and whether a new listing must follow it.
   std::optional<std::string> listingFolder_;
   bool listAgain_ = false;
+  // Whether the listing under way may be shown when it ends: not when the
+  // folder was written (reread) after it began.
+  bool believed_ = true;
   // The folder whose result files are being replaced or deleted.
   std::optional<std::string> going_;
   QFutureWatcher<ProjectionListing> watcher_;

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
@@ -24,8 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -265,6 +268,30 @@ TEST_F(DocumentListing, AListingUnderWayWhenTheImagesBeginToGoSaysNoneAreThere) 
   EXPECT_EQ(listed(), false);
   doc.projectionFiles().reread();
   ASSERT_TRUE(waitFor([&] { return listed() == std::optional<bool>(true); })) << "nothing was deleted";
+}
+
+// The folder keeps changing while it is listed (a run of another program
+// writes there, and its watch says so at every image): each listing that
+// ends is shown while the next is read, so the views follow the folder
+// however often it changes.
+TEST_F(DocumentListing, AFolderThatKeepsChangingIsShownAsEachListingEnds) {
+  auto permits = std::make_shared<QSemaphore>();
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  // However the test ends, no listing stays blocked.
+  const std::shared_ptr<void> unblock(nullptr, [permits](void*) { permits->release(1000); });
+  doc.projectionFiles().setLister([permits, calls](const std::string& folder) {
+    ++*calls;
+    permits->acquire();
+    return listProjectionFiles(folder);
+  });
+  QSignalSpy done(&doc.projectionFiles(), &ProjectionFileState::listed);
+  EXPECT_EQ(listed(), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return *calls >= 1; }));
+  doc.projectionFiles().refresh();  // changed while the first listing reads
+  permits->release();
+  ASSERT_TRUE(waitFor([&] { return done.count() > 0; })) << "the first listing is shown";
+  EXPECT_EQ(listed(), true);
+  ASSERT_TRUE(waitFor([&] { return *calls >= 2; })) << "and the folder is read again";
 }
 
 TEST_F(DocumentListing, AnotherFolderIsListedWhenItIsAskedFor) {

@@ -139,7 +139,11 @@ void ProjectionInfoWidget::followListed() {
   // The results page names the series of the newest listing: a run's merged
   // series is listed once the run has let the folder go.
   if (resultsShown_) followPending_ = true;
-  if (followPending_) followListing();
+  if (!followPending_) return;
+  followListing();
+  // The folder changed again while this listing was read (another program
+  // writes there): the listing under way is followed too.
+  if (files().listingUnderWay()) followPending_ = true;
 }
 
 ProjectionFileState& ProjectionInfoWidget::files() {

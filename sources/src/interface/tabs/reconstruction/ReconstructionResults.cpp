@@ -243,30 +243,45 @@ QString ReconstructionWidget::seriesOf(const std::string& stem, const runs::Seri
 
 // Looked at again whenever the folders change: the label follows the series
 // on disk, and the log says it once when the result no longer matches it.
-// The result's record is read, against the folder as the listing holds it,
-// on a thread of the pool: a record naming a pipe or a device, or a copied
+// The result's record is read against the folder's names and files on a
+// thread of the pool: a record naming a pipe or a device, or a copied
 // series' digests, must not hold the window. Until it is in, the label says
-// the series is being checked.
+// the series is being checked. One check at a time, each begun after the
+// last ended: the answers follow the folder in the order it changed, however
+// often it changes meanwhile (a run writing there), and each is shown.
 void ReconstructionWidget::labelSeries() {
   const std::string stem = labelledStem;
   const std::string file = (fs::path(ReconstructionWorker::outputFolder(*world)) / (stem + ".raw")).string();
   readSettings(file, stem);
-  const std::optional<runs::ReconstructionImages> listed = projectionFiles->reconstructionImages(*world);
-  labelPending = !listed;
   if (seriesLabel->text().isEmpty())
     seriesLabel->setText(tr("Reconstructed from: %1").arg(tr("being checked...")));
-  if (!listed) return;
-  const std::uint64_t asked = ++originChecks;
+  if (originChecking) {
+    originAgain = true;
+    return;
+  }
+  originChecking = true;
+  originAgain = false;
   auto* watcher = new QFutureWatcher<runs::SeriesOrigin>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked, stem] {
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, stem] {
     watcher->deleteLater();
-    if (asked != originChecks || stem != labelledStem) return;
-    const runs::SeriesOrigin origin = watcher->result();
-    logOrigin(stem, origin);
-    seriesText = tr("Reconstructed from: %1").arg(seriesOf(stem, origin));
-    showLabel();
+    originChecking = false;
+    const bool again = std::exchange(originAgain, false);
+    if (stem == labelledStem) {
+      const runs::SeriesOrigin origin = watcher->result();
+      logOrigin(stem, origin);
+      seriesText = tr("Reconstructed from: %1").arg(seriesOf(stem, origin));
+      showLabel();
+    }
+    if (again && world && !labelledStem.empty()) labelSeries();
   });
-  watcher->setFuture(QtConcurrent::run([file, images = *listed] { return runs::reconstructionOrigin(file, images); }));
+  watcher->setFuture(QtConcurrent::run(
+      [file, folder = world->projectionsDirectory, scatter = world->scatterSimulationEnabled] {
+        // A folder that is not there holds no series: the volume was made
+        // from images that are gone.
+        boost::system::error_code error;
+        if (!fs::is_directory(folder, error)) return runs::reconstructionOrigin(file, runs::ReconstructionImages());
+        return runs::reconstructionOrigin(file, folder, scatter);
+      }));
 }
 
 // Said once as the result on show stops matching the folder: a run writing

@@ -165,7 +165,8 @@ void ReconstructionWidget::keepOwnListing() {
 bool ReconstructionWidget::ownsListing() const { return projectionFiles && projectionFiles->parent() == this; }
 
 void ReconstructionWidget::followListed() {
-  if (labelPending && !labelledStem.empty()) labelSeries();
+  // The set-up the series was computed from may have changed with it.
+  if (!labelledStem.empty()) labelSeries();
   if (waitingForListing && currentListing()) {
     waitingForListing = false;
     listingFresh = true;

@@ -180,12 +180,11 @@ private:
   void logOrigin(const std::string& stem, const runs::SeriesOrigin& origin);
   void keepOwnListing();
   bool ownsListing() const;
-  // A listing arrived: a label that waited for it follows.
+  // A listing arrived: the label follows it.
   void followListed();
-  // The label waits for the folder's listing.
-  bool labelPending = false;
-  // Counts the checks of a result's origin asked for: only the newest one's is shown.
-  std::uint64_t originChecks = 0;
+  // A check of the result's origin is under way, and another was asked
+  // meanwhile: it follows when this one ends.
+  bool originChecking = false, originAgain = false;
   // The display names of the results of the current volume size, and the
   // one of the file stem `selected` (empty when none).
   struct ResultList {
