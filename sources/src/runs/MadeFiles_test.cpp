@@ -304,6 +304,8 @@ TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
   const std::vector<runs::VolumeFile> withSlice = runs::listVolumes(volumes, true);
   ASSERT_EQ(withSlice.size(), 2u);
   EXPECT_EQ(withSlice[1].madeWith, "") << "a volume without a record tells no settings";
+  EXPECT_TRUE(withSlice[0].recorded);
+  EXPECT_FALSE(withSlice[1].recorded) << "nothing vouches for it: no removal takes it";
   fs::remove(slice);
   EXPECT_TRUE(runs::sameVolumes(again, runs::listVolumes(volumes, false)));
 }

@@ -147,8 +147,10 @@ std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords)
     VolumeFile volume;
     volume.file = kvr::FileIdentity::of(it->path());
     if (withRecords)
-      if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(kvr::recordPathOf(it->path().string())))
+      if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(kvr::recordPathOf(it->path().string()))) {
+        volume.recorded = true;
         volume.madeWith = record->settingValue(kReconstructionSetting).value_or(std::string());
+      }
     volumes.push_back(std::move(volume));
   }
   std::sort(volumes.begin(), volumes.end(),

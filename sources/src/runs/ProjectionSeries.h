@@ -85,6 +85,9 @@ inline constexpr const char* kReconstructionSettingsByName = "reconstructionSett
 struct VolumeFile {
   kvr::FileIdentity file;
   std::string madeWith;
+  // A record stands beside it (listed with records): the removal of stale
+  // results takes only the files a record vouches for.
+  bool recorded = false;
 };
 
 // The volumes and slices directly in `folder`, in the order of their names,

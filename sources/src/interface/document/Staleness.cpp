@@ -72,7 +72,11 @@ Staleness staleAfter(const StoredNow& stored, const World& now, const World& aft
   s.preprocessing = stacks.goes();
   s.asked.radiographs = s.series && stored.radiographs;
   s.asked.scatter = s.merge;
-  s.asked.reconstructions = s.reconstructions && stored.reconstructions;
+  // Volumes no record vouches for (of an earlier version, copied in) stay
+  // whatever changes: the question does not name what is kept.
+  const bool anyRemovable = !stored.volumes || std::any_of(stored.volumes->begin(), stored.volumes->end(),
+                                                           [](const runs::VolumeFile& v) { return v.recorded; });
+  s.asked.reconstructions = s.reconstructions && stored.reconstructions && anyRemovable;
   return s;
 }
 

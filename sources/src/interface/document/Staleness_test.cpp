@@ -174,6 +174,8 @@ struct VolumeCase {
   std::optional<World> madeWith;
   World now, after;
   bool reconstructions, askReconstructions;
+  // Whether a record stands beside them at all.
+  bool recorded = true;
 };
 
 void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
@@ -187,7 +189,10 @@ TEST_P(StaleVolumes, AreJudgedByTheSettingsTheirRecordsHold) {
   std::vector<runs::VolumeFile> volumes(2);
   volumes[0].file.path = "/project/reconstructions/rec_4x4x4.raw";
   volumes[1].file.path = "/project/reconstructions/slice_2_4x4x1.raw";
-  for (runs::VolumeFile& v : volumes) v.madeWith = madeWith;
+  for (runs::VolumeFile& v : volumes) {
+    v.madeWith = madeWith;
+    v.recorded = c.recorded;
+  }
   document::StoredNow stored = storedWith(&read);
   stored.volumes = &volumes;
 
@@ -212,6 +217,9 @@ const VolumeCase kVolumeCases[] = {
     // A record without the settings: the difference decides.
     {"AwayFromVolumesOfAnEarlierVersion", std::nullopt, setUpA(), with(setUpA(), paganin), true, true},
     {"BackOverVolumesOfAnEarlierVersion", std::nullopt, with(setUpA(), paganin), setUpA(), true, true},
+    // No record at all (copied in by hand): the removal keeps them, so no
+    // question names them.
+    {"AwayFromVolumesWithoutRecords", std::nullopt, setUpA(), with(setUpA(), paganin), true, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, StaleVolumes, ::testing::ValuesIn(kVolumeCases),
