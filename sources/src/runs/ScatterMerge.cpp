@@ -21,10 +21,11 @@ std::string numbered(const std::string& folder, const char* stem, int index) {
 }
 
 // A float32 image of one slice, read and checked; the message names the file.
-MemoryImagePtr readFloatImage(const std::string& path, const char* what) {
+// Held to the size expected before its pixels are allocated.
+MemoryImagePtr readFloatImage(const std::string& path, const char* what, const ExpectedImageSize& expected = {}) {
   MemoryImagePtr image;
   try {
-    image = readFromTiffFile(path, -1, -1);
+    image = readFromTiffFile(path, expected);
   } catch (const std::exception& e) {
     KVR_THROW(std::runtime_error, std::string("Cannot read the ") + what + " " + path + ": " + e.what());
   }
@@ -43,14 +44,11 @@ struct ScatterSlot {
   const float* load(const std::string& wanted, const MemoryImage& projection, const std::string& projectionPath) {
     if (wanted != path) {
       image.reset();
+      path.clear();
+      image = readFloatImage(wanted, "scatter image",
+                             {projection.sizeX, projection.sizeY, true, "the size of the projection " + projectionPath});
       path = wanted;
-      image = readFloatImage(wanted, "scatter image");
     }
-    if (image->sizeX != projection.sizeX || image->sizeY != projection.sizeY)
-      KVR_THROW(std::runtime_error, "The scatter image " + path + " has " + std::to_string(image->sizeX) + " x " +
-                                        std::to_string(image->sizeY) + " pixels, the projection " + projectionPath +
-                                        " " + std::to_string(projection.sizeX) + " x " +
-                                        std::to_string(projection.sizeY));
     return image->rowPtr<float>(0, 0);
   }
 };
@@ -86,13 +84,16 @@ void ScatterMerge::run() {
     return slot.load(path, projection, from);
   };
   std::string record;
+  // The series' images share the first one's size.
+  ExpectedImageSize seriesSize;
   for (int i = 0; i < count_; ++i) {
     if (control_.isCancelled()) return;
     const std::string projectionPath = numbered(folder_, "proj_", i) + ".tif";
     sources.input("radiographs", projectionPath);
-    const MemoryImagePtr projection = readFloatImage(projectionPath, "projection");
+    const MemoryImagePtr projection = readFloatImage(projectionPath, "projection", seriesSize);
     // Gone before the first merged image changes: a record never stands beside images it does not describe.
     if (record.empty()) {
+      seriesSize = {projection->sizeX, projection->sizeY, true, "the size of " + projectionPath};
       record = recordPath(folder_, int(projection->sizeX), int(projection->sizeY));
       if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "ScatterMerge: cannot remove " + record);
     }

@@ -119,13 +119,27 @@ TEST_F(ScatterMergeTest, UnreadableScatterImageStopsTheMergeNamingIt) {
   EXPECT_FALSE(recon::test::holdsTemporaryFile(dir));
 }
 
-TEST_F(ScatterMergeTest, ScatterOfAnotherSizeIsRefused) {
-  prepare(3, 1);
-  writeImage(name("MCS_scatter_filtered_", 1), 0.0f, W + 1);
-  const std::string error = errorOfRun();
-  EXPECT_NE(error.find("has 5 x 2 pixels"), std::string::npos) << error;
-  EXPECT_TRUE(fs::exists(merged(0)));
-  EXPECT_FALSE(fs::exists(merged(1)));
+// An image of another size than the series' is refused from its header,
+// before its pixels are read, naming it and the size expected.
+TEST_F(ScatterMergeTest, AnImageOfAnotherSizeIsRefused) {
+  const struct {
+    const char* stem;
+    const char* said;
+    const char* folder;
+  } cases[] = {
+      {"MCS_scatter_filtered_", "Cannot read the scatter image ", "scatter"},
+      {"proj_", "Cannot read the projection ", "projection"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stem);
+    prepare(3, 1, c.folder);
+    writeImage(name(c.stem, 1), 0.0f, W + 1);
+    const std::string error = errorOfRun();
+    EXPECT_NE(error.find(c.said + dir + "/" + name(c.stem, 1) + ".tif"), std::string::npos) << error;
+    EXPECT_NE(error.find("5 x 2 pixels, not the 4 x 2 expected (the size of "), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(merged(0)));
+    EXPECT_FALSE(fs::exists(merged(1)));
+  }
 }
 
 // The output name is taken by a folder: the write fails, and neither a merged
