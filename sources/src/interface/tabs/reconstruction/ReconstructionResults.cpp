@@ -225,18 +225,15 @@ QString ReconstructionWidget::otherSetUp() const {
   return QString();
 }
 
-// The series a result came from, by the record beside it, and whether it is
-// the series the projections folder holds now: another run (the console
-// program, for one) may have replaced it since.
-QString ReconstructionWidget::seriesOf(const std::string& stem, const runs::SeriesOrigin& origin) const {
-  const auto known = resultSeries.find(stem);
-  QString series = known != resultSeries.end() ? known->second : QString::fromStdString(origin.series);
-  if (series.isEmpty()) series = tr("unknown projections");
+// The series a result came from, by the record beside it alone, and whether
+// it is the series the projections folder holds now: another run (the
+// console program, for one) may have replaced it since.
+QString ReconstructionWidget::seriesOf(const runs::SeriesOrigin& origin) const {
+  const QString series = origin.series.empty() ? tr("unknown projections") : QString::fromStdString(origin.series);
   if (origin.current) return series + otherSetUp();
   // Without a record (a volume of an earlier version, one copied in) nothing
   // says which series it came from, nor that it was another.
-  if (known == resultSeries.end() && origin.series.empty())
-    return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
+  if (origin.series.empty()) return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
   return tr("%1, not the series in the projections folder now (%2)")
       .arg(series, QString::fromStdString(origin.reason));
 }
@@ -269,7 +266,7 @@ void ReconstructionWidget::labelSeries() {
     if (stem == labelledStem) {
       const runs::SeriesOrigin origin = watcher->result();
       logOrigin(stem, origin);
-      seriesText = tr("Reconstructed from: %1").arg(seriesOf(stem, origin));
+      seriesText = tr("Reconstructed from: %1").arg(seriesOf(origin));
       showLabel();
     }
     if (again && world && !labelledStem.empty()) labelSeries();
@@ -358,7 +355,6 @@ void ReconstructionWidget::dropDeletedResult() {
 
 void ReconstructionWidget::clearResults() {
   clearViews(QString());
-  resultSeries.clear();
   sliceViewer->hide();
   showPage(kBlankPage);
   const QSignalBlocker blocker(ui->reconstructionStatusBarWidget);
@@ -371,8 +367,6 @@ void ReconstructionWidget::releaseContrastLocks() { ui->reconstructionInfoWidget
 void ReconstructionWidget::refresh() {
   const std::string shown = displayedFile;
   clearViews(QString());
-  // Results of another project or of other settings.
-  resultSeries.clear();
   if (!world) return;
   ui->reconstructionStatusBarWidget->setVolumeSliceCount(world->volumeSize_z);
   // A change that deletes the result on show (a reconstruction setting) says

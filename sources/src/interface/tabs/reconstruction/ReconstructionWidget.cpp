@@ -469,7 +469,6 @@ void ReconstructionWidget::onReconstructionFinished(bool cancelled, int sliceId,
     } else {
       const std::string stem =
           sliceId < 0 ? volumeStem(sizeX, sizeY, sizeZ) : "slice_" + std::to_string(sliceId) + sliceSuffix(sizeX, sizeY);
-      resultSeries[stem] = inputSeries;
       labelledStem.clear();  // the result shown may be the one just replaced
       // The selector covers the volume just made, whatever it covered before.
       if (sliceId < 0) ui->reconstructionStatusBarWidget->setVolumeSliceCount(sizeZ);

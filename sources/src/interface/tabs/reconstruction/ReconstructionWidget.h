@@ -175,7 +175,7 @@ private:
   // A removal of the reconstructions is asked for or running.
   bool resultsGoing() const;
   QString otherSetUp() const;
-  QString seriesOf(const std::string& stem, const runs::SeriesOrigin& origin) const;
+  QString seriesOf(const runs::SeriesOrigin& origin) const;
   void labelSeries();
   void logOrigin(const std::string& stem, const runs::SeriesOrigin& origin);
   void keepOwnListing();
@@ -213,8 +213,6 @@ private:
   // Why the blank page shows nothing.
   QLabel* blankLabel = nullptr;
   void showResultList(const ResultList& results);
-  // The series each result of this session was reconstructed from, by file stem.
-  std::map<std::string, QString> resultSeries;
   // The result whose series the label names: the folders are looked at once
   // per result shown, not at every slice.
   std::string labelledStem;
