@@ -3,6 +3,7 @@
 // selection, everything else is the trackball camera.
 
 #include <vtkCamera.h>
+#include <vtkCommand.h>
 #include <vtkPropAssembly.h>
 #include <vtkPropCollection.h>
 #include <vtkPropPicker.h>
@@ -169,11 +170,28 @@ void MyMouseInteractor::wheel(bool forward) {
     emitTransformation(selection3d::scalingAbout(selectionCentre(), forward ? kWheelShrink : kWheelGrow));
     return;
   }
-  if (forward)
-    Trackball::OnMouseWheelForward();
-  else
-    Trackball::OnMouseWheelBackward();
+  dolly(forward);
   emit zoomChanged();
+}
+
+// The trackball's notch, but for its frames: it draws one as the notch moves
+// the camera and one as the notch ends. A quick turn of the wheel over a
+// large scene would queue two frames a notch; the view draws one frame for
+// all the notches that wait together (zoomChanged).
+void MyMouseInteractor::dolly(bool forward) {
+  const int* position = Interactor->GetEventPosition();
+  FindPokedRenderer(position[0], position[1]);
+  if (!CurrentRenderer) return;
+  InvokeEvent(vtkCommand::StartInteractionEvent, nullptr);
+  const double notch = MotionFactor * 0.2 * MouseWheelMotionFactor;
+  const double factor = std::pow(1.1, forward ? notch : -notch);
+  vtkCamera* camera = CurrentRenderer->GetActiveCamera();
+  if (camera->GetParallelProjection())
+    camera->SetParallelScale(camera->GetParallelScale() / factor);
+  else
+    camera->Dolly(factor);
+  if (Interactor->GetLightFollowCamera()) CurrentRenderer->UpdateLightsGeometryToFollowCamera();
+  InvokeEvent(vtkCommand::EndInteractionEvent, nullptr);
 }
 
 glm::dvec3 MyMouseInteractor::selectionCentre() const {
