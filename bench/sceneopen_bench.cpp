@@ -1,5 +1,7 @@
 // How long the desktop program's window stops answering while it opens a
-// large scene and shows it in the 3-D view. Needs an X server:
+// large scene and shows it in the 3-D view, and while the user then asks
+// for the scene in full detail or zooms it (BM_SceneMoves, below). Needs an
+// X server:
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/bench/sceneopen_bench
 //
 // The real main window, on the build's resources folder, opens a copy of the
@@ -349,9 +351,10 @@ struct FrameWatch {
 };
 
 // Whether the view has drawn a whole frame in full since it drew simplified:
-// in one frame, or in batches that have all been drawn.
+// in one frame, or in batches that have all been drawn (a batch alone is no
+// frame in full).
 bool fullFrameDrawn(const Viewer3D_V2& viewer, const FrameWatch& watch) {
-  return watch.frames > 0 && viewer.lastFrameWasFull() && !viewer.drawsFullDetailInBatches();
+  return watch.frames > 0 && viewer.lastFrameWasFull();
 }
 
 // The window left alone: the view at rest, no refresh on its way.
