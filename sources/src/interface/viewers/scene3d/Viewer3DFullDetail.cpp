@@ -116,6 +116,12 @@ std::vector<vtkActor*> Viewer3D_V2::nextBatch() {
 
 void Viewer3D_V2::drawNextBatch() {
   if (!batches_.active) return;
+  // A hidden view draws nothing; shown again, it is drawn whole.
+  if (!isVisible()) {
+    stopBatches();
+    refreshPending_ = true;
+    return;
+  }
   const std::vector<vtkActor*> batch = nextBatch();
   batches_.lastFrame = batches_.drawn == batches_.order.size();
   updateNote(false);

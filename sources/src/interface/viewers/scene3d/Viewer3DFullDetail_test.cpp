@@ -134,6 +134,21 @@ TEST_F(Viewer3DFullDetail, AMoveOrARedrawStopsTheFrameDrawnInBatches) {
   }
 }
 
+// A view hidden meanwhile (another tab) is drawn whole, simplified, once it shows again.
+TEST_F(Viewer3DFullDetail, AViewHiddenDuringTheBatchesIsDrawnWholeWhenShownAgain) {
+  showLargeScene();
+  viewer->drawFullDetailInBatches();
+  ASSERT_TRUE(viewer->drawsFullDetailInBatches());
+  viewer->hide();
+  ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->drawsFullDetailInBatches(); }));
+  EXPECT_TRUE(viewer->refreshPending());
+  const RenderCounter frames(viewer->renderWindow());
+  viewer->show();
+  ASSERT_TRUE(kvr::test::waitFor([&] { return frames.count() > 0 && !viewer->refreshPending(); }));
+  EXPECT_TRUE(viewer->drawsCoarse());
+  EXPECT_FALSE(viewer->lastFrameWasFull());
+}
+
 // A quick turn of the wheel queues its notches: the camera takes each, the
 // view draws them in one frame, its triad at the new distance.
 TEST_F(Viewer3DFullDetail, NotchesThatWaitTogetherAreDrawnInOneFrame) {
