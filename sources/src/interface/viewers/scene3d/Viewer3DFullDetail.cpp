@@ -45,7 +45,7 @@ void Viewer3D_V2::buildBatchRenderer() {
   lights->InitTraversal(it);
   while (vtkLight* light = lights->GetNextLight(it)) batchRenderer_->AddLight(light);
   renderWindow()->AddRenderer(batchRenderer_);
-  batchRenderer_->AddObserver(vtkCommand::StartEvent, this, &Viewer3D_V2::testDepthsOfEarlierBatches);
+  batchObserver_ = batchRenderer_->AddObserver(vtkCommand::StartEvent, this, &Viewer3D_V2::testDepthsOfEarlierBatches);
   batchTimer_ = new QTimer(this);
   batchTimer_->setSingleShot(true);
   connect(batchTimer_, &QTimer::timeout, this, &Viewer3D_V2::drawNextBatch);

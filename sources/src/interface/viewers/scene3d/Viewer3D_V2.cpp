@@ -67,6 +67,7 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
 Viewer3D_V2::~Viewer3D_V2() {
   for (unsigned long observer : interactionObservers_) style_->RemoveObserver(observer);
   for (unsigned long observer : frameObservers_) renderWindow()->RemoveObserver(observer);
+  batchRenderer_->RemoveObserver(batchObserver_);
 }
 
 void Viewer3D_V2::buildRenderers() {

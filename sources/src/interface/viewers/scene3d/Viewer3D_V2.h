@@ -426,6 +426,7 @@ private:
   Batches batches_;
   // Draws the objects of a batch into what the frames before it left.
   vtkSmartPointer<vtkRenderer> batchRenderer_;
+  unsigned long batchObserver_ = 0;
   QTimer* batchTimer_ = nullptr;
   // The note while the frame is drawn in batches: a frame's own note would
   // stay in the picture that the next batches draw into.
