@@ -5263,6 +5263,11 @@ moyenne&#xa0;:</translation>
         <translation>Dessin de la scène : %1 objets sur %2...</translation>
     </message>
     <message>
+        <location line="-2"/>
+        <source>Drawing in full detail: %1 of %2 objects... Turning or zooming the view stops it.</source>
+        <translation>Dessin en détail : %1 objets sur %2... Tourner ou zoomer la vue l&apos;arrête.</translation>
+    </message>
+    <message>
         <location line="+2"/>
         <source>Simplifying large meshes...</source>
         <translation>Simplification des grands maillages...</translation>

@@ -90,6 +90,7 @@ public:
 signals:
   void objectSelectionChanged(std::vector<uint64_t> selection);
   void selectedObjectsTransformation(glm::dmat4 mat);
+  // The camera's distance changed; the style drew no frame for a wheel notch.
   void zoomChanged();
   // A button went down: the drag that may follow is a new one.
   void buttonPressed();
@@ -108,6 +109,8 @@ protected:
   bool transformSelection(double dx, double dy);
   // A notch forward (towards the screen) zooms in or shrinks the selection.
   void wheel(bool forward);
+  // Moves the camera by a notch, as an interaction of its own, drawing nothing.
+  void dolly(bool forward);
   glm::dvec3 selectionCentre() const;
   void emitTransformation(const glm::dmat4& increment);
 

@@ -3,9 +3,10 @@
 // selection, everything else is the trackball camera.
 
 #include <vtkCamera.h>
+#include <vtkCellPicker.h>
+#include <vtkCommand.h>
 #include <vtkPropAssembly.h>
 #include <vtkPropCollection.h>
-#include <vtkPropPicker.h>
 #include <vtkRenderWindowInteractor.h>
 #include <vtkRenderer.h>
 
@@ -77,14 +78,18 @@ void MyMouseInteractor::endDrag() {
   if (Interactor) ReleaseFocus();
 }
 
+// The ray under the pointer meets the objects' triangles as drawn (the
+// stand-ins while the view is simplified), nearest first: a pick that draws
+// the scene to find the object under the pointer takes as long as a frame
+// of it, twice over for a double-click, on a scene of thousands of objects.
 void MyMouseInteractor::click(int x, int y) {
   // Hidden objects are left out even where their actor is still drawn.
-  vtkNew<vtkPropCollection> pickList;
+  vtkNew<vtkCellPicker> picker;
+  picker->PickFromListOn();
   for (const auto& object : objects_)
-    if (object->visible && object->built()) pickList->AddItem(object->actor);
+    if (object->visible && object->built()) picker->AddPickList(object->actor);
   vtkProp* picked = nullptr;
-  vtkNew<vtkPropPicker> picker;
-  if (sceneRenderer_ && pickList->GetNumberOfItems() > 0 && picker->PickProp(x, y, sceneRenderer_, pickList))
+  if (sceneRenderer_ && picker->GetPickList()->GetNumberOfItems() > 0 && picker->Pick(x, y, 0.0, sceneRenderer_))
     picked = picker->GetViewProp();
   if (picked && !objectOf(picked)) picked = nullptr;
 
@@ -169,11 +174,28 @@ void MyMouseInteractor::wheel(bool forward) {
     emitTransformation(selection3d::scalingAbout(selectionCentre(), forward ? kWheelShrink : kWheelGrow));
     return;
   }
-  if (forward)
-    Trackball::OnMouseWheelForward();
-  else
-    Trackball::OnMouseWheelBackward();
+  dolly(forward);
   emit zoomChanged();
+}
+
+// The trackball's notch, but for its frames: it draws one as the notch moves
+// the camera and one as the notch ends. A quick turn of the wheel over a
+// large scene would queue two frames a notch; the view draws one frame for
+// all the notches that wait together (zoomChanged).
+void MyMouseInteractor::dolly(bool forward) {
+  const int* position = Interactor->GetEventPosition();
+  FindPokedRenderer(position[0], position[1]);
+  if (!CurrentRenderer) return;
+  InvokeEvent(vtkCommand::StartInteractionEvent, nullptr);
+  const double notch = MotionFactor * 0.2 * MouseWheelMotionFactor;
+  const double factor = std::pow(1.1, forward ? notch : -notch);
+  vtkCamera* camera = CurrentRenderer->GetActiveCamera();
+  if (camera->GetParallelProjection())
+    camera->SetParallelScale(camera->GetParallelScale() / factor);
+  else
+    camera->Dolly(factor);
+  if (Interactor->GetLightFollowCamera()) CurrentRenderer->UpdateLightsGeometryToFollowCamera();
+  InvokeEvent(vtkCommand::EndInteractionEvent, nullptr);
 }
 
 glm::dvec3 MyMouseInteractor::selectionCentre() const {

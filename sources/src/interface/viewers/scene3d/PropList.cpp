@@ -37,4 +37,12 @@ void removeProps(vtkRenderer& renderer, const std::unordered_set<vtkProp*>& prop
   for (const auto& prop : kept) list->AddItem(prop);
 }
 
+void letGoOfProps(vtkRenderer& renderer) {
+  vtkPropCollection* list = renderer.GetViewProps();
+  vtkCollectionSimpleIterator it;
+  list->InitTraversal(it);
+  while (vtkProp* prop = list->GetNextProp(it)) prop->RemoveConsumer(&renderer);
+  list->RemoveAllItems();
+}
+
 }  // namespace scene3d

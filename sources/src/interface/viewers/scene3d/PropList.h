@@ -18,4 +18,8 @@ void addNewProp(vtkRenderer& renderer, vtkProp& prop);
 // released as RemoveActor releases them, in one pass over its list.
 void removeProps(vtkRenderer& renderer, const std::unordered_set<vtkProp*>& props);
 
+// Every prop leaves the renderer, its graphics resources kept: for props that
+// another renderer of the same window draws too.
+void letGoOfProps(vtkRenderer& renderer);
+
 }  // namespace scene3d

@@ -31,23 +31,11 @@
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/viewers/scene3d/CoarseMesh.h"
-#include "interface/viewers/scene3d/Viewer3DTestSupport_test.h"
+#include "interface/viewers/scene3d/Viewer3DCoarse_test.h"
 
 namespace {
 
 using namespace scene3d::test;
-
-// A triangulated sphere of 1 mm radius (unless told) with about 320 000 triangles.
-vtkSmartPointer<vtkPolyData> denseSphere(double radius = 0.001) {
-  vtkNew<vtkSphereSource> sphere;
-  sphere->SetRadius(radius);
-  sphere->SetThetaResolution(400);
-  sphere->SetPhiResolution(400);
-  sphere->Update();
-  return sphere->GetOutput();
-}
-
-vtkDataObject* drawnBy(vtkActor* actor) { return actor->GetMapper()->GetInput(); }
 
 // Poly data that always takes the same place in memory, one at a time: what
 // the allocator may do with a mesh freed and the next one made.
@@ -93,41 +81,6 @@ struct FirstFrame {
   }
 };
 
-class Viewer3DCoarse : public ViewerTest {
-protected:
-  // Every frame takes frameMs on the test's clock.
-  void timeFramesAt(double ms) {
-    frameMs = ms;
-    viewer->setFrameClock([this] { return now += frameMs; });
-  }
-  void addAndShow(vtkPolyData* data) {
-    viewer->addMesh(data, glm::mat4(1.0f), 7, ObjectSample(), true, 0);
-    ASSERT_TRUE(showViewer(*viewer));
-    viewer->setPredefinedView(PredefinedView::Isometric);
-  }
-  MyVtkObject& object() { return *viewer->objects().front(); }
-  bool standInMade() { return kvr::test::waitFor([this] { return object().coarseData != nullptr; }, kvr::test::kPatientMs); }
-  bool noteShown() { return viewer->sceneRenderer()->GetActors2D()->IsItemPresent(viewer->simplifiedNote()) != 0; }
-  // Draws the view as a redraw for the program's news does.
-  void programRedraw() {
-    viewer->requestRefresh();
-    ASSERT_TRUE(kvr::test::waitFor([this] { return !viewer->refreshPending(); }));
-  }
-  void send(unsigned long event, int x, int y) {
-    vtkRenderWindowInteractor* interactor = viewer->renderWindow()->GetInteractor();
-    interactor->SetEventInformation(x, y);
-    interactor->InvokeEvent(event);
-  }
-  double now = 0.0;
-  double frameMs = 1.0;
-  // Turns the view with the left button: press, two moves; the release is the caller's.
-  void startTurning() {
-    send(vtkCommand::MouseMoveEvent, 200, 150);
-    send(vtkCommand::LeftButtonPressEvent, 200, 150);
-    send(vtkCommand::MouseMoveEvent, 220, 150);
-    send(vtkCommand::MouseMoveEvent, 240, 160);
-  }
-};
 
 TEST_F(Viewer3DCoarse, ALargeMeshIsDrawnCoarseWhileTheViewTurnsAndInFullOnceTheMouseRests) {
   const vtkSmartPointer<vtkPolyData> dense = denseSphere();
@@ -229,16 +182,7 @@ TEST_F(Viewer3DCoarse, ADoubleClickOnTheSimplifiedViewDrawsTheMeshesInFullOnce) 
   ASSERT_TRUE(noteShown());
   ASSERT_FALSE(viewer->lastFrameWasFull());
 
-  // The events a real double-click delivers to the widget.
-  const QPoint at(200, 150);
-  const auto click = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-    QMouseEvent event(type, at, viewer->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewer.get(), &event);
-  };
-  click(QEvent::MouseButtonPress, Qt::LeftButton);
-  click(QEvent::MouseButtonRelease, Qt::NoButton);
-  click(QEvent::MouseButtonDblClick, Qt::LeftButton);
-  click(QEvent::MouseButtonRelease, Qt::NoButton);
+  doubleClick({200, 150});
   ASSERT_TRUE(kvr::test::waitFor([this] { return viewer->lastFrameWasFull(); }))
       << "the double-click drew no frame in full";
   EXPECT_DOUBLE_EQ(viewer->lastFrameMs(), 1000.0);

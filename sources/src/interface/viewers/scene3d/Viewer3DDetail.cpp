@@ -110,6 +110,8 @@ void Viewer3D_V2::coarseMeshMade(vtkPolyData* source, int divisions, vtkPolyData
 
 void Viewer3D_V2::onInteractionStarted() {
   fineTimer_->stop();
+  fullDetailAsked_ = false;
+  stopBatches();
   interacting_ = true;
   chooseDetail();
 }
@@ -181,6 +183,10 @@ void Viewer3D_V2::chooseDetail() {
 }
 
 QString Viewer3D_V2::noteText() const {
+  if (batches_.active)
+    return tr("Drawing in full detail: %1 of %2 objects... Turning or zooming the view stops it.")
+        .arg(batches_.drawn)
+        .arg(batches_.order.size());
   if (objectsToBuild() > 0) return tr("Drawing the scene: %1 of %2 objects...").arg(built_).arg(objects_.size());
   if (!coarse_ || interacting_) return {};
   return standInsBeingMade_ > 0 ? tr("Simplifying large meshes...") : tr("Simplified display of large meshes");
@@ -188,7 +194,8 @@ QString Viewer3D_V2::noteText() const {
 
 void Viewer3D_V2::updateNote(bool translated) {
   const QString text = noteText();
-  const bool shown = !text.isEmpty();
+  showBatchNote(batches_.active ? text : QString());
+  const bool shown = !text.isEmpty() && !batches_.active;
   if (shown != noteShown_) {
     if (shown)
       sceneRenderer_->AddActor2D(simplifiedNote_);
@@ -233,17 +240,31 @@ void Viewer3D_V2::changeEvent(QEvent* event) {
 // hides the note: the question is whether the view at rest draws stand-ins.
 void Viewer3D_V2::mouseDoubleClickEvent(QMouseEvent* event) {
   QVTKOpenGLNativeWidget::mouseDoubleClickEvent(event);
-  if (coarseAtRest()) drawFullDetailOnce();
+  if (coarseAtRest()) fullDetailAsked_ = true;
+}
+
+// The release of the double-click picks an object by drawing the scene in
+// the frames' buffer (and ends a turn, if its press began one, by a frame):
+// the frame in full detail starts after it.
+void Viewer3D_V2::mouseReleaseEvent(QMouseEvent* event) {
+  QVTKOpenGLNativeWidget::mouseReleaseEvent(event);
+  if (!fullDetailAsked_) return;
+  fullDetailAsked_ = false;
+  drawFullDetailInBatches();
 }
 
 // Every render of the window is timed, those the widget's paint starts too;
 // only frames with a large mesh tell anything about the level of detail.
 void Viewer3D_V2::onFrameStarted() {
   if (frameDepth_++ > 0) return;
+  // Another frame draws the view whole, as it is drawn without the batches.
+  if (batches_.active && !batches_.inFrame) stopBatches();
   matchCoveredOpacities();
   // The glow pass blurs the whole window several times over, outlines or
-  // not: without a selection the overlay is not drawn at all.
-  overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0);
+  // not: without a selection the overlay is not drawn at all. A frame in
+  // batches glows once, with its last batch.
+  overlayRenderer_->SetDraw(overlayRenderer_->GetViewProps()->GetNumberOfItems() > 0 &&
+                            (!batches_.inFrame || batches_.lastFrame));
   frameStarted_ = FrameTime{};
   if (!drawsLargeMesh()) return;
   frameStarted_.triangles = visibleTriangles(true);
@@ -277,8 +298,14 @@ void Viewer3D_V2::onFrameEnded() {
   // The drawing may still go on behind the calls: wait for it, it would be
   // waited for when the frame is shown anyway.
   if (auto* window = vtkOpenGLRenderWindow::SafeDownCast(renderWindow())) window->WaitForCompletion();
+  const double ms = frameClock_() - frameStarted_.ms;
+  if (batches_.inFrame) {
+    batches_.lastMs = ms;
+    batches_.ms += ms;
+    return;
+  }
   lastFrame_ = frameStarted_;
-  lastFrame_.ms = frameClock_() - frameStarted_.ms;
+  lastFrame_.ms = ms;
   if (lastFrame_.full) {
     lastFullFrame_ = lastFrame_;
     fullDetailOnce_ = false;

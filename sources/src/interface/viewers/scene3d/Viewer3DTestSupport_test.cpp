@@ -33,7 +33,7 @@ ObjectSample sampleOf(std::initializer_list<std::string> meshNames, const glm::d
 
 int propCount(vtkRenderer* renderer) { return renderer->GetViewProps()->GetNumberOfItems(); }
 
-RenderCounter::RenderCounter(vtkRenderer* renderer) : renderer_(renderer) {
+RenderCounter::RenderCounter(vtkObject* renderer) : renderer_(renderer) {
   vtkNew<vtkCallbackCommand> callback;
   callback->SetClientData(&count_);
   callback->SetCallback([](vtkObject*, unsigned long, void* count, void*) { ++*static_cast<int*>(count); });

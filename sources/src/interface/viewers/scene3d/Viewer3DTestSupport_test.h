@@ -33,17 +33,17 @@ ObjectSample sampleOf(std::initializer_list<std::string> meshNames, const glm::d
 
 int propCount(vtkRenderer* renderer);
 
-// Counts the renders of a renderer while it lives.
+// Counts the renders of a renderer (or the frames of a render window) while it lives.
 class RenderCounter {
 public:
-  explicit RenderCounter(vtkRenderer* renderer);
+  explicit RenderCounter(vtkObject* renderer);
   ~RenderCounter();
   RenderCounter(const RenderCounter&) = delete;
   RenderCounter& operator=(const RenderCounter&) = delete;
   int count() const { return count_; }
 
 private:
-  vtkRenderer* renderer_;
+  vtkObject* renderer_;
   unsigned long observer_;
   int count_ = 0;
 };

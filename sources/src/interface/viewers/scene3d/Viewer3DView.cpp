@@ -83,6 +83,11 @@ void Viewer3D_V2::setBackgroundColors(const QColor& top, const QColor& bottom) {
 }
 
 void Viewer3D_V2::refresh() {
+  prepareFrame();
+  renderWindow()->Render();
+}
+
+void Viewer3D_V2::prepareFrame() {
   refreshPending_ = false;
   sinceRefresh_.start();
   chooseDetail();
@@ -112,7 +117,13 @@ void Viewer3D_V2::refresh() {
   updateScreen();
   updateArrows();
   updateClippingRange();
-  renderWindow()->Render();
+}
+
+void Viewer3D_V2::followZoom() {
+  updateArrows();
+  refreshPending_ = true;
+  // While objects come into the view, their next frame is the refresh.
+  if (isVisible() && !buildTimer_->isActive()) refreshTimer_->start(0);
 }
 
 glm::dvec2 Viewer3D_V2::shownAt(const glm::dvec3& p) const {

@@ -47,6 +47,7 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
   frameClock_ = [this] { return static_cast<double>(frameClockBase_.nsecsElapsed()) * 1e-6; };
   renderWindow()->SetNumberOfLayers(2);
   buildRenderers();
+  buildBatchRenderer();
   buildInteraction();
   renderWindow()->SetAlphaBitPlanes(1);
   renderWindow()->SetMultiSamples(0);
@@ -66,6 +67,7 @@ Viewer3D_V2::Viewer3D_V2(QWidget* parent) : QVTKOpenGLNativeWidget(parent) {
 Viewer3D_V2::~Viewer3D_V2() {
   for (unsigned long observer : interactionObservers_) style_->RemoveObserver(observer);
   for (unsigned long observer : frameObservers_) renderWindow()->RemoveObserver(observer);
+  batchRenderer_->RemoveObserver(batchObserver_);
 }
 
 void Viewer3D_V2::buildRenderers() {
@@ -111,7 +113,7 @@ void Viewer3D_V2::buildInteraction() {
       style_->AddObserver(vtkCommand::StartInteractionEvent, this, &Viewer3D_V2::onInteractionStarted),
       style_->AddObserver(vtkCommand::EndInteractionEvent, this, &Viewer3D_V2::onInteractionEnded)};
   // The triad keeps its size on screen through the camera distance.
-  connect(style_.GetPointer(), &MyMouseInteractor::zoomChanged, this, &Viewer3D_V2::refresh);
+  connect(style_.GetPointer(), &MyMouseInteractor::zoomChanged, this, &Viewer3D_V2::followZoom);
 }
 
 void Viewer3D_V2::buildCubeAxes() {
@@ -231,6 +233,7 @@ Viewer3D_V2::Batch::~Batch() {
 }
 
 void Viewer3D_V2::settleObjects() {
+  stopBatches();
   style_->setObjects(objects_);
   selectedUuids_.clear();
   giveStandIns();
@@ -294,6 +297,7 @@ void Viewer3D_V2::buildNextObjects() {
 }
 
 void Viewer3D_V2::clearObjects() {
+  stopBatches();
   std::unordered_set<vtkProp*> actors;
   for (const auto& object : objects_) {
     if (!object->built()) continue;

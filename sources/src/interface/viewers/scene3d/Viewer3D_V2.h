@@ -11,8 +11,9 @@
 // which arrive over the event bus from worker threads.
 //
 // The viewer holds no project data: the host feeds it and calls refresh()
-// after its changes. Only refresh(), setPredefinedView() and
-// drawFullDetailOnce() render. Objects are addressed by their adding order
+// after its changes. Only refresh(), setPredefinedView(),
+// drawFullDetailOnce() and the batches of drawFullDetailInBatches() render
+// at once; a wheel notch on the next turn of the event loop. Objects are addressed by their adding order
 // (one per mesh). GUI thread only.
 
 #include <QColor>
@@ -52,6 +53,7 @@
 #include "interface/viewers/scene3d/ScreenGeometry.h"
 
 class Mesh;
+class QLabel;
 class QTimer;
 class ObjectSample;
 
@@ -179,7 +181,7 @@ public:
   // after the last interaction the view is drawn in full again if that fits.
   // While stand-ins are drawn at rest, a note in the lower left corner says
   // so (that they are still being made, while boxes stand in); a double-click
-  // asks for one frame in full detail (drawFullDetailOnce).
+  // asks for the meshes in full detail once (drawFullDetailInBatches).
   // A scene with stand-ins is drawn without depth peeling, in full too:
   // the passes it takes would multiply the frame's time past any estimate;
   // so is one of more than kMostPeeledObjects translucent objects.
@@ -191,7 +193,21 @@ public:
   static constexpr std::size_t kMostPeeledObjects = 50;
   static constexpr double kFrameBudgetMs = 60.0;
   bool drawsCoarse() const { return coarse_; }
+  // One frame in full detail, now.
   void drawFullDetailOnce();
+  // The frame in full detail drawn a batch of objects at a time, each batch
+  // into the picture the earlier ones left, each as large as keeps its frame
+  // near kBuildFrameMs, with a pause for the window's events between two: the
+  // scene without its objects first, then the objects batch by batch, the
+  // selection's glow with the last. The note counts the objects drawn. Any
+  // other frame (a turn, a wheel notch, a click, the program's redraw)
+  // stops it and draws the view as it would have been drawn. A scene that
+  // fits in one batch is drawn in one frame, at once.
+  void drawFullDetailInBatches();
+  bool drawsFullDetailInBatches() const { return batches_.active; }
+  // The note's text; it is drawn over the view, not into its frames, while
+  // the frame in full detail is drawn in batches.
+  QString noteText() const;
   // The expected time of a frame in full detail in milliseconds; negative
   // while nothing has been measured.
   double expectedFullFrameMs() const;
@@ -257,6 +273,7 @@ protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
 private:
@@ -286,6 +303,11 @@ private:
   void matchRenderWindowSize();
   void frameAgainAtNewSize();
   void refreshIfPending();
+  // Everything refresh() does before it renders.
+  void prepareFrame();
+  // The camera moved by the wheel: the triad follows at once, the frame on
+  // the next turn of the event loop, one for the notches that wait together.
+  void followZoom();
   // The scene's upkeep after objects were added (Batch).
   void settleObjects();
   // Builds the actors of the next objects, at most `count`.
@@ -295,6 +317,18 @@ private:
   // Whether a frame ended less than kPauseAfterFrameMs ago: the window has
   // a turn of its events between two frames.
   bool frameJustEnded() const;
+  void buildBatchRenderer();
+  void testDepthsOfEarlierBatches();
+  // The next batch of the frame in full detail, or its end.
+  void drawNextBatch();
+  // The objects of the next batch, from the measure of the last frames.
+  std::vector<vtkActor*> nextBatch();
+  void endBatches();
+  // Back to the frames as they were, the picture to be drawn by the frame that comes.
+  void stopBatches();
+  void showObjectActors(bool shown);
+  // The note over the view while the frame is drawn in batches; none for an empty text.
+  void showBatchNote(const QString& text);
   // Every object gets the stand-in that the scene's size asks for, or none.
   void giveStandIns();
   // The object's stand-in on that grid (0: none): the one made for its mesh,
@@ -315,9 +349,8 @@ private:
   void buildSimplifiedNote();
   void translateSimplifiedNote();
   // What the note in the lower left corner says, if anything: the objects
-  // still coming into the view, the stand-ins being made, or that the view
-  // at rest is simplified.
-  QString noteText() const;
+  // still coming into the view or drawn in full detail, the stand-ins being
+  // made, or that the view at rest is simplified.
   // The note shown as noteText says, its text set again when translated.
   void updateNote(bool translated);
   void onFrameStarted();
@@ -373,6 +406,31 @@ private:
   bool coarse_ = false;
   bool interacting_ = false;
   bool fullDetailOnce_ = false;
+  // The frame in full detail in batches: the visible objects in drawing
+  // order, how many are drawn, what their frames took, their triangles per
+  // millisecond, and whether the frame about to start is one of them.
+  struct Batches {
+    bool active = false;
+    std::vector<std::size_t> order;
+    std::size_t drawn = 0;
+    double ms = 0.0;
+    double trianglesPerMs = 0.0;
+    // The triangles of the batch being drawn and its frame's milliseconds.
+    double triangles = 0.0;
+    double lastMs = 0.0;
+    bool inFrame = false;
+    bool lastFrame = false;
+  };
+  // A double-click asked for the frame in full: it starts at the release.
+  bool fullDetailAsked_ = false;
+  Batches batches_;
+  // Draws the objects of a batch into what the frames before it left.
+  vtkSmartPointer<vtkRenderer> batchRenderer_;
+  unsigned long batchObserver_ = 0;
+  QTimer* batchTimer_ = nullptr;
+  // The note while the frame is drawn in batches: a frame's own note would
+  // stay in the picture that the next batches draw into.
+  QLabel* batchNote_ = nullptr;
   // A timed frame: milliseconds and the triangles drawn.
   struct FrameTime {
     double ms = -1.0;
