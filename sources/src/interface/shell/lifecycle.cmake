@@ -3,7 +3,8 @@
 # shortcuts.
 target_sources(pelorix_shell PRIVATE
   MainWindowHistory.cpp
-  MainWindowProject.cpp)
+  MainWindowProject.cpp
+  WindowShortcuts.cpp)
 
 pelorix_add_gui_tests(pelorix_main_window_lifecycle_tests
   SOURCES MainWindowHistory_test.cpp MainWindowLifecycle_test.cpp MainWindowLifecycleScreenshot_test.cpp
