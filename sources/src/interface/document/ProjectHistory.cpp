@@ -115,6 +115,15 @@ void ProjectDocument::clearHistory() {
 }
 
 bool ProjectDocument::stepHistory(int step) {
+  // An edit still within its pause is the state the user steps from: it is
+  // recorded first, else Ctrl+Z at once would skip it (and redo lose it).
+  // Its preview is not asked for: the step leaves it.
+  if (stateDebounce_.pending()) {
+    stateDebounce_.cancel();
+    stateTimer_->stop();
+    previewStale_ = false;
+    recordState();
+  }
   const std::int64_t target = historyIndex_ + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
   World restored = history_[static_cast<std::size_t>(target)];
