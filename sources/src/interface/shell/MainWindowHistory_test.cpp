@@ -592,9 +592,7 @@ TEST_F(Shortcuts, ANumberFieldBeingTypedInUndoesItsTypingFirst) {
   ASSERT_NE(distanceField(), nullptr);
   focusOn(distanceField());
   const QString opened = distanceField()->text();
-  QTest::keyClick(distanceField(), Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(distanceField(), "500 mm");
-  QTest::keyClick(distanceField(), Qt::Key_Return);
+  typeValue(distanceField(), "500 mm");
   ASSERT_DOUBLE_EQ(world().d0, 0.5);
   ASSERT_TRUE(snapshotTaken(2));
   const QString taken = distanceField()->text();

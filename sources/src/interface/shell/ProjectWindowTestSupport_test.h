@@ -136,6 +136,14 @@ protected:
     ASSERT_TRUE(waitFor([widget] { return QApplication::focusWidget() == widget; }))
         << widget->metaObject()->className() << " never took the focus";
   }
+  // Clicked into, typed over and taken with Return: the focus stays in the field.
+  static void typeValue(QWidget* field, const QString& text) {
+    focusOn(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    kvr::test::deliverPostedEvents();
+  }
   // A key pressed as the user presses it: into the widget that has the
   // focus, or the active window when none has it (a page rebuilt by undo).
   static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
