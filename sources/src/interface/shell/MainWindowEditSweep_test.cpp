@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -198,5 +199,49 @@ TEST_P(EveryPage, MarksTheProjectModifiedAndOneCtrlZUndoesIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, EveryPage, ::testing::ValuesIn(kRows));
+
+// A page's text field takes each keystroke into the set-up: it has no typing
+// of its own, Ctrl+Z undoes the set-up and the field shows it.
+TEST_F(EditSweep, InAPagesTextFieldCtrlZUndoesTheSetUp) {
+  selectItem("cube");
+  const std::string before = world().sampleComponents[0].objectSample.getMaterialName();
+  auto* composition = pageChild<QLineEdit>("compositionEdit");
+  focusOn(composition);
+  QTest::keyClick(composition, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(composition, "H2");
+  ASSERT_TRUE(waitFor([this] { return !MainWindowProbe::document(*window).stateTimer()->isActive(); }));
+  QTest::keyClicks(composition, "O");
+  ASSERT_EQ(world().sampleComponents[0].objectSample.getMaterialName(), "H2O");
+
+  // One step of the set-up, not the field's whole typing.
+  press(Qt::Key_Z);
+  EXPECT_EQ(world().sampleComponents[0].objectSample.getMaterialName(), "H2");
+  EXPECT_EQ(pageChild<QLineEdit>("compositionEdit")->text(), "H2");
+  press(Qt::Key_Z);
+  EXPECT_EQ(world().sampleComponents[0].objectSample.getMaterialName(), before);
+  press(Qt::Key_Y);
+  press(Qt::Key_Y);
+  EXPECT_EQ(world().sampleComponents[0].objectSample.getMaterialName(), "H2O");
+}
+
+// A name being typed in the tree is taken on Return: until then Ctrl+Z takes
+// back the typing, and the set-up is left as it is.
+TEST_F(EditSweep, ANameBeingTypedInTheTreeUndoesItsTypingFirst) {
+  selectItem("cube");
+  SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+  tree.editItem(tree.currentItem(), 0);
+  auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(name, nullptr) << "no name editor";
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClicks(name, "s");
+  const std::int64_t start = MainWindowProbe::historyIndex(*window);
+
+  press(Qt::Key_Z);
+  EXPECT_EQ(name->text(), "cube");
+  EXPECT_EQ(QApplication::focusWidget(), name) << "the editor stays open";
+  EXPECT_EQ(world().sampleComponents[0].name, "cube");
+  EXPECT_EQ(MainWindowProbe::historyIndex(*window), start);
+  EXPECT_TRUE(saved());
+}
 
 }  // namespace

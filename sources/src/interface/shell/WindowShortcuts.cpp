@@ -1,5 +1,6 @@
 #include "interface/shell/WindowShortcuts.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
@@ -11,26 +12,34 @@ namespace {
 
 enum class Step { Undo, Redo };
 
-// Whether the field has typing of its own to take back (or forward).
+// Whether the editor has typing to take back (or forward).
 bool hasTyping(const QLineEdit& field, Step step) {
   if (field.isReadOnly()) return false;
   return step == Step::Undo ? field.isUndoAvailable() : field.isRedoAvailable();
 }
 
-// A number field that takes its value on Return or when left: its text is
-// typing of its own only while it is not the text of its value.
+// A number field's typing is its own while it is not the text of its value,
+// which it takes on Return or when left; one that takes each keystroke has none.
 bool hasTyping(const QAbstractSpinBox& box, Step step) {
   const auto* field = box.findChild<QLineEdit*>();
-  if (!field || !hasTyping(*field, step)) return false;
   const auto* number = qobject_cast<const QDoubleSpinBox*>(&box);
-  if (!number || number->keyboardTracking()) return true;
+  if (!field || !number || number->keyboardTracking() || !hasTyping(*field, step)) return false;
   return field->text() != number->prefix() + number->textFromValue(number->value()) + number->suffix();
 }
 
-// Whether the widget keeps the step for its own text.
+// An item's editor (a name in a tree) takes its text on Return; a page's
+// text field takes each keystroke.
+bool isItemEditor(const QLineEdit& field) {
+  for (const QWidget* up = field.parentWidget(); up; up = up->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(up)) return true;
+  return false;
+}
+
+// Whether the widget keeps the step for its own typing.
 bool keepsStep(const QObject& widget, Step step) {
   if (const auto* box = qobject_cast<const QAbstractSpinBox*>(&widget)) return hasTyping(*box, step);
-  if (const auto* field = qobject_cast<const QLineEdit*>(&widget)) return hasTyping(*field, step);
+  if (const auto* field = qobject_cast<const QLineEdit*>(&widget))
+    return isItemEditor(*field) && hasTyping(*field, step);
   return false;
 }
 

@@ -4,12 +4,12 @@
 // a key they take never reaches the window.
 //
 // Undo and redo in a field being typed in: the field keeps them for its own
-// text while that typing is its own to undo, as every text field does. A
-// number field that takes its value on Return or when left keeps them only
-// while the text typed is not taken yet; once it is, the text is the set-up's
-// value and Ctrl+Z undoes the set-up. A text field keeps them while it has
-// typing of its own to undo or redo (the pages' text fields take each
-// keystroke, so the set-up follows the typing undone).
+// typing only while that typing is not yet the set-up's. A number field that
+// takes its value on Return or when left keeps them while its text is not its
+// value's; an item's name being edited in a tree (taken on Return) while it
+// has typing to undo. The pages' text fields, and number fields that take
+// each keystroke, have no typing of their own: Ctrl+Z undoes the set-up and
+// the field shows the value restored.
 
 #include <QKeySequence>
 #include <QObject>

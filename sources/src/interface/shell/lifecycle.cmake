@@ -18,7 +18,7 @@ pelorix_add_gui_tests(pelorix_main_window_lifecycle_tests
 set(_keys_serial_script ${CMAKE_CURRENT_BINARY_DIR}/pelorix_main_window_keys_serial.cmake)
 file(WRITE ${_keys_serial_script}
   "foreach(_test IN LISTS pelorix_main_window_lifecycle_tests_TESTS)\n"
-  "  if(_test MATCHES \"^(Shortcuts[.]|Pages/EveryPage[.])\")\n"
+  "  if(_test MATCHES \"^(Shortcuts[.]|EditSweep[.]|Pages/EveryPage[.])\")\n"
   "    set_tests_properties(\"\${_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
   "  endif()\n"
   "endforeach()\n")
