@@ -74,11 +74,15 @@ protected:
     auto* field = named<SpinBox>("voltageSpinBox");
     return field ? field->text() : QString("<no voltage field>");
   }
-  // Ctrl and a key while the scene tree has the focus.
+  // Ctrl and a key while the scene tree has the focus in the active window,
+  // where the keyboard's keys go.
   void pressInTree(Qt::Key key) {
     auto* tree = ui().sceneWidget->findChild<QTreeWidget*>("sceneTreeWidget");
     ASSERT_NE(tree, nullptr);
+    window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     tree->setFocus();
+    ASSERT_TRUE(kvr::test::waitFor([tree] { return QApplication::focusWidget() == tree; }));
     QTest::keyClick(tree, key, Qt::ControlModifier);
     kvr::test::deliverPostedEvents();
   }
@@ -153,8 +157,7 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   EXPECT_EQ(QDir(folder + "/projections").entryList({"proj_*"}, QDir::Files).size(), 36);
 
   // Saved, the program started again on it: the same tree, spectrum and results.
-  QTest::keyClick(ui().sceneWidget->findChild<QTreeWidget*>("sceneTreeWidget"), Qt::Key_S, Qt::ControlModifier);
-  kvr::test::deliverPostedEvents();
+  pressInTree(Qt::Key_S);
   EXPECT_TRUE(MainWindowProbe::saved(window()));
   EXPECT_FALSE(window().windowTitle().contains('*')) << window().windowTitle().toStdString();
   const QStringList tree = treeTexts();

@@ -141,7 +141,8 @@ public:
   void recordState();
   // Emptied, the debounce stopped: no state of a closed project is recorded later.
   void clearHistory();
-  // Undo (-1) or redo (+1): a change that restores the other state, keeping
+  // Undo (-1) or redo (+1), from an edit still within its pause too (it is
+  // recorded first): a change that restores the other state, keeping
   // the project's folders, the machine settings and what the last load found
   // (names and looks alone: no question, no removal, no preview): false when
   // there is no such state, when running work would be made stale
@@ -221,6 +222,8 @@ signals:
 
 private:
   void connectBus();
+  // An edit still within its pause becomes a state now, before a step of the history.
+  void recordPendingEdit();
   // The folders of the open project are watched (none when no project is
   // open): what another program writes or deletes there comes back as
   // foldersChanged. Follows every change of the World's folders.

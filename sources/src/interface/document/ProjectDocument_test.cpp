@@ -603,6 +603,36 @@ TEST_F(Document, ANewStateAfterAnUndoDropsTheRedoStates) {
   EXPECT_DOUBLE_EQ(doc.world().d0, 0.9);
 }
 
+// Ctrl+Z pressed within an edit's pause: the edit is a state of its own,
+// undone by that one step and redone by the next; an edit within its pause
+// after an undo drops the states that were to redo.
+TEST_F(Document, AStepWithinAnEditsPauseStartsFromTheEdit) {
+  doc.world().d0 = 0.42;
+  doc.world().autoPreview = true;
+  doc.clearHistory();
+  doc.recordState();
+  QSignalSpy preview(&doc, &ProjectDocument::previewRequested);
+  doc.change([](World& w) { w.d0 = 0.5; });
+  ASSERT_TRUE(doc.stateTimer()->isActive());
+
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.42);
+  EXPECT_EQ(doc.history().size(), 2u);
+  EXPECT_EQ(preview.count(), 1) << "one preview, of the state restored: none of the edit left";
+  EXPECT_FALSE(doc.stateTimer()->isActive()) << "the edit is recorded once, not again after the step";
+  EXPECT_TRUE(doc.stepHistory(+1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+
+  doc.world().d0 = 0.6;
+  doc.recordState();
+  doc.stepHistory(-1);
+  doc.change([](World& w) { w.d0 = 0.9; });
+  EXPECT_FALSE(doc.stepHistory(+1)) << "0.6 went";
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.9);
+  EXPECT_TRUE(doc.stepHistory(-1));
+  EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
+}
+
 // Noise models that wait for the test's word, each noting the set-up it was
 // made for (its width) and giving that width back as its counts.
 struct HeldNoise {

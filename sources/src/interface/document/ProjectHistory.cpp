@@ -53,6 +53,12 @@ struct Surroundings {
   }
 };
 
+// Whether the World is the recorded state, what is no state's aside.
+bool sameState(World recorded, const World& world) {
+  Surroundings(world).applyTo(recorded);
+  return gate::differenceBetween(recorded, world).none();
+}
+
 }  // namespace
 
 void ProjectDocument::assignWorld(const World& other) {
@@ -114,7 +120,21 @@ void ProjectDocument::clearHistory() {
   historyIndex_ = 0;
 }
 
+// The edit is the state the user steps from: without it Ctrl+Z at once would
+// skip it and redo lose it. Its preview is not asked for: the step leaves it.
+// An edit of what no state holds (the machine settings), or one recorded
+// already, makes no state.
+void ProjectDocument::recordPendingEdit() {
+  if (!stateDebounce_.pending()) return;
+  stateDebounce_.cancel();
+  stateTimer_->stop();
+  previewStale_ = false;
+  if (!history_.empty() && sameState(history_[static_cast<std::size_t>(historyIndex_)], world_)) return;
+  recordState();
+}
+
 bool ProjectDocument::stepHistory(int step) {
+  recordPendingEdit();
   const std::int64_t target = historyIndex_ + step;
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
   World restored = history_[static_cast<std::size_t>(target)];

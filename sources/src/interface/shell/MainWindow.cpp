@@ -50,7 +50,6 @@ public:
 
 MainWindow::MainWindow(QString resources, QWidget* parent) : QMainWindow(parent), splashScreen(this) {
   setUnifiedTitleAndToolBarOnMac(true);
-  installEventFilter(this);
 
   currentLanguage = shellSettings().value("language", "").toString();
   KVR_LOG(info) << "Current language is: " << currentLanguage.toStdString();
@@ -102,6 +101,7 @@ void MainWindow::buildWindow() {
 
   createLanguageMenu();
   connectSignals();
+  installShortcuts();
   restoreLayout();
   checkSelectedGpus();
 }

@@ -152,8 +152,6 @@ public slots:
   void redo();
 
 protected:
-  // Ctrl+L, Ctrl+S, Ctrl+Y and Ctrl+Z; every event goes on to its target.
-  bool eventFilter(QObject* watched, QEvent* event) override;
   // The window closes only when the project does.
   void closeEvent(QCloseEvent* event) override;
   // After the base class: the notes of a first installation or an upgrade,
@@ -163,6 +161,8 @@ protected:
 private:
   friend struct MainWindowProbe;  // tests read the members through it
 
+  // Ctrl+L, Ctrl+S, Ctrl+Y and Ctrl+Z, from any widget of the window (WindowShortcuts).
+  void installShortcuts();
   // The views' side of the document's news, wired by connectDocument.
   void connectDocument();
   // The set-up's figures computed again: spectrum, projection figures, reconstruction tab.

@@ -6,10 +6,10 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/shell/WindowShortcuts.h"
 #include "interface/widgets/DialogSeam.h"
 #include "renderer/spectrum/Spectrum.h"
 
-#include <QKeyEvent>
 #include <QStatusBar>
 #include <QApplication>
 #include <QTimer>
@@ -141,28 +141,24 @@ void MainWindow::showRestoredLook() {
   updateViewer3D_objects();
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() == Qt::ControlModifier) {
-      KVR_LOG(debug) << "Key pressed: " << key->key() << "   in class: " << watched->metaObject()->className();
-      switch (key->key()) {
-        case Qt::Key_L:
-          emit ui.actionView_log->triggered(false);
-          break;
-        case Qt::Key_S:
-          save();
-          break;
-        case Qt::Key_Y:
-          redo();
-          break;
-        case Qt::Key_Z:
-          undo();
-          break;
-        default:
-          break;
-      }
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
+// Ctrl+L, Ctrl+S, Ctrl+Y and Ctrl+Z, whatever has the focus; Ctrl with
+// another modifier does nothing.
+void MainWindow::installShortcuts() {
+  const auto logged = [](int key, std::function<void()> run) {
+    return [key, run = std::move(run)] {
+      const QWidget* focus = QApplication::focusWidget();
+      KVR_LOG(debug) << "Key pressed: " << key << "   in class: "
+                     << (focus ? focus->metaObject()->className() : "MainWindow");
+      run();
+    };
+  };
+  const QKeySequence undoKeys(Qt::CTRL | Qt::Key_Z);
+  const QKeySequence redoKeys(Qt::CTRL | Qt::Key_Y);
+  new WindowShortcuts(this,
+                      {{QKeySequence(Qt::CTRL | Qt::Key_L),
+                        logged(Qt::Key_L, [this] { emit ui.actionView_log->triggered(false); })},
+                       {QKeySequence(Qt::CTRL | Qt::Key_S), logged(Qt::Key_S, [this] { save(); })},
+                       {redoKeys, logged(Qt::Key_Y, [this] { redo(); })},
+                       {undoKeys, logged(Qt::Key_Z, [this] { undo(); })}},
+                      undoKeys, redoKeys);
 }

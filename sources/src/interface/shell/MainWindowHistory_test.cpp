@@ -12,6 +12,9 @@
 #include "interface/shell/AdvancedSettingsDialog.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SceneTreeWidget.h"
+#include "interface/worldWidget/SceneWidget.h"
 #include "runs/PreviewRecord.h"
 #include "interface/testing/QtPrinters.h"
 #include "runs/SeriesTestSupport_test.h"
@@ -24,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QImage>
+#include <QTabBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -525,29 +529,88 @@ TEST_F(Reactions, ADeletionAskedBeforeAnOpenDeletesTheOldProjectsFiles) {
   EXPECT_TRUE(QFileInfo::exists(otherProjection));
 }
 
-using Shortcuts = History;
+// The window's keys work whatever has the focus: each holder of the focus,
+// as the user leaves it, passes Ctrl+Z, Ctrl+Y and Ctrl+S on to the window.
+class Shortcuts : public History {
+protected:
+  void SetUp() override {
+    History::SetUp();
+    if (IsSkipped()) return;
+    showActive();
+    // The acquisition page, whose field shows the distance the steps change.
+    SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+    tree.setCurrentItem(tree.topLevelItem(0), 0, QItemSelectionModel::ClearAndSelect);
+    kvr::test::deliverPostedEvents();
+  }
+  SpinBox* distanceField() { return ui().sceneWidget->findChild<SpinBox*>("sourceSampleDistanceSpinBox"); }
+};
 
-TEST_F(Shortcuts, ControlKeysFromAChildWidgetReachTheWindow) {
-  window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  recordState(0.5);
-  QWidget* child = ui().viewer3dTab;
+TEST_F(Shortcuts, ControlKeysWorkWhateverHasTheFocus) {
+  const struct {
+    const char* name;
+    std::function<QWidget*(Ui::MainWindow&)> holder;
+    const char* className;
+  } cases[] = {
+      {"the scene tree", [](Ui::MainWindow& ui) { return ui.sceneWidget->sceneTreeWidget; }, "SceneTreeWidget"},
+      {"a number field whose value was taken",
+       [](Ui::MainWindow& ui) { return ui.sceneWidget->findChild<SpinBox*>("sourceSampleDistanceSpinBox"); },
+       "SpinBox"},
+      {"the 3-D view", [](Ui::MainWindow& ui) { return ui.viewer3dWidget; }, "Viewer3D_V2"},
+      {"the tab bar", [](Ui::MainWindow& ui) { return ui.tabWidget->tabBar(); }, "QTabBar"},
+  };
   const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // the line names a class: the developer's
-  kvr::log::CaptureSink log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recordState(0.5);
+    focusOn(c.holder(ui()));
+    kvr::log::CaptureSink log;
 
-  QTest::keyClick(child, Qt::Key_Z, Qt::ControlModifier);
+    press(Qt::Key_Z);
+    EXPECT_DOUBLE_EQ(world().d0, 0.42);
+    EXPECT_TRUE(log.contains(std::string("Key pressed: 90   in class: ") + c.className));
+    press(Qt::Key_Y);
+    EXPECT_DOUBLE_EQ(world().d0, 0.5);
+
+    const QByteArray before = contentOf(file);
+    press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(saved());
+    EXPECT_EQ(contentOf(file), before);
+    press(Qt::Key_S);
+    EXPECT_TRUE(saved());
+    EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(contentOf(file)).object().value("d0").toDouble(), 0.5);
+    // The next holder starts from the file's state.
+    window->undo();
+    window->save();
+  }
+}
+
+// A number field being typed in takes back its own typing first; once the
+// text typed is gone, the field shows the set-up's value and Ctrl+Z undoes
+// the set-up.
+TEST_F(Shortcuts, ANumberFieldBeingTypedInUndoesItsTypingFirst) {
+  // The page is built again at each step: the field is found anew.
+  ASSERT_NE(distanceField(), nullptr);
+  focusOn(distanceField());
+  const QString opened = distanceField()->text();
+  typeValue(distanceField(), "500 mm");
+  ASSERT_DOUBLE_EQ(world().d0, 0.5);
+  ASSERT_TRUE(snapshotTaken(2));
+  const QString taken = distanceField()->text();
+  QTest::keyClick(distanceField(), Qt::Key_End);
+  QTest::keyClicks(distanceField(), "9");
+  ASSERT_NE(distanceField()->text(), taken);
+
+  press(Qt::Key_Z);
+  EXPECT_EQ(distanceField()->text(), taken) << "the typing taken back";
+  EXPECT_DOUBLE_EQ(world().d0, 0.5) << "the set-up undone under the typing";
+  EXPECT_EQ(historyIndex(), 1);
+  press(Qt::Key_Z);
   EXPECT_DOUBLE_EQ(world().d0, 0.42);
-  EXPECT_TRUE(log.contains("Key pressed: 90   in class: MainWindow")) << "the window's filter sees the key";
-  QTest::keyClick(child, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(historyIndex(), 0);
+  EXPECT_EQ(distanceField()->text(), opened);
+  press(Qt::Key_Y);
   EXPECT_DOUBLE_EQ(world().d0, 0.5);
-
-  const QByteArray before = contentOf(file);
-  QTest::keyClick(child, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_FALSE(saved());
-  EXPECT_EQ(contentOf(file), before);
-  QTest::keyClick(child, Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(saved());
-  EXPECT_DOUBLE_EQ(QJsonDocument::fromJson(contentOf(file)).object().value("d0").toDouble(), 0.5);
+  EXPECT_EQ(distanceField()->text(), taken);
 }
 
 }  // namespace

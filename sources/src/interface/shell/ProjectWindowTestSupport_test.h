@@ -11,6 +11,7 @@
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <functional>
@@ -119,6 +121,37 @@ protected:
   // Processes events until the condition holds or the time is up; returns the condition.
   static bool waitFor(const std::function<bool()>& condition, int timeoutMs = kvr::test::kPatientMs) {
     return kvr::test::waitFor(condition, timeoutMs);
+  }
+
+  // The window shown and active, as the user has it: keys go to its focused widget.
+  void showActive() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  static void focusOn(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    widget->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([widget] { return QApplication::focusWidget() == widget; }))
+        << widget->metaObject()->className() << " never took the focus";
+  }
+  // Clicked into, typed over and taken with Return: the focus stays in the field.
+  static void typeValue(QWidget* field, const QString& text) {
+    focusOn(field);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    kvr::test::deliverPostedEvents();
+  }
+  // A key pressed as the user presses it: into the widget that has the
+  // focus, or the active window when none has it (a page rebuilt by undo).
+  static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) focus = QApplication::activeWindow();
+    ASSERT_NE(focus, nullptr) << "no window is active";
+    QTest::keyClick(focus, key, modifiers);
+    kvr::test::deliverPostedEvents();
   }
 
   QTemporaryDir projects;
