@@ -215,6 +215,8 @@ private:
   void showRestoredLook();
   // The sample stage turned by the World's preview angle, and the tool bar's angle.
   void turnSampleStage();
+  // The sample stage and the tool bar's angle at `degrees`.
+  void turnSampleStage(double degrees);
   // Whether the projection tab shows the results of a full simulation rather than the preview.
   bool projectionTabShowsSimulation() const;
   // Shared by the two manuals.
