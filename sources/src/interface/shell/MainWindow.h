@@ -213,10 +213,9 @@ private:
   void applyStoredBackgroundColors();
   // Undo or redo changed names and looks only.
   void showRestoredLook();
-  // The sample stage turned by the World's preview angle, and the tool bar's angle.
+  // The sample stage turned by the angle of the image on show (the
+  // projection browsed, else the preview's), and the tool bar's angle.
   void turnSampleStage();
-  // The sample stage and the tool bar's angle at `degrees`.
-  void turnSampleStage(double degrees);
   // Whether the projection tab shows the results of a full simulation rather than the preview.
   bool projectionTabShowsSimulation() const;
   // Shared by the two manuals.

@@ -7,12 +7,14 @@
 
 #include "interface/bus/WorldAccessor.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
 #include "interface/widgets/SpinBox.h"
 #include "runs/SeriesRecord.h"
 #include "runs/SeriesTestSupport_test.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QJsonDocument>
 #include <QMessageBox>
 #include <QPushButton>
@@ -124,8 +126,11 @@ TEST_F(PreviewControls, TheRunShowsRadiographsWithoutMarkingTheProject) {
   EXPECT_TRUE(saved());
 }
 
-// Browsing the stored projections picks one of them; it is no edit of the
-// preview's angle, which the project keeps.
+// Browsing the stored projections picks one of them, and the 3-D view's
+// stage turns with it; it is no edit of the preview's angle, which the
+// project keeps, and to which the stage turns back when the preview shows
+// again (here after a change of the number of projections, which leaves the
+// scene as drawn).
 TEST_F(PreviewControls, BrowsingTheStoredProjectionsKeepsThePreviewAngle) {
   world().n = 4;
   world().Nrefs = world().Ndarks = 1;
@@ -144,6 +149,15 @@ TEST_F(PreviewControls, BrowsingTheStoredProjectionsKeepsThePreviewAngle) {
   EXPECT_TRUE(saved());
   EXPECT_FALSE(MainWindowProbe::document(*window).stateTimer()->isActive()) << "a state is on its way";
   EXPECT_EQ(history().size(), states);
+  ASSERT_TRUE(MainWindowProbe::viewer3dAvailable(*window));
+  const auto* stage = MainWindowProbe::viewer3dHeader(*window)->findChild<QDoubleSpinBox*>("previewAngleSpinBox");
+  EXPECT_DOUBLE_EQ(stage->value(), 180.0);
+
+  FakeDialogs replace;
+  replace.answerMessageBox(QMessageBox::Ok, "Simulation already generated");
+  ASSERT_EQ(WorldAccessor::change(world(), [](World& w) { w.n += 1; }), WorldAccessor::Applied::Done);
+  EXPECT_FALSE(tab().isShowingSimulation());
+  EXPECT_DOUBLE_EQ(stage->value(), 10.0);
 }
 
 // A project whose file names no projections folder: the folder chosen at the

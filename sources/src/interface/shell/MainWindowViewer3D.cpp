@@ -60,9 +60,11 @@ bool isSelected(const std::vector<std::uint64_t>& selection, const ObjectSample&
 
 }  // namespace
 
-void MainWindow::turnSampleStage() { turnSampleStage(world.previewAngle); }
-
-void MainWindow::turnSampleStage(double degrees) {
+// The stage stands as in the image on show: the projection browsed when the
+// tab shows the stored series, else the preview.
+void MainWindow::turnSampleStage() {
+  const double degrees =
+      projectionTabShowsSimulation() ? ui.projectionTab->simulationAngle() : double(world.previewAngle);
   const double radians = degrees * M_PI / 180.0;
   const glm::dmat4 stage = glm::rotate(glm::dmat4(1.0), radians, glm::dvec3(0.0, 1.0, 0.0));
   ui.viewer3dWidget->setSampleStageTransformation(glm::mat4(stage));

@@ -91,6 +91,10 @@ void MainWindow::connectSignals() {
   // that makes it the set-up's again (a value typed back) brings it back.
   connect(&document, &ProjectDocument::seriesCurrent, projection, &ProjectionWidget::showStoredSeries,
           Qt::DirectConnection);
+  // The preview page back: the stage turns from the projection browsed to the preview's angle.
+  connect(&document, &ProjectDocument::resultsStale, this, [this] {
+    if (viewer3dAvailable) turnSampleStage();
+  }, Qt::DirectConnection);
   // A step back to another automatic preview switch or image: the panel shows it.
   connect(&document, &ProjectDocument::lookRestored, projection, &ProjectionWidget::computeSimulationInfo,
           Qt::DirectConnection);
@@ -164,17 +168,17 @@ void MainWindow::onClearMonteCarloPreview() {
 // is the preview's, saved with the project: a change of the document.
 void MainWindow::onPreviewAngleChanged(double angle) {
   const bool browsing = projectionTabShowsSimulation();
-  const float degrees = static_cast<float>(angle);
-  if (!browsing) WorldAccessor::change(world, [degrees](World& w) { w.previewAngle = degrees; });
-  if (viewer3dAvailable) {
-    turnSampleStage(degrees);
-    if (!browsing) ui.viewer3dWidget->clearScreenImage();
-    WorldAccessor::notifyClearMonteCarloPreview();
-  }
-  if (browsing)
+  if (browsing) {
     ui.projectionTab->setSimulationAngle(angle);
-  else
+  } else {
+    const float degrees = static_cast<float>(angle);
+    WorldAccessor::change(world, [degrees](World& w) { w.previewAngle = degrees; });
     ui.projectionTab->setPreviewAngle(angle);
+  }
+  if (!viewer3dAvailable) return;
+  turnSampleStage();
+  if (!browsing) ui.viewer3dWidget->clearScreenImage();
+  WorldAccessor::notifyClearMonteCarloPreview();
 }
 
 bool MainWindow::projectionTabShowsSimulation() const { return ui.projectionTab->isShowingSimulation(); }

@@ -404,6 +404,8 @@ void ProjectionInfoWidget::setPreviewAngle(double degrees) {
   ui_->previewAngleSlider->setValue(sliderPosition(degrees));
 }
 
+double ProjectionInfoWidget::simulationAngle() const { return ui_->simulationAngleSpinBox->value(); }
+
 void ProjectionInfoWidget::setSimulationAngle(double degrees) {
   ui_->simulationAngleSpinBox->setValue(degrees, false);
   const int index = projectionIndexAt(degrees, world_->startingAngle, world_->angleRange, world_->n);

@@ -760,6 +760,8 @@ void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->
 
 void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
 
+double ProjectionWidget::simulationAngle() const { return projectionInfoWidget_->simulationAngle(); }
+
 bool ProjectionWidget::_isActive() {
   return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startPending();
 }

@@ -149,6 +149,7 @@ public:
   bool isShowingSimulation() const;
   void setPreviewAngle(double degrees);
   void setSimulationAngle(double degrees);
+  double simulationAngle() const;
 
   // Figures of set-up job `request` (numbered by their maker, from 1). A job
   // older than the newest one shown, result or error, is dropped.
