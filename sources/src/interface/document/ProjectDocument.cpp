@@ -194,8 +194,9 @@ void ProjectDocument::removeStale(const document::Staleness& stale) {
 
 void ProjectDocument::react(const document::StateDifference& d) {
   const document::Reaction r = document::reactionTo(d);
-  // A look the project file does not hold (a display mode, a visibility)
-  // leaves nothing to save; it is still a state of the history.
+  // A look the project file does not hold (a display mode, a visibility,
+  // the image the preview shows) leaves nothing to save; it is still a state
+  // of the history. The folders are saved, and undo keeps them: no state.
   if (d.inProjectFile()) setModified(true);
   if (d.inHistory()) stateChange(r.preview);
   if (d.folders) followFolders();

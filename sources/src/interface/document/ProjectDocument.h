@@ -87,8 +87,8 @@ public:
   // alone are marked and recorded, nothing else; display modes, visibility
   // and the image the preview shows, which the project file does not hold,
   // are recorded and not marked; the output folders, which undo keeps, are
-  // marked and not recorded. Without an open project the edit is made and only the views are
-  // told (the advanced settings on the start page).
+  // marked and not recorded. Without an open project the edit is made and
+  // only the views are told (the advanced settings on the start page).
   // A World other than the document's (a dialog's copy) takes the same road
   // through the same gate, and nothing reacts.
   document::Changed change(const document::Edit& edit) { return change(world_, edit); }
