@@ -192,36 +192,58 @@ TEST_F(PreviewControls, TheFolderChosenForARunIsSavedWithTheProject) {
 // The series on disk is of the set-up saved, the pages were edited before
 // it was written (the console program rendered the file): it stays, of
 // another set-up, and the tab shows the preview after each edit. Typing the
-// set-up back makes it the set-up's again: the tab shows it at once, from the
-// listing it has, and the question of the next edit is about it.
+// set-up back makes a whole series the set-up's again: the tab shows it at
+// once, from the listing it has, and the question of the next edit is about
+// it. A series that its record does not vouch for as whole is shown as the
+// set-up's by no edit.
 TEST_F(PreviewControls, TypingTheSetUpBackShowsItsSeriesAtOnce) {
+  const struct {
+    const char* name;
+    runs::SeriesEnd end;
+    bool recorded;
+    bool shown;
+  } cases[] = {
+      {"whole", runs::SeriesEnd::Whole, true, true},
+      {"interrupted", runs::SeriesEnd::Interrupted, true, false},
+      {"without a record", runs::SeriesEnd::Whole, false, false},
+  };
   world().n = 2;
   world().Nrefs = world().Ndarks = 1;
   world().width = world().height = 4;
-  window->save();
-  const World onFile = world();
   const double voltage = world().source.voltage;
   const auto setVoltage = [this](double volts) {
     return WorldAccessor::change(world(), [volts](World& w) { w.source.voltage = volts; });
   };
-  ASSERT_EQ(setVoltage(voltage + 10000), WorldAccessor::Applied::Done);
-  ASSERT_TRUE(MainWindowProbe::document(*window).waitForRemovals(5000));
-  runs::test::fakeRun(onFile, world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
-  MainWindowProbe::document(*window).lookAtFolders();
-  ASSERT_TRUE(waitFor([&] { return tab().isShowingSimulation(); })) << "the series listed is on show";
+  ProjectDocument& document = MainWindowProbe::document(*window);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world().projectionsDirectory = (folder + "/projections_" + QString::number(int(&c - cases))).toStdString();
+    setVoltage(voltage);  // the set-up of the rows before
+    window->save();
+    const World onFile = world();
+    document.endGesture();
+    ASSERT_EQ(setVoltage(voltage + 10000), WorldAccessor::Applied::Done);
+    ASSERT_TRUE(document.waitForRemovals(5000));
+    runs::test::fakeRun(onFile, world().projectionsDirectory, 1.0f, c.end, -1, c.recorded);
+    document.lookAtFolders();
+    ASSERT_TRUE(waitFor([&] {
+      return document.projectionFiles().listingFor(world()) && !document.projectionFiles().listingUnderWay();
+    }));
 
-  FakeDialogs none;
-  ASSERT_EQ(setVoltage(voltage + 20000), WorldAccessor::Applied::Done);
-  EXPECT_FALSE(tab().isShowingSimulation()) << "a third set-up's preview";
-  ASSERT_EQ(setVoltage(voltage), WorldAccessor::Applied::Done);
-  EXPECT_TRUE(tab().isShowingSimulation()) << "the series of this set-up is not on show";
-  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+    FakeDialogs none;
+    ASSERT_EQ(setVoltage(voltage + 20000), WorldAccessor::Applied::Done);
+    EXPECT_FALSE(tab().isShowingSimulation()) << "a third set-up's preview";
+    ASSERT_EQ(setVoltage(voltage), WorldAccessor::Applied::Done);
+    EXPECT_EQ(tab().isShowingSimulation(), c.shown);
+    EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+    if (!c.shown) continue;
 
-  FakeDialogs keep;
-  keep.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
-  MainWindowProbe::document(*window).endGesture();
-  EXPECT_EQ(setVoltage(voltage + 20000), WorldAccessor::Applied::Declined);
-  EXPECT_TRUE(tab().isShowingSimulation());
+    FakeDialogs keep;
+    keep.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+    document.endGesture();
+    EXPECT_EQ(setVoltage(voltage + 20000), WorldAccessor::Applied::Declined);
+    EXPECT_TRUE(tab().isShowingSimulation());
+  }
 }
 
 }  // namespace
