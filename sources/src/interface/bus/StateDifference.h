@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <cstddef>
+#include <string>
 
 namespace gate {
 
@@ -18,16 +19,24 @@ struct StateDifference {
   bool reconstruction = false;          // the reconstruction's settings, its preprocessing included
   bool reconstructionGeometry = false;  // the reconstructed volume's place and size
   bool preview = false;                 // the preview's angle
+  bool renderMode = false;              // which image the preview shows: the session's, not in the project file
   bool previewImage = false;            // what the preview image is computed from (not a run's count of images)
   bool look = false;                    // names, colours, opacity
   bool viewLook = false;                // display mode, visibility: the 3-D view's alone, not in the project file
   bool steering = false;                // a switch of the program's only: automatic preview, drawn photons
+  bool folders = false;                 // where the results are written: in the project file, kept by undo
   // Something a result is made from differs.
   bool staleResults() const { return radiographs || scatter || reconstruction || reconstructionGeometry; }
   // Something the project file holds differs: the project is modified.
-  bool inProjectFile() const { return staleResults() || preview || look || steering; }
+  bool inProjectFile() const { return staleResults() || preview || look || steering || folders; }
   // The project holds the same: the entry already chosen, chosen again.
-  bool none() const { return !inProjectFile() && !viewLook; }
+  bool none() const { return !inProjectFile() && !viewLook && !renderMode; }
+  // Something a state of the undo history holds: undo keeps the folders.
+  bool inHistory() const {
+    StateDifference rest = *this;
+    rest.folders = false;
+    return !rest.none();
+  }
 };
 
 StateDifference differenceBetween(const World& a, const World& b);
@@ -39,6 +48,7 @@ struct StateView {
   QJsonObject looks;
   QJsonObject viewLooks;
   std::size_t bodies = 0;
+  std::string projections, reconstructions;
 };
 StateView viewOf(const World& world);
 StateDifference differenceBetween(const StateView& a, const StateView& b);

@@ -35,8 +35,8 @@ StateDifference imaged() {
 }
 
 // The preview's angle or mode: its image, and no run's.
-StateDifference previewed() {
-  StateDifference d = only(&StateDifference::preview);
+StateDifference previewed(bool StateDifference::*flag = &StateDifference::preview) {
+  StateDifference d = only(flag);
   d.previewImage = true;
   return d;
 }
@@ -61,10 +61,28 @@ TEST_P(Difference, SortsWhatDiffersByWhatItMakesStale) {
     EXPECT_EQ(d.look, c.expected.look);
     EXPECT_EQ(d.viewLook, c.expected.viewLook);
     EXPECT_EQ(d.steering, c.expected.steering);
-    const bool inFile = c.expected.staleResults() || c.expected.preview || c.expected.look || c.expected.steering;
+    EXPECT_EQ(d.renderMode, c.expected.renderMode);
+    EXPECT_EQ(d.folders, c.expected.folders);
+    const bool inFile = c.expected.staleResults() || c.expected.preview || c.expected.look || c.expected.steering ||
+                        c.expected.folders;
     EXPECT_EQ(d.inProjectFile(), inFile);
-    EXPECT_EQ(d.none(), !inFile && !c.expected.viewLook);
+    EXPECT_EQ(d.none(), !inFile && !c.expected.viewLook && !c.expected.renderMode);
   }
+}
+
+// Undo keeps the folders where they are: a change of them alone is saved and
+// is no state of the history; with anything else, the state is recorded.
+TEST(Difference, AChangeOfTheFoldersAloneIsNoStateOfTheHistory) {
+  const World a = withSample();
+  World b = a;
+  b.projectionsDirectory = "/elsewhere/projections";
+  EXPECT_TRUE(gate::differenceBetween(a, b).inProjectFile());
+  EXPECT_FALSE(gate::differenceBetween(a, b).inHistory());
+  b.autoPreview = !b.autoPreview;
+  EXPECT_TRUE(gate::differenceBetween(a, b).inHistory());
+  b = a;
+  b.renderMode = World::flat;
+  EXPECT_TRUE(gate::differenceBetween(a, b).inHistory());
 }
 
 // The same formula and density under another catalogue entry's name.
@@ -144,8 +162,24 @@ const DifferenceCase kCases[] = {
     {"RotationAxis", [](World& w) { w.rotationAxis += 1; }, only(&StateDifference::reconstructionGeometry)},
     {"VoxelSize", [](World& w) { w.voxelSize_x *= 2; }, only(&StateDifference::reconstructionGeometry)},
     {"PreviewAngle", [](World& w) { w.previewAngle += 10; }, previewed()},
-    // A full run renders its series whatever image the preview shows.
-    {"RenderMode", [](World& w) { w.renderMode = World::phaseShift; }, previewed()},
+    // A full run renders its series whatever image the preview shows; the
+    // project file does not hold which one.
+    {"RenderMode", [](World& w) { w.renderMode = World::phaseShift; }, previewed(&StateDifference::renderMode)},
+    {"AngleAndRenderMode",
+     [](World& w) {
+       w.previewAngle += 10;
+       w.renderMode = World::flat;
+     },
+     [] {
+       StateDifference d = previewed();
+       d.renderMode = true;
+       return d;
+     }()},
+    // Saved with the project; undo keeps them.
+    {"ProjectionsFolder", [](World& w) { w.projectionsDirectory = "/elsewhere/projections"; },
+     only(&StateDifference::folders)},
+    {"ReconstructionsFolder", [](World& w) { w.reconstructionDirectory = "/elsewhere/volumes"; },
+     only(&StateDifference::folders)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, Difference, ::testing::ValuesIn(kCases),

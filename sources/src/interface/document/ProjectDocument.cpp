@@ -194,13 +194,27 @@ void ProjectDocument::removeStale(const document::Staleness& stale) {
 
 void ProjectDocument::react(const document::StateDifference& d) {
   const document::Reaction r = document::reactionTo(d);
-  // A look the project file does not hold (a display mode, a visibility)
-  // leaves nothing to save; it is still a state of the history.
+  // A look the project file does not hold (a display mode, a visibility,
+  // the image the preview shows) leaves nothing to save; it is still a state
+  // of the history. The folders are saved, and undo keeps them: no state.
   if (d.inProjectFile()) setModified(true);
-  stateChange(r.preview);
+  if (d.inHistory()) stateChange(r.preview);
+  if (d.folders) followFolders();
   if (r.figures) figuresStale();
   if (r.reconstructionSettings) emit reconstructionSettingsChanged();
-  if (r.previewPage) emit resultsStale();
+  if (!r.previewPage) return;
+  // Typed back to the set-up of the series stored (a series of another
+  // set-up stays through edits): the series is on show again.
+  if (storedSeriesCurrent())
+    emit seriesCurrent();
+  else
+    emit resultsStale();
+}
+
+bool ProjectDocument::storedSeriesCurrent() {
+  if (projectionFiles_.going(world_)) return false;
+  const ProjectionListing* listed = projectionFiles_.listingFor(world_);
+  return listed && runs::computedFrom(listed->series, world_);
 }
 
 void ProjectDocument::markChanged() {

@@ -41,7 +41,7 @@ using StateDifference = gate::StateDifference;
 struct Reaction {
   bool figures = false;            // the set-up's figures are computed again (setupChanged)
   bool reconstructionSettings = false;  // reconstructionSettingsChanged
-  bool previewPage = false;        // resultsStale: the projection tab shows its preview page
+  bool previewPage = false;        // resultsStale or seriesCurrent: the projection tab shows the preview or the series
   bool preview = false;            // the automatic preview follows once the state settles
 };
 Reaction reactionTo(const StateDifference& d);
@@ -84,10 +84,11 @@ public:
   // already of another set-up stays), the edit is made in place, the project is
   // marked modified, the state debounce restarts, the figures follow, and
   // the views are told (the bus's tellChanged among them). Names and looks
-  // alone are marked and recorded, nothing else; display modes and
-  // visibility, which the project file does not hold, are recorded and not
-  // marked. Without an open project the edit is made and only the views are
-  // told (the advanced settings on the start page).
+  // alone are marked and recorded, nothing else; display modes, visibility
+  // and the image the preview shows, which the project file does not hold,
+  // are recorded and not marked; the output folders, which undo keeps, are
+  // marked and not recorded. Without an open project the edit is made and
+  // only the views are told (the advanced settings on the start page).
   // A World other than the document's (a dialog's copy) takes the same road
   // through the same gate, and nothing reacts.
   document::Changed change(const document::Edit& edit) { return change(world_, edit); }
@@ -200,6 +201,8 @@ signals:
   void reconstructionSettingsChanged();
   // The radiographs shown are stale: the preview page comes forward.
   void resultsStale();
+  // A change made the stored series the set-up's again: it comes forward.
+  void seriesCurrent();
   // One preview of the newest set-up (the automatic preview is on).
   void previewRequested();
   // Undo or redo replaced the World: every view follows it.
@@ -245,6 +248,8 @@ private:
   // What the proposed change makes stale, by the records of the results.
   document::Staleness staleAfter(const gate::Proposal& proposal);
   void removeStale(const document::Staleness& stale);
+  // The listing's series is whole and computed from the World as it is now.
+  bool storedSeriesCurrent();
   // What a change would delete that no removal asked for already takes.
   document::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
 

@@ -151,7 +151,7 @@ bool ProjectDocument::stepHistory(int step) {
   // Another state than the project file holds; a display mode or a
   // visibility alone is none the file would hold.
   if (d.inProjectFile()) setModified(true);
-  if (!d.staleResults() && !d.preview) {
+  if (!d.staleResults() && !d.preview && !d.renderMode) {
     emit lookRestored();
     return true;
   }

@@ -213,7 +213,8 @@ private:
   void applyStoredBackgroundColors();
   // Undo or redo changed names and looks only.
   void showRestoredLook();
-  // The sample stage turned by the World's preview angle, and the tool bar's angle.
+  // The sample stage turned by the angle of the image on show (the
+  // projection browsed, else the preview's), and the tool bar's angle.
   void turnSampleStage();
   // Whether the projection tab shows the results of a full simulation rather than the preview.
   bool projectionTabShowsSimulation() const;

@@ -60,11 +60,15 @@ bool isSelected(const std::vector<std::uint64_t>& selection, const ObjectSample&
 
 }  // namespace
 
+// The stage stands as in the image on show: the projection browsed when the
+// tab shows the stored series, else the preview.
 void MainWindow::turnSampleStage() {
-  const double radians = double(world.previewAngle) * M_PI / 180.0;
+  const double degrees =
+      projectionTabShowsSimulation() ? ui.projectionTab->simulationAngle() : double(world.previewAngle);
+  const double radians = degrees * M_PI / 180.0;
   const glm::dmat4 stage = glm::rotate(glm::dmat4(1.0), radians, glm::dvec3(0.0, 1.0, 0.0));
   ui.viewer3dWidget->setSampleStageTransformation(glm::mat4(stage));
-  viewer3dHeader->setSampleStageAngle(world.previewAngle, 0.0f, 360.0f);
+  viewer3dHeader->setSampleStageAngle(static_cast<float>(degrees), 0.0f, 360.0f);
 }
 
 void MainWindow::updateViewer3D_sceneGeometry() {

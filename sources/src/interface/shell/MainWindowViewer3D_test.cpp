@@ -277,8 +277,9 @@ TEST_F(WindowViewer, StoredScreenAndFieldOfViewColoursApply) {
   EXPECT_EQ(viewer().fieldOfViewFacesActor()->GetProperty()->GetOpacity(), 0.0) << "no 4-vector: (0, 0, 0, 0)";
 }
 
-TEST_F(WindowViewer, PreviewAngleTurnsTheStageAndBecomesAState) {
-  QSignalSpy state(window.get(), &MainWindow::doStateChange);
+// The angle is a change of the document as well: with a project open, an
+// undo step of its own (MainWindowPreviewControls_test).
+TEST_F(WindowViewer, PreviewAngleTurnsTheStageAndReachesTheProjectionTab) {
   QSignalSpy clear(WorldAccessor::instance(), &WorldAccessor::onClearMonteCarloPreview);
   viewer().drawPoint({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
   WorldAccessor::notifyPreviewAngleChanged(90.0);
@@ -288,7 +289,6 @@ TEST_F(WindowViewer, PreviewAngleTurnsTheStageAndBecomesAState) {
   EXPECT_EQ(MainWindowProbe::viewer3dHeader(*window)->findChild<QDoubleSpinBox*>("previewAngleSpinBox")->value(), 90.0);
   EXPECT_EQ(clear.count(), 1);
   EXPECT_EQ(viewer().photonTracks().pointCount(), 0u) << "the Monte Carlo preview is cleared";
-  EXPECT_EQ(state.count(), 1);
   auto* tabAngle = ui().projectionTab->findChild<QDoubleSpinBox*>("previewAngleSpinBox");
   ASSERT_NE(tabAngle, nullptr);
   EXPECT_DOUBLE_EQ(tabAngle->value(), 90.0) << "the projection tab previews at the new angle";

@@ -87,6 +87,17 @@ void MainWindow::connectSignals() {
   connect(ui.projectionTab, SIGNAL(filteredFluxChanged(double)), ui.spectrumTab, SLOT(setFilteredFlux(double)));
 
   ProjectionWidget* projection = ui.projectionTab;
+  // As an edit that makes the series stale brings the preview forward, one
+  // that makes it the set-up's again (a value typed back) brings it back.
+  connect(&document, &ProjectDocument::seriesCurrent, projection, &ProjectionWidget::showStoredSeries,
+          Qt::DirectConnection);
+  // The preview page back: the stage turns from the projection browsed to the preview's angle.
+  connect(&document, &ProjectDocument::resultsStale, this, [this] {
+    if (viewer3dAvailable) turnSampleStage();
+  }, Qt::DirectConnection);
+  // A step back to another automatic preview switch or image: the panel shows it.
+  connect(&document, &ProjectDocument::lookRestored, projection, &ProjectionWidget::computeSimulationInfo,
+          Qt::DirectConnection);
   connect(projection, &ProjectionWidget::filteredFluxChanged, this,
           [this](double value) { onFilteredFluxChanged(value); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::projectionsComputed, this, [this] { ui.reconstructionTab->refresh(); },
@@ -151,21 +162,23 @@ void MainWindow::onClearMonteCarloPreview() {
   ui.viewer3dWidget->requestRefresh();
 }
 
+// Computed projections on show: the angle picks the one nearest it and the
+// stage turns with it, the preview keeping its own angle (the results page
+// sets its first angle when it opens, which is no edit). Otherwise the angle
+// is the preview's, saved with the project: a change of the document.
 void MainWindow::onPreviewAngleChanged(double angle) {
-  world.previewAngle = static_cast<float>(angle);
-  if (viewer3dAvailable) {
-    turnSampleStage();
-    if (!projectionTabShowsSimulation()) ui.viewer3dWidget->clearScreenImage();
-    WorldAccessor::notifyClearMonteCarloPreview();
-  }
-  // Computed projections: show the one nearest the angle. Otherwise the angle is
-  // an edit of the set-up and becomes an undo snapshot.
-  if (projectionTabShowsSimulation()) {
+  const bool browsing = projectionTabShowsSimulation();
+  if (browsing) {
     ui.projectionTab->setSimulationAngle(angle);
-    return;
+  } else {
+    const float degrees = static_cast<float>(angle);
+    WorldAccessor::change(world, [degrees](World& w) { w.previewAngle = degrees; });
+    ui.projectionTab->setPreviewAngle(angle);
   }
-  ui.projectionTab->setPreviewAngle(angle);
-  emit doStateChange();
+  if (!viewer3dAvailable) return;
+  turnSampleStage();
+  if (!browsing) ui.viewer3dWidget->clearScreenImage();
+  WorldAccessor::notifyClearMonteCarloPreview();
 }
 
 bool MainWindow::projectionTabShowsSimulation() const { return ui.projectionTab->isShowingSimulation(); }

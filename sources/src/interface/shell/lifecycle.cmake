@@ -8,7 +8,7 @@ target_sources(pelorix_shell PRIVATE
 
 pelorix_add_gui_tests(pelorix_main_window_lifecycle_tests
   SOURCES MainWindowHistory_test.cpp MainWindowEditSweep_test.cpp MainWindowLifecycle_test.cpp MainWindowLifecycleScreenshot_test.cpp
-    MainWindowSharedFolders_test.cpp MainWindowPreviewScreen_test.cpp
+    MainWindowSharedFolders_test.cpp MainWindowPreviewScreen_test.cpp MainWindowPreviewControls_test.cpp
   LIBS pelorix_shell_testing
   MAIN pelorix_scene3d_testmain
   DISPLAY)

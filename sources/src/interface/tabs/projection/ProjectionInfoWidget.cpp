@@ -233,7 +233,8 @@ void ProjectionInfoWidget::followListing() {
 }
 
 void ProjectionInfoWidget::updateFromWorld() {
-  if (!resultsShown_) ui_->previewAngleSlider->setValue(sliderPosition(world_->previewAngle));
+  // Without signals: the slider's grid would post a rounded angle, an edit nobody made.
+  if (!resultsShown_) setPreviewAngle(world_->previewAngle);
   showRenderMode(world_->renderMode);
   const QSignalBlocker blocker(ui_->autoPreviewCheckBox);
   ui_->autoPreviewCheckBox->setChecked(world_->autoPreview);
@@ -402,6 +403,8 @@ void ProjectionInfoWidget::setPreviewAngle(double degrees) {
   const QSignalBlocker blocker(ui_->previewAngleSlider);
   ui_->previewAngleSlider->setValue(sliderPosition(degrees));
 }
+
+double ProjectionInfoWidget::simulationAngle() const { return ui_->simulationAngleSpinBox->value(); }
 
 void ProjectionInfoWidget::setSimulationAngle(double degrees) {
   ui_->simulationAngleSpinBox->setValue(degrees, false);

@@ -75,6 +75,8 @@ public:
   // the results page.
   bool showSeriesLeft(const std::function<bool(const QString& stem)>& exists);
   bool isShowingSimulation() const { return resultsShown_; }
+  // The angle of the projection selected on the results page.
+  double simulationAngle() const;
   // Another program may have written or deleted the projections: at the
   // next listing, a series that appeared or went takes the page with it, and
   // a series that changed (its merge made or deleted) is shown as it is now.

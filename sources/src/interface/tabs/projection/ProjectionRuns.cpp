@@ -389,7 +389,11 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
       KVR_LOG(warning) << "User didn't select an output directory for the simulation.";
       return FolderState::Refused;
     }
-    world_->projectionsDirectory = chosen.toStdString();
+    const std::string folder = chosen.toStdString();
+    WorldAccessor::change(*world_, [folder](World& w) { w.projectionsDirectory = folder; });
+    // The run button saved the project before the folder was chosen: the
+    // file names the folder the run writes.
+    WorldAccessor::notifySaveProject();
   }
   const std::string& folder = world_->projectionsDirectory;
   // Before its files are looked at: another run may be writing them.

@@ -198,12 +198,14 @@ ProjectionWidget::~ProjectionWidget() {
 
 void ProjectionWidget::connectPanel() {
   ProjectionInfoWidget* panel = projectionInfoWidget_;
+  // The switch is saved with the project; which image the preview shows is
+  // this session's choice. Both are changes of the document.
   connect(panel, &ProjectionInfoWidget::onAutoPreviewChanged, this, [this](bool on) {
-    world_->autoPreview = on;
+    WorldAccessor::change(*world_, [on](World& w) { w.autoPreview = on; });
     emit onAutoPreviewChanged();
   });
   connect(panel, &ProjectionInfoWidget::renderModeChanged, this, [this](int mode) {
-    world_->renderMode = static_cast<World::RenderMode>(mode);
+    chooseRenderMode(static_cast<World::RenderMode>(mode));
     makePreview();
   });
   connect(panel, &ProjectionInfoWidget::onRefreshPreview, this, [this] {
@@ -219,7 +221,7 @@ void ProjectionWidget::connectPanel() {
     if (rendererWorker_ && runWorld_) return;
     // A run shows its projections: the drop-down says so, or the progress of
     // every stage would bring back the stored image of a Monte Carlo mode.
-    world_->renderMode = World::proj;
+    chooseRenderMode(World::proj);
     projectionInfoWidget_->showRenderMode(World::proj);
     if (rendererWorker_)
       runAfterPreview();
@@ -235,6 +237,12 @@ void ProjectionWidget::connectPanel() {
   connect(panel, &ProjectionInfoWidget::generateHistogram, radioViewer_, &ImageViewer::generateHistogram);
   connect(panel, &ProjectionInfoWidget::setupErrorsChanged, this, &ProjectionWidget::showSetupErrors);
 }
+
+void ProjectionWidget::chooseRenderMode(World::RenderMode mode) {
+  WorldAccessor::change(*world_, [mode](World& w) { w.renderMode = mode; });
+}
+
+void ProjectionWidget::showStoredSeries() { projectionInfoWidget_->updateFromFiles(); }
 
 // The preview of a set-up that cannot be computed is no preview of it: the
 // viewer says why instead. Stored results and a run's images stay.
@@ -751,6 +759,8 @@ bool ProjectionWidget::isShowingSimulation() const { return projectionInfoWidget
 void ProjectionWidget::setPreviewAngle(double degrees) { projectionInfoWidget_->setPreviewAngle(degrees); }
 
 void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget_->setSimulationAngle(degrees); }
+
+double ProjectionWidget::simulationAngle() const { return projectionInfoWidget_->simulationAngle(); }
 
 bool ProjectionWidget::_isActive() {
   return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startPending();

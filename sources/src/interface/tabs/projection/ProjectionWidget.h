@@ -144,9 +144,12 @@ public:
   void onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs, int nDarks);
 
   void showPreviewPage();
+  // The stored series, when the listing finds it whole: an edit made it the set-up's again.
+  void showStoredSeries();
   bool isShowingSimulation() const;
   void setPreviewAngle(double degrees);
   void setSimulationAngle(double degrees);
+  double simulationAngle() const;
 
   // Figures of set-up job `request` (numbered by their maker, from 1). A job
   // older than the newest one shown, result or error, is dropped.
@@ -230,6 +233,8 @@ protected:
 
 private:
   void connectPanel();
+  // Which image the preview shows, through the document.
+  void chooseRenderMode(World::RenderMode mode);
   void keepOwnListing();
   // The preview of a loaded project that has none, when previews are automatic.
   void computeMissingPreview();
