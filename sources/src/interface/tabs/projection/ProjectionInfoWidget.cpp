@@ -162,6 +162,13 @@ void ProjectionInfoWidget::setWorld(World* world) {
 }
 
 void ProjectionInfoWidget::updateFromFiles() {
+  // The running page is the run's until its end names the next page: a state
+  // restored meanwhile (an undo) changes the figures, not the page.
+  if (ownRunShown()) {
+    filesPending_ = false;
+    updateFromWorld();
+    return;
+  }
   const std::optional<bool> files = WorldAccessor::listedProjectionFiles(*world_);
   // The folder is being listed: the page follows once it is.
   filesPending_ = !files;

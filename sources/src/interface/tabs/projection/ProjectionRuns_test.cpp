@@ -1173,3 +1173,25 @@ TEST_F(ProjectionRunTest, AFailedCleanUpIsReportedAndNoRunStarts) {
 }
 
 }  // namespace
+
+// A state restored while the run goes (an undo of the image choice that Run
+// made, of the preview's angle) leaves the run's progress page and its Stop
+// button on show: the run's end names the next page.
+TEST_F(ProjectionRunTest, AStateRestoredDuringTheRunKeepsItsProgressPage) {
+  StageHolds holds(*tab, {"render"});
+  QStackedWidget* page = tab->findChild<QStackedWidget*>("stackedSimuForm");
+  QStackedWidget* button = tab->findChild<QStackedWidget*>("stackedRunStopButton");
+  ASSERT_TRUE(page && button);
+  int before = -1, after = -1, stop = -1;
+  const Watcher restore([this, page] { return tab->renderersStarted() == 1 && page->currentIndex() == 1; }, [&] {
+    before = page->currentIndex();
+    tab->loadWorld();
+    after = page->currentIndex();
+    stop = button->currentIndex();
+    holds.release("render");
+  });
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(before, 1);
+  EXPECT_EQ(after, 1) << "the progress page";
+  EXPECT_EQ(stop, 1) << "the Stop button";
+}
