@@ -30,19 +30,40 @@ glm::vec4 storedColor(const char* key, const QVector4D& fallback) {
   return {colour.x(), colour.y(), colour.z(), colour.w()};
 }
 
-// The viewer's actors in their order: components in list order, each
-// component's own object followed by its sub-components' objects, one actor
-// per mesh the viewer draws.
-void forEachActor(World& world, const std::function<void(unsigned index, ObjectSample& object)>& visit) {
+// The actors of the parts named (every part's when none are), with what
+// differs of each (everything for every part). The viewer's actors are in
+// this order: components in list order, each component's own object
+// followed by its sub-components' objects, one actor per mesh the viewer
+// draws. The parts named are in that order too.
+using PartChanges = std::vector<document::PartChange>;
+using ActorVisit = std::function<void(unsigned index, const ObjectSample& object, unsigned aspects)>;
+void forEachActor(const World& world, const PartChanges* parts, const ActorVisit& visit) {
   unsigned index = 0;
-  const auto visitObject = [&](ObjectSample& object) {
-    for (const auto& entry : object.meshes)
-      if (Viewer3D_V2::drawsMesh(entry.second)) visit(index++, object);
+  auto next = parts ? parts->begin() : PartChanges::const_iterator{};
+  const auto visitObject = [&](const ObjectSample& object, document::PartPlace place) {
+    unsigned aspects = ~0u;
+    if (parts) {
+      const bool named = next != parts->end() && next->place == place;
+      aspects = named ? (next++)->aspects : 0u;
+    }
+    for (const auto& entry : object.meshes) {
+      if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
+      if (aspects) visit(index, object, aspects);
+      ++index;
+    }
   };
-  for (SampleComponent& component : world.sampleComponents) {
-    visitObject(component.objectSample);
-    for (SampleSubComponent& sub : component.sampleSubComponents) visitObject(sub.objectSample);
+  for (std::size_t i = 0; i < world.sampleComponents.size(); ++i) {
+    const SampleComponent& component = world.sampleComponents[i];
+    visitObject(component.objectSample, {i, -1});
+    for (std::size_t j = 0; j < component.sampleSubComponents.size(); ++j)
+      visitObject(component.sampleSubComponents[j].objectSample, {i, static_cast<int>(j)});
   }
+}
+
+unsigned actorCount(const World& world) {
+  unsigned count = 0;
+  forEachActor(world, nullptr, [&count](unsigned, const ObjectSample&, unsigned) { ++count; });
+  return count;
 }
 
 void addObjects(Viewer3D_V2& viewer, const World& world) {
@@ -89,28 +110,39 @@ void MainWindow::updateViewer3D_objects() {
   ui.viewer3dWidget->requestRefresh();
 }
 
-void MainWindow::updateViewer3D_objectsColors() {
+void MainWindow::updateViewer3D_objectsColors() { updateViewer3D_parts(nullptr, document::kColour); }
+
+void MainWindow::updateViewer3D_objectsDisplayMode() { updateViewer3D_parts(nullptr, document::kShown); }
+
+void MainWindow::updateViewer3D_objectsTransformations() { updateViewer3D_parts(nullptr, document::kPose); }
+
+void MainWindow::updateViewer3D_parts(const std::vector<document::PartChange>* parts, unsigned aspects) {
   if (!viewer3dAvailable) return;
-  forEachActor(world, [this](unsigned index, ObjectSample& object) {
-    ui.viewer3dWidget->setObjectColor(index, object.color);
+  Viewer3D_V2& viewer = *ui.viewer3dWidget;
+  forEachActor(world, parts, [&viewer, aspects](unsigned index, const ObjectSample& object, unsigned differs) {
+    const unsigned update = differs & aspects;
+    if (update & document::kPose) viewer.setObjectTransformation(index, glm::mat4(object.getTransform()));
+    if (update & document::kColour) viewer.setObjectColor(index, object.color);
+    if (update & document::kShown) viewer.setObjectDisplayMode(index, object.visible, object.displayMode);
   });
-  ui.viewer3dWidget->requestRefresh();
+  viewer.requestRefresh();
 }
 
-void MainWindow::updateViewer3D_objectsDisplayMode() {
-  if (!viewer3dAvailable) return;
-  forEachActor(world, [this](unsigned index, ObjectSample& object) {
-    ui.viewer3dWidget->setObjectDisplayMode(index, object.visible, object.displayMode);
-  });
-  ui.viewer3dWidget->requestRefresh();
-}
-
-void MainWindow::updateViewer3D_objectsTransformations() {
-  if (!viewer3dAvailable) return;
-  forEachActor(world, [this](unsigned index, ObjectSample& object) {
-    ui.viewer3dWidget->setObjectTransformation(index, glm::mat4(object.getTransform()));
-  });
-  ui.viewer3dWidget->requestRefresh();
+// The parts of the state left are those of the restored one, in the same
+// order, unless the structure differs: then, or when the view does not hold
+// the actors of the state left (a mesh read since), the scene is built again,
+// as an open builds it.
+void MainWindow::showSceneDifference(const document::SceneDifference& d) {
+  const bool whole = d.structure || (viewer3dAvailable && ui.viewer3dWidget->objects().size() != actorCount(world));
+  if (whole) {
+    ui.sceneWidget->followWorld();
+    updateViewer3D_objects();
+    return;
+  }
+  SelectionPairs places;
+  for (const document::PartChange& part : d.parts) places.emplace_back(part.place.component, part.place.subComponent);
+  ui.sceneWidget->followParts(places);
+  updateViewer3D_parts(&d.parts, ~0u);
 }
 
 void MainWindow::resetViewer3D() {

@@ -319,6 +319,75 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
   EXPECT_TRUE(near(actorMatrix(2), drag * before[1], 1e-6)) << "the view follows";
 }
 
+// Undo and redo of one part's edit update that part's actors and tree item:
+// the view keeps its actors (a scene of thousands is not built again), and
+// each actor shows what the World holds, so the right actors were updated.
+// A part added or removed builds the scene again.
+struct UndoneEdit {
+  const char* name;
+  std::function<void(World&)> edit;
+  bool rebuilt;
+};
+ObjectSample& holeOf(World& w) { return w.sampleComponents[0].sampleSubComponents[0].objectSample; }
+const UndoneEdit kUndoneEdits[] = {
+    {"the hole moved", [](World& w) { holeOf(w).translation = {0.0, 0.002, 0.0}; }, false},
+    {"the first part turned", [](World& w) { w.sampleComponents[0].objectSample.rotation = {0.0, 30.0, 0.0}; }, false},
+    {"the second part recoloured", [](World& w) { w.sampleComponents[1].objectSample.color = {0.3f, 0.3f, 0.3f, 1.0f}; },
+     false},
+    {"the first part hidden", [](World& w) { w.sampleComponents[0].objectSample.visible = false; }, false},
+    {"the hole drawn as points", [](World& w) { holeOf(w).displayMode = 2; }, false},
+    {"the second part renamed", [](World& w) { w.sampleComponents[1].name = "renamed"; }, false},
+    {"a part added", [](World& w) { w.sampleComponents.push_back(w.sampleComponents[1]); }, true},
+};
+
+TEST_F(WindowViewer, UndoAndRedoOfOnePartsEditUpdateThatPartAlone) {
+  kvr::test::TempDir project;
+  openSampleProject(project);
+  ui().sceneWidget->updateTree();
+  SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+  // Every actor and item as the World has it, actors in the order of their objects.
+  const auto viewShowsWorld = [&](const char* step) {
+    const ObjectSample* objects[] = {&world().sampleComponents[0].objectSample,
+                                     &world().sampleComponents[0].objectSample, &holeOf(world()),
+                                     &world().sampleComponents[1].objectSample};
+    const int representations[] = {VTK_SURFACE, VTK_WIREFRAME, VTK_POINTS};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const ObjectSample& object = *objects[i];
+      EXPECT_TRUE(near(actorMatrix(i), object.getTransform(), 1e-6)) << step << ", actor " << i;
+      EXPECT_EQ(actorColor(i), glm::dvec4(object.color)) << step << ", actor " << i;
+      EXPECT_EQ(viewer().sceneRenderer()->HasViewProp(viewer().objects()[i]->actor), object.visible) << step << i;
+      EXPECT_EQ(viewer().objects()[i]->actor->GetProperty()->GetRepresentation(),
+                representations[object.displayMode])
+          << step << ", actor " << i;
+    }
+    for (std::size_t c = 0; c < 2; ++c)
+      EXPECT_EQ(tree.findComponentItem(c)->text(0).toStdString(), world().sampleComponents[c].name) << step;
+  };
+  for (const UndoneEdit& row : kUndoneEdits) {
+    SCOPED_TRACE(row.name);
+    buildSample(world());
+    window->updateViewer3D_objects();
+    ui().sceneWidget->updateTree();
+    window->saveStateInHistory();
+    row.edit(world());
+    window->updateViewer3D_objects();
+    ui().sceneWidget->updateTree();
+    window->saveStateInHistory();
+    const std::vector<vtkActor*> edited = meshActors();
+
+    window->undo();
+    ASSERT_EQ(world().sampleComponents.size(), 2u);
+    EXPECT_EQ(meshActors() != edited, row.rebuilt) << "undone";
+    ASSERT_EQ(viewer().objects().size(), 4u);
+    viewShowsWorld("undone");
+    const std::vector<vtkActor*> undone = meshActors();
+    window->redo();
+    EXPECT_EQ(meshActors() != undone, row.rebuilt) << "redone";
+    if (row.rebuilt) continue;
+    viewShowsWorld("redone");
+  }
+}
+
 // A Shift-drag over stored radiographs asks at its first step; the box took
 // the button's release, so the view's drag ends there, and so does the
 // gesture: a Shift-wheel notch afterwards asks again while the radiographs
