@@ -10,7 +10,9 @@
 //   0  centred on the origin (the tree's "Center"): a move;
 //   1  given another colour;
 //   2  hidden (the tree's eye);
-//   3  renamed (the tree's name column).
+//   3  renamed (the tree's name column);
+//   4  a cube added after the last part (the tree's "Add cube");
+//   5  deleted (the tree's delete icon): every part after it moves up.
 // A timer on the window's thread fires at every turn of its event loop; the
 // gaps between its turns are the window's unresponsive stretches.
 //
@@ -50,13 +52,14 @@ constexpr int kTimeoutMs = 10 * 60 * 1000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 
-// Every object of the scene has its actors and no redraw waits.
-bool viewAtRest(const Viewer3D_V2& viewer, std::size_t objects) {
-  return viewer.objects().size() == objects && viewer.objectsToBuild() == 0 && !viewer.refreshPending();
+// Every part of the scene (one mesh each) has its actors and no redraw waits.
+bool viewAtRest(const Viewer3D_V2& viewer, const World& world) {
+  return viewer.objects().size() == world.sampleComponents.size() && viewer.objectsToBuild() == 0 &&
+         !viewer.refreshPending();
 }
 
 // The edits, each made as the scene editor makes it.
-const char* const kEdits[] = {"centre", "colour", "hide", "rename"};
+const char* const kEdits[] = {"centre", "colour", "hide", "rename", "add", "delete"};
 
 void editFirstPart(MainWindow& window, int edit) {
   SceneWidget& scene = *MainWindowProbe::ui(window).sceneWidget;
@@ -72,8 +75,14 @@ void editFirstPart(MainWindow& window, int edit) {
     case 2:
       scene.toggleVisibility(0, -1);
       break;
-    default:
+    case 3:
       scene.renameObject(0, -1, "Edited part");
+      break;
+    case 4:
+      scene.addCubeComponent();
+      break;
+    default:
+      scene.deleteObjects({{0, -1}});
       break;
   }
 }
@@ -84,13 +93,13 @@ struct Move {
 };
 
 // The longest gap from the move until kAfterMs after the view rests.
-Move timed(const std::function<void()>& move, const Viewer3D_V2& viewer, std::size_t objects) {
+Move timed(const std::function<void()>& move, const Viewer3D_V2& viewer, const World& world) {
   StallMeter meter;
   QElapsedTimer clock;
   clock.start();
   move();
   Move m;
-  if (turnUntil([&] { return viewAtRest(viewer, objects); }, kTimeoutMs)) m.doneMs = ms(clock.nsecsElapsed());
+  if (turnUntil([&] { return viewAtRest(viewer, world); }, kTimeoutMs)) m.doneMs = ms(clock.nsecsElapsed());
   turnFor(kAfterMs);
   m.longestMs = ms(meter.longestNs());
   return m;
@@ -103,28 +112,28 @@ void BM_UndoScene(benchmark::State& state) {
   QTemporaryDir root;
   const QString project = makeProject(root.path(), scene);
   const dialogs::ScopedHandlers answers(answeringHandlers());
-  const auto objects = static_cast<std::size_t>(scene.count);
   for (auto _ : state) {
     MainWindow window(QStringLiteral(PELORIX_RESOURCES_DIR));
     Viewer3D_V2& viewer = *MainWindowProbe::ui(window).viewer3dWidget;
     ProjectDocument& document = MainWindowProbe::document(window);
+    const World& world = document.world();
     window.resize(1280, 960);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("the window was never shown");
     window.openProjectFile(project);
-    if (!turnUntil([&] { return viewAtRest(viewer, objects); }, kTimeoutMs)) {
+    if (!turnUntil([&] { return world.projectLoaded && viewAtRest(viewer, world); }, kTimeoutMs)) {
       state.SkipWithError("the scene was never shown whole");
       break;
     }
     turnFor(kAfterMs);
     const std::size_t states = document.history().size();
-    const Move edited = timed([&] { editFirstPart(window, edit); }, viewer, objects);
-    if (!turnUntil([&] { return document.history().size() == states + 1; }, kTimeoutMs)) {
+    const Move edited = timed([&] { editFirstPart(window, edit); }, viewer, world);
+    if (!turnUntil([&] { return document.history().size() > states && !document.stateTimer()->isActive(); }, kTimeoutMs)) {
       state.SkipWithError("the edit was never recorded");
       break;
     }
-    const Move undone = timed([&] { window.undo(); }, viewer, objects);
-    const Move redone = timed([&] { window.redo(); }, viewer, objects);
+    const Move undone = timed([&] { window.undo(); }, viewer, world);
+    const Move redone = timed([&] { window.redo(); }, viewer, world);
     for (const auto& [name, move] : {std::pair{"edit", edited}, std::pair{"undo", undone}, std::pair{"redo", redone}}) {
       state.counters[std::string(name) + "_ms"] = move.longestMs;
       state.counters[std::string(name) + "_done_ms"] = move.doneMs;
@@ -132,7 +141,7 @@ void BM_UndoScene(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_UndoScene)->ArgsProduct({{0, 2}, {0, 1, 2, 3}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_UndoScene)->ArgsProduct({{0, 2}, {0, 1, 2, 3, 4, 5}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,19 +2,27 @@
 
 #include "world/World.h"
 
+#include <algorithm>
+#include <string>
+
 namespace document {
 namespace {
 
-// The same part in both states: the same uuid drawn from the same meshes.
-bool samePart(const ObjectSample& a, const ObjectSample& b) { return a.uuid == b.uuid && a.meshes == b.meshes; }
+bool samePart(const SampleObject& a, const SampleObject& b) {
+  return a.sample->uuid == b.sample->uuid && a.sample->meshes == b.sample->meshes;
+}
 
-unsigned aspectsBetween(const ObjectSample& a, const ObjectSample& b, bool renamed) {
+unsigned aspectsBetween(const SampleObject& a, const SampleObject& b) {
   unsigned aspects = 0;
-  if (a.getTransform() != b.getTransform()) aspects |= kPose;
-  if (a.color != b.color) aspects |= kColour;
-  if (a.visible != b.visible || a.displayMode != b.displayMode) aspects |= kShown;
-  if (renamed) aspects |= kName;
+  if (a.sample->getTransform() != b.sample->getTransform()) aspects |= kPose;
+  if (a.sample->color != b.sample->color) aspects |= kColour;
+  if (a.sample->visible != b.sample->visible || a.sample->displayMode != b.sample->displayMode) aspects |= kShown;
+  if (*a.name != *b.name) aspects |= kName;
   return aspects;
+}
+
+void compare(const SampleObject& left, const SampleObject& restored, SceneDifference& d) {
+  if (const unsigned aspects = aspectsBetween(left, restored)) d.parts.push_back({restored.place, aspects});
 }
 
 bool geometryDiffers(const World& a, const World& b) {
@@ -23,35 +31,34 @@ bool geometryDiffers(const World& a, const World& b) {
          a.getPixelSizeY() != b.getPixelSizeY() || a.previewAngle != b.previewAngle;
 }
 
-// False when the part is not the same part in both states.
-bool compare(const ObjectSample& a, const ObjectSample& b, bool renamed, PartPlace place, SceneDifference& d) {
-  if (!samePart(a, b)) return false;
-  if (const unsigned aspects = aspectsBetween(a, b, renamed)) d.parts.push_back({place, aspects});
-  return true;
-}
-
-bool compareComponent(const SampleComponent& a, const SampleComponent& b, std::size_t i, SceneDifference& d) {
-  if (a.sampleSubComponents.size() != b.sampleSubComponents.size()) return false;
-  if (!compare(a.objectSample, b.objectSample, a.name != b.name, {i, -1}, d)) return false;
-  for (std::size_t j = 0; j < a.sampleSubComponents.size(); ++j) {
-    const SampleSubComponent& subA = a.sampleSubComponents[j];
-    const SampleSubComponent& subB = b.sampleSubComponents[j];
-    if (!compare(subA.objectSample, subB.objectSample, subA.name != subB.name, {i, static_cast<int>(j)}, d))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
+
+std::vector<SampleObject> sampleObjectsOf(const World& world) {
+  std::vector<SampleObject> objects;
+  for (std::size_t i = 0; i < world.sampleComponents.size(); ++i) {
+    const SampleComponent& component = world.sampleComponents[i];
+    objects.push_back({&component.objectSample, &component.name, {i, -1}});
+    for (std::size_t j = 0; j < component.sampleSubComponents.size(); ++j) {
+      const SampleSubComponent& sub = component.sampleSubComponents[j];
+      objects.push_back({&sub.objectSample, &sub.name, {i, static_cast<int>(j)}});
+    }
+  }
+  return objects;
+}
 
 SceneDifference sceneDifferenceBetween(const World& left, const World& restored) {
   SceneDifference d;
   d.geometry = geometryDiffers(left, restored);
-  const auto& a = left.sampleComponents;
-  const auto& b = restored.sampleComponents;
-  d.structure = a.size() != b.size();
-  for (std::size_t i = 0; i < a.size() && !d.structure; ++i) d.structure = !compareComponent(a[i], b[i], i, d);
-  if (d.structure) d.parts.clear();
+  const std::vector<SampleObject> a = sampleObjectsOf(left);
+  const std::vector<SampleObject> b = sampleObjectsOf(restored);
+  const std::size_t both = std::min(a.size(), b.size());
+  std::size_t head = 0;
+  while (head < both && samePart(a[head], b[head])) ++head;
+  std::size_t tail = 0;
+  while (head + tail < both && samePart(a[a.size() - 1 - tail], b[b.size() - 1 - tail])) ++tail;
+  if (head + tail < std::max(a.size(), b.size())) d.replaced = {head, a.size() - head - tail, b.size() - head - tail};
+  for (std::size_t i = 0; i < head; ++i) compare(a[i], b[i], d);
+  for (std::size_t k = tail; k > 0; --k) compare(a[a.size() - k], b[b.size() - k], d);
   return d;
 }
 

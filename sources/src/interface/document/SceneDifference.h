@@ -2,12 +2,19 @@
 // What differs between two states of a project in what the scene's views
 // show: the parts of the sample (a component or one of its sub-components)
 // that moved, took another colour, were shown, hidden or drawn otherwise,
-// or were renamed; whether parts were added, removed, reordered or given
-// other meshes; and whether the source, the detector or the sample stage
-// moved. Undo and redo tell it to the views, which then update those parts
-// alone.
+// or were renamed; the parts added, removed or given other meshes; and
+// whether the source, the detector or the sample stage moved. Undo and redo
+// tell it to the views, which then update those parts alone.
+//
+// The parts are compared in the sample's order of objects: each
+// component's own object, then its sub-components'. A part is the same
+// part in both states when it has the same uuid and the same meshes. The
+// parts the same from the start and from the end are compared one by one;
+// what lies between them, in each state, is one run of objects replaced
+// (an edit adds or removes parts at one place).
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class ObjectSample;
@@ -24,6 +31,16 @@ struct PartPlace {
   }
 };
 
+// One object of the sample where it stands, in the order every view of the
+// sample's objects keeps: each component's own object, then its
+// sub-components'.
+struct SampleObject {
+  const ObjectSample* sample;
+  const std::string* name;
+  PartPlace place;
+};
+std::vector<SampleObject> sampleObjectsOf(const World& world);
+
 // What differs of one part, as bits.
 enum PartAspect : unsigned {
   kPose = 1u,
@@ -38,13 +55,25 @@ struct PartChange {
   bool operator==(const PartChange& other) const { return place == other.place && aspects == other.aspects; }
 };
 
+// The objects [first, first + removed) of the state left give way to the
+// objects [first, first + added) of the state restored, in the sample's
+// order of objects; all zero when the two states have the same parts.
+struct ReplacedObjects {
+  std::size_t first = 0;
+  std::size_t removed = 0;
+  std::size_t added = 0;
+  bool any() const { return removed > 0 || added > 0; }
+  bool operator==(const ReplacedObjects& other) const {
+    return first == other.first && removed == other.removed && added == other.added;
+  }
+};
+
 struct SceneDifference {
-  // Parts added, removed or reordered, or a part with other meshes: the
-  // parts of one state are not those of the other, and `parts` is empty.
-  bool structure = false;
+  ReplacedObjects replaced;
   // The source, the detector or the sample stage's angle.
   bool geometry = false;
-  // The parts that differ, in the order of the sample, when the structure is the same.
+  // The other parts that differ, at their places in the state restored, in
+  // the sample's order.
   std::vector<PartChange> parts;
 };
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -31,39 +32,63 @@ glm::vec4 storedColor(const char* key, const QVector4D& fallback) {
 }
 
 // The actors of the parts named (every part's when none are), with what
-// differs of each (everything for every part). The viewer's actors are in
-// this order: components in list order, each component's own object
-// followed by its sub-components' objects, one actor per mesh the viewer
-// draws. The parts named are in that order too.
+// differs of each (everything for every part). The viewer has one actor per
+// mesh it draws, in the order of the sample's objects; the parts named are
+// in that order too.
 using PartChanges = std::vector<document::PartChange>;
 using ActorVisit = std::function<void(unsigned index, const ObjectSample& object, unsigned aspects)>;
 void forEachActor(const World& world, const PartChanges* parts, const ActorVisit& visit) {
   unsigned index = 0;
   auto next = parts ? parts->begin() : PartChanges::const_iterator{};
-  const auto visitObject = [&](const ObjectSample& object, document::PartPlace place) {
+  for (const document::SampleObject& object : document::sampleObjectsOf(world)) {
     unsigned aspects = ~0u;
     if (parts) {
-      const bool named = next != parts->end() && next->place == place;
+      const bool named = next != parts->end() && next->place == object.place;
       aspects = named ? (next++)->aspects : 0u;
     }
-    for (const auto& entry : object.meshes) {
+    for (const auto& entry : object.sample->meshes) {
       if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
-      if (aspects) visit(index, object, aspects);
+      if (aspects) visit(index, *object.sample, aspects);
       ++index;
     }
-  };
-  for (std::size_t i = 0; i < world.sampleComponents.size(); ++i) {
-    const SampleComponent& component = world.sampleComponents[i];
-    visitObject(component.objectSample, {i, -1});
-    for (std::size_t j = 0; j < component.sampleSubComponents.size(); ++j)
-      visitObject(component.sampleSubComponents[j].objectSample, {i, static_cast<int>(j)});
   }
 }
 
-unsigned actorCount(const World& world) {
-  unsigned count = 0;
-  forEachActor(world, nullptr, [&count](unsigned, const ObjectSample&, unsigned) { ++count; });
-  return count;
+// Where the replaced objects' actors are, in the view and in the World.
+struct ReplacedActors {
+  std::size_t first = 0;
+  std::size_t removed = 0;
+  std::vector<const ObjectSample*> added;
+};
+
+// The replaced objects' actors, when the view holds the actors of the state
+// left: those of the parts before and after them are the restored parts'.
+std::optional<ReplacedActors> replacedActors(const Viewer3D_V2& viewer, const World& world,
+                                             const document::ReplacedObjects& r) {
+  const std::vector<document::SampleObject> objects = document::sampleObjectsOf(world);
+  std::vector<std::uint64_t> uuids;
+  ReplacedActors actors;
+  std::size_t addedActors = 0;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const ObjectSample& sample = *objects[i].sample;
+    const bool added = i >= r.first && i < r.first + r.added;
+    if (added) actors.added.push_back(&sample);
+    for (const auto& entry : sample.meshes) {
+      if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
+      uuids.push_back(sample.uuid);
+      if (i < r.first) ++actors.first;
+      if (added) ++addedActors;
+    }
+  }
+  const auto& held = viewer.objects();
+  if (held.size() + addedActors < uuids.size()) return std::nullopt;
+  actors.removed = held.size() + addedActors - uuids.size();
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (k >= actors.first && k < actors.first + actors.removed) continue;
+    const std::size_t restored = k < actors.first ? k : k - actors.removed + addedActors;
+    if (held[k]->uuid != uuids[restored]) return std::nullopt;
+  }
+  return actors;
 }
 
 void addObjects(Viewer3D_V2& viewer, const World& world) {
@@ -128,21 +153,30 @@ void MainWindow::updateViewer3D_parts(const std::vector<document::PartChange>* p
   viewer.requestRefresh();
 }
 
-// The parts of the state left are those of the restored one, in the same
-// order, unless the structure differs: then, or when the view does not hold
-// the actors of the state left (a mesh read since), the scene is built again,
-// as an open builds it.
+// The view keeps the actors of the parts that are the same in both states
+// and makes those of the objects replaced. The whole scene is built again,
+// as an open builds it, when too much differs: more objects replaced than
+// the view builds at once, or other actors in the view than the state
+// left's (a mesh read since).
 void MainWindow::showSceneDifference(const document::SceneDifference& d) {
-  const bool whole = d.structure || (viewer3dAvailable && ui.viewer3dWidget->objects().size() != actorCount(world));
-  if (whole) {
+  if (viewer3dAvailable) {
+    Viewer3D_V2& viewer = *ui.viewer3dWidget;
+    const std::optional<ReplacedActors> replaced = replacedActors(viewer, world, d.replaced);
+    const bool kept = replaced && (!d.replaced.any() || viewer.replaceObjects(replaced->first, replaced->removed,
+                                                                              replaced->added));
+    if (kept)
+      updateViewer3D_parts(&d.parts, ~0u);
+    else
+      updateViewer3D_objects();
+  }
+  // Items of the tree are numbered by their place: other parts renumber them.
+  if (d.replaced.any()) {
     ui.sceneWidget->followWorld();
-    updateViewer3D_objects();
     return;
   }
   SelectionPairs places;
   for (const document::PartChange& part : d.parts) places.emplace_back(part.place.component, part.place.subComponent);
   ui.sceneWidget->followParts(places);
-  updateViewer3D_parts(&d.parts, ~0u);
 }
 
 void MainWindow::resetViewer3D() {

@@ -17,6 +17,7 @@ target_sources(pelorix_scene3d PRIVATE
   Viewer3DDetail.cpp
   Viewer3DScreen.cpp
   Viewer3DView.cpp
+  Viewer3DReplace.cpp
   Viewer3dHeaderForm.ui
   Viewer3dHeaderWidget.cpp
   Viewer3dSettingsForm.ui
