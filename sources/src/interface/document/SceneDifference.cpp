@@ -25,6 +25,7 @@ void compare(const SampleObject& left, const SampleObject& restored, SceneDiffer
   if (const unsigned aspects = aspectsBetween(left, restored)) d.parts.push_back({restored.place, aspects});
 }
 
+// What the 3-D view draws the detector screen, the source and the sample stage from.
 bool geometryDiffers(const World& a, const World& b) {
   return a.source.pos_x != b.source.pos_x || a.source.pos_y != b.source.pos_y || a.d0 != b.d0 || a.d1 != b.d1 ||
          a.width != b.width || a.height != b.height || a.getPixelSizeX() != b.getPixelSizeX() ||

@@ -58,35 +58,41 @@ void forEachActor(const World& world, const PartChanges* parts, const ActorVisit
 struct ReplacedActors {
   std::size_t first = 0;
   std::size_t removed = 0;
+  std::size_t addedActors = 0;
   std::vector<const ObjectSample*> added;
+  std::vector<std::uint64_t> uuids;  // of every actor of the World, in order
 };
 
-// The replaced objects' actors, when the view holds the actors of the state
-// left: those of the parts before and after them are the restored parts'.
-std::optional<ReplacedActors> replacedActors(const Viewer3D_V2& viewer, const World& world,
-                                             const document::ReplacedObjects& r) {
+// The World's side: the actors before the replaced objects and those of the added ones.
+ReplacedActors restoredActors(const World& world, const document::ReplacedObjects& r) {
   const std::vector<document::SampleObject> objects = document::sampleObjectsOf(world);
-  std::vector<std::uint64_t> uuids;
   ReplacedActors actors;
-  std::size_t addedActors = 0;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const ObjectSample& sample = *objects[i].sample;
     const bool added = i >= r.first && i < r.first + r.added;
     if (added) actors.added.push_back(&sample);
     for (const auto& entry : sample.meshes) {
       if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
-      uuids.push_back(sample.uuid);
+      actors.uuids.push_back(sample.uuid);
       if (i < r.first) ++actors.first;
-      if (added) ++addedActors;
+      if (added) ++actors.addedActors;
     }
   }
+  return actors;
+}
+
+// The replaced objects' actors, when the view holds those of the state left:
+// the actors before and after them are the restored parts'.
+std::optional<ReplacedActors> replacedActors(const Viewer3D_V2& viewer, const World& world,
+                                             const document::ReplacedObjects& r) {
+  ReplacedActors actors = restoredActors(world, r);
   const auto& held = viewer.objects();
-  if (held.size() + addedActors < uuids.size()) return std::nullopt;
-  actors.removed = held.size() + addedActors - uuids.size();
+  if (held.size() + actors.addedActors < actors.uuids.size()) return std::nullopt;
+  actors.removed = held.size() + actors.addedActors - actors.uuids.size();
   for (std::size_t k = 0; k < held.size(); ++k) {
     if (k >= actors.first && k < actors.first + actors.removed) continue;
-    const std::size_t restored = k < actors.first ? k : k - actors.removed + addedActors;
-    if (held[k]->uuid != uuids[restored]) return std::nullopt;
+    const std::size_t restored = k < actors.first ? k : k - actors.removed + actors.addedActors;
+    if (held[k]->uuid != actors.uuids[restored]) return std::nullopt;
   }
   return actors;
 }
