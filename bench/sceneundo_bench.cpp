@@ -5,14 +5,16 @@
 // BM_UndoScene/<scene>/<edit>: the real main window opens a large scene of
 // SceneBench.h (0: 1000 translucent spheres of 20,480 triangles, 2: 5000
 // small opaque parts) and waits until the 3-D view has drawn all of it and
-// rests. Then the first part is edited as the scene editor edits it, the
-// edit recorded as its own undo state, and the edit undone and redone:
+// rests. Then the scene is edited as the scene editor edits it, the edit
+// recorded as its own undo state, and the edit undone and redone. The first
+// part is
 //   0  centred on the origin (the tree's "Center"): a move;
 //   1  given another colour;
 //   2  hidden (the tree's eye);
 //   3  renamed (the tree's name column);
-//   4  a cube added after the last part (the tree's "Add cube");
-//   5  deleted (the tree's delete icon): every part after it moves up.
+//   5  deleted (the tree's delete icon): every part after it moves up;
+// or
+//   4  a cube is added after the last part (the tree's "Add cube").
 // A timer on the window's thread fires at every turn of its event loop; the
 // gaps between its turns are the window's unresponsive stretches.
 //
