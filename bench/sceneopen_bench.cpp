@@ -63,8 +63,7 @@
 #include <string>
 
 #include "EventLoopTurns.h"
-#include "WindowBench.h"
-#include "SphereStl.h"
+#include "SceneBench.h"
 #include "common/testsupport/TestIsolation.h"
 #include "interface/shell/LoadingDialog.h"
 #include "interface/shell/MainWindow.h"
@@ -91,70 +90,6 @@ bool listed = false;
 QString shots;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
-
-struct Scene {
-  const char* name;
-  int count;
-  const char* mesh;  // in the project's data folder
-  double size;       // of each object, metres
-  double opacity;
-};
-const Scene kScenes[] = {
-    {"1000 translucent spheres", 1000, "sphere_d1mm.stl", 0.003, 0.5},
-    {"1000 opaque spheres", 1000, "sphere_d1mm.stl", 0.003, 1.0},
-    {"5000 small opaque parts", 5000, "cylinder_1mm.stl", 0.001, 1.0},
-    {"one mesh of two million triangles", 1, "huge.stl", 0.01, 0.5},
-    {"5000 small translucent parts", 5000, "cube_1mm.stl", 0.001, 0.5},
-};
-
-// The objects in a grid of ten along z, as square as the count allows in x and y.
-QJsonArray components(const Scene& scene) {
-  const int layers = std::min(scene.count, 10);
-  const int perLayer = (scene.count + layers - 1) / layers;
-  int columns = 1;
-  while (columns * columns < perLayer) ++columns;
-  const double step = 1.2 * scene.size;
-  QJsonArray list;
-  for (int i = 0; i < scene.count; ++i) {
-    const int inLayer = i % perLayer;
-    const double x = (inLayer % columns - 0.5 * (columns - 1)) * step;
-    const double y = (inLayer / columns - 0.5 * (columns - 1)) * step;
-    const double z = (i / perLayer - 0.5 * (layers - 1)) * step;
-    const QJsonObject object{{"color", QJsonArray{0.28, 0.27, 0.97, scene.opacity}},
-                             {"density", 1000},
-                             {"filenames", QJsonArray{scene.mesh}},
-                             {"material", "H2O"},
-                             {"rotation", QJsonArray{0, 0, 0}},
-                             {"scale", QJsonArray{scene.size, scene.size, scene.size}},
-                             {"translation", QJsonArray{x, y, z}}};
-    list.append(QJsonObject{{"name", QString("Part %1").arg(i)},
-                            {"objectSample", object},
-                            {"sampleComponentType", 0},
-                            {"sampleSubComponents", QJsonArray{}}});
-  }
-  return list;
-}
-
-// The example with the scene as its sample; returns the project file.
-QString makeProject(const QString& root, const Scene& scene) {
-  const QString folder = root + "/scene";
-  const QString path =
-      copyOfTheExample(folder, "scene", [&scene](QJsonObject& o) { o["sampleComponents"] = components(scene); });
-  if (std::string(scene.mesh) == "huge.stl") writeSphereStl((folder + "/data/huge.stl").toStdString(), 0.5f, 1001, 1000);
-  return path;
-}
-
-// Every box is answered at once (Yes, else its first button) and named.
-dialogs::Handlers answeringHandlers() {
-  dialogs::Handlers handlers = dialogs::qtHandlers();
-  handlers.messageBox = [](const dialogs::MessageBoxRequest& request) {
-    std::printf("  box \"%s\": %s\n", qPrintable(request.title), qPrintable(request.text.left(120)));
-    dialogs::MessageBoxAnswer answer;
-    answer.button = (request.buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    return answer;
-  };
-  return handlers;
-}
 
 // The gaps between the ticks of a timer on the window's thread.
 class Ticks {
@@ -424,27 +359,13 @@ BENCHMARK(BM_SceneMoves)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::fprintf(stderr, "sceneopen_bench shows the program's window on an X server; run it under xvfb-run.\n");
-    return 1;
-  }
-  kvr::test::UserFolderIsolation userFolders;  // leave the user's settings, logs and documents alone
-  useViewer3DSurfaceFormat();
-  QApplication app(argc, argv);
-  const WindowBenchRun run;
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  return runWindowBenchmarks(argc, argv, "sceneopen_bench", [](const std::string& arg) {
     if (arg == "--list")
       listed = true;
     else if (arg.rfind("--shots=", 0) == 0)
       shots = QString::fromStdString(arg.substr(8));
     else
-      argv[kept++] = argv[i];
-  }
-  argc = kept;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+      return false;
+    return true;
+  });
 }

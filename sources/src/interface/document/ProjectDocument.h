@@ -10,6 +10,7 @@
 #include "interface/document/FolderWatch.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/document/RunState.h"
+#include "interface/document/SceneDifference.h"
 #include "interface/document/Staleness.h"
 #include "runs/SetupFigures.h"
 #include "world/World.h"
@@ -47,6 +48,8 @@ struct Reaction {
 Reaction reactionTo(const StateDifference& d);
 
 }  // namespace document
+
+Q_DECLARE_METATYPE(document::SceneDifference)
 
 class ProjectDocument : public QObject {
   Q_OBJECT
@@ -205,10 +208,11 @@ signals:
   void seriesCurrent();
   // One preview of the newest set-up (the automatic preview is on).
   void previewRequested();
-  // Undo or redo replaced the World: every view follows it.
-  void stateRestored();
+  // Undo or redo replaced the World: every view follows it, the scene's
+  // views by what differs in the scene.
+  void stateRestored(const document::SceneDifference& scene);
   // Undo or redo changed only names and looks: the scene's views follow.
-  void lookRestored();
+  void lookRestored(const document::SceneDifference& scene);
   // A change was refused while work runs: why, for the status bar.
   void changeRefused(QString reason);
   // Every removal of stale results asked for has ended; a run that waited for them may start.

@@ -139,6 +139,7 @@ bool ProjectDocument::stepHistory(int step) {
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
   World restored = history_[static_cast<std::size_t>(target)];
   Surroundings(world_).applyTo(restored);
+  const document::SceneDifference scene = document::sceneDifferenceBetween(world_, restored);
   // One step is one gesture: the next asks again. The state restored is
   // whole: nothing is derived from it.
   gate_.endGesture();
@@ -152,11 +153,11 @@ bool ProjectDocument::stepHistory(int step) {
   // visibility alone is none the file would hold.
   if (d.inProjectFile()) setModified(true);
   if (!d.staleResults() && !d.preview && !d.renderMode) {
-    emit lookRestored();
+    emit lookRestored(scene);
     return true;
   }
   refreshFigures();
-  emit stateRestored();
+  emit stateRestored(scene);
   if (world_.autoPreview && document::reactionTo(d).preview) emit previewRequested();
   return true;
 }

@@ -167,8 +167,9 @@ private:
   void connectDocument();
   // The set-up's figures computed again: spectrum, projection figures, reconstruction tab.
   void showSetupFigures();
-  // After undo or redo: the tree, the pages, the tabs and the 3-D view follow the World.
-  void showRestoredState();
+  // After undo or redo: the tree, the pages, the tabs and the 3-D view follow
+  // the World, the scene's views by what differs in the scene.
+  void showRestoredState(const document::SceneDifference& scene);
   void markModified();
   // Undo (-1) or redo (+1), not while the scene editor is off (a run).
   void stepHistory(int step);
@@ -212,7 +213,12 @@ private:
   void connectViewer3D();
   void applyStoredBackgroundColors();
   // Undo or redo changed names and looks only.
-  void showRestoredLook();
+  void showRestoredLook(const document::SceneDifference& scene);
+  // The tree, the page and the 3-D view follow the parts that differ.
+  void showSceneDifference(const document::SceneDifference& scene);
+  // The actors of the parts named (of every part when null) take what
+  // differs of each and is among `aspects` (document::PartAspect bits).
+  void updateViewer3D_parts(const std::vector<document::PartChange>* parts, unsigned aspects);
   // The sample stage turned by the angle of the image on show (the
   // projection browsed, else the preview's), and the tool bar's angle.
   void turnSampleStage();

@@ -67,8 +67,10 @@ void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::previewRequested, this, [this] {
     if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->followSetUp();
   }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::stateRestored, this, [this] { showRestoredState(); }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::lookRestored, this, [this] { showRestoredLook(); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::stateRestored, this,
+          [this](const document::SceneDifference& scene) { showRestoredState(scene); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::lookRestored, this,
+          [this](const document::SceneDifference& scene) { showRestoredLook(scene); }, Qt::DirectConnection);
   // Why a change was refused while work runs; the widget shows the model's value again.
   connect(&document, &ProjectDocument::changeRefused, this,
           [this](const QString& reason) { statusBar()->showMessage(reason, kRefusalShownMs); }, Qt::DirectConnection);
@@ -123,23 +125,24 @@ void MainWindow::redo() { stepHistory(+1); }
 // The document refuses a step that would make running work stale, and says why.
 void MainWindow::stepHistory(int step) { document.stepHistory(step); }
 
-// Names, eye icons and objects may all differ in the restored state. The
-// photon tracks drawn are those of a preview of the state left: the restored
-// one has none until its own preview runs.
-void MainWindow::showRestoredState() {
-  ui.sceneWidget->followWorld();
+// The photon tracks drawn, and the preview on the detector screen, are
+// those of the state left: the restored one has none until its own preview
+// runs.
+void MainWindow::showRestoredState(const document::SceneDifference& scene) {
+  showSceneDifference(scene);
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
   showSpectrum();
-  updateViewer3D_sceneGeometry();
-  updateViewer3D_objects();
+  if (scene.geometry) {
+    updateViewer3D_sceneGeometry();
+  } else if (viewer3dAvailable) {
+    ui.viewer3dWidget->clearScreenImage();
+    ui.viewer3dWidget->requestRefresh();
+  }
   WorldAccessor::notifyClearMonteCarloPreview();
 }
 
-void MainWindow::showRestoredLook() {
-  ui.sceneWidget->followWorld();
-  updateViewer3D_objects();
-}
+void MainWindow::showRestoredLook(const document::SceneDifference& scene) { showSceneDifference(scene); }
 
 // Ctrl+L, Ctrl+S, Ctrl+Y and Ctrl+Z, whatever has the focus; Ctrl with
 // another modifier does nothing.

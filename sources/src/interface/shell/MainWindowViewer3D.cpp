@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -30,19 +31,70 @@ glm::vec4 storedColor(const char* key, const QVector4D& fallback) {
   return {colour.x(), colour.y(), colour.z(), colour.w()};
 }
 
-// The viewer's actors in their order: components in list order, each
-// component's own object followed by its sub-components' objects, one actor
-// per mesh the viewer draws.
-void forEachActor(World& world, const std::function<void(unsigned index, ObjectSample& object)>& visit) {
+// The actors of the parts named (every part's when none are), with what
+// differs of each (everything for every part). The viewer has one actor per
+// mesh it draws, in the order of the sample's objects; the parts named are
+// in that order too.
+using PartChanges = std::vector<document::PartChange>;
+using ActorVisit = std::function<void(unsigned index, const ObjectSample& object, unsigned aspects)>;
+void forEachActor(const World& world, const PartChanges* parts, const ActorVisit& visit) {
   unsigned index = 0;
-  const auto visitObject = [&](ObjectSample& object) {
-    for (const auto& entry : object.meshes)
-      if (Viewer3D_V2::drawsMesh(entry.second)) visit(index++, object);
-  };
-  for (SampleComponent& component : world.sampleComponents) {
-    visitObject(component.objectSample);
-    for (SampleSubComponent& sub : component.sampleSubComponents) visitObject(sub.objectSample);
+  auto next = parts ? parts->begin() : PartChanges::const_iterator{};
+  for (const document::SampleObject& object : document::sampleObjectsOf(world)) {
+    unsigned aspects = ~0u;
+    if (parts) {
+      const bool named = next != parts->end() && next->place == object.place;
+      aspects = named ? (next++)->aspects : 0u;
+    }
+    for (const auto& entry : object.sample->meshes) {
+      if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
+      if (aspects) visit(index, *object.sample, aspects);
+      ++index;
+    }
   }
+}
+
+// Where the replaced objects' actors are, in the view and in the World.
+struct ReplacedActors {
+  std::size_t first = 0;
+  std::size_t removed = 0;
+  std::size_t addedActors = 0;
+  std::vector<const ObjectSample*> added;
+  std::vector<std::uint64_t> uuids;  // of every actor of the World, in order
+};
+
+// The World's side: the actors before the replaced objects and those of the added ones.
+ReplacedActors restoredActors(const World& world, const document::ReplacedObjects& r) {
+  const std::vector<document::SampleObject> objects = document::sampleObjectsOf(world);
+  ReplacedActors actors;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const ObjectSample& sample = *objects[i].sample;
+    const bool added = i >= r.first && i < r.first + r.added;
+    if (added) actors.added.push_back(&sample);
+    for (const auto& entry : sample.meshes) {
+      if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
+      actors.uuids.push_back(sample.uuid);
+      if (i < r.first) ++actors.first;
+      if (added) ++actors.addedActors;
+    }
+  }
+  return actors;
+}
+
+// The replaced objects' actors, when the view holds those of the state left:
+// the actors before and after them are the restored parts'.
+std::optional<ReplacedActors> replacedActors(const Viewer3D_V2& viewer, const World& world,
+                                             const document::ReplacedObjects& r) {
+  ReplacedActors actors = restoredActors(world, r);
+  const auto& held = viewer.objects();
+  if (held.size() + actors.addedActors < actors.uuids.size()) return std::nullopt;
+  actors.removed = held.size() + actors.addedActors - actors.uuids.size();
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    if (k >= actors.first && k < actors.first + actors.removed) continue;
+    const std::size_t restored = k < actors.first ? k : k - actors.removed + actors.addedActors;
+    if (held[k]->uuid != actors.uuids[restored]) return std::nullopt;
+  }
+  return actors;
 }
 
 void addObjects(Viewer3D_V2& viewer, const World& world) {
@@ -93,28 +145,48 @@ void MainWindow::updateViewer3D_objects() {
   ui.viewer3dWidget->requestRefresh();
 }
 
-void MainWindow::updateViewer3D_objectsColors() {
+void MainWindow::updateViewer3D_objectsColors() { updateViewer3D_parts(nullptr, document::kColour); }
+
+void MainWindow::updateViewer3D_objectsDisplayMode() { updateViewer3D_parts(nullptr, document::kShown); }
+
+void MainWindow::updateViewer3D_objectsTransformations() { updateViewer3D_parts(nullptr, document::kPose); }
+
+void MainWindow::updateViewer3D_parts(const std::vector<document::PartChange>* parts, unsigned aspects) {
   if (!viewer3dAvailable) return;
-  forEachActor(world, [this](unsigned index, ObjectSample& object) {
-    ui.viewer3dWidget->setObjectColor(index, object.color);
+  Viewer3D_V2& viewer = *ui.viewer3dWidget;
+  forEachActor(world, parts, [&viewer, aspects](unsigned index, const ObjectSample& object, unsigned differs) {
+    const unsigned update = differs & aspects;
+    if (update & document::kPose) viewer.setObjectTransformation(index, glm::mat4(object.getTransform()));
+    if (update & document::kColour) viewer.setObjectColor(index, object.color);
+    if (update & document::kShown) viewer.setObjectDisplayMode(index, object.visible, object.displayMode);
   });
-  ui.viewer3dWidget->requestRefresh();
+  viewer.requestRefresh();
 }
 
-void MainWindow::updateViewer3D_objectsDisplayMode() {
-  if (!viewer3dAvailable) return;
-  forEachActor(world, [this](unsigned index, ObjectSample& object) {
-    ui.viewer3dWidget->setObjectDisplayMode(index, object.visible, object.displayMode);
-  });
-  ui.viewer3dWidget->requestRefresh();
-}
-
-void MainWindow::updateViewer3D_objectsTransformations() {
-  if (!viewer3dAvailable) return;
-  forEachActor(world, [this](unsigned index, ObjectSample& object) {
-    ui.viewer3dWidget->setObjectTransformation(index, glm::mat4(object.getTransform()));
-  });
-  ui.viewer3dWidget->requestRefresh();
+// The view keeps the actors of the parts that are the same in both states
+// and makes those of the objects replaced. The whole scene is built again,
+// as an open builds it, when too much differs: more objects replaced than
+// the view builds at once, or other actors in the view than the state
+// left's (a mesh read since).
+void MainWindow::showSceneDifference(const document::SceneDifference& d) {
+  if (viewer3dAvailable) {
+    Viewer3D_V2& viewer = *ui.viewer3dWidget;
+    const std::optional<ReplacedActors> replaced = replacedActors(viewer, world, d.replaced);
+    const bool kept = replaced && (!d.replaced.any() || viewer.replaceObjects(replaced->first, replaced->removed,
+                                                                              replaced->added));
+    if (kept)
+      updateViewer3D_parts(&d.parts, ~0u);
+    else
+      updateViewer3D_objects();
+  }
+  // Items of the tree are numbered by their place: other parts renumber them.
+  if (d.replaced.any()) {
+    ui.sceneWidget->followWorld();
+    return;
+  }
+  SelectionPairs places;
+  for (const document::PartChange& part : d.parts) places.emplace_back(part.place.component, part.place.subComponent);
+  ui.sceneWidget->followParts(places);
 }
 
 void MainWindow::resetViewer3D() {

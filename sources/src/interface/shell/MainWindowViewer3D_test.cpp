@@ -8,6 +8,7 @@
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/SceneDifference.h"
 #include "interface/shell/OpenGlCheck.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
@@ -44,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -317,6 +319,103 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
   EXPECT_TRUE(near(world().sampleComponents[1].objectSample.getTransform(), before[2], 1e-12)) << "not selected";
   EXPECT_EQ(changes.count(), 1);
   EXPECT_TRUE(near(actorMatrix(2), drag * before[1], 1e-6)) << "the view follows";
+}
+
+// Undo and redo of one part's edit update that part's actors and tree item:
+// the view keeps the actors of the parts that are in both states (a scene of
+// thousands is not built again) and makes those of the parts that come
+// back; each actor then shows what the World holds, so the right actors
+// were updated.
+struct UndoneEdit {
+  const char* name;
+  std::function<void(World&)> edit;
+  // The actors made by the undo and by the redo.
+  std::size_t madeByUndo;
+  std::size_t madeByRedo;
+};
+ObjectSample& holeOf(World& w) { return w.sampleComponents[0].sampleSubComponents[0].objectSample; }
+SampleComponent third() {
+  SampleComponent c;
+  c.name = "third";
+  c.objectSample = objectOf({"cube_1mm.stl"}, {0.5f, 0.5f, 0.0f, 1.0f});
+  c.objectSample.uuid = 31;
+  return c;
+}
+const UndoneEdit kUndoneEdits[] = {
+    {"the hole moved", [](World& w) { holeOf(w).translation = {0.0, 0.002, 0.0}; }, 0, 0},
+    {"the first part turned", [](World& w) { w.sampleComponents[0].objectSample.rotation = {0.0, 30.0, 0.0}; }, 0, 0},
+    {"the second part recoloured", [](World& w) { w.sampleComponents[1].objectSample.color = {0.3f, 0.3f, 0.3f, 1.0f}; },
+     0, 0},
+    {"the first part hidden", [](World& w) { w.sampleComponents[0].objectSample.visible = false; }, 0, 0},
+    {"the hole drawn as points", [](World& w) { holeOf(w).displayMode = 2; }, 0, 0},
+    {"the second part renamed", [](World& w) { w.sampleComponents[1].name = "renamed"; }, 0, 0},
+    {"a part added at the end", [](World& w) { w.sampleComponents.push_back(third()); }, 0, 1},
+    {"the first part and its hole removed", [](World& w) { w.sampleComponents.erase(w.sampleComponents.begin()); }, 3,
+     0},
+    {"a hole added to the second part, which moved",
+     [](World& w) {
+       SampleSubComponent hole;
+       hole.name = "second#1";
+       hole.objectSample = objectOf({"sphere_d1mm.stl"}, {0.1f, 0.2f, 0.3f, 1.0f});
+       w.sampleComponents[1].sampleSubComponents.push_back(hole);
+       w.sampleComponents[1].objectSample.translation.x = 0.003;
+     },
+     0, 1},
+};
+
+TEST_F(WindowViewer, UndoAndRedoOfOnePartsEditMakeThatPartsActorsAlone) {
+  kvr::test::TempDir project;
+  openSampleProject(project);
+  SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+  const auto viewShowsWorld = [&](const char* step) {
+    std::size_t i = 0;
+    for (const document::SampleObject& o : document::sampleObjectsOf(world())) {
+      const ObjectSample& object = *o.sample;
+      for (std::size_t mesh = 0; mesh < object.meshes.size(); ++mesh, ++i) {
+        ASSERT_LT(i, viewer().objects().size()) << step;
+        vtkActor* actor = viewer().objects()[i]->actor;
+        EXPECT_EQ(viewer().objects()[i]->uuid, object.uuid) << step << ", actor " << i;
+        EXPECT_TRUE(near(actorMatrix(i), object.getTransform(), 1e-6)) << step << ", actor " << i;
+        EXPECT_EQ(actorColor(i), glm::dvec4(object.color)) << step << ", actor " << i;
+        EXPECT_EQ(viewer().sceneRenderer()->HasViewProp(actor), object.visible) << step << ", actor " << i;
+        const int representations[] = {VTK_SURFACE, VTK_WIREFRAME, VTK_POINTS};
+        EXPECT_EQ(actor->GetProperty()->GetRepresentation(), representations[object.displayMode]) << step << i;
+      }
+      const SceneTreeWidgetItem* item = o.place.subComponent < 0
+                                            ? tree.findComponentItem(o.place.component)
+                                            : tree.findSubComponentItem(o.place.component, o.place.subComponent);
+      ASSERT_NE(item, nullptr) << step << ", " << *o.name;
+      EXPECT_EQ(item->text(0).toStdString(), *o.name) << step;
+    }
+    EXPECT_EQ(viewer().objects().size(), i) << step;
+  };
+  // The actors now that were not there before.
+  const auto made = [this](const std::vector<vtkActor*>& before) {
+    const std::vector<vtkActor*> now = meshActors();
+    return static_cast<std::size_t>(std::count_if(now.begin(), now.end(), [&before](vtkActor* actor) {
+      return std::find(before.begin(), before.end(), actor) == before.end();
+    }));
+  };
+  for (const UndoneEdit& row : kUndoneEdits) {
+    SCOPED_TRACE(row.name);
+    buildSample(world());
+    window->updateViewer3D_objects();
+    ui().sceneWidget->updateTree();
+    window->saveStateInHistory();
+    row.edit(world());
+    window->updateViewer3D_objects();
+    ui().sceneWidget->updateTree();
+    window->saveStateInHistory();
+
+    const std::vector<vtkActor*> edited = meshActors();
+    window->undo();
+    EXPECT_EQ(made(edited), row.madeByUndo);
+    viewShowsWorld("undone");
+    const std::vector<vtkActor*> undone = meshActors();
+    window->redo();
+    EXPECT_EQ(made(undone), row.madeByRedo);
+    viewShowsWorld("redone");
+  }
 }
 
 // A Shift-drag over stored radiographs asks at its first step; the box took

@@ -168,6 +168,12 @@ void SceneTreeWidget::updateTree(World* world) {
 SceneTreeWidgetItem* SceneTreeWidget::findComponentItem(size_t componentId) const {
   QTreeWidgetItem* sample = topLevelItem(1);
   if (!sample) return nullptr;
+  // The items are in the World's order: the item at the component's index
+  // is found at once, for a lookup of every part of a large sample too.
+  if (componentId < size_t(sample->childCount())) {
+    SceneTreeWidgetItem* item = sceneItem(sample->child(int(componentId)));
+    if (item && item->componentId == componentId) return item;
+  }
   for (int i = 0; i < sample->childCount(); ++i) {
     SceneTreeWidgetItem* item = sceneItem(sample->child(i));
     if (item && item->componentId == componentId) return item;
@@ -222,10 +228,19 @@ void SceneTreeWidget::selectObjects(std::vector<std::pair<size_t, int> > selecti
   }
 }
 
+SceneTreeWidgetItem* SceneTreeWidget::objectItem(size_t componentId, int subComponentId) const {
+  return subComponentId < 0 ? findComponentItem(componentId) : findSubComponentItem(componentId, size_t(subComponentId));
+}
+
 void SceneTreeWidget::setVisibleIcon(size_t componentId, int subComponentId, bool visible) {
-  SceneTreeWidgetItem* item = subComponentId < 0 ? findComponentItem(componentId)
-                                                 : findSubComponentItem(componentId, size_t(subComponentId));
-  if (item) item->setIcon(1, createIconFromPixmap(visible ? kEyeIcon : kNoEyeIcon));
+  if (SceneTreeWidgetItem* item = objectItem(componentId, subComponentId))
+    item->setIcon(1, createIconFromPixmap(visible ? kEyeIcon : kNoEyeIcon));
+}
+
+// The text is set as the World has it, not edited: no rename follows.
+void SceneTreeWidget::showObject(size_t componentId, int subComponentId, const QString& name, bool visible) {
+  setVisibleIcon(componentId, subComponentId, visible);
+  if (SceneTreeWidgetItem* item = objectItem(componentId, subComponentId)) item->setText(0, name);
 }
 
 std::vector<SceneTreeWidgetItem*> SceneTreeWidget::selectedSceneItems() const {

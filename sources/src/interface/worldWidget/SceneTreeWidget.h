@@ -78,6 +78,8 @@ public:
   // Selection coming from the 3-D view; an empty list keeps the selection.
   void selectObjects(std::vector<std::pair<size_t, int> > selection);
   void setVisibleIcon(size_t componentId, int subComponentId, bool visible);
+  // The item of that object takes this name and eye icon.
+  void showObject(size_t componentId, int subComponentId, const QString& name, bool visible);
   SceneTreeWidgetItem* findComponentItem(size_t componentId) const;
   SceneTreeWidgetItem* findSubComponentItem(size_t componentId, size_t subComponentId) const;
 
@@ -109,6 +111,7 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  SceneTreeWidgetItem* objectItem(size_t componentId, int subComponentId) const;
   SceneTreeWidgetItem* addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind, const QString& text,
                                     const char* icon);
   SceneTreeWidgetItem* addObjectItem(QTreeWidgetItem* parent, const QString& name, int type, size_t componentId,

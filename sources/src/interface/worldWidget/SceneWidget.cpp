@@ -147,6 +147,18 @@ void SceneWidget::followWorld() {
   updateProperties();
 }
 
+void SceneWidget::followParts(const SelectionPairs& places) {
+  for (const SelectionPair& place : places) {
+    if (!validPlace(place.first, place.second)) continue;
+    const ObjectSample& object = objectAt(place);
+    const SampleComponent& component = world->sampleComponents[place.first];
+    const std::string& name =
+        place.second < 0 ? component.name : component.sampleSubComponents[size_t(place.second)].name;
+    ui->sceneTreeWidget->showObject(place.first, place.second, QString::fromStdString(name), object.visible);
+  }
+  updateProperties();
+}
+
 void SceneWidget::setPropertiesEnabled(bool enabled) { ui->sceneElementPropertiesWidget->setEnabled(enabled); }
 
 void SceneWidget::updateTransformation() { ui->sceneElementPropertiesWidget->updateTransformation(); }

@@ -69,6 +69,9 @@ public:
   // redo): the tree is built again with the items that were selected
   // selected again where they still exist, and the page shows the new values.
   void followWorld();
+  // After undo or redo changed these parts alone: their items take their
+  // names and eye icons from the World, and the page shows the new values.
+  void followParts(const SelectionPairs& places);
   // The pane only: the tree stays usable during runs.
   void setPropertiesEnabled(bool enabled);
   // Selects the objects of these uuids in the tree (selection of the 3-D view).

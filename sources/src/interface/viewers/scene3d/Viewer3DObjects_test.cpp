@@ -311,4 +311,64 @@ TEST_F(Viewer3DObjects, ABatchOfManyObjectsComesIntoTheViewAFewHundredAFrame) {
       << "the note is gone";
 }
 
+// Undo of a part added or removed in a large scene replaces a few objects:
+// the others keep their actors, the new ones are built in place, and what
+// the replaced ones had in the renderers goes with them.
+TEST_F(Viewer3DObjects, ReplacedObjectsGiveWayInPlaceAndTheOthersKeepTheirActors) {
+  const ObjectSample two = sampleOf({"cube_1mm.stl", "sphere_d1mm.stl"});
+  const ObjectSample gone = sampleOf({"cube_1mm.stl"}, {0.003, 0.0, 0.0});
+  const ObjectSample last = sampleOf({"sphere_d1mm.stl"}, {0.006, 0.0, 0.0});
+  for (const ObjectSample* sample : {&two, &gone, &last}) viewer->addObjectSample(*sample);
+  viewer->setSelection({gone.uuid});
+  const std::vector<vtkSmartPointer<MyVtkObject>> before = viewer->objects();
+  vtkActor* goneOutline = before[2]->outlineActor;
+  ASSERT_TRUE(viewer->overlayRenderer()->HasViewProp(goneOutline));
+  const ObjectSample one = sampleOf({"sphere_d1mm.stl"}, {0.0, 0.003, 0.0});
+  const ObjectSample pair = sampleOf({"cube_1mm.stl", "sphere_d1mm.stl"}, {0.0, 0.006, 0.0});
+
+  ASSERT_TRUE(viewer->replaceObjects(2, 1, {&one, &pair}));
+
+  const auto& now = viewer->objects();
+  ASSERT_EQ(now.size(), 6u);
+  EXPECT_EQ(now[0], before[0]);
+  EXPECT_EQ(now[1], before[1]);
+  EXPECT_EQ(now[5], before[3]);
+  const std::uint64_t uuids[] = {one.uuid, pair.uuid, pair.uuid};
+  const ObjectSample* samples[] = {&one, &pair, &pair};
+  for (std::size_t i = 2; i < 5; ++i) {
+    ASSERT_TRUE(now[i]->built()) << i;
+    EXPECT_EQ(now[i]->uuid, uuids[i - 2]) << i;
+    EXPECT_TRUE(viewer->sceneRenderer()->HasViewProp(now[i]->actor)) << i;
+    expectActorPose(now[i]->actor, glm::mat4(samples[i - 2]->getTransform()));
+    EXPECT_EQ(viewer->interactionStyle()->objectOf(now[i]->actor), now[i].GetPointer()) << "known to the style";
+  }
+  EXPECT_FALSE(viewer->sceneRenderer()->HasViewProp(before[2]->actor));
+  EXPECT_FALSE(viewer->overlayRenderer()->HasViewProp(goneOutline)) << "the glow of the selected object replaced";
+  EXPECT_EQ(viewer->interactionStyle()->objectOf(before[2]->actor), nullptr);
+  // Addressed by their new places.
+  viewer->setObjectColor(5, {1.0f, 0.0f, 0.0f, 1.0f});
+  EXPECT_DOUBLE_EQ(before[3]->actor->GetProperty()->GetColor()[1], 0.0);
+}
+
+// A replacement that would leave objects without actors, or out of their
+// order, is refused and changes nothing: the host builds the scene again.
+TEST_F(Viewer3DObjects, AReplacementThatWouldLeaveObjectsUnbuiltIsRefused) {
+  const ObjectSample one = sampleOf({"cube_1mm.stl"});
+  std::vector<ObjectSample> many(Viewer3D_V2::kObjectsAtOnce + 1, one);
+  std::vector<const ObjectSample*> tooMany;
+  for (const ObjectSample& sample : many) tooMany.push_back(&sample);
+  viewer->addObjectSample(one);
+  viewer->addObjectSample(one);
+  EXPECT_FALSE(viewer->replaceObjects(1, 2, {&one})) << "a range beyond the objects";
+  EXPECT_FALSE(viewer->replaceObjects(0, 1, tooMany)) << "more new objects than are built at once";
+  ASSERT_EQ(viewer->objects().size(), 2u);
+  {
+    const Viewer3D_V2::Batch batch(*viewer);
+    for (const ObjectSample* sample : tooMany) viewer->addObjectSample(*sample);
+  }
+  ASSERT_GT(viewer->objectsToBuild(), 0u) << "a hidden view builds the rest once it shows";
+  EXPECT_FALSE(viewer->replaceObjects(0, 1, {&one})) << "objects still to be built";
+  EXPECT_EQ(viewer->objects().size(), 2u + tooMany.size());
+}
+
 }  // namespace

@@ -111,6 +111,12 @@ public:
   void setObjectDisplayMode(unsigned index, bool visible, int mode);
   // Nothing happens when all 16 floats equal the stored pose.
   void setObjectTransformation(unsigned index, const glm::mat4& pose);
+  // The objects [first, first + count) give way to those of the samples, in
+  // their order, made as addObjectSample makes them and built at once; the
+  // other objects keep their actors. False, and nothing changes, while
+  // objects are still to be built, for more than kObjectsAtOnce new
+  // objects, or for a range beyond the objects.
+  bool replaceObjects(std::size_t first, std::size_t count, const std::vector<const ObjectSample*>& samples);
   // The stage turns every object: each is drawn at stage x pose.
   void setSampleStageTransformation(const glm::mat4& stage);
   const glm::mat4& sampleStageTransformation() const { return stage_; }

@@ -18,6 +18,7 @@ target_sources(pelorix_scene3d PRIVATE
   Viewer3DFullDetail.cpp
   Viewer3DScreen.cpp
   Viewer3DView.cpp
+  Viewer3DReplace.cpp
   Viewer3dHeaderForm.ui
   Viewer3dHeaderWidget.cpp
   Viewer3dSettingsForm.ui
