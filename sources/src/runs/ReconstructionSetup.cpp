@@ -217,10 +217,11 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   }
   if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
       mismatch != ReconstructionMismatch::Nothing)
-    refuse(Reason::OtherSetUp,
-           "The projections in " + input + " were computed from another set-up than the one given, which differs in " +
-               mismatchText(mismatch) + ". Undo the changes to reconstruct them, or run the acquisition again.",
-           input, std::to_string(int(mismatch)));
+    throw ReconstructionSetupError("The projections in " + input +
+                                       " were computed from another set-up than the one given, which differs in " +
+                                       mismatchText(mismatch) +
+                                       ". Undo the changes to reconstruct them, or run the acquisition again.",
+                                   input, mismatch);
   if (images.references.size() == 0)
     refuse(Reason::NoReferences,
            "No reference images found. Please check in general settings that you simulated more than zero "
