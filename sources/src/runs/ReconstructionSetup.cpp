@@ -311,7 +311,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
     try {
       lock = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME + " reconstruction");
     } catch (const kvr::FolderInUse& e) {
-      refuseWhileWritten(writtenBy(e.holder()), folder);
+      refuseWhileWritten(writtenBy(e.holder().text()), folder);
     } catch (const std::runtime_error& e) {
       // A folder that takes no lock file takes no mean image either: the
       // preprocessing says so when it gets there.

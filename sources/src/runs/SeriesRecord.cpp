@@ -279,8 +279,8 @@ Present imagesIn(const std::string& folder) {
 
 // Who holds the folder, when another process does.
 std::optional<std::string> holderOf(const std::string& folder) {
-  const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
-  if (holder && !kvr::FolderLock::isThisProcess(*holder)) return holder;
+  const std::optional<kvr::FolderLock::Holder> holder = kvr::FolderLock::holder(folder);
+  if (holder && !holder->isThisProcess()) return holder->text();
   return std::nullopt;
 }
 

@@ -462,14 +462,15 @@ TEST_F(Series, AReconstructionHoldsTheProjectionsFolderWhileItRuns) {
   acquire(world);
   world.updateAutoGeomConfig();
   RunControl control;
-  std::optional<std::string> holder;
+  std::optional<kvr::FolderLock::Holder> holder;
   control.setProgressCallback([&](const RunProgress&) {
     if (!holder) holder = kvr::FolderLock::holder(folder);
   });
   EXPECT_FALSE(runs::ReconstructionSetup(world).run(-1, control).empty());
   ASSERT_TRUE(holder);
-  EXPECT_NE(holder->find("Pelorix reconstruction"), std::string::npos) << *holder;
-  EXPECT_TRUE(kvr::FolderLock::isThisProcess(*holder));
+  EXPECT_NE(holder->text().find("Pelorix reconstruction"), std::string::npos) << holder->text();
+  EXPECT_TRUE(holder->isReconstruction()) << holder->text();
+  EXPECT_TRUE(holder->isThisProcess()) << holder->text();
   EXPECT_FALSE(kvr::FolderLock::holder(folder));
 }
 
