@@ -6,6 +6,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/image/InputKinds.h"
 #include "RawFloatFile.h"
 #include "common/image/MadeFrom.h"
 
@@ -83,9 +84,9 @@ kvr::MadeFrom Reconstruction::preprocessingSources() const {
       .setting("waveLength", waveLength)
       .setting("gpu", useGPU)
       .setting("minTransmission", minTransmission)
-      .inputs("radiographs", projectionFiles.paths)
-      .inputs("reference images", referenceFiles.paths)
-      .inputs("dark images", darkFiles.paths);
+      .inputs(kvr::inputs::kRadiographs, projectionFiles.paths)
+      .inputs(kvr::inputs::kReferenceImages, referenceFiles.paths)
+      .inputs(kvr::inputs::kDarkImages, darkFiles.paths);
   // The apodization shapes the ramp filter alone.
   if (doRampFilter) made.setting("apodizationStart", apodizationStart);
   return made;

@@ -4,6 +4,7 @@
 #include "common/core/Errors.h"
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
+#include "common/image/InputKinds.h"
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "renderer/spectrum/Spectrum.h"
@@ -104,9 +105,9 @@ ReconstructionImages listReconstructionImages(const std::string& folder, bool sc
 
 kvr::MadeFrom reconstructionSources(const ReconstructionImages& images) {
   kvr::MadeFrom made;
-  made.inputs("radiographs", images.projections.paths)
-      .inputs("reference images", images.references.paths)
-      .inputs("dark images", images.darks.paths);
+  made.inputs(kvr::inputs::kRadiographs, images.projections.paths)
+      .inputs(kvr::inputs::kReferenceImages, images.references.paths)
+      .inputs(kvr::inputs::kDarkImages, images.darks.paths);
   return made;
 }
 

@@ -1,6 +1,7 @@
 #include "runs/SeriesRecord.h"
 
 #include "common/core/FolderLock.h"
+#include "common/image/InputKinds.h"
 #include "runs/RunFiles.h"
 #include "world/ResultFiles.h"
 #include "world/SetUpLooks.h"
@@ -201,7 +202,8 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
       .setting("projections", projectionCount(world))
       .setting("references", world.Nrefs)
       .setting("darks", world.Ndarks);
-  for (const fs::path& mesh : meshFiles(world)) head_.input("meshes", kvr::FileIdentity::withDigestOf(mesh));
+  for (const fs::path& mesh : meshFiles(world))
+    head_.input(kvr::inputs::kMeshes, kvr::FileIdentity::withDigestOf(mesh));
 }
 
 kvr::MadeFrom SeriesRecorder::withImages(const char* state, std::size_t count) const {
