@@ -39,7 +39,7 @@ const MeanKind kFlat{"/meanFlat_%lldx%lld.raw",
                      "Mean flat image reloaded.",
                      "Mean flat image made again, not reloaded from ",
                      "reference",
-                     "reference images"};
+                     kvr::inputs::kReferenceImages};
 const MeanKind kDark{"/meanDark_%lldx%lld.raw",
                      "Computing mean dark image",
                      "Reconstruction : Cannot read dark image ",
@@ -48,7 +48,7 @@ const MeanKind kDark{"/meanDark_%lldx%lld.raw",
                      "Mean dark image reloaded.",
                      "Mean dark image made again, not reloaded from ",
                      "dark",
-                     "dark images"};
+                     kvr::inputs::kDarkImages};
 
 std::string cachePath(const ImageFileList& files, const MeanKind& kind, int64_t w, int64_t h) {
   char name[96];

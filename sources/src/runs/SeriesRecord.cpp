@@ -348,7 +348,7 @@ void tally(const kvr::MadeFrom& made, const Present& present, SeriesFolder& read
 // status later.
 void meshesAsFound(const kvr::MadeFrom& made, SeriesFolder& read, FoundByContent& copy) {
   for (const kvr::MadeFrom::Input& in : made.inputList()) {
-    if (in.kind != "meshes") continue;
+    if (in.kind != kvr::inputs::kMeshes) continue;
     read.meshes.push_back(in.file);
     kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
     const bool same = kvr::sameFile(in.file, now);
