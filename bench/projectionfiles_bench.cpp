@@ -44,6 +44,7 @@
 #include <algorithm>
 
 #include "BlankSeries.h"
+#include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "StallMeter.h"
 #include "interface/bus/ChangeGate.h"
@@ -127,7 +128,7 @@ void BM_MadeFromCheck(benchmark::State& state) {
   boost::filesystem::copy_file(root.path().toStdString() + "/proj_0000.tif", stack);
   const auto sources = [&radiographs] {
     kvr::MadeFrom made;
-    made.setting("size", "64 64 720").setting("rampFilter", 0.2f).inputs("radiographs", radiographs);
+    made.setting("size", "64 64 720").setting("rampFilter", 0.2f).inputs(kvr::inputs::kRadiographs, radiographs);
     return made;
   };
   kvr::writeRecord(kvr::recordPathOf(stack), sources().output(stack));

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace kvr {
@@ -37,27 +38,26 @@ std::string userName(uid_t uid) {
   return user ? user->pw_name : "with id " + std::to_string(uid);
 }
 
-// The holder as its name file gives it, one field a line: "program=...",
-// "pid=...", "host=...".
-struct Holder {
-  std::string program;
-  long pid = 0;
-  std::string host;
+using Holder = FolderLock::Holder;
 
-  std::string text() const { return program + ", process " + std::to_string(pid) + " on host " + host; }
-  // A process of this host that no longer exists: the file was left by a run
-  // that ended, and whoever holds the lock could not write its own name.
-  bool ended() const { return host == hostName() && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
-};
+Holder process(const std::string& program, long pid, const std::string& host) {
+  return Holder{Holder::Known::Process, program, pid, host};
+}
 
-Holder thisProcess(const std::string& program) { return Holder{program, long(::getpid()), hostName()}; }
+// A process of this host that no longer exists: the file was left by a run
+// that ended, and whoever holds the lock could not write its own name.
+bool ended(const Holder& h) { return h.host == hostName() && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH; }
+
+Holder thisProcess(const std::string& program) { return process(program, long(::getpid()), hostName()); }
 
 std::string fields(const Holder& h) {
   return "program=" + h.program + "\npid=" + std::to_string(h.pid) + "\nhost=" + h.host + "\n";
 }
 
+// The holder as its name file gives it, one field a line: "program=...",
+// "pid=...", "host=...".
 std::optional<Holder> parsed(const std::string& text) {
-  Holder h;
+  Holder h{Holder::Known::Process, {}, 0, {}};
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t at = line.find('=');
@@ -115,14 +115,14 @@ std::string commandOf(long pid) {
   return name.empty() ? "a program" : name;
 }
 
-// Who holds the lock of the folder open as `folderFd`, for a message.
-std::string holderOf(int folderFd, const std::string& path) {
-  const std::optional<Holder> named = readName(path);
-  if (named && !named->ended()) return named->text();
-  if (const std::optional<long> pid = lockingProcess(folderFd))
-    return Holder{commandOf(*pid), *pid, hostName()}.text();
-  if (named) return "a run that could not replace the name file left by " + named->text() + ", which has ended";
-  return "a run that has not said who it is";
+// Who holds the lock of the folder open as `folderFd`.
+Holder holderOf(int folderFd, const std::string& path) {
+  std::optional<Holder> named = readName(path);
+  if (named && !ended(*named)) return *named;
+  if (const std::optional<long> pid = lockingProcess(folderFd)) return process(commandOf(*pid), *pid, hostName());
+  if (!named) return Holder{};
+  named->known = Holder::Known::LeftName;
+  return *named;
 }
 
 // The owner of a path, for a message telling whom to ask.
@@ -147,29 +147,46 @@ bool isRegularFile(int fd) {
 
 const char* FolderLock::fileName() { return ".pelorix.lock"; }
 
-namespace {
-
-// A reconstruction holds the folder to read its series, not to write one:
-// its program, the first part of the holder's text, ends with that word.
-bool heldByAReconstruction(const std::string& holder) {
-  static const std::string kind = " reconstruction";
-  const std::string program = holder.substr(0, holder.find(", process "));
-  return program.size() > kind.size() && program.compare(program.size() - kind.size(), kind.size(), kind) == 0;
+std::string FolderLock::Holder::text() const {
+  const std::string named = program + ", process " + std::to_string(pid) + " on host " + host;
+  switch (known) {
+    case Known::Process:
+      return named;
+    case Known::LeftName:
+      return "a run that could not replace the name file left by " + named + ", which has ended";
+    case Known::Nothing:
+      break;
+  }
+  return "a run that has not said who it is";
 }
 
-std::string inUseText(const std::string& folder, const std::string& holder) {
+bool FolderLock::Holder::isThisProcess() const {
+  return known == Known::Process && pid == long(::getpid()) && host == hostName();
+}
+
+// The program a reconstruction locks under ends with that word.
+bool FolderLock::Holder::isReconstruction() const {
+  static const std::string kind = " reconstruction";
+  return known == Known::Process && program.size() > kind.size() &&
+         program.compare(program.size() - kind.size(), kind.size(), kind) == 0;
+}
+
+namespace {
+
+std::string inUseText(const std::string& folder, const FolderLock::Holder& holder) {
   const std::string head = "The output folder " + folder + " is in use by ";
-  if (heldByAReconstruction(holder))
-    return head + "a reconstruction (" + holder +
+  if (holder.isReconstruction())
+    return head + "a reconstruction (" + holder.text() +
            "): a run into it is refused until the reconstruction has ended, as it reads the images the run would "
            "replace";
-  return head + "another run (" + holder + "): a second run into it is refused, as the two would mix their images";
+  return head + "another run (" + holder.text() +
+         "): a second run into it is refused, as the two would mix their images";
 }
 
 }  // namespace
 
-FolderInUse::FolderInUse(const std::string& folder, const std::string& holder)
-    : std::runtime_error(inUseText(folder, holder)), holder_(holder) {}
+FolderInUse::FolderInUse(const std::string& folder, FolderLock::Holder holder)
+    : std::runtime_error(inUseText(folder, holder)), holder_(std::move(holder)) {}
 
 FolderLock::FolderLock(const std::string& folder, const std::string& program)
     : folder_(folder), path_(folder + "/" + fileName()) {
@@ -188,9 +205,9 @@ FolderLock::FolderLock(const std::string& folder, const std::string& program)
   }
   const int error = errno;
   if (error == EWOULDBLOCK) {
-    const std::string holder = holderOf(fd_, path_);
+    Holder holder = holderOf(fd_, path_);
     ::close(fd_);
-    throw FolderInUse(folder, holder);
+    throw FolderInUse(folder, std::move(holder));
   }
   // A network file system locks only files open for writing, which a
   // folder never is: there the name file is locked, as earlier versions did.
@@ -239,9 +256,9 @@ void FolderLock::lockNameFile(const std::string& program) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       if (error == EWOULDBLOCK) {
-        const std::string holder = holderOf(fd, path_);
+        Holder holder = holderOf(fd, path_);
         ::close(fd);
-        throw FolderInUse(folder_, holder);
+        throw FolderInUse(folder_, std::move(holder));
       }
       if (error != ENOLCK && error != EOPNOTSUPP && error != EINVAL) {
         ::close(fd);
@@ -296,13 +313,13 @@ void FolderLock::writeHolder(int fd, const std::string& program) {
   if (!written) KVR_LOG(info) << "The name of the run holding " << folder_ << " could not be written to " << path_;
 }
 
-std::optional<std::string> FolderLock::holder(const std::string& folder) {
+std::optional<FolderLock::Holder> FolderLock::holder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   const std::string path = folder + "/" + fileName();
   // The folder, or its name file where the file system locks only files.
   const int nameFd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  std::optional<std::string> found;
+  std::optional<Holder> found;
   bool tableRead = false;
   if (lockingProcess(fd, &tableRead)) {
     found = holderOf(fd, path);
@@ -324,12 +341,6 @@ std::optional<std::string> FolderLock::holder(const std::string& folder) {
   if (nameFd >= 0) ::close(nameFd);
   ::close(fd);
   return found;
-}
-
-bool FolderLock::isThisProcess(const std::string& holder) {
-  // The text of this process without a program name: the end of any of its holder texts.
-  const std::string self = thisProcess("").text();
-  return holder.size() >= self.size() && holder.compare(holder.size() - self.size(), self.size(), self) == 0;
 }
 
 FolderLock::~FolderLock() {

@@ -41,12 +41,30 @@ public:
   // The name of the holder's name file inside a folder.
   static const char* fileName();
 
+  // Who holds a folder's lock, as its name file or the system's table of
+  // locks tells it.
+  struct Holder {
+    enum class Known {
+      Process,    // program, pid and host are the holder's
+      LeftName,   // an unknown run, beside a name file left by the ended run that program, pid and host name
+      Nothing,    // a run that has not said who it is
+    };
+    Known known = Known::Nothing;
+    std::string program;
+    long pid = 0;
+    std::string host;
+
+    // "Pelorix_cmd, process 41 on host lab", and the like for the others.
+    std::string text() const;
+    bool isThisProcess() const;
+    // A reconstruction holds a folder to read its series, not to write one.
+    bool isReconstruction() const;
+  };
+
   // Who holds `folder`'s lock now; none when no run holds it. Asks without
   // taking the lock for writing, so a holder is never disturbed; a name file
   // left by a killed run is no holder.
-  static std::optional<std::string> holder(const std::string& folder);
-  // Whether a holder, as holder() or FolderInUse give it, is this process.
-  static bool isThisProcess(const std::string& holder);
+  static std::optional<Holder> holder(const std::string& folder);
 
 private:
   bool lockFolder();
@@ -65,11 +83,11 @@ private:
 // message names the folder and the holder, and why it refuses by its kind.
 class FolderInUse : public std::runtime_error {
 public:
-  FolderInUse(const std::string& folder, const std::string& holder);
-  const std::string& holder() const { return holder_; }
+  FolderInUse(const std::string& folder, FolderLock::Holder holder);
+  const FolderLock::Holder& holder() const { return holder_; }
 
 private:
-  std::string holder_;
+  FolderLock::Holder holder_;
 };
 
 }  // namespace kvr

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -57,6 +58,70 @@ TEST(FolderLock, ASecondHolderIsRefusedNamingTheFolderAndTheFirst) {
     first.reset();
     EXPECT_FALSE(fs::exists(dir.path() / kvr::FolderLock::fileName()));
     EXPECT_NO_THROW(kvr::FolderLock again(folder, "Pelorix"));
+  }
+}
+
+std::string thisHost() {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return host;
+}
+
+// Whoever asks who holds a folder gets the holder itself: this process only
+// when both its process id and host are this one's, a reconstruction only by
+// the program that holds the lock, and the same text in every message.
+TEST(FolderLock, TheHolderTellsWhetherItIsThisProcessAndWhatItDoes) {
+  using Holder = kvr::FolderLock::Holder;
+  using Known = Holder::Known;
+  const long self = long(::getpid());
+  const std::string host = thisHost();
+  const std::string selfText = "Pelorix reconstruction, process " + std::to_string(self) + " on host " + host;
+  struct Case {
+    const char* name;
+    Holder holder;
+    bool thisProcess;
+    bool reconstruction;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"this process", {Known::Process, "Pelorix reconstruction", self, host}, true, true, selfText},
+      {"another host", {Known::Process, "Pelorix", self, "elsewhere"}, false, false,
+       "Pelorix, process " + std::to_string(self) + " on host elsewhere"},
+      {"another process of this host", {Known::Process, "Pelorix_cmd", self + 1, host}, false, false,
+       "Pelorix_cmd, process " + std::to_string(self + 1) + " on host " + host},
+      // The name file names this process, yet another run holds the lock.
+      {"a name left by a reconstruction", {Known::LeftName, "Pelorix reconstruction", self, host}, false, false,
+       "a run that could not replace the name file left by " + selfText + ", which has ended"},
+      {"unnamed", {}, false, false, "a run that has not said who it is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.holder.isThisProcess(), c.thisProcess);
+    EXPECT_EQ(c.holder.isReconstruction(), c.reconstruction);
+    EXPECT_EQ(c.holder.text(), c.text);
+  }
+}
+
+// The holder found by asking and the one a refused run is given are the
+// same, read back from the name file.
+TEST(FolderLock, TheHolderAskedForIsTheOneARefusalNames) {
+  kvr::test::TempDir dir;
+  const std::string folder = dir.path().string();
+  EXPECT_FALSE(kvr::FolderLock::holder(folder));
+  const kvr::FolderLock first(folder, "Pelorix reconstruction");
+  const std::optional<kvr::FolderLock::Holder> asked = kvr::FolderLock::holder(folder);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(int(asked->known), int(kvr::FolderLock::Holder::Known::Process));
+  EXPECT_EQ(asked->program, "Pelorix reconstruction");
+  EXPECT_EQ(asked->pid, long(::getpid()));
+  EXPECT_EQ(asked->host, thisHost());
+  try {
+    kvr::FolderLock second(folder, "Pelorix_cmd");
+    ADD_FAILURE() << "two holders at once";
+  } catch (const kvr::FolderInUse& e) {
+    EXPECT_EQ(e.holder().text(), asked->text());
+    EXPECT_TRUE(e.holder().isThisProcess());
+    EXPECT_TRUE(e.holder().isReconstruction());
   }
 }
 

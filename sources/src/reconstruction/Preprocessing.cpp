@@ -6,6 +6,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/image/InputKinds.h"
 #include "RawFloatFile.h"
 #include "common/image/MadeFrom.h"
 
@@ -38,7 +39,7 @@ const MeanKind kFlat{"/meanFlat_%lldx%lld.raw",
                      "Mean flat image reloaded.",
                      "Mean flat image made again, not reloaded from ",
                      "reference",
-                     "reference images"};
+                     kvr::inputs::kReferenceImages};
 const MeanKind kDark{"/meanDark_%lldx%lld.raw",
                      "Computing mean dark image",
                      "Reconstruction : Cannot read dark image ",
@@ -47,7 +48,7 @@ const MeanKind kDark{"/meanDark_%lldx%lld.raw",
                      "Mean dark image reloaded.",
                      "Mean dark image made again, not reloaded from ",
                      "dark",
-                     "dark images"};
+                     kvr::inputs::kDarkImages};
 
 std::string cachePath(const ImageFileList& files, const MeanKind& kind, int64_t w, int64_t h) {
   char name[96];
@@ -83,9 +84,9 @@ kvr::MadeFrom Reconstruction::preprocessingSources() const {
       .setting("waveLength", waveLength)
       .setting("gpu", useGPU)
       .setting("minTransmission", minTransmission)
-      .inputs("radiographs", projectionFiles.paths)
-      .inputs("reference images", referenceFiles.paths)
-      .inputs("dark images", darkFiles.paths);
+      .inputs(kvr::inputs::kRadiographs, projectionFiles.paths)
+      .inputs(kvr::inputs::kReferenceImages, referenceFiles.paths)
+      .inputs(kvr::inputs::kDarkImages, darkFiles.paths);
   // The apodization shapes the ramp filter alone.
   if (doRampFilter) made.setting("apodizationStart", apodizationStart);
   return made;

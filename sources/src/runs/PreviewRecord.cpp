@@ -1,5 +1,6 @@
 #include "runs/PreviewRecord.h"
 
+#include "common/image/InputKinds.h"
 #include "renderer/RenderNames.h"
 #include "runs/RunFiles.h"
 #include "world/SetUpLooks.h"
@@ -30,7 +31,7 @@ kvr::MadeFrom previewSources(const World& world) {
   made.setting("setup", digest)
       .setting("renderMode", World::getStrFromRender(world.renderMode))
       .setting("previewAngle", world.previewAngle)
-      .inputs("meshes", meshFiles(world));
+      .inputs(kvr::inputs::kMeshes, meshFiles(world));
   return made;
 }
 

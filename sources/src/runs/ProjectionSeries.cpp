@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
+#include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/ScatterMerge.h"
@@ -87,12 +88,13 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
   }
   if (series.mergedFound != primary.size()) return series;
   kvr::MadeFrom now;
-  now.inputs("radiographs", primary.paths);
+  now.inputs(kvr::inputs::kRadiographs, primary.paths);
   for (const fs::path& path : merged.paths) now.output(path);
   const kvr::RecordCheck check = kvr::checkRecord(ScatterMerge::recordPath(folder, width, height), now);
   if (!check) {
     series.staleMerge = check.reason;
-    const bool otherRadiographs = check.why == kvr::RecordCheck::Why::Inputs && check.inputKind == "radiographs";
+    const bool otherRadiographs =
+        check.why == kvr::RecordCheck::Why::Inputs && check.inputKind == kvr::inputs::kRadiographs;
     series.merge = otherRadiographs ? ProjectionSeries::Merge::OtherRadiographs : ProjectionSeries::Merge::NotTaken;
     return series;
   }

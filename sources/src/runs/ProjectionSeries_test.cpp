@@ -68,25 +68,28 @@ public:  // The cases of a table spoil the folder through it.
 // The merged series only when scatter is on and every merged file is there
 // with the projections' size; else the projections, saying why.
 TEST_F(ProjectionSeriesTest, MergedImagesOnlyWhenTheMergeIsWhole) {
+  using Merge = runs::ProjectionSeries::Merge;
   struct Case {
     const char* name;
     bool scatterEnabled;
     std::function<void(ProjectionSeriesTest&)> spoil;
     bool withScatter;
+    Merge merge;
     const char* description;
   };
   const Case cases[] = {
-      {"whole merge", true, [](ProjectionSeriesTest&) {}, true, "Projections with scatter (3 merged images)"},
-      {"scatter simulation off", false, [](ProjectionSeriesTest&) {}, false, "Projections without scatter"},
+      {"whole merge", true, [](ProjectionSeriesTest&) {}, true, Merge::Taken,
+       "Projections with scatter (3 merged images)"},
+      {"scatter simulation off", false, [](ProjectionSeriesTest&) {}, false, Merge::Off, "Projections without scatter"},
       {"one merged file missing", true, [](ProjectionSeriesTest& t) { fs::remove(t.merged(1)); }, false,
-       "Projections without scatter: the scatter merge is incomplete (2 of 3 merged images)"},
+       Merge::Incomplete, "Projections without scatter: the scatter merge is incomplete (2 of 3 merged images)"},
       {"one merged file cut short", true, [](ProjectionSeriesTest& t) { fs::resize_file(t.merged(2), 20); }, false,
-       "Projections without scatter: the scatter merge is incomplete (2 of 3 merged images)"},
+       Merge::Incomplete, "Projections without scatter: the scatter merge is incomplete (2 of 3 merged images)"},
       {"merged files of another detector size", true,
        [](ProjectionSeriesTest& t) {
          for (int i = 0; i < 3; ++i) fs::rename(t.merged(i), t.merged(i, H, W));
        },
-       false, "Projections without scatter: the scatter merge is incomplete (0 of 3 merged images)"},
+       false, Merge::Incomplete, "Projections without scatter: the scatter merge is incomplete (0 of 3 merged images)"},
       // Another run replaced a projection after the merge, a second later:
       // the same values at another pixel height.
       {"merge made from other radiographs", true,
@@ -100,15 +103,26 @@ TEST_F(ProjectionSeriesTest, MergedImagesOnlyWhenTheMergeIsWhole) {
          writeToTiffFile(path, *image);
          fs::last_write_time(path, before + 1);
        },
-       false, "Projections without scatter: scatter merge made from other radiographs: proj_0001.tif has changed"},
+       false, Merge::OtherRadiographs,
+       "Projections without scatter: scatter merge made from other radiographs: proj_0001.tif has changed"},
+      // The merge's own file rewritten since: the radiographs are those it
+      // was made from, the merge is not.
+      {"a merged file changed since", true,
+       [](ProjectionSeriesTest& t) {
+         const std::time_t before = fs::last_write_time(t.merged(1));
+         writeFloats(t.merged(1), values(7.0f));
+         fs::last_write_time(t.merged(1), before + 1);
+       },
+       false, Merge::NotTaken,
+       "Projections without scatter: scatter merge not taken, proj_00014x3x1.raw has changed since it was made"},
       {"merge without its record", true,
        [](ProjectionSeriesTest& t) { fs::remove(runs::ScatterMerge::recordPath(t.dir, W, H)); }, false,
-       "Projections without scatter: scatter merge not taken, no record of what it was made from"},
+       Merge::NotTaken, "Projections without scatter: scatter merge not taken, no record of what it was made from"},
       {"a projection without its merged file", true,
        [](ProjectionSeriesTest& t) {
          recon::test::writeFloatTiff(numbered(t.dir, "proj_", 3, ".tif"), values(30.0f), W, H);
        },
-       false, "Projections without scatter: the scatter merge is incomplete (3 of 4 merged images)"},
+       false, Merge::Incomplete, "Projections without scatter: the scatter merge is incomplete (3 of 4 merged images)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +131,7 @@ TEST_F(ProjectionSeriesTest, MergedImagesOnlyWhenTheMergeIsWhole) {
     c.spoil(*this);
     const runs::ProjectionSeries series = runs::projectionSeries(dir, c.scatterEnabled);
     EXPECT_EQ(series.withScatter, c.withScatter);
+    EXPECT_EQ(int(series.merge), int(c.merge));
     EXPECT_EQ(series.description(), c.description);
     const ImageFileList& list = series.projections;
     // Never a mix: every entry is of the one series.

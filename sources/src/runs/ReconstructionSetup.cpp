@@ -4,6 +4,7 @@
 #include "common/core/Errors.h"
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
+#include "common/image/InputKinds.h"
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "renderer/spectrum/Spectrum.h"
@@ -104,9 +105,9 @@ ReconstructionImages listReconstructionImages(const std::string& folder, bool sc
 
 kvr::MadeFrom reconstructionSources(const ReconstructionImages& images) {
   kvr::MadeFrom made;
-  made.inputs("radiographs", images.projections.paths)
-      .inputs("reference images", images.references.paths)
-      .inputs("dark images", images.darks.paths);
+  made.inputs(kvr::inputs::kRadiographs, images.projections.paths)
+      .inputs(kvr::inputs::kReferenceImages, images.references.paths)
+      .inputs(kvr::inputs::kDarkImages, images.darks.paths);
   return made;
 }
 
@@ -217,10 +218,11 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   }
   if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
       mismatch != ReconstructionMismatch::Nothing)
-    refuse(Reason::OtherSetUp,
-           "The projections in " + input + " were computed from another set-up than the one given, which differs in " +
-               mismatchText(mismatch) + ". Undo the changes to reconstruct them, or run the acquisition again.",
-           input, std::to_string(int(mismatch)));
+    throw ReconstructionSetupError("The projections in " + input +
+                                       " were computed from another set-up than the one given, which differs in " +
+                                       mismatchText(mismatch) +
+                                       ". Undo the changes to reconstruct them, or run the acquisition again.",
+                                   input, mismatch);
   if (images.references.size() == 0)
     refuse(Reason::NoReferences,
            "No reference images found. Please check in general settings that you simulated more than zero "
@@ -310,7 +312,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
     try {
       lock = std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME + " reconstruction");
     } catch (const kvr::FolderInUse& e) {
-      refuseWhileWritten(writtenBy(e.holder()), folder);
+      refuseWhileWritten(writtenBy(e.holder().text()), folder);
     } catch (const std::runtime_error& e) {
       // A folder that takes no lock file takes no mean image either: the
       // preprocessing says so when it gets there.

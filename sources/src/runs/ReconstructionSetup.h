@@ -52,6 +52,11 @@ public:
         path_(std::move(path)),
         detail_(std::move(detail)),
         series_(std::move(series)) {}
+  // OtherSetUp: what differs.
+  ReconstructionSetupError(const std::string& text, std::string path, ReconstructionMismatch mismatch)
+      : ReconstructionSetupError(Reason::OtherSetUp, text, std::move(path)) {
+    mismatch_ = mismatch;
+  }
   Reason reason() const { return reason_; }
   // The folder concerned.
   const std::string& path() const { return path_; }
@@ -59,9 +64,10 @@ public:
   // number of radiographs found; FolderInUse and NotOneSeries, the series'
   // state in English (seriesStateText of series()); UnvouchedImages, the
   // first few of those images' names and how many others ("proj_0004.tif,
-  // proj_0005.tif and 3 others"); OtherSetUp, what differs
-  // (runs::ReconstructionMismatch, as a number).
+  // proj_0005.tif and 3 others").
   const std::string& detail() const { return detail_; }
+  // OtherSetUp: what differs between the two set-ups; Nothing otherwise.
+  ReconstructionMismatch mismatch() const { return mismatch_; }
   // FolderInUse, NotOneSeries and UnvouchedImages: the folder's state.
   const SeriesState& series() const { return series_; }
 
@@ -70,6 +76,7 @@ private:
   std::string path_;
   std::string detail_;
   SeriesState series_;
+  ReconstructionMismatch mismatch_ = ReconstructionMismatch::Nothing;
 };
 
 // Said of a series without a record, after its description.

@@ -1,6 +1,7 @@
 #include "runs/Removal.h"
 
 #include "common/core/Log.h"
+#include "common/image/InputKinds.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
 
@@ -41,11 +42,11 @@ MadeKind madeKindOf(const kvr::MadeFrom& record) {
   if (record.settingValue(kReconstructionSetting)) return MadeKind::Reconstruction;
   if (record.settingValue("renderMode")) return MadeKind::Preview;
   if (record.settingValue("rampFilter")) return MadeKind::PreprocessedStack;
-  if (hasInputOfKind(record, "scatter images")) return MadeKind::MergedSeries;
+  if (hasInputOfKind(record, kvr::inputs::kScatterImages)) return MadeKind::MergedSeries;
   if (record.settingValue("state")) return MadeKind::SeriesImages;
   const auto& inputs = record.inputList();
   const bool means = !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [](const kvr::MadeFrom::Input& in) {
-    return in.kind == "reference images" || in.kind == "dark images";
+    return in.kind == kvr::inputs::kReferenceImages || in.kind == kvr::inputs::kDarkImages;
   });
   return means ? MadeKind::MeanImages : MadeKind::OtherMade;
 }
@@ -105,7 +106,7 @@ void RecordSweep::take(const std::string& record, const kvr::MadeFrom& made, std
   for (const kvr::FileIdentity& file : made.outputs())
     if (std::optional<Vouched> one = vouched(file, record, kind)) out.push_back(std::move(*one));
   for (const kvr::MadeFrom::Input& in : made.inputList())
-    if (in.kind == "scatter images")
+    if (in.kind == kvr::inputs::kScatterImages)
       if (std::optional<Vouched> one = vouched(in.file, record, MadeKind::ScatterImages)) out.push_back(std::move(*one));
   out.push_back(Vouched{record, MadeKind::Record, kvr::FileIdentity::of(record)});
 }

@@ -53,6 +53,8 @@ inline SampleComponent sphereOf(const std::string& formula, double density, floa
 
 // The record a whole merge writes, for merged images a test wrote itself:
 // made from the projections "proj_%04d.tif" 0 .. n - 1 of the folder as they are now.
+// Their kind is spelled as the records on disk keep it, not taken from the
+// program's constant: a word changed there would leave those records unread.
 inline void recordMerge(const std::string& folder, int n, int width, int height) {
   kvr::MadeFrom made;
   for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 #include "world/World.h"
 #include "runs/RunFiles.h"
 #include "common/image/AtomicFile.h"
+#include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "runs/StepProgress.h"
 
@@ -80,7 +81,7 @@ void ScatterMerge::run() {
   std::set<std::string> scatterRead;
   const auto scatter = [&](ScatterSlot& slot, int index, const MemoryImage& projection, const std::string& from) {
     const std::string path = numbered(folder_, "MCS_scatter_filtered_", index) + ".tif";
-    if (scatterRead.insert(path).second) sources.input("scatter images", path);
+    if (scatterRead.insert(path).second) sources.input(kvr::inputs::kScatterImages, path);
     return slot.load(path, projection, from);
   };
   std::string record;
@@ -89,7 +90,7 @@ void ScatterMerge::run() {
   for (int i = 0; i < count_; ++i) {
     if (control_.isCancelled()) return;
     const std::string projectionPath = numbered(folder_, "proj_", i) + ".tif";
-    sources.input("radiographs", projectionPath);
+    sources.input(kvr::inputs::kRadiographs, projectionPath);
     const MemoryImagePtr projection = readFloatImage(projectionPath, "projection", seriesSize);
     // Gone before the first merged image changes: a record never stands beside images it does not describe.
     if (record.empty()) {

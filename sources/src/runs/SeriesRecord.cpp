@@ -1,6 +1,7 @@
 #include "runs/SeriesRecord.h"
 
 #include "common/core/FolderLock.h"
+#include "common/image/InputKinds.h"
 #include "runs/RunFiles.h"
 #include "world/ResultFiles.h"
 #include "world/SetUpLooks.h"
@@ -201,7 +202,8 @@ SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, co
       .setting("projections", projectionCount(world))
       .setting("references", world.Nrefs)
       .setting("darks", world.Ndarks);
-  for (const fs::path& mesh : meshFiles(world)) head_.input("meshes", kvr::FileIdentity::withDigestOf(mesh));
+  for (const fs::path& mesh : meshFiles(world))
+    head_.input(kvr::inputs::kMeshes, kvr::FileIdentity::withDigestOf(mesh));
 }
 
 kvr::MadeFrom SeriesRecorder::withImages(const char* state, std::size_t count) const {
@@ -279,8 +281,8 @@ Present imagesIn(const std::string& folder) {
 
 // Who holds the folder, when another process does.
 std::optional<std::string> holderOf(const std::string& folder) {
-  const std::optional<std::string> holder = kvr::FolderLock::holder(folder);
-  if (holder && !kvr::FolderLock::isThisProcess(*holder)) return holder;
+  const std::optional<kvr::FolderLock::Holder> holder = kvr::FolderLock::holder(folder);
+  if (holder && !holder->isThisProcess()) return holder->text();
   return std::nullopt;
 }
 
@@ -346,7 +348,7 @@ void tally(const kvr::MadeFrom& made, const Present& present, SeriesFolder& read
 // status later.
 void meshesAsFound(const kvr::MadeFrom& made, SeriesFolder& read, FoundByContent& copy) {
   for (const kvr::MadeFrom::Input& in : made.inputList()) {
-    if (in.kind != "meshes") continue;
+    if (in.kind != kvr::inputs::kMeshes) continue;
     read.meshes.push_back(in.file);
     kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
     const bool same = kvr::sameFile(in.file, now);

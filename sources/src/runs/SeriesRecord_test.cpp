@@ -126,6 +126,8 @@ struct SeriesCase {
   std::vector<const char*> says;
   // Why a reconstruction does not start; none: it starts.
   std::optional<Reason> refusal;
+  // What the refusal says differs between the set-ups.
+  runs::ReconstructionMismatch differs = runs::ReconstructionMismatch::Nothing;
 };
 
 class SeriesStates : public Series, public ::testing::WithParamInterface<SeriesCase> {};
@@ -171,7 +173,7 @@ const SeriesCase kCases[] = {
        t.acquire(t.world);
        t.world.d1 *= 1.5;
      },
-     Kind::Whole, true, {}, Reason::OtherSetUp},
+     Kind::Whole, true, {}, Reason::OtherSetUp, runs::ReconstructionMismatch::Geometry},
     {"WholeOfAnotherEnergy",
      [](Series& t) {
        t.acquire(t.world);
@@ -184,7 +186,7 @@ const SeriesCase kCases[] = {
        t.world.source.energy *= 1.5;
        t.world.doPaganin = true;
      },
-     Kind::Whole, true, {}, Reason::OtherSetUp},
+     Kind::Whole, true, {}, Reason::OtherSetUp, runs::ReconstructionMismatch::Beam},
     // The renderer places the sphere in single precision: a scale read back
     // through its parent's single-precision matrices (scales unlinked and
     // linked again) or an angle a whole turn away places it alike.
@@ -344,6 +346,7 @@ TEST_P(SeriesStates, DecideWhetherAReconstructionStarts) {
   } catch (const runs::ReconstructionSetupError& e) {
     ASSERT_TRUE(c.refusal) << e.what();
     EXPECT_EQ(int(e.reason()), int(*c.refusal)) << e.what();
+    EXPECT_EQ(int(e.mismatch()), int(c.differs)) << e.what();
   }
 }
 
@@ -459,14 +462,15 @@ TEST_F(Series, AReconstructionHoldsTheProjectionsFolderWhileItRuns) {
   acquire(world);
   world.updateAutoGeomConfig();
   RunControl control;
-  std::optional<std::string> holder;
+  std::optional<kvr::FolderLock::Holder> holder;
   control.setProgressCallback([&](const RunProgress&) {
     if (!holder) holder = kvr::FolderLock::holder(folder);
   });
   EXPECT_FALSE(runs::ReconstructionSetup(world).run(-1, control).empty());
   ASSERT_TRUE(holder);
-  EXPECT_NE(holder->find("Pelorix reconstruction"), std::string::npos) << *holder;
-  EXPECT_TRUE(kvr::FolderLock::isThisProcess(*holder));
+  EXPECT_NE(holder->text().find("Pelorix reconstruction"), std::string::npos) << holder->text();
+  EXPECT_TRUE(holder->isReconstruction()) << holder->text();
+  EXPECT_TRUE(holder->isThisProcess()) << holder->text();
   EXPECT_FALSE(kvr::FolderLock::holder(folder));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -18,9 +19,13 @@
 
 namespace {
 
+// How long the program waits for its work before it ends anyway.
+constexpr qint64 kBoundMs = 1500;
+
 struct EndCase {
   const char* mode;
   const char* logged;  // a record the run's log holds
+  qint64 atLeastMs;    // the bound where the work never ends: the program waits it out
 };
 
 // Every file below the folder whose name ends so.
@@ -45,8 +50,8 @@ QString logText(const QString& folder) {
 
 TEST(ProgramEnd, WorkStillRunningEndsTheProgramCleanlyAfterABoundedWait) {
   const EndCase cases[] = {
-      {"stops", "The running work stopped after"},
-      {"hangs", "ending the program now"},
+      {"stops", "The running work stopped after", 0},
+      {"hangs", "ending the program now", kBoundMs},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -54,8 +59,13 @@ TEST(ProgramEnd, WorkStillRunningEndsTheProgramCleanlyAfterABoundedWait) {
     ASSERT_TRUE(home.isValid());
     QProcess program;
     program.setProcessEnvironment(kvr::test::childEnvironment(home.path()));
-    program.start(PELORIX_RUNNING_WORK_PROGRAM, {c.mode});
+    QElapsedTimer clock;
+    clock.start();
+    program.start(PELORIX_RUNNING_WORK_PROGRAM, {c.mode, QString::number(kBoundMs)});
     ASSERT_TRUE(program.waitForFinished(kvr::test::kPatientMs)) << "the program did not end";
+    // Bounded: never past ten times the bound, whatever the work does.
+    EXPECT_LT(clock.elapsed(), 10 * kBoundMs);
+    EXPECT_GE(clock.elapsed(), c.atLeastMs);
     const std::string errors = program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
     EXPECT_EQ(program.exitCode(), 0) << errors;

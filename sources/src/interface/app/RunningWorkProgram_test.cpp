@@ -1,7 +1,8 @@
 // A program whose work outlives its event loop, as the desktop program's does
 // after "Close anyway": a thread that the program's static objects still own
-// runs when main ends. Argument "stops": the work ends within the wait;
-// "hangs": it never ends. The status given to the end is 0.
+// runs when main ends. First argument "stops": the work ends within the wait;
+// "hangs": it never ends. Second: how long the end waits for the work, in
+// milliseconds. The status given to the end is 0.
 
 #include "common/core/ApplicationConstants.h"
 #include "common/core/Log.h"
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
@@ -23,7 +25,8 @@ int main(int argc, char** argv) {
   const bool stops = argc > 1 && std::strcmp(argv[1], "stops") == 0;
   worker.start();
   if (stops) QTimer::singleShot(100, [] { worker.quit(); });
-  const int status = finishAfterEventLoop(0, [] { return worker.isRunning(); }, 1500);
+  const int boundMs = argc > 2 ? std::atoi(argv[2]) : 1500;
+  const int status = finishAfterEventLoop(0, [] { return worker.isRunning(); }, boundMs);
   if (stops) worker.wait();
   return status;
 }

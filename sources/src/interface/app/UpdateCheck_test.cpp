@@ -3,6 +3,8 @@
 
 #include "UpdateCheck.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -87,7 +89,14 @@ TEST_P(UpdateCheckReply, GivesResultVersionRecordAndReason) {
   tool_.answer(reply.standardOutput, reply.errorOutput, reply.exitCode, reply.ending);
   uint64_t major = 77, minor = 77, patch = 77;
   QString reason;
+  QElapsedTimer clock;
+  clock.start();
   const int result = checkForProductUpdates(major, minor, patch, &reason, timeoutFor(reply));
+  // A tool that does not answer is stopped once its time is up, not later.
+  if (reply.ending == Ending::Hang) {
+    EXPECT_GE(clock.elapsed(), timeoutFor(reply));
+    EXPECT_LT(clock.elapsed(), 10 * timeoutFor(reply));
+  }
 
   EXPECT_EQ(result, reply.expected);
   if (reply.offered)

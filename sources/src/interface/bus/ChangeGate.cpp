@@ -48,10 +48,10 @@ QString refusalReason(Guarded guarded, Work running) {
 
 std::optional<std::string> otherProcessHolder(const std::string& folder) {
   if (folder.empty()) return std::nullopt;
-  std::optional<std::string> holder = kvr::FolderLock::holder(folder);
+  const std::optional<kvr::FolderLock::Holder> holder = kvr::FolderLock::holder(folder);
   // This program's own runs are the run state's to refuse.
-  if (holder && kvr::FolderLock::isThisProcess(*holder)) return std::nullopt;
-  return holder;
+  if (!holder || holder->isThisProcess()) return std::nullopt;
+  return holder->text();
 }
 
 QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder& holderOf) {

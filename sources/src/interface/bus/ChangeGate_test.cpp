@@ -205,8 +205,12 @@ TEST(GateLock, OnlyAHeldLockOfAnotherProcessCounts) {
                        "Pelorix_cmd, process 1 on host gone\n");
   EXPECT_FALSE(kvr::FolderLock::holder(b.world.projectionsDirectory));
   kvr::test::ChildLockHolder run(b.world.projectionsDirectory);
-  EXPECT_EQ(kvr::FolderLock::holder(b.world.projectionsDirectory), run.holder());
-  EXPECT_FALSE(kvr::FolderLock::isThisProcess(run.holder()));
+  const std::optional<kvr::FolderLock::Holder> held = kvr::FolderLock::holder(b.world.projectionsDirectory);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->text(), run.holder());
+  EXPECT_EQ(held->pid, long(run.pid()));
+  EXPECT_FALSE(held->isThisProcess());
+  EXPECT_EQ(gate::otherProcessHolder(b.world.projectionsDirectory), run.holder());
 }
 
 // The answer holds for the gesture that asked: a run of notches less than

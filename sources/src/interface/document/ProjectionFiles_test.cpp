@@ -12,6 +12,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "world/ResultFiles.h"
 #include "interface/testing/EventWait.h"
+#include "common/testsupport/ChildLockHolder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -292,6 +294,25 @@ TEST_F(DocumentListing, AFolderThatKeepsChangingIsShownAsEachListingEnds) {
   ASSERT_TRUE(waitFor([&] { return done.count() > 0; })) << "the first listing is shown";
   EXPECT_EQ(listed(), true);
   ASSERT_TRUE(waitFor([&] { return *calls >= 2; })) << "and the folder is read again";
+}
+
+// Another program's run killed outright leaves the folder as it was, its
+// name file too: nothing the watch could see. The document asks after the
+// folder's lock every kOtherRunLookMs while such a run holds it, and finds it
+// free that soon, not whenever the folder next changes.
+TEST_F(DocumentListing, AnotherProgramsRunKilledOutrightIsFoundGoneWithinTheLookInterval) {
+  auto run = std::make_unique<kvr::test::ChildLockHolder>(doc.world().projectionsDirectory);
+  const auto beingWritten = [&] {
+    const std::optional<SeriesState> state = doc.projectionFiles().series(doc.world());
+    return state && state->kind == SeriesState::Kind::BeingWritten;
+  };
+  ASSERT_TRUE(waitFor(beingWritten));
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(::kill(run->pid(), SIGKILL), 0);
+  ASSERT_TRUE(waitFor([&] { return doc.projectionFiles().series(doc.world()) && !beingWritten(); }));
+  EXPECT_LT(clock.elapsed(), 10 * ProjectDocument::kOtherRunLookMs);
+  EXPECT_EQ(listed(), true) << "the series it left";
 }
 
 TEST_F(DocumentListing, AnotherFolderIsListedWhenItIsAskedFor) {

@@ -118,9 +118,9 @@ std::unique_ptr<kvr::FolderLock> lockForRemoval(const std::string& folder) {
   try {
     return std::make_unique<kvr::FolderLock>(folder, APPLICATION_NAME);
   } catch (const kvr::FolderInUse& e) {
-    if (kvr::FolderLock::isThisProcess(e.holder())) return nullptr;
-    throw std::runtime_error("Nothing is deleted in " + folder + ": another run writes into it (" + e.holder() +
-                             ")");
+    if (e.holder().isThisProcess()) return nullptr;
+    throw std::runtime_error("Nothing is deleted in " + folder + ": another run writes into it (" +
+                             e.holder().text() + ")");
   } catch (const std::runtime_error& e) {
     KVR_LOG(warning) << e.what();
     return nullptr;

@@ -30,7 +30,9 @@ TEST(SpinBoxFeedback, ARejectionBlinksTenStepsOfAHundredMilliseconds) {
   clock.start();
   box.valueFromText("x");
   ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 11; }, kvr::test::kPatientMs)) << steps.size();
+  // Ten steps of 100 ms: no sooner, and not at ten times that pace either.
   EXPECT_GE(clock.elapsed(), 900);
+  EXPECT_LT(clock.elapsed(), 10000);
   for (int i = 0; i < steps.size(); ++i) {
     EXPECT_EQ(steps[i].first, 10 - i);
     // Red on the even steps; the last step clears the style.

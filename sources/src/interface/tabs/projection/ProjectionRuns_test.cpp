@@ -516,7 +516,7 @@ TEST_F(ProjectionRunTest, AFolderAnotherRunHoldsIsRefusedAndARunHoldsItsOwn) {
                          try {
                            const kvr::FolderLock console(folder, "Pelorix_cmd");
                          } catch (const kvr::FolderInUse& e) {
-                           holder = e.holder();
+                           holder = e.holder().text();
                          }
                          holds.release("render");
                        });

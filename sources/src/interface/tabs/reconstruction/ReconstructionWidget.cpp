@@ -366,7 +366,7 @@ QString ReconstructionWidget::checkInputs(const ProjectionListing* listed) {
                   "again.")
             .arg(path, QString::fromStdString(e.detail()));
       case Reason::OtherSetUp:
-        return overAnotherSetUp(path, runs::ReconstructionMismatch(std::stoi(e.detail())));
+        return overAnotherSetUp(path, e.mismatch());
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << kvr::messageForUser(e.what());
