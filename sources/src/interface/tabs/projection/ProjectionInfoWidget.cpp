@@ -163,8 +163,9 @@ void ProjectionInfoWidget::setWorld(World* world) {
 
 void ProjectionInfoWidget::updateFromFiles() {
   // The running page is the run's until its end names the next page: a state
-  // restored meanwhile (an undo) changes the figures, not the page.
-  if (ownRunShown()) {
+  // restored meanwhile (an undo) changes the figures, not the page. (Another
+  // program's run shows no Stop button: its end lets the files decide.)
+  if (ownRunShown() && ui_->stackedRunStopButton->currentIndex() == 1) {
     filesPending_ = false;
     updateFromWorld();
     return;
