@@ -306,6 +306,11 @@ TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
   EXPECT_EQ(withSlice[1].madeWith, "") << "a volume without a record tells no settings";
   EXPECT_TRUE(withSlice[0].recorded);
   EXPECT_FALSE(withSlice[1].recorded) << "nothing vouches for it: no removal takes it";
+  // Its record written after the listing (a reconstruction writes the volume
+  // first): the listing no longer says what vouches for what.
+  ASSERT_TRUE(fs::copy_file(kvr::recordPathOf(volume), kvr::recordPathOf(slice)));
+  EXPECT_FALSE(runs::sameVolumes(withSlice, runs::listVolumes(volumes, false))) << "a record written since";
+  fs::remove(kvr::recordPathOf(slice));
   fs::remove(slice);
   EXPECT_TRUE(runs::sameVolumes(again, runs::listVolumes(volumes, false)));
 }

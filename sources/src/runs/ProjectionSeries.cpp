@@ -148,8 +148,12 @@ std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords)
       continue;
     VolumeFile volume;
     volume.file = kvr::FileIdentity::of(it->path());
+    // Before it is read: a record written meanwhile leaves another identity
+    // than the folder's, and the listing is not believed.
+    const fs::path recordPath = kvr::recordPathOf(it->path().string());
+    volume.record = kvr::FileIdentity::of(recordPath);
     if (withRecords)
-      if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(kvr::recordPathOf(it->path().string()))) {
+      if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(recordPath)) {
         volume.recorded = true;
         volume.madeWith = record->settingValue(kReconstructionSetting).value_or(std::string());
       }
@@ -162,7 +166,7 @@ std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords)
 
 bool sameVolumes(const std::vector<VolumeFile>& listed, const std::vector<VolumeFile>& now) {
   return std::equal(listed.begin(), listed.end(), now.begin(), now.end(),
-                    [](const VolumeFile& a, const VolumeFile& b) { return a.file == b.file; });
+                    [](const VolumeFile& a, const VolumeFile& b) { return a.file == b.file && a.record == b.record; });
 }
 
 MemoryImagePtr readMergedProjection(const std::string& path) {

@@ -88,6 +88,9 @@ struct VolumeFile {
   // A record stands beside it (listed with records): the removal of stale
   // results takes only the files a record vouches for.
   bool recorded = false;
+  // The record's file as it was when listed (absent or not): a record
+  // written or replaced since makes the listing another than the folder's.
+  kvr::FileIdentity record;
 };
 
 // The volumes and slices directly in `folder`, in the order of their names,
@@ -97,7 +100,8 @@ struct VolumeFile {
 std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords);
 
 // Whether the volumes listed with their records (`listed`) are still the
-// files there (`now`, listed without records): the same identities.
+// files there (`now`, listed without records): the same identities, the
+// volumes' and their records'.
 bool sameVolumes(const std::vector<VolumeFile>& listed, const std::vector<VolumeFile>& now);
 
 // The image of a merged file "<...>proj_NNNN<W>x<H>x1.raw": H from the name,

@@ -399,6 +399,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
       unreadable(state, SeriesState::Unreadable::Folder, folder, e.code().message());
     return read;
   }
+  read.record = kvr::FileIdentity::of(seriesRecordPath(folder));
   const std::optional<std::string> holder = holderOf(folder);
   const RecordRead record = readRecord(folder);
   if (holder) {

@@ -124,6 +124,9 @@ struct SeriesFolder {
   // A whole series found so through its files' content: its record, to be
   // written again by whoever read it (refreshCopiedSeries).
   std::shared_ptr<const CopiedRecord> copied;
+  // The record's file as it was before it was read (absent or not): one
+  // written since makes this reading another than the folder's.
+  kvr::FileIdentity record;
 };
 // Reads the record and the images' status, and digests what only a digest
 // tells (a copied project): a thread of its own where a window waits. Reads

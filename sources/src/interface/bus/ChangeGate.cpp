@@ -7,8 +7,8 @@
 
 namespace gate {
 
-StoredResults storedResults(const World& world, Guarded guarded) {
-  StoredResults found;
+WorldAccessor::StoredResults storedResults(const World& world, Guarded guarded) {
+  WorldAccessor::StoredResults found;
   // Reconstructions are made from the radiographs (with scatter or not):
   // whatever makes those stale makes them stale too.
   found.reconstructions = holdsStoredResults(world.reconstructionDirectory, ResultKind::Reconstructions);
@@ -78,9 +78,9 @@ ChangeGate::Outcome ChangeGate::admit(Guarded guarded, const World& world, Work 
 
 ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running) {
   return decide(guarded, world, running, [&] {
-    StoredResults found;
+    WorldAccessor::StoredResults found;
     for (const Guarded g : guarded) {
-      const StoredResults one = look_(world, g);
+      const WorldAccessor::StoredResults one = look_(world, g);
       found.radiographs |= one.radiographs;
       found.scatter |= one.scatter;
       found.reconstructions |= one.reconstructions;
@@ -90,12 +90,12 @@ ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const
 }
 
 ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running,
-                                      const StoredResults& found) {
+                                      const WorldAccessor::StoredResults& found) {
   return decide(guarded, world, running, [&found] { return found; });
 }
 
 ChangeGate::Outcome ChangeGate::decide(const std::vector<Guarded>& guarded, const World& world, Work running,
-                                       const std::function<StoredResults()>& look) {
+                                       const std::function<WorldAccessor::StoredResults()>& look) {
   if (!world.projectLoaded) return {};
   for (const Guarded g : guarded) {
     QString reason = refusalReason(g, running);
@@ -110,7 +110,7 @@ ChangeGate::Outcome ChangeGate::decide(const std::vector<Guarded>& guarded, cons
     lastUse_ = now;
     return {*answer_ ? Verdict::Go : Verdict::Declined, {}, false};
   }
-  const StoredResults found = look();
+  const WorldAccessor::StoredResults found = look();
   if (!found.any()) return {};
   const bool yes = ask_(found);
   // The pause counts from the answer: the box may have been open for long.

@@ -38,10 +38,9 @@ namespace gate {
 enum class Work { None, Run, Reconstruction };
 
 using Guarded = WorldAccessor::Guarded;
-using StoredResults = WorldAccessor::StoredResults;
 
 // The results that a change guarded so would delete and that are stored now.
-StoredResults storedResults(const World& world, Guarded guarded);
+WorldAccessor::StoredResults storedResults(const World& world, Guarded guarded);
 
 // Why a change guarded so cannot go while that work runs; empty when it can.
 QString refusalReason(Guarded guarded, Work running);
@@ -59,9 +58,9 @@ QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder
 class ChangeGate {
 public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  using Ask = std::function<bool(const StoredResults&)>;
+  using Ask = std::function<bool(const WorldAccessor::StoredResults&)>;
   // What the folders hold that a change guarded so would delete.
-  using Look = std::function<StoredResults(const World&, Guarded)>;
+  using Look = std::function<WorldAccessor::StoredResults(const World&, Guarded)>;
   // How long a run of wheel notches or key repeats may pause and still be one gesture.
   static constexpr std::chrono::milliseconds kGesturePause{500};
 
@@ -85,7 +84,7 @@ public:
   Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running);
   // The same, the stored results that the change would delete found by the
   // caller (the document, from the records of the results).
-  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running, const StoredResults& found);
+  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running, const WorldAccessor::StoredResults& found);
   // The gesture ended: the next change asks again.
   void endGesture() { answer_.reset(); }
   void setAsk(Ask ask) { ask_ = std::move(ask); }
@@ -95,7 +94,7 @@ private:
   // stale; else the answer of the gesture under way, if given; else
   // `look` is asked what would go, and the user when something would.
   Outcome decide(const std::vector<Guarded>& guarded, const World& world, Work running,
-                 const std::function<StoredResults()>& look);
+                 const std::function<WorldAccessor::StoredResults()>& look);
 
   Clock clock_;
   Ask ask_;

@@ -144,8 +144,8 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
   return changed;
 }
 
-document::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
-  document::StoredResults found = gate::storedResults(world, guarded);
+WorldAccessor::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
+  WorldAccessor::StoredResults found = gate::storedResults(world, guarded);
   const std::string projections = world.projectionsDirectory;
   if (runState_.removing(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
   if (runState_.removing(ResultKind::Scatter, projections)) found.scatter = false;
@@ -163,7 +163,11 @@ document::StoredNow ProjectDocument::storedNow() {
   if (projectionFiles_.going(world_)) {
     stored.series = &nothing;
   } else if (const ProjectionListing* listed = projectionFiles_.listingFor(world_)) {
-    stored.series = &listed->series;
+    // Believed while the series' record is still the one it read (its stat
+    // alone here): a run rewriting it since, of either program, leaves the
+    // decision to the difference, as before the folder was listed.
+    if (listed->series.record == kvr::FileIdentity::of(runs::seriesRecordPath(world_.projectionsDirectory)))
+      stored.series = &listed->series;
     stored.mergeOfOtherRadiographs = listed->scattered.offered.merge == runs::ProjectionSeries::Merge::OtherRadiographs;
     // The volumes' records as the listing read them, while the files there
     // are still those it found (names, sizes and times: no file is opened here).
@@ -172,7 +176,7 @@ document::StoredNow ProjectDocument::storedNow() {
         runs::sameVolumes(listed->volumes, runs::listVolumes(volumes, false)))
       stored.volumes = &listed->volumes;
   }
-  const document::StoredResults radiographs = storedResultsNotGoing(world_, document::Guarded::Radiographs);
+  const WorldAccessor::StoredResults radiographs = storedResultsNotGoing(world_, document::Guarded::Radiographs);
   stored.radiographs = radiographs.radiographs;
   stored.reconstructions = radiographs.reconstructions;
   stored.scatter = storedResultsNotGoing(world_, document::Guarded::Scatter).scatter;

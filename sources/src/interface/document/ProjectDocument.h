@@ -29,7 +29,6 @@ namespace document {
 
 using ChangeGate = gate::ChangeGate;
 using Guarded = gate::Guarded;
-using StoredResults = gate::StoredResults;
 using Work = gate::Work;
 
 using Edit = gate::Edit;
@@ -255,7 +254,7 @@ private:
   // The listing's series is whole and computed from the World as it is now.
   bool storedSeriesCurrent();
   // What a change would delete that no removal asked for already takes.
-  document::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
+  WorldAccessor::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
 
   World world_;
   bool saved_ = true;

@@ -851,6 +851,22 @@ TEST_F(DocumentOverASeries, BackToTheSeriesSetUpAsksNothingAndAwayFromItAsks) {
   EXPECT_TRUE(seriesThere());
 }
 
+// The console program replaces the series after the folder was listed: the
+// listing, which read another run's record, does not decide; the difference
+// does, and asks before the set-up's own series would go.
+TEST_F(DocumentOverASeries, ASeriesRecordWrittenSinceTheListingIsNotJudgedByIt) {
+  render(otherSetUp());
+  listFolder();
+  render(doc.world());  // not listed yet
+  kvr::test::FakeDialogs fake;
+  fake.answerMessageBox(QMessageBox::Cancel, "Simulation already generated");
+  doc.endGesture();
+  EXPECT_EQ(doc.change([](World& w) { w.source.voltage += 1000; }).applied, Applied::Declined);
+  EXPECT_EQ(fake.asked().size(), 1u) << "the radiographs of the set-up shown would go";
+  ASSERT_TRUE(doc.waitForRemovals(5000));
+  EXPECT_TRUE(seriesThere());
+}
+
 // A volume the console program reconstructed from the saved file while the
 // pages showed other reconstruction settings: going back to the file's
 // settings asks nothing and keeps it; away from them asks. A volume written

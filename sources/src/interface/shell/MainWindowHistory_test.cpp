@@ -85,6 +85,19 @@ protected:
       runs::test::vouchFor((made + ".key").toStdString(), {made.toStdString()}, {projection().toStdString()});
     recordProjection();
   }
+  // The same results over a whole series of the set-up as it is, its run's
+  // record saying so: whether the folder's listing is in or not when a change
+  // comes, the change finds them made from the set-up.
+  void makeResultsOfTheSetUp() {
+    world().Nrefs = 0;
+    world().Ndarks = 0;
+    world().width = 4;
+    world().height = 3;
+    runs::test::fakeRun(world(), (folder + "/projections").toStdString(), 1.0f, runs::SeriesEnd::Whole);
+    for (const QString& path : {reconstruction(), temporary()}) touch(path);
+    for (const QString& made : {reconstruction(), temporary()})
+      runs::test::vouchFor((made + ".key").toStdString(), {made.toStdString()}, {projection().toStdString()});
+  }
   // The record of the series beside the projection, vouching for it.
   void recordProjection() {
     runs::test::vouchFor((folder + "/projections/series.key").toStdString(), {projection().toStdString()});
@@ -375,9 +388,10 @@ TEST_F(Reactions, EachChangeDeletesTheResultsItMakesStale) {
       {"reconstruction geometry", [](World& w) { w.volumeSize_z += 1; }, false, true, false},
       {"Monte Carlo parameters", [](World& w) { w.Nparticles += 1; }, false, false, false},
   };
+  world().n = 1;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    makeResults();
+    makeResultsOfTheSetUp();
     window->save();
     // Each change is a gesture of its own: the stored results are asked about.
     MainWindowProbe::document(*window).endGesture();
