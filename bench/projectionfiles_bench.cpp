@@ -110,7 +110,7 @@ void BM_ChangeGateLooks(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    found = gate::storedResults(world, gate::Guarded::Radiographs).any();
+    found = document::storedResults(world, WorldAccessor::Guarded::Radiographs).any();
     longestMs = std::max(longestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
   }
   if (found != series) state.SkipWithError("the look did not see what the folder holds");

@@ -7,27 +7,6 @@
 
 namespace gate {
 
-WorldAccessor::StoredResults storedResults(const World& world, Guarded guarded) {
-  WorldAccessor::StoredResults found;
-  // Reconstructions are made from the radiographs (with scatter or not):
-  // whatever makes those stale makes them stale too.
-  found.reconstructions = holdsStoredResults(world.reconstructionDirectory, ResultKind::Reconstructions);
-  switch (guarded) {
-    case Guarded::Radiographs:
-      found.radiographs = holdsStoredResults(world.projectionsDirectory, ResultKind::Projections);
-      break;
-    case Guarded::Scatter:
-      found.scatter = holdsStoredResults(world.projectionsDirectory, ResultKind::Scatter);
-      // Without a merged series the reconstructions came from the radiographs
-      // without scatter, which stay right.
-      found.reconstructions = found.reconstructions && found.scatter;
-      break;
-    case Guarded::Reconstructions:
-      break;
-  }
-  return found;
-}
-
 QString refusalReason(Guarded guarded, Work running) {
   switch (running) {
     case Work::None:
@@ -69,33 +48,14 @@ QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder
   return {};
 }
 
-ChangeGate::ChangeGate(Clock clock, Ask ask, Look look, LockHolder holderOf)
-    : clock_(std::move(clock)), ask_(std::move(ask)), look_(std::move(look)), holderOf_(std::move(holderOf)) {}
+ChangeGate::ChangeGate(Clock clock, Ask ask, LockHolder holderOf)
+    : clock_(std::move(clock)), ask_(std::move(ask)), holderOf_(std::move(holderOf)) {}
 
-ChangeGate::Outcome ChangeGate::admit(Guarded guarded, const World& world, Work running) {
-  return admit(std::vector<Guarded>{guarded}, world, running);
-}
-
-ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running) {
-  return decide(guarded, world, running, [&] {
-    WorldAccessor::StoredResults found;
-    for (const Guarded g : guarded) {
-      const WorldAccessor::StoredResults one = look_(world, g);
-      found.radiographs |= one.radiographs;
-      found.scatter |= one.scatter;
-      found.reconstructions |= one.reconstructions;
-    }
-    return found;
-  });
-}
-
+// Refused while running work or another process's run would be made stale;
+// else the answer of the gesture under way, if given; else the user is asked
+// when something stored would go.
 ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running,
                                       const WorldAccessor::StoredResults& found) {
-  return decide(guarded, world, running, [&found] { return found; });
-}
-
-ChangeGate::Outcome ChangeGate::decide(const std::vector<Guarded>& guarded, const World& world, Work running,
-                                       const std::function<WorldAccessor::StoredResults()>& look) {
   if (!world.projectLoaded) return {};
   for (const Guarded g : guarded) {
     QString reason = refusalReason(g, running);
@@ -110,7 +70,6 @@ ChangeGate::Outcome ChangeGate::decide(const std::vector<Guarded>& guarded, cons
     lastUse_ = now;
     return {*answer_ ? Verdict::Go : Verdict::Declined, {}, false};
   }
-  const WorldAccessor::StoredResults found = look();
   if (!found.any()) return {};
   const bool yes = ask_(found);
   // The pause counts from the answer: the box may have been open for long.
@@ -151,23 +110,6 @@ Proposal propose(const World& world, const Edit& edit, bool derive) {
 void make(World& world, const Edit& edit, const Proposal& proposal) {
   edit(world);
   if (proposal.derive) deriveFromRadiographs(world);
-}
-
-Changed changeWorld(World& world, const Edit& edit, ChangeGate& gate, Work running, bool derive) {
-  Changed c;
-  const Proposal p = propose(world, edit, derive);
-  c.difference = p.difference;
-  if (p.difference.none()) return c;
-  if (const std::vector<Guarded> guarded = guardsOf(p.difference); !guarded.empty()) {
-    c.admitted = gate.admit(guarded, world, running);
-    if (!c.admitted.go()) {
-      c.applied = c.admitted.verdict == ChangeGate::Verdict::Refused ? Applied::Refused : Applied::Declined;
-      return c;
-    }
-  }
-  make(world, edit, p);
-  c.applied = Applied::Done;
-  return c;
 }
 
 }  // namespace gate

@@ -1,20 +1,19 @@
 #pragma once
 // Whether a change of the open project may go: the one place that decides.
-// Every change of a World takes one road (changeWorld): the edit is tried on
-// a copy, the two states are compared by what each result is computed from
-// (StateDifference), and only a change of what stored results were computed
-// from comes to the gate. The editors, the tree, the 3-D view, the settings
-// dialogs and undo/redo all hand their edits to that road (through the bus's
-// WorldAccessor::change, or the project document, which owns the gate and
-// tells it what runs); none asks on its own.
+// Every change of the open project takes one road, the project document's:
+// the edit is tried on a copy (propose), the two states are compared by what
+// each result is computed from (StateDifference), and only a change of what
+// stored results were computed from comes to the gate, with what the document
+// found stored by the results' records. The editors, the tree, the 3-D view,
+// the settings dialogs and undo/redo all hand their edits to that road
+// (through the bus's WorldAccessor::change, or the document itself); none
+// asks on its own.
 //
 //  - A change that would make stale what running work reads or writes is
 //    refused, with the reason for the status bar.
-//  - Otherwise the folders are looked at now, on disk as they are (another
-//    program may have written them since the project was opened), for the
-//    results the change would delete: the open project's document finds
-//    them by their records (document::staleAfter), only those that match the
-//    set-up now and would not after. None: the change goes.
+//  - Otherwise the results the change would delete, as the document found
+//    them by their records (document::staleAfter: only those that match the
+//    set-up now and would not after). None: the change goes.
 //  - Some: one question. Its answer holds for the rest of the gesture that
 //    asked (a drag until a button is pressed or released, a run of wheel
 //    notches or key repeats until half a second passes without one) and for
@@ -39,9 +38,6 @@ enum class Work { None, Run, Reconstruction };
 
 using Guarded = WorldAccessor::Guarded;
 
-// The results that a change guarded so would delete and that are stored now.
-WorldAccessor::StoredResults storedResults(const World& world, Guarded guarded);
-
 // Why a change guarded so cannot go while that work runs; empty when it can.
 QString refusalReason(Guarded guarded, Work running);
 
@@ -59,8 +55,6 @@ class ChangeGate {
 public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
   using Ask = std::function<bool(const WorldAccessor::StoredResults&)>;
-  // What the folders hold that a change guarded so would delete.
-  using Look = std::function<WorldAccessor::StoredResults(const World&, Guarded)>;
   // How long a run of wheel notches or key repeats may pause and still be one gesture.
   static constexpr std::chrono::milliseconds kGesturePause{500};
 
@@ -72,33 +66,22 @@ public:
     bool go() const { return verdict == Verdict::Go; }
   };
 
-  explicit ChangeGate(Clock clock, Ask ask = &WorldAccessor::askToDelete, Look look = &storedResults,
-                      LockHolder holderOf = &otherProcessHolder);
+  explicit ChangeGate(Clock clock, Ask ask = &WorldAccessor::askToDelete, LockHolder holderOf = &otherProcessHolder);
 
-  // A change of `world` (the open project's, or a dialog's copy of it) that
-  // deletes what `guarded` names. A World of no open project has nothing
-  // stored that a change could delete.
-  Outcome admit(Guarded guarded, const World& world, Work running);
-  // The same for a change that deletes several kinds at once (undo, redo):
-  // one question for all of them.
-  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running);
-  // The same, the stored results that the change would delete found by the
-  // caller (the document, from the records of the results).
-  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running, const WorldAccessor::StoredResults& found);
+  // A change of the open project's `world` that makes stale what `guarded`
+  // names (several kinds at once: one question for all of them), `found`
+  // the stored results it would delete, as the document found them by their
+  // records. A World of no open project has nothing stored that a change
+  // could delete.
+  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running,
+                const WorldAccessor::StoredResults& found);
   // The gesture ended: the next change asks again.
   void endGesture() { answer_.reset(); }
   void setAsk(Ask ask) { ask_ = std::move(ask); }
 
 private:
-  // Refused while running work or another process's run would be made
-  // stale; else the answer of the gesture under way, if given; else
-  // `look` is asked what would go, and the user when something would.
-  Outcome decide(const std::vector<Guarded>& guarded, const World& world, Work running,
-                 const std::function<WorldAccessor::StoredResults()>& look);
-
   Clock clock_;
   Ask ask_;
-  Look look_;
   LockHolder holderOf_;
   std::optional<bool> answer_;
   std::chrono::steady_clock::time_point lastUse_{};
@@ -126,14 +109,5 @@ Proposal propose(const World& world, const Edit& edit, bool derive = true);
 // The proposed change made to the World itself, in place, so that whatever
 // points into it stays valid: the edit again, then what it derives.
 void make(World& world, const Edit& edit, const Proposal& proposal);
-
-// One change of a World: nothing when the edit changes nothing; otherwise the
-// gate's verdict when it makes stored results stale, then the edit.
-struct Changed {
-  Applied applied = Applied::Unchanged;
-  StateDifference difference;
-  ChangeGate::Outcome admitted;  // why a refusal, and whether the question was shown
-};
-Changed changeWorld(World& world, const Edit& edit, ChangeGate& gate, Work running, bool derive = true);
 
 }  // namespace gate

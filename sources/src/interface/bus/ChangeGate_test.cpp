@@ -1,6 +1,6 @@
 // The one decision before a change of the open project: refused while work
-// it would make stale runs, asked when the folders hold what it would
-// delete (looked at now, on disk), once per gesture.
+// it would make stale runs, asked when the document found stored what it
+// would delete, once per gesture.
 
 #include "interface/bus/ChangeGate.h"
 
@@ -31,6 +31,8 @@ struct Bench {
   std::chrono::steady_clock::time_point now{};
   std::vector<WorldAccessor::StoredResults> questions;
   bool answer = true;
+  // What the document found that the change would delete.
+  WorldAccessor::StoredResults found{true, false, true};
   ChangeGate gate{[this] { return now; }, [this](const WorldAccessor::StoredResults& found) {
                     questions.push_back(found);
                     return answer;
@@ -49,12 +51,10 @@ struct Bench {
   void advance(int ms) { now += std::chrono::milliseconds(ms); }
 };
 
-enum class OnDisk { Nothing, Radiographs, MergedSeries, Reconstruction, RadiographsAndReconstruction };
-
 struct GateCase {
   const char* name;
   Guarded guarded;
-  OnDisk disk;
+  WorldAccessor::StoredResults found;
   Work running;
   bool answer;
   Verdict expected;
@@ -63,89 +63,61 @@ struct GateCase {
 
 class Gate : public ::testing::TestWithParam<GateCase> {};
 
-TEST_P(Gate, DecidesFromTheDiskAndTheRunningWork) {
+TEST_P(Gate, DecidesFromWhatIsStoredAndTheRunningWork) {
   const GateCase& c = GetParam();
   Bench b;
-  switch (c.disk) {
-    case OnDisk::Nothing:
-      // Caches and the user's files are nothing a change asks about.
-      b.write(b.world.projectionsDirectory, "meanFlat_4x3.raw");
-      b.write(b.world.projectionsDirectory, "holiday.tif");
-      break;
-    case OnDisk::Radiographs:
-      b.write(b.world.projectionsDirectory, "proj_0000.tif");
-      break;
-    case OnDisk::MergedSeries:
-      b.write(b.world.projectionsDirectory, "proj_0000.tif");
-      b.write(b.world.projectionsDirectory, "proj_0000x4x1.raw");
-      b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
-      break;
-    case OnDisk::Reconstruction:
-      b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
-      break;
-    case OnDisk::RadiographsAndReconstruction:
-      b.write(b.world.projectionsDirectory, "dark_0003.edf");
-      b.write(b.world.reconstructionDirectory, "slice_2_4x4x1.raw");
-      break;
-  }
   b.answer = c.answer;
-  const ChangeGate::Outcome outcome = b.gate.admit(c.guarded, b.world, c.running);
+  const ChangeGate::Outcome outcome = b.gate.admit({c.guarded}, b.world, c.running, c.found);
   EXPECT_EQ(outcome.verdict, c.expected);
   EXPECT_EQ(outcome.asked, c.asked);
-  EXPECT_EQ(b.questions.size(), c.asked ? 1u : 0u);
+  ASSERT_EQ(b.questions.size(), c.asked ? 1u : 0u);
+  if (c.asked) {
+    EXPECT_EQ(b.questions[0].radiographs, c.found.radiographs);
+    EXPECT_EQ(b.questions[0].scatter, c.found.scatter);
+    EXPECT_EQ(b.questions[0].reconstructions, c.found.reconstructions);
+  }
   EXPECT_EQ(outcome.reason.isEmpty(), c.expected != Verdict::Refused) << outcome.reason.toStdString();
 }
 
+const WorldAccessor::StoredResults kNothing{};
+const WorldAccessor::StoredResults kRadiographs{true, false, false};
+const WorldAccessor::StoredResults kVolumes{false, false, true};
+const WorldAccessor::StoredResults kMergedSeries{false, true, true};
+
 // clang-format off
 const GateCase kGateCases[] = {
-  {"NothingStoredGoes",                      Guarded::Radiographs,     OnDisk::Nothing,        Work::None, false, Verdict::Go,       false},
-  {"RadiographsAskedYes",                    Guarded::Radiographs,     OnDisk::Radiographs,    Work::None, true,  Verdict::Go,       true},
-  {"RadiographsAskedNo",                     Guarded::Radiographs,     OnDisk::Radiographs,    Work::None, false, Verdict::Declined, true},
-  {"ReconstructionAloneAsksARadiographEdit", Guarded::Radiographs,     OnDisk::Reconstruction, Work::None, false, Verdict::Declined, true},
-  {"RadiographEditRefusedDuringARun",        Guarded::Radiographs,     OnDisk::Nothing,        Work::Run,  true,  Verdict::Refused,  false},
-  {"RadiographEditRefusedDuringReconstruction", Guarded::Radiographs,  OnDisk::Radiographs,    Work::Reconstruction, true, Verdict::Refused, false},
-  {"ReconstructionSettingAsked",             Guarded::Reconstructions, OnDisk::Reconstruction, Work::None, false, Verdict::Declined, true},
-  {"ReconstructionSettingIgnoresRadiographs", Guarded::Reconstructions, OnDisk::Radiographs,   Work::None, false, Verdict::Go,       false},
-  {"ReconstructionSettingGoesDuringARun",    Guarded::Reconstructions, OnDisk::Nothing,        Work::Run,  true,  Verdict::Go,       false},
-  {"ReconstructionSettingRefusedDuringIt",   Guarded::Reconstructions, OnDisk::Reconstruction, Work::Reconstruction, true, Verdict::Refused, false},
-  {"ScatterSettingWithoutMergedSeriesGoes",  Guarded::Scatter,         OnDisk::RadiographsAndReconstruction, Work::None, false, Verdict::Go, false},
-  {"ScatterSettingAskedForTheMergedSeries",  Guarded::Scatter,         OnDisk::MergedSeries,   Work::None, true,  Verdict::Go,       true},
-  {"ScatterSettingRefusedDuringARun",        Guarded::Scatter,         OnDisk::Nothing,        Work::Run,  true,  Verdict::Refused,  false},
+  {"NothingStoredGoes",                      Guarded::Radiographs,     kNothing,      Work::None, false, Verdict::Go,       false},
+  {"RadiographsAskedYes",                    Guarded::Radiographs,     kRadiographs,  Work::None, true,  Verdict::Go,       true},
+  {"RadiographsAskedNo",                     Guarded::Radiographs,     kRadiographs,  Work::None, false, Verdict::Declined, true},
+  {"ReconstructionAloneAsksARadiographEdit", Guarded::Radiographs,     kVolumes,      Work::None, false, Verdict::Declined, true},
+  {"RadiographEditRefusedDuringARun",        Guarded::Radiographs,     kNothing,      Work::Run,  true,  Verdict::Refused,  false},
+  {"RadiographEditRefusedDuringReconstruction", Guarded::Radiographs,  kRadiographs,  Work::Reconstruction, true, Verdict::Refused, false},
+  {"ReconstructionSettingAsked",             Guarded::Reconstructions, kVolumes,      Work::None, false, Verdict::Declined, true},
+  {"ReconstructionSettingGoesDuringARun",    Guarded::Reconstructions, kNothing,      Work::Run,  true,  Verdict::Go,       false},
+  {"ReconstructionSettingRefusedDuringIt",   Guarded::Reconstructions, kVolumes,      Work::Reconstruction, true, Verdict::Refused, false},
+  {"ScatterSettingAskedForTheMergedSeries",  Guarded::Scatter,         kMergedSeries, Work::None, true,  Verdict::Go,       true},
+  {"ScatterSettingRefusedDuringARun",        Guarded::Scatter,         kNothing,      Work::Run,  true,  Verdict::Refused,  false},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Cases, Gate, ::testing::ValuesIn(kGateCases),
                          [](const ::testing::TestParamInfo<GateCase>& info) { return info.param.name; });
 
-TEST(GateQuestion, NamesWhatTheChangeWouldDelete) {
-  Bench b;
-  b.write(b.world.projectionsDirectory, "proj_0000.tif");
-  b.write(b.world.projectionsDirectory, "MCS_scatter_filtered_0000.tif");
-  b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
-  b.gate.admit(Guarded::Scatter, b.world, Work::None);
-  b.gate.endGesture();
-  b.gate.admit(Guarded::Radiographs, b.world, Work::None);
-  ASSERT_EQ(b.questions.size(), 2u);
-  EXPECT_TRUE(b.questions[0].scatter && b.questions[0].reconstructions && !b.questions[0].radiographs);
-  EXPECT_TRUE(b.questions[1].radiographs && b.questions[1].reconstructions);
-}
-
 TEST(GateQuestion, AWorldOfNoOpenProjectGoesWithoutAQuestion) {
   Bench b;
-  b.write(b.world.projectionsDirectory, "proj_0000.tif");
   b.world.projectLoaded = false;
-  EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::Run).go());
+  EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::Run, b.found).go());
   EXPECT_TRUE(b.questions.empty());
 }
 
+// A change that found nothing to delete holds no answer for its gesture.
 TEST(GateQuestion, ResultsWrittenAfterTheLastLookAreSeen) {
   Bench b;
-  EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).go());
+  EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, kNothing).go());
   // Another program renders into the folder.
-  b.write(b.world.projectionsDirectory, "proj_0187.tif");
-  b.advance(1000);
+  b.advance(100);
   b.answer = false;
-  EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, Verdict::Declined);
+  EXPECT_EQ(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).verdict, Verdict::Declined);
   EXPECT_EQ(b.questions.size(), 1u);
 }
 
@@ -172,13 +144,13 @@ TEST(GateLock, AnotherProcesssRunRefusesTheChangesThatWouldDeleteInItsFolder) {
     b.write(b.world.projectionsDirectory, "proj_0000.tif");
     b.write(b.world.reconstructionDirectory, "rec_4x4x3.raw");
     // A gesture answered yes before the run started.
-    ASSERT_TRUE(b.gate.admit(c.guarded, b.world, Work::None).go());
+    ASSERT_TRUE(b.gate.admit({c.guarded}, b.world, Work::None, b.found).go());
     const std::size_t asked = b.questions.size();
     const std::string folder =
         c.locked == Locked::Projections ? b.world.projectionsDirectory : b.world.reconstructionDirectory;
     kvr::test::ChildLockHolder run(folder);
     b.advance(100);
-    const ChangeGate::Outcome o = b.gate.admit(c.guarded, b.world, Work::None);
+    const ChangeGate::Outcome o = b.gate.admit({c.guarded}, b.world, Work::None, b.found);
     EXPECT_EQ(o.verdict, c.refused ? Verdict::Refused : Verdict::Go);
     EXPECT_EQ(b.questions.size(), asked) << "refused without a question";
     if (c.refused) {
@@ -187,7 +159,7 @@ TEST(GateLock, AnotherProcesssRunRefusesTheChangesThatWouldDeleteInItsFolder) {
     }
     run.release();
     b.advance(100);
-    EXPECT_TRUE(b.gate.admit(c.guarded, b.world, Work::None).go()) << "the run ended";
+    EXPECT_TRUE(b.gate.admit({c.guarded}, b.world, Work::None, b.found).go()) << "the run ended";
   }
 }
 
@@ -199,7 +171,7 @@ TEST(GateLock, OnlyAHeldLockOfAnotherProcessCounts) {
   {
     kvr::FolderLock own(b.world.projectionsDirectory, "Pelorix");
     EXPECT_FALSE(gate::otherProcessHolder(b.world.projectionsDirectory));
-    EXPECT_NE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, Verdict::Refused);
+    EXPECT_NE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).verdict, Verdict::Refused);
   }
   kvr::test::writeFile(b.world.projectionsDirectory + "/" + kvr::FolderLock::fileName(),
                        "Pelorix_cmd, process 1 on host gone\n");
@@ -218,31 +190,29 @@ TEST(GateLock, OnlyAHeldLockOfAnotherProcessCounts) {
 TEST(GateGesture, AnAnswerHoldsForItsGestureOnly) {
   for (const bool answer : {true, false}) {
     Bench b;
-    b.write(b.world.projectionsDirectory, "proj_0000.tif");
     b.answer = answer;
     const Verdict expected = answer ? Verdict::Go : Verdict::Declined;
-    EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::None).verdict, expected);
+    EXPECT_EQ(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).verdict, expected);
     for (int notch = 0; notch < 5; ++notch) {
       b.advance(400);
-      const ChangeGate::Outcome o = b.gate.admit(Guarded::Radiographs, b.world, Work::None);
+      const ChangeGate::Outcome o = b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found);
       EXPECT_EQ(o.verdict, expected);
       EXPECT_FALSE(o.asked);
     }
     EXPECT_EQ(b.questions.size(), 1u) << "a run of notches asks once";
 
     b.advance(501);
-    EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).asked) << "after a pause";
+    EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).asked) << "after a pause";
     b.gate.endGesture();
-    EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).asked) << "after a press";
+    EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).asked) << "after a press";
     EXPECT_EQ(b.questions.size(), 3u);
   }
 }
 
 TEST(GateGesture, ARefusalWhileWorkRunsKeepsNoAnswer) {
   Bench b;
-  b.write(b.world.projectionsDirectory, "proj_0000.tif");
-  EXPECT_EQ(b.gate.admit(Guarded::Radiographs, b.world, Work::Run).verdict, Verdict::Refused);
-  EXPECT_TRUE(b.gate.admit(Guarded::Radiographs, b.world, Work::None).asked);
+  EXPECT_EQ(b.gate.admit({Guarded::Radiographs}, b.world, Work::Run, b.found).verdict, Verdict::Refused);
+  EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).asked);
 }
 
 }  // namespace

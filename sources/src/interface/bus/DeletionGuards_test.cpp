@@ -1,9 +1,10 @@
-// The road of a change of a World that no document answers for, its lent
-// replacement, and the one question that is asked when stored results would
-// go.
+// The road of a change lent by the document, what a change of the
+// radiographs derives, and the one question that is asked when stored
+// results would go.
 
 #include "interface/bus/WorldAccessor.h"
 
+#include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/ChangeGate.h"
 #include "world/World.h"
@@ -57,50 +58,22 @@ protected:
   }
 };
 
-// Without a document the bus decides by difference, as a document's road
-// would with nothing running: the stored radiographs are asked about only by
-// a change of what they were computed from, each time.
-TEST_F(DeletionGuards, WithoutADocumentTheBusAsksOnlyAboutAChangeOfWhatIsStored) {
-  kvr::test::FakeDialogs fake;
-  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
-  const double voltage = world.source.voltage;
-  EXPECT_EQ(WorldAccessor::change(world, [voltage](World& w) { w.source.voltage = voltage; }), Applied::Unchanged)
-      << "the value it has";
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.detector.name = "Bench"; }), Applied::Done) << "a name";
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.doPaganin = !w.doPaganin; }), Applied::Done)
-      << "no reconstruction stored";
-  EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
-  EXPECT_EQ(told.count(), 0);
-
-  fake.answerMessageBox(QMessageBox::Cancel, kProjectionsTitle);
-  fake.answerMessageBox(QMessageBox::Ok, kProjectionsTitle);
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 50000; }), Applied::Declined);
-  EXPECT_EQ(world.source.voltage, voltage) << "a declined change is not made";
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 50000; }), Applied::Done);
-  EXPECT_EQ(world.source.voltage, 50000);
-  EXPECT_EQ(told.count(), 1) << "the change made is told";
-
-  world.projectLoaded = false;
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 60000; }), Applied::Done)
-      << "no open project: nothing a change deletes";
-  EXPECT_EQ(fake.asked().size(), 2u);
-}
-
 // A change of the radiographs brings what is derived from them along, in the
 // same change: the automatic reconstruction geometry and scatter blur.
 TEST_F(DeletionGuards, WhatFollowsTheRadiographsChangesWithThem) {
-  world.projectLoaded = false;
   world.autoGeomConfig = true;
   world.autoScatterBlur = true;
   World edited = world;
   edited.d1 = 0.5;
   edited.updateAutoGeomConfig();
   ASSERT_NE(edited.voxelSize_x, world.voxelSize_x);
-  const gate::Proposal p = gate::propose(world, [](World& w) { w.d1 = 0.5; });
+  const WorldAccessor::Edit edit = [](World& w) { w.d1 = 0.5; };
+  const gate::Proposal p = gate::propose(world, edit);
   EXPECT_TRUE(p.derive);
   EXPECT_TRUE(p.difference.radiographs);
   EXPECT_TRUE(p.difference.reconstructionGeometry);
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.d1 = 0.5; }), Applied::Done);
+  EXPECT_EQ(p.after.voxelSize_x, edited.voxelSize_x);
+  gate::make(world, edit, p);
   EXPECT_EQ(world.voxelSize_x, edited.voxelSize_x);
   EXPECT_EQ(world.volumeSize_x, world.width);
   EXPECT_EQ(world.scatterBlur, world.automaticScatterBlur());
@@ -109,34 +82,37 @@ TEST_F(DeletionGuards, WhatFollowsTheRadiographsChangesWithThem) {
   world.voxelSize_x = 1e-3f;
   EXPECT_FALSE(gate::propose(world, [](World& w) { w.doPaganin = !w.doPaganin; }).derive)
       << "only a change of the radiographs";
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.d1 = 0.6; }), Applied::Done);
+  const WorldAccessor::Edit closer = [](World& w) { w.d1 = 0.6; };
+  gate::make(world, closer, gate::propose(world, closer));
   EXPECT_EQ(world.voxelSize_x, 1e-3f) << "a manual geometry stays";
 }
 
 // The document lends its road: the change of the given World reaches it, until
-// its owner takes it back.
-TEST_F(DeletionGuards, TheLentRoadDecides) {
+// its owner takes it back. Without it no change is made, and the log says so.
+TEST_F(DeletionGuards, OnlyTheLentRoadChanges) {
   const World* given = nullptr;
   int calls = 0;
   int owner = 0;
-  WorldAccessor::setChanger(&owner, [&](World& w, const WorldAccessor::Edit& edit) {
+  WorldAccessor::setChanger(&owner, [&](const World& w, const WorldAccessor::Edit&) {
     given = &w;
     ++calls;
-    edit(w);
     return Applied::Refused;
   });
   EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.n = 7; }), Applied::Refused);
   EXPECT_EQ(given, &world);
-  EXPECT_EQ(world.n, 7);
   int other = 0;
   WorldAccessor::resetChanger(&other);
   WorldAccessor::change(world, [](World& w) { w.n = 8; });
   EXPECT_EQ(calls, 2) << "only its owner takes it back";
   WorldAccessor::resetChanger(&owner);
+  kvr::log::CaptureSink log;
   kvr::test::FakeDialogs fake;
-  fake.answerMessageBox(QMessageBox::Cancel, kProjectionsTitle);
-  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.n = 9; }), Applied::Declined) << "the bus's own road again";
+  const int before = world.n;
+  EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.n = 9; }), Applied::Unchanged);
+  EXPECT_EQ(world.n, before);
   EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(fake.asked().empty());
+  EXPECT_TRUE(log.contains("no project document holds it"));
 }
 
 struct QuestionCase {

@@ -2,12 +2,13 @@
 
 #include "interface/bus/ChangeGate.h"
 
+#include "common/core/Log.h"
+
 #include "interface/widgets/DialogSeam.h"
 #include "world/World.h"
 
 #include <QCoreApplication>
 
-#include <chrono>
 
 WorldAccessor::WorldAccessor() {
   // A drawing notification may come from a worker thread before the 3-D
@@ -115,17 +116,11 @@ void WorldAccessor::setChanger(const void* owner, Changer changer) { changerSour
 
 void WorldAccessor::resetChanger(const void* owner) { changerSource().takeBack(owner); }
 
-// Without a document (an editor tested on its own) the same road is taken
-// with nothing running, and, with nobody to tell when a gesture ends, every
-// change asks on its own.
-WorldAccessor::Applied WorldAccessor::change(World& world, const Edit& edit) {
+WorldAccessor::Applied WorldAccessor::change(const World& world, const Edit& edit) {
   const auto& source = changerSource();
   if (source.function) return source.function(world, edit);
-  static gate::ChangeGate fallback([] { return std::chrono::steady_clock::now(); });
-  fallback.endGesture();
-  const gate::Changed changed = gate::changeWorld(world, edit, fallback, gate::Work::None);
-  if (changed.applied == Applied::Done) tellChanged(changed.difference);
-  return changed.applied;
+  KVR_LOG(error) << "A change of the set-up was not made: no project document holds it";
+  return Applied::Unchanged;
 }
 
 bool WorldAccessor::askToDelete(const StoredResults& found) {

@@ -19,8 +19,16 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class World;
+
+// A value a page reads, in the World it may only read, through the accessor
+// its edits write with (one that returns a reference and changes nothing).
+template <class Access, class Object, class... Args>
+const auto& readThrough(const Access& access, const Object& object, Args&&... args) {
+  return access(const_cast<Object&>(object), std::forward<Args>(args)...);
+}
 
 namespace gate {
 struct StateDifference;
@@ -44,16 +52,16 @@ public:
     Refused,    // running work would be made stale (the status bar says why)
     Declined,   // the user kept the stored results the change would delete
   };
-  // The one road of every change of a World. The edit is compared with the
-  // World as it is, by what each stored result is computed from: a change of
-  // none of it asks nothing and deletes nothing (names, colours, the same
-  // entry chosen again); a change of some of it goes only when the change
-  // gate lets it, and then makes those results stale. The open project's
-  // document decides for its World (and marks, records and tells); without
-  // one the bus decides the same way with nothing running, asking each time.
+  // Every change of the open project's World goes to its document, which
+  // decides and answers for it (ProjectDocument::change): the edit is
+  // compared with the World as it is, by what each stored result is computed
+  // from; a change of none of it asks nothing and deletes nothing (names,
+  // colours, the same entry chosen again); a change of some of it goes only
+  // when the change gate lets it, and then makes those results stale. A
+  // World no document owns is not changed (Unchanged; the log says so).
   // GUI thread only.
-  static Applied change(World& world, const Edit& edit);
-  using Changer = std::function<Applied(World&, const Edit&)>;
+  static Applied change(const World& world, const Edit& edit);
+  using Changer = std::function<Applied(const World&, const Edit&)>;
   // The document's road, until the same owner resets it.
   static void setChanger(const void* owner, Changer changer);
   static void resetChanger(const void* owner);

@@ -36,8 +36,7 @@ constexpr unsigned long kComputationWaitMs = 5000;
 ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     : QObject(parent),
       stateDebounce_(std::chrono::milliseconds(kStateDelayMs), clock),
-      gate_(clock, &WorldAccessor::askToDelete,
-            [this](const World& world, document::Guarded guarded) { return storedResultsNotGoing(world, guarded); }) {
+      gate_(clock, &WorldAccessor::askToDelete) {
   stateTimer_ = new QTimer(this);
   stateTimer_->setObjectName("stateTimer");
   stateTimer_->setSingleShot(true);
@@ -46,8 +45,13 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   connectBus();
   // A removal takes the folders the project names when it is asked for.
   runState_.setProject([this] { return runs::ProjectFolders::of(world_); });
-  WorldAccessor::setChanger(this, [this](World& world, const document::Edit& edit) {
-    return change(world, edit).applied;
+  WorldAccessor::setChanger(this, [this](const World& world, const document::Edit& edit) {
+    // Every page edits the document's World; another is a fault of the caller's.
+    if (&world != &world_) {
+      KVR_LOG(error) << "A change of a set-up other than the open project's was not made";
+      return document::Applied::Unchanged;
+    }
+    return change(edit).applied;
   });
   WorldAccessor::setProjectionFilesQuery(this, [this](const World& world) { return projectionFiles_.present(world); });
   otherRunTimer_ = new QTimer(this);
@@ -101,12 +105,7 @@ document::Work ProjectDocument::runningWork() const {
   return holding == RunState::Work::Reconstruction ? document::Work::Reconstruction : document::Work::None;
 }
 
-document::Changed ProjectDocument::change(World& world, const document::Edit& edit) {
-  if (&world != &world_) {
-    const document::Changed changed = gate::changeWorld(world, edit, gate_, runningWork());
-    if (changed.applied == document::Applied::Refused) emit changeRefused(changed.admitted.reason);
-    return changed;
-  }
+document::Changed ProjectDocument::change(const document::Edit& edit) {
   const document::Changed changed = decide(edit, true);
   if (changed.applied != document::Applied::Done) return changed;
   if (world_.projectLoaded) react(changed.difference);
@@ -145,7 +144,7 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
 }
 
 WorldAccessor::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
-  WorldAccessor::StoredResults found = gate::storedResults(world, guarded);
+  WorldAccessor::StoredResults found = document::storedResults(world, guarded);
   const std::string projections = world.projectionsDirectory;
   if (runState_.removing(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
   if (runState_.removing(ResultKind::Scatter, projections)) found.scatter = false;

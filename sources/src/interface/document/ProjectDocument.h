@@ -33,8 +33,15 @@ using Work = gate::Work;
 
 using Edit = gate::Edit;
 using Applied = gate::Applied;
-using Changed = gate::Changed;
 using StateDifference = gate::StateDifference;
+
+// One change of the World: nothing when the edit changes nothing; otherwise
+// the gate's verdict when it makes stored results stale, then the edit.
+struct Changed {
+  Applied applied = Applied::Unchanged;
+  StateDifference difference;
+  ChangeGate::Outcome admitted;  // why a refusal, and whether the question was shown
+};
 
 // Who a change of that difference tells, besides the removal of what it
 // makes stale (staleAfter, by the results' records).
@@ -91,10 +98,7 @@ public:
   // are recorded and not marked; the output folders, which undo keeps, are
   // marked and not recorded. Without an open project the edit is made and
   // only the views are told (the advanced settings on the start page).
-  // A World other than the document's (a dialog's copy) takes the same road
-  // through the same gate, and nothing reacts.
-  document::Changed change(const document::Edit& edit) { return change(world_, edit); }
-  document::Changed change(World& world, const document::Edit& edit);
+  document::Changed change(const document::Edit& edit);
   // The user's gesture ended (a button pressed or released, a key pressed):
   // the next change asks again.
   void endGesture() { gate_.endGesture(); }

@@ -1,5 +1,6 @@
 #include "interface/document/Staleness.h"
 
+#include "world/ResultFiles.h"
 #include "world/SetUpLooks.h"
 
 #include <algorithm>
@@ -78,6 +79,29 @@ Staleness staleAfter(const StoredNow& stored, const World& now, const World& aft
                                                            [](const runs::VolumeFile& v) { return v.recorded; });
   s.asked.reconstructions = s.reconstructions && stored.reconstructions && anyRemovable;
   return s;
+}
+
+// The results of the kinds a change guarded so makes stale that the folders
+// hold, by name: whether a question would name anything at all.
+WorldAccessor::StoredResults storedResults(const World& world, WorldAccessor::Guarded guarded) {
+  WorldAccessor::StoredResults found;
+  // Reconstructions are made from the radiographs (with scatter or not):
+  // whatever makes those stale makes them stale too.
+  found.reconstructions = holdsStoredResults(world.reconstructionDirectory, ResultKind::Reconstructions);
+  switch (guarded) {
+    case WorldAccessor::Guarded::Radiographs:
+      found.radiographs = holdsStoredResults(world.projectionsDirectory, ResultKind::Projections);
+      break;
+    case WorldAccessor::Guarded::Scatter:
+      found.scatter = holdsStoredResults(world.projectionsDirectory, ResultKind::Scatter);
+      // Without a merged series the reconstructions came from the radiographs
+      // without scatter, which stay right.
+      found.reconstructions = found.reconstructions && found.scatter;
+      break;
+    case WorldAccessor::Guarded::Reconstructions:
+      break;
+  }
+  return found;
 }
 
 }  // namespace document

@@ -58,4 +58,8 @@ struct Staleness {
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
                      const gate::StateDifference& difference);
 
+// The results of the kinds a change guarded so makes stale that the folders
+// hold, by name: whether a question would name anything at all.
+WorldAccessor::StoredResults storedResults(const World& world, WorldAccessor::Guarded guarded);
+
 }  // namespace document

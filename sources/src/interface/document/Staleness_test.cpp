@@ -9,6 +9,7 @@
 
 #include "common/testsupport/TempDir.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -224,5 +225,64 @@ const VolumeCase kVolumeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, StaleVolumes, ::testing::ValuesIn(kVolumeCases),
                          [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+
+// Whether anything of the kinds a change makes stale is stored at all, by
+// the folders' names: caches and the user's own files are nothing.
+TEST(StoredByName, NamesTheKindsAChangeGuardedSoWouldFind) {
+  enum class Disk { Nothing, Radiographs, MergedSeries, Reconstruction, RadiographsAndReconstruction };
+  using Guarded = WorldAccessor::Guarded;
+  const struct {
+    const char* name;
+    Guarded guarded;
+    Disk disk;
+    WorldAccessor::StoredResults expected;
+  } cases[] = {
+      {"caches and a user's file", Guarded::Radiographs, Disk::Nothing, {}},
+      {"radiographs", Guarded::Radiographs, Disk::Radiographs, {true, false, false}},
+      {"a volume alone, for a radiograph edit", Guarded::Radiographs, Disk::Reconstruction, {false, false, true}},
+      {"radiographs and a slice", Guarded::Radiographs, Disk::RadiographsAndReconstruction, {true, false, true}},
+      {"radiographs, for a reconstruction setting", Guarded::Reconstructions, Disk::Radiographs, {}},
+      {"a volume, for a reconstruction setting", Guarded::Reconstructions, Disk::Reconstruction, {false, false, true}},
+      {"no merged series, for a scatter setting", Guarded::Scatter, Disk::RadiographsAndReconstruction, {}},
+      {"a merged series and its volume", Guarded::Scatter, Disk::MergedSeries, {false, true, true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvr::test::TempDir dir;
+    World world;
+    world.projectionsDirectory = dir.file("projections");
+    world.reconstructionDirectory = dir.file("reconstruction");
+    boost::filesystem::create_directories(world.projectionsDirectory);
+    boost::filesystem::create_directories(world.reconstructionDirectory);
+    const auto write = [](const std::string& folder, const char* name) {
+      kvr::test::writeFile(folder + "/" + name, "x");
+    };
+    switch (c.disk) {
+      case Disk::Nothing:
+        write(world.projectionsDirectory, "meanFlat_4x3.raw");
+        write(world.projectionsDirectory, "holiday.tif");
+        break;
+      case Disk::Radiographs:
+        write(world.projectionsDirectory, "proj_0000.tif");
+        break;
+      case Disk::MergedSeries:
+        write(world.projectionsDirectory, "proj_0000.tif");
+        write(world.projectionsDirectory, "proj_0000x4x1.raw");
+        write(world.reconstructionDirectory, "rec_4x4x3.raw");
+        break;
+      case Disk::Reconstruction:
+        write(world.reconstructionDirectory, "rec_4x4x3.raw");
+        break;
+      case Disk::RadiographsAndReconstruction:
+        write(world.projectionsDirectory, "dark_0003.edf");
+        write(world.reconstructionDirectory, "slice_2_4x4x1.raw");
+        break;
+    }
+    const WorldAccessor::StoredResults found = document::storedResults(world, c.guarded);
+    EXPECT_EQ(found.radiographs, c.expected.radiographs);
+    EXPECT_EQ(found.scatter, c.expected.scatter);
+    EXPECT_EQ(found.reconstructions, c.expected.reconstructions);
+  }
+}
 
 }  // namespace
