@@ -205,8 +205,8 @@ TEST_F(AdvancedSettingsTest, GuardedSwitchesAskWhenRadiographsExist) {
   for (const GuardedCase& c : cases) {
     SCOPED_TRACE(c.name);
     boost::filesystem::remove_all(world.projectionsDirectory);
-    if (c.radiographs) writeStoredRadiographs();
     world.*c.field = false;
+    if (c.radiographs) writeStoredRadiographs();
     bus.clear();
     AdvancedSettingsDialog dialog(&world);
     kvr::test::FakeDialogs fake;

@@ -177,8 +177,6 @@ TEST_F(ComponentTables, RelinkingTheScalesOrAWholeTurnChangesNothingStored) {
   sphere.objectSample.rotation = glm::dvec3(0.2, 0, 0.4);
   world.sampleComponents[0].sampleSubComponents.push_back(sphere);
   writeStoredRadiographs();
-  ProjectDocument document;
-  document.world() = world;
   document.recordState();
   document.setModified(false);
   page = std::make_unique<ComponentWidget>(&document.world(), 0);
@@ -227,8 +225,6 @@ TEST_P(TypedBack, MakesTheSeriesCurrentAgain) {
   world.sampleComponents[0].sampleSubComponents.push_back(rod);
   const World series = world;
   runs::test::fakeRun(series, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
-  ProjectDocument document;
-  document.world() = world;
   GetParam().since(document.world().sampleComponents[0]);
   document.recordState();
   document.setModified(false);

@@ -5,12 +5,18 @@
 #include <QMetaMethod>
 #include <QTest>
 
+#include <chrono>
+#include <memory>
+
 #include <boost/filesystem/operations.hpp>
 
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
+
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/testing/EventWait.h"
+#include "runs/SeriesRecord.h"
 
 namespace kvr::test {
 
@@ -18,12 +24,21 @@ BusRecorder::BusRecorder() {
   QObject* bus = WorldAccessor::instance();
   const QMetaObject& busMeta = WorldAccessor::staticMetaObject;
   const int slot = metaObject()->indexOfSlot("record()");
-  for (int i = busMeta.methodOffset(); i < busMeta.methodCount(); ++i)
-    if (busMeta.method(i).methodType() == QMetaMethod::Signal) QMetaObject::connect(bus, i, this, slot);
+  for (int i = busMeta.methodOffset(); i < busMeta.methodCount(); ++i) {
+    const QMetaMethod method = busMeta.method(i);
+    if (method.methodType() == QMetaMethod::Signal && !method.name().startsWith("onDelete") &&
+        method.name() != "onProjectionFilesListed")
+      QMetaObject::connect(bus, i, this, slot);
+  }
 }
 
 void BusRecorder::record() {
   emitted_ << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+}
+
+Debounce::Clock editsApart() {
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  return [now] { return *now += std::chrono::seconds(1); };
 }
 
 EditorPageTest::EditorPageTest() {
@@ -40,17 +55,27 @@ EditorPageTest::EditorPageTest() {
 }
 
 void EditorPageTest::writeStoredRadiographs() {
-  namespace fs = boost::filesystem;
-  fs::create_directories(world.projectionsDirectory);
+  boost::filesystem::create_directories(world.projectionsDirectory);
+  runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+  const runs::SeriesNames names = runs::seriesNames(world, world.projectionsDirectory);
   const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, world.width, world.height, 1);
-  const auto write = [&](const char* prefix, int count) {
-    for (int i = 0; i < count; ++i)
-      writeToTiffFile(fs::path(world.projectionsDirectory) / QString("%1%2.tif").arg(prefix).arg(i, 4, 10, QChar('0')).toStdString(),
-                      *image);
-  };
-  write("proj_", world.n);
-  write("ref_", world.Nrefs);
-  write("dark_", world.Ndarks);
+  for (const std::vector<std::string>* images : {&names.projections, &names.references, &names.darks})
+    for (const std::string& path : *images) {
+      writeToTiffFile(path, *image);
+      record.written(path);
+    }
+  record.end(runs::SeriesEnd::Whole);
+  // Listed again, whatever listing came before: the document judges by this record.
+  const kvr::FileIdentity written = kvr::FileIdentity::of(runs::seriesRecordPath(world.projectionsDirectory));
+  ProjectionFileState& files = document.projectionFiles();
+  files.reread();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        files.present(world);
+        const ProjectionListing* listed = files.listingFor(world);
+        return listed && !files.listingUnderWay() && listed->series.record == written;
+      },
+      kPatientMs));
   ASSERT_TRUE(world.hasProjectionFiles());
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// What the tests of the editor pages share: a World in a temporary project
-// folder, stored radiographs to make a change ask, the dialog fake, a
-// recorder of the bus's signals, and typing into a page's fields by their
-// form names, as the user does.
+// What the tests of the editor pages share: a project document without its
+// window, whose World lies in a temporary project folder (the pages' edits
+// take the document's road, as in the program), a recorded series of
+// radiographs to make a change ask, the dialog fake, a recorder of the bus's
+// signals, and typing into a page's fields by their form names, as the user
+// does.
 //
 //   using MyPageTest = kvr::test::EditorPageTest;
 //   TEST_F(MyPageTest, ...) {
@@ -26,6 +28,7 @@
 
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "interface/document/ProjectDocument.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "world/World.h"
@@ -35,7 +38,10 @@ class SpinBox;
 
 namespace kvr::test {
 
-// Names of the bus signals emitted while it lives, in the order they came.
+// Names of the bus signals emitted while it lives, in the order they came:
+// the news of changes. The removals the document asks of itself over the bus
+// (onDeleteProjections, ...) are left out, the files they leave telling them,
+// and so are the document's listings of the projections folder.
 class BusRecorder : public QObject {
   Q_OBJECT
 
@@ -59,18 +65,26 @@ inline const QStringList kRadiographSignals{"onSceneGeometryParamsModified", "on
 // angle): the scene and the detector screen stay as drawn.
 inline const QStringList kCountSignals{"onProjectionParamsModified"};
 
+// A clock that is a second further at each look.
+Debounce::Clock editsApart();
+
 class EditorPageTest : public ::testing::Test {
 protected:
-  // A World of 8 x 8 pixels, 2 projections, 2 flat and 2 dark images, whose
-  // output folders are in a temporary project folder.
+  // The document's World, of 8 x 8 pixels, 2 projections, 2 flat and 2 dark
+  // images, whose output folders are in a temporary project folder.
   EditorPageTest();
 
-  // Writes the complete float32 series proj_, ref_ and dark_ of the World's
-  // size and counts, so that a change of them asks.
+  // Writes the complete series proj_, ref_ and dark_ of the World's size and
+  // counts with its record, as a run of the World as it is, and waits until
+  // the document has listed it, so that a change of what it was computed
+  // from asks.
   void writeStoredRadiographs();
 
   TempDir dir;
-  World world;
+  // Its clock a second further at each look: every edit of a test is a
+  // gesture of its own, asked on its own, as a user's edits a while apart.
+  ProjectDocument document{editsApart()};
+  World& world = document.world();
   FakeDialogs dialogs;
   BusRecorder bus;
 };

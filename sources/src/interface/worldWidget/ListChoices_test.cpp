@@ -91,7 +91,6 @@ public:
 
   kvr::test::TempDir users;
   kvr::test::SourceResources resources;
-  ProjectDocument document;
   Screen customScreen;
   Lens customLens;
   std::optional<Lens> replacedLens;
@@ -103,8 +102,7 @@ TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   const ListCase& c = GetParam();
   if (c.arrange) c.arrange(*this);
   runs::test::fakeRun(c.series ? c.series(world) : world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
-  World& w = document.world();
-  w = world;
+  World& w = world;
   document.recordState();
   document.setModified(false);
   // The folder as the document lists it, off the window's thread.

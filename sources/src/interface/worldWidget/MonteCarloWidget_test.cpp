@@ -210,6 +210,8 @@ TEST_F(MonteCarloPage, ScatterSettingsAskAboutTheMergedSeries) {
     world.reconstructionDirectory = dir.file("reconstruction");
     world.n = 300;
     world.angularSubsampling = 10;
+    world.width = world.height = 8;
+    world.Nrefs = world.Ndarks = 1;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,7 +225,9 @@ TEST_F(MonteCarloPage, ScatterSettingsAskAboutTheMergedSeries) {
     EXPECT_TRUE(c.changed(world));
     EXPECT_EQ(bus.emitted(), kMcs);
 
+    // A whole series of this set-up, merged with its scatter.
     freshWorld();
+    writeStoredRadiographs();
     kvr::test::writeFile((boost::filesystem::path(world.projectionsDirectory) / "proj_0000x8x1.raw").string(), "x");
     build();
     bus.clear();

@@ -1,15 +1,14 @@
-// The page's notifications end to end: the engine reuses the preprocessed
+// The page's edits end to end: the engine reuses the preprocessed
 // projections of the project's "tmp" folder whenever the file is there, so a
 // change of the preprocessing settings must lead to its removal and a change
-// of the geometry must not. The main window's reaction to the two
-// notifications is stood in for here; the engine is run as the
-// reconstruction tab runs it.
+// of the geometry must not. The project's document decides and removes, as in
+// the program; the engine is run as the reconstruction tab runs it.
 
-#include "runs/Removal.h"
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QObject>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,16 +18,16 @@
 #include "common/core/Log.h"
 #include "common/core/RunControl.h"
 #include "common/image/ImageFileUtils.h"
-#include "world/ResultFiles.h"
 #include "common/image/MemoryImage.h"
 #include "common/testsupport/TempDir.h"
-#include "common/core/ForbiddenReads.h"
-#include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectDocument.h"
+#include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
 #include "interface/worldWidget/ReconstructionTreeWidget.h"
 #include "runs/ReconstructionSetup.h"
+#include "runs/SeriesRecord.h"
 #include "runs/RunsTestSupport_test.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -43,38 +42,41 @@ const QString kGuardTitle = "Reconstruction(s) already generated";
 class PreprocessingReuse : public ::testing::Test {
 protected:
   // A 12 x 10 cone-beam detector, 4 uniform projections, a flat and a dark.
-  PreprocessingReuse() : world(runs::test::projectWorld(12, true, project)) {
+  PreprocessingReuse() {
+    world = runs::test::projectWorld(12, true, project);
     world.height = 10;
     world.n = 4;
+    world.Nrefs = world.Ndarks = 1;
     // An open project: its stored reconstructions are asked about.
     world.projectLoaded = true;
     fs::create_directories(world.projectionsDirectory);
-    writeImages("proj_", world.n, 1.0f);
-    writeImages("ref_", 1, 2.0f);
-    writeImages("dark_", 1, 0.0f);
-    // What the main window does on the two notifications: what the records vouch for goes.
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionParamsModified, &context, [this] {
-      removeStale(ResultKind::Reconstructions);
-      removeStale(ResultKind::Temporary);
-    });
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionGeometryModified, &context,
-                     [this] { removeStale(ResultKind::Reconstructions); });
+    // The series as a run of this set-up records it, listed by the document.
+    runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
+    writeImages("proj_", world.n, 1.0f, record);
+    writeImages("ref_", 1, 2.0f, record);
+    writeImages("dark_", 1, 0.0f, record);
+    record.end(runs::SeriesEnd::Whole);
+    document.projectionFiles().present(world);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return document.projectionFiles().listingFor(world) != nullptr; },
+                                kvr::test::kPatientMs));
   }
 
-  // The window removes on a pool thread; the test stands in for it at once.
-  void removeStale(ResultKind kind) {
-    const kvr::ReadsAllowed standIn;
-    runs::removeVouched(runs::vouchedFor(runs::ProjectFolders::of(world), kind));
+  // The page's edit, then the removals it asked for, told to the document.
+  void settle() {
+    ASSERT_TRUE(document.waitForRemovals(kvr::test::kPatientMs));
+    kvr::test::deliverPostedEvents();
   }
 
-  void writeImages(const char* stem, int count, float value) {
+  void writeImages(const char* stem, int count, float value, runs::SeriesRecorder& record) {
     const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, world.width, world.height, 1);
     float* pixels = image->rowPtr<float>(0);
     std::fill(pixels, pixels + world.width * world.height, value);
     for (int i = 0; i < count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "%s%04d.tif", stem, i);
-      writeToTiffFile(fs::path(world.projectionsDirectory) / name, *image);
+      const fs::path path = fs::path(world.projectionsDirectory) / name;
+      writeToTiffFile(path, *image);
+      record.written(path.string());
     }
   }
 
@@ -90,8 +92,9 @@ protected:
   }
 
   kvr::test::TempDir project;
-  World world;
-  QObject context;
+  // The project's document, without its window, removes what an edit makes stale.
+  ProjectDocument document{kvr::test::editsApart()};
+  World& world = document.world();
   kvr::test::FakeDialogs dialogs;
 };
 
@@ -102,6 +105,7 @@ TEST_F(PreprocessingReuse, APreprocessingChangeRedoesItAGeometryChangeReusesIt) 
 
   dialogs.answerMessageBox(QMessageBox::Ok, kGuardTitle);
   kvr::test::typeInto(field<SpinBox>(page, "minTransmissionSpinBox"), "0.5 %");
+  settle();
   ASSERT_FLOAT_EQ(world.minTransmission, 0.005f);
   EXPECT_TRUE(reconstructPreprocessing()) << "a new minimum transmission";
 
@@ -113,6 +117,7 @@ TEST_F(PreprocessingReuse, APreprocessingChangeRedoesItAGeometryChangeReusesIt) 
   table.setCurrentCell(0, 0);
   const float voxel = world.voxelSize_x;
   table.item(0, 0)->setText(QString::number(voxel * 2e6));
+  settle();
   ASSERT_FLOAT_EQ(world.voxelSize_x, 2 * voxel);
   EXPECT_FALSE(reconstructPreprocessing()) << "a new voxel size";
   EXPECT_EQ(dialogs.unusedAnswers(), 0);

@@ -169,9 +169,9 @@ TEST_F(SceneOperations, ANewSubComponentIsNitrogenInMillimetresBoundAndSelected)
 // Declined, it leaves the World as it was: no object, no file, no deletion,
 // no centring, and no read of anything.
 TEST_F(SceneOperations, ADeclinedQuestionChangesNothing) {
-  writeStoredRadiographs();
   // Off the origin: centring moves it.
   world.sampleComponents[0].objectSample.meshes.emplace("t.stl", triangleMesh({2, 4, 6}, {4, 4, 6}, {2, 8, 10}));
+  writeStoredRadiographs();
   const size_t before = componentCount();
   const std::vector<std::string> keysBefore = keysOf(world.getObjectSample(0));
   const glm::dvec3 placed = world.getObjectSample(0).translation;

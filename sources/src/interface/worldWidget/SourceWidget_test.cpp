@@ -20,6 +20,7 @@
 
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SourceKinds.h"
+#include "interface/testing/EventWait.h"
 #include "interface/worldWidget/SourceTestSupport.h"
 #include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
@@ -565,7 +566,7 @@ TEST_F(SourcePage, UpdateShowsTheWorldAfterAnUndo) {
 
 // Each refresh replaces the handlers it connects: one edit, one question, one
 // notification (the power mode, only how the tube is held, asks and tells
-// nothing, once).
+// nothing, once). Each edit finds a series of the set-up as it is.
 TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
   inPowerMode(world);
   writeStoredRadiographs();
@@ -574,8 +575,12 @@ TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
   page->updateUI();
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   typeInto(spin("tubePowerCurrentSpinBox"), "20");
+  ASSERT_TRUE(document.waitForRemovals(kvr::test::kPatientMs));
+  writeStoredRadiographs();
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   typeInto(spin("anodeDataSpinBox"), "20");
+  ASSERT_TRUE(document.waitForRemovals(kvr::test::kPatientMs));
+  writeStoredRadiographs();
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   choose(list("anodeCompoundComboBox"), list("anodeCompoundComboBox").findText("Molybdenum"));
   choose(list("sourcePowerModeComboBox"), 1);
@@ -586,7 +591,8 @@ TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
   EXPECT_EQ(world.source.power, -1);
 }
 
-// Without the World's anode the list keeps its own choice and writes it.
+// Without the World's anode the list keeps its own choice and writes it, as
+// a change of the project.
 TEST_F(SourcePage, TubeParametersNotFromTheWorldKeepTheListsChoice) {
   world.source.anodeCompound = "Molybdenum";
   build();
@@ -595,6 +601,9 @@ TEST_F(SourcePage, TubeParametersNotFromTheWorldKeepTheListsChoice) {
   page->updateTubeParameters(false, spectrum);
   EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
   EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
+  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_TRUE(document.isModified());
+  bus.clear();
   page->updateTubeParameters(true, spectrum);
   EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
   world.source.anodeCompound = "Osmium";

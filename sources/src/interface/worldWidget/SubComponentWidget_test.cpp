@@ -153,8 +153,6 @@ TEST_F(SubComponentPage, LinkingScalesAsksOnceAndUnlinkingAsksNothing) {
 // project modified, and one undo links the body again.
 TEST_F(SubComponentPage, LinkToParentIsAChangeOfTheProject) {
   writeStoredRadiographs();
-  ProjectDocument document;
-  document.world() = world;
   document.recordState();
   document.setModified(false);
   sub = std::make_unique<SubComponentWidget>(&document.world(), 0, 0);

@@ -15,6 +15,7 @@
 
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectDocument.h"
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/testing/EventWait.h"
@@ -83,7 +84,9 @@ protected:
   bool exists(const std::string& path) const { return boost::filesystem::exists(path); }
 
   kvr::test::TempDir project;
-  World world;
+  // The project's document, without its window: the tab's edits take its road.
+  ProjectDocument document;
+  World& world = document.world();
   RunState runState;
   // Before the tab, which reads it until it goes.
   ProjectionFileState listing;
