@@ -58,7 +58,7 @@ int AdvancedSettingsDialog::physicalCoreCount() {
   return std::max(1, static_cast<int>(cores));
 }
 
-void AdvancedSettingsDialog::setUpSwitches(World* world) {
+void AdvancedSettingsDialog::setUpSwitches(const World* world) {
   const auto projectionSwitch = [this, world](QCheckBox* box, bool World::*field) {
     box->setChecked(world->*field);
     editor::bindCheckBox(this, box, world, [field](World& w) -> bool& { return w.*field; });

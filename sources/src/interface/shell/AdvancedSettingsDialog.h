@@ -16,7 +16,9 @@ class AdvancedSettingsDialog : public QDialog {
 
 public:
   // Building the dialog changes nothing: every field is filled before its
-  // handler is connected.
+  // handler is connected. The project's switches change through its
+  // document; the machine's thread count and GPUs, which no project holds
+  // (they are the user's settings), are written to the World directly.
   explicit AdvancedSettingsDialog(World* world, QWidget* parent = nullptr);
   ~AdvancedSettingsDialog() override;
 
@@ -29,7 +31,8 @@ signals:
   void onHighlightSaturationChanged(bool bHighlight);
 
 private:
-  void setUpSwitches(World* world);
+  void setUpSwitches(const World* world);
+  // The machine settings.
   void setUpThreadCount(World* world);
   void addGpuBoxes(World* world);
 

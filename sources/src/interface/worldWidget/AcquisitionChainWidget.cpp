@@ -39,7 +39,7 @@ double above(double x) { return std::nextafter(x, kHighest); }
 
 }  // namespace
 
-AcquisitionChainWidget::AcquisitionChainWidget(World* world, QWidget* parent)
+AcquisitionChainWidget::AcquisitionChainWidget(const World* world, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::AcquisitionChainForm>()), world_(world) {
   ui_->setupUi(this);
   setUpFields();
@@ -115,7 +115,7 @@ void AcquisitionChainWidget::loadDrawing() {
   if (!image.isNull()) drawing_ = QPixmap::fromImage(image);
 }
 
-void AcquisitionChainWidget::updateUI(World* world) {
+void AcquisitionChainWidget::updateUI(const World* world) {
   const World& w = *world;
   editor::setSilently(*ui_->widthSpinBox, w.width);
   editor::setSilently(*ui_->heightSpinBox, w.height);
@@ -133,7 +133,7 @@ void AcquisitionChainWidget::updateUI(World* world) {
   updatePixelSizes(world);
 }
 
-void AcquisitionChainWidget::updatePixelSizes(World* world) {
+void AcquisitionChainWidget::updatePixelSizes(const World* world) {
   const double p = world->getPixelSizeX();
   ui_->pixelSizeScintillatorLineEdit->setText(lengthText(p));
   ui_->pixelSizeObjectLineEdit->setText(lengthText(p * world->d0 / (world->d0 + world->d1)));

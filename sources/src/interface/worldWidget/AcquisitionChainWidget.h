@@ -30,14 +30,14 @@ class AcquisitionChainWidget : public QWidget {
   Q_OBJECT
 
 public:
-  AcquisitionChainWidget(World* world, QWidget* parent = nullptr);
+  AcquisitionChainWidget(const World* world, QWidget* parent = nullptr);
   ~AcquisitionChainWidget() override;
 
   // Refills every field from the World (after undo and redo), signals blocked.
   // The distance limits and the pixel sizes follow the World too; the enabled
   // state of the source-detector field stays as it is.
-  void updateUI(World* world);
-  void updatePixelSizes(World* world);
+  void updateUI(const World* world);
+  void updatePixelSizes(const World* world);
 
   static bool isParallelBeam(const World& world);
 
@@ -63,7 +63,7 @@ private:
 
   editor::PageLog log_{"Acquisition chain widget"};
   std::unique_ptr<Ui::AcquisitionChainForm> ui_;
-  World* world_;
+  const World* world_;
   QPixmap drawing_;
   QPixmap scaledDrawing_;
 };

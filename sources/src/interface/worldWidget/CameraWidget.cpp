@@ -51,7 +51,7 @@ const std::vector<CameraWidget::Field>& CameraWidget::fields() {
   return table;
 }
 
-CameraWidget::CameraWidget(World* world, Screen* customRecord, QWidget* parent)
+CameraWidget::CameraWidget(const World* world, Screen* customRecord, QWidget* parent)
     : QWidget(parent),
       ui_(editor::builtForm<Ui::CameraForm>(this)),
       world_(world),
@@ -106,7 +106,7 @@ void CameraWidget::showFields(const Screen& screen) {
   for (const Field& field : fields()) editor::setSilently(*(ui_.get()->*field.box), screen.*field.value * field.factor);
 }
 
-void CameraWidget::updateUI(World& world) {
+void CameraWidget::updateUI(const World& world) {
   choice_.followWorld();
   const Screen& screen = world.detector.screen;
   ui_->typeComboBox->setToolTip(tr("Select a camera") + "\n" + tr("Current camera: ") +

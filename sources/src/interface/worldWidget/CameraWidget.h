@@ -28,12 +28,12 @@ class CameraWidget : public QWidget {
 
 public:
   // Neither pointer is owned; customRecord is the properties pane's custom sensor.
-  CameraWidget(World* world, Screen* customRecord, QWidget* parent = nullptr);
+  CameraWidget(const World* world, Screen* customRecord, QWidget* parent = nullptr);
   ~CameraWidget() override;
 
   // Shows the World's sensor: its list entry, the buttons of that state and
   // every field. Filling writes nothing back.
-  void updateUI(World& world);
+  void updateUI(const World& world);
   void selectScreen(int index);
   void saveScreenAs();
   void deleteScreen();
@@ -51,7 +51,7 @@ private:
 
   editor::PageLog log_{"Camera widget"};
   std::unique_ptr<Ui::CameraForm> ui_;
-  World* world_;
+  const World* world_;
   Screen* custom_;
   editor::CatalogueChoice<Screen> choice_;
 };

@@ -97,7 +97,7 @@ public:
   struct Page {
     QWidget* widget;
     QComboBox* list;
-    World* world;
+    const World* world;
     T* custom;
     T& (*record)(World&);
     Texts (*texts)();
@@ -140,7 +140,7 @@ public:
   void showButtons(QPushButton& save, QPushButton& remove) const;
 
 private:
-  T& worldRecord() const { return page_.record(*page_.world); }
+  const T& worldRecord() const { return readThrough(page_.record, *page_.world); }
   // The list on the custom entry, which takes the World's record.
   void switchToCustom();
   QString customText(const T& record) const;

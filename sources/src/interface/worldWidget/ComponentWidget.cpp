@@ -19,7 +19,7 @@ std::string componentName(const World& world, std::size_t component) {
 
 }  // namespace
 
-ComponentWidget::ComponentWidget(World* world, std::size_t component, QWidget* parent)
+ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWidget* parent)
     : QWidget(parent), world_(world), name_(componentName(*world, component)),
       ui_(std::make_unique<Ui::ComponentForm>()) {
   KVR_LOG(info) << "Create new object widget id : " << name_;
@@ -36,7 +36,7 @@ ComponentWidget::ComponentWidget(World* world, std::size_t component, QWidget* p
   });
   meshes_->updateMeshTable();
   connectRequests();
-  if (!body.object(*world_)) setEnabled(false);
+  if (!objectOf(body, *world_)) setEnabled(false);
 }
 
 ComponentWidget::~ComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }

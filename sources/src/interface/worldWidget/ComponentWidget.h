@@ -32,7 +32,7 @@ class ComponentWidget : public QWidget {
   Q_OBJECT
 
 public:
-  ComponentWidget(World* world, std::size_t component, QWidget* parent = nullptr);
+  ComponentWidget(const World* world, std::size_t component, QWidget* parent = nullptr);
   ~ComponentWidget() override;
 
   // Transformation, material and mesh table from the World (after undo and redo).
@@ -62,7 +62,7 @@ protected:
 private:
   void connectRequests();
 
-  World* world_;
+  const World* world_;
   std::string name_;
   std::unique_ptr<Ui::ComponentForm> ui_;
   MaterialSection* material_ = nullptr;

@@ -25,7 +25,7 @@ void tell(const QString& title, const QString& text) {
 
 }  // namespace
 
-DetectorWidget::DetectorWidget(World* world, QWidget* parent)
+DetectorWidget::DetectorWidget(const World* world, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::DetectorForm>()), world_(world) {
   ui_->setupUi(this);
   QComboBox& list = *ui_->typeComboBox;
@@ -47,7 +47,7 @@ void DetectorWidget::showWorldEntry(const World& world) {
                       world.detector.name.empty() ? -1 : editor::findEntry(*ui_->typeComboBox, world.detector.name));
 }
 
-void DetectorWidget::updateUI(World& world) {
+void DetectorWidget::updateUI(const World& world) {
   showWorldEntry(world);
   const std::string shown = ui_->typeComboBox->currentText().toStdString();
   const DataBase<Detector>& catalogue = DataBase<Detector>::getInstance();

@@ -24,13 +24,13 @@ class DetectorWidget : public QWidget {
   Q_OBJECT
 
 public:
-  explicit DetectorWidget(World* world, QWidget* parent = nullptr);
+  explicit DetectorWidget(const World* world, QWidget* parent = nullptr);
   ~DetectorWidget() override;
 
   // Shows the entry of the World's assembly (none when the catalogue does not
   // hold its name), the add button while none is shown, the remove button
   // while a user entry is shown.
-  void updateUI(World& world);
+  void updateUI(const World& world);
   void selectDetector(int index);
   void addDetector();
   void deleteDetector();
@@ -43,5 +43,5 @@ private:
 
   editor::PageLog log_{"Detector widget"};
   std::unique_ptr<Ui::DetectorForm> ui_;
-  World* world_;
+  const World* world_;
 };

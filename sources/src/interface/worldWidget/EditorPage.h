@@ -81,20 +81,20 @@ QMetaObject::Connection onEdited(SpinBox* field, Page* page, Handler handler) {
 // showing what the World holds, the old value after a refusal, a truncated
 // count after an acceptance.
 template <class Page, class Access>
-QMetaObject::Connection bindField(Page* page, SpinBox* field, World* world, Access access) {
+QMetaObject::Connection bindField(Page* page, SpinBox* field, const World* world, Access access) {
   return onEdited(field, page, [field, world, access](double value) {
-    using Stored = std::decay_t<decltype(access(*world))>;
+    using Stored = std::decay_t<decltype(readThrough(access, *world))>;
     WorldAccessor::change(*world, [access, value](World& w) { access(w) = storedValue<Stored>(value); });
-    setSilently(*field, static_cast<double>(access(*world)));
+    setSilently(*field, static_cast<double>(readThrough(access, *world)));
   });
 }
 
 // The same for a check box and a bool of the World.
 template <class Page, class Access>
-void bindCheckBox(Page* page, QCheckBox* box, World* world, Access access) {
+void bindCheckBox(Page* page, QCheckBox* box, const World* world, Access access) {
   QObject::connect(box, &QCheckBox::clicked, page, [box, world, access](bool checked) {
     WorldAccessor::change(*world, [access, checked](World& w) { access(w) = checked; });
-    setSilently(*box, access(*world));
+    setSilently(*box, readThrough(access, *world));
   });
 }
 

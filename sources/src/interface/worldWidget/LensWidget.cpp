@@ -34,7 +34,7 @@ QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false
 
 }  // namespace
 
-LensWidget::LensWidget(World* world, Lens* customRecord, std::optional<Lens>* replacedRecord, QWidget* parent)
+LensWidget::LensWidget(const World* world, Lens* customRecord, std::optional<Lens>* replacedRecord, QWidget* parent)
     : QWidget(parent),
       ui_(editor::builtForm<Ui::LensForm>(this)),
       world_(world),
@@ -132,7 +132,7 @@ void LensWidget::switchApertureMode(int row) {
   editField([row](Lens& lens) { lens.Fnumber = row == kFnumberRow ? lens.getFnumber() : 0.0; });
 }
 
-void LensWidget::updateUI(World& world) {
+void LensWidget::updateUI(const World& world) {
   const Lens& lens = world.detector.lens;
   if (!lens.directCoupling) {
     choice_.followWorld();

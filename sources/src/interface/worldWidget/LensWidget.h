@@ -34,12 +34,12 @@ class LensWidget : public QWidget {
 public:
   // No pointer is owned; customRecord is the properties pane's custom lens,
   // replacedRecord its record of the lens a ticked "Flat panel" replaced.
-  LensWidget(World* world, Lens* customRecord, std::optional<Lens>* replacedRecord, QWidget* parent = nullptr);
+  LensWidget(const World* world, Lens* customRecord, std::optional<Lens>* replacedRecord, QWidget* parent = nullptr);
   ~LensWidget() override;
 
   // Shows the World's lens; for a flat panel only its box, the transmission
   // and the pixel sizes. Filling writes nothing back.
-  void updateUI(World& world);
+  void updateUI(const World& world);
   void selectLens(int index);
   void saveLensAs();
   void deleteLens();
@@ -61,7 +61,7 @@ private:
 
   editor::PageLog log_{"Lens widget"};
   std::unique_ptr<Ui::LensForm> ui_;
-  World* world_;
+  const World* world_;
   Lens* custom_;
   std::optional<Lens>* replaced_;
   editor::CatalogueChoice<Lens> choice_;

@@ -42,7 +42,7 @@ bool holdsEntry(const ObjectSample& body, const CompositeMaterial& entry) {
 
 }  // namespace
 
-MaterialSection::MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name,
+MaterialSection::MaterialSection(Ui::ComponentForm& ui, const World* world, SampleBody body, std::string name,
                                  QWidget* page)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), name_(std::move(name)), page_(page) {
   material::setUpDensityField(*ui_.densitySpinBox);
@@ -61,7 +61,7 @@ MaterialSection::MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody
   updateMaterial();
 }
 
-ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, *world_, page_); }
+const ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, *world_, page_); }
 
 void MaterialSection::showState() {
   fillMaterialComboBox();

@@ -30,7 +30,7 @@ class MaterialSection : public QObject {
 public:
   // Sets the fields up, fills them from the body and connects them. name is
   // the body's name for the log lines.
-  MaterialSection(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name, QWidget* page);
+  MaterialSection(Ui::ComponentForm& ui, const World* world, SampleBody body, std::string name, QWidget* page);
 
   // Combo items from the catalogue; the body's entry becomes current.
   void fillMaterialComboBox();
@@ -50,7 +50,7 @@ public:
   void removeMaterial();
 
 private:
-  ObjectSample* object() const;
+  const ObjectSample* object() const;
   // The combo, the colours and buttons of the state the body is in now.
   void showState();
   void showFromBody(const ObjectSample& body);
@@ -60,7 +60,7 @@ private:
   void warnIfCatalogueUnsaved();
 
   Ui::ComponentForm& ui_;
-  World* world_;
+  const World* world_;
   SampleBody body_;
   std::string name_;
   QWidget* page_;

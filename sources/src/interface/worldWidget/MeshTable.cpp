@@ -36,7 +36,7 @@ QTableWidgetItem* centred(const QString& text) {
 const QString MeshTable::kHeaderStyle = "QHeaderView::section:horizontal:first{border: 0px solid transparent;}";
 const QString MeshTable::kErrorStyle = "QTableView { background: rgb(125, 18, 20); }";
 
-MeshTable::MeshTable(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name, QWidget* page)
+MeshTable::MeshTable(Ui::ComponentForm& ui, const World* world, SampleBody body, std::string name, QWidget* page)
     : QObject(page),
       ui_(ui),
       world_(world),
@@ -82,7 +82,7 @@ void MeshTable::updateMeshTable() {
   table.setRowCount(0);
   const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
-  const bool userMeshes = body_.type(*world_) == int32_t(SampleComponentType::userMeshes);
+  const bool userMeshes = typeOf(body_, *world_) == int32_t(SampleComponentType::userMeshes);
   for (QWidget* part : {static_cast<QWidget*>(ui_.meshesLabel), static_cast<QWidget*>(ui_.addMeshButton),
                         static_cast<QWidget*>(&table)})
     part->setVisible(userMeshes);

@@ -27,7 +27,7 @@ class MeshTable : public QObject {
 
 public:
   // name: the body's name, which keys the World's mesh-list error.
-  MeshTable(Ui::ComponentForm& ui, World* world, SampleBody body, std::string name, QWidget* page);
+  MeshTable(Ui::ComponentForm& ui, const World* world, SampleBody body, std::string name, QWidget* page);
 
   void updateMeshTable();
   void removeMesh(const boost::filesystem::path& path);
@@ -42,7 +42,7 @@ private:
   QWidget* statusWidget(const boost::filesystem::path& path, bool loaded);
 
   Ui::ComponentForm& ui_;
-  World* world_;
+  const World* world_;
   SampleBody body_;
   std::string name_;
   QWidget* page_;

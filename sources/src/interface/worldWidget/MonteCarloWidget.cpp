@@ -31,7 +31,7 @@ const char* const kWarningStyle = "QLabel { color: rgb(255, 170, 0); }";
 
 }  // namespace
 
-MonteCarloWidget::MonteCarloWidget(World* world, QWidget* parent)
+MonteCarloWidget::MonteCarloWidget(const World* world, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MonteCarloForm>()), world_(world) {
   ui_->setupUi(this);
   rangeWarning_ = new QLabel(this);

@@ -25,7 +25,7 @@ class MonteCarloWidget : public QWidget {
   Q_OBJECT
 
 public:
-  MonteCarloWidget(World* world, QWidget* parent = nullptr);
+  MonteCarloWidget(const World* world, QWidget* parent = nullptr);
   ~MonteCarloWidget() override;
 
   // Refills every control from the World without emitting any change: the
@@ -51,6 +51,6 @@ private:
   double subsamplingMaximum() const;
 
   std::unique_ptr<Ui::MonteCarloForm> ui_;
-  World* world_;
+  const World* world_;
   QLabel* rangeWarning_ = nullptr;
 };

@@ -29,7 +29,7 @@ bool isAnalytic(int model) { return model == MTF::Gaussian || model == MTF::Lore
 
 }  // namespace
 
-PSFWidget::PSFWidget(World* world, QWidget* parent)
+PSFWidget::PSFWidget(const World* world, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::PSFForm>()), world_(world) {
   ui_->setupUi(this);
   fitFileField();
@@ -55,7 +55,7 @@ PSFWidget::PSFWidget(World* world, QWidget* parent)
 
 PSFWidget::~PSFWidget() = default;
 
-void PSFWidget::updateUI(World& world) {
+void PSFWidget::updateUI(const World& world) {
   const MTF& mtf = world.detector.mtf;
   if (mtf.model < MTF::None || mtf.model > MTF::DataFile) KVR_THROW(std::runtime_error, "Unsupported PSF model type");
   const bool analytic = isAnalytic(mtf.model);

@@ -28,13 +28,13 @@ class PSFWidget : public QWidget {
 
 public:
   // Throws like updateUI for a model outside 0 to 3.
-  PSFWidget(World* world, QWidget* parent = nullptr);
+  PSFWidget(const World* world, QWidget* parent = nullptr);
   ~PSFWidget() override;
 
   // Shows the rows of the World's model and their values; the model list keeps
   // its entry. A model outside 0 to 3 throws std::runtime_error
   // "Unsupported PSF model type".
-  void updateUI(World& world);
+  void updateUI(const World& world);
   // The user's choice of model i, with the width shown as its parameter; the
   // model the World has chosen again changes nothing.
   void selectModel(int index);
@@ -55,5 +55,5 @@ private:
 
   editor::PageLog log_{"PSF widget"};
   std::unique_ptr<Ui::PSFForm> ui_;
-  World* world_;
+  const World* world_;
 };

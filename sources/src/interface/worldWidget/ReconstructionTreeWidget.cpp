@@ -50,7 +50,7 @@ void useEnglishLeft(SpinBox& field) {
 
 // A field that edits one float of the World shown times `scale`: the value
 // handed to the World's change, then the field showing what the World holds.
-void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, World* world, float World::*member, double scale) {
+void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, const World* world, float World::*member, double scale) {
   editor::onEdited(field, page, [field, world, member, scale](double value) {
     const float stored = static_cast<float>(value / scale);
     WorldAccessor::change(*world, [member, stored](World& w) { w.*member = stored; });
@@ -60,7 +60,7 @@ void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, World* world, fl
 
 }  // namespace
 
-ReconstructionTreeWidget::ReconstructionTreeWidget(World* world, QWidget* parent)
+ReconstructionTreeWidget::ReconstructionTreeWidget(const World* world, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ReconstructionTreeForm>()), world(world) {
   ui->setupUi(this);
   connect(ui->geometryGroupBox, &QGroupBox::clicked, this, &ReconstructionTreeWidget::editGeometryMode);
@@ -95,7 +95,7 @@ void ReconstructionTreeWidget::setUpFields() {
     useEnglishLeft(*field);
 }
 
-void ReconstructionTreeWidget::updateUI(World* source) {
+void ReconstructionTreeWidget::updateUI(const World* source) {
   updateGeometry();
   editor::setSilently(*ui->minTransmissionSpinBox, source->minTransmission * kPercent);
   editor::setSilently(*ui->apodizationSpinBox, source->apodizationStart * kPercent);
@@ -117,9 +117,9 @@ void ReconstructionTreeWidget::updateGeometry() {
   {
     const QSignalBlocker blocker(table);
     for (int axis = 0; axis < 3; ++axis) {
-      table.item(kVoxelSizeRow, axis)->setText(QString::number(voxelSize(*world, axis) / kMicrometre, 'g', 4));
-      table.item(kVolumeSizeRow, axis)->setText(QString::number(volumeSize(*world, axis)));
-      table.item(kOffsetRow, axis)->setText(QString::number(volumePos(*world, axis), 'g', 6));
+      table.item(kVoxelSizeRow, axis)->setText(QString::number(readThrough(voxelSize, *world, axis) / kMicrometre, 'g', 4));
+      table.item(kVolumeSizeRow, axis)->setText(QString::number(readThrough(volumeSize, *world, axis)));
+      table.item(kOffsetRow, axis)->setText(QString::number(readThrough(volumePos, *world, axis), 'g', 6));
     }
   }
   editor::setSilently(*ui->axisSpinBox, world->rotationAxis);

@@ -30,12 +30,12 @@ class ReconstructionTreeWidget : public QWidget {
   Q_OBJECT
 
 public:
-  explicit ReconstructionTreeWidget(World* world, QWidget* parent = nullptr);
+  explicit ReconstructionTreeWidget(const World* world, QWidget* parent = nullptr);
   ~ReconstructionTreeWidget() override;
 
   // Refreshes the geometry from the page's World, then the filter fields from
   // the given World, all without signals.
-  void updateUI(World* world);
+  void updateUI(const World* world);
   // The geometry group, table and axis field from the page's World; in
   // automatic mode the World derives the geometry first.
   void updateGeometry();
@@ -54,5 +54,5 @@ private:
 
   editor::PageLog log_{"Reconstruction tree widget"};
   std::unique_ptr<Ui::ReconstructionTreeForm> ui;
-  World* world;
+  const World* world;
 };

@@ -18,11 +18,11 @@ int channel(float fraction) { return static_cast<int>(fraction * kChannelMaximum
 
 }  // namespace
 
-RenderSection::RenderSection(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page,
+RenderSection::RenderSection(Ui::ComponentForm& ui, const World* world, SampleBody body, QWidget* page,
                              const char* colorTitle)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page),
       colorTitle_(colorTitle ? colorTitle : QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")) {
-  const ObjectSample* object = body_.object(*world_);
+  const ObjectSample* object = objectOf(body_, *world_);
   const glm::vec4 color = object ? object->color : glm::vec4(1.0f);
   ui_.colorButton->setStyleSheet(colorStyle(color));
   connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);

@@ -25,7 +25,7 @@ class RenderSection : public QObject {
 public:
   // colorTitle: the colour dialog's title, a source text of the context
   // "ComponentWidget" (the component's by default).
-  RenderSection(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page,
+  RenderSection(Ui::ComponentForm& ui, const World* world, SampleBody body, QWidget* page,
                 const char* colorTitle = nullptr);
 
   // "QPushButton { background-color: rgba(r,g,b,a); }", each 0..1 value x 255
@@ -42,7 +42,7 @@ signals:
 
 private:
   Ui::ComponentForm& ui_;
-  World* world_;
+  const World* world_;
   SampleBody body_;
   QWidget* page_;
   const char* colorTitle_;

@@ -79,13 +79,19 @@ SampleBody subComponentBody(std::size_t component, std::size_t sub) {
   return body;
 }
 
-ObjectSample* reachOrDisable(const SampleBody& body, World& world, QWidget* page) {
-  ObjectSample* object = body.object(world);
+const ObjectSample* objectOf(const SampleBody& body, const World& world) {
+  return body.object(const_cast<World&>(world));
+}
+
+int32_t typeOf(const SampleBody& body, const World& world) { return body.type(const_cast<World&>(world)); }
+
+const ObjectSample* reachOrDisable(const SampleBody& body, const World& world, QWidget* page) {
+  const ObjectSample* object = objectOf(body, world);
   if (!object) page->setEnabled(false);
   return object;
 }
 
-bool changeBody(World& world, const SampleBody& body, const std::function<void(ObjectSample&)>& edit) {
+bool changeBody(const World& world, const SampleBody& body, const std::function<void(ObjectSample&)>& edit) {
   return WorldAccessor::change(world, [&body, &edit](World& w) {
            if (ObjectSample* object = body.object(w)) edit(*object);
          }) == WorldAccessor::Applied::Done;

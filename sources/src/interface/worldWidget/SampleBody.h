@@ -35,13 +35,18 @@ SampleBody componentBody(std::size_t index);
 // carries nothing along.
 SampleBody subComponentBody(std::size_t component, std::size_t sub);
 
+// The body's object and type in a World the page only reads (the
+// accessors, written for edits, change nothing).
+const ObjectSample* objectOf(const SampleBody& body, const World& world);
+int32_t typeOf(const SampleBody& body, const World& world);
+
 // The body's object in the World; when it is gone the page is disabled and
 // null returned.
-ObjectSample* reachOrDisable(const SampleBody& body, World& world, QWidget* page);
+const ObjectSample* reachOrDisable(const SampleBody& body, const World& world, QWidget* page);
 
 // An edit of the body handed to the World's change (WorldAccessor::change);
 // true when the World took it.
-bool changeBody(World& world, const SampleBody& body, const std::function<void(ObjectSample&)>& edit);
+bool changeBody(const World& world, const SampleBody& body, const std::function<void(ObjectSample&)>& edit);
 
 // A text of the page in the translation context "ComponentWidget".
 QString componentText(const char* source);

@@ -45,7 +45,7 @@ bool SceneWidget::validPlace(size_t component, int subComponent) const {
 
 bool SceneWidget::findObject(uint64_t uuid, SelectionPair& place) const { return scene::placeOf(*world, uuid, place); }
 
-ObjectSample& SceneWidget::objectAt(const SelectionPair& place) { return scene::objectAt(*world, place); }
+const ObjectSample& SceneWidget::objectAt(const SelectionPair& place) const { return scene::objectAt(*world, place); }
 
 void SceneWidget::selectInTree(const SelectionPair& place) {
   if (place.second < 0)
@@ -82,6 +82,10 @@ ObjectSample& objectAt(World& world, const SelectionPair& place) {
   SampleComponent& component = world.sampleComponents[place.first];
   if (place.second < 0) return component.objectSample;
   return component.sampleSubComponents[static_cast<size_t>(place.second)].objectSample;
+}
+
+const ObjectSample& objectAt(const World& world, const SelectionPair& place) {
+  return objectAt(const_cast<World&>(world), place);
 }
 
 void removeObject(World& world, const SelectionPair& place) {
@@ -127,7 +131,7 @@ void SceneWidget::addSubComponent(size_t component, const std::vector<fs::path>&
         w.sampleComponents[component].sampleSubComponents.push_back(part);
       }) != WorldAccessor::Applied::Done)
     return;
-  SampleComponent& parent = world->sampleComponents[component];
+  const SampleComponent& parent = world->sampleComponents[component];
   const size_t index = parent.sampleSubComponents.size() - 1;
   handOverMeshes(parent.sampleSubComponents[index].objectSample, paths, true);
   updateTree();

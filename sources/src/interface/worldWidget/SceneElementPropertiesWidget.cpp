@@ -37,7 +37,7 @@ SceneElementPropertiesWidget::SceneElementPropertiesWidget(QWidget* parent) : QW
 
 SceneElementPropertiesWidget::~SceneElementPropertiesWidget() = default;
 
-void SceneElementPropertiesWidget::setWorld(World* world) {
+void SceneElementPropertiesWidget::setWorld(const World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
 }

@@ -46,7 +46,7 @@ public:
 
   // The World every page edits, owned by the project document. Throws
   // std::runtime_error on a second call and keeps the first World.
-  void setWorld(World* world);
+  void setWorld(const World* world);
   // Where the source page reads the set-up's spectrum (the project document).
   void setSpectrumReader(SetupSpectrumReader reader) { spectrumReader_ = std::move(reader); }
 
@@ -116,7 +116,7 @@ private:
   void relaySubComponentPage(QWidget* page, size_t component, size_t subComponent);
 
   editor::PageLog log_{"Scene element properties widget"};
-  World* world_ = nullptr;
+  const World* world_ = nullptr;
   SetupSpectrumReader spectrumReader_;
   QVBoxLayout* layout_ = nullptr;
   QToolBar* toolBar_ = nullptr;

@@ -64,7 +64,7 @@ void SceneWidget::addMeshesToSubComponent(size_t component, size_t subComponent,
   handOverMeshes(world->sampleComponents[component].sampleSubComponents[subComponent].objectSample, paths, false);
 }
 
-void SceneWidget::handOverMeshes(ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
+void SceneWidget::handOverMeshes(const ObjectSample& object, const std::vector<fs::path>& paths, bool newObject) {
   // Read at every hand-over, so a change in the settings applies to the next
   // files. Without a project's data folder there is nowhere to copy to, and a
   // relative destination would land in the working folder.

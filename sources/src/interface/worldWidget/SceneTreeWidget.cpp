@@ -127,7 +127,7 @@ SceneTreeWidgetItem* SceneTreeWidget::addObjectItem(QTreeWidgetItem* parent, con
   return item;
 }
 
-void SceneTreeWidget::updateTree(World* world) {
+void SceneTreeWidget::updateTree(const World* world) {
   std::set<QString> collapsed;
   walk(*this, [&collapsed](QTreeWidgetItem* item) {
     if (!item->isExpanded()) collapsed.insert(itemPath(item));

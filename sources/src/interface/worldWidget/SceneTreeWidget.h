@@ -72,7 +72,7 @@ public:
 
   // Rebuilds every item from the World. Collapsed items stay collapsed while
   // their path of texts is unchanged; nothing is selected afterwards.
-  void updateTree(World* world);
+  void updateTree(const World* world);
   void selectComponent(size_t componentId);
   void selectSubComponent(size_t componentId, size_t subComponentId);
   // Selection coming from the 3-D view; an empty list keeps the selection.

@@ -95,7 +95,7 @@ void SceneWidget::connectPane() {
   connect(pane, &Pane::onAddMeshesToSubComponent, this, &SceneWidget::addMeshesToExistingSubComponent);
 }
 
-void SceneWidget::setWorld(World* newWorld) {
+void SceneWidget::setWorld(const World* newWorld) {
   if (world) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world = newWorld;
   ui->sceneElementPropertiesWidget->setWorld(newWorld);

@@ -42,6 +42,7 @@ bool placeOf(const World& world, uint64_t uuid, SelectionPair& place);
 // Null when no object has the uuid.
 ObjectSample* objectWithUuid(World& world, uint64_t uuid);
 ObjectSample& objectAt(World& world, const SelectionPair& place);
+const ObjectSample& objectAt(const World& world, const SelectionPair& place);
 void removeObject(World& world, const SelectionPair& place);
 }  // namespace scene
 
@@ -54,7 +55,7 @@ public:
 
   // The World this editor works on, owned by the project document, which outlives
   // the editor. Throws std::runtime_error on a second call and keeps the first.
-  void setWorld(World* world);
+  void setWorld(const World* world);
   // Where the source page reads the set-up's spectrum.
   void setSpectrumReader(SetupSpectrumReader reader);
 
@@ -129,7 +130,7 @@ protected:
   // Hand-overs of mesh files whose copies or reads have not yet ended.
   int meshReadsRunning() const { return meshReadsRunning_; }
 
-  World* world = nullptr;
+  const World* world = nullptr;
   std::unique_ptr<Ui::SceneForm> ui;
 
 private:
@@ -150,7 +151,7 @@ private:
   // object, starts its read and names the keys it held already. The object
   // is found again by its uuid: it may be gone by then. Meanwhile the object
   // counts as loading.
-  void handOverMeshes(ObjectSample& object, const std::vector<boost::filesystem::path>& paths, bool newObject);
+  void handOverMeshes(const ObjectSample& object, const std::vector<boost::filesystem::path>& paths, bool newObject);
   void attachMeshes(const std::shared_ptr<MeshRead>& read, const std::vector<boost::filesystem::path>& keys);
   void warnMeshesAlreadyThere(const QStringList& keys);
   // The copies under way, on the bar below the pane.
@@ -160,7 +161,7 @@ private:
 
   // Where the object of this uuid is now, if it still exists.
   bool findObject(uint64_t uuid, SelectionPair& place) const;
-  ObjectSample& objectAt(const SelectionPair& place);
+  const ObjectSample& objectAt(const SelectionPair& place) const;
   void selectInTree(const SelectionPair& place);
   bool validPlace(size_t component, int subComponent) const;
 

@@ -25,7 +25,7 @@ double shownThickness(const World& world) { return world.detector.thickness * kM
 
 }  // namespace
 
-ScintillatorWidget::ScintillatorWidget(World* world, Scintillator* customScintillator, QWidget* parent)
+ScintillatorWidget::ScintillatorWidget(const World* world, Scintillator* customScintillator, QWidget* parent)
     : QWidget(parent),
       ui_(editor::builtForm<Ui::ScintillatorForm>(this)),
       world_(world),
@@ -76,7 +76,7 @@ void ScintillatorWidget::setUpFields() {
   editor::onEdited(ui_->thicknessSpinBox, this, &ScintillatorWidget::setThickness);
 }
 
-void ScintillatorWidget::updateUI(World* world) {
+void ScintillatorWidget::updateUI(const World* world) {
   const Scintillator& record = world->detector.scintillator;
   // After an undo the World may hold another record than the list shows.
   choice_.followWorld();

@@ -28,12 +28,12 @@ class ScintillatorWidget : public QWidget {
 public:
   // Neither pointer is owned; customScintillator is the properties pane's
   // custom record.
-  ScintillatorWidget(World* world, Scintillator* customScintillator, QWidget* parent = nullptr);
+  ScintillatorWidget(const World* world, Scintillator* customScintillator, QWidget* parent = nullptr);
   ~ScintillatorWidget() override;
 
   // Shows the World's scintillator; the list follows the World's name.
   // Filling writes nothing back.
-  void updateUI(World* world);
+  void updateUI(const World* world);
   void setComposition(const QString& text);
   void selectScintillator(int index);
   void saveScintillatorAs();
@@ -53,7 +53,7 @@ private:
 
   editor::PageLog log_{"Scintillator widget"};
   std::unique_ptr<Ui::ScintillatorForm> ui_;
-  World* world_;
+  const World* world_;
   Scintillator* custom_;
   editor::CatalogueChoice<Scintillator> choice_;
 };

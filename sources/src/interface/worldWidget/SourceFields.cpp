@@ -109,7 +109,7 @@ void SourceWidget::showAnodeRow(const Spectrum& spectrum) {
 void SourceWidget::fillAnodeList(bool fromWorld) {
   QComboBox& list = *ui_->anodeCompoundComboBox;
   disconnect(anodeListHandler_);
-  Source& source = world_->source;
+  const Source& source = world_->source;
   const QString stored = QString::fromStdString(source.anodeCompound);
   const QStringList entries = folderEntries(*world_, tubeFolderOf(source.type));
   const QString wanted = fromWorld ? stored : anodeWanted(entries, list.currentData().toString());
@@ -126,7 +126,8 @@ void SourceWidget::fillAnodeList(bool fromWorld) {
     dialogs::warning(nullptr, tr("Missing database"),
                      tr("Cannot find the anode compound in the database. Compound: ") + stored);
   }
-  if (!fromWorld) source.anodeCompound = wanted.toStdString();
+  if (!fromWorld)
+    WorldAccessor::change(*world_, [chosen = wanted.toStdString()](World& w) { w.source.anodeCompound = chosen; });
   anodeListHandler_ =
       connect(&list, QOverload<int>::of(&QComboBox::activated), this, &SourceWidget::selectAnodeCompound);
 }
@@ -211,7 +212,7 @@ void SourceWidget::editAnodeThickness(double metres) {
 // The range of the file's gap columns; a file with a single column has no
 // gap to choose.
 void SourceWidget::updateGapRange() {
-  Source& source = world_->source;
+  const Source& source = world_->source;
   if (source.type != 0) return;
   try {
     const double minimum = Spectrum::getMinGap(*world_);

@@ -252,5 +252,5 @@ void SourceWidget::editFilterValue(int row, int column, double newValue, double&
   });
   if (row >= static_cast<int>(world_->filters.size())) return;
   if (SpinBox* field = filterField(row, column))
-    editor::setSilently(*field, value(world_->filters[static_cast<std::size_t>(row)]) * toShown);
+    editor::setSilently(*field, readThrough(value, world_->filters[static_cast<std::size_t>(row)]) * toShown);
 }

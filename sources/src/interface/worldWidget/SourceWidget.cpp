@@ -45,7 +45,7 @@ constexpr int kFixedTypeEntries = 3;
 
 }  // namespace
 
-SourceWidget::SourceWidget(World* world, QWidget* parent, SetupSpectrumReader spectrumReader)
+SourceWidget::SourceWidget(const World* world, QWidget* parent, SetupSpectrumReader spectrumReader)
     : QWidget(parent), ui_(std::make_unique<Ui::SourceForm>()), world_(world), spectrumReader_(std::move(spectrumReader)) {
   ui_->setupUi(this);
   // It quotes names the project file gives: never markup.

@@ -44,7 +44,7 @@ class SourceWidget : public QWidget {
 
 public:
   // The spectrum shown is the reader's; without one the page computes it.
-  SourceWidget(World* world, QWidget* parent = nullptr, SetupSpectrumReader spectrumReader = {});
+  SourceWidget(const World* world, QWidget* parent = nullptr, SetupSpectrumReader spectrumReader = {});
   ~SourceWidget() override;
 
   // Shows the World on the page (after undo and redo); writes nothing.
@@ -135,7 +135,7 @@ private:
 
   editor::PageLog log_{"Source widget"};
   std::unique_ptr<Ui::SourceForm> ui_;
-  World* world_;
+  const World* world_;
   SetupSpectrumReader spectrumReader_;
   // Where the voltage slider stops (sourcepage::voltageStops of the tube's range).
   std::vector<double> voltageStops_;

@@ -15,9 +15,9 @@
 
 namespace {
 
-SampleSubComponent* subComponentIn(World* world, std::size_t component, std::size_t sub) {
+const SampleSubComponent* subComponentIn(const World* world, std::size_t component, std::size_t sub) {
   if (component >= world->sampleComponents.size()) return nullptr;
-  std::vector<SampleSubComponent>& parts = world->sampleComponents[component].sampleSubComponents;
+  const std::vector<SampleSubComponent>& parts = world->sampleComponents[component].sampleSubComponents;
   return sub < parts.size() ? &parts[sub] : nullptr;
 }
 
@@ -25,7 +25,7 @@ QString subComponentText(const char* source) { return QCoreApplication::translat
 
 }  // namespace
 
-SubComponentWidget::SubComponentWidget(World* world, std::size_t component, std::size_t subComponent,
+SubComponentWidget::SubComponentWidget(const World* world, std::size_t component, std::size_t subComponent,
                                        QWidget* parent)
     : QWidget(parent), world_(world), component_(component), subComponent_(subComponent),
       ui_(std::make_unique<Ui::ComponentForm>()) {
@@ -52,12 +52,12 @@ SubComponentWidget::SubComponentWidget(World* world, std::size_t component, std:
   connect(render_, &RenderSection::displayModeChange, this, &SubComponentWidget::displayModeChange);
   connect(meshes_, &MeshTable::objectsChange, this, &SubComponentWidget::objectsChange);
   connect(ui_->centerButton, &QPushButton::clicked, this, &SubComponentWidget::centerSubComponent);
-  if (!body.object(*world_)) setEnabled(false);
+  if (!objectOf(body, *world_)) setEnabled(false);
 }
 
 SubComponentWidget::~SubComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }
 
-SampleSubComponent* SubComponentWidget::subComponent() const {
+const SampleSubComponent* SubComponentWidget::subComponent() const {
   return subComponentIn(world_, component_, subComponent_);
 }
 
@@ -82,7 +82,8 @@ void SubComponentWidget::setLinkedToParent(bool checked) {
   // marked, saved and undone, though no result depends on it.
   const std::size_t component = component_, sub = subComponent_;
   WorldAccessor::change(*world_, [component, sub, checked](World& w) {
-    if (SampleSubComponent* part = subComponentIn(&w, component, sub)) part->bin2parent = checked;
+    if (component < w.sampleComponents.size() && sub < w.sampleComponents[component].sampleSubComponents.size())
+      w.sampleComponents[component].sampleSubComponents[sub].bin2parent = checked;
   });
   showParentLink();
 }

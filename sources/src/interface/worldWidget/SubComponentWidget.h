@@ -31,7 +31,7 @@ class SubComponentWidget : public QWidget {
   Q_OBJECT
 
 public:
-  SubComponentWidget(World* world, std::size_t component, std::size_t subComponent, QWidget* parent = nullptr);
+  SubComponentWidget(const World* world, std::size_t component, std::size_t subComponent, QWidget* parent = nullptr);
   ~SubComponentWidget() override;
 
   // Transformation, material and mesh table from the World (after undo and redo).
@@ -62,10 +62,10 @@ protected:
   void changeEvent(QEvent* event) override;
 
 private:
-  SampleSubComponent* subComponent() const;
+  const SampleSubComponent* subComponent() const;
   void showParentLink();
 
-  World* world_;
+  const World* world_;
   std::size_t component_;
   std::size_t subComponent_;
   std::string name_;

@@ -66,9 +66,9 @@ editor::FieldSetUp rowSetUp(int row) {
 
 }  // namespace
 
-TransformationTable::TransformationTable(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page)
+TransformationTable::TransformationTable(Ui::ComponentForm& ui, const World* world, SampleBody body, QWidget* page)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page) {
-  const ObjectSample* object = body_.object(*world_);
+  const ObjectSample* object = objectOf(body_, *world_);
   const bool linked = !object || scalesLinked(object->scale);
   ui_.lockScaleButton->setChecked(linked);
   showLinkState();

@@ -28,7 +28,7 @@ class TransformationTable : public QObject {
   Q_OBJECT
 
 public:
-  TransformationTable(Ui::ComponentForm& ui, World* world, SampleBody body, QWidget* page);
+  TransformationTable(Ui::ComponentForm& ui, const World* world, SampleBody body, QWidget* page);
 
   // Linked when the Y and Z factors are within 0.1 % of X (both relative to the larger of X and Y).
   static bool scalesLinked(const glm::dvec3& scale);
@@ -56,7 +56,7 @@ private:
   void removeScaleEditors();
 
   Ui::ComponentForm& ui_;
-  World* world_;
+  const World* world_;
   SampleBody body_;
   QWidget* page_;
   bool updating_ = false;

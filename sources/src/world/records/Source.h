@@ -21,8 +21,10 @@ struct Source {
   double multiplier = 10.0;
   double power = 0.0;  // > 0: the user fixed the power and the current follows
   double gap = 0.0;
-  double minGap = 0.0;  // range of the current spectra file, kept by the editor only
-  double maxGap = 0.0;
+  // Range of the current spectra file, kept by the editor only (no value of
+  // the set-up: the page shows it whatever the World's owner allows).
+  mutable double minGap = 0.0;
+  mutable double maxGap = 0.0;
   double voltage = 100000.0;
   double relativeVoltageRipple = 0.0;
   std::string anodeCompound = "Tungsten";

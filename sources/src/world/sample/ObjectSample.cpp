@@ -27,7 +27,7 @@ bool ObjectSample::isLoaded() const {
   return std::all_of(meshes.begin(), meshes.end(), [](const auto& entry) { return entry.second->loaded.load(); });
 }
 
-std::shared_ptr<void> ObjectSample::holdLoading() {
+std::shared_ptr<void> ObjectSample::holdLoading() const {
   std::shared_ptr<std::atomic<int>> count = handOvers_;
   ++*count;
   return std::shared_ptr<void>(count.get(), [count](void*) { --*count; });

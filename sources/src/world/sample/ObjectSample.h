@@ -83,7 +83,7 @@ public:
   // A hand-over of mesh files under way (copied into the project before they
   // are attached): until the hold returned is dropped, the object and its
   // copies, made before or after, count as loading. Any thread.
-  std::shared_ptr<void> holdLoading();
+  std::shared_ptr<void> holdLoading() const;
 
   // {xmin, xmax, ymin, ymax, zmin, zmax} in metres over the loaded meshes;
   // six zeros without meshes, the empty box (+max, -max, ...) when none is loaded.

@@ -154,7 +154,7 @@ ProjectionFileState& ProjectionInfoWidget::files() {
   return *files_;
 }
 
-void ProjectionInfoWidget::setWorld(World* world) {
+void ProjectionInfoWidget::setWorld(const World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   if (!world) KVR_THROW(std::invalid_argument, "ProjectionInfoWidget.setWorld: no World given");
   world_ = world;

@@ -48,7 +48,7 @@ public:
 
   // Once, before anything else; the World outlives the panel. A second call
   // throws std::runtime_error and keeps the first World.
-  void setWorld(World* world);
+  void setWorld(const World* world);
   // The document's listing of the projections folder, read off the window's
   // thread; without one (a panel on its own) the panel keeps a listing of its
   // own, read off the window's thread too. Before setWorld.
@@ -154,7 +154,7 @@ private:
   QString errorsTip_;
   // The refresh button's tip when no preview runs: with the set-up's errors, if any.
   QString refreshTip_;
-  World* world_ = nullptr;
+  const World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
   // The series state waits for the listing (one of the panel's own).
   bool seriesPending_ = false;

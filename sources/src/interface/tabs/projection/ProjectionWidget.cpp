@@ -273,7 +273,7 @@ void ProjectionWidget::connectViewer() {
           });
 }
 
-void ProjectionWidget::setWorld(World* world) {
+void ProjectionWidget::setWorld(const World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
   if (!projectionFiles_) keepOwnListing();

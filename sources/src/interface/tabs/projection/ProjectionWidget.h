@@ -88,7 +88,7 @@ public:
 
   // The open project's World (the document's), which outlives the tab. Throws std::runtime_error
   // on a second call and keeps the first.
-  void setWorld(World* world);
+  void setWorld(const World* world);
   // Who writes the result folders now (the document's): a full run holds
   // them while its renderer works and waits for the removals of stale
   // results. A tab given none (on its own, as in a benchmark) keeps its own.
@@ -358,7 +358,7 @@ private:
     worker = nullptr;
   }
 
-  World* world_ = nullptr;
+  const World* world_ = nullptr;
   RunState* runState_ = nullptr;
   // The document's listing, or the tab's own (keepOwnListing).
   ProjectionFileState* projectionFiles_ = nullptr;

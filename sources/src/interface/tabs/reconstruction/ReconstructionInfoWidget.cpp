@@ -62,7 +62,7 @@ ReconstructionInfoWidget::ReconstructionInfoWidget(QWidget* parent)
 
 ReconstructionInfoWidget::~ReconstructionInfoWidget() = default;
 
-void ReconstructionInfoWidget::setWorld(World* world) {
+void ReconstructionInfoWidget::setWorld(const World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   if (!world) KVR_THROW(std::invalid_argument, "ReconstructionInfoWidget.setWorld: no World given");
   world_ = world;

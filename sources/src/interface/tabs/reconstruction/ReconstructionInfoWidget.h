@@ -26,7 +26,7 @@ public:
   ~ReconstructionInfoWidget() override;
 
   // The tab's World, which outlives the panel. Throws std::runtime_error on a second call.
-  void setWorld(World* world);
+  void setWorld(const World* world);
   // The document's listing of the projections folder, which tells whether
   // its images are one run's whole series and whether another program writes
   // them, read off the window's thread; a panel given none keeps its own.
@@ -65,6 +65,6 @@ private:
   ProjectionFileState& files();
 
   std::unique_ptr<Ui::ReconstructionInfoForm> ui_;
-  World* world_ = nullptr;
+  const World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
 };

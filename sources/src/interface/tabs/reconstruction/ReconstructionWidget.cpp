@@ -137,7 +137,7 @@ void ReconstructionWidget::connectParts() {
   connect(panel, &ReconstructionInfoWidget::generateHistogram, sliceViewer, &ImageViewer::generateHistogram);
 }
 
-void ReconstructionWidget::setWorld(World* w) {
+void ReconstructionWidget::setWorld(const World* w) {
   if (world) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   if (!w) KVR_THROW(std::invalid_argument, "ReconstructionWidget.setWorld: no World given");
   world = w;

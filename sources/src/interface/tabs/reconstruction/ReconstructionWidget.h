@@ -56,7 +56,7 @@ public:
   ~ReconstructionWidget() override;
 
   // The open project's World (the document's), which outlives the tab. Throws std::runtime_error on a second call.
-  void setWorld(World* world);
+  void setWorld(const World* world);
   // Who writes the result folders now (the document's); a start waits while
   // it is busy and goes on at its removalsDone. Without one nothing waits.
   void setRunState(RunState* state);
@@ -203,7 +203,7 @@ private:
 
   std::unique_ptr<Ui::ReconstructionForm> ui;
   ImageViewer* sliceViewer = nullptr;
-  World* world = nullptr;
+  const World* world = nullptr;
   ProjectionFileState* projectionFiles = nullptr;
   RunState* runState = nullptr;
   MemoryImagePtr displayedImage;
