@@ -115,7 +115,7 @@ void ReconstructionResultsPage::updateResultList(const std::string& selected) {
   // list is empty meanwhile, and the newest listing asked for fills it.
   bar_->setImageList({}, QString());
   blankLabel_->setText(tr("Listing the reconstructions in %1...")
-                          .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_))));
+                           .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_))));
   const std::uint64_t listing = listings_;
   auto* watcher = new QFutureWatcher<ResultList>(this);
   connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listing] {
@@ -132,12 +132,12 @@ void ReconstructionResultsPage::updateResultList(const std::string& selected) {
 // The blank page says why it is blank: no result of the current volume size.
 void ReconstructionResultsPage::showResultList(const ResultList& results) {
   blankLabel_->setText(results.names.empty() && world_ && world_->projectLoaded
-                          ? tr("No reconstruction of a %1 x %2 x %3 voxel volume in %4.")
-                                .arg(world_->volumeSize_x)
-                                .arg(world_->volumeSize_y)
-                                .arg(world_->volumeSize_z)
-                                .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_)))
-                          : QString());
+                           ? tr("No reconstruction of a %1 x %2 x %3 voxel volume in %4.")
+                                 .arg(world_->volumeSize_x)
+                                 .arg(world_->volumeSize_y)
+                                 .arg(world_->volumeSize_z)
+                                 .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_)))
+                           : QString());
   bar_->setImageList(results.names, results.current);
 }
 
@@ -373,7 +373,7 @@ void ReconstructionResultsPage::readSettings(const std::string& file, const std:
 void ReconstructionResultsPage::applyLook() {
   const ResultLook look = resultLook(shownSettings_, *world_);
   const bool otherAxes = displayedImage_ && (displayedImage_->pixelSizeX != look.pixelSizeX ||
-                                           displayedImage_->pixelSizeY != look.pixelSizeY);
+                                             displayedImage_->pixelSizeY != look.pixelSizeY);
   if (otherAxes) {
     displayedImage_->pixelSizeX = look.pixelSizeX;
     displayedImage_->pixelSizeY = look.pixelSizeY;
