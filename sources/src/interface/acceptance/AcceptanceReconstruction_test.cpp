@@ -49,7 +49,7 @@ protected:
   QString shownResult() { return tab().findChild<QComboBox*>("imageComboBox")->currentText(); }
   QPushButton* tabButton(const char* name) { return tab().findChild<QPushButton*>(name); }
   ::testing::AssertionResult runEnded() {
-    if (!waitFor([this] { return !tab().isRunning; }, 120000))
+    if (!waitFor([this] { return !tab().isRunning(); }, 120000))
       return ::testing::AssertionFailure() << "the reconstruction did not end";
     // Its end lists and shows the result on this thread; what it queued follows.
     kvr::test::deliverPostedEvents();

@@ -211,7 +211,7 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   // run's steps may follow at once under the series' line.
   EXPECT_TRUE(waitFor([&] { return label->text().startsWith("Projections with scatter (36 merged images)\n"); }))
       << label->text().toStdString();
-  ASSERT_TRUE(waitFor([&] { return !reconstruction.isRunning; }, 120000));
+  ASSERT_TRUE(waitFor([&] { return !reconstruction.isRunning(); }, 120000));
   EXPECT_EQ(logLines("Reconstructing from: Projections with scatter (36 merged images)"), 1);
   EXPECT_EQ(logLines("Reconstruction input: Projections with scatter (36 merged images)"), 1);
   const QString volumes = QString::fromStdString(world().reconstructionDirectory);

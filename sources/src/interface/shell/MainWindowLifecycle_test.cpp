@@ -15,6 +15,7 @@
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/tabs/reconstruction/ReconstructionRunControl.h"
 #include "interface/tabs/reconstruction/ReconstructionWidget.h"
 #include "interface/viewers/image/HistogramTestSupport_test.h"
 #include "interface/viewers/image/HistogramWidget.h"
@@ -992,7 +993,8 @@ TEST_F(Lifecycle, TheClosingWaitEndsWithTheEndTheWorkAnnounces) {
   const Case cases[] = {
       {"a radiograph run", [this](bool on) { setRunning(on); },
        [this] { emit ui().projectionTab->finished(); }},
-      {"a reconstruction", [this](bool on) { ui().reconstructionTab->isRunning = on; },
+      {"a reconstruction",
+       [this](bool on) { ui().reconstructionTab->findChild<ReconstructionRunControl*>()->isRunning = on; },
        [this] { emit ui().reconstructionTab->finished(); }},
   };
   for (const Case& c : cases) {

@@ -225,12 +225,12 @@ QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs
 }
 
 bool MainWindow::isWorkRunning() const {
-  return document.runState().busy() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning;
+  return document.runState().busy() || ui.projectionTab->_isActive() || ui.reconstructionTab->isRunning();
 }
 
 void MainWindow::interruptRunningWork() {
   ui.projectionTab->interruptAll();
-  if (ui.reconstructionTab->isRunning) ui.reconstructionTab->stopReconstruction();
+  if (ui.reconstructionTab->isRunning()) ui.reconstructionTab->stopReconstruction();
 }
 
 bool MainWindow::closeProject() {
@@ -294,7 +294,7 @@ void MainWindow::showNoProject() {
 void MainWindow::waitForRunningWork() {
   const bool simulation = document.runState().busy();
   const bool projection = ui.projectionTab->_isActive();
-  const bool reconstruction = ui.reconstructionTab->isRunning;
+  const bool reconstruction = ui.reconstructionTab->isRunning();
   if (simulation) KVR_LOG(info) << "A simulation is still running";
   if (projection) KVR_LOG(info) << "Projection tab is still running a worker thread";
   if (reconstruction) KVR_LOG(info) << "Reconstruction tab is still running a worker thread";

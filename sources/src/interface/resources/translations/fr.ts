@@ -72,7 +72,7 @@
         <translation>Distances</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+16"/>
         <source>Source</source>
         <translation>Source</translation>
     </message>
@@ -87,7 +87,7 @@
         <translation>Détecteur</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+97"/>
         <source>Pixel size in scintillator plan: </source>
         <translation>Taille de pixel dans le plan du scintillateur&#xa0;: </translation>
     </message>
@@ -102,7 +102,7 @@
         <translation>Acquisition</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+14"/>
         <source>Exposure time:</source>
         <translation>Temps d&apos;exposition&#xa0;:</translation>
     </message>
@@ -821,7 +821,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Choisir la couleur du composant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+40"/>
+        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+41"/>
         <source>Select subcomponent color</source>
         <translation>Choisir la couleur du sous-composant</translation>
     </message>
@@ -1152,7 +1152,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Double-clic pour réinitialiser l&apos;étendue</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+62"/>
         <source>This image cannot be shown: its voxel type %1 is not supported (only float32 is).</source>
         <translation>Cette image ne peut pas être affichée&#xa0;: son type de voxel %1 n&apos;est pas pris en charge (seul float32 l&apos;est).</translation>
     </message>
@@ -1788,7 +1788,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Enregistrer sous</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+31"/>
         <source>The simulation was modified.</source>
         <translation>La simulation a été modifiée.</translation>
     </message>
@@ -1808,7 +1808,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+40"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+43"/>
         <source>Open a simulation...</source>
         <translation>Ouvrir une simulation...</translation>
     </message>
@@ -1840,12 +1840,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur de fichier</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+48"/>
         <source>Couldn&apos;t create the project data folder: </source>
         <translation>Impossible de créer le dossier de données du projet&#xa0;: </translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+27"/>
         <source>Couldn&apos;t save project data in: %1
 %2</source>
         <translation>Impossible d&apos;enregistrer les données du projet dans&#xa0;: %1
@@ -1857,19 +1857,22 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le dossier du projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
     <message>
+        <location filename="../../shell/ProjectFiles.cpp" line="+89"/>
         <source>%1 (a link to %2)</source>
         <translation>%1 (un lien vers %2)</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>%1 %2: the project was not saved</source>
         <translation>%1 %2&#xa0;: le projet n&apos;a pas été enregistré</translation>
     </message>
     <message>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="-47"/>
         <source>The project data folder %1 %2: remove the link, or make it lead to a folder.</source>
         <translation>Le dossier de données du projet %1 %2&#xa0;: supprimez le lien, ou faites-le mener à un dossier.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+50"/>
         <source>The project file is read-only: keep your changes in another project with File &gt; Save as.</source>
         <translation>Le fichier de projet est en lecture seule&#xa0;: conservez vos modifications dans un autre projet avec Fichier &gt; Enregistrer sous.</translation>
     </message>
@@ -1887,7 +1890,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Erreur inconnue</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+47"/>
         <source>The autosave could not keep a copy of your changes.</source>
         <translation>La sauvegarde automatique n&apos;a pas pu garder une copie de vos modifications.</translation>
     </message>
@@ -1937,7 +1940,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Visionneuse de journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/ProjectFiles.cpp" line="+45"/>
+        <location filename="../../shell/ProjectFiles.cpp" line="-45"/>
         <source>: no extension found.</source>
         <translation>&#xa0;: aucune extension trouvée.</translation>
     </message>
@@ -1989,7 +1992,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>MergeWorker</name>
     <message>
-        <location filename="../../workers/MergeWorker.cpp" line="+31"/>
+        <location filename="../../workers/MergeWorker.cpp" line="+32"/>
         <source>Error while merging the analytical and scatter images:
 </source>
         <translation>Erreur lors de la fusion des images analytiques et de diffusion&#xa0;:
@@ -2318,7 +2321,7 @@ trajectoires</translation>
 <context>
     <name>PSFWidget</name>
     <message>
-        <location filename="../../worldWidget/PSFWidget.cpp" line="+35"/>
+        <location filename="../../worldWidget/PSFWidget.cpp" line="+37"/>
         <source>None</source>
         <translation>Aucune</translation>
     </message>
@@ -2348,7 +2351,7 @@ trajectoires</translation>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+8"/>
         <source>Couldn&apos;t open file.</source>
         <translation>Impossible d&apos;ouvrir le fichier.</translation>
     </message>
@@ -2480,25 +2483,25 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+233"/>
-        <location line="+14"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+255"/>
+        <location line="+15"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
-        <location line="-12"/>
-        <location line="+13"/>
-        <location line="+130"/>
+        <location line="-13"/>
+        <location line="+14"/>
+        <location line="+135"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-119"/>
+        <location line="-123"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+44"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2656,7 +2659,7 @@ moyenne&#xa0;:</translation>
         <translation>coups</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source> counts</source>
         <translation> coups</translation>
     </message>
@@ -2669,7 +2672,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+57"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+58"/>
         <source>Computing projections</source>
         <translation>Calcul des projections</translation>
     </message>
@@ -2684,30 +2687,30 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+420"/>
+        <location line="+458"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
     <message>
-        <location line="-337"/>
+        <location line="-350"/>
         <source>Parameter error</source>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
-        <location line="-75"/>
+        <location line="-100"/>
         <source>Simulation not started</source>
         <translation>Simulation non lancée</translation>
     </message>
     <message>
-        <location line="+83"/>
+        <location line="+108"/>
         <location line="+11"/>
         <location line="+75"/>
-        <location line="+234"/>
+        <location line="+243"/>
         <source>Simulation error</source>
         <translation>Erreur de simulation</translation>
     </message>
     <message>
-        <location line="-319"/>
+        <location line="-328"/>
         <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
         <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
     </message>
@@ -2722,27 +2725,27 @@ moyenne&#xa0;:</translation>
         <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
     </message>
     <message>
-        <location line="+185"/>
+        <location line="+187"/>
         <source>Select projections directory</source>
         <translation>Choisir le dossier des projections</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+23"/>
         <source>Replace the files of the earlier run?</source>
         <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
     </message>
     <message>
-        <location line="+136"/>
+        <location line="+170"/>
         <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
         <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
     </message>
     <message>
-        <location line="-275"/>
+        <location line="-314"/>
         <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
         <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+62"/>
         <source>Removing the previous results</source>
         <translation>Suppression des résultats précédents</translation>
     </message>
@@ -2759,7 +2762,7 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+78"/>
         <source>The files of the projections folder could not be looked at, the simulation does not start:
 </source>
         <translation>Les fichiers du dossier des projections n&apos;ont pas pu être examinés, la simulation ne démarre pas&#xa0;:
@@ -2773,7 +2776,7 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+46"/>
+        <location line="+49"/>
         <source>Error while running the simulation, please check the log file.</source>
         <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
     </message>
@@ -2785,16 +2788,16 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+71"/>
         <location line="+7"/>
-        <location line="+84"/>
+        <location line="+86"/>
         <location line="+7"/>
         <source>MCS error</source>
         <translation>Erreur de la MCS</translation>
     </message>
     <message>
-        <location line="-91"/>
-        <location line="+84"/>
+        <location line="-93"/>
+        <location line="+86"/>
         <location line="+7"/>
         <source>Error while running MCS:
 </source>
@@ -2802,24 +2805,24 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="-91"/>
+        <location line="-93"/>
         <source>MCS already running</source>
         <translation>MCS déjà en cours</translation>
     </message>
     <message>
-        <location line="+65"/>
+        <location line="+67"/>
         <source>Adding scatter component to projections</source>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+186"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+253"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="+165"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2844,12 +2847,12 @@ moyenne&#xa0;:</translation>
         <translation>Chargement...</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+43"/>
         <source>Error while computing preview image, please check the log file.</source>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+101"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
         <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
@@ -2864,7 +2867,7 @@ moyenne&#xa0;:</translation>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-91"/>
+        <location line="-116"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2876,19 +2879,19 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+41"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+146"/>
+        <location line="+193"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
 %1</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="-469"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="-522"/>
         <source>images of the previous series (radiographs, reference and dark images): %1</source>
         <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
     </message>
@@ -2928,7 +2931,7 @@ moyenne&#xa0;:</translation>
         <translation>enregistrements de résultats précédents&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+10"/>
         <source>Files of an earlier run were found. Would you like to run a new simulation? These files will be replaced or deleted; your other files stay.</source>
         <translation>Des fichiers d&apos;une simulation précédente ont été trouvés. Voulez-vous lancer une nouvelle simulation ? Ces fichiers seront remplacés ou supprimés ; vos autres fichiers restent.</translation>
     </message>
@@ -2936,7 +2939,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../app/MainWindowStart.cpp" line="+16"/>
+        <location filename="../../app/MainWindowStart.cpp" line="+20"/>
         <source>Pelorix cannot start</source>
         <translation>Pelorix ne peut pas démarrer</translation>
     </message>
@@ -2971,7 +2974,7 @@ moyenne&#xa0;:</translation>
         <translation>La dernière action n&apos;a pas pu aboutir, pour une raison qu&apos;elle n&apos;a pas nommée.</translation>
     </message>
     <message>
-        <location filename="../../app/ProgramStartup.cpp" line="+61"/>
+        <location filename="../../app/ProgramStartup.cpp" line="+62"/>
         <source>Simulation resources not found.</source>
         <translation>Ressources de simulation introuvables.</translation>
     </message>
@@ -3013,7 +3016,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-244"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-249"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3028,8 +3031,8 @@ moyenne&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+64"/>
-        <location filename="../../../world/WorldFile.cpp" line="+139"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+92"/>
+        <location filename="../../../world/WorldFile.cpp" line="+148"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -3286,12 +3289,12 @@ moyenne&#xa0;:</translation>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="-301"/>
+        <location line="-328"/>
         <source> (read as %1)</source>
         <translation> (lu comme %1)</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+45"/>
         <source>scale = [%1]: the body reaches %2 m from the origin; the renderer computes in single precision, which holds bodies within %3 m of it.</source>
         <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
     </message>
@@ -3426,12 +3429,12 @@ moyenne&#xa0;:</translation>
         <translation>un nombre de -2147483648 à 2147483647</translation>
     </message>
     <message>
-        <location filename="../../../world/records/JsonConversions.cpp" line="+35"/>
+        <location filename="../../../world/records/JsonConversions.cpp" line="+37"/>
         <source>%1 is expected; read as %2.</source>
         <translation>on attend %1&#xa0;; lu comme %2.</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+28"/>
         <source>a number</source>
         <translation>un nombre</translation>
     </message>
@@ -3599,7 +3602,7 @@ moyenne&#xa0;:</translation>
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+498"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+141"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3640,7 +3643,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionInfoWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+104"/>
+        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+106"/>
         <source>The projections folder is being read: a reconstruction can start once it has been.</source>
         <translation>Le dossier des projections est en cours de lecture&#xa0;: une reconstruction pourra démarrer une fois qu&apos;il aura été lu.</translation>
     </message>
@@ -3673,6 +3676,225 @@ moyenne&#xa0;:</translation>
         <location line="+2"/>
         <source>You should run a simulation in the Projections tab to run a volume reconstruction.</source>
         <translation>Lancez d&apos;abord une simulation dans l&apos;onglet Projections pour reconstruire le volume.</translation>
+    </message>
+</context>
+<context>
+    <name>ReconstructionResultsPage</name>
+    <message>
+        <location filename="../../tabs/reconstruction/ReconstructionResultsPage.cpp" line="+117"/>
+        <source>Listing the reconstructions in %1...</source>
+        <translation>Lecture de la liste des reconstructions de %1...</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
+        <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
+    </message>
+    <message>
+        <location line="+131"/>
+        <source>Failed to load: </source>
+        <translation>Impossible de charger&#xa0;: </translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>, computed from another set-up than the one shown</source>
+        <translation>, calculées à partir d&apos;une autre configuration que celle affichée</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, computed with other projection matrices</source>
+        <translation>, calculées avec d&apos;autres matrices de projection</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>, computed from other meshes (%1)</source>
+        <translation>, calculées à partir d&apos;autres maillages (%1)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>unknown projections</source>
+        <translation>projections inconnues</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>unknown projections (%1)</source>
+        <translation>projections inconnues (%1)</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1, not the series in the projections folder now (%2)</source>
+        <translation>%1, pas la série du dossier des projections (%2)</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <location line="+15"/>
+        <source>Reconstructed from: %1</source>
+        <translation>Reconstruit à partir de&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="-15"/>
+        <source>being checked...</source>
+        <translation>en cours de vérification...</translation>
+    </message>
+    <message>
+        <location line="+143"/>
+        <source>The reconstruction shown has been deleted:
+%1</source>
+        <translation>La reconstruction affichée a été supprimée&#xa0;:
+%1</translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>Attenuation coefficient (%1)</source>
+        <translation>Coefficient d&apos;atténuation (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>ReconstructionRunControl</name>
+    <message>
+        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+31"/>
+        <source>Step %1: %2</source>
+        <translation>Étape %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Time remaining in this step: %1</source>
+        <translation>Temps restant pour cette étape&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+51"/>
+        <source>the projection or transformation matrices</source>
+        <translation>les matrices de projection ou de transformation</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the geometry or the detector (distances, angles, detector size or pixel size)</source>
+        <translation>la géométrie ou le détecteur (distances, angles, taille du détecteur ou des pixels)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the source, the filters or the detector, whose mean energy the phase retrieval reads</source>
+        <translation>la source, les filtres ou le détecteur, dont la récupération de phase lit l&apos;énergie moyenne</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>what their record, of an earlier version, does not tell</source>
+        <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
+        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Waiting for the previous results to be deleted...</source>
+        <translation>En attente de la suppression des résultats précédents...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Waiting for the running simulation to end...</source>
+        <translation>En attente de la fin de la simulation en cours...</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>A simulation is running. Start the reconstruction once it has ended.</source>
+        <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Reconstruction not started</source>
+        <translation>Reconstruction non lancée</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>Reading the projections folder...</source>
+        <translation>Lecture du dossier des projections...</translation>
+    </message>
+    <message>
+        <location line="+20"/>
+        <source>Failed to create reconstruction directory</source>
+        <translation>Impossible de créer le dossier de reconstruction</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Projections not found, please process projections before use</source>
+        <translation>Projections introuvables, veuillez calculer les projections d&apos;abord</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>No run has written into the projections folder %1: run the simulation first in the Projections tab.</source>
+        <translation>Aucune simulation n&apos;a écrit dans le dossier des projections %1 : lancez d&apos;abord la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>No reference images found. Please check in general settings that you simulated more than zero reference images.</source>
+        <translation>Aucune image de référence trouvée. Vérifiez dans les réglages généraux que vous avez simulé au moins une image de référence.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>No dark images found. Please check in general settings that you simulated more than zero dark images.</source>
+        <translation>Aucune image de noir trouvée. Vérifiez dans les réglages généraux que vous avez simulé au moins une image de noir.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+5"/>
+        <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
+        <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The reconstruction cannot start while another program writes into the projections folder %1 (%2). It can start once that run has ended.</source>
+        <translation>La reconstruction ne peut pas démarrer tant qu&apos;un autre programme écrit dans le dossier des projections %1 (%2). Elle pourra démarrer à la fin de ce calcul.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The projections folder %1 holds no whole series: %2. Please run the simulation again in the Projections tab.</source>
+        <translation>Le dossier des projections %1 ne contient pas de série complète : %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The projections folder %1 holds images of the series&apos; names that the record of its series does not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction again.</source>
+        <translation>Le dossier des projections %1 contient des images aux noms de la série que l&apos;enregistrement de sa série ne liste pas (%2), laissées par une simulation précédente ou copiées. Supprimez-les, puis relancez la reconstruction.</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Failed to set up the reconstruction:
+</source>
+        <translation>Impossible de préparer la reconstruction&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>The reconstructed volume needs at least one voxel in each direction and voxel sizes above zero. Please check the reconstruction settings.</source>
+        <translation>Le volume reconstruit demande au moins un voxel dans chaque direction et des tailles de voxel supérieures à zéro. Veuillez vérifier les réglages de la reconstruction.</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Volume reconstruction</source>
+        <translation>Reconstruction du volume</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Single slice reconstruction for slice %1</source>
+        <translation>Reconstruction de la coupe %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%p% of this step</source>
+        <translation>%p&#xa0;% de cette étape</translation>
+    </message>
+    <message>
+        <location line="+52"/>
+        <source>Reconstruction error</source>
+        <translation>Erreur de reconstruction</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Error while computing the reconstruction:
+</source>
+        <translation>Erreur lors du calcul de la reconstruction&#xa0;:
+</translation>
     </message>
 </context>
 <context>
@@ -3809,222 +4031,6 @@ moyenne&#xa0;:</translation>
     </message>
 </context>
 <context>
-    <name>ReconstructionWidget</name>
-    <message>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="-223"/>
-        <source>Waiting for the running simulation to end...</source>
-        <translation>En attente de la fin de la simulation en cours...</translation>
-    </message>
-    <message>
-        <location line="-1"/>
-        <source>Waiting for the previous results to be deleted...</source>
-        <translation>En attente de la suppression des résultats précédents...</translation>
-    </message>
-    <message>
-        <location line="+248"/>
-        <source>Listing the reconstructions in %1...</source>
-        <translation>Lecture de la liste des reconstructions de %1...</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
-        <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
-    </message>
-    <message>
-        <location line="-251"/>
-        <source>A simulation is running. Start the reconstruction once it has ended.</source>
-        <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
-    </message>
-    <message>
-        <location line="-220"/>
-        <source>Step %1: %2</source>
-        <translation>Étape %1&#xa0;: %2</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Time remaining in this step: %1</source>
-        <translation>Temps restant pour cette étape&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="+258"/>
-        <location line="+5"/>
-        <source>%1 projection images were found in the projections folder, but the set-up has %2 projections. Please run the simulation again in the Projections tab.</source>
-        <translation>%1 projections ont été trouvées dans le dossier des projections, mais le montage en compte %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-    <message>
-        <location line="-15"/>
-        <source>Failed to create reconstruction directory</source>
-        <translation>Impossible de créer le dossier de reconstruction</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Reading the projections folder...</source>
-        <translation>Lecture du dossier des projections...</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>The projections folder %1 holds images of the series&apos; names that the record of its series does not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction again.</source>
-        <translation>Le dossier des projections %1 contient des images aux noms de la série que l&apos;enregistrement de sa série ne liste pas (%2), laissées par une simulation précédente ou copiées. Supprimez-les, puis relancez la reconstruction.</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Projections not found, please process projections before use</source>
-        <translation>Projections introuvables, veuillez calculer les projections d&apos;abord</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>No run has written into the projections folder %1: run the simulation first in the Projections tab.</source>
-        <translation>Aucune simulation n&apos;a écrit dans le dossier des projections %1 : lancez d&apos;abord la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>No reference images found. Please check in general settings that you simulated more than zero reference images.</source>
-        <translation>Aucune image de référence trouvée. Vérifiez dans les réglages généraux que vous avez simulé au moins une image de référence.</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>No dark images found. Please check in general settings that you simulated more than zero dark images.</source>
-        <translation>Aucune image de noir trouvée. Vérifiez dans les réglages généraux que vous avez simulé au moins une image de noir.</translation>
-    </message>
-    <message>
-        <location line="+13"/>
-        <source>The reconstruction cannot start while another program writes into the projections folder %1 (%2). It can start once that run has ended.</source>
-        <translation>La reconstruction ne peut pas démarrer tant qu&apos;un autre programme écrit dans le dossier des projections %1 (%2). Elle pourra démarrer à la fin de ce calcul.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The projections folder %1 holds no whole series: %2. Please run the simulation again in the Projections tab.</source>
-        <translation>Le dossier des projections %1 ne contient pas de série complète : %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-    <message>
-        <location line="+8"/>
-        <source>Failed to set up the reconstruction:
-</source>
-        <translation>Impossible de préparer la reconstruction&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>The reconstructed volume needs at least one voxel in each direction and voxel sizes above zero. Please check the reconstruction settings.</source>
-        <translation>Le volume reconstruit demande au moins un voxel dans chaque direction et des tailles de voxel supérieures à zéro. Veuillez vérifier les réglages de la reconstruction.</translation>
-    </message>
-    <message>
-        <location line="+30"/>
-        <source>Volume reconstruction</source>
-        <translation>Reconstruction du volume</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Single slice reconstruction for slice %1</source>
-        <translation>Reconstruction de la coupe %1</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>%p% of this step</source>
-        <translation>%p&#xa0;% de cette étape</translation>
-    </message>
-    <message>
-        <location line="+81"/>
-        <source>Reconstruction error</source>
-        <translation>Erreur de reconstruction</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Error while computing the reconstruction:
-</source>
-        <translation>Erreur lors du calcul de la reconstruction&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+32"/>
-        <source>Attenuation coefficient (%1)</source>
-        <translation>Coefficient d&apos;atténuation (%1)</translation>
-    </message>
-    <message>
-        <location line="+202"/>
-        <source>unknown projections (%1)</source>
-        <translation>projections inconnues (%1)</translation>
-    </message>
-    <message>
-        <location line="-22"/>
-        <source>, computed from another set-up than the one shown</source>
-        <translation>, calculées à partir d&apos;une autre configuration que celle affichée</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>, computed with other projection matrices</source>
-        <translation>, calculées avec d&apos;autres matrices de projection</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>, computed from other meshes (%1)</source>
-        <translation>, calculées à partir d&apos;autres maillages (%1)</translation>
-    </message>
-    <message>
-        <location line="+33"/>
-        <location line="+10"/>
-        <source>Reconstructed from: %1</source>
-        <translation>Reconstruit à partir de&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="-24"/>
-        <source>%1, not the series in the projections folder now (%2)</source>
-        <translation>%1, pas la série du dossier des projections (%2)</translation>
-    </message>
-    <message>
-        <location line="-407"/>
-        <source>Reconstruction not started</source>
-        <translation>Reconstruction non lancée</translation>
-    </message>
-    <message>
-        <location line="+368"/>
-        <source>Failed to load: </source>
-        <translation>Impossible de charger&#xa0;: </translation>
-    </message>
-    <message>
-        <location line="+33"/>
-        <source>unknown projections</source>
-        <translation>projections inconnues</translation>
-    </message>
-    <message>
-        <location line="+20"/>
-        <source>being checked...</source>
-        <translation>en cours de vérification...</translation>
-    </message>
-    <message>
-        <location line="+85"/>
-        <source>The reconstruction shown has been deleted:
-%1</source>
-        <translation>La reconstruction affichée a été supprimée&#xa0;:
-%1</translation>
-    </message>
-    <message>
-        <location line="-585"/>
-        <source>the projection or transformation matrices</source>
-        <translation>les matrices de projection ou de transformation</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>the geometry or the detector (distances, angles, detector size or pixel size)</source>
-        <translation>la géométrie ou le détecteur (distances, angles, taille du détecteur ou des pixels)</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>the source, the filters or the detector, whose mean energy the phase retrieval reads</source>
-        <translation>la source, les filtres ou le détecteur, dont la récupération de phase lit l&apos;énergie moyenne</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>what their record, of an earlier version, does not tell</source>
-        <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
-        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-</context>
-<context>
     <name>ReconstructionWorker</name>
     <message>
         <location filename="../../workers/ReconstructionWorker.cpp" line="+26"/>
@@ -4081,7 +4087,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ResultLook</name>
     <message>
-        <location filename="../../tabs/reconstruction/ResultLook.cpp" line="+31"/>
+        <location filename="../../tabs/reconstruction/ResultLook.cpp" line="+29"/>
         <source>Min transmission</source>
         <translation>Transmission min.</translation>
     </message>
@@ -4132,12 +4138,12 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+12"/>
-        <location line="+66"/>
+        <location line="+67"/>
         <source>none</source>
         <translation>aucune</translation>
     </message>
     <message>
-        <location line="-51"/>
+        <location line="-52"/>
         <source>%1 %2 (shown: %3)</source>
         <translation>%1 %2 (affiché&#xa0;: %3)</translation>
     </message>
@@ -4154,12 +4160,12 @@ moyenne&#xa0;:</translation>
         <translation>non</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+72"/>
         <source>Made with other settings than the pages show, which its record does not name: the axes take the voxel size shown.</source>
         <translation>Calculé avec d&apos;autres réglages que ceux des pages, que son enregistrement ne nomme pas&#xa0;: les axes prennent la taille de voxel affichée.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+12"/>
         <source>Made with other settings than the pages show: %1.</source>
         <translation>Calculé avec d&apos;autres réglages que ceux des pages&#xa0;: %1.</translation>
     </message>
@@ -4268,7 +4274,7 @@ moyenne&#xa0;:</translation>
         <translation>Simulation de la diffusion (bêta)</translation>
     </message>
     <message>
-        <location line="+104"/>
+        <location line="+120"/>
         <source>Add a sphere</source>
         <translation>Ajouter une sphère</translation>
     </message>
@@ -4413,7 +4419,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de renommer le sous-composant&#xa0;: un autre sous-composant nommé %1 existe déjà</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+178"/>
+        <location filename="../../worldWidget/SceneMeshReads.cpp" line="+179"/>
         <source>Copying mesh files into the project: %v of %m</source>
         <translation>Copie des fichiers de maillage dans le projet&#xa0;: %v sur %m</translation>
     </message>
@@ -5014,18 +5020,17 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpectrumStatusBarWidget</name>
     <message>
-        <location filename="../../tabs/spectrum/SpectrumStatusBarWidget.cpp" line="+19"/>
+        <location filename="../../tabs/spectrum/SpectrumStatusBarWidget.cpp" line="+20"/>
         <source> counts</source>
         <translation> coups</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source> keV</source>
         <translation> keV</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location line="+4"/>
+        <location line="+6"/>
         <source> photons/pixel/image</source>
         <translation> photons/pixel/image</translation>
     </message>
@@ -5059,11 +5064,12 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+52"/>
+        <location line="+128"/>
         <source>Energy (keV)</source>
         <translation>Énergie (keV)</translation>
     </message>
     <message>
-        <location line="+107"/>
+        <location line="-21"/>
         <source>Spectrum Menu</source>
         <translation>Menu du spectre</translation>
     </message>
@@ -5076,12 +5082,12 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpinBox</name>
     <message>
-        <location filename="../../widgets/SpinBoxText.cpp" line="+175"/>
+        <location filename="../../widgets/SpinBoxText.cpp" line="+200"/>
         <source>%1 isn&apos;t a number.</source>
         <translation>%1 n&apos;est pas un nombre.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>%1 isn&apos;t a valid number.</source>
         <translation>%1 n&apos;est pas un nombre valide.</translation>
     </message>
@@ -5253,7 +5259,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3D_V2</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+184"/>
+        <location filename="../../viewers/scene3d/Viewer3DDetail.cpp" line="+192"/>
         <source>Simplified display of large meshes</source>
         <translation>Affichage simplifié des grands maillages</translation>
     </message>
@@ -5263,17 +5269,17 @@ moyenne&#xa0;:</translation>
         <translation>Dessin de la scène : %1 objets sur %2...</translation>
     </message>
     <message>
-        <location line="-2"/>
+        <location line="-3"/>
         <source>Drawing in full detail: %1 of %2 objects... Turning or zooming the view stops it.</source>
         <translation>Dessin en détail : %1 objets sur %2... Tourner ou zoomer la vue l&apos;arrête.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+5"/>
         <source>Simplifying large meshes...</source>
         <translation>Simplification des grands maillages...</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+19"/>
         <source>Large meshes are drawn simplified to keep the window responsive. Double-click the view to draw them in full detail once.</source>
         <translation>Les grands maillages sont dessinés simplifiés pour que la fenêtre reste réactive. Double-cliquez sur la vue pour les dessiner une fois en détail.</translation>
     </message>
@@ -5480,7 +5486,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+133"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+135"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>

@@ -34,7 +34,7 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   tab.resize(1018, 594);
   tab.refresh();
   tab.startReconstruction(-1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, kvr::test::kPatientMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning(); }, kvr::test::kPatientMs));
 
   tab.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
@@ -113,7 +113,7 @@ TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
                                          "62% of this step"}));
   tab.findChild<QPushButton*>("stopReconstructionButton")->click();
   openGate();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning; }, 60000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning(); }, 60000));
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ protected:
   // worker to be gone: whatever the worker sent, the forwarded finished()
   // among it, was queued before, and is delivered before this returns.
   ::testing::AssertionResult runEnded(int finishedCount = 2) {
-    if (!QTest::qWaitFor([&] { return !tab->isRunning && finished->count() >= finishedCount; },
+    if (!QTest::qWaitFor([&] { return !tab->isRunning() && finished->count() >= finishedCount; },
                          kvr::test::kPatientMs))
       return ::testing::AssertionFailure() << "the run has not ended; finished() " << finished->count() << " times";
     if (!QTest::qWaitFor([&] { return lastWorker.isNull(); }, kvr::test::kPatientMs))

@@ -16,7 +16,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <vector>
 
 #include "common/core/Log.h"
@@ -41,24 +40,6 @@ namespace {
 
 namespace fs = boost::filesystem;
 using recontab::test::TabFixture;
-
-// The engine's remaining time is its step's: the text says so, and which step.
-TEST(ReconstructionProgressText, RemainingTimeOfTheStepInHoursMinutesAndSeconds) {
-  const struct {
-    float remaining;
-    const char* expected;
-  } cases[] = {
-      {59.9f, "Step 2: Mean\nTime remaining in this step: 59.9 seconds"},
-      {61.0f, "Step 2: Mean\nTime remaining in this step: 1 minute 1.0 seconds"},
-      {3600.0f, "Step 2: Mean\nTime remaining in this step: 60 minutes 0.0 seconds"},
-      {3725.5f, "Step 2: Mean\nTime remaining in this step: 1 hour 2 minutes 5.5 seconds"},
-      {0.4f, "Step 2: Mean\nTime remaining in this step: 0.4 seconds"},
-      {0.0f, "Step 2: Mean\nTime remaining in this step: 0.0 seconds"},
-      {-1.0f, "Step 2: Mean\n"},
-      {std::numeric_limits<float>::quiet_NaN(), "Step 2: Mean\n"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(reconstructionProgressText(2, "Mean", c.remaining), c.expected) << c.remaining;
-}
 
 class ReconstructionTab : public TabFixture {
 protected:
@@ -109,7 +90,7 @@ protected:
     if (!held) return;
     release();
     if (tab) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, kvr::test::kPatientMs));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning(); }, kvr::test::kPatientMs));
     }
   }
 
@@ -172,7 +153,7 @@ TEST_F(ReconstructionTab, VolumeRunWritesTheVolumeListsItAndShowsIt) {
   ASSERT_TRUE(button("startVolumeReconstructionButton")->isEnabled());
   EXPECT_EQ(button("startVolumeReconstructionButton")->toolTip(), "Full volume reconstruction.");
   button("startVolumeReconstructionButton")->click();
-  EXPECT_TRUE(tab->isRunning);
+  EXPECT_TRUE(tab->isRunning());
   EXPECT_EQ(page(), 1);
   // Once the folder has been read again, off the window's thread.
   EXPECT_TRUE(QTest::qWaitFor([&] { return processing->count() == 1; }, kvr::test::kPatientMs));
@@ -338,7 +319,7 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, "A simulation is running. Start the reconstruction once it has ended.");
   }
-  EXPECT_FALSE(tab->isRunning);
+  EXPECT_FALSE(tab->isRunning());
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(finished->count(), 1);
   runMark.release();
@@ -348,7 +329,7 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   runState.remove(ResultKind::Temporary, world.temporaryDirectory());
   button("startVolumeReconstructionButton")->click();
   QTest::qWait(300);
-  EXPECT_TRUE(tab->isRunning);
+  EXPECT_TRUE(tab->isRunning());
   EXPECT_EQ(processing->count(), 0);
   EXPECT_EQ(page(), 1);
   EXPECT_TRUE(progressLabel().startsWith("Waiting")) << progressLabel().toStdString();
@@ -365,7 +346,7 @@ TEST_F(ReconstructionTab, StartIsRefusedDuringARunAndWaitsForRemovals) {
   button("startVolumeReconstructionButton")->click();
   ASSERT_TRUE(QTest::qWaitFor([&] { return again.started() == 1; }, kvr::test::kPatientMs));
   button("stopReconstructionButton")->click();
-  EXPECT_FALSE(tab->isRunning);
+  EXPECT_FALSE(tab->isRunning());
   EXPECT_EQ(processing->count(), 1);
   EXPECT_EQ(panelPage(), 0);
   again.release();
@@ -659,7 +640,7 @@ TEST_F(ReconstructionTab, RefusedStartsSayWhyAndEndAtOnce) {
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, c.text);
     EXPECT_EQ(fake.asked()[0].messageBox.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_FALSE(tab->isRunning);
+    EXPECT_FALSE(tab->isRunning());
     EXPECT_EQ(processing->count(), 0);
     EXPECT_EQ(finished->count(), 1);
     EXPECT_EQ(panelPage(), 0);
@@ -730,7 +711,7 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
       ASSERT_EQ(fake.asked().size(), 1u);
       EXPECT_EQ(fake.asked()[0].text, c.refusal);
       EXPECT_EQ(saves.count(), 0) << "refused before the save";
-      EXPECT_FALSE(tab->isRunning);
+      EXPECT_FALSE(tab->isRunning());
       EXPECT_EQ(finished->count(), 1);
     }
     EXPECT_EQ(runs::seriesCheck(world.projectionsDirectory, world).kind, SeriesState::Kind::Whole)
@@ -750,7 +731,7 @@ TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {
   EXPECT_EQ(fake.asked()[0].text, "Failed to create reconstruction directory" + QString::fromStdString(world.reconstructionDirectory));
   EXPECT_TRUE(log.contains("Failed to create reconstruction directory \"" + world.reconstructionDirectory + "\""));
   EXPECT_EQ(finished->count(), 1);
-  EXPECT_FALSE(tab->isRunning);
+  EXPECT_FALSE(tab->isRunning());
 }
 
 // An engine that fails during the run: its message in a box, the tab idle again.

@@ -61,7 +61,7 @@ TEST_F(ResultLookOnTheTab, TheLabelNamesTheDifferencesAndTheAxesTakeTheRecordedV
     const float madeSize = world.voxelSize_x;
     tab->refresh();
     tab->startReconstruction(-1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, kvr::test::kPatientMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning(); }, kvr::test::kPatientMs));
     world = pristine;
     row.shown(world);
     tab->refresh();
@@ -84,7 +84,7 @@ TEST_F(ResultLookOnTheTab, TheLabelNamesTheDifferencesAndTheAxesTakeTheRecordedV
 TEST_F(ResultLookOnTheTab, ALanguageSwitchSaysTheLabelAgain) {
   world.apodizationStart = 0.5f;
   tab->startReconstruction(-1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning; }, kvr::test::kPatientMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab->isRunning(); }, kvr::test::kPatientMs));
   world.apodizationStart = 0.6f;
   tab->refresh();
   tab->showImage("Volume", 0);

@@ -1,0 +1,368 @@
+#include "interface/tabs/reconstruction/ReconstructionRunControl.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "common/core/Log.h"
+#include "common/core/UserMessage.h"
+#include "interface/bus/WorldAccessor.h"
+#include "interface/document/ProjectionFiles.h"
+#include "interface/document/SeriesWords.h"
+#include "interface/tabs/reconstruction/ResultNames.h"
+#include "interface/widgets/DialogSeam.h"
+#include "interface/widgets/RemainingTime.h"
+#include "interface/workers/ReconstructionWorker.h"
+#include "interface/workers/WorkerThread.h"
+#include "runs/ProjectionSeries.h"
+#include "runs/ReconstructionSetup.h"
+#include "world/World.h"
+
+using namespace recontab;
+
+QString reconstructionProgressText(int stepNumber, const QString& step, float remaining) {
+  const QString text = ReconstructionRunControl::tr("Step %1: %2").arg(stepNumber).arg(step) + "\n";
+  if (!(remaining >= 0.0f) || !std::isfinite(remaining)) return text;
+  return text + ReconstructionRunControl::tr("Time remaining in this step: %1").arg(durationText(remaining, 1));
+}
+
+ReconstructionRunControl::ReconstructionRunControl(QWidget* tab, QStackedWidget* stack, QLabel* label,
+                                                   QProgressBar* bar)
+    : QObject(tab), tab_(tab), stack_(stack), label_(label), bar_(bar) {
+  setObjectName("reconstructionRunControl");
+  // The series being reconstructed is named by its record: never markup.
+  label_->setTextFormat(Qt::PlainText);
+}
+
+ReconstructionRunControl::~ReconstructionRunControl() {
+  if (!worker_) return;
+  if (workerThread_ && !workerThread_->isFinished()) {
+    connect(workerThread_, &QThread::finished, worker_, &QObject::deleteLater);
+    // The folders stay held until the engine is done with them.
+    auto held = std::make_shared<RunState::RunMark>(std::move(mark_));
+    connect(workerThread_, &QThread::finished, worker_, [held] { held->release(); }, Qt::DirectConnection);
+  } else {
+    worker_->deleteLater();
+  }
+}
+
+bool ReconstructionRunControl::holdsProgressPage() const { return worker_ || waiting_; }
+
+void ReconstructionRunControl::request(int sliceId) {
+  if (worker_) {
+    worker_->cancel();
+    return;
+  }
+  if (waiting_ || waitingForListing_) {
+    endWait();
+    return;
+  }
+  // Before the save: saving makes the pages the project's set-up, and the
+  // box must name what differs while undo can still bring it back.
+  if (!world_) return;
+  if (const QString refusal = refusalOverAnotherSetUp(); !refusal.isEmpty()) {
+    KVR_LOG(warning) << "The reconstruction does not start: " << refusal.toStdString();
+    refuseStart(refusal);
+    return;
+  }
+  WorldAccessor::notifySaveProject();
+  start(sliceId);
+}
+
+namespace {
+
+QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mismatch) {
+  using Mismatch = runs::ReconstructionMismatch;
+  QString differs;
+  switch (mismatch) {
+    case Mismatch::Matrices:
+      differs = ReconstructionRunControl::tr("the projection or transformation matrices");
+      break;
+    case Mismatch::Geometry:
+      differs = ReconstructionRunControl::tr(
+          "the geometry or the detector (distances, angles, detector size or pixel size)");
+      break;
+    case Mismatch::Beam:
+      differs = ReconstructionRunControl::tr("the source, the filters or the detector, whose mean energy the phase "
+                                             "retrieval reads");
+      break;
+    case Mismatch::Unknown:
+      differs = ReconstructionRunControl::tr("what their record, of an earlier version, does not tell");
+      break;
+    case Mismatch::Nothing:
+      return QString();
+  }
+  return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the one shown, "
+                                      "which differs in %2. Undo your changes to reconstruct them, or run the "
+                                      "simulation again in the Projections tab.")
+      .arg(folder, differs);
+}
+
+}  // namespace
+
+QString ReconstructionRunControl::refusalOverAnotherSetUp() const {
+  const ProjectionListing* listed = projectionFiles_ ? projectionFiles_->listingFor(*world_) : nullptr;
+  if (!listed || projectionFiles_->going(*world_)) return QString();
+  return overAnotherSetUp(QString::fromStdString(world_->projectionsDirectory),
+                          runs::reconstructionMismatch(listed->series, *world_));
+}
+
+void ReconstructionRunControl::start(int sliceId) {
+  if (!world_ || worker_ || waiting_ || waitingForListing_) return;
+  // The run's images, its merged series and the preprocessing stack change
+  // until its chain ends: nothing is reconstructed from them meanwhile.
+  if (refuseDuringRun()) return;
+  isRunning = true;
+  // A projection run may be rewriting the images, or a removal deleting a
+  // preprocessing file the engine would take for current.
+  if (runState_ && runState_->busy()) {
+    waitingSliceId_ = sliceId;
+    showWaitText();
+    waiting_ = true;
+    return;
+  }
+  launch(sliceId);
+}
+
+void ReconstructionRunControl::showWaitText() {
+  showProgressPage(runState_ && runState_->removalsRunning() > 0
+                       ? tr("Waiting for the previous results to be deleted...")
+                       : tr("Waiting for the running simulation to end..."));
+}
+
+void ReconstructionRunControl::showProgressPage(const QString& text) {
+  label_->setText(text + "\n");
+  bar_->setValue(0);
+  bar_->setFormat("%p%");
+  stack_->setCurrentIndex(kProgressPage);
+}
+
+void ReconstructionRunControl::busyEnded() {
+  if (waiting_ && runState_ && runState_->busy()) showWaitText();
+  if (!waiting_ || (runState_ && runState_->busy())) return;
+  waiting_ = false;
+  launch(waitingSliceId_);
+}
+
+void ReconstructionRunControl::listed() {
+  if (!waitingForListing_ || !currentListing()) return;
+  waitingForListing_ = false;
+  listingFresh_ = true;
+  launch(waitingSliceId_);
+}
+
+bool ReconstructionRunControl::refuseDuringRun() {
+  if (!runState_ || runState_->work() != RunState::Work::RunChain) return false;
+  KVR_LOG(warning) << "A simulation is running: the reconstruction does not start.";
+  refuseStart(tr("A simulation is running. Start the reconstruction once it has ended."));
+  return true;
+}
+
+void ReconstructionRunControl::endWait() {
+  waiting_ = false;
+  waitingForListing_ = false;
+  mark_.release();
+  isRunning = false;
+  stack_->setCurrentIndex(kBlankPage);
+  emit finished();
+}
+
+void ReconstructionRunControl::refuseStart(const QString& text) {
+  dialogs::warning(tab_, tr("Reconstruction not started"), text, QMessageBox::Ok);
+  isRunning = false;
+  emit refused(text);
+  emit finished();
+}
+
+const ProjectionListing* ReconstructionRunControl::currentListing() const {
+  const ProjectionListing* listed = projectionFiles_ ? projectionFiles_->listingFor(*world_) : nullptr;
+  return listed && !projectionFiles_->going(*world_) ? listed : nullptr;
+}
+
+void ReconstructionRunControl::waitForListing(int sliceId) {
+  waitingSliceId_ = sliceId;
+  waitingForListing_ = true;
+  // Read again off this thread; the listing there is believed meanwhile.
+  if (projectionFiles_ && projectionFiles_->listingFor(*world_)) projectionFiles_->refresh();
+  showProgressPage(tr("Reading the projections folder..."));
+}
+
+QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
+  const World& w = *world_;
+  try {
+    const runs::ReconstructionSetup setup(w);
+    if (listed) {
+      const runs::ReconstructionImages images =
+          setup.prepare(listed->series, w.scatterSimulationEnabled ? listed->scattered : listed->plain);
+      inputSeries_ = QString::fromStdString(images.series);
+    } else {
+      setup.checkFolders();
+    }
+  } catch (const runs::ReconstructionSetupError& e) {
+    const QString path = QString::fromStdString(e.path());
+    using Reason = runs::ReconstructionSetupError::Reason;
+    switch (e.reason()) {
+      case Reason::OutputFolder:
+        KVR_LOG(error) << "Failed to create reconstruction directory \"" << e.path() << "\"";
+        return tr("Failed to create reconstruction directory") + path;
+      case Reason::NoProjectionsFolder:
+        return tr("Projections not found, please process projections before use");
+      case Reason::EmptyFolder:
+        return tr("No run has written into the projections folder %1: run the simulation first in the Projections "
+                  "tab.")
+            .arg(path);
+      case Reason::NoReferences:
+        return tr("No reference images found. Please check in general settings that you simulated more than zero "
+                  "reference images.");
+      case Reason::NoDarks:
+        return tr("No dark images found. Please check in general settings that you simulated more than zero dark "
+                  "images.");
+      case Reason::NoProjections:
+        return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
+                  "Please run the simulation again in the Projections tab.")
+            .arg(0)
+            .arg(w.n);
+      case Reason::CountMismatch:
+        return tr("%1 projection images were found in the projections folder, but the set-up has %2 projections. "
+                  "Please run the simulation again in the Projections tab.")
+            .arg(QString::fromStdString(e.detail()))
+            .arg(w.n);
+      case Reason::FolderInUse:
+        return tr("The reconstruction cannot start while another program writes into the projections folder "
+                  "%1 (%2). It can start once that run has ended.")
+            .arg(path, SeriesWords::of(e.series()));
+      case Reason::NotOneSeries:
+        return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
+                  "Projections tab.")
+            .arg(path, SeriesWords::of(e.series()));
+      case Reason::UnvouchedImages:
+        return tr("The projections folder %1 holds images of the series' names that the record of its series does "
+                  "not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction "
+                  "again.")
+            .arg(path, QString::fromStdString(e.detail()));
+      case Reason::OtherSetUp:
+        return overAnotherSetUp(path, e.mismatch());
+    }
+  } catch (const std::exception& e) {
+    KVR_LOG(error) << "Failed to set up the reconstruction: " << kvr::messageForUser(e.what());
+    return tr("Failed to set up the reconstruction:\n") + QString::fromStdString(kvr::messageForUser(e.what()));
+  }
+  const auto positive = [](float v) { return v > 0.0f && std::isfinite(v); };
+  if (w.volumeSize_x < 1 || w.volumeSize_y < 1 || w.volumeSize_z < 1 || !positive(w.voxelSize_x) ||
+      !positive(w.voxelSize_y) || !positive(w.voxelSize_z))
+    return tr("The reconstructed volume needs at least one voxel in each direction and voxel sizes above zero. "
+              "Please check the reconstruction settings.");
+  return QString();
+}
+
+void ReconstructionRunControl::launch(int sliceId) {
+  // Taken before the inputs are listed: no run's clean-up deletes them from now on.
+  if (runState_ && !mark_) {
+    mark_ = runState_->tryStartReconstruction();
+    if (!mark_) {
+      if (refuseDuringRun()) return;
+      // A removal asked for meanwhile goes first.
+      start(sliceId);
+      return;
+    }
+  }
+  const ProjectionListing* listed = std::exchange(listingFresh_, false) ? currentListing() : nullptr;
+  const QString refusal = checkInputs(listed);
+  if (!refusal.isEmpty()) {
+    mark_.release();
+    refuseStart(refusal);
+    return;
+  }
+  if (!listed) {
+    waitForListing(sliceId);
+    return;
+  }
+  emit processing();
+  // The run works on its own copy of the World; its result is named after
+  // the sizes it was started with.
+  const int sizeX = world_->volumeSize_x, sizeY = world_->volumeSize_y, sizeZ = world_->volumeSize_z;
+  worker_ = new ReconstructionWorker(*world_, sliceId);
+  emit workerCreated(worker_);
+  // Which projections are reconstructed: with scatter or without.
+  KVR_LOG(info) << "Reconstructing from: " << inputSeries_.toStdString();
+  showProgressText(sliceId < 0 ? tr("Volume reconstruction")
+                               : tr("Single slice reconstruction for slice %1").arg(sliceId));
+  currentStep_.clear();
+  stepNumber_ = 0;
+  bar_->setValue(0);
+  // The bar is the step's, as the time remaining is.
+  bar_->setFormat(tr("%p% of this step"));
+  stack_->setCurrentIndex(kProgressPage);
+  workerThread_ = workers::startOnThread(worker_.data(), [&](ReconstructionWorker* w) {
+    // The control's own handlers first, then the forwarding: each end of a
+    // run is handled (which emits finished()) and then forwarded once more.
+    connect(w, &ReconstructionWorker::finished, this, [this, sliceId, sizeX, sizeY, sizeZ](bool cancelled) {
+      onFinished(cancelled, sliceId, sizeX, sizeY, sizeZ);
+    });
+    connect(w, &ReconstructionWorker::error, this, &ReconstructionRunControl::onError);
+    connect(w, &ReconstructionWorker::progress, this, &ReconstructionRunControl::showProgress);
+    connect(w, &ReconstructionWorker::finished, this, &ReconstructionRunControl::finished);
+    connect(w, &ReconstructionWorker::error, this, &ReconstructionRunControl::finished);
+  });
+}
+
+void ReconstructionRunControl::stop() {
+  if (waiting_ || waitingForListing_) {
+    endWait();
+    return;
+  }
+  if (worker_) worker_->cancel();
+  stack_->setCurrentIndex(kBlankPage);
+}
+
+void ReconstructionRunControl::showProgress(float value, float remaining, const QString& step) {
+  if (step != currentStep_) {
+    currentStep_ = step;
+    ++stepNumber_;
+  }
+  const double percent = double(value) * 100.0;
+  bar_->setValue(std::isfinite(percent) ? static_cast<int>(std::trunc(percent)) : 0);
+  showProgressText(reconstructionProgressText(stepNumber_, step, remaining));
+}
+
+void ReconstructionRunControl::showProgressText(const QString& text) {
+  label_->setText(inputSeries_.isEmpty() ? text : inputSeries_ + "\n" + text);
+}
+
+void ReconstructionRunControl::onFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ) {
+  // The run is over: the results page may take the viewer's page again.
+  dropWorker();
+  if (cancelled) KVR_LOG(info) << "Reconstruction has been cancelled by user";
+  emit runEnded(cancelled, sliceId, sizeX, sizeY, sizeZ);
+  endRun();
+}
+
+void ReconstructionRunControl::onError(const QString& message) {
+  dropWorker();
+  KVR_LOG(error) << "Error while computing reconstruction : " << message.toStdString();
+  emit runFailed(message);
+  // Ended before the box: its event loop may bring another start.
+  endRun();
+  dialogs::warning(tab_, tr("Reconstruction error"), tr("Error while computing the reconstruction:\n") + message,
+                   QMessageBox::Ok);
+}
+
+void ReconstructionRunControl::dropWorker() {
+  if (worker_) worker_->deleteLater();
+  worker_ = nullptr;
+}
+
+void ReconstructionRunControl::endRun() {
+  mark_.release();
+  workerThread_ = nullptr;
+  isRunning = false;
+  emit released();
+  emit finished();
+}
