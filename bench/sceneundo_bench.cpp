@@ -72,7 +72,6 @@ void editFirstPart(MainWindow& window, int edit) {
     case 1:
       MainWindowProbe::document(window).change(
           [](World& w) { w.sampleComponents[0].objectSample.color = {0.9f, 0.2f, 0.1f, 0.5f}; });
-      window.updateViewer3D_objectsColors();
       break;
     case 2:
       scene.toggleVisibility(0, -1);

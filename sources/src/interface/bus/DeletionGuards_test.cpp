@@ -62,7 +62,6 @@ protected:
 // a change of what they were computed from, each time.
 TEST_F(DeletionGuards, WithoutADocumentTheBusAsksOnlyAboutAChangeOfWhatIsStored) {
   kvr::test::FakeDialogs fake;
-  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
   const double voltage = world.source.voltage;
   EXPECT_EQ(WorldAccessor::change(world, [voltage](World& w) { w.source.voltage = voltage; }), Applied::Unchanged)
       << "the value it has";
@@ -70,7 +69,6 @@ TEST_F(DeletionGuards, WithoutADocumentTheBusAsksOnlyAboutAChangeOfWhatIsStored)
   EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.doPaganin = !w.doPaganin; }), Applied::Done)
       << "no reconstruction stored";
   EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
-  EXPECT_EQ(told.count(), 0);
 
   fake.answerMessageBox(QMessageBox::Cancel, kProjectionsTitle);
   fake.answerMessageBox(QMessageBox::Ok, kProjectionsTitle);
@@ -78,7 +76,6 @@ TEST_F(DeletionGuards, WithoutADocumentTheBusAsksOnlyAboutAChangeOfWhatIsStored)
   EXPECT_EQ(world.source.voltage, voltage) << "a declined change is not made";
   EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 50000; }), Applied::Done);
   EXPECT_EQ(world.source.voltage, 50000);
-  EXPECT_EQ(told.count(), 1) << "the change made is told";
 
   world.projectLoaded = false;
   EXPECT_EQ(WorldAccessor::change(world, [](World& w) { w.source.voltage = 60000; }), Applied::Done)

@@ -23,21 +23,6 @@ WorldAccessor* WorldAccessor::instance() {
   return &bus;
 }
 
-void WorldAccessor::tellChanged(const gate::StateDifference& d) {
-  WorldAccessor* bus = instance();
-  if (d.radiographs) {
-    // Everything else was computed from them: one piece of news. The scene
-    // and the preview on its detector screen stay as they are drawn when
-    // only a full run's count of images changed.
-    if (d.previewImage) emit bus->onSceneGeometryParamsModified();
-    emit bus->onProjectionParamsModified();
-    return;
-  }
-  if (d.scatter) emit bus->onMCSParamsModified();
-  if (d.reconstruction) emit bus->onReconstructionParamsModified();
-  if (d.reconstructionGeometry) emit bus->onReconstructionGeometryModified();
-}
-
 void WorldAccessor::notifyDeleteProjections() { emit instance()->onDeleteProjections(); }
 void WorldAccessor::notifyDeleteReconstruction() { emit instance()->onDeleteReconstruction(); }
 void WorldAccessor::notifyDeleteReconstructionPreprocessing() {
@@ -124,7 +109,6 @@ WorldAccessor::Applied WorldAccessor::change(World& world, const Edit& edit) {
   static gate::ChangeGate fallback([] { return std::chrono::steady_clock::now(); });
   fallback.endGesture();
   const gate::Changed changed = gate::changeWorld(world, edit, fallback, gate::Work::None);
-  if (changed.applied == Applied::Done) tellChanged(changed.difference);
   return changed.applied;
 }
 

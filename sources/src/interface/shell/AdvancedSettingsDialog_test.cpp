@@ -215,7 +215,7 @@ TEST_F(AdvancedSettingsTest, GuardedSwitchesAskWhenRadiographsExist) {
     box(dialog, c.box).click();
     EXPECT_EQ(world.*c.field, c.applied);
     EXPECT_EQ(box(dialog, c.box).isChecked(), c.applied);
-    EXPECT_EQ(bus.emitted(), c.applied ? kvr::test::kRadiographSignals : QStringList{});
+    EXPECT_EQ(bus.emitted(), c.applied ? kvr::test::kRadiographChange : QStringList{});
     EXPECT_EQ(fake.asked().size(), c.answer ? 1u : 0u);
   }
 }

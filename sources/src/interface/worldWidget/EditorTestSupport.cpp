@@ -7,6 +7,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <chrono>
+#include <utility>
+
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
 #include "interface/bus/WorldAccessor.h"
@@ -14,16 +17,38 @@
 
 namespace kvr::test {
 
-BusRecorder::BusRecorder() {
+BusRecorder::BusRecorder() : gate_([] { return std::chrono::steady_clock::now(); }) {
   QObject* bus = WorldAccessor::instance();
   const QMetaObject& busMeta = WorldAccessor::staticMetaObject;
   const int slot = metaObject()->indexOfSlot("record()");
   for (int i = busMeta.methodOffset(); i < busMeta.methodCount(); ++i)
     if (busMeta.method(i).methodType() == QMetaMethod::Signal) QMetaObject::connect(bus, i, this, slot);
+  WorldAccessor::setChanger(this, [this](World& world, const WorldAccessor::Edit& edit) { return change(world, edit); });
 }
+
+BusRecorder::~BusRecorder() { WorldAccessor::resetChanger(this); }
 
 void BusRecorder::record() {
   emitted_ << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+}
+
+WorldAccessor::Applied BusRecorder::change(World& world, const WorldAccessor::Edit& edit) {
+  gate_.endGesture();
+  const gate::Changed changed = gate::changeWorld(world, edit, gate_, gate::Work::None);
+  if (changed.applied != WorldAccessor::Applied::Done) return changed.applied;
+  if (changed.difference.staleResults()) emitted_ << changeName(changed.difference);
+  if (follow_) follow_(changed.difference);
+  return changed.applied;
+}
+
+QString changeName(const gate::StateDifference& d) {
+  if (d.radiographs) return d.previewImage ? "radiographs, preview image" : "radiographs";
+  QStringList parts;
+  const std::pair<bool, const char*> named[] = {
+      {d.scatter, "scatter"}, {d.reconstruction, "reconstruction"}, {d.reconstructionGeometry, "reconstruction geometry"}};
+  for (const auto& [differs, name] : named)
+    if (differs) parts << name;
+  return parts.join(", ");
 }
 
 EditorPageTest::EditorPageTest() {

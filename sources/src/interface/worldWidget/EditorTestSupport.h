@@ -1,14 +1,14 @@
 #pragma once
 // What the tests of the editor pages share: a World in a temporary project
 // folder, stored radiographs to make a change ask, the dialog fake, a
-// recorder of the bus's signals, and typing into a page's fields by their
-// form names, as the user does.
+// recorder of the bus's signals and of the changes made, and typing into a
+// page's fields by their form names, as the user does.
 //
 //   using MyPageTest = kvr::test::EditorPageTest;
 //   TEST_F(MyPageTest, ...) {
 //     MyWidget page(&world);
 //     typeInto(field<SpinBox>(page, "voltageSpinBox"), "80 kV");
-//     EXPECT_EQ(bus.emitted(), kRadiographSignals);
+//     EXPECT_EQ(bus.emitted(), kRadiographChange);
 //   }
 
 #include <QObject>
@@ -20,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "interface/bus/ChangeGate.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "world/World.h"
@@ -35,29 +37,45 @@ class SpinBox;
 
 namespace kvr::test {
 
-// Names of the bus signals emitted while it lives, in the order they came.
+// Names of the bus signals emitted while it lives, and of the changes made
+// through the bus that make results stale (changeName), in the order they
+// came. The changes take the bus's road without a document: nothing runs,
+// and every change asks on its own.
 class BusRecorder : public QObject {
   Q_OBJECT
 
 public:
   BusRecorder();
+  ~BusRecorder() override;
   const QStringList& emitted() const { return emitted_; }
   void clear() { emitted_.clear(); }
+  // What a view does with each change made, for a test that stands in for it.
+  void followChanges(std::function<void(const gate::StateDifference&)> follow) { follow_ = std::move(follow); }
 
 private slots:
   void record();
 
 private:
+  WorldAccessor::Applied change(World& world, const WorldAccessor::Edit& edit);
+
   QStringList emitted_;
+  gate::ChangeGate gate_;
+  std::function<void(const gate::StateDifference&)> follow_;
 };
+
+// What a change differs in, of what results are computed from: the
+// radiographs ("radiographs", with ", preview image" when the preview sees
+// it), whatever was derived from them with them; else its parts ("scatter",
+// "reconstruction", "reconstruction geometry") joined by ", ".
+QString changeName(const gate::StateDifference& d);
 
 // The question's box when stored radiographs would become stale.
 inline const QString kProjectionsGuardTitle = "Simulation already generated";
-// The bus's news of a change of what the radiographs are computed from.
-inline const QStringList kRadiographSignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
+// A change of what the radiographs are computed from.
+inline const QStringList kRadiographChange{"radiographs, preview image"};
 // The same for a change no preview sees (the number of images, the starting
 // angle): the scene and the detector screen stay as drawn.
-inline const QStringList kCountSignals{"onProjectionParamsModified"};
+inline const QStringList kCountChange{"radiographs"};
 
 class EditorPageTest : public ::testing::Test {
 protected:

@@ -1,14 +1,13 @@
-// The page's notifications end to end: the engine reuses the preprocessed
+// The page's changes end to end: the engine reuses the preprocessed
 // projections of the project's "tmp" folder whenever the file is there, so a
 // change of the preprocessing settings must lead to its removal and a change
-// of the geometry must not. The main window's reaction to the two
-// notifications is stood in for here; the engine is run as the
-// reconstruction tab runs it.
+// of the geometry must not. The project document's removal of what a change
+// makes stale is stood in for here; the engine is run as the reconstruction
+// tab runs it.
 
 #include "runs/Removal.h"
 #include <QGroupBox>
 #include <QMessageBox>
-#include <QObject>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -23,7 +22,6 @@
 #include "common/image/MemoryImage.h"
 #include "common/testsupport/TempDir.h"
 #include "common/core/ForbiddenReads.h"
-#include "interface/bus/WorldAccessor.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
@@ -52,16 +50,15 @@ protected:
     writeImages("proj_", world.n, 1.0f);
     writeImages("ref_", 1, 2.0f);
     writeImages("dark_", 1, 0.0f);
-    // What the main window does on the two notifications: what the records vouch for goes.
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionParamsModified, &context, [this] {
-      removeStale(ResultKind::Reconstructions);
-      removeStale(ResultKind::Temporary);
+    // What the document removes after a change of either part of the
+    // settings: what the records vouch for.
+    bus.followChanges([this](const gate::StateDifference& d) {
+      if (d.reconstruction || d.reconstructionGeometry) removeStale(ResultKind::Reconstructions);
+      if (d.reconstruction) removeStale(ResultKind::Temporary);
     });
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onReconstructionGeometryModified, &context,
-                     [this] { removeStale(ResultKind::Reconstructions); });
   }
 
-  // The window removes on a pool thread; the test stands in for it at once.
+  // The document removes on a thread of its own; the test stands in for it at once.
   void removeStale(ResultKind kind) {
     const kvr::ReadsAllowed standIn;
     runs::removeVouched(runs::vouchedFor(runs::ProjectFolders::of(world), kind));
@@ -91,7 +88,7 @@ protected:
 
   kvr::test::TempDir project;
   World world;
-  QObject context;
+  kvr::test::BusRecorder bus;
   kvr::test::FakeDialogs dialogs;
 };
 

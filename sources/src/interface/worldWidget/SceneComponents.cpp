@@ -229,7 +229,6 @@ void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> > selection) 
     return;
   ui->sceneElementPropertiesWidget->clearPage();
   updateTree();
-  emit objectsChange();
 }
 
 void SceneWidget::renameObject(size_t component, int subComponent, QString name) {
@@ -275,7 +274,6 @@ void SceneWidget::hideAllButThis(size_t component, int subComponent) {
     for (size_t j = 0; j < current.sampleSubComponents.size(); ++j)
       ui->sceneTreeWidget->setVisibleIcon(i, static_cast<int>(j), current.sampleSubComponents[j].objectSample.visible);
   }
-  emit displayModeChange();
 }
 
 void SceneWidget::toggleVisibility(size_t component, int subComponent) {
@@ -286,7 +284,6 @@ void SceneWidget::toggleVisibility(size_t component, int subComponent) {
     object.visible = !object.visible;
   });
   ui->sceneTreeWidget->setVisibleIcon(component, subComponent, objectAt(place).visible);
-  emit displayModeChange();
 }
 
 void SceneWidget::centerComponent(size_t component) {
@@ -294,7 +291,6 @@ void SceneWidget::centerComponent(size_t component) {
   if (WorldAccessor::change(*world, [component](World& w) { w.sampleComponents[component].centerOnOrigin(); }) !=
       WorldAccessor::Applied::Done)
     return;
-  emit transformationChange();
   ui->sceneElementPropertiesWidget->updateTransformation();
 }
 
@@ -304,6 +300,5 @@ void SceneWidget::centerSubComponent(size_t component, size_t subComponent) {
         w.sampleComponents[component].sampleSubComponents[subComponent].centerOnOrigin();
       }) != WorldAccessor::Applied::Done)
     return;
-  emit transformationChange();
   ui->sceneElementPropertiesWidget->updateTransformation();
 }
