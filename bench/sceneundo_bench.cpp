@@ -39,6 +39,7 @@
 #include "EventLoopTurns.h"
 #include "SceneBench.h"
 #include "StallMeter.h"
+#include "interface/document/SceneDifference.h"
 #include "interface/shell/MainWindow.h"
 
 // The window's members, read as its tests read them.
@@ -54,10 +55,14 @@ constexpr int kTimeoutMs = 10 * 60 * 1000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
 
-// Every part of the scene (one mesh each) has its actors and no redraw waits.
+// Every mesh the World draws has its actor and no redraw waits. (A part
+// added waits for its file: the state before the file came may be one of
+// its own.)
 bool viewAtRest(const Viewer3D_V2& viewer, const World& world) {
-  return viewer.objects().size() == world.sampleComponents.size() && viewer.objectsToBuild() == 0 &&
-         !viewer.refreshPending();
+  std::size_t drawn = 0;
+  for (const document::SampleObject& object : document::sampleObjectsOf(world))
+    for (const auto& entry : object.sample->meshes) drawn += Viewer3D_V2::drawsMesh(entry.second) ? 1 : 0;
+  return viewer.objects().size() == drawn && viewer.objectsToBuild() == 0 && !viewer.refreshPending();
 }
 
 // The edits, each made as the scene editor makes it.
@@ -72,7 +77,6 @@ void editFirstPart(MainWindow& window, int edit) {
     case 1:
       MainWindowProbe::document(window).change(
           [](World& w) { w.sampleComponents[0].objectSample.color = {0.9f, 0.2f, 0.1f, 0.5f}; });
-      window.updateViewer3D_objectsColors();
       break;
     case 2:
       scene.toggleVisibility(0, -1);

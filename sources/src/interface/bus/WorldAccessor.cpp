@@ -24,21 +24,6 @@ WorldAccessor* WorldAccessor::instance() {
   return &bus;
 }
 
-void WorldAccessor::tellChanged(const gate::StateDifference& d) {
-  WorldAccessor* bus = instance();
-  if (d.radiographs) {
-    // Everything else was computed from them: one piece of news. The scene
-    // and the preview on its detector screen stay as they are drawn when
-    // only a full run's count of images changed.
-    if (d.previewImage) emit bus->onSceneGeometryParamsModified();
-    emit bus->onProjectionParamsModified();
-    return;
-  }
-  if (d.scatter) emit bus->onMCSParamsModified();
-  if (d.reconstruction) emit bus->onReconstructionParamsModified();
-  if (d.reconstructionGeometry) emit bus->onReconstructionGeometryModified();
-}
-
 void WorldAccessor::notifyDeleteProjections() { emit instance()->onDeleteProjections(); }
 void WorldAccessor::notifyDeleteReconstruction() { emit instance()->onDeleteReconstruction(); }
 void WorldAccessor::notifyDeleteReconstructionPreprocessing() {

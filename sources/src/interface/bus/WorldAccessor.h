@@ -1,9 +1,10 @@
 #pragma once
 // The desktop program's event bus. Editors, tabs, workers and the main window
 // never call each other: an editor hands its edit of the World to change(),
-// the open project's document decides and answers for it, and the news of
-// what changed, like every other notification, comes as a signal of the
-// single bus object, to whoever has connected to WorldAccessor::instance().
+// the open project's document decides and answers for it and tells the
+// window what changed (ProjectDocument::changed), and every other
+// notification comes as a signal of the single bus object, to whoever has
+// connected to WorldAccessor::instance().
 //
 // The bus lives in the GUI thread. Two notifications (drawPoint, drawSegment)
 // come from Monte Carlo threads; receivers in the GUI thread then get them
@@ -28,10 +29,6 @@ class World;
 template <class Access, class Object, class... Args>
 const auto& readThrough(const Access& access, const Object& object, Args&&... args) {
   return access(const_cast<Object&>(object), std::forward<Args>(args)...);
-}
-
-namespace gate {
-struct StateDifference;
 }
 
 class WorldAccessor : public QObject {
@@ -65,11 +62,6 @@ public:
   // The document's road, until the same owner resets it.
   static void setChanger(const void* owner, Changer changer);
   static void resetChanger(const void* owner);
-  // The news of a change made: onSceneGeometryParamsModified then
-  // onProjectionParamsModified when what the radiographs are computed from
-  // changed, else one of onMCSParamsModified, onReconstructionParamsModified
-  // and onReconstructionGeometryModified for each other part that changed.
-  static void tellChanged(const gate::StateDifference& difference);
 
   static void notifyDeleteProjections();
   static void notifyDeleteReconstruction();
@@ -122,15 +114,10 @@ public:
 
 signals:
   // The order is the signals' index order in the meta-object.
-  void onSceneGeometryParamsModified();
-  void onProjectionParamsModified();
-  void onReconstructionParamsModified();
-  void onReconstructionGeometryModified();
   void onDeleteProjections();
   void onDeleteReconstruction();
   void onDeleteReconstructionPreprocessing();
   void onSaveProject();
-  void onMCSParamsModified();
   void onRunMonteCarlo(bool drawPhotons, bool fullTomography);
   void onClearMonteCarloPreview();
   void onDrawPoint(glm::vec3 pos, glm::vec3 color);

@@ -2,8 +2,6 @@
 
 #include "interface/bus/WorldAccessor.h"
 
-#include "interface/bus/StateDifference.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaMethod>
@@ -13,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,10 +20,8 @@
 namespace {
 
 const QStringList kSignalsInOrder = {
-    "onSceneGeometryParamsModified", "onProjectionParamsModified", "onReconstructionParamsModified",
-    "onReconstructionGeometryModified", "onDeleteProjections", "onDeleteReconstruction",
-    "onDeleteReconstructionPreprocessing", "onSaveProject", "onMCSParamsModified", "onRunMonteCarlo",
-    "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
+    "onDeleteProjections", "onDeleteReconstruction", "onDeleteReconstructionPreprocessing", "onSaveProject",
+    "onRunMonteCarlo", "onClearMonteCarloPreview", "onDrawPoint", "onDrawSegment", "onRefresh3D", "onPreviewAngleChanged",
     "onSaveSpectrum", "onSimulationProgress", "onStopSimulation", "onOpenDocumentation", "onOpenQuickStartup",
     "onShowTutorialVideo", "onOpenExamplesDir", "onProjectionFilesListed"};
 
@@ -133,67 +128,6 @@ TEST(WorldAccessor, EachNotificationEmitsItsOneSignalWithItsArguments) {
   }
 }
 
-gate::StateDifference differing(std::initializer_list<bool gate::StateDifference::*> parts) {
-  gate::StateDifference d;
-  for (bool gate::StateDifference::*part : parts) d.*part = true;
-  return d;
-}
-
-struct NewsCase {
-  const char* name;
-  gate::StateDifference difference;
-  QStringList emitted;
-};
-
-void PrintTo(const NewsCase& c, std::ostream* out) { *out << c.name; }
-
-class News : public ::testing::TestWithParam<NewsCase> {};
-
-// What the views hear of a change made: one piece of news for the
-// radiographs, whatever was derived from them (without the scene's when the
-// preview image stays as it is); else one per part.
-TEST_P(News, NamesWhatChanged) {
-  BusSpies spies;
-  WorldAccessor::tellChanged(GetParam().difference);
-  EXPECT_EQ(spies.emitted(), GetParam().emitted);
-}
-
-using D = gate::StateDifference;
-const QStringList kRadiographNews{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Differences, News,
-    ::testing::Values(
-        NewsCase{"Radiographs", differing({&D::radiographs, &D::previewImage}), kRadiographNews},
-        NewsCase{"RadiographsWithWhatFollowsThem",
-                 differing({&D::radiographs, &D::previewImage, &D::scatter, &D::reconstructionGeometry}),
-                 kRadiographNews},
-        // The number of projections: the scene and the preview on its screen stay as drawn.
-        NewsCase{"AFullRunsCountAlone", differing({&D::radiographs}), {"onProjectionParamsModified"}},
-        NewsCase{"Scatter", differing({&D::scatter}), {"onMCSParamsModified"}},
-        NewsCase{"Reconstruction", differing({&D::reconstruction}), {"onReconstructionParamsModified"}},
-        NewsCase{"ReconstructionGeometry", differing({&D::reconstructionGeometry}),
-                 {"onReconstructionGeometryModified"}},
-        NewsCase{"BothReconstructionParts", differing({&D::reconstruction, &D::reconstructionGeometry}),
-                 {"onReconstructionParamsModified", "onReconstructionGeometryModified"}},
-        NewsCase{"LookPreviewAndSwitchesAlone",
-                 differing({&D::look, &D::viewLook, &D::preview, &D::previewImage, &D::steering}), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(WorldAccessor, RadiographNewsIsTheSceneGeometryThenTheProjection) {
-  QStringList order;
-  QObject receiver;
-  WorldAccessor* bus = WorldAccessor::instance();
-  QObject::connect(bus, &WorldAccessor::onProjectionParamsModified, &receiver, [&] { order << "projection"; });
-  QObject::connect(bus, &WorldAccessor::onSceneGeometryParamsModified, &receiver, [&] {
-    order << "scene";
-    // A direct receiver of the first signal returns before the second starts.
-    order << "scene done";
-  });
-  WorldAccessor::tellChanged(differing({&D::radiographs, &D::previewImage}));
-  EXPECT_EQ(order, (QStringList{"scene", "scene done", "projection"}));
-}
-
 TEST(WorldAccessor, DrawingFromAWorkerThreadReachesTheGuiThreadQueued) {
   // ctest runs each case in a process of its own: here the bus is created now,
   // as the main window creates it, before anything draws.
@@ -239,17 +173,15 @@ TEST(WorldAccessor, NotificationsWithoutReceiversDoNothing) {
   int received = 0;
   {
     QObject gone;
-    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified, &gone,
-                     [&] { ++received; });
-    WorldAccessor::tellChanged(differing({&D::radiographs}));
+    QObject::connect(WorldAccessor::instance(), &WorldAccessor::onSaveProject, &gone, [&] { ++received; });
+    WorldAccessor::notifySaveProject();
   }
   ASSERT_EQ(received, 1);
   // The connection died with its receiver: nothing is called, nothing is kept.
   for (const Notification& n : notifications()) n.notify();
-  WorldAccessor::tellChanged(differing({&D::radiographs}));
   QCoreApplication::processEvents();
   EXPECT_EQ(received, 1);
-  QSignalSpy later(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  QSignalSpy later(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
   QCoreApplication::processEvents();
   EXPECT_EQ(later.count(), 0) << "the bus keeps no history";
 }

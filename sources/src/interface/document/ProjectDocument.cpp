@@ -106,15 +106,17 @@ document::Work ProjectDocument::runningWork() const {
 }
 
 document::Changed ProjectDocument::change(const document::Edit& edit) {
-  const document::Changed changed = decide(edit, true);
-  if (changed.applied != document::Applied::Done) return changed;
-  if (world_.projectLoaded) react(changed.difference);
+  document::Change made;
+  const document::Changed decided = decide(edit, true, made.scene);
+  if (decided.applied != document::Applied::Done) return decided;
+  if (world_.projectLoaded) react(decided.difference);
   // The views show the World, project or not.
-  WorldAccessor::tellChanged(changed.difference);
-  return changed;
+  made.difference = decided.difference;
+  emit changed(made);
+  return decided;
 }
 
-document::Changed ProjectDocument::decide(const document::Edit& edit, bool derive) {
+document::Changed ProjectDocument::decide(const document::Edit& edit, bool derive, document::SceneDifference& scene) {
   document::Changed changed;
   const gate::Proposal proposal = gate::propose(world_, edit, derive);
   changed.difference = proposal.difference;
@@ -138,6 +140,8 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
     }
     removeStale(stale);
   }
+  // Compared part by part before the edit is made: cheap on a scene of thousands.
+  scene = document::sceneDifferenceBetween(world_, proposal.after);
   gate::make(world_, edit, proposal);
   changed.applied = document::Applied::Done;
   return changed;

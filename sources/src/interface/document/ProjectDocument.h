@@ -53,9 +53,21 @@ struct Reaction {
 };
 Reaction reactionTo(const StateDifference& d);
 
+// One change of the open project's World as the views see it, made by an
+// edit or by a step of the undo history alike.
+struct Change {
+  StateDifference difference;
+  // The scene's parts that differ between the state before and after.
+  SceneDifference scene;
+  // Undo or redo: the World is another whole state, which no page has shown yet.
+  bool step = false;
+  // Names and looks alone: nothing the set-up's figures or images come from.
+  bool looksAlone() const { return !difference.staleResults() && !difference.preview && !difference.renderMode; }
+};
+
 }  // namespace document
 
-Q_DECLARE_METATYPE(document::SceneDifference)
+Q_DECLARE_METATYPE(document::Change)
 
 class ProjectDocument : public QObject {
   Q_OBJECT
@@ -92,7 +104,7 @@ public:
   // document::staleAfter); then, top to bottom: those results go (a result
   // already of another set-up stays), the edit is made in place, the project is
   // marked modified, the state debounce restarts, the figures follow, and
-  // the views are told (the bus's tellChanged among them). Names and looks
+  // the views are told (changed). Names and looks
   // alone are marked and recorded, nothing else; display modes, visibility
   // and the image the preview shows, which the project file does not hold,
   // are recorded and not marked; the output folders, which undo keeps, are
@@ -211,11 +223,9 @@ signals:
   void seriesCurrent();
   // One preview of the newest set-up (the automatic preview is on).
   void previewRequested();
-  // Undo or redo replaced the World: every view follows it, the scene's
-  // views by what differs in the scene.
-  void stateRestored(const document::SceneDifference& scene);
-  // Undo or redo changed only names and looks: the scene's views follow.
-  void lookRestored(const document::SceneDifference& scene);
+  // The World changed, by an edit or by undo or redo: every view follows
+  // what differs, the scene's views by the parts that differ.
+  void changed(const document::Change& change);
   // A change was refused while work runs: why, for the status bar.
   void changeRefused(QString reason);
   // Every removal of stale results asked for has ended; a run that waited for them may start.
@@ -242,8 +252,9 @@ private:
   // its lock is asked after; once nobody holds it the folders are looked at.
   void followOtherRun();
   // The gate's verdict on a change of the open project, the stale results
-  // removed and the edit made; what the change differs in.
-  document::Changed decide(const document::Edit& edit, bool derive);
+  // removed and the edit made; what the change differs in, the scene's parts
+  // in `scene` when it is made.
+  document::Changed decide(const document::Edit& edit, bool derive, document::SceneDifference& scene);
   // What follows a change made: the mark, the undo debounce, the figures, the views.
   void react(const document::StateDifference& d);
   void figuresStale();

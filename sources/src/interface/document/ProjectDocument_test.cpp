@@ -76,17 +76,21 @@ protected:
   ProjectDocument doc{time.clock()};
 };
 
+// The change the views were told at that emission of ProjectDocument::changed.
+document::Change told(const QSignalSpy& changes, int i) { return changes.at(i).at(0).value<document::Change>(); }
+
 // Every signal that tells what a notification did, counted.
 struct Spies {
   explicit Spies(ProjectDocument& doc)
-      : projections(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections),
+      : changed(&doc, &ProjectDocument::changed),
+        projections(WorldAccessor::instance(), &WorldAccessor::onDeleteProjections),
         reconstructions(WorldAccessor::instance(), &WorldAccessor::onDeleteReconstruction),
         preprocessing(WorldAccessor::instance(), &WorldAccessor::onDeleteReconstructionPreprocessing),
         figures(&doc, &ProjectDocument::setupChanged),
         reconstructionSettings(&doc, &ProjectDocument::reconstructionSettingsChanged),
         stale(&doc, &ProjectDocument::resultsStale),
         preview(&doc, &ProjectDocument::previewRequested) {}
-  QSignalSpy projections, reconstructions, preprocessing, figures, reconstructionSettings, stale, preview;
+  QSignalSpy changed, projections, reconstructions, preprocessing, figures, reconstructionSettings, stale, preview;
 };
 
 struct ChangeCase {
@@ -145,6 +149,8 @@ TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) 
 
     EXPECT_EQ(doc.change(c.edit).applied, Applied::Done);
 
+    ASSERT_EQ(spies.changed.count(), 1) << "the views are told once";
+    EXPECT_FALSE(told(spies.changed, 0).step);
     EXPECT_EQ(spies.projections.count(), c.projections ? 1 : 0);
     EXPECT_EQ(spies.reconstructions.count(), c.reconstructions ? 1 : 0);
     EXPECT_EQ(spies.preprocessing.count(), c.preprocessing ? 1 : 0);
@@ -170,14 +176,12 @@ TEST_F(DocumentWithABody, EachChangeDeletesMarksStartsTheTimerAndTellsTheViews) 
 TEST_F(DocumentWithABody, AnEditThatChangesNothingDoesNothing) {
   doc.setModified(false);
   Spies spies(doc);
-  QSignalSpy told(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
   const World before = doc.world();
   EXPECT_EQ(doc.change([v = before.source.voltage](World& w) { w.source.voltage = v; }).applied, Applied::Unchanged);
   EXPECT_EQ(doc.change([](World&) {}).applied, Applied::Unchanged);
   EXPECT_FALSE(doc.isModified());
   EXPECT_FALSE(doc.stateTimer()->isActive());
-  EXPECT_EQ(spies.projections.count() + spies.figures.count() + spies.stale.count(), 0);
-  EXPECT_EQ(told.count(), 0);
+  EXPECT_EQ(spies.changed.count() + spies.projections.count() + spies.figures.count() + spies.stale.count(), 0);
   EXPECT_EQ(doc.history().size(), 1u);
 }
 
@@ -206,6 +210,7 @@ TEST_F(DocumentWithABody, WithoutAnOpenProjectNothingReacts) {
     SCOPED_TRACE(c.name);
     Spies spies(doc);
     EXPECT_EQ(doc.change(c.edit).applied, Applied::Done);
+    EXPECT_EQ(spies.changed.count(), 1) << "the views show the World, project or not";
     time.advance(10 * ProjectDocument::kStateDelayMs);
     doc.settleState();
     for (const QSignalSpy* spy : {&spies.projections, &spies.reconstructions, &spies.preprocessing, &spies.figures,
@@ -253,7 +258,7 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   doc.recordState();
   const std::string projections = doc.world().projectionsDirectory;
   doc.history().front().projectionsDirectory = "/elsewhere/";  // recorded before a Save as
-  QSignalSpy restored(&doc, &ProjectDocument::stateRestored);
+  Spies spies(doc);
   doc.setModified(false);
 
   EXPECT_TRUE(doc.stepHistory(-1));
@@ -263,7 +268,11 @@ TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   EXPECT_FALSE(doc.stepHistory(-1)) << "the oldest";
   EXPECT_TRUE(doc.stepHistory(+1));
   EXPECT_DOUBLE_EQ(doc.world().d0, 0.5);
-  EXPECT_EQ(restored.count(), 3);
+  ASSERT_EQ(spies.changed.count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(told(spies.changed, i).step) << i;
+    EXPECT_FALSE(told(spies.changed, i).looksAlone()) << i;
+  }
   EXPECT_TRUE(doc.isModified());
 
   QSignalSpy refused(&doc, &ProjectDocument::changeRefused);
@@ -352,8 +361,6 @@ TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
   doc.settleState();
   kvr::test::FakeDialogs fake;
   Spies spies(doc);
-  QSignalSpy look(&doc, &ProjectDocument::lookRestored);
-  QSignalSpy restored(&doc, &ProjectDocument::stateRestored);
 
   ASSERT_TRUE(doc.stepHistory(-1));
   EXPECT_FLOAT_EQ(doc.world().sampleComponents[0].objectSample.color.a, 0.5f);
@@ -361,8 +368,8 @@ TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
   settleRemovals();
   EXPECT_TRUE(fake.asked().empty()) << fake.askedTitles().join(", ").toStdString();
   EXPECT_EQ(spies.projections.count() + spies.reconstructions.count() + spies.preview.count(), 0);
-  EXPECT_EQ(look.count(), 2);
-  EXPECT_EQ(restored.count(), 0);
+  ASSERT_EQ(spies.changed.count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(told(spies.changed, i).step && told(spies.changed, i).looksAlone()) << i;
   EXPECT_TRUE(has("projections/proj_0000.tif"));
   EXPECT_TRUE(has("reconstructions/rec_4x3x2.raw"));
 
@@ -386,13 +393,48 @@ TEST_F(DocumentWithABody, UndoOfADisplayModeOrVisibilityLeavesTheMark) {
     doc.settleState();
     ASSERT_EQ(doc.history().size(), 2u) << "a state of its own";
     doc.setModified(false);  // saved
-    QSignalSpy look(&doc, &ProjectDocument::lookRestored);
+    Spies spies(doc);
 
     ASSERT_TRUE(doc.stepHistory(-1));
     EXPECT_FALSE(doc.isModified());
     ASSERT_TRUE(doc.stepHistory(+1));
     EXPECT_FALSE(doc.isModified());
-    EXPECT_EQ(look.count(), 2);
+    ASSERT_EQ(spies.changed.count(), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(told(spies.changed, i).looksAlone()) << i;
+  }
+}
+
+// An edit and the step of the history that undoes it tell the views the
+// scene's parts that differ alike: an added part is one object more, its undo
+// one object less at the same place; a recoloured part is that part's colour
+// either way.
+TEST_F(DocumentWithABody, AnEditAndItsUndoTellTheSamePartsOfTheScene) {
+  const struct {
+    const char* name;
+    document::Edit edit;
+    document::ReplacedObjects edited, undone;
+    std::vector<document::PartChange> parts;
+  } cases[] = {
+      {"a part added", [](World& w) { w.sampleComponents.push_back(SampleComponent{}); }, {1, 0, 1}, {1, 1, 0}, {}},
+      {"the part recoloured", [](World& w) { w.sampleComponents[0].objectSample.color.r = 0.1f; }, {}, {},
+       {{{0, -1}, document::kColour}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.clearHistory();
+    doc.recordState();
+    Spies spies(doc);
+    ASSERT_EQ(doc.change(c.edit).applied, Applied::Done);
+    ASSERT_TRUE(doc.stepHistory(-1));
+    ASSERT_EQ(spies.changed.count(), 2);
+    const document::Change edit = told(spies.changed, 0);
+    const document::Change undo = told(spies.changed, 1);
+    EXPECT_FALSE(edit.step);
+    EXPECT_TRUE(undo.step);
+    EXPECT_TRUE(edit.scene.replaced == c.edited);
+    EXPECT_TRUE(undo.scene.replaced == c.undone);
+    EXPECT_EQ(edit.scene.parts, c.parts);
+    EXPECT_EQ(undo.scene.parts, c.parts);
   }
 }
 

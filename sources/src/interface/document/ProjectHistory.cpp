@@ -139,25 +139,23 @@ bool ProjectDocument::stepHistory(int step) {
   if (target < 0 || target >= static_cast<std::int64_t>(history_.size())) return false;
   World restored = history_[static_cast<std::size_t>(target)];
   Surroundings(world_).applyTo(restored);
-  const document::SceneDifference scene = document::sceneDifferenceBetween(world_, restored);
+  document::Change shown;
+  shown.step = true;
   // One step is one gesture: the next asks again. The state restored is
   // whole: nothing is derived from it.
   gate_.endGesture();
-  const document::Changed changed = decide([&restored](World& w) { w = restored; }, false);
+  const document::Changed decided = decide([&restored](World& w) { w = restored; }, false, shown.scene);
   gate_.endGesture();
-  if (changed.applied != document::Applied::Done && changed.applied != document::Applied::Unchanged) return false;
+  if (decided.applied != document::Applied::Done && decided.applied != document::Applied::Unchanged) return false;
   historyIndex_ = target;
-  if (changed.applied == document::Applied::Unchanged) return true;
-  const document::StateDifference& d = changed.difference;
+  if (decided.applied == document::Applied::Unchanged) return true;
+  shown.difference = decided.difference;
+  const document::StateDifference& d = shown.difference;
   // Another state than the project file holds; a display mode or a
   // visibility alone is none the file would hold.
   if (d.inProjectFile()) setModified(true);
-  if (!d.staleResults() && !d.preview && !d.renderMode) {
-    emit lookRestored(scene);
-    return true;
-  }
-  refreshFigures();
-  emit stateRestored(scene);
-  if (world_.autoPreview && document::reactionTo(d).preview) emit previewRequested();
+  if (!shown.looksAlone()) refreshFigures();
+  emit changed(shown);
+  if (!shown.looksAlone() && world_.autoPreview && document::reactionTo(d).preview) emit previewRequested();
   return true;
 }

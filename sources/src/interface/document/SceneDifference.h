@@ -3,8 +3,9 @@
 // show: the parts of the sample (a component or one of its sub-components)
 // that moved, took another colour, were shown, hidden or drawn otherwise,
 // or were renamed; the parts added, removed or given other meshes; and
-// whether the source, the detector or the sample stage moved. Undo and redo
-// tell it to the views, which then update those parts alone.
+// whether the source, the detector or the sample stage moved. Every change
+// of the project, an edit or a step of the undo history, tells it to the
+// views, which then update those parts alone.
 //
 // The parts are compared in the sample's order of objects: each
 // component's own object, then its sub-components'. A part is the same

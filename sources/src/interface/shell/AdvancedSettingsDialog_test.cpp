@@ -204,6 +204,7 @@ TEST_F(AdvancedSettingsTest, GuardedSwitchesAskWhenRadiographsExist) {
   };
   for (const GuardedCase& c : cases) {
     SCOPED_TRACE(c.name);
+    settleFiles();
     boost::filesystem::remove_all(world.projectionsDirectory);
     world.*c.field = false;
     if (c.radiographs) writeStoredRadiographs();
@@ -215,7 +216,7 @@ TEST_F(AdvancedSettingsTest, GuardedSwitchesAskWhenRadiographsExist) {
     box(dialog, c.box).click();
     EXPECT_EQ(world.*c.field, c.applied);
     EXPECT_EQ(box(dialog, c.box).isChecked(), c.applied);
-    EXPECT_EQ(bus.emitted(), c.applied ? kvr::test::kRadiographSignals : QStringList{});
+    EXPECT_EQ(bus.emitted(), c.applied ? kvr::test::kRadiographChange : QStringList{});
     EXPECT_EQ(fake.asked().size(), c.answer ? 1u : 0u);
   }
 }

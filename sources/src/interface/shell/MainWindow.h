@@ -95,18 +95,14 @@ public slots:
   void newProject();
 
   // The 3-D view follows the World. Without OpenGL all of them but
-  // setBackgroundColors return at once. The colour, display-mode and
-  // transformation updates address the actors that updateViewer3D_objects
-  // built from the same sample: one actor per drawn mesh, components in
-  // order, each followed by its sub-components. None of them draws: the view
-  // is drawn on a later turn of the event loop, a few times a second at most,
+  // setBackgroundColors return at once. The view holds one actor per drawn
+  // mesh, components in order, each followed by its sub-components, as
+  // updateViewer3D_objects builds them. None of them draws: the view is
+  // drawn on a later turn of the event loop, a few times a second at most,
   // and not before it shows (a frame of a large mesh takes a second in
   // software rendering).
   void updateViewer3D_sceneGeometry();
   void updateViewer3D_objects();
-  void updateViewer3D_objectsColors();
-  void updateViewer3D_objectsDisplayMode();
-  void updateViewer3D_objectsTransformations();
   // After a project was created or opened: geometry, objects, screen and
   // field of view shown, isometric view.
   void resetViewer3D();
@@ -167,9 +163,18 @@ private:
   void connectDocument();
   // The set-up's figures computed again: spectrum, projection figures, reconstruction tab.
   void showSetupFigures();
-  // After undo or redo: the tree, the pages, the tabs and the 3-D view follow
-  // the World, the scene's views by what differs in the scene.
-  void showRestoredState(const document::SceneDifference& scene);
+  // Every change of the World, an edit's or a step's of the history: the
+  // 3-D view, the scene editor, the tabs and the pages follow what differs,
+  // the scene's views by the parts that differ.
+  void showChange(const document::Change& change);
+  // The scene editor shows the edits it makes itself (the item it selects,
+  // the page it opens); it is told the 3-D view's moves and the steps of the
+  // history, which no page of it has shown.
+  void followInSceneEditor(const document::Change& change);
+  // The photon tracks drawn, and the preview on the detector screen, are of
+  // the set-up before: they go, the screen and the stage following the
+  // geometry when it changed too.
+  void dropOtherPreview(bool geometry);
   void markModified();
   // Undo (-1) or redo (+1), not while the scene editor is off (a run).
   void stepHistory(int step);
@@ -196,7 +201,6 @@ private:
   // NewProjectWindow with that title and name filled in: the chosen project
   // file, empty when cancelled.
   QString askNewProjectFile(const QString& title, const QString& name = {});
-  void onSceneGeometryParamsModified();
   void onClearMonteCarloPreview();
   void onPreviewAngleChanged(double angle);
   void onFilteredFluxChanged(double value);
@@ -212,13 +216,13 @@ private:
   void showLogSendingDialog();
   void connectViewer3D();
   void applyStoredBackgroundColors();
-  // Undo or redo changed names and looks only.
-  void showRestoredLook(const document::SceneDifference& scene);
-  // The tree, the page and the 3-D view follow the parts that differ.
+  // The 3-D view follows the parts that differ: the actors of the objects
+  // replaced are made, those of the parts changed updated, the others kept.
   void showSceneDifference(const document::SceneDifference& scene);
-  // The actors of the parts named (of every part when null) take what
-  // differs of each and is among `aspects` (document::PartAspect bits).
-  void updateViewer3D_parts(const std::vector<document::PartChange>* parts, unsigned aspects);
+  // The meshes of that object were read: its actors are made again, the others kept.
+  void showObjectMeshes(std::uint64_t uuid);
+  // The actors of the parts named take what differs of each.
+  void updateViewer3D_parts(const std::vector<document::PartChange>& parts);
   // The sample stage turned by the angle of the image on show (the
   // projection browsed, else the preview's), and the tool bar's angle.
   void turnSampleStage();

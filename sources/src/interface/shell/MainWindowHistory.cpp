@@ -7,6 +7,7 @@
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/WindowShortcuts.h"
+#include "interface/tabs/projection/ProjectionInfoWidget.h"
 #include "interface/widgets/DialogSeam.h"
 #include "renderer/spectrum/Spectrum.h"
 
@@ -16,6 +17,7 @@
 
 #include <exception>
 #include <functional>
+#include <vector>
 #include "common/core/UserMessage.h"
 
 namespace {
@@ -32,6 +34,14 @@ void refreshOrWarn(QWidget* parent, const std::function<void()>& refresh) {
   } catch (...) {
     dialogs::warning(parent, MainWindow::tr("Could not refresh the simulation!"), "Unknown error encountered");
   }
+}
+
+// The places of the parts that differ in one of `aspects`.
+SelectionPairs placesOf(const std::vector<document::PartChange>& parts, unsigned aspects) {
+  SelectionPairs places;
+  for (const document::PartChange& part : parts)
+    if (part.aspects & aspects) places.emplace_back(part.place.component, part.place.subComponent);
+  return places;
 }
 
 }  // namespace
@@ -67,10 +77,8 @@ void MainWindow::connectDocument() {
   connect(&document, &ProjectDocument::previewRequested, this, [this] {
     if (!ui.projectionTab->isShowingSimulation()) ui.projectionTab->followSetUp();
   }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::stateRestored, this,
-          [this](const document::SceneDifference& scene) { showRestoredState(scene); }, Qt::DirectConnection);
-  connect(&document, &ProjectDocument::lookRestored, this,
-          [this](const document::SceneDifference& scene) { showRestoredLook(scene); }, Qt::DirectConnection);
+  connect(&document, &ProjectDocument::changed, this, [this](const document::Change& change) { showChange(change); },
+          Qt::DirectConnection);
   // Why a change was refused while work runs; the widget shows the model's value again.
   connect(&document, &ProjectDocument::changeRefused, this,
           [this](const QString& reason) { statusBar()->showMessage(reason, kRefusalShownMs); }, Qt::DirectConnection);
@@ -125,15 +133,45 @@ void MainWindow::redo() { stepHistory(+1); }
 // The document refuses a step that would make running work stale, and says why.
 void MainWindow::stepHistory(int step) { document.stepHistory(step); }
 
-// The photon tracks drawn, and the preview on the detector screen, are
-// those of the state left: the restored one has none until its own preview
-// runs.
-void MainWindow::showRestoredState(const document::SceneDifference& scene) {
-  showSceneDifference(scene);
+// An edit's figures, stale results and preview follow the document's other
+// signals; a step of the history brings a whole state to the tabs.
+void MainWindow::showChange(const document::Change& change) {
+  const document::StateDifference& d = change.difference;
+  showSceneDifference(change.scene);
+  followInSceneEditor(change);
+  if (d.previewImage || d.preview || d.renderMode) dropOtherPreview(change.scene.geometry);
+  if (d.radiographs) {
+    ui.projectionTab->panel()->updateButtons();
+    ui.sceneWidget->followSpectrum();
+  }
+  if (!change.step) return;
+  if (change.looksAlone()) {
+    // Another automatic preview switch: the panel shows it.
+    ui.projectionTab->computeSimulationInfo();
+    return;
+  }
   ui.projectionTab->loadWorld();
   ui.reconstructionTab->refresh();
   showSpectrum();
-  if (scene.geometry) {
+}
+
+// Items of the tree are numbered by their place: other parts renumber them.
+void MainWindow::followInSceneEditor(const document::Change& change) {
+  const document::SceneDifference& scene = change.scene;
+  if (!change.step) {
+    ui.sceneWidget->showParts(placesOf(scene.parts, document::kName | document::kShown));
+    if (!placesOf(scene.parts, document::kPose).empty()) ui.sceneWidget->updateTransformation();
+    return;
+  }
+  if (scene.replaced.any())
+    ui.sceneWidget->followWorld();
+  else
+    ui.sceneWidget->followParts(placesOf(scene.parts, ~0u));
+}
+
+// The state changed to has no preview until its own runs.
+void MainWindow::dropOtherPreview(bool geometry) {
+  if (geometry) {
     updateViewer3D_sceneGeometry();
   } else if (viewer3dAvailable) {
     ui.viewer3dWidget->clearScreenImage();
@@ -141,8 +179,6 @@ void MainWindow::showRestoredState(const document::SceneDifference& scene) {
   }
   WorldAccessor::notifyClearMonteCarloPreview();
 }
-
-void MainWindow::showRestoredLook(const document::SceneDifference& scene) { showSceneDifference(scene); }
 
 // Ctrl+L, Ctrl+S, Ctrl+Y and Ctrl+Z, whatever has the focus; Ctrl with
 // another modifier does nothing.

@@ -31,21 +31,17 @@ glm::vec4 storedColor(const char* key, const QVector4D& fallback) {
   return {colour.x(), colour.y(), colour.z(), colour.w()};
 }
 
-// The actors of the parts named (every part's when none are), with what
-// differs of each (everything for every part). The viewer has one actor per
-// mesh it draws, in the order of the sample's objects; the parts named are
-// in that order too.
+// The actors of the parts named, with what differs of each. The viewer has
+// one actor per mesh it draws, in the order of the sample's objects; the
+// parts named are in that order too.
 using PartChanges = std::vector<document::PartChange>;
 using ActorVisit = std::function<void(unsigned index, const ObjectSample& object, unsigned aspects)>;
-void forEachActor(const World& world, const PartChanges* parts, const ActorVisit& visit) {
+void forEachActor(const World& world, const PartChanges& parts, const ActorVisit& visit) {
   unsigned index = 0;
-  auto next = parts ? parts->begin() : PartChanges::const_iterator{};
+  auto next = parts.begin();
   for (const document::SampleObject& object : document::sampleObjectsOf(world)) {
-    unsigned aspects = ~0u;
-    if (parts) {
-      const bool named = next != parts->end() && next->place == object.place;
-      aspects = named ? (next++)->aspects : 0u;
-    }
+    const bool named = next != parts.end() && next->place == object.place;
+    const unsigned aspects = named ? (next++)->aspects : 0u;
     for (const auto& entry : object.sample->meshes) {
       if (!Viewer3D_V2::drawsMesh(entry.second)) continue;
       if (aspects) visit(index, *object.sample, aspects);
@@ -145,20 +141,13 @@ void MainWindow::updateViewer3D_objects() {
   ui.viewer3dWidget->requestRefresh();
 }
 
-void MainWindow::updateViewer3D_objectsColors() { updateViewer3D_parts(nullptr, document::kColour); }
-
-void MainWindow::updateViewer3D_objectsDisplayMode() { updateViewer3D_parts(nullptr, document::kShown); }
-
-void MainWindow::updateViewer3D_objectsTransformations() { updateViewer3D_parts(nullptr, document::kPose); }
-
-void MainWindow::updateViewer3D_parts(const std::vector<document::PartChange>* parts, unsigned aspects) {
-  if (!viewer3dAvailable) return;
+void MainWindow::updateViewer3D_parts(const std::vector<document::PartChange>& parts) {
+  if (!viewer3dAvailable || parts.empty()) return;
   Viewer3D_V2& viewer = *ui.viewer3dWidget;
-  forEachActor(world, parts, [&viewer, aspects](unsigned index, const ObjectSample& object, unsigned differs) {
-    const unsigned update = differs & aspects;
-    if (update & document::kPose) viewer.setObjectTransformation(index, glm::mat4(object.getTransform()));
-    if (update & document::kColour) viewer.setObjectColor(index, object.color);
-    if (update & document::kShown) viewer.setObjectDisplayMode(index, object.visible, object.displayMode);
+  forEachActor(world, parts, [&viewer](unsigned index, const ObjectSample& object, unsigned differs) {
+    if (differs & document::kPose) viewer.setObjectTransformation(index, glm::mat4(object.getTransform()));
+    if (differs & document::kColour) viewer.setObjectColor(index, object.color);
+    if (differs & document::kShown) viewer.setObjectDisplayMode(index, object.visible, object.displayMode);
   });
   viewer.requestRefresh();
 }
@@ -169,24 +158,25 @@ void MainWindow::updateViewer3D_parts(const std::vector<document::PartChange>* p
 // the view builds at once, or other actors in the view than the state
 // left's (a mesh read since).
 void MainWindow::showSceneDifference(const document::SceneDifference& d) {
-  if (viewer3dAvailable) {
-    Viewer3D_V2& viewer = *ui.viewer3dWidget;
-    const std::optional<ReplacedActors> replaced = replacedActors(viewer, world, d.replaced);
-    const bool kept = replaced && (!d.replaced.any() || viewer.replaceObjects(replaced->first, replaced->removed,
-                                                                              replaced->added));
-    if (kept)
-      updateViewer3D_parts(&d.parts, ~0u);
-    else
-      updateViewer3D_objects();
-  }
-  // Items of the tree are numbered by their place: other parts renumber them.
-  if (d.replaced.any()) {
-    ui.sceneWidget->followWorld();
-    return;
-  }
-  SelectionPairs places;
-  for (const document::PartChange& part : d.parts) places.emplace_back(part.place.component, part.place.subComponent);
-  ui.sceneWidget->followParts(places);
+  if (!viewer3dAvailable || (!d.replaced.any() && d.parts.empty())) return;
+  Viewer3D_V2& viewer = *ui.viewer3dWidget;
+  const std::optional<ReplacedActors> replaced = replacedActors(viewer, world, d.replaced);
+  const bool kept = replaced && (!d.replaced.any() || viewer.replaceObjects(replaced->first, replaced->removed,
+                                                                            replaced->added));
+  if (kept)
+    updateViewer3D_parts(d.parts);
+  else
+    updateViewer3D_objects();
+}
+
+void MainWindow::showObjectMeshes(std::uint64_t uuid) {
+  const std::vector<document::SampleObject> objects = document::sampleObjectsOf(world);
+  const auto object = std::find_if(objects.begin(), objects.end(),
+                                   [uuid](const document::SampleObject& o) { return o.sample->uuid == uuid; });
+  if (object == objects.end()) return;
+  document::SceneDifference read;
+  read.replaced = {static_cast<std::size_t>(object - objects.begin()), 1, 1};
+  showSceneDifference(read);
 }
 
 void MainWindow::resetViewer3D() {
@@ -233,15 +223,11 @@ void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
         if (isSelected(selection, sub.objectSample)) sub.objectSample.setTransform(mat * sub.objectSample.getTransform());
     }
   });
+  // The view and the scene editor's page follow the move as the document tells it.
   MyMouseInteractor* style = ui.viewer3dWidget->interactionStyle();
-  const bool moved = changed.applied == document::Applied::Done;
   const bool stopped = changed.applied == document::Applied::Refused || changed.applied == document::Applied::Declined;
   if ((changed.admitted.asked || stopped) && style->buttonDown()) {
     style->endDrag();
     document.endGesture();
   }
-  if (!moved) return;
-  updateViewer3D_objectsTransformations();
-  // The scene editor's page shows the new pose.
-  ui.sceneWidget->updateTransformation();
 }

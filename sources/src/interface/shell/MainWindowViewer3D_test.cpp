@@ -7,6 +7,7 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/TempDir.h"
+#include "common/mesh/MeshManager.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/SceneDifference.h"
 #include "interface/shell/OpenGlCheck.h"
@@ -155,7 +156,7 @@ protected:
     world().width = world().height = 4;
     world().n = world().Nrefs = world().Ndarks = 1;
     quickFigures();
-    emit ui().sceneWidget->objectsChange();
+    window->updateViewer3D_objects();
     emit ui().sceneWidget->objectSelectionChanged({11});
     window->show();
   }
@@ -184,6 +185,45 @@ protected:
     for (const auto& object : viewer().objects()) actors.push_back(object->actor);
     return actors;
   }
+  // The sample of buildSample shown in the view and the tree, and recorded as a state.
+  void showSampleAsAState() {
+    buildSample(world());
+    window->updateViewer3D_objects();
+    ui().sceneWidget->updateTree();
+    window->saveStateInHistory();
+  }
+  // The actors now that were not there before.
+  std::size_t made(const std::vector<vtkActor*>& before) {
+    const std::vector<vtkActor*> now = meshActors();
+    return static_cast<std::size_t>(std::count_if(now.begin(), now.end(), [&before](vtkActor* actor) {
+      return std::find(before.begin(), before.end(), actor) == before.end();
+    }));
+  }
+  // Each actor shows what the World holds of its part, in the World's order,
+  // and each part's tree item its name: the right actors were updated.
+  void expectViewShowsWorld(const char* step) {
+    const SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+    std::size_t i = 0;
+    for (const document::SampleObject& o : document::sampleObjectsOf(world())) {
+      const ObjectSample& object = *o.sample;
+      for (std::size_t mesh = 0; mesh < object.meshes.size(); ++mesh, ++i) {
+        ASSERT_LT(i, viewer().objects().size()) << step;
+        vtkActor* actor = viewer().objects()[i]->actor;
+        EXPECT_EQ(viewer().objects()[i]->uuid, object.uuid) << step << ", actor " << i;
+        EXPECT_TRUE(near(actorMatrix(i), object.getTransform(), 1e-6)) << step << ", actor " << i;
+        EXPECT_EQ(actorColor(i), glm::dvec4(object.color)) << step << ", actor " << i;
+        EXPECT_EQ(viewer().sceneRenderer()->HasViewProp(actor), object.visible) << step << ", actor " << i;
+        const int representations[] = {VTK_SURFACE, VTK_WIREFRAME, VTK_POINTS};
+        EXPECT_EQ(actor->GetProperty()->GetRepresentation(), representations[object.displayMode]) << step << i;
+      }
+      const SceneTreeWidgetItem* item = o.place.subComponent < 0
+                                            ? tree.findComponentItem(o.place.component)
+                                            : tree.findSubComponentItem(o.place.component, o.place.subComponent);
+      ASSERT_NE(item, nullptr) << step << ", " << *o.name;
+      EXPECT_EQ(item->text(0).toStdString(), *o.name) << step;
+    }
+    EXPECT_EQ(viewer().objects().size(), i) << step;
+  }
   // The radiographs and contrasts of a run of that many images, image i
   // i pixels wide, one every pauseMs.
   void playRunImages(int count, int pauseMs) {
@@ -205,26 +245,30 @@ protected:
 
 TEST_F(WindowViewer, ActorsFollowComponentThenItsSubComponentsOneIndexPerMesh) {
   buildSample(world());
-  emit ui().sceneWidget->objectsChange();
+  window->updateViewer3D_objects();
   ASSERT_EQ(viewer().objects().size(), 4u);
   const std::uint64_t uuids[] = {11, 11, 12, 21};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(viewer().objects()[i]->uuid, uuids[i]) << i;
 
-  SampleComponent& first = world().sampleComponents[0];
-  SampleSubComponent& hole = first.sampleSubComponents[0];
-  ObjectSample& second = world().sampleComponents[1].objectSample;
-  first.objectSample.color = {0.1f, 0.2f, 0.3f, 0.4f};
-  hole.objectSample.color = {0.5f, 0.6f, 0.7f, 0.8f};
-  second.color = {0.9f, 0.8f, 0.7f, 0.6f};
-  emit ui().sceneWidget->colorChange();
+  // Each edit made through the document, which tells the view.
+  ProjectDocument& document = MainWindowProbe::document(*window);
+  const auto first = [](World& w) -> SampleComponent& { return w.sampleComponents[0]; };
+  const auto hole = [](World& w) -> ObjectSample& { return w.sampleComponents[0].sampleSubComponents[0].objectSample; };
+  const auto second = [](World& w) -> ObjectSample& { return w.sampleComponents[1].objectSample; };
+  document.change([&](World& w) {
+    first(w).objectSample.color = {0.1f, 0.2f, 0.3f, 0.4f};
+    hole(w).color = {0.5f, 0.6f, 0.7f, 0.8f};
+    second(w).color = {0.9f, 0.8f, 0.7f, 0.6f};
+  });
   const glm::dvec4 colours[] = {glm::vec4(0.1f, 0.2f, 0.3f, 0.4f), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f),
                                 glm::vec4(0.5f, 0.6f, 0.7f, 0.8f), glm::vec4(0.9f, 0.8f, 0.7f, 0.6f)};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(actorColor(i), colours[i]) << i;
 
-  hole.objectSample.displayMode = 1;
-  second.displayMode = 2;
-  second.visible = false;
-  emit ui().sceneWidget->displayModeChange();
+  document.change([&](World& w) {
+    hole(w).displayMode = 1;
+    second(w).displayMode = 2;
+    second(w).visible = false;
+  });
   const int representations[] = {VTK_SURFACE, VTK_SURFACE, VTK_WIREFRAME, VTK_POINTS};
   const bool visible[] = {true, true, true, false};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -232,12 +276,14 @@ TEST_F(WindowViewer, ActorsFollowComponentThenItsSubComponentsOneIndexPerMesh) {
     EXPECT_EQ(viewer().sceneRenderer()->HasViewProp(viewer().objects()[i]->actor), visible[i]) << i;
   }
 
-  first.objectSample.translation = {0.001, 0.0, 0.0};
-  hole.objectSample.rotation = {0.0, 0.0, 0.5};
-  second.translation = {0.0, 0.0, -0.002};
-  emit ui().sceneWidget->transformationChange();
-  const glm::dmat4 poses[] = {first.objectSample.getTransform(), first.objectSample.getTransform(),
-                              hole.objectSample.getTransform(), second.getTransform()};
+  document.change([&](World& w) {
+    first(w).objectSample.translation = {0.001, 0.0, 0.0};
+    hole(w).rotation = {0.0, 0.0, 0.5};
+    second(w).translation = {0.0, 0.0, -0.002};
+  });
+  World& w = world();
+  const glm::dmat4 poses[] = {first(w).objectSample.getTransform(), first(w).objectSample.getTransform(),
+                              hole(w).getTransform(), second(w).getTransform()};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(near(actorMatrix(i), poses[i], 1e-6)) << i;
 }
 
@@ -298,7 +344,7 @@ TEST_F(WindowViewer, PreviewAngleTurnsTheStageAndReachesTheProjectionTab) {
 
 TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
   buildSample(world());
-  emit ui().sceneWidget->objectsChange();
+  window->updateViewer3D_objects();
   emit ui().sceneWidget->objectSelectionChanged({11, 12});
   EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{11, 12}));
   EXPECT_TRUE(viewer().interactionStyle()->isSelected(viewer().objects()[2]->actor)) << "selected in the view too";
@@ -308,8 +354,8 @@ TEST_F(WindowViewer, DragOfTwoSelectedObjectsMovesBothByOneMatrix) {
                                world().sampleComponents[0].sampleSubComponents[0].objectSample.getTransform(),
                                world().sampleComponents[1].objectSample.getTransform()};
   const glm::dmat4 drag = glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.002, 0.0));
-  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
-  // No project is open: the change is announced, and nothing reacts to it.
+  QSignalSpy changes(&MainWindowProbe::document(*window), &ProjectDocument::changed);
+  // No project is open: the change is told the views, and nothing else reacts to it.
   kvr::test::FakeDialogs dialogs;
   emit viewer().selectedObjectsTransformation(drag);
 
@@ -366,42 +412,9 @@ const UndoneEdit kUndoneEdits[] = {
 TEST_F(WindowViewer, UndoAndRedoOfOnePartsEditMakeThatPartsActorsAlone) {
   kvr::test::TempDir project;
   openSampleProject(project);
-  SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
-  const auto viewShowsWorld = [&](const char* step) {
-    std::size_t i = 0;
-    for (const document::SampleObject& o : document::sampleObjectsOf(world())) {
-      const ObjectSample& object = *o.sample;
-      for (std::size_t mesh = 0; mesh < object.meshes.size(); ++mesh, ++i) {
-        ASSERT_LT(i, viewer().objects().size()) << step;
-        vtkActor* actor = viewer().objects()[i]->actor;
-        EXPECT_EQ(viewer().objects()[i]->uuid, object.uuid) << step << ", actor " << i;
-        EXPECT_TRUE(near(actorMatrix(i), object.getTransform(), 1e-6)) << step << ", actor " << i;
-        EXPECT_EQ(actorColor(i), glm::dvec4(object.color)) << step << ", actor " << i;
-        EXPECT_EQ(viewer().sceneRenderer()->HasViewProp(actor), object.visible) << step << ", actor " << i;
-        const int representations[] = {VTK_SURFACE, VTK_WIREFRAME, VTK_POINTS};
-        EXPECT_EQ(actor->GetProperty()->GetRepresentation(), representations[object.displayMode]) << step << i;
-      }
-      const SceneTreeWidgetItem* item = o.place.subComponent < 0
-                                            ? tree.findComponentItem(o.place.component)
-                                            : tree.findSubComponentItem(o.place.component, o.place.subComponent);
-      ASSERT_NE(item, nullptr) << step << ", " << *o.name;
-      EXPECT_EQ(item->text(0).toStdString(), *o.name) << step;
-    }
-    EXPECT_EQ(viewer().objects().size(), i) << step;
-  };
-  // The actors now that were not there before.
-  const auto made = [this](const std::vector<vtkActor*>& before) {
-    const std::vector<vtkActor*> now = meshActors();
-    return static_cast<std::size_t>(std::count_if(now.begin(), now.end(), [&before](vtkActor* actor) {
-      return std::find(before.begin(), before.end(), actor) == before.end();
-    }));
-  };
   for (const UndoneEdit& row : kUndoneEdits) {
     SCOPED_TRACE(row.name);
-    buildSample(world());
-    window->updateViewer3D_objects();
-    ui().sceneWidget->updateTree();
-    window->saveStateInHistory();
+    showSampleAsAState();
     row.edit(world());
     window->updateViewer3D_objects();
     ui().sceneWidget->updateTree();
@@ -410,12 +423,90 @@ TEST_F(WindowViewer, UndoAndRedoOfOnePartsEditMakeThatPartsActorsAlone) {
     const std::vector<vtkActor*> edited = meshActors();
     window->undo();
     EXPECT_EQ(made(edited), row.madeByUndo);
-    viewShowsWorld("undone");
+    expectViewShowsWorld("undone");
     const std::vector<vtkActor*> undone = meshActors();
     window->redo();
     EXPECT_EQ(made(undone), row.madeByRedo);
-    viewShowsWorld("redone");
+    expectViewShowsWorld("redone");
   }
+}
+
+// Edits reach the view as their undo and redo do, by the document's one
+// signal: the view makes the actors of a part added and drops those of a
+// part deleted, keeping every other part's, and updates a moved or
+// recoloured part's alone; the photon tracks drawn go whenever the preview
+// would show another image. The redo makes what the edit made.
+struct ShownEdit {
+  const char* name;
+  std::function<void(MainWindow&)> edit;
+  int told;             // changes the edit makes (a new object, then its files)
+  int reads;            // reads of mesh files it starts
+  std::size_t made;     // actors made by the edit, and by its redo
+  std::size_t dropped;  // actors of the parts the edit removed
+  bool tracksGo;
+};
+void changeSecondPart(MainWindow& window, const std::function<void(ObjectSample&)>& edit) {
+  MainWindowProbe::document(window).change([&edit](World& w) { edit(w.sampleComponents[1].objectSample); });
+}
+const ShownEdit kShownEdits[] = {
+    {"a part moved", [](MainWindow& w) { changeSecondPart(w, [](ObjectSample& o) { o.translation.y = 0.002; }); }, 1,
+     0, 0, 0, true},
+    {"a part recoloured", [](MainWindow& w) { changeSecondPart(w, [](ObjectSample& o) { o.color.g = 0.7f; }); }, 1, 0,
+     0, 0, false},
+    {"a cube added in the scene editor", [](MainWindow& w) { MainWindowProbe::ui(w).sceneWidget->addCubeComponent(); },
+     2, 1, 1, 0, true},
+    {"a part deleted in the scene editor",
+     [](MainWindow& w) {
+       kvr::test::FakeDialogs dialogs;
+       dialogs.answerMessageBox(QMessageBox::Ok);
+       MainWindowProbe::ui(w).sceneWidget->deleteObjects({{0, -1}});
+     },
+     1, 0, 0, 3, true},
+    {"the source's voltage",
+     [](MainWindow& w) { MainWindowProbe::document(w).change([](World& x) { x.source.voltage += 1000; }); }, 1, 0, 0,
+     0, true},
+};
+
+TEST_F(WindowViewer, EditsReachTheViewAsTheirUndoDoesByTheDocumentsOneSignal) {
+  kvr::test::TempDir project;
+  openSampleProject(project);
+  // The built-in shapes, read where they are: no project folder to copy them into.
+  MeshManager::getInstance().reset({}, (resources.path() + "/meshes").toStdString());
+  QSignalSpy reads(ui().sceneWidget, &SceneWidget::meshesRead);
+  QSignalSpy changes(&MainWindowProbe::document(*window), &ProjectDocument::changed);
+  const auto tracks = [this] { return viewer().photonTracks().segmentCount(); };
+  const auto drawTrack = [this] { viewer().drawSegment({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.01f}, {1.0f, 1.0f, 0.0f}); };
+  for (const ShownEdit& row : kShownEdits) {
+    SCOPED_TRACE(row.name);
+    showSampleAsAState();
+    reads.clear();
+    changes.clear();
+    drawTrack();
+
+    const std::vector<vtkActor*> before = meshActors();
+    row.edit(*window);
+    ASSERT_TRUE(kvr::test::waitFor([&] { return changes.count() == row.told && reads.count() == row.reads; }));
+    EXPECT_EQ(made(before), row.made);
+    EXPECT_EQ(viewer().objects().size(), before.size() + row.made - row.dropped) << "the other parts' actors kept";
+    EXPECT_EQ(tracks(), row.tracksGo ? 0u : 1u);
+    expectViewShowsWorld("edited");
+
+    const std::vector<vtkActor*> edited = meshActors();
+    drawTrack();
+    changes.clear();
+    window->undo();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(made(edited), row.dropped) << "the undo makes the actors the edit dropped";
+    EXPECT_EQ(tracks(), row.tracksGo ? 0u : 2u);
+    expectViewShowsWorld("undone");
+    const std::vector<vtkActor*> undone = meshActors();
+    window->redo();
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(made(undone), row.made) << "the redo makes what the edit made";
+    expectViewShowsWorld("redone");
+    viewer().clearSegments();
+  }
+  MeshManager::getInstance().reset({}, {});
 }
 
 // A Shift-drag over stored radiographs asks at its first step; the box took
@@ -446,7 +537,7 @@ TEST_F(WindowViewer, ADragOverStoredRadiographsAsksOnceAndEndsTheViewsDrag) {
     const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
     kvr::test::FakeDialogs dialogs;
     for (int i = 0; i < c.questions; ++i) dialogs.answerMessageBox(c.answer, "Simulation already generated");
-    QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+    QSignalSpy changes(&MainWindowProbe::document(*window), &ProjectDocument::changed);
     style.OnLeftButtonDown();
     ASSERT_TRUE(style.buttonDown());
     emit viewer().selectedObjectsTransformation(step);
@@ -480,7 +571,7 @@ TEST_F(WindowViewer, AShiftDragDuringARunIsRefusedAndTheRunsImagesStay) {
   MyMouseInteractor& style = *viewer().interactionStyle();
   const glm::dmat4 before = world().sampleComponents[0].objectSample.getTransform();
   kvr::test::FakeDialogs dialogs;
-  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  QSignalSpy changes(&document, &ProjectDocument::changed);
   style.OnLeftButtonDown();
   emit viewer().selectedObjectsTransformation(glm::translate(glm::dmat4(1.0), glm::dvec3(0.001, 0.0, 0.0)));
   EXPECT_TRUE(dialogs.asked().empty());
@@ -613,6 +704,11 @@ TEST_F(WindowViewer, RadiographsOfARunAreDrawnAFewTimesASecondOnAShownView) {
   EXPECT_EQ(meshActors(), actors);
 }
 
+// An edit of the first part, made through the window's document.
+void changeFirstPart(MainWindow& window, const std::function<void(ObjectSample&)>& edit) {
+  MainWindowProbe::document(window).change([&edit](World& w) { edit(w.sampleComponents[0].objectSample); });
+}
+
 // Every edit the view follows, and a selection: a view on another tab draws
 // none of them (a frame of a large mesh takes a second in software
 // rendering, and the reconstruction tab selects a tree item whenever it
@@ -621,9 +717,9 @@ TEST_F(WindowViewer, EditsAndSelectionsAreNotDrawnWhileTheViewIsHidden) {
   const std::vector<std::pair<const char*, std::function<void(MainWindow&)>>> edits = {
       {"scene geometry", [](MainWindow& w) { w.updateViewer3D_sceneGeometry(); }},
       {"objects", [](MainWindow& w) { w.updateViewer3D_objects(); }},
-      {"colours", [](MainWindow& w) { w.updateViewer3D_objectsColors(); }},
-      {"display modes", [](MainWindow& w) { w.updateViewer3D_objectsDisplayMode(); }},
-      {"transformations", [](MainWindow& w) { w.updateViewer3D_objectsTransformations(); }},
+      {"colours", [](MainWindow& w) { changeFirstPart(w, [](ObjectSample& o) { o.color.g = 0.5f; }); }},
+      {"display modes", [](MainWindow& w) { changeFirstPart(w, [](ObjectSample& o) { o.displayMode = 1; }); }},
+      {"transformations", [](MainWindow& w) { changeFirstPart(w, [](ObjectSample& o) { o.translation.x = 0.001; }); }},
       {"background", [](MainWindow& w) { w.setBackgroundColors(Qt::red, Qt::blue); }},
       {"preview angle", [](MainWindow&) { WorldAccessor::notifyPreviewAngleChanged(30.0); }},
       {"selection in the tree",
@@ -723,8 +819,8 @@ TEST_F(WindowBackground, WithoutOpenGlTheViewGetsNothingAndEditingGoesOn) {
   World& world = MainWindowProbe::world(*window);
   buildSample(world);
   world.previewAngle = 90.0f;
-  emit ui.sceneWidget->objectsChange();
-  emit ui.sceneWidget->colorChange();
+  window->updateViewer3D_objects();
+  MainWindowProbe::document(*window).change([](World& w) { w.sampleComponents[0].objectSample.color.r = 0.5f; });
   emit ui.sceneWidget->objectSelectionChanged({11});
   window->updateViewer3D_sceneGeometry();
   window->resetViewer3D();
@@ -732,7 +828,7 @@ TEST_F(WindowBackground, WithoutOpenGlTheViewGetsNothingAndEditingGoesOn) {
   EXPECT_EQ(ui.viewer3dWidget->sampleStageTransformation(), glm::mat4(1.0f));
   EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{11}));
 
-  QSignalSpy changes(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified);
+  QSignalSpy changes(&MainWindowProbe::document(*window), &ProjectDocument::changed);
   const glm::dmat4 before = world.sampleComponents[0].objectSample.getTransform();
   window->transformSelectedObjects(glm::translate(glm::dmat4(1.0), glm::dvec3(1.0, 0.0, 0.0)));
   EXPECT_EQ(world.sampleComponents[0].objectSample.getTransform(), before);

@@ -46,8 +46,6 @@ void MainWindow::connectSignals() {
   wheelNeedsFocus = new WheelNeedsFocus(this);
 
   WorldAccessor* bus = WorldAccessor::instance();
-  connect(bus, &WorldAccessor::onSceneGeometryParamsModified, this, [this] { onSceneGeometryParamsModified(); },
-          Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSaveProject, this, [this] { save(); }, Qt::DirectConnection);
   connect(bus, &WorldAccessor::onSaveSpectrum, this, [this](QString prefix) { saveSpectrums(prefix); },
           Qt::DirectConnection);
@@ -61,16 +59,13 @@ void MainWindow::connectSignals() {
   connect(bus, &WorldAccessor::onOpenExamplesDir, this, [this] { openExamplesFolder(); }, Qt::DirectConnection);
 
   SceneWidget* scene = ui.sceneWidget;
-  connect(scene, &SceneWidget::transformationChange, this, &MainWindow::updateViewer3D_objectsTransformations);
-  connect(scene, &SceneWidget::colorChange, this, &MainWindow::updateViewer3D_objectsColors);
-  connect(scene, &SceneWidget::displayModeChange, this, &MainWindow::updateViewer3D_objectsDisplayMode);
   connect(scene, &SceneWidget::objectSelectionChanged, this,
           [this](std::vector<std::uint64_t> selection) { onSceneSelectionChanged(std::move(selection)); },
           Qt::DirectConnection);
-  connect(scene, &SceneWidget::objectsChange, this, &MainWindow::updateViewer3D_objects);
-  // The files of an object came after the change that named them: the
-  // preview waits for the state with them read.
-  connect(scene, &SceneWidget::meshesRead, this, [this] {
+  // The files of an object came after the change that named them: its
+  // actors are made now, and the preview waits for the state with them read.
+  connect(scene, &SceneWidget::meshesRead, this, [this](std::uint64_t object) {
+    showObjectMeshes(object);
     if (world.projectLoaded) document.stateChange();
   });
 
@@ -95,9 +90,6 @@ void MainWindow::connectSignals() {
   connect(&document, &ProjectDocument::resultsStale, this, [this] {
     if (viewer3dAvailable) turnSampleStage();
   }, Qt::DirectConnection);
-  // A step back to another automatic preview switch or image: the panel shows it.
-  connect(&document, &ProjectDocument::lookRestored, projection, &ProjectionWidget::computeSimulationInfo,
-          Qt::DirectConnection);
   connect(projection, &ProjectionWidget::filteredFluxChanged, this,
           [this](double value) { onFilteredFluxChanged(value); }, Qt::DirectConnection);
   connect(projection, &ProjectionWidget::projectionsComputed, this, [this] { ui.reconstructionTab->refresh(); },
@@ -150,11 +142,6 @@ void MainWindow::connectViewer3D() {
           [this](glm::dmat4 mat) { transformSelectedObjects(mat); }, Qt::DirectConnection);
 }
 
-void MainWindow::onSceneGeometryParamsModified() {
-  updateViewer3D_sceneGeometry();
-  WorldAccessor::notifyClearMonteCarloPreview();
-}
-
 void MainWindow::onClearMonteCarloPreview() {
   if (!viewer3dAvailable) return;
   ui.viewer3dWidget->clearSegments();
@@ -167,18 +154,16 @@ void MainWindow::onClearMonteCarloPreview() {
 // sets its first angle when it opens, which is no edit). Otherwise the angle
 // is the preview's, saved with the project: a change of the document.
 void MainWindow::onPreviewAngleChanged(double angle) {
-  const bool browsing = projectionTabShowsSimulation();
-  if (browsing) {
+  if (projectionTabShowsSimulation()) {
     ui.projectionTab->setSimulationAngle(angle);
-  } else {
-    const float degrees = static_cast<float>(angle);
-    WorldAccessor::change(world, [degrees](World& w) { w.previewAngle = degrees; });
-    ui.projectionTab->setPreviewAngle(angle);
+    if (viewer3dAvailable) turnSampleStage();
+    WorldAccessor::notifyClearMonteCarloPreview();
+    return;
   }
-  if (!viewer3dAvailable) return;
-  turnSampleStage();
-  if (!browsing) ui.viewer3dWidget->clearScreenImage();
-  WorldAccessor::notifyClearMonteCarloPreview();
+  // The stage, the screen and the tracks follow the change as the document tells it.
+  const float degrees = static_cast<float>(angle);
+  WorldAccessor::change(world, [degrees](World& w) { w.previewAngle = degrees; });
+  ui.projectionTab->setPreviewAngle(angle);
 }
 
 bool MainWindow::projectionTabShowsSimulation() const { return ui.projectionTab->isShowingSimulation(); }

@@ -22,8 +22,8 @@
 
 namespace {
 
-using kvr::test::kCountSignals;
-using kvr::test::kRadiographSignals;
+using kvr::test::kCountChange;
+using kvr::test::kRadiographChange;
 
 using kvr::test::field;
 using kvr::test::typeInto;
@@ -194,7 +194,7 @@ struct EditCase {
   const char* field;
   const char* typed;
   std::function<void(const World&, AcquisitionPage&)> check;
-  QStringList signalsSent;
+  QStringList changesTold;
 };
 
 void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
@@ -211,7 +211,7 @@ TEST_P(FieldEdit, WritesTheWorldAndNotifiesOnce) {
   build();
   typeInto(spin(c.field), c.typed);
   c.check(world, *this);
-  EXPECT_EQ(bus.emitted(), c.signalsSent);
+  EXPECT_EQ(bus.emitted(), c.changesTold);
   EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
 }
 
@@ -220,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, FieldEdit,
     ::testing::Values(
         EditCase{"Width", Cone, "widthSpinBox", "16", [](const World& w, auto&) { EXPECT_EQ(w.width, 16); },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"Height", Cone, "heightSpinBox", "12.9", [](const World& w, auto&) { EXPECT_EQ(w.height, 12); },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"ConeSourceSample", Cone, "sourceSampleDistanceSpinBox", "0.4",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.4);
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.spin("sourceSampleDistanceSpinBox").maximum(), std::nextafter(0.6, 0.0));
                    EXPECT_EQ(p.spin("sampleDetectorDistanceSpinBox").maximum(), std::nextafter(0.6, 0.0));
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"ParallelSourceSample", Parallel, "sourceSampleDistanceSpinBox", "0.4",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.4);
@@ -240,21 +240,21 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.spin("sourceDetectorDistanceSpinBox").text(), "70 cm");
                    EXPECT_EQ(p.spin("sampleDetectorDistanceSpinBox").maximum(), kHighest);
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"ConeSampleDetector", Cone, "sampleDetectorDistanceSpinBox", "100 mm",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d1, 0.1);
                    EXPECT_DOUBLE_EQ(w.d0, 0.5);
                    EXPECT_EQ(p.spin("sourceSampleDistanceSpinBox").text(), "50 cm");
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"ParallelSampleDetector", Parallel, "sampleDetectorDistanceSpinBox", "100 mm",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.3);
                    EXPECT_EQ(w.d1, 0.1);
                    EXPECT_EQ(p.spin("sourceDetectorDistanceSpinBox").text(), "40 cm");
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"SourceDetectorMovesTheDetector", Cone, "sourceDetectorDistanceSpinBox", "1 m",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.d0, 0.3);
@@ -263,42 +263,42 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(p.spin("sampleDetectorDistanceSpinBox").maximum(), std::nextafter(1.0, 0.0));
                    EXPECT_EQ(p.spin("sourceDetectorDistanceSpinBox").minimum(), std::nextafter(0.3, 1.0));
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"StartAngle", Cone, "startAngleSpinBox", "45",
-                 [](const World& w, auto&) { EXPECT_EQ(w.startingAngle, 45); }, kCountSignals},
+                 [](const World& w, auto&) { EXPECT_EQ(w.startingAngle, 45); }, kCountChange},
         EditCase{"AngleRange", Cone, "angleRangeSpinBox", "180.5",
-                 [](const World& w, auto&) { EXPECT_EQ(w.angleRange, 180.5); }, kRadiographSignals},
+                 [](const World& w, auto&) { EXPECT_EQ(w.angleRange, 180.5); }, kRadiographChange},
         EditCase{"ProjectionsTruncated", Cone, "numberProjectionsSpinBox", "2.7",
-                 [](const World& w, auto&) { EXPECT_EQ(w.n, 2); }, kCountSignals},
+                 [](const World& w, auto&) { EXPECT_EQ(w.n, 2); }, kCountChange},
         EditCase{"FlatsTruncated", Cone, "numberReferencesSpinBox", "3.7",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_EQ(w.Nrefs, 3);
                    EXPECT_EQ(p.spin("numberReferencesSpinBox").value(), 3) << "the field shows what is stored";
                  },
-                 kCountSignals},
+                 kCountChange},
         EditCase{"Darks", Cone, "numberDarksSpinBox", "5", [](const World& w, auto&) { EXPECT_EQ(w.Ndarks, 5); },
-                 kCountSignals},
+                 kCountChange},
         EditCase{"ExposureTime", Cone, "exposureSpinBox", "20 ms",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_DOUBLE_EQ(w.exposureTime, 0.02);
                    EXPECT_EQ(p.spin("frameRateSpinBox").text(), "50 Hz");
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"FrameRate", Cone, "frameRateSpinBox", "10",
                  [](const World& w, AcquisitionPage& p) {
                    EXPECT_DOUBLE_EQ(w.exposureTime, 0.1);
                    EXPECT_EQ(p.spin("exposureSpinBox").text(), "100 ms");
                  },
-                 kRadiographSignals},
+                 kRadiographChange},
         EditCase{"Accumulation", Cone, "accumulationSpinBox", "4",
-                 [](const World& w, auto&) { EXPECT_EQ(w.accumulation, 4); }, kRadiographSignals}),
+                 [](const World& w, auto&) { EXPECT_EQ(w.accumulation, 4); }, kRadiographChange}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AcquisitionPage, AverageCheckBoxWritesItsState) {
   build();
   field<QCheckBox>(*page, "averageAccumulationCheckBox").click();
   EXPECT_TRUE(world.averageAccumulation);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(AcquisitionPage, AnExposureOrFrameRateOfZeroIsRefused) {
@@ -398,7 +398,7 @@ TEST_P(LargeImage, WarnsBeforeTheChangeAndCancelRestores) {
   const std::int32_t& edited = std::string(c.edited) == "widthSpinBox" ? world.width : world.height;
   EXPECT_EQ(edited, ok ? 2049 : 2048);
   EXPECT_EQ(spin(c.edited).value(), ok ? 2049 : 2048);
-  EXPECT_EQ(bus.emitted(), ok ? kRadiographSignals : QStringList());
+  EXPECT_EQ(bus.emitted(), ok ? kRadiographChange : QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LargeImage,
@@ -470,7 +470,7 @@ TEST_F(AcquisitionPage, AcceptedFrameRateAsksOnceAndNotifiesOnce) {
   EXPECT_EQ(world.exposureTime, 0.25);
   EXPECT_EQ(spin("exposureSpinBox").text(), "250 ms");
   EXPECT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(AcquisitionPage, RefusedCheckBoxGoesBack) {
@@ -490,7 +490,7 @@ TEST_F(AcquisitionPage, AcceptedGuardLetsTheEditThrough) {
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   typeInto(spin("numberProjectionsSpinBox"), "360");
   EXPECT_EQ(world.n, 360);
-  EXPECT_EQ(bus.emitted(), kCountSignals);
+  EXPECT_EQ(bus.emitted(), kCountChange);
 }
 
 // --- Pixel sizes -------------------------------------------------------------------

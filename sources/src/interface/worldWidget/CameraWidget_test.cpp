@@ -177,7 +177,7 @@ TEST_P(CameraFieldEdit, WritesTheSensorInItsUnitAndNotifies) {
   build();
   typeInto(spin(c.field), c.typed);
   EXPECT_DOUBLE_EQ(sensor().*c.value, c.stored);
-  EXPECT_EQ(bus.emitted(), c.geometry ? kRadiographSignals : kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), c.geometry ? kRadiographChange : kRadiographChange);
   EXPECT_TRUE(custom == sensor()) << "every change is kept as the custom sensor";
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
@@ -224,7 +224,7 @@ TEST_F(CameraPage, AChangeOfABuiltInSensorMakesItCustomOnce) {
   EXPECT_DOUBLE_EQ(sensor().pixelSize_X, 7e-6);
   EXPECT_EQ(sensor().encodingBits, catalogued(kBuiltIn).encodingBits);
   EXPECT_TRUE(custom == sensor());
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals) << "no selection on the way";
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange) << "no selection on the way";
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
@@ -236,7 +236,7 @@ TEST_F(CameraPage, ChoosingAnEntryCopiesItsSensorAndKeepsTheDetectorName) {
   EXPECT_TRUE(sensor() == catalogued(kBuiltIn));
   expectCatalogueState(kBuiltIn, false);
   EXPECT_DOUBLE_EQ(spin("pixelSizeXSpinBox").value(), catalogued(kBuiltIn).pixelSize_X * 1e6);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
@@ -287,7 +287,7 @@ TEST_F(CameraPage, ARefusedGuardPutsTheFieldOrTheListBack) {
   dialogs.answerMessageBox(QMessageBox::Ok, kProjectionsGuardTitle);
   choose(list(), entry("sCMOS 11um"));
   EXPECT_TRUE(sensor() == catalogued("sCMOS 11um"));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(CameraPage, ARefusedChoiceOnANewProjectStaysOnTheCustomEntry) {
@@ -396,7 +396,7 @@ TEST_F(CameraDelete, TheLastEntryGivesWayToThePreviousOne) {
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(sensor() == catalogued("Lab A"));
   EXPECT_EQ(world.detector.name, "") << "landed on a catalogue entry";
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(CameraDelete, AnEntryInsideTheListGivesWayToTheNextOne) {
@@ -420,7 +420,7 @@ TEST_F(CameraDelete, TheOnlyEntryGivesWayToTheCustomSensorAndKeepsTheDetectorNam
   EXPECT_EQ(list().count(), 1);
   EXPECT_TRUE(sensor() == custom);
   EXPECT_EQ(world.detector.name, "Catalogue detector");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(CameraDelete, NoOrAFailedRemovalRemovesNothing) {
@@ -476,7 +476,7 @@ TEST_F(CameraDelete, AfterAnUndoTheListFollowsTheWorldAndDeleteRemovesTheWorldsE
   EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement("Lab B"));
   EXPECT_EQ(list().findText("Lab B"), -1);
   EXPECT_NE(list().findText("Lab A"), -1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals) << "following the World is no selection";
+  EXPECT_EQ(bus.emitted(), kRadiographChange) << "following the World is no selection";
 }
 
 // --- Language and log ----------------------------------------------------------------------------------

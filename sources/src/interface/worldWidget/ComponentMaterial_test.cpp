@@ -28,7 +28,7 @@
 
 namespace {
 
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 using kvr::test::choose;
 using kvr::test::field;
@@ -169,7 +169,7 @@ TEST_F(ComponentMaterial, BuiltInEntryHidesEveryButtonAndAUserEntryOffersEditAnd
   EXPECT_EQ(object().getDensity(), 2000);
   EXPECT_EQ(combo().currentIndex(), 0);
   EXPECT_EQ(shownButtons(), QStringList{"addMaterialButton"});
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange + kRadiographChange);
 }
 
 TEST_F(ComponentMaterial, ATypedFormulaBecomesTheMaterialAndKeepsTheDensity) {
@@ -184,7 +184,7 @@ TEST_F(ComponentMaterial, ATypedFormulaBecomesTheMaterialAndKeepsTheDensity) {
   typeText(composition(), "NaQ");
   EXPECT_FALSE(object().getMaterial()->isValid());
   EXPECT_EQ(composition().styleSheet(), material::kInvalidFormulaStyle);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
 // --- The guard -------------------------------------------------------------------
@@ -223,7 +223,7 @@ TEST_F(ComponentMaterial, GetDensityAsksTheGuardBeforeItChangesTheDensity) {
   EXPECT_EQ(object().getDensity(), table().density(26));
   EXPECT_NEAR(object().getDensity(), kIronDensity, 0.005 * kIronDensity);
   EXPECT_EQ(density().value(), table().density(26) / 1000);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(ComponentMaterial, GetDensityOfACompoundSaysItIsNotAvailable) {
@@ -309,7 +309,7 @@ TEST_F(ComponentMaterial, EditedEntryBecomesTheObjectsMaterial) {
   EXPECT_EQ(density().value(), 2);
   EXPECT_EQ(combo().currentText(), "My resin");
   EXPECT_EQ(shownButtons(), QStringList({"editMaterialButton", "removeMaterialButton"}));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // The catalogue keeps its edit through undo and redo; the body brought back
@@ -396,7 +396,7 @@ TEST_F(ComponentMaterial, EditedEntryCarriesEveryComponentAndSubcomponentOfItAlo
   EXPECT_EQ(object(1).getDensity(), 2000);
   EXPECT_EQ(sub.getDensity(), 2000);
   EXPECT_EQ(object(2).getDensity(), 1500);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // A catalogue change the user file cannot take (a full disk here) is said, and
@@ -481,7 +481,7 @@ TEST_F(ComponentMaterial, RemovingAUserEntryAsksAndLeavesTheObjectWithoutMateria
   // The page shows the model: no formula, no density.
   EXPECT_EQ(composition().text(), "");
   EXPECT_TRUE(density().text().startsWith("0 ")) << density().text().toStdString();
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(ComponentMaterial, CancelledRemovalKeepsTheEntry) {

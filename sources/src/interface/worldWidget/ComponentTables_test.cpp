@@ -29,7 +29,7 @@
 
 namespace {
 
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 using kvr::test::field;
 using kvr::test::kRadiansPerDegree;
@@ -135,7 +135,7 @@ TEST_F(ComponentTables, RotationIsReducedModulo360KeepingItsSign) {
   typeInto(cell(1, 2), "-370");
   EXPECT_EQ(cell(1, 2).value(), -10);
   EXPECT_DOUBLE_EQ(object().rotation.z, -10 * kRadiansPerDegree);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
 TEST_F(ComponentTables, TranslationIsStoredInMetres) {
@@ -144,7 +144,7 @@ TEST_F(ComponentTables, TranslationIsStoredInMetres) {
   typeInto(cell(0, 1), "5 mm");
   EXPECT_DOUBLE_EQ(object().translation.y, 0.005);
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(ComponentTables, LinkedScaleSetsTheThreeFactorsAndCarriesABoundSubcomponent) {
@@ -159,7 +159,7 @@ TEST_F(ComponentTables, LinkedScaleSetsTheThreeFactorsAndCarriesABoundSubcompone
   EXPECT_NEAR(sub.translation.x, 0.002, 1e-9) << "the bound body keeps its place relative to the component";
   EXPECT_NEAR(sub.scale.x, 2 * ObjectSample::defaultScale, 1e-9);
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // On the project's document, with a sphere bound to the component as the
@@ -302,7 +302,7 @@ TEST_F(ComponentTables, LinkingAsksOnceAndMakesTheFactorsEqual) {
   EXPECT_EQ(table().cellWidget(2, 1), nullptr);
   EXPECT_EQ(button("lockScaleButton").text(), "Unlink scales");
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(ComponentTables, RefusedLinkLeavesTheFactorsAndTheButton) {
@@ -381,7 +381,7 @@ TEST_F(ComponentTables, RemovingAMeshTellsTheSceneAndTheBusOnce) {
   EXPECT_TRUE(object().meshes.empty());
   EXPECT_EQ(meshes().rowCount(), 0);
   EXPECT_EQ(objects.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(meshes().styleSheet(), MeshTable::kErrorStyle + MeshTable::kHeaderStyle) << "a component without mesh";
 }
 

@@ -130,7 +130,7 @@ TEST_F(DetectorPage, ChoosingAnEntryReplacesEveryPieceAtOnce) {
   EXPECT_EQ(world.detector.thickness, chosen.thickness);
   EXPECT_TRUE(world.detector.mtf == chosen.mtf);
   expectEntry(kMicroscope, false);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(DetectorPage, BuiltInEntriesNeverShowTheRemoveButton) {
@@ -282,7 +282,7 @@ TEST_F(DetectorDelete, TheFirstEntryBecomesTheWorldsAssembly) {
   const std::string first = list().itemText(0).toStdString();
   EXPECT_TRUE(world.detector == catalogued(first));
   expectEntry(first, DataBase<Detector>::getInstance().isUserElement(first));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(DetectorDelete, AfterTheLastEntryTheWorldKeepsItsAssembly) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -20,7 +21,7 @@
 
 namespace kvr::test {
 
-BusRecorder::BusRecorder() {
+BusRecorder::BusRecorder(ProjectDocument& document) {
   QObject* bus = WorldAccessor::instance();
   const QMetaObject& busMeta = WorldAccessor::staticMetaObject;
   const int slot = metaObject()->indexOfSlot("record()");
@@ -30,6 +31,19 @@ BusRecorder::BusRecorder() {
         method.name() != "onProjectionFilesListed")
       QMetaObject::connect(bus, i, this, slot);
   }
+  connect(&document, &ProjectDocument::changed, this, [this](const document::Change& made) {
+    if (!made.step && made.difference.staleResults()) emitted_ << changeName(made.difference);
+  });
+}
+
+QString changeName(const document::StateDifference& d) {
+  if (d.radiographs) return d.previewImage ? "radiographs, preview image" : "radiographs";
+  QStringList parts;
+  const std::pair<bool, const char*> named[] = {
+      {d.scatter, "scatter"}, {d.reconstruction, "reconstruction"}, {d.reconstructionGeometry, "reconstruction geometry"}};
+  for (const auto& [differs, name] : named)
+    if (differs) parts << name;
+  return parts.join(", ");
 }
 
 void BusRecorder::record() {
@@ -54,7 +68,14 @@ EditorPageTest::EditorPageTest() {
   world.Ndarks = 2;
 }
 
+void EditorPageTest::settleFiles() {
+  ASSERT_TRUE(document.waitForRemovals(kPatientMs));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !document.projectionFiles().listingUnderWay(); }, kPatientMs));
+}
+
 void EditorPageTest::writeStoredRadiographs() {
+  // As a run does, after the removals asked for before it.
+  settleFiles();
   boost::filesystem::create_directories(world.projectionsDirectory);
   runs::SeriesRecorder record(world, world.projectionsDirectory, "Pelorix_cmd");
   const runs::SeriesNames names = runs::seriesNames(world, world.projectionsDirectory);

@@ -3,14 +3,14 @@
 // window, whose World lies in a temporary project folder (the pages' edits
 // take the document's road, as in the program), a recorded series of
 // radiographs to make a change ask, the dialog fake, a recorder of the bus's
-// signals, and typing into a page's fields by their form names, as the user
-// does.
+// signals and of the changes made, and typing into a page's fields by their
+// form names, as the user does.
 //
 //   using MyPageTest = kvr::test::EditorPageTest;
 //   TEST_F(MyPageTest, ...) {
 //     MyWidget page(&world);
 //     typeInto(field<SpinBox>(page, "voltageSpinBox"), "80 kV");
-//     EXPECT_EQ(bus.emitted(), kRadiographSignals);
+//     EXPECT_EQ(bus.emitted(), kRadiographChange);
 //   }
 
 #include <QObject>
@@ -38,15 +38,17 @@ class SpinBox;
 
 namespace kvr::test {
 
-// Names of the bus signals emitted while it lives, in the order they came:
-// the news of changes. The removals the document asks of itself over the bus
-// (onDeleteProjections, ...) are left out, the files they leave telling them,
-// and so are the document's listings of the projections folder.
+// Names of the bus signals emitted while it lives, and of the document's
+// edits that make results stale (changeName), in the order they came. The
+// removals the document asks of itself over the bus (onDeleteProjections,
+// ...) are left out, the files they leave telling them, and so are the
+// document's listings of the projections folder and the steps of its undo
+// history.
 class BusRecorder : public QObject {
   Q_OBJECT
 
 public:
-  BusRecorder();
+  explicit BusRecorder(ProjectDocument& document);
   const QStringList& emitted() const { return emitted_; }
   void clear() { emitted_.clear(); }
 
@@ -57,13 +59,19 @@ private:
   QStringList emitted_;
 };
 
+// What a change differs in, of what results are computed from: the
+// radiographs ("radiographs", with ", preview image" when the preview sees
+// it), whatever was derived from them with them; else its parts ("scatter",
+// "reconstruction", "reconstruction geometry") joined by ", ".
+QString changeName(const document::StateDifference& d);
+
 // The question's box when stored radiographs would become stale.
 inline const QString kProjectionsGuardTitle = "Simulation already generated";
-// The bus's news of a change of what the radiographs are computed from.
-inline const QStringList kRadiographSignals{"onSceneGeometryParamsModified", "onProjectionParamsModified"};
+// A change of what the radiographs are computed from.
+inline const QStringList kRadiographChange{"radiographs, preview image"};
 // The same for a change no preview sees (the number of images, the starting
 // angle): the scene and the detector screen stay as drawn.
-inline const QStringList kCountSignals{"onProjectionParamsModified"};
+inline const QStringList kCountChange{"radiographs"};
 
 // A clock that is a second further at each look.
 Debounce::Clock editsApart();
@@ -80,13 +88,17 @@ protected:
   // from asks.
   void writeStoredRadiographs();
 
+  // Waits until the removals the document was asked for have ended and no
+  // listing of the projections folder is under way: the folder is the test's.
+  void settleFiles();
+
   TempDir dir;
   // Its clock a second further at each look: every edit of a test is a
   // gesture of its own, asked on its own, as a user's edits a while apart.
   ProjectDocument document{editsApart()};
   World& world = document.world();
   FakeDialogs dialogs;
-  BusRecorder bus;
+  BusRecorder bus{document};
 };
 
 // The page's child of that object name; fails the test when there is none.

@@ -152,7 +152,7 @@ TEST_F(LensPage, ANewProjectShowsTheFlatPanelAndUntickingGivesTheCustomLens) {
   EXPECT_EQ(spin("apertureSpinBox").value(), 0.4);
   EXPECT_EQ(apertureModes().currentIndex(), 0);
   EXPECT_EQ(spin("magnificationSpinBox").value(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(world.detector.name, "Catalogue detector");
 }
 
@@ -186,7 +186,7 @@ TEST_F(LensPage, ACatalogueLensComesBackWhenTheFlatPanelIsUntickedAndTheCustomLe
     EXPECT_EQ(list().currentText().toStdString(), kMacro);
     EXPECT_EQ(apertureModes().currentIndex(), 1);
     EXPECT_EQ(spin("apertureSpinBox").value(), 2);
-    EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+    EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
     EXPECT_TRUE(custom == mine);
   }
   // The custom entry still gives the user's lens.
@@ -202,7 +202,7 @@ TEST_F(LensPage, AFlatPanelTransmissionChangeMakesNothingCustom) {
   EXPECT_EQ(worldLens().name, "");
   EXPECT_TRUE(worldLens().directCoupling);
   EXPECT_TRUE(custom == lens("Mine", 0.1));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   expectFlatPanelRows();
 }
 
@@ -223,7 +223,7 @@ TEST_F(LensPage, TheApertureModeShowsTheOtherFormOfOneAperture) {
   typeInto(spin("apertureSpinBox"), "4");
   EXPECT_EQ(worldLens().numericalAperture, 0.125);
   EXPECT_EQ(worldLens().Fnumber, 4);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals) << "the aperture typed; the modes only show it";
+  EXPECT_EQ(bus.emitted(), kRadiographChange) << "the aperture typed; the modes only show it";
   EXPECT_TRUE(custom == worldLens());
 }
 
@@ -267,13 +267,13 @@ TEST_F(LensPage, MagnificationMovesBothPixelSizesAndTransmissionNeither) {
   EXPECT_EQ(worldLens().magnification, 20);
   EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "325" + nano);
   EXPECT_EQ(text("pixelSizeObjectLineEdit"), "81.25" + nano);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   bus.clear();
   typeInto(spin("transmissionSpinBox"), "70");
   EXPECT_DOUBLE_EQ(worldLens().transmission, 0.7);
   EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "325" + nano);
   EXPECT_EQ(text("pixelSizeObjectLineEdit"), "81.25" + nano);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(worldLens().name, kObjective + "*");
 }
 
@@ -356,7 +356,7 @@ TEST_F(LensPage, DeleteLandsOnTheNeighbourAndClearsTheDetectorName) {
   EXPECT_EQ(list().currentText(), previous);
   EXPECT_TRUE(worldLens() == catalogued(previous.toStdString()));
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(LensPage, AFailedRemovalAndALostEntryNameTheLens) {
@@ -384,7 +384,7 @@ TEST_F(LensPage, ChoosingALensKeepsTheDetectorName) {
   choose(list(), entry(kObjective));
   EXPECT_TRUE(worldLens() == catalogued(kObjective));
   EXPECT_EQ(world.detector.name, "Catalogue detector");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // --- Undo and redo ----------------------------------------------------------------------------------------

@@ -30,7 +30,7 @@ namespace {
 using kvr::test::field;
 using kvr::test::typeInto;
 
-const QStringList kMcs{"onMCSParamsModified"};
+const QStringList kMcs{"scatter"};
 
 class MonteCarloPage : public kvr::test::EditorPageTest {
 protected:

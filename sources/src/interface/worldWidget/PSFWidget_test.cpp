@@ -20,7 +20,7 @@
 
 namespace {
 
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 using kvr::test::choose;
 using kvr::test::field;
@@ -169,7 +169,7 @@ TEST_F(PSFPage, ChoosingNoneHidesTheRowsAndNotifiesOnce) {
   EXPECT_EQ(world.detector.name, "");
   EXPECT_FALSE(shows("fwhmSpinBox"));
   EXPECT_FALSE(shows("browseButton"));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(PSFPage, ChoosingGaussianComputesItsCurveFromTheShownWidth) {
@@ -178,7 +178,7 @@ TEST_F(PSFPage, ChoosingGaussianComputesItsCurveFromTheShownWidth) {
   MTF expected;
   expected.setModel(MTF::Gaussian, {2.0});
   EXPECT_TRUE(world.detector.mtf == expected);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(PSFPage, EmpiricalWithoutAFileKeepsThePreviousCurve) {
@@ -192,7 +192,7 @@ TEST_F(PSFPage, EmpiricalWithoutAFileKeepsThePreviousCurve) {
   EXPECT_TRUE(shows("browseButton"));
   EXPECT_EQ(file().text(), "");
   EXPECT_EQ(file().placeholderText(), "No file loaded: the previous curve is used");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(PSFPage, AModelWhoseFileFailsLeavesTheWorldAndTheList) {
@@ -216,7 +216,7 @@ TEST_F(PSFPage, TypedWidthRecomputesTheCurve) {
   expected.setModel(MTF::Lorentzian, {3.5});
   EXPECT_TRUE(world.detector.mtf == expected);
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(PSFPage, AWidthAbove200PixelsIsRefused) {
@@ -252,7 +252,7 @@ TEST_F(PSFFile, AValidFileBecomesTheCurve) {
   EXPECT_EQ(mtf.model, MTF::DataFile);
   EXPECT_EQ(file().text(), path);
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(PSFFile, AOneLineFileShowsTheErrorAndChangesNothing) {
@@ -332,7 +332,7 @@ TEST_F(PSFPage, AcceptedGuardLetsTheModelThrough) {
   dialogs.answerMessageBox(QMessageBox::Ok, kvr::test::kProjectionsGuardTitle);
   choose(models(), MTF::Gaussian);
   EXPECT_EQ(world.detector.mtf.model, MTF::Gaussian);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // --- Language ------------------------------------------------------------------------------

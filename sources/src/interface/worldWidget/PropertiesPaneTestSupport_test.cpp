@@ -35,11 +35,8 @@ PaneSignals::PaneSignals(SceneElementPropertiesWidget& pane) {
     QObject::connect(&pane, signal, &pane,
                      [this, name](size_t c, size_t s) { emitted << QString("%1(%2, %3)").arg(name).arg(c).arg(s); });
   };
-  note(&Pane::transformationChange, "transformationChange");
   noteIndex(&Pane::centerComponent, "centerComponent");
   notePair(&Pane::centerSubComponent, "centerSubComponent");
-  note(&Pane::colorChange, "colorChange");
-  note(&Pane::displayModeChange, "displayModeChange");
   QObject::connect(&pane, &Pane::objectSelectionChanged, &pane,
                    [this](std::vector<uint64_t> selection) { selections.push_back(selection); });
   QObject::connect(&pane, &Pane::onDelete, &pane, [this](SelectionPairs pairs) {
@@ -57,7 +54,6 @@ PaneSignals::PaneSignals(SceneElementPropertiesWidget& pane) {
   noteIndex(&Pane::onAddCubeSubComponent, "onAddCubeSubComponent");
   noteIndex(&Pane::onAddCrackSubComponent, "onAddCrackSubComponent");
   noteIndex(&Pane::onAddMeshSubComponent, "onAddMeshSubComponent");
-  note(&Pane::objectsChange, "objectsChange");
   noteIndex(&Pane::onAddMeshesToComponent, "onAddMeshesToComponent");
   notePair(&Pane::onAddMeshesToSubComponent, "onAddMeshesToSubComponent");
 }

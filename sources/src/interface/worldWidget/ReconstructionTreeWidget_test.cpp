@@ -30,8 +30,8 @@ namespace {
 using kvr::test::field;
 using kvr::test::typeInto;
 
-const QStringList kParams{"onReconstructionParamsModified"};
-const QStringList kGeometry{"onReconstructionGeometryModified"};
+const QStringList kParams{"reconstruction"};
+const QStringList kGeometry{"reconstruction geometry"};
 const QString kGuardTitle = "Reconstruction(s) already generated";
 
 class ReconstructionPage : public kvr::test::EditorPageTest {
@@ -199,7 +199,7 @@ struct EditCase {
   const char* name;
   std::function<void(ReconstructionPage&)> edit;
   std::function<void(const World&, ReconstructionPage&)> check;
-  QStringList signalsSent;
+  QStringList changesTold;
 };
 
 void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
@@ -213,7 +213,7 @@ TEST_P(Edits, StoreTheValueAndNotifyOnce) {
   build();
   GetParam().edit(*this);
   GetParam().check(world, *this);
-  EXPECT_EQ(bus.emitted(), GetParam().signalsSent);
+  EXPECT_EQ(bus.emitted(), GetParam().changesTold);
   EXPECT_EQ(dialogs.askedTitles(), QStringList{kGuardTitle});
 }
 

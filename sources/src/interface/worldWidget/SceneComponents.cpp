@@ -233,7 +233,6 @@ void SceneWidget::deleteObjects(std::vector<std::pair<size_t, int> > selection) 
     return;
   ui->sceneElementPropertiesWidget->clearPage();
   updateTree();
-  emit objectsChange();
 }
 
 void SceneWidget::renameObject(size_t component, int subComponent, QString name) {
@@ -279,7 +278,6 @@ void SceneWidget::hideAllButThis(size_t component, int subComponent) {
     for (size_t j = 0; j < current.sampleSubComponents.size(); ++j)
       ui->sceneTreeWidget->setVisibleIcon(i, static_cast<int>(j), current.sampleSubComponents[j].objectSample.visible);
   }
-  emit displayModeChange();
 }
 
 void SceneWidget::toggleVisibility(size_t component, int subComponent) {
@@ -290,7 +288,6 @@ void SceneWidget::toggleVisibility(size_t component, int subComponent) {
     object.visible = !object.visible;
   });
   ui->sceneTreeWidget->setVisibleIcon(component, subComponent, objectAt(place).visible);
-  emit displayModeChange();
 }
 
 void SceneWidget::centerComponent(size_t component) {
@@ -298,7 +295,6 @@ void SceneWidget::centerComponent(size_t component) {
   if (WorldAccessor::change(*world, [component](World& w) { w.sampleComponents[component].centerOnOrigin(); }) !=
       WorldAccessor::Applied::Done)
     return;
-  emit transformationChange();
   ui->sceneElementPropertiesWidget->updateTransformation();
 }
 
@@ -308,6 +304,5 @@ void SceneWidget::centerSubComponent(size_t component, size_t subComponent) {
         w.sampleComponents[component].sampleSubComponents[subComponent].centerOnOrigin();
       }) != WorldAccessor::Applied::Done)
     return;
-  emit transformationChange();
   ui->sceneElementPropertiesWidget->updateTransformation();
 }

@@ -32,7 +32,7 @@ namespace fs = boost::filesystem;
 namespace {
 
 using Kind = SceneElementPropertiesWidget::PageKind;
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 class OperatedSceneWidget : public SceneWidget {
 public:
@@ -42,12 +42,6 @@ public:
     return kvr::test::field<SceneElementPropertiesWidget>(*this, "sceneElementPropertiesWidget");
   }
 };
-
-QStringList repeated(const QString& text, int times) {
-  QStringList list;
-  for (int i = 0; i < times; ++i) list << text;
-  return list;
-}
 
 QSettings settings() {
   return QSettings(QString::fromStdString(ORGANIZATION_NAME), QString::fromStdString(APPLICATION_NAME));
@@ -63,14 +57,11 @@ protected:
     editor = std::make_unique<OperatedSceneWidget>();
     editor->setWorld(&world);
     editor->updateTree();
-    auto note = [this](void (SceneWidget::*signal)(), const QString& name) {
-      QObject::connect(editor.get(), signal, editor.get(), [this, name] { heard << name; });
-    };
-    note(&SceneWidget::transformationChange, "transformationChange");
-    note(&SceneWidget::displayModeChange, "displayModeChange");
-    note(&SceneWidget::objectsChange, "objectsChange");
-    note(&SceneWidget::objectRenamed, "objectRenamed");
-    note(&SceneWidget::meshesRead, "meshesRead");
+    QObject::connect(editor.get(), &SceneWidget::objectRenamed, editor.get(), [this] { heard << "objectRenamed"; });
+    QObject::connect(editor.get(), &SceneWidget::meshesRead, editor.get(), [this](uint64_t object) {
+      heard << "meshesRead";
+      read.push_back(object);
+    });
   }
   ~SceneOperations() override {
     waitForReads();
@@ -110,6 +101,8 @@ protected:
 
   std::unique_ptr<OperatedSceneWidget> editor;
   QStringList heard;
+  // The objects of the reads that ended, in order.
+  std::vector<uint64_t> read;
 };
 
 // --- New objects ----------------------------------------------------------------------------
@@ -137,8 +130,9 @@ TEST_F(SceneOperations, BuiltInShapesBecomeComponentsReadInTheBackground) {
     EXPECT_EQ(keysOf(last().objectSample), std::vector<std::string>{c.file});
     EXPECT_TRUE(fs::exists(data() / c.file));
     EXPECT_TRUE(last().objectSample.isLoaded()) << c.file;
-    EXPECT_EQ(heard, (QStringList{"objectsChange", "meshesRead"}));
-    EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals) << "the object, then its file";
+    EXPECT_EQ(heard, QStringList{"meshesRead"});
+    EXPECT_EQ(read.back(), last().objectSample.uuid);
+    EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange) << "the object, then its file";
     ASSERT_NE(selectedItem(), nullptr);
     EXPECT_EQ(selectedItem()->componentId, before);
     ASSERT_NE(editor->pane().page(), nullptr);
@@ -225,9 +219,9 @@ TEST_F(SceneOperations, SeveralFilesMakeOneComponentEachOrOneTogether) {
   ASSERT_EQ(componentCount(), 9u);
   ASSERT_NE(selectedItem(), nullptr);
   EXPECT_EQ(selectedItem()->componentId, 8u);
-  EXPECT_EQ(editor->meshReadsRunning() + heard.count("objectsChange"), 3);
+  EXPECT_EQ(editor->meshReadsRunning() + heard.count("meshesRead"), 3);
   waitForReads();
-  EXPECT_EQ(heard.count("objectsChange"), 3);
+  EXPECT_EQ(heard.count("meshesRead"), 3);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(world.sampleComponents[6 + i].name, "Component_" + std::to_string(6 + i));
     EXPECT_EQ(keysOf(world.getObjectSample(6 + i)), std::vector<std::string>{std::string(1, char('a' + i)) + ".stl"});
@@ -292,7 +286,7 @@ TEST_F(SceneOperations, AFileTheObjectHoldsAlreadyIsRefusedWithABox) {
   EXPECT_EQ(dialogs.asked().back().text,
             "Can't add mesh twice.stl to component, this mesh has already been added to this component");
   EXPECT_EQ(keysOf(world.getObjectSample(2)), std::vector<std::string>{"twice.stl"});
-  EXPECT_EQ(heard.count("objectsChange"), 2);
+  EXPECT_EQ(heard.count("meshesRead"), 2);
 }
 
 TEST_F(SceneOperations, WithCopyingOffTheChosenPathIsTheKey) {
@@ -336,7 +330,7 @@ TEST_F(SceneOperations, ACopyIntoTheProjectLeavesTheWindowFree) {
   EXPECT_TRUE(world.getObjectSample(0).hasMesh("large.stl"));
   EXPECT_TRUE(world.getObjectSample(0).isLoaded());
   EXPECT_TRUE(bar->isHidden());
-  EXPECT_EQ(heard, (QStringList{"objectsChange", "meshesRead"}));
+  EXPECT_EQ(heard, QStringList{"meshesRead"});
 }
 
 // While its files are copied the object has none of them yet: it counts as
@@ -406,8 +400,8 @@ TEST_F(SceneOperations, ABadFileGivenToAnExistingComponentLeavesItAndItsOtherMes
   EXPECT_EQ(keysOf(world.getObjectSample(3)), (std::vector<std::string>{"fine.stl", "good.stl"}));
   EXPECT_TRUE(dialogs.asked().back().text.startsWith("Error while reading mesh file:\nFailed to read data from mesh file"));
   EXPECT_TRUE(log.contains("Mesh reader was unable to read mesh file(s) : Failed to read data from mesh file"));
-  EXPECT_EQ(heard, (QStringList{"objectsChange", "meshesRead"}));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals) << "the files given, then the one taken away";
+  EXPECT_EQ(heard, QStringList{"meshesRead"});
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange) << "the files given, then the one taken away";
 }
 
 TEST_F(SceneOperations, ANewComponentMadeOfABadFileIsTakenAwayAgain) {
@@ -418,7 +412,7 @@ TEST_F(SceneOperations, ANewComponentMadeOfABadFileIsTakenAwayAgain) {
   waitForReads();
   EXPECT_EQ(componentCount(), 6u);
   EXPECT_EQ(editor->pane().pageKind(), Kind::None);
-  EXPECT_EQ(heard, QStringList{"objectsChange"}) << "nothing read to preview";
+  EXPECT_TRUE(heard.isEmpty()) << "nothing read to show or preview";
 }
 
 TEST_F(SceneOperations, AReadEndingAfterItsObjectWasDeletedDoesNothing) {
@@ -450,8 +444,8 @@ TEST_F(SceneOperations, DeletionAsksThenRemovesFromTheBack) {
   std::vector<uint64_t> left;
   for (const SampleComponent& c : world.sampleComponents) left.push_back(c.objectSample.uuid);
   EXPECT_EQ(left, (std::vector<uint64_t>{1000, 1002, 1004, 1005}));
-  EXPECT_EQ(heard, QStringList{"objectsChange"});
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_TRUE(heard.isEmpty()) << "the change is told by the project's document";
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(editor->pane().pageKind(), Kind::None);
 }
 
@@ -521,7 +515,7 @@ TEST_F(SceneOperations, HideAllButThisAndToggleTouchOnlyTheViewFlags) {
   EXPECT_EQ(visible(), (std::vector<std::string>{"1", "1.0", "4"}));
   editor->toggleVisibility(1, -1);
   EXPECT_EQ(visible(), (std::vector<std::string>{"1.0", "4"}));
-  EXPECT_EQ(heard, repeated("displayModeChange", 5));
+  EXPECT_TRUE(heard.isEmpty()) << "the changes are told by the project's document";
   EXPECT_TRUE(bus.emitted().isEmpty());
   EXPECT_TRUE(dialogs.asked().empty());
 }
@@ -538,8 +532,8 @@ TEST_F(SceneOperations, CentringMovesTheComponentWithItsBoundSubComponents) {
     EXPECT_NEAR(component.sampleSubComponents[1].objectSample.translation[axis], shift[axis], 1e-9);
     EXPECT_EQ(component.sampleSubComponents[0].objectSample.translation[axis], 0.0);
   }
-  EXPECT_EQ(heard, QStringList{"transformationChange"});
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_TRUE(heard.isEmpty()) << "the change is told by the project's document";
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 
   component.sampleSubComponents[2].objectSample.meshes.emplace("u.stl", triangleMesh({0, 0, 0}, {2, 0, 0}, {0, 2, 0}));
   editor->centerSubComponent(1, 2);

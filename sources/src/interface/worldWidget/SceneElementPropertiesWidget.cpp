@@ -208,15 +208,11 @@ void SceneElementPropertiesWidget::showSubComponentPage(size_t component, size_t
   page->setEnabled(enabled);
 }
 
-// The page's move signals for the 3-D view stay unconnected: the main window
-// follows moves through transformationChange.
+// The page's changes reach the 3-D view as the document tells them, not
+// through the pane.
 void SceneElementPropertiesWidget::relayComponentPage(QWidget* widget, size_t c) {
   auto* page = static_cast<ComponentWidget*>(widget);
   using Pane = SceneElementPropertiesWidget;
-  connect(page, &ComponentWidget::transformationChange, this, &Pane::transformationChange);
-  connect(page, &ComponentWidget::colorChange, this, &Pane::colorChange);
-  connect(page, &ComponentWidget::displayModeChange, this, &Pane::displayModeChange);
-  connect(page, &ComponentWidget::objectsChange, this, &Pane::objectsChange);
   connect(page, &ComponentWidget::onAddMeshesToComponent, this, &Pane::onAddMeshesToComponent);
   connect(page, &ComponentWidget::centerComponent, this, [this, c] { emit centerComponent(c); });
   connect(page, &ComponentWidget::onAddSphereSubComponent, this, [this, c] { emit onAddSphereSubComponent(c); });
@@ -229,10 +225,6 @@ void SceneElementPropertiesWidget::relayComponentPage(QWidget* widget, size_t c)
 void SceneElementPropertiesWidget::relaySubComponentPage(QWidget* widget, size_t c, size_t s) {
   auto* page = static_cast<SubComponentWidget*>(widget);
   using Pane = SceneElementPropertiesWidget;
-  connect(page, &SubComponentWidget::transformationChange, this, &Pane::transformationChange);
-  connect(page, &SubComponentWidget::colorChange, this, &Pane::colorChange);
-  connect(page, &SubComponentWidget::displayModeChange, this, &Pane::displayModeChange);
-  connect(page, &SubComponentWidget::objectsChange, this, &Pane::objectsChange);
   connect(page, &SubComponentWidget::onAddMeshesToSubComponent, this, &Pane::onAddMeshesToSubComponent);
   connect(page, &SubComponentWidget::centerSubComponent, this, [this, c, s] { emit centerSubComponent(c, s); });
 }
@@ -281,6 +273,10 @@ void SceneElementPropertiesWidget::updateUI() {
     case PageKind::Sample:
       break;
   }
+}
+
+void SceneElementPropertiesWidget::followSpectrum() {
+  if (kind_ == PageKind::Source) static_cast<SourceWidget*>(page())->followSpectrum();
 }
 
 void SceneElementPropertiesWidget::updateTransformation() {

@@ -71,6 +71,8 @@ public:
   void updateUI();
   // The pose rows of a shown component or subcomponent page (after the 3-D view moved objects).
   void updateTransformation();
+  // A shown source page says again whether the set-up's spectrum computes.
+  void followSpectrum();
 
   PageKind pageKind() const { return kind_; }
   // The page held, null for none.
@@ -82,11 +84,8 @@ public:
   const ::Lens& customLens() const { return customLens_; }
 
 signals:
-  void transformationChange();
   void centerComponent(size_t componentId);
   void centerSubComponent(size_t componentId, size_t subComponentId);
-  void colorChange();
-  void displayModeChange();
   void objectSelectionChanged(std::vector<uint64_t> selection);
   void onDelete(std::vector<std::pair<size_t, int> > selection);
   void onAddMeshComponent();
@@ -99,7 +98,6 @@ signals:
   void onAddCubeSubComponent(size_t componentId);
   void onAddCrackSubComponent(size_t componentId);
   void onAddMeshSubComponent(size_t componentId);
-  void objectsChange();
   void onAddMeshesToComponent(size_t componentId);
   void onAddMeshesToSubComponent(size_t componentId, size_t subComponentId);
 

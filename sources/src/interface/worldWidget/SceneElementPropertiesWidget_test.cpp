@@ -41,7 +41,9 @@ protected:
   static void deleteReplacedPages() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   QString pageClass() const { return pane->page() ? pane->page()->metaObject()->className() : QString(); }
   void trigger(int action) { pane->toolBar()->actions().at(action)->trigger(); }
-  // The shown page, disabled, after it sent the four signals both page kinds share.
+  // The shown page, disabled, after it sent the four change signals both page
+  // kinds share, which the pane does not relay: the project's document tells
+  // the changes.
   template <class Page>
   Page* disabledPage() {
     auto* page = qobject_cast<Page*>(pane->page());
@@ -287,8 +289,7 @@ TEST_F(PropertiesPane, ComponentPageRelaysWithItsIndexEvenWhenDisabled) {
   emit page->viewer3DMoveSelection();
   emit page->viewer3DMoveScene();
   EXPECT_EQ(heard->emitted,
-            (QStringList{"transformationChange()", "colorChange()", "displayModeChange()", "objectsChange()",
-                         "onAddMeshesToComponent(2)", "centerComponent(2)", "onAddSphereSubComponent(2)",
+            (QStringList{"onAddMeshesToComponent(2)", "centerComponent(2)", "onAddSphereSubComponent(2)",
                          "onAddCylinderSubComponent(2)", "onAddCubeSubComponent(2)", "onAddCrackSubComponent(2)",
                          "onAddMeshSubComponent(2)"}));
 }
@@ -299,9 +300,7 @@ TEST_F(PropertiesPane, SubComponentPageRelaysWithBothIndices) {
   ASSERT_NE(page, nullptr);
   emit page->onAddMeshesToSubComponent(1, 3);
   emit page->centerSubComponent();
-  EXPECT_EQ(heard->emitted, (QStringList{"transformationChange()", "colorChange()", "displayModeChange()",
-                                         "objectsChange()", "onAddMeshesToSubComponent(1, 3)",
-                                         "centerSubComponent(1, 3)"}));
+  EXPECT_EQ(heard->emitted, (QStringList{"onAddMeshesToSubComponent(1, 3)", "centerSubComponent(1, 3)"}));
 }
 
 TEST_F(PropertiesPane, CustomRecordsStartAtTheirDefaultsWithAnOpticalLens) {

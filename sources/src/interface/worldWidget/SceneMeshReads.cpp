@@ -235,9 +235,8 @@ void SceneWidget::endMeshRead(const std::shared_ptr<MeshRead>& read) {
     updateTree();
     selectInTree(place);
   }
-  emit objectsChange();
   // A new object that failed leaves the set-up as it was.
-  if (!(failed && read->newObject)) emit meshesRead();
+  if (!(failed && read->newObject)) emit meshesRead(uuid);
   if (failed)
     dialogs::warning(this, tr("Mesh read error"), tr("Error while reading mesh file:\n") + read->errors.join("\n"),
                      QMessageBox::Ok);

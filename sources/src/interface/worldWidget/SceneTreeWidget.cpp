@@ -95,11 +95,17 @@ SceneTreeWidget::SceneTreeWidget(QWidget* parent) : QTreeWidget(parent) {
 
 SceneTreeWidget::~SceneTreeWidget() = default;
 
+QIcon SceneTreeWidget::iconOf(const QString& path) {
+  auto found = icons_.find(path);
+  if (found == icons_.end()) found = icons_.insert(path, createIconFromPixmap(path));
+  return *found;
+}
+
 SceneTreeWidgetItem* SceneTreeWidget::addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind,
                                                    const QString& text, const char* icon) {
   auto* item = new SceneTreeWidgetItem(kind);
   item->setText(0, text);
-  item->setIcon(0, createIconFromPixmap(icon));
+  item->setIcon(0, iconOf(icon));
   if (parent)
     parent->addChild(item);
   else
@@ -114,16 +120,16 @@ SceneTreeWidgetItem* SceneTreeWidget::addObjectItem(QTreeWidgetItem* parent, con
                                        componentId, subComponentId);
   // Set before the callback: these are the names as the World has them.
   item->setText(0, name);
-  item->setIcon(0, createIconFromPixmap(typeIcon(type)));
-  item->setIcon(1, createIconFromPixmap(visible ? kEyeIcon : kNoEyeIcon));
+  item->setIcon(0, iconOf(typeIcon(type)));
+  item->setIcon(1, iconOf(visible ? kEyeIcon : kNoEyeIcon));
   item->setToolTip(1, tr("Show/Hide the object in the 3D view"));
-  item->setIcon(2, createIconFromPixmap(kDeleteIcon));
+  item->setIcon(2, iconOf(kDeleteIcon));
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   const int signalledSub = isSub ? static_cast<int>(subComponentId) : -1;
   item->renameCallback = [this, componentId, signalledSub](const QString& oldName, const QString& newName) {
     if (newName != oldName) emit reNameObject(componentId, signalledSub, newName);
   };
-  parent->addChild(item);
+  if (parent) parent->addChild(item);
   return item;
 }
 
@@ -148,17 +154,21 @@ void SceneTreeWidget::updateTree(const World* world) {
   addFixedItem(detector, K::Lens, tr("Lens"), ":/commonDark/lens.svg");
   addFixedItem(detector, K::PSF, tr("PSF"), ":/commonDark/PSF.svg");
   SceneTreeWidgetItem* sample = addFixedItem(nullptr, K::Sample, tr("Sample"), ":/commonDark/samples.svg");
+  // Made apart and handed to the tree at once: one insertion for thousands of parts.
+  QList<QTreeWidgetItem*> parts;
   for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
     const SampleComponent& component = world->sampleComponents[i];
     SceneTreeWidgetItem* item =
-        addObjectItem(sample, QString::fromStdString(component.name), component.sampleComponentType, i,
+        addObjectItem(nullptr, QString::fromStdString(component.name), component.sampleComponentType, i,
                       SceneTreeWidgetItem::kNoIndex, component.objectSample.visible);
     for (size_t j = 0; j < component.sampleSubComponents.size(); ++j) {
       const SampleSubComponent& part = component.sampleSubComponents[j];
       addObjectItem(item, QString::fromStdString(part.name), part.sampleSubComponentType, i, j,
                     part.objectSample.visible);
     }
+    parts << item;
   }
+  sample->addChildren(parts);
   addFixedItem(nullptr, K::Reconstruction, tr("Reconstruction"), ":/commonDark/reconstruction.svg");
   addFixedItem(nullptr, K::ScatterSimulation, tr("Scatter Simulation (beta)"), ":/commonDark/MonteCarlo.svg");
 
@@ -234,7 +244,7 @@ SceneTreeWidgetItem* SceneTreeWidget::objectItem(size_t componentId, int subComp
 
 void SceneTreeWidget::setVisibleIcon(size_t componentId, int subComponentId, bool visible) {
   if (SceneTreeWidgetItem* item = objectItem(componentId, subComponentId))
-    item->setIcon(1, createIconFromPixmap(visible ? kEyeIcon : kNoEyeIcon));
+    item->setIcon(1, iconOf(visible ? kEyeIcon : kNoEyeIcon));
 }
 
 // The text is set as the World has it, not edited: no rename follows.

@@ -6,6 +6,8 @@
 // in it (add, delete, centre, hide, rename) is a signal for the scene editor,
 // which then rebuilds the tree or changes one icon.
 
+#include <QHash>
+#include <QIcon>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -114,11 +116,15 @@ private:
   SceneTreeWidgetItem* objectItem(size_t componentId, int subComponentId) const;
   SceneTreeWidgetItem* addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind, const QString& text,
                                     const char* icon);
+  // The item of a component or subcomponent, under `parent`; without one the caller places it.
   SceneTreeWidgetItem* addObjectItem(QTreeWidgetItem* parent, const QString& name, int type, size_t componentId,
                                      size_t subComponentId, bool visible);
   // The pairs of a selection the deletion accepts (only components, or only
   // subcomponents of one component), else none.
   SelectionPairs deletablePairs() const;
+  // Made once per file: a tree of thousands of parts shows the same few icons.
+  QIcon iconOf(const QString& path);
 
   editor::PageLog log_{"Scene tree widget"};
+  QHash<QString, QIcon> icons_;
 };

@@ -73,11 +73,8 @@ void SceneWidget::connectTree() {
 void SceneWidget::connectPane() {
   SceneElementPropertiesWidget* pane = ui->sceneElementPropertiesWidget;
   using Pane = SceneElementPropertiesWidget;
-  connect(pane, &Pane::transformationChange, this, &SceneWidget::transformationChange);
   connect(pane, &Pane::centerComponent, this, &SceneWidget::centerComponent);
   connect(pane, &Pane::centerSubComponent, this, &SceneWidget::centerSubComponent);
-  connect(pane, &Pane::colorChange, this, &SceneWidget::colorChange);
-  connect(pane, &Pane::displayModeChange, this, &SceneWidget::displayModeChange);
   connect(pane, &Pane::objectSelectionChanged, this, &SceneWidget::objectSelectionChanged);
   connect(pane, &Pane::onDelete, this, &SceneWidget::deleteObjects);
   connect(pane, &Pane::onAddMeshComponent, this, &SceneWidget::addMeshComponent);
@@ -90,7 +87,6 @@ void SceneWidget::connectPane() {
   connect(pane, &Pane::onAddCubeSubComponent, this, &SceneWidget::addCubeSubComponent);
   connect(pane, &Pane::onAddCrackSubComponent, this, &SceneWidget::addCrackSubComponent);
   connect(pane, &Pane::onAddMeshSubComponent, this, &SceneWidget::addMeshSubComponent);
-  connect(pane, &Pane::objectsChange, this, &SceneWidget::objectsChange);
   connect(pane, &Pane::onAddMeshesToComponent, this, &SceneWidget::addMeshesToExistingComponent);
   connect(pane, &Pane::onAddMeshesToSubComponent, this, &SceneWidget::addMeshesToExistingSubComponent);
 }
@@ -148,6 +144,11 @@ void SceneWidget::followWorld() {
 }
 
 void SceneWidget::followParts(const SelectionPairs& places) {
+  showParts(places);
+  updateProperties();
+}
+
+void SceneWidget::showParts(const SelectionPairs& places) {
   for (const SelectionPair& place : places) {
     if (!validPlace(place.first, place.second)) continue;
     const ObjectSample& object = objectAt(place);
@@ -156,12 +157,13 @@ void SceneWidget::followParts(const SelectionPairs& places) {
         place.second < 0 ? component.name : component.sampleSubComponents[size_t(place.second)].name;
     ui->sceneTreeWidget->showObject(place.first, place.second, QString::fromStdString(name), object.visible);
   }
-  updateProperties();
 }
 
 void SceneWidget::setPropertiesEnabled(bool enabled) { ui->sceneElementPropertiesWidget->setEnabled(enabled); }
 
 void SceneWidget::updateTransformation() { ui->sceneElementPropertiesWidget->updateTransformation(); }
+
+void SceneWidget::followSpectrum() { ui->sceneElementPropertiesWidget->followSpectrum(); }
 
 void SceneWidget::selectObjects(std::vector<uint64_t> selection) {
   auto chosen = [&selection](const ObjectSample& object) {

@@ -71,14 +71,18 @@ public:
   // selected again where they still exist, and the page shows the new values.
   void followWorld();
   // After undo or redo changed these parts alone: their items take their
-  // names and eye icons from the World, and the page shows the new values.
+  // names and eye icons from the World (showParts), and the page shows the
+  // new values.
   void followParts(const SelectionPairs& places);
+  void showParts(const SelectionPairs& places);
   // The pane only: the tree stays usable during runs.
   void setPropertiesEnabled(bool enabled);
   // Selects the objects of these uuids in the tree (selection of the 3-D view).
   void selectObjects(std::vector<uint64_t> selection);
   // The pose rows of a shown component page follow the 3-D view's moves.
   void updateTransformation();
+  // A shown source page says again whether the set-up's spectrum computes.
+  void followSpectrum();
 
   // Give an existing component or subcomponent these mesh files: each gets
   // its key in the project (copied into the data folder when the settings ask
@@ -92,15 +96,11 @@ public:
   SceneTreeWidget* sceneTreeWidget = nullptr;
 
 signals:
-  void transformationChange();
-  void colorChange();
-  void displayModeChange();
   void objectSelectionChanged(std::vector<uint64_t> selection);
-  void objectsChange();
   void objectRenamed();
-  // A read of mesh files handed to an object ended with the files read: the
-  // scene's data is there for a preview.
-  void meshesRead();
+  // A read of mesh files handed to the object of that uuid ended, the object
+  // still there: the meshes read are there to draw and for a preview.
+  void meshesRead(uint64_t object);
 
 public slots:
   void onTreeSelectionChanged();

@@ -308,21 +308,10 @@ TEST_F(SceneEditor, TreeRequestsReachTheOperations) {
   EXPECT_EQ(editor->operations, (QStringList{"deleteObjects((1, 0), (1, 2))", "renameObject(1, -1, Body)"}));
 }
 
-TEST_F(SceneEditor, PaneRequestsReachTheOperationsAndItsNewsIsRelayed) {
-  QStringList relayed;
-  for (auto [signal, name] : {std::pair{&SceneWidget::transformationChange, "transformationChange"},
-                              std::pair{&SceneWidget::colorChange, "colorChange"},
-                              std::pair{&SceneWidget::displayModeChange, "displayModeChange"},
-                              std::pair{&SceneWidget::objectsChange, "objectsChange"}}) {
-    const QString text = name;
-    QObject::connect(editor.get(), signal, editor.get(), [&relayed, text] { relayed << text; });
-  }
+TEST_F(SceneEditor, PaneRequestsReachTheOperations) {
   SceneElementPropertiesWidget& p = pane();
-  emit p.transformationChange();
   emit p.centerComponent(2);
   emit p.centerSubComponent(1, 3);
-  emit p.colorChange();
-  emit p.displayModeChange();
   emit p.objectSelectionChanged({5, 6});
   emit p.onDelete({{2, -1}});
   emit p.onAddMeshComponent();
@@ -335,7 +324,6 @@ TEST_F(SceneEditor, PaneRequestsReachTheOperationsAndItsNewsIsRelayed) {
   emit p.onAddCubeSubComponent(2);
   emit p.onAddCrackSubComponent(3);
   emit p.onAddMeshSubComponent(4);
-  emit p.objectsChange();
   emit p.onAddMeshesToComponent(5);
   emit p.onAddMeshesToSubComponent(1, 2);
   EXPECT_EQ(editor->operations,
@@ -344,7 +332,6 @@ TEST_F(SceneEditor, PaneRequestsReachTheOperationsAndItsNewsIsRelayed) {
                          "addCrackComponent()", "addSphereSubComponent(0)", "addCylinderSubComponent(1)",
                          "addCubeSubComponent(2)", "addCrackSubComponent(3)", "addMeshSubComponent(4)",
                          "addMeshesToExistingComponent(5)", "addMeshesToExistingSubComponent(1, 2)"}));
-  EXPECT_EQ(relayed, (QStringList{"transformationChange", "colorChange", "displayModeChange", "objectsChange"}));
   EXPECT_EQ(announced, std::vector<Uuids>{Uuids({5, 6})});
 }
 

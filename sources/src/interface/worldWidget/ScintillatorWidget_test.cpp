@@ -132,7 +132,7 @@ TEST_F(ScintillatorPage, AGainEditOfACatalogueEntryBecomesItsStarredCustomOnce) 
   EXPECT_EQ(scintillator().density, 5000);
   EXPECT_EQ(scintillator().refractiveIndex, 1.9);
   EXPECT_TRUE(custom == scintillator());
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange + kRadiographChange);
 }
 
 TEST_F(ScintillatorPage, ThicknessIsStoredInMetresAndEmptiesTheDetectorName) {
@@ -142,7 +142,7 @@ TEST_F(ScintillatorPage, ThicknessIsStoredInMetresAndEmptiesTheDetectorName) {
   EXPECT_EQ(world.detector.name, "");
   expectCatalogueState(kBuiltIn, false);
   EXPECT_EQ(scintillator().name, kBuiltIn);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(ScintillatorPage, ARefusedGuardPutsEachFieldBack) {
@@ -174,13 +174,13 @@ TEST_F(ScintillatorPage, AnInvalidFormulaIsStoredRedUntilAValidOneTurnsItGreen) 
   EXPECT_EQ(scintillator().formula, "Xq2");
   EXPECT_EQ(composition().styleSheet(), material::kInvalidFormulaStyle);
   EXPECT_EQ(scintillator().name, kBuiltIn + "*");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   composition().setText("CdWO4");
   emit composition().textEdited("CdWO4");
   EXPECT_EQ(scintillator().formula, "CdWO4");
   EXPECT_EQ(composition().styleSheet(), material::kValidFormulaStyle);
   expectCustomState(QString::fromStdString(kBuiltIn + "*"));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
 // --- Choosing ------------------------------------------------------------------------------------------
@@ -191,7 +191,7 @@ TEST_F(ScintillatorPage, ChoosingAnEntryCopiesItAndTheCustomEntryBringsTheCustom
   choose(list(), entry("YAG(Ce)"));
   EXPECT_TRUE(scintillator() == catalogued("YAG(Ce)"));
   expectCatalogueState("YAG(Ce)", false);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   choose(list(), 0);
   EXPECT_TRUE(scintillator() == custom);
   EXPECT_EQ(composition().text(), "CdWO4");
@@ -259,7 +259,7 @@ TEST_F(ScintillatorDelete, TheLastEntryGivesWayToThePreviousOne) {
   expectCatalogueState("Lab A", true);
   EXPECT_TRUE(scintillator() == catalogued("Lab A"));
   EXPECT_EQ(world.detector.name, "");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(ScintillatorDelete, TheOnlyEntryGivesWayToTheCustomRecord) {
@@ -292,7 +292,7 @@ TEST_F(ScintillatorDelete, AfterAnUndoTheListFollowsTheWorldAndDeleteRemovesTheW
   remove().click();
   EXPECT_TRUE(DataBase<Scintillator>::getInstance().hasElement("Lab A"));
   EXPECT_FALSE(DataBase<Scintillator>::getInstance().hasElement("Lab B"));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals) << "following the World is no selection";
+  EXPECT_EQ(bus.emitted(), kRadiographChange) << "following the World is no selection";
 }
 
 // --- Language ------------------------------------------------------------------------------------------------

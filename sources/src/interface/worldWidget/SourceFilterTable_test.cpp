@@ -18,7 +18,7 @@
 
 namespace {
 
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 using kvr::test::field;
 using kvr::test::typeInto;
@@ -100,7 +100,7 @@ TEST_F(FilterTable, HiddenWithoutFiltersAndShownWithTheFirst) {
   EXPECT_EQ(material(0).currentText(), "Cu");
   EXPECT_EQ(density(0).text(), "8.94 g/cm\u00B3");
   EXPECT_EQ(thickness(0).text(), "1 mm");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(FilterTable, EachRowHoldsItsFourFieldsAndTheTableShowsEveryRow) {
@@ -136,7 +136,7 @@ TEST_F(FilterTable, AnElementImportsItsDensity) {
   EXPECT_EQ(world.filters[0].density, 2700);
   EXPECT_EQ(density(0).text(), "2.7 g/cm\u00B3");
   EXPECT_EQ(material(0).styleSheet(), "border-radius: 0px;");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(tipShown(), "Density automatically imported.");
 }
 
@@ -150,7 +150,7 @@ TEST_F(FilterTable, ACompoundKeepsTheDensity) {
   EXPECT_EQ(material(0).currentText(), "H2O");
   EXPECT_EQ(material(0).count(), static_cast<int>(PeriodicTable::getInstance(true).getElementNames().size()) - 1)
       << "a typed formula does not join the element list";
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_EQ(tipShown(), "Density unknown. Specify it manually.");
 }
 
@@ -223,7 +223,7 @@ TEST_F(FilterTable, RemovingTheMiddleFilterMovesTheLastUp) {
   EXPECT_EQ(world.filters[1].length, 0.003);
   EXPECT_EQ(materials(), (QStringList{"Al", "Sn"}));
   EXPECT_EQ(thickness(1).text(), "3 mm");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(FilterTable, DensityAndThicknessInTheirUnits) {
@@ -233,7 +233,7 @@ TEST_F(FilterTable, DensityAndThicknessInTheirUnits) {
   EXPECT_EQ(world.filters[0].density, 2700);
   typeInto(thickness(0), "250 µm");
   EXPECT_DOUBLE_EQ(world.filters[0].length, 250e-6);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
 // Stored radiographs and a refused guard: nothing changes, each field shows

@@ -62,12 +62,12 @@ SourceWidget::SourceWidget(const World* world, QWidget* parent, SetupSpectrumRea
   refresh(state);
   connectFields();
   updateFilterTable();
-  // The fields keep a computable set-up computable (their ranges come from
-  // the tables), so only a shown problem needs checking again after a change.
-  // The reader's owner has reacted to the change before the page hears of it.
-  connect(WorldAccessor::instance(), &WorldAccessor::onProjectionParamsModified, this, [this] {
-    if (!ui_->sourceStatusLabel->isHidden()) showStatus(setupSpectrum());
-  });
+}
+
+// The fields keep a computable set-up computable (their ranges come from the
+// tables), so only a shown problem needs checking again after a change.
+void SourceWidget::followSpectrum() {
+  if (!ui_->sourceStatusLabel->isHidden()) showStatus(setupSpectrum());
 }
 
 SourceWidget::~SourceWidget() = default;

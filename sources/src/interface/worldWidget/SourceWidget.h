@@ -49,6 +49,10 @@ public:
 
   // Shows the World on the page (after undo and redo); writes nothing.
   void updateUI();
+  // A change of what the radiographs are computed from was made, and the
+  // reader's owner has computed the set-up's spectrum again: a problem shown
+  // is checked again.
+  void followSpectrum();
   // Spectra-file sources: the gap range of the file, kept in the source's
   // minGap and maxGap, and the gap fields.
   void updateGapRange();

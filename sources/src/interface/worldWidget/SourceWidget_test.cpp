@@ -28,7 +28,7 @@
 
 namespace {
 
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 using kvr::test::choose;
 using kvr::test::field;
@@ -196,7 +196,7 @@ TEST_F(SourcePage, ThePublishedSpectrumIsTheOneShown) {
   EXPECT_EQ(field<QLabel>(*page, "sourceStatusLabel").text(), "The spectrum cannot be computed: no data for the owner");
   const int before = reads;
   shown = {&published, {}};
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  page->followSpectrum();
   EXPECT_EQ(reads, before + 1);
   EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
 }
@@ -211,9 +211,11 @@ TEST_F(SourcePage, ASpectrumThatFailsStillOpensThePageWithItsReason) {
   const QString status = field<QLabel>(*page, "sourceStatusLabel").text();
   EXPECT_TRUE(status.startsWith("The spectrum cannot be computed: ")) << status.toStdString();
   EXPECT_TRUE(status.contains("anode angle 40")) << status.toStdString();
-  // The repair clears the line.
+  // The repair clears the line once the page is told the change (the main
+  // window tells it every change of what the radiographs are made from).
   typeInto(spin("anodeDataSpinBox"), "20");
   EXPECT_EQ(world.source.anodeAngle, 20);
+  page->followSpectrum();
   EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden());
 }
 
@@ -235,7 +237,7 @@ struct EditCase {
   std::function<void(World&)> arrange;
   std::function<void(SourcePage&)> act;
   std::function<void(const World&, SourcePage&)> check;
-  QStringList signalsSent;
+  QStringList changesTold;
 };
 
 void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
@@ -269,59 +271,59 @@ const std::vector<EditCase> kEdits{
        EXPECT_EQ(w.source.power, 20);
        EXPECT_EQ(w.source.multiplier, 200);
      },
-     kRadiographSignals},
+     kRadiographChange},
     {"Current", nullptr, typing("tubePowerCurrentSpinBox", "50 µA"),
      [](const World& w, SourcePage& p) {
        EXPECT_DOUBLE_EQ(w.source.multiplier, 50);
        EXPECT_EQ(w.source.power, 0);
        EXPECT_EQ(p.spin("tubePowerCurrentSpinBox").styleSheet(), "");
      },
-     kRadiographSignals},
+     kRadiographChange},
     {"AnodeCompound", nullptr, choosing("anodeCompoundComboBox", "Molybdenum"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeCompound, "Molybdenum"); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeCompound, "Molybdenum"); }, kRadiographChange},
     {"Voltage", nullptr, typing("voltageSpinBox", "50 kV"),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.voltage, 50000);
        EXPECT_EQ(reflexionStops()[field<QSlider>(*p.page, "voltageSlider").value()], 50000);
      },
-     kRadiographSignals},
+     kRadiographChange},
     {"VoltageSlider", nullptr, sliding("voltageSlider", sourcepage::nearestStop(reflexionStops(), 60000)),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.voltage, 60000);
        EXPECT_EQ(p.spin("voltageSpinBox").text(), "60 kV");
      },
-     kRadiographSignals},
+     kRadiographChange},
     {"AnodeAngle", nullptr, typing("anodeDataSpinBox", "20"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeAngle, 20); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.anodeAngle, 20); }, kRadiographChange},
     {"AnodeThickness", useTransmission, typing("anodeDataSpinBox", "5 µm"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.anodeThickness, 5); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.anodeThickness, 5); }, kRadiographChange},
     {"Gap", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, typing("gapSpinBox", "15 mm"),
      [](const World& w, SourcePage& p) {
        EXPECT_DOUBLE_EQ(w.source.gap, 15);
        EXPECT_EQ(field<QSlider>(*p.page, "gapSlider").value(), 15);
      },
-     kRadiographSignals},
+     kRadiographChange},
     {"GapSlider", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, sliding("gapSlider", 12),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.gap, 12);
        EXPECT_EQ(p.spin("gapSpinBox").text(), "12 mm");
      },
-     kRadiographSignals},
+     kRadiographChange},
     {"RingCurrent", [](World& w) { useSpectraFile(w, "TwoGaps", 10); }, typing("ringCurrentSpinBox", "200 mA"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.multiplier, 200); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.multiplier, 200); }, kRadiographChange},
     {"Flux", useMonochromatic, typing("monochromaticFluxSpinBox", "3"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.multiplier, 3); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.source.multiplier, 3); }, kRadiographChange},
     {"EnergyWidth", useMonochromatic, typing("sigmaEnergySpinBox", "10"),
      [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.sigmaEnergy, 10 * 100000 / 235.5); },
-     kRadiographSignals},
+     kRadiographChange},
     {"SpotWidth", nullptr, typing("spotWidthSpinBox", "5 µm"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_x, 5e-6); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_x, 5e-6); }, kRadiographChange},
     {"SpotHeight", nullptr, typing("spotHeightSpinBox", "2 µm"),
-     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_y, 2e-6); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_DOUBLE_EQ(w.source.dim_y, 2e-6); }, kRadiographChange},
     {"Samples", nullptr, [](SourcePage& p) { field<QSpinBox>(*p.page, "spectrumSamplesSpinBox").setValue(12); },
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.components, 12); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.components, 12); }, kRadiographChange},
     {"SamplingStrategy", nullptr, choosing("spectrumSamplesComboBox", "Optimized sampling"),
-     [](const World& w, SourcePage&) { EXPECT_EQ(w.componentsStrategy, "Optimized"); }, kRadiographSignals},
+     [](const World& w, SourcePage&) { EXPECT_EQ(w.componentsStrategy, "Optimized"); }, kRadiographChange},
     {"TypeMonochromatic", nullptr, choosing("typeComboBox", "Monochromatic"),
      [](const World& w, SourcePage& p) {
        EXPECT_EQ(w.source.name, "Monochromatic");
@@ -329,7 +331,7 @@ const std::vector<EditCase> kEdits{
        EXPECT_EQ(field<QStackedWidget>(*p.page, "sourceStackedWidget").currentWidget()->objectName(),
                  "pageMonochromatic");
      },
-     kRadiographSignals},
+     kRadiographChange},
 };
 
 class FieldEdit : public SourcePage, public ::testing::WithParamInterface<EditCase> {};
@@ -340,7 +342,7 @@ TEST_P(FieldEdit, WritesTheWorldAndNotifiesOnce) {
   build();
   c.act(*this);
   c.check(world, *this);
-  EXPECT_EQ(bus.emitted(), c.signalsSent);
+  EXPECT_EQ(bus.emitted(), c.changesTold);
   EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
 }
 
@@ -471,7 +473,7 @@ TEST_F(SourcePage, ATypeSwitchWritesTheClampedVoltageThroughTheGuard) {
   EXPECT_EQ(world.source.voltage, 278000);
   EXPECT_EQ(world.source.type, 3);
   EXPECT_EQ(spin("voltageSpinBox").text(), "278 kV");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(SourcePage, ASwitchToASpectraFileClampsTheGapIntoTheFile) {
@@ -483,7 +485,7 @@ TEST_F(SourcePage, ASwitchToASpectraFileClampsTheGapIntoTheFile) {
   EXPECT_EQ(world.source.minGap, 10);
   EXPECT_EQ(world.source.maxGap, 20);
   EXPECT_EQ(spin("gapSpinBox").text(), "10 mm");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // --- Type switch ----------------------------------------------------------------------
@@ -524,7 +526,7 @@ TEST_F(SourcePage, AReflexionTubeTakesBackTheAnodeItShowed) {
   EXPECT_EQ(world.source.type, 2);
   EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
   EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
 TEST_F(SourcePage, AReflexionTubeOfAnotherFolderStartsFromTungsten) {
@@ -585,7 +587,7 @@ TEST_F(SourcePage, RefreshingTwiceLeavesOneHandlerPerField) {
   choose(list("anodeCompoundComboBox"), list("anodeCompoundComboBox").findText("Molybdenum"));
   choose(list("sourcePowerModeComboBox"), 1);
   EXPECT_EQ(dialogs.asked().size(), 3u);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange + kRadiographChange);
   EXPECT_EQ(world.source.anodeAngle, 20);
   EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
   EXPECT_EQ(world.source.power, -1);
@@ -601,7 +603,7 @@ TEST_F(SourcePage, TubeParametersNotFromTheWorldKeepTheListsChoice) {
   page->updateTubeParameters(false, spectrum);
   EXPECT_EQ(world.source.anodeCompound, "Molybdenum");
   EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Molybdenum");
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
   EXPECT_TRUE(document.isModified());
   bus.clear();
   page->updateTubeParameters(true, spectrum);

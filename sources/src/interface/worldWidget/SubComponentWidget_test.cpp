@@ -24,7 +24,7 @@
 
 namespace {
 
-using kvr::test::kRadiographSignals;
+using kvr::test::kRadiographChange;
 
 using kvr::test::choose;
 using kvr::test::field;
@@ -117,7 +117,7 @@ TEST_F(SubComponentPage, RotationIsReducedModulo360AndStoredInRadians) {
   EXPECT_EQ(cell(1, 1).value(), -30);
   EXPECT_DOUBLE_EQ(body().rotation.y, -30 * kRadiansPerDegree);
   EXPECT_EQ(changes.count(), 2);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals + kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
   EXPECT_EQ(object().rotation, glm::dvec3(0)) << "the parent stays where it was";
 }
 
@@ -126,7 +126,7 @@ TEST_F(SubComponentPage, LinkedScaleSetsTheThreeFactorsOfTheSubcomponentOnly) {
   typeInto(cell(2, 0), "2");
   EXPECT_EQ(body().scale, glm::dvec3(kScaleOfTwo));
   EXPECT_EQ(object().scale, glm::dvec3(ObjectSample::defaultScale));
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(SubComponentPage, LinkingScalesAsksOnceAndUnlinkingAsksNothing) {
@@ -139,13 +139,13 @@ TEST_F(SubComponentPage, LinkingScalesAsksOnceAndUnlinkingAsksNothing) {
   EXPECT_EQ(dialogs.asked().size(), 1u);
   EXPECT_EQ(body().scale, glm::dvec3(0.001));
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 
   subButton("lockScaleButton").click();
   EXPECT_EQ(dialogs.asked().size(), 1u);
   EXPECT_EQ(body().scale, glm::dvec3(0.001));
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // The link is held by the project file and changes no result: on the
@@ -206,7 +206,7 @@ TEST_F(SubComponentPage, RemovingTheLastMeshLeavesARedEmptyTable) {
   EXPECT_EQ(meshes().rowCount(), 0);
   EXPECT_EQ(meshes().styleSheet(), MeshTable::kErrorStyle + MeshTable::kHeaderStyle);
   EXPECT_EQ(objects.count(), 1);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 TEST_F(SubComponentPage, AddMeshesCarriesBothIndices) {
@@ -254,7 +254,7 @@ TEST_F(SubComponentPage, GetDensityOfAnElementAsksTheGuardAndOfACompoundSaysItIs
   subButton("autoDensityPushButton").click();
   EXPECT_EQ(body().getDensity(), table().density(26));
   EXPECT_EQ(density().value(), table().density(26) / 1000);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 
   body().setMaterialFormula("H2O");  // changed behind the page
   dialogs.answerMessageBox(QMessageBox::Ok, "Density not available");
@@ -297,7 +297,7 @@ TEST_F(SubComponentPage, EditedEntryBecomesTheSubcomponentsMaterial) {
   EXPECT_EQ(body().getMaterial(), entry);
   EXPECT_EQ(body().getMaterialName(), "H2O");
   EXPECT_EQ(body().getDensity(), 2000);
-  EXPECT_EQ(bus.emitted(), kRadiographSignals);
+  EXPECT_EQ(bus.emitted(), kRadiographChange);
 }
 
 // --- 3-D view -------------------------------------------------------------------------------

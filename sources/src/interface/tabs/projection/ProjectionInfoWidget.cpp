@@ -115,7 +115,6 @@ void ProjectionInfoWidget::connectControls() {
   connect(ui_->renderModeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &ProjectionInfoWidget::onRenderModeSelected);
   WorldAccessor* bus = WorldAccessor::instance();
-  connect(bus, &WorldAccessor::onProjectionParamsModified, this, &ProjectionInfoWidget::updateButtons);
   connect(bus, &WorldAccessor::onSimulationProgress, this, &ProjectionInfoWidget::showSimulationProgress);
   connect(bus, &WorldAccessor::onProjectionFilesListed, this, &ProjectionInfoWidget::followListed);
   connect(ui_->previewAngleSlider, &QSlider::valueChanged, this, &ProjectionInfoWidget::onPreviewSliderMoved);

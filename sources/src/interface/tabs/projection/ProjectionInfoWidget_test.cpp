@@ -28,7 +28,6 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/testsupport/ChildLockHolder.h"
-#include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesTestSupport_test.h"
@@ -295,7 +294,7 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   const QPoint pointer = run->window()->mapToGlobal(QPoint(15, 15));
   QCursor::setPos(pointer);
 
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  panel.updateButtons();
   EXPECT_FALSE(run->isEnabled());
   EXPECT_FALSE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation\n" + lines);
@@ -317,7 +316,7 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
   EXPECT_EQ(refresh->toolTip(), "Refresh preview\n" + lines);
 
   world.sampleComponents.clear();
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  panel.updateButtons();
   EXPECT_TRUE(run->isEnabled());
   EXPECT_TRUE(refresh->isEnabled());
   EXPECT_EQ(run->toolTip(), "Run tomography simulation");
@@ -331,9 +330,9 @@ TEST_F(ProjectionInfoWidgetTest, InvalidSetUpDisablesRunAndRefreshWithItsErrors)
 TEST_F(ProjectionInfoWidgetTest, ErrorsMendedAtOnceShowNoPopUp) {
   world.sampleComponents.push_back(panel::test::faultyComponent("Ball"));
   bind();
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  panel.updateButtons();
   world.sampleComponents.clear();
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  panel.updateButtons();
   QTest::qWait(300);
   EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
 }

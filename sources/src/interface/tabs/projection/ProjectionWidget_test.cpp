@@ -22,7 +22,6 @@
 #include "common/testsupport/Watchdog.h"
 #include "runs/SeriesTestSupport_test.h"
 #include "runs/PreviewRecord.h"
-#include "interface/bus/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/Gate.h"
@@ -455,14 +454,14 @@ TEST_F(ProjectionTabTest, AnInvalidSetUpShowsItsErrorsInPlaceOfThePreview) {
   world.sampleComponents.back().name = "Faulty";
   const auto errors = world.getErrors();
   ASSERT_FALSE(errors.empty());
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  tab->panel()->updateButtons();
   EXPECT_FALSE(tab->viewer()->image());
   const QString message = tab->viewer()->message();
   EXPECT_TRUE(message.startsWith("The set-up cannot be computed:\n")) << message.toStdString();
   EXPECT_TRUE(message.contains(QString::fromStdString(errors.begin()->second))) << message.toStdString();
 
   world.sampleComponents.pop_back();
-  WorldAccessor::tellChanged(gate::StateDifference{/*radiographs=*/true});
+  tab->panel()->updateButtons();
   ASSERT_TRUE(idle());
   ASSERT_TRUE(QTest::qWaitFor([&] { return bool(tab->viewer()->image()); }, kvr::test::kPatientMs));
 }
