@@ -47,7 +47,7 @@
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "StallMeter.h"
-#include "interface/bus/ChangeGate.h"
+#include "interface/document/ChangeGate.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesRecord.h"

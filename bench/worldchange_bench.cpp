@@ -8,7 +8,7 @@
 // BM_WorldCopy/N: one copy of the World (an undo state, the copy a change is
 // tried on). Counter copy_ms.
 //
-// BM_ChangeDecided/N/kind: the decision alone (gate::propose: copy, edit,
+// BM_ChangeDecided/N/kind: the decision alone (document::propose: copy, edit,
 // difference, the automatic geometry following a change of the radiographs).
 // kind 0: a voltage, 1: a component's colour (a look), 2: the value the World
 // has already. Counter decide_ms.
@@ -34,7 +34,7 @@
 #include "SphereStl.h"
 #include "common/mesh/Mesh.h"
 #include "common/testsupport/TempDir.h"
-#include "interface/bus/ChangeGate.h"
+#include "interface/document/ChangeGate.h"
 #include "interface/document/ProjectDocument.h"
 #include "world/World.h"
 #include "world/elements/PeriodicTable.h"
@@ -97,12 +97,12 @@ void BM_ChangeDecided(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     ++step;
-    gate::Edit edit;
+    WorldAccessor::Edit edit;
     if (kind == 0) edit = [step](World& w) { w.source.voltage = 50000 + step; };
     if (kind == 1) edit = [step](World& w) { w.sampleComponents[0].objectSample.color.a = float(step % 100) / 100; };
     if (kind == 2) edit = [voltage](World& w) { w.source.voltage = voltage; };
     const auto start = std::chrono::steady_clock::now();
-    const gate::Proposal p = gate::propose(world, edit);
+    const document::Proposal p = document::propose(world, edit);
     benchmark::DoNotOptimize(p.difference.radiographs);
     longest = std::max(longest, milliseconds(std::chrono::steady_clock::now() - start));
   }

@@ -1,14 +1,11 @@
 #include "interface/bus/WorldAccessor.h"
 
-#include "interface/bus/ChangeGate.h"
-
 #include "common/core/Log.h"
 
 #include "interface/widgets/DialogSeam.h"
 #include "world/World.h"
 
 #include <QCoreApplication>
-
 
 WorldAccessor::WorldAccessor() {
   // A drawing notification may come from a worker thread before the 3-D

@@ -45,11 +45,11 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   connectBus();
   // A removal takes the folders the project names when it is asked for.
   runState_.setProject([this] { return runs::ProjectFolders::of(world_); });
-  WorldAccessor::setChanger(this, [this](const World& world, const document::Edit& edit) {
+  WorldAccessor::setChanger(this, [this](const World& world, const WorldAccessor::Edit& edit) {
     // Every page edits the document's World; another is a fault of the caller's.
     if (&world != &world_) {
       KVR_LOG(error) << "A change of a set-up other than the open project's was not made";
-      return document::Applied::Unchanged;
+      return WorldAccessor::Applied::Unchanged;
     }
     return change(edit).applied;
   });
@@ -59,7 +59,7 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   otherRunTimer_->setInterval(kOtherRunLookMs);
   connect(otherRunTimer_, &QTimer::timeout, this, [this] {
     if (!world_.projectLoaded) return;
-    if (gate::otherProcessHolder(world_.projectionsDirectory))
+    if (document::otherProcessHolder(world_.projectionsDirectory))
       otherRunTimer_->start();
     else
       lookAtFolders();
@@ -105,10 +105,10 @@ document::Work ProjectDocument::runningWork() const {
   return holding == RunState::Work::Reconstruction ? document::Work::Reconstruction : document::Work::None;
 }
 
-document::Changed ProjectDocument::change(const document::Edit& edit) {
+document::Changed ProjectDocument::change(const WorldAccessor::Edit& edit) {
   document::Change made;
   const document::Changed decided = decide(edit, true, made.scene);
-  if (decided.applied != document::Applied::Done) return decided;
+  if (decided.applied != WorldAccessor::Applied::Done) return decided;
   if (world_.projectLoaded) react(decided.difference);
   // The views show the World, project or not.
   made.difference = decided.difference;
@@ -116,25 +116,25 @@ document::Changed ProjectDocument::change(const document::Edit& edit) {
   return decided;
 }
 
-document::Changed ProjectDocument::decide(const document::Edit& edit, bool derive, document::SceneDifference& scene) {
+document::Changed ProjectDocument::decide(const WorldAccessor::Edit& edit, bool derive, document::SceneDifference& scene) {
   document::Changed changed;
-  const gate::Proposal proposal = gate::propose(world_, edit, derive);
+  const document::Proposal proposal = document::propose(world_, edit, derive);
   changed.difference = proposal.difference;
   if (proposal.difference.none()) return changed;
   // A World of no open project (the advanced settings before a project is
   // open) holds nothing that could be saved, shown or deleted.
   if (world_.projectLoaded) {
     const document::Staleness stale = staleAfter(proposal);
-    if (const auto guarded = gate::guardsOf(proposal.difference); !guarded.empty()) {
+    if (const auto guarded = document::guardsOf(proposal.difference); !guarded.empty()) {
       changed.admitted = gate_.admit(guarded, world_, runningWork(), stale.asked);
       if (changed.admitted.verdict == document::ChangeGate::Verdict::Refused) {
         KVR_LOG(info) << "Change refused: " << changed.admitted.reason.toStdString();
         emit changeRefused(changed.admitted.reason);
-        changed.applied = document::Applied::Refused;
+        changed.applied = WorldAccessor::Applied::Refused;
         return changed;
       }
       if (!changed.admitted.go()) {
-        changed.applied = document::Applied::Declined;
+        changed.applied = WorldAccessor::Applied::Declined;
         return changed;
       }
     }
@@ -142,19 +142,19 @@ document::Changed ProjectDocument::decide(const document::Edit& edit, bool deriv
   }
   // Compared part by part before the edit is made: cheap on a scene of thousands.
   scene = document::sceneDifferenceBetween(world_, proposal.after);
-  gate::make(world_, edit, proposal);
-  changed.applied = document::Applied::Done;
+  document::make(world_, edit, proposal);
+  changed.applied = WorldAccessor::Applied::Done;
   return changed;
 }
 
-WorldAccessor::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, document::Guarded guarded) const {
+WorldAccessor::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, WorldAccessor::Guarded guarded) const {
   WorldAccessor::StoredResults found = document::storedResults(world, guarded);
   const std::string projections = world.projectionsDirectory;
   if (runState_.removing(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
   if (runState_.removing(ResultKind::Scatter, projections)) found.scatter = false;
   if (runState_.removing(ResultKind::Reconstructions, world.reconstructionDirectory)) found.reconstructions = false;
   // Without the merged series, no reconstruction was made from it.
-  if (guarded == document::Guarded::Scatter && !found.scatter) found.reconstructions = false;
+  if (guarded == WorldAccessor::Guarded::Scatter && !found.scatter) found.reconstructions = false;
   return found;
 }
 
@@ -179,14 +179,14 @@ document::StoredNow ProjectDocument::storedNow() {
         runs::sameVolumes(listed->volumes, runs::listVolumes(volumes, false)))
       stored.volumes = &listed->volumes;
   }
-  const WorldAccessor::StoredResults radiographs = storedResultsNotGoing(world_, document::Guarded::Radiographs);
+  const WorldAccessor::StoredResults radiographs = storedResultsNotGoing(world_, WorldAccessor::Guarded::Radiographs);
   stored.radiographs = radiographs.radiographs;
   stored.reconstructions = radiographs.reconstructions;
-  stored.scatter = storedResultsNotGoing(world_, document::Guarded::Scatter).scatter;
+  stored.scatter = storedResultsNotGoing(world_, WorldAccessor::Guarded::Scatter).scatter;
   return stored;
 }
 
-document::Staleness ProjectDocument::staleAfter(const gate::Proposal& proposal) {
+document::Staleness ProjectDocument::staleAfter(const document::Proposal& proposal) {
   // Names, looks, the preview's angle and the program's switches make nothing stale.
   if (!proposal.difference.staleResults()) return {};
   return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);

@@ -5,7 +5,7 @@
 // change makes stale. The window is a view of it: it connects to the signals
 // below and shows what they say.
 
-#include "interface/bus/ChangeGate.h"
+#include "interface/document/ChangeGate.h"
 #include "interface/document/Debounce.h"
 #include "interface/document/FolderWatch.h"
 #include "interface/document/ProjectionFiles.h"
@@ -27,18 +27,10 @@ class QTimer;
 
 namespace document {
 
-using ChangeGate = gate::ChangeGate;
-using Guarded = gate::Guarded;
-using Work = gate::Work;
-
-using Edit = gate::Edit;
-using Applied = gate::Applied;
-using StateDifference = gate::StateDifference;
-
 // One change of the World: nothing when the edit changes nothing; otherwise
 // the gate's verdict when it makes stored results stale, then the edit.
 struct Changed {
-  Applied applied = Applied::Unchanged;
+  WorldAccessor::Applied applied = WorldAccessor::Applied::Unchanged;
   StateDifference difference;
   ChangeGate::Outcome admitted;  // why a refusal, and whether the question was shown
 };
@@ -110,7 +102,7 @@ public:
   // are recorded and not marked; the output folders, which undo keeps, are
   // marked and not recorded. Without an open project the edit is made and
   // only the views are told (the advanced settings on the start page).
-  document::Changed change(const document::Edit& edit);
+  document::Changed change(const WorldAccessor::Edit& edit);
   // The user's gesture ended (a button pressed or released, a key pressed):
   // the next change asks again.
   void endGesture() { gate_.endGesture(); }
@@ -254,7 +246,7 @@ private:
   // The gate's verdict on a change of the open project, the stale results
   // removed and the edit made; what the change differs in, the scene's parts
   // in `scene` when it is made.
-  document::Changed decide(const document::Edit& edit, bool derive, document::SceneDifference& scene);
+  document::Changed decide(const WorldAccessor::Edit& edit, bool derive, document::SceneDifference& scene);
   // What follows a change made: the mark, the undo debounce, the figures, the views.
   void react(const document::StateDifference& d);
   void figuresStale();
@@ -264,12 +256,12 @@ private:
   // What the folders hold now, for the decision of a change.
   document::StoredNow storedNow();
   // What the proposed change makes stale, by the records of the results.
-  document::Staleness staleAfter(const gate::Proposal& proposal);
+  document::Staleness staleAfter(const document::Proposal& proposal);
   void removeStale(const document::Staleness& stale);
   // The listing's series is whole and computed from the World as it is now.
   bool storedSeriesCurrent();
   // What a change would delete that no removal asked for already takes.
-  WorldAccessor::StoredResults storedResultsNotGoing(const World& world, document::Guarded guarded) const;
+  WorldAccessor::StoredResults storedResultsNotGoing(const World& world, WorldAccessor::Guarded guarded) const;
 
   World world_;
   bool saved_ = true;

@@ -45,7 +45,7 @@
 
 namespace {
 
-using document::Applied;
+using Applied = WorldAccessor::Applied;
 
 struct FakeClock {
   std::chrono::steady_clock::time_point now{};
@@ -95,7 +95,7 @@ struct Spies {
 
 struct ChangeCase {
   const char* name;
-  document::Edit edit;
+  WorldAccessor::Edit edit;
   bool projections, reconstructions, preprocessing, geometry, figures, reconstructionSettings, stale, preview;
   bool modified = true;  // something the project file holds changed
 };
@@ -383,7 +383,7 @@ TEST_F(DocumentWithResults, UndoOfALookChangeAsksNothingAndKeepsTheResults) {
 // The project file holds no display mode and no visibility: undoing and
 // redoing them leave the mark as the save left it, and the views follow.
 TEST_F(DocumentWithABody, UndoOfADisplayModeOrVisibilityLeavesTheMark) {
-  for (const document::Edit& edit : std::initializer_list<document::Edit>{
+  for (const WorldAccessor::Edit& edit : std::initializer_list<WorldAccessor::Edit>{
            [](World& w) { w.sampleComponents[0].objectSample.displayMode = 1; },
            [](World& w) { w.sampleComponents[0].objectSample.visible = false; }}) {
     doc.clearHistory();
@@ -411,7 +411,7 @@ TEST_F(DocumentWithABody, UndoOfADisplayModeOrVisibilityLeavesTheMark) {
 TEST_F(DocumentWithABody, AnEditAndItsUndoTellTheSamePartsOfTheScene) {
   const struct {
     const char* name;
-    document::Edit edit;
+    WorldAccessor::Edit edit;
     document::ReplacedObjects edited, undone;
     std::vector<document::PartChange> parts;
   } cases[] = {

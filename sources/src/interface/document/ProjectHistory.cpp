@@ -4,7 +4,7 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 
 #include <map>
 #include <string>
@@ -56,7 +56,7 @@ struct Surroundings {
 // Whether the World is the recorded state, what is no state's aside.
 bool sameState(World recorded, const World& world) {
   Surroundings(world).applyTo(recorded);
-  return gate::differenceBetween(recorded, world).none();
+  return document::differenceBetween(recorded, world).none();
 }
 
 }  // namespace
@@ -146,9 +146,9 @@ bool ProjectDocument::stepHistory(int step) {
   gate_.endGesture();
   const document::Changed decided = decide([&restored](World& w) { w = restored; }, false, shown.scene);
   gate_.endGesture();
-  if (decided.applied != document::Applied::Done && decided.applied != document::Applied::Unchanged) return false;
+  if (decided.applied != WorldAccessor::Applied::Done && decided.applied != WorldAccessor::Applied::Unchanged) return false;
   historyIndex_ = target;
-  if (decided.applied == document::Applied::Unchanged) return true;
+  if (decided.applied == WorldAccessor::Applied::Unchanged) return true;
   shown.difference = decided.difference;
   const document::StateDifference& d = shown.difference;
   // Another state than the project file holds; a display mode or a

@@ -15,7 +15,7 @@
 // merged series and the preprocessed stacks, whose own settings are not
 // judged by their records here.
 
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
@@ -56,7 +56,7 @@ struct Staleness {
 
 // The change from `now` to `after`, which differ by `difference`.
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
-                     const gate::StateDifference& difference);
+                     const document::StateDifference& difference);
 
 // The results of the kinds a change guarded so makes stale that the folders
 // hold, by name: whether a question would name anything at all.

@@ -109,7 +109,7 @@ TEST_P(Stale, AreTheResultsThatMatchTheSetUpNowAndWouldNotAfter) {
   stored.mergeOfOtherRadiographs = c.mergeOfOtherRadiographs;
 
   const document::Staleness s =
-      document::staleAfter(stored, c.now, c.after, gate::differenceBetween(c.now, c.after));
+      document::staleAfter(stored, c.now, c.after, document::differenceBetween(c.now, c.after));
 
   EXPECT_EQ(s.series, c.series);
   EXPECT_EQ(s.merge, c.merge);
@@ -198,13 +198,13 @@ TEST_P(StaleVolumes, AreJudgedByTheSettingsTheirRecordsHold) {
   stored.volumes = &volumes;
 
   const document::Staleness s =
-      document::staleAfter(stored, c.now, c.after, gate::differenceBetween(c.now, c.after));
+      document::staleAfter(stored, c.now, c.after, document::differenceBetween(c.now, c.after));
 
   EXPECT_EQ(s.reconstructions, c.reconstructions);
   EXPECT_EQ(s.asked.reconstructions, c.askReconstructions);
   EXPECT_FALSE(s.series);
   // The stacks keep the rule of the difference: no record of them is read here.
-  EXPECT_EQ(s.preprocessing, gate::differenceBetween(c.now, c.after).reconstruction);
+  EXPECT_EQ(s.preprocessing, document::differenceBetween(c.now, c.after).reconstruction);
 }
 
 const VolumeCase kVolumeCases[] = {

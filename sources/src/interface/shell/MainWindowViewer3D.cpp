@@ -225,7 +225,7 @@ void MainWindow::transformSelectedObjects(glm::dmat4 mat) {
   });
   // The view and the scene editor's page follow the move as the document tells it.
   MyMouseInteractor* style = ui.viewer3dWidget->interactionStyle();
-  const bool stopped = changed.applied == document::Applied::Refused || changed.applied == document::Applied::Declined;
+  const bool stopped = changed.applied == WorldAccessor::Applied::Refused || changed.applied == WorldAccessor::Applied::Declined;
   if ((changed.admitted.asked || stopped) && style->buttonDown()) {
     style->endDrag();
     document.endGesture();

@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "common/mesh/Mesh.h"
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 #include "interface/testing/EventWait.h"
 #include "interface/document/ProjectDocument.h"
 #include "interface/widgets/AxisColours.h"
@@ -195,7 +195,7 @@ TEST_F(ComponentTables, RelinkingTheScalesOrAWholeTurnChangesNothingStored) {
   EXPECT_EQ(bound.scale, sphere.objectSample.scale);
   EXPECT_EQ(bound.translation, sphere.objectSample.translation);
   EXPECT_EQ(bound.rotation, sphere.objectSample.rotation);
-  EXPECT_TRUE(gate::differenceBetween(before, document.world()).none());
+  EXPECT_TRUE(document::differenceBetween(before, document.world()).none());
 }
 
 // A series recorded from the example's sphere with a rod bound to it; the

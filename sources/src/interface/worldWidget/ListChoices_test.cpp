@@ -18,7 +18,7 @@
 #include <string>
 
 #include "interface/testing/EventWait.h"
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 #include "interface/document/ProjectDocument.h"
 #include "interface/worldWidget/CameraWidget.h"
 #include "interface/worldWidget/CatalogueTestSupport.h"
@@ -122,8 +122,8 @@ TEST_P(ListChoice, AsksAndDeletesOnlyWhatTheChoiceMakesStale) {
   EXPECT_EQ(dialogs.askedTitles(), change ? QStringList{kvr::test::kProjectionsGuardTitle} : QStringList{});
   EXPECT_EQ(w.hasProjectionFiles(), !change) << "the radiographs";
   EXPECT_EQ(document.isModified(), c.outcome != Outcome::Nothing && c.outcome != Outcome::ViewOnly);
-  if (c.outcome == Outcome::Nothing) EXPECT_TRUE(gate::differenceBetween(before, w).none());
-  if (c.outcome == Outcome::ViewOnly) EXPECT_FALSE(gate::differenceBetween(before, w).none()) << "the choice is made";
+  if (c.outcome == Outcome::Nothing) EXPECT_TRUE(document::differenceBetween(before, w).none());
+  if (c.outcome == Outcome::ViewOnly) EXPECT_FALSE(document::differenceBetween(before, w).none()) << "the choice is made";
   if (c.outcome == Outcome::Kept || c.outcome == Outcome::Back)
     EXPECT_EQ(runs::seriesCheck(w.projectionsDirectory, w).otherSetUp, c.outcome == Outcome::Kept);
 }

@@ -22,7 +22,7 @@
 #include "interface/worldWidget/SourceKinds.h"
 #include "interface/testing/EventWait.h"
 #include "interface/worldWidget/SourceTestSupport.h"
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "renderer/spectrum/Spectrum.h"
 

@@ -1,7 +1,7 @@
 // What every change is decided on: the difference between two states, by
 // what it makes stale.
 
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 
 #include "world/OneBodyWorld_test.h"
 #include "world/World.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using gate::StateDifference;
+using document::StateDifference;
 
 struct DifferenceCase {
   const char* name;
@@ -51,7 +51,7 @@ TEST_P(Difference, SortsWhatDiffersByWhatItMakesStale) {
   World b = a;
   c.edit(b);
   for (const auto& [x, y] : {std::pair<const World*, const World*>(&a, &b), std::pair<const World*, const World*>(&b, &a)}) {
-    const StateDifference d = gate::differenceBetween(*x, *y);
+    const StateDifference d = document::differenceBetween(*x, *y);
     EXPECT_EQ(d.radiographs, c.expected.radiographs);
     EXPECT_EQ(d.scatter, c.expected.scatter);
     EXPECT_EQ(d.reconstruction, c.expected.reconstruction);
@@ -76,13 +76,13 @@ TEST(Difference, AChangeOfTheFoldersAloneIsNoStateOfTheHistory) {
   const World a = withSample();
   World b = a;
   b.projectionsDirectory = "/elsewhere/projections";
-  EXPECT_TRUE(gate::differenceBetween(a, b).inProjectFile());
-  EXPECT_FALSE(gate::differenceBetween(a, b).inHistory());
+  EXPECT_TRUE(document::differenceBetween(a, b).inProjectFile());
+  EXPECT_FALSE(document::differenceBetween(a, b).inHistory());
   b.autoPreview = !b.autoPreview;
-  EXPECT_TRUE(gate::differenceBetween(a, b).inHistory());
+  EXPECT_TRUE(document::differenceBetween(a, b).inHistory());
   b = a;
   b.renderMode = World::flat;
-  EXPECT_TRUE(gate::differenceBetween(a, b).inHistory());
+  EXPECT_TRUE(document::differenceBetween(a, b).inHistory());
 }
 
 // The same formula and density under another catalogue entry's name.
@@ -107,11 +107,11 @@ TEST(Difference, AMaterialEntryOfTheSameFormulaAndDensityIsANaming) {
   const World a = withWater();
   World b = a;
   renameMaterial(b);
-  const StateDifference d = gate::differenceBetween(a, b);
+  const StateDifference d = document::differenceBetween(a, b);
   EXPECT_FALSE(d.staleResults());
   EXPECT_TRUE(d.look);
   b.sampleComponents[0].objectSample.density = 1100;
-  EXPECT_TRUE(gate::differenceBetween(a, b).radiographs);
+  EXPECT_TRUE(document::differenceBetween(a, b).radiographs);
 }
 
 const DifferenceCase kCases[] = {

@@ -6,7 +6,7 @@
 
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
-#include "interface/bus/ChangeGate.h"
+#include "interface/document/ChangeGate.h"
 #include "world/World.h"
 
 #include <QAbstractButton>
@@ -68,22 +68,22 @@ TEST_F(DeletionGuards, WhatFollowsTheRadiographsChangesWithThem) {
   edited.updateAutoGeomConfig();
   ASSERT_NE(edited.voxelSize_x, world.voxelSize_x);
   const WorldAccessor::Edit edit = [](World& w) { w.d1 = 0.5; };
-  const gate::Proposal p = gate::propose(world, edit);
+  const document::Proposal p = document::propose(world, edit);
   EXPECT_TRUE(p.derive);
   EXPECT_TRUE(p.difference.radiographs);
   EXPECT_TRUE(p.difference.reconstructionGeometry);
   EXPECT_EQ(p.after.voxelSize_x, edited.voxelSize_x);
-  gate::make(world, edit, p);
+  document::make(world, edit, p);
   EXPECT_EQ(world.voxelSize_x, edited.voxelSize_x);
   EXPECT_EQ(world.volumeSize_x, world.width);
   EXPECT_EQ(world.scatterBlur, world.automaticScatterBlur());
 
   world.autoGeomConfig = false;
   world.voxelSize_x = 1e-3f;
-  EXPECT_FALSE(gate::propose(world, [](World& w) { w.doPaganin = !w.doPaganin; }).derive)
+  EXPECT_FALSE(document::propose(world, [](World& w) { w.doPaganin = !w.doPaganin; }).derive)
       << "only a change of the radiographs";
   const WorldAccessor::Edit closer = [](World& w) { w.d1 = 0.6; };
-  gate::make(world, closer, gate::propose(world, closer));
+  document::make(world, closer, document::propose(world, closer));
   EXPECT_EQ(world.voxelSize_x, 1e-3f) << "a manual geometry stays";
 }
 

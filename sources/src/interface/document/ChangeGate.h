@@ -19,7 +19,7 @@
 //    notches or key repeats until half a second passes without one) and for
 //    no other gesture.
 
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 #include "interface/bus/WorldAccessor.h"
 #include "world/World.h"
 
@@ -31,15 +31,13 @@
 #include <string>
 #include <vector>
 
-namespace gate {
+namespace document {
 
 // What runs on the project's folders now.
 enum class Work { None, Run, Reconstruction };
 
-using Guarded = WorldAccessor::Guarded;
-
 // Why a change guarded so cannot go while that work runs; empty when it can.
-QString refusalReason(Guarded guarded, Work running);
+QString refusalReason(WorldAccessor::Guarded guarded, Work running);
 
 // Another process's run that holds a folder's lock: its name as the lock
 // file gives it; none when no other process holds the folder.
@@ -49,7 +47,7 @@ std::optional<std::string> otherProcessHolder(const std::string& folder);
 // Why a change guarded so cannot go while another process holds one of the
 // folders it would delete from (a console run writing the projections);
 // empty when it can.
-QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder& holderOf);
+QString lockedFolderReason(WorldAccessor::Guarded guarded, const World& world, const LockHolder& holderOf);
 
 class ChangeGate {
 public:
@@ -73,7 +71,7 @@ public:
   // the stored results it would delete, as the document found them by their
   // records. A World of no open project has nothing stored that a change
   // could delete.
-  Outcome admit(const std::vector<Guarded>& guarded, const World& world, Work running,
+  Outcome admit(const std::vector<WorldAccessor::Guarded>& guarded, const World& world, Work running,
                 const WorldAccessor::StoredResults& found);
   // The gesture ended: the next change asks again.
   void endGesture() { answer_.reset(); }
@@ -88,10 +86,7 @@ private:
 };
 
 // What a change that makes this difference deletes, asked in one question.
-std::vector<Guarded> guardsOf(const StateDifference& d);
-
-using Edit = WorldAccessor::Edit;
-using Applied = WorldAccessor::Applied;
+std::vector<WorldAccessor::Guarded> guardsOf(const StateDifference& d);
 
 // Values of the set-up that follow its radiographs' physics: the automatic
 // reconstruction geometry and the automatic scatter blur.
@@ -105,9 +100,9 @@ struct Proposal {
   // The World as the change would leave it.
   World after;
 };
-Proposal propose(const World& world, const Edit& edit, bool derive = true);
+Proposal propose(const World& world, const WorldAccessor::Edit& edit, bool derive = true);
 // The proposed change made to the World itself, in place, so that whatever
 // points into it stays valid: the edit again, then what it derives.
-void make(World& world, const Edit& edit, const Proposal& proposal);
+void make(World& world, const WorldAccessor::Edit& edit, const Proposal& proposal);
 
-}  // namespace gate
+}  // namespace document

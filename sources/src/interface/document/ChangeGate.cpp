@@ -1,19 +1,19 @@
-#include "interface/bus/ChangeGate.h"
+#include "interface/document/ChangeGate.h"
 
 #include "common/core/FolderLock.h"
 #include "world/ResultFiles.h"
 
 #include <QCoreApplication>
 
-namespace gate {
+namespace document {
 
-QString refusalReason(Guarded guarded, Work running) {
+QString refusalReason(WorldAccessor::Guarded guarded, Work running) {
   switch (running) {
     case Work::None:
       return {};
     case Work::Run:
       // A run deletes the reconstructions when it starts and writes none.
-      if (guarded == Guarded::Reconstructions) return {};
+      if (guarded == WorldAccessor::Guarded::Reconstructions) return {};
       return QCoreApplication::translate("ChangeGate",
                                          "This change is refused while the simulation runs: it would make the "
                                          "images being computed stale. Stop the simulation first.");
@@ -33,9 +33,9 @@ std::optional<std::string> otherProcessHolder(const std::string& folder) {
   return holder->text();
 }
 
-QString lockedFolderReason(Guarded guarded, const World& world, const LockHolder& holderOf) {
+QString lockedFolderReason(WorldAccessor::Guarded guarded, const World& world, const LockHolder& holderOf) {
   std::vector<ResultKind> kinds{ResultKind::Reconstructions, ResultKind::Temporary};
-  if (guarded != Guarded::Reconstructions) kinds.push_back(ResultKind::Projections);
+  if (guarded != WorldAccessor::Guarded::Reconstructions) kinds.push_back(ResultKind::Projections);
   for (const ResultKind kind : kinds) {
     const std::string folder = resultFolder(world, kind);
     const std::optional<std::string> holder = holderOf(folder);
@@ -54,10 +54,10 @@ ChangeGate::ChangeGate(Clock clock, Ask ask, LockHolder holderOf)
 // Refused while running work or another process's run would be made stale;
 // else the answer of the gesture under way, if given; else the user is asked
 // when something stored would go.
-ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const World& world, Work running,
+ChangeGate::Outcome ChangeGate::admit(const std::vector<WorldAccessor::Guarded>& guarded, const World& world, Work running,
                                       const WorldAccessor::StoredResults& found) {
   if (!world.projectLoaded) return {};
-  for (const Guarded g : guarded) {
+  for (const WorldAccessor::Guarded g : guarded) {
     QString reason = refusalReason(g, running);
     // Looked at on every change, even within a gesture already answered: the
     // other program may have started since.
@@ -78,11 +78,11 @@ ChangeGate::Outcome ChangeGate::admit(const std::vector<Guarded>& guarded, const
   return {yes ? Verdict::Go : Verdict::Declined, {}, true};
 }
 
-std::vector<Guarded> guardsOf(const StateDifference& d) {
-  std::vector<Guarded> guarded;
-  if (d.radiographs) guarded.push_back(Guarded::Radiographs);
-  if (d.scatter) guarded.push_back(Guarded::Scatter);
-  if (d.reconstruction || d.reconstructionGeometry) guarded.push_back(Guarded::Reconstructions);
+std::vector<WorldAccessor::Guarded> guardsOf(const StateDifference& d) {
+  std::vector<WorldAccessor::Guarded> guarded;
+  if (d.radiographs) guarded.push_back(WorldAccessor::Guarded::Radiographs);
+  if (d.scatter) guarded.push_back(WorldAccessor::Guarded::Scatter);
+  if (d.reconstruction || d.reconstructionGeometry) guarded.push_back(WorldAccessor::Guarded::Reconstructions);
   return guarded;
 }
 
@@ -93,7 +93,7 @@ void deriveFromRadiographs(World& world) {
 
 // The World before is looked at once, the World after once more when it
 // derives: a large scene's project form takes a while.
-Proposal propose(const World& world, const Edit& edit, bool derive) {
+Proposal propose(const World& world, const WorldAccessor::Edit& edit, bool derive) {
   Proposal p;
   p.after = world;
   edit(p.after);
@@ -107,9 +107,9 @@ Proposal propose(const World& world, const Edit& edit, bool derive) {
   return p;
 }
 
-void make(World& world, const Edit& edit, const Proposal& proposal) {
+void make(World& world, const WorldAccessor::Edit& edit, const Proposal& proposal) {
   edit(world);
   if (proposal.derive) deriveFromRadiographs(world);
 }
 
-}  // namespace gate
+}  // namespace document

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-namespace gate {
+namespace document {
 
 struct StateDifference {
   bool radiographs = false;             // what the images are computed from
@@ -53,4 +53,4 @@ struct StateView {
 StateView viewOf(const World& world);
 StateDifference differenceBetween(const StateView& a, const StateView& b);
 
-}  // namespace gate
+}  // namespace document

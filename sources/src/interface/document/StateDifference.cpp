@@ -1,6 +1,6 @@
-#include "interface/bus/StateDifference.h"
+#include "interface/document/StateDifference.h"
 
-namespace gate {
+namespace document {
 
 namespace {
 QJsonObject withoutKey(QJsonObject object, const QString& key) {
@@ -40,4 +40,4 @@ StateDifference differenceBetween(const StateView& a, const StateView& b) {
 
 StateDifference differenceBetween(const World& a, const World& b) { return differenceBetween(viewOf(a), viewOf(b)); }
 
-}  // namespace gate
+}  // namespace document

@@ -2,7 +2,7 @@
 // it would make stale runs, asked when the document found stored what it
 // would delete, once per gesture.
 
-#include "interface/bus/ChangeGate.h"
+#include "interface/document/ChangeGate.h"
 
 #include "common/core/FolderLock.h"
 #include "common/testsupport/ChildLockHolder.h"
@@ -20,9 +20,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-using gate::ChangeGate;
-using gate::Guarded;
-using gate::Work;
+using document::ChangeGate;
+using document::Work;
 using Verdict = ChangeGate::Verdict;
 
 struct Bench {
@@ -53,7 +52,7 @@ struct Bench {
 
 struct GateCase {
   const char* name;
-  Guarded guarded;
+  WorldAccessor::Guarded guarded;
   WorldAccessor::StoredResults found;
   Work running;
   bool answer;
@@ -86,17 +85,17 @@ const WorldAccessor::StoredResults kMergedSeries{false, true, true};
 
 // clang-format off
 const GateCase kGateCases[] = {
-  {"NothingStoredGoes",                      Guarded::Radiographs,     kNothing,      Work::None, false, Verdict::Go,       false},
-  {"RadiographsAskedYes",                    Guarded::Radiographs,     kRadiographs,  Work::None, true,  Verdict::Go,       true},
-  {"RadiographsAskedNo",                     Guarded::Radiographs,     kRadiographs,  Work::None, false, Verdict::Declined, true},
-  {"ReconstructionAloneAsksARadiographEdit", Guarded::Radiographs,     kVolumes,      Work::None, false, Verdict::Declined, true},
-  {"RadiographEditRefusedDuringARun",        Guarded::Radiographs,     kNothing,      Work::Run,  true,  Verdict::Refused,  false},
-  {"RadiographEditRefusedDuringReconstruction", Guarded::Radiographs,  kRadiographs,  Work::Reconstruction, true, Verdict::Refused, false},
-  {"ReconstructionSettingAsked",             Guarded::Reconstructions, kVolumes,      Work::None, false, Verdict::Declined, true},
-  {"ReconstructionSettingGoesDuringARun",    Guarded::Reconstructions, kNothing,      Work::Run,  true,  Verdict::Go,       false},
-  {"ReconstructionSettingRefusedDuringIt",   Guarded::Reconstructions, kVolumes,      Work::Reconstruction, true, Verdict::Refused, false},
-  {"ScatterSettingAskedForTheMergedSeries",  Guarded::Scatter,         kMergedSeries, Work::None, true,  Verdict::Go,       true},
-  {"ScatterSettingRefusedDuringARun",        Guarded::Scatter,         kNothing,      Work::Run,  true,  Verdict::Refused,  false},
+  {"NothingStoredGoes",                      WorldAccessor::Guarded::Radiographs,     kNothing,      Work::None, false, Verdict::Go,       false},
+  {"RadiographsAskedYes",                    WorldAccessor::Guarded::Radiographs,     kRadiographs,  Work::None, true,  Verdict::Go,       true},
+  {"RadiographsAskedNo",                     WorldAccessor::Guarded::Radiographs,     kRadiographs,  Work::None, false, Verdict::Declined, true},
+  {"ReconstructionAloneAsksARadiographEdit", WorldAccessor::Guarded::Radiographs,     kVolumes,      Work::None, false, Verdict::Declined, true},
+  {"RadiographEditRefusedDuringARun",        WorldAccessor::Guarded::Radiographs,     kNothing,      Work::Run,  true,  Verdict::Refused,  false},
+  {"RadiographEditRefusedDuringReconstruction", WorldAccessor::Guarded::Radiographs,  kRadiographs,  Work::Reconstruction, true, Verdict::Refused, false},
+  {"ReconstructionSettingAsked",             WorldAccessor::Guarded::Reconstructions, kVolumes,      Work::None, false, Verdict::Declined, true},
+  {"ReconstructionSettingGoesDuringARun",    WorldAccessor::Guarded::Reconstructions, kNothing,      Work::Run,  true,  Verdict::Go,       false},
+  {"ReconstructionSettingRefusedDuringIt",   WorldAccessor::Guarded::Reconstructions, kVolumes,      Work::Reconstruction, true, Verdict::Refused, false},
+  {"ScatterSettingAskedForTheMergedSeries",  WorldAccessor::Guarded::Scatter,         kMergedSeries, Work::None, true,  Verdict::Go,       true},
+  {"ScatterSettingRefusedDuringARun",        WorldAccessor::Guarded::Scatter,         kNothing,      Work::Run,  true,  Verdict::Refused,  false},
 };
 // clang-format on
 
@@ -106,18 +105,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Gate, ::testing::ValuesIn(kGateCases),
 TEST(GateQuestion, AWorldOfNoOpenProjectGoesWithoutAQuestion) {
   Bench b;
   b.world.projectLoaded = false;
-  EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::Run, b.found).go());
+  EXPECT_TRUE(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::Run, b.found).go());
   EXPECT_TRUE(b.questions.empty());
 }
 
 // A change that found nothing to delete holds no answer for its gesture.
 TEST(GateQuestion, ResultsWrittenAfterTheLastLookAreSeen) {
   Bench b;
-  EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, kNothing).go());
+  EXPECT_TRUE(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, kNothing).go());
   // Another program renders into the folder.
   b.advance(100);
   b.answer = false;
-  EXPECT_EQ(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).verdict, Verdict::Declined);
+  EXPECT_EQ(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found).verdict, Verdict::Declined);
   EXPECT_EQ(b.questions.size(), 1u);
 }
 
@@ -129,14 +128,14 @@ TEST(GateLock, AnotherProcesssRunRefusesTheChangesThatWouldDeleteInItsFolder) {
   const struct {
     const char* name;
     Locked locked;
-    Guarded guarded;
+    WorldAccessor::Guarded guarded;
     bool refused;
   } cases[] = {
-      {"radiographs, projections locked", Locked::Projections, Guarded::Radiographs, true},
-      {"scatter, projections locked", Locked::Projections, Guarded::Scatter, true},
-      {"reconstruction setting, projections locked", Locked::Projections, Guarded::Reconstructions, false},
-      {"reconstruction setting, reconstruction locked", Locked::Reconstruction, Guarded::Reconstructions, true},
-      {"radiographs, reconstruction locked", Locked::Reconstruction, Guarded::Radiographs, true},
+      {"radiographs, projections locked", Locked::Projections, WorldAccessor::Guarded::Radiographs, true},
+      {"scatter, projections locked", Locked::Projections, WorldAccessor::Guarded::Scatter, true},
+      {"reconstruction setting, projections locked", Locked::Projections, WorldAccessor::Guarded::Reconstructions, false},
+      {"reconstruction setting, reconstruction locked", Locked::Reconstruction, WorldAccessor::Guarded::Reconstructions, true},
+      {"radiographs, reconstruction locked", Locked::Reconstruction, WorldAccessor::Guarded::Radiographs, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,8 +169,8 @@ TEST(GateLock, OnlyAHeldLockOfAnotherProcessCounts) {
   b.write(b.world.projectionsDirectory, "proj_0000.tif");
   {
     kvr::FolderLock own(b.world.projectionsDirectory, "Pelorix");
-    EXPECT_FALSE(gate::otherProcessHolder(b.world.projectionsDirectory));
-    EXPECT_NE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).verdict, Verdict::Refused);
+    EXPECT_FALSE(document::otherProcessHolder(b.world.projectionsDirectory));
+    EXPECT_NE(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found).verdict, Verdict::Refused);
   }
   kvr::test::writeFile(b.world.projectionsDirectory + "/" + kvr::FolderLock::fileName(),
                        "Pelorix_cmd, process 1 on host gone\n");
@@ -182,7 +181,7 @@ TEST(GateLock, OnlyAHeldLockOfAnotherProcessCounts) {
   EXPECT_EQ(held->text(), run.holder());
   EXPECT_EQ(held->pid, long(run.pid()));
   EXPECT_FALSE(held->isThisProcess());
-  EXPECT_EQ(gate::otherProcessHolder(b.world.projectionsDirectory), run.holder());
+  EXPECT_EQ(document::otherProcessHolder(b.world.projectionsDirectory), run.holder());
 }
 
 // The answer holds for the gesture that asked: a run of notches less than
@@ -192,27 +191,27 @@ TEST(GateGesture, AnAnswerHoldsForItsGestureOnly) {
     Bench b;
     b.answer = answer;
     const Verdict expected = answer ? Verdict::Go : Verdict::Declined;
-    EXPECT_EQ(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).verdict, expected);
+    EXPECT_EQ(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found).verdict, expected);
     for (int notch = 0; notch < 5; ++notch) {
       b.advance(400);
-      const ChangeGate::Outcome o = b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found);
+      const ChangeGate::Outcome o = b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found);
       EXPECT_EQ(o.verdict, expected);
       EXPECT_FALSE(o.asked);
     }
     EXPECT_EQ(b.questions.size(), 1u) << "a run of notches asks once";
 
     b.advance(501);
-    EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).asked) << "after a pause";
+    EXPECT_TRUE(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found).asked) << "after a pause";
     b.gate.endGesture();
-    EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).asked) << "after a press";
+    EXPECT_TRUE(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found).asked) << "after a press";
     EXPECT_EQ(b.questions.size(), 3u);
   }
 }
 
 TEST(GateGesture, ARefusalWhileWorkRunsKeepsNoAnswer) {
   Bench b;
-  EXPECT_EQ(b.gate.admit({Guarded::Radiographs}, b.world, Work::Run, b.found).verdict, Verdict::Refused);
-  EXPECT_TRUE(b.gate.admit({Guarded::Radiographs}, b.world, Work::None, b.found).asked);
+  EXPECT_EQ(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::Run, b.found).verdict, Verdict::Refused);
+  EXPECT_TRUE(b.gate.admit({WorldAccessor::Guarded::Radiographs}, b.world, Work::None, b.found).asked);
 }
 
 }  // namespace
