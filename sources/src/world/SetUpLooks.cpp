@@ -127,16 +127,20 @@ World withoutLooks(const World& world, bool roundPoses) {
   return w;
 }
 
-PartPhysics physicsByPart(const World& world, bool roundPoses) {
-  const World plain = withoutLooks(world, roundPoses);
+// The scalar values by part, with the run-time state the project file does not hold.
+void putScalars(PartPhysics& out, const World& plain) {
   QJsonObject scalars;
   worldkeys::writeScalars(scalars, plain);
-  PartPhysics out;
   for (auto it = scalars.begin(); it != scalars.end(); ++it)
     out[std::size_t(partOfKey(it.key().toStdString()))][it.key()] = *it;
-  // Run-time state the project file does not hold.
   out[std::size_t(Part::Scatter)][QStringLiteral("angularSubsampling")] = plain.angularSubsampling;
   out[std::size_t(Part::Preview)][QStringLiteral("renderMode")] = int(plain.renderMode);
+}
+
+PartPhysics physicsByPart(const World& world, bool roundPoses) {
+  const World plain = withoutLooks(world, roundPoses);
+  PartPhysics out;
+  putScalars(out, plain);
   QJsonObject all;
   plain.writeSetUp(all);
   QJsonObject& radiographs = out[std::size_t(Part::Radiographs)];
@@ -155,6 +159,8 @@ std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> par
 World withoutLooks(const World& world) { return withoutLooks(world, true); }
 
 PartPhysics physicsByPart(const World& world) { return physicsByPart(world, true); }
+
+void retakeScalars(PartPhysics& physics, const World& world) { putScalars(physics, withoutLooks(world, true)); }
 
 QJsonObject looksOf(const World& world) {
   const QJsonArray components = bodyLooks(world, lookOf, [](QJsonObject& entry, const SampleSubComponent& sub) {

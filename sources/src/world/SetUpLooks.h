@@ -57,6 +57,11 @@ QJsonObject physicsOf(const World& world, Part part);
 // The same for every part at once, indexed by Part.
 using PartPhysics = std::array<QJsonObject, std::size_t(Part::None) + 1>;
 PartPhysics physicsByPart(const World& world);
+// `physics`, taken of a World that differs from `world` in scalar values
+// alone (the reconstruction geometry and scatter blur its radiographs
+// derive), made that of `world` without taking its records again: a large
+// scene's records take a while.
+void retakeScalars(PartPhysics& physics, const World& world);
 
 // Whether the preview image (one radiograph at the preview angle) of two
 // Worlds differs: their radiographs' physics but what only a full run uses

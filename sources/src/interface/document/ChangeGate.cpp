@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <future>
+
 namespace document {
 
 QString refusalReason(WorldAccessor::Guarded guarded, Work running) {
@@ -91,18 +93,22 @@ void deriveFromRadiographs(World& world) {
   if (world.autoScatterBlur) world.scatterBlur = world.automaticScatterBlur();
 }
 
-// The World before is looked at once, the World after once more when it
-// derives: a large scene's project form takes a while.
+// Each World is looked at once, the two side by side (a large scene's
+// project form takes a while); what the radiographs derive changes scalar
+// values alone, which are looked at again on their own.
 Proposal propose(const World& world, const WorldAccessor::Edit& edit, bool derive) {
   Proposal p;
   p.after = world;
   edit(p.after);
-  const StateView before = viewOf(world);
-  p.difference = differenceBetween(before, viewOf(p.after));
+  std::future<StateView> lookBefore = std::async(std::launch::async, [&world] { return viewOf(world); });
+  StateView after = viewOf(p.after);
+  const StateView before = lookBefore.get();
+  p.difference = differenceBetween(before, after);
   if (derive && p.difference.radiographs) {
     p.derive = true;
     deriveFromRadiographs(p.after);
-    p.difference = differenceBetween(before, viewOf(p.after));
+    setup::retakeScalars(after.physics, p.after);
+    p.difference = differenceBetween(before, after);
   }
   return p;
 }
