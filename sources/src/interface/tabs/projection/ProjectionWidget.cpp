@@ -368,7 +368,9 @@ void ProjectionWidget::checkStoredPreview(bool showWhenCurrent) {
     // A preview still computing for what was open before gives way to this one (makePreview).
     makePreview();
   });
-  watcher->setFuture(QtConcurrent::run([question = runs::previewQuestion(*world_)] { return runs::answer(question); }));
+  // The question is worked out off this thread as well, on a copy of the
+  // set-up (its meshes shared): a large scene's digest takes a while.
+  watcher->setFuture(QtConcurrent::run([world = World(*world_)] { return runs::previewCheck(world); }));
 }
 
 // Already on show as it is on disk, it stays: the 3-D view's screen with it.
