@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QSignalBlocker>
 
+#include <utility>
+
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/worldWidget/MaterialSection.h"
@@ -19,6 +21,11 @@ const SampleSubComponent* subComponentIn(const World* world, std::size_t compone
   if (component >= world->sampleComponents.size()) return nullptr;
   const std::vector<SampleSubComponent>& parts = world->sampleComponents[component].sampleSubComponents;
   return sub < parts.size() ? &parts[sub] : nullptr;
+}
+
+// The same in a World an edit changes.
+SampleSubComponent* subComponentIn(World& world, std::size_t component, std::size_t sub) {
+  return const_cast<SampleSubComponent*>(subComponentIn(&std::as_const(world), component, sub));
 }
 
 QString subComponentText(const char* source) { return QCoreApplication::translate("SubComponentWidget", source); }
@@ -82,8 +89,7 @@ void SubComponentWidget::setLinkedToParent(bool checked) {
   // marked, saved and undone, though no result depends on it.
   const std::size_t component = component_, sub = subComponent_;
   WorldAccessor::change(*world_, [component, sub, checked](World& w) {
-    if (component < w.sampleComponents.size() && sub < w.sampleComponents[component].sampleSubComponents.size())
-      w.sampleComponents[component].sampleSubComponents[sub].bin2parent = checked;
+    if (SampleSubComponent* part = subComponentIn(w, component, sub)) part->bin2parent = checked;
   });
   showParentLink();
 }
