@@ -100,3 +100,47 @@ TEST(Looks, AreWhatWithoutLooksClears) {
 }
 
 }  // namespace
+
+// The physics of a World whose scalar values changed, taken again for those
+// alone, is the physics taken whole.
+TEST(Physics, RetakenForScalarsIsTakenWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(World&)> edit;
+  };
+  const Case cases[] = {
+      {"the geometry its radiographs derive",
+       [](World& w) {
+         w.autoGeomConfig = true;
+         w.d0 *= 1.5;
+         w.updateAutoGeomConfig();
+       }},
+      {"the automatic scatter blur",
+       [](World& w) {
+         w.autoScatterBlur = true;
+         w.d1 *= 2.0;
+         w.scatterBlur = w.automaticScatterBlur();
+       }},
+      {"the volume placed by hand",
+       [](World& w) {
+         w.autoGeomConfig = false;
+         w.rotationAxis = 3.5f;
+         w.volumePos_z = -2.0f;
+       }},
+      {"the preview's image and the scatter's subsampling",
+       [](World& w) {
+         w.renderMode = World::RenderMode(int(w.renderMode) + 1);
+         w.angularSubsampling += 3;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const World before = withSample();
+    World after = before;
+    c.edit(after);
+    setup::PartPhysics retaken = setup::physicsByPart(before);
+    setup::retakeScalars(retaken, after);
+    EXPECT_EQ(retaken, setup::physicsByPart(after));
+    EXPECT_NE(retaken, setup::physicsByPart(before)) << "the edit changes nothing";
+  }
+}
