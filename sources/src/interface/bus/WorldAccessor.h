@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class World;
@@ -28,6 +29,8 @@ class World;
 // its edits write with (one that returns a reference and changes nothing).
 template <class Access, class Object, class... Args>
 const auto& readThrough(const Access& access, const Object& object, Args&&... args) {
+  static_assert(std::is_lvalue_reference_v<std::invoke_result_t<const Access&, Object&, Args&&...>>,
+                "readThrough needs an accessor that returns a reference into the object");
   return access(const_cast<Object&>(object), std::forward<Args>(args)...);
 }
 

@@ -36,7 +36,7 @@ constexpr unsigned long kComputationWaitMs = 5000;
 ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
     : QObject(parent),
       stateDebounce_(std::chrono::milliseconds(kStateDelayMs), clock),
-      gate_(clock, &WorldAccessor::askToDelete) {
+      gate_(clock) {
   stateTimer_ = new QTimer(this);
   stateTimer_->setObjectName("stateTimer");
   stateTimer_->setSingleShot(true);

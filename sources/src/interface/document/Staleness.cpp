@@ -23,7 +23,7 @@ struct Match {
 // interrupted run, images of two runs, another program writing) matches no
 // set-up: no edit deletes it, the next run's question names it.
 Match seriesMatch(const runs::SeriesFolder* series, const World& now, const World& after,
-                  const document::StateDifference& d) {
+                  const StateDifference& d) {
   using Kind = SeriesState::Kind;
   const Kind kind = series ? series->state.kind : Kind::Empty;
   switch (kind) {
@@ -43,7 +43,7 @@ Match seriesMatch(const runs::SeriesFolder* series, const World& now, const Worl
 // hold when every one of them holds them; else the difference of the
 // settings decides.
 Match volumesMatch(const StoredNow& stored, const Match& series, bool mergeGoes, const World& now,
-                   const World& after, const document::StateDifference& d) {
+                   const World& after, const StateDifference& d) {
   const std::vector<runs::VolumeFile>* volumes = stored.volumes;
   const bool recorded = volumes && !volumes->empty() &&
                         std::all_of(volumes->begin(), volumes->end(),
@@ -59,7 +59,7 @@ Match volumesMatch(const StoredNow& stored, const Match& series, bool mergeGoes,
 }  // namespace
 
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
-                     const document::StateDifference& d) {
+                     const StateDifference& d) {
   const Match series = seriesMatch(stored.series, now, after, d);
   // Made from the series, with settings of their own that no record keeps.
   const Match merge{series.now && !stored.mergeOfOtherRadiographs, series.after && !d.scatter};

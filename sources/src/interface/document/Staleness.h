@@ -56,7 +56,7 @@ struct Staleness {
 
 // The change from `now` to `after`, which differ by `difference`.
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
-                     const document::StateDifference& difference);
+                     const StateDifference& difference);
 
 // The results of the kinds a change guarded so makes stale that the folders
 // hold, by name: whether a question would name anything at all.
