@@ -1,5 +1,7 @@
 #include "MemoryRoom.h"
 
+#include "NumericUtils.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -172,6 +174,13 @@ std::string boundName(MemoryBound bound) {
     case MemoryBound::none: break;
   }
   return "nothing";
+}
+
+std::string roomShortfall(double bytes) {
+  const MemoryRoom room = memoryRoom();
+  if (room.bound == MemoryBound::none || bytes <= room.free()) return {};
+  return bytesText(bytes).toStdString() + " of memory, " + boundName(room.bound) + " leaves the program " +
+         bytesText(room.free()).toStdString();
 }
 
 }  // namespace kvr

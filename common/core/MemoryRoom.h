@@ -48,6 +48,11 @@ MemoryRoom memoryRoom();
 // The bound for a message: "the machine", "the address-space limit (ulimit -v)", ...
 std::string boundName(MemoryBound bound);
 
+// Why `bytes` more cannot be taken now: "1.6 GB of memory, the machine leaves
+// the program 512 MB", for a message after what needs them; empty when they
+// fit in what the tightest bound leaves (memoryRoom()).
+std::string roomShortfall(double bytes);
+
 // A control group's memory limit and what the group holds against it: the
 // kernel counts the pages of every process in the group (and of its child
 // groups), its kernel memory and its page cache, and kills a process of the

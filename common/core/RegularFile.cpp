@@ -100,6 +100,22 @@ int openRegularFile(const boost::filesystem::path& path, std::string* why) {
   return fd;
 }
 
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long long readUpTo(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += std::size_t(n);
+  }
+  return static_cast<long long>(done);
+}
+
 FileRefused::FileRefused(const boost::filesystem::path& path, const std::string& reason, bool ofAnotherKind,
                          std::string systemCause)
     : std::invalid_argument(path.string() + " " + reason),
@@ -122,17 +138,6 @@ FileRefused unopened(const boost::filesystem::path& path, const std::string& why
 }
 
 std::string sizeText(std::uint64_t bytes) { return bytesText(double(bytes)).toStdString(); }
-
-class Descriptor {
-public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-private:
-  int fd_;
-};
 
 std::string notOfItsKind(const TextLimits& limits, const std::string& why) {
   return std::string("is not ") + limits.kind + ": " + why;

@@ -45,6 +45,23 @@ std::string specialFileAt(const boost::filesystem::path& path, bool followLink);
 // in between is refused unread. The caller closes the descriptor.
 int openRegularFile(const boost::filesystem::path& path, std::string* why = nullptr);
 
+// Closes the descriptor it holds when it goes; -1 holds nothing.
+class Descriptor {
+public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+// Reads up to `size` bytes into `buffer`, fewer only at the end of the file:
+// how many, or -1 when reading failed (errno says why).
+long long readUpTo(int fd, char* buffer, std::size_t size);
+
 // How large a small input may be. A file picked by mistake (an image, a
 // sparse file of a gigabyte, a table of one 50 MB line) is refused before it
 // costs more than its kind ever needs; the bounds are generous for any

@@ -4,7 +4,6 @@
 #include "ImageFileDetail.h"
 
 #include "common/core/MemoryRoom.h"
-#include "common/core/NumericUtils.h"
 #include "MemoryImageUtils.h"
 
 #include <limits>
@@ -30,10 +29,8 @@ std::string sizeMismatch(std::uint64_t width, std::uint64_t height, const Expect
 }
 
 std::string memoryShortfall(std::uint64_t bytes) {
-  const MemoryRoom room = memoryRoom();
-  if (room.bound == MemoryBound::none || double(bytes) <= room.free()) return {};
-  return "its pixels need " + bytesText(double(bytes)).toStdString() + " of memory, " + boundName(room.bound) +
-         " leaves the program " + bytesText(room.free()).toStdString();
+  const std::string shortfall = roomShortfall(double(bytes));
+  return shortfall.empty() ? shortfall : "its pixels need " + shortfall;
 }
 
 std::uint64_t imageBytes(ImageDataType type, std::uint64_t sizeX, std::uint64_t sizeY, std::uint64_t sizeZ) {

@@ -3,19 +3,16 @@
 #include "ImageFileUtils.h"
 #include "ImageTestSupport_test.h"
 #include "TiffDetail.h"
+#include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -27,15 +24,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM", "VmData").
-std::uint64_t statusBytes(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1)) * 1024;
-  return 0;
-}
-
 struct ChildRead {
   std::string message;           // the reader's exception, or "read"
   std::uint64_t peakGrowth = 0;  // bytes of peak resident memory beyond the child's start
@@ -45,37 +33,9 @@ struct ChildRead {
 // child holds plus `dataRoom` when that is not 0, and reports its message and
 // how far its resident memory peaked above what it started with.
 ChildRead readInChild(const std::function<std::string()>& read, std::uint64_t dataRoom = 0) {
-  int channel[2];
-  if (::pipe(channel) != 0) return {"no pipe"};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
-    if (dataRoom > 0) {
-      const rlim_t limit = statusBytes("VmData") + dataRoom;
-      const rlimit data{limit, limit};
-      ::setrlimit(RLIMIT_DATA, &data);
-    }
-    const std::uint64_t start = statusBytes("VmRSS");
-    std::string message;
-    try {
-      message = read();
-    } catch (const std::exception& e) {
-      message = e.what();
-    }
-    const std::uint64_t peak = statusBytes("VmHWM");
-    const std::string report = std::to_string(peak > start ? peak - start : 0) + "\n" + message;
-    const bool sent = ::write(channel[1], report.data(), report.size()) == ssize_t(report.size());
-    std::_Exit(sent ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string report;
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) report.append(chunk, std::size_t(n));
-  ::close(channel[0]);
-  ::waitpid(child, nullptr, 0);
-  const std::size_t newline = report.find('\n');
-  if (newline == std::string::npos) return {"the child ended without a word: " + report};
-  return {report.substr(newline + 1), std::stoull(report.substr(0, newline))};
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild(read, {0, dataRoom});
+  if (!end.inTime || end.exitCode != 0) return {"the child ended without a word: " + end.said};
+  return {end.said, end.peakGrowth};
 }
 
 std::string noise(std::size_t bytes) {

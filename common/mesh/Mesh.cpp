@@ -11,7 +11,6 @@
 #include <vtkPoints.h>
 
 #include <cmath>
-#include <fstream>
 #include <mutex>
 
 namespace {
@@ -67,7 +66,8 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   const std::string pathText = path.string();
   const std::string special = kvr::notARegularFile(path);
   if (!special.empty()) return "Can't open mesh file " + pathText + ": it " + special;
-  if (!std::ifstream(pathText).is_open()) return "Can't open mesh file " + pathText;
+  // Opened as a test without waiting: a pipe put at the name in between is refused.
+  if (kvr::Descriptor(kvr::openRegularFile(path)).fd() < 0) return "Can't open mesh file " + pathText;
   const std::string failed = "Failed to read data from mesh file : " + pathText;
   if (!hasStlExtension(pathText)) return failed;
   readFault_.clear();

@@ -33,6 +33,10 @@ class Mesh {
 public:
   // Files announcing more facets are refused before anything is reserved.
   static constexpr uint32_t maxFacetCount = 100000000u;
+  // What one triangle costs once read: its indices and three points here,
+  // and their copies in the poly data (three float points, three cell
+  // indices and an offset).
+  static constexpr std::size_t kBytesPerTriangle = 12 + 3 * 16 + 3 * 12 + 3 * 8 + 8;
 
   std::vector<MeshTriangle> triangles;
   // x, y, z as in the file (no unit conversion), w = 1.
@@ -72,8 +76,13 @@ public:
 private:
   // With readMutex_ held.
   std::string readHeld(const boost::filesystem::path& path);
-  bool readAsciiStl(std::istream& in);
-  bool readBinaryStl(const boost::filesystem::path& path);
+  // From the descriptor, after the head already read from it.
+  bool readAsciiStl(int fd, std::string head);
+  bool readBinaryStl(int fd, const std::string& head, std::uint64_t fileSize);
+  // False, with the reason in readFault_, when the lists may not grow by
+  // another step, or take `facets` triangles.
+  bool roomForMore();
+  bool roomFor(std::uint64_t facets);
   void buildPolyData();
   // False, naming the first vertex that is not finite in readFault_, and the
   // mesh emptied, when one is not.

@@ -2,15 +2,22 @@
 
 #include "Mesh.h"
 
+#include "common/core/MemoryRoom.h"
+#include "common/core/NumericUtils.h"
+#include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "common/core/WholeNumber.h"
 
 #include <boost/endian/conversion.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +28,8 @@ constexpr std::size_t facetBytes = 50;
 // Facets read per block: large enough for sequential disk speed, small enough
 // (3.2 MB) to stay out of the peak memory of a huge file.
 constexpr uint32_t facetsPerBlock = 65536;
+// What is looked at to tell ASCII from binary, and read at a time after it.
+constexpr std::size_t kHeadBytes = 65536;
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -54,30 +63,101 @@ float littleEndianFloat(const char* bytes) {
   return value;
 }
 
+// ASCII only when "solid" opens line 1 and "facet" opens line 2: binary
+// headers often begin with "solid" too. A second line that runs to the end of
+// a full head is beyond any ASCII line and proves nothing.
+bool isAsciiHead(const std::string& head) {
+  const std::size_t first = head.find('\n');
+  if (first == std::string::npos || firstWord(std::string_view(head).substr(0, first)) != "solid") return false;
+  const std::size_t second = head.find('\n', first + 1);
+  if (second == std::string::npos && head.size() == kHeadBytes) return false;
+  const std::size_t end = second == std::string::npos ? head.size() : second;
+  return firstWord(std::string_view(head).substr(first + 1, end - first - 1)) == "facet";
+}
+
+// The lines of an ASCII file, a buffer at a time from after its head: a line
+// beyond the bound is refused from the bytes read so far, never kept whole.
+class StlLines {
+public:
+  StlLines(int fd, std::string head) : fd_(fd), buffer_(std::move(head)), ended_(buffer_.size() < kHeadBytes) {}
+
+  // The next line without its line break; false at the end of the file, or
+  // when a line is too long or reading failed (fault() says which).
+  bool next(std::string_view& line) {
+    for (;;) {
+      const std::size_t end = buffer_.find('\n', at_);
+      if (end != std::string::npos || ended_) {
+        if (end == std::string::npos && at_ == buffer_.size()) return false;
+        const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+        line = std::string_view(buffer_).substr(at_, stop - at_);
+        at_ = end == std::string::npos ? stop : end + 1;
+        return withinBound(line.size());
+      }
+      if (!withinBound(buffer_.size() - at_) || !refill()) return false;
+      --number_;  // the line is not over yet
+    }
+  }
+  const std::string& fault() const { return fault_; }
+
+private:
+  bool withinBound(std::size_t length) {
+    ++number_;
+    if (length <= kvr::bounds::stlMesh.maxLine) return true;
+    const std::string bound = bytesText(double(kvr::bounds::stlMesh.maxLine)).toStdString();
+    fault_ = "its line " + std::to_string(number_) + " is more than " + bound +
+             " long, and a line of an ASCII STL file is at most " + bound;
+    return false;
+  }
+  bool refill() {
+    buffer_.erase(0, at_);
+    at_ = 0;
+    const std::size_t before = buffer_.size();
+    buffer_.resize(before + kHeadBytes);
+    const long long got = kvr::readUpTo(fd_, buffer_.data() + before, kHeadBytes);
+    if (got < 0) fault_ = std::string("it cannot be read: ") + std::strerror(errno);
+    buffer_.resize(before + std::size_t(std::max(got, 0LL)));
+    ended_ = got < static_cast<long long>(kHeadBytes);
+    return got >= 0;
+  }
+
+  int fd_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  std::size_t number_ = 0;
+  bool ended_;
+  std::string fault_;
+};
+
 }  // namespace
 
 bool Mesh::readStl(const boost::filesystem::path& path) {
   triangles.clear();
   points.clear();
-  std::ifstream text(path.string());
-  if (!text) return true;
-  // ASCII only when "solid" opens line 1 and "facet" opens line 2: binary
-  // headers often begin with "solid" too.
-  std::string line;
-  if (std::getline(text, line) && firstWord(line) == "solid" && std::getline(text, line) &&
-      firstWord(line) == "facet") {
-    return readAsciiStl(text);
+  std::string why;
+  const kvr::Descriptor file(kvr::openRegularFile(path, &why));
+  if (file.fd() < 0) {
+    readFault_ = "it " + why;
+    return true;
   }
-  text.close();
-  return readBinaryStl(path);
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) return true;
+  // Only a head is looked at to tell the two forms apart: a file without a
+  // line break (a sparse gigabyte) is not read whole for its first line.
+  std::string head(kHeadBytes, '\0');
+  const long long got = kvr::readUpTo(file.fd(), head.data(), head.size());
+  if (got < 0) return true;
+  head.resize(std::size_t(got));
+  if (isAsciiHead(head)) return readAsciiStl(file.fd(), std::move(head));
+  return readBinaryStl(file.fd(), head, std::uint64_t(std::max<off_t>(status.st_size, 0)));
 }
 
-bool Mesh::readAsciiStl(std::istream& in) {
+bool Mesh::readAsciiStl(int fd, std::string head) {
+  StlLines lines(fd, std::move(head));
   MeshTriangle pending{};
   int corner = 0;
-  std::string line;
+  std::string_view line;
   // Vertices group in threes across the whole file, whatever facet lines say.
-  while (!abortRequested && std::getline(in, line)) {
+  while (!abortRequested && lines.next(line)) {
     std::string_view words[4];
     const int count = splitWords(line, words, 4);
     if (count == 0 || words[0] != "vertex") continue;
@@ -85,6 +165,7 @@ bool Mesh::readAsciiStl(std::istream& in) {
     if (count < 4 || !parseFloat(words[1], p.x) || !parseFloat(words[2], p.y) || !parseFloat(words[3], p.z)) {
       return true;
     }
+    if (points.size() == points.capacity() && !roomForMore()) return true;
     pending[corner] = static_cast<uint32_t>(points.size());
     points.push_back(p);
     if (++corner == 3) {
@@ -92,36 +173,56 @@ bool Mesh::readAsciiStl(std::istream& in) {
       corner = 0;
     }
   }
+  readFault_ = lines.fault();
+  return !readFault_.empty();
+}
+
+// The lists grow by steps, each held first against the most triangles a
+// mesh may have and against the memory left, so that a huge file is refused
+// with a word, not ended by the kernel in a control group.
+bool Mesh::roomForMore() {
+  if (triangles.size() >= maxFacetCount) {
+    readFault_ = "it holds more than " + std::to_string(maxFacetCount) + " triangles";
+    return false;
+  }
+  const std::size_t facets = std::max<std::size_t>(2 * triangles.capacity(), facetsPerBlock);
+  if (!roomFor(facets)) return false;
+  triangles.reserve(facets);
+  points.reserve(3 * facets);
+  return true;
+}
+
+bool Mesh::roomFor(std::uint64_t facets) {
+  const std::string shortfall = kvr::roomShortfall(double(facets) * double(kBytesPerTriangle));
+  if (shortfall.empty()) return true;
+  readFault_ = "its " + std::to_string(facets) + " triangles need " + shortfall;
   return false;
 }
 
-bool Mesh::readBinaryStl(const boost::filesystem::path& path) {
-  std::ifstream in(path.string(), std::ios::binary);
-  char header[headerBytes];
-  if (!in.read(header, headerBytes)) return true;
+bool Mesh::readBinaryStl(int fd, const std::string& head, std::uint64_t fileSize) {
+  if (head.size() < headerBytes) return true;
   uint32_t count;
-  std::memcpy(&count, header + 80, 4);
+  std::memcpy(&count, head.data() + 80, 4);
   count = boost::endian::little_to_native(count);
   if (count > maxFacetCount) return true;
   // A short or lying file must fail here, before the count drives a reservation.
-  boost::system::error_code ec;
-  const uintmax_t fileSize = boost::filesystem::file_size(path, ec);
-  if (ec || fileSize < headerBytes + facetBytes * uintmax_t(count)) return true;
+  if (fileSize < headerBytes + facetBytes * std::uint64_t(count)) return true;
   // More whole facets than announced: the count lies the other way, and the
   // facets it leaves out would leave holes in the surface.
-  const uintmax_t stored = (fileSize - headerBytes) / facetBytes;
+  const std::uint64_t stored = (fileSize - headerBytes) / facetBytes;
   if (stored > count) {
     readFault_ = "its header announces " + std::to_string(count) + " triangle(s), the file holds " +
                  std::to_string(stored);
     return true;
   }
+  if (!roomFor(count) || ::lseek(fd, off_t(headerBytes), SEEK_SET) < 0) return true;
 
   triangles.reserve(count);
   points.reserve(3 * std::size_t(count));
   std::vector<char> block(facetBytes * std::min(count, facetsPerBlock));
   for (uint32_t done = 0; done < count;) {
     const uint32_t n = std::min(count - done, facetsPerBlock);
-    if (!in.read(block.data(), std::streamsize(facetBytes * n))) return true;
+    if (kvr::readUpTo(fd, block.data(), facetBytes * n) != static_cast<long long>(facetBytes * n)) return true;
     for (uint32_t i = 0; i < n; ++i) {
       if (abortRequested) return false;
       const char* facet = block.data() + facetBytes * i + 12;  // the normal is not used

@@ -1,10 +1,15 @@
 #include "Mesh.h"
 #include "StlTestFiles_test.h"
+#include "common/testsupport/LimitedChild.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <regex>
 #include <thread>
 
 using kvr::test::asciiStl;
@@ -204,6 +209,60 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "vertex 0 nan 0"),
                       "vertex 1 of triangle 1 is not a finite number"}),
     [](const ::testing::TestParamInfo<ExplainedCase>& info) { return std::string(info.param.name); });
+
+// ---- Files that would cost more than they hold: a sparse gigabyte without a
+// line break, a line of 100 kB, more triangles than the memory left. Each is
+// refused naming why, in a child whose data limit is far below the file, and
+// costs no more than a few megabytes.
+
+struct CostCase {
+  const char* name;
+  std::string head;    // the file's first bytes
+  std::uint64_t size;  // zeros after the head up to this size (sparse); 0: the head alone
+  std::uint64_t dataRoom;
+  std::string why;  // what the reason starts with, as a regular expression
+};
+
+std::string vertexLines(int count) {
+  std::string text = "solid s\nfacet normal 0 0 1\n";
+  for (int i = 0; i < count; ++i) text += "vertex 1 2 3\n";
+  return text;
+}
+
+class StlCost : public StlFile, public ::testing::WithParamInterface<CostCase> {};
+
+TEST_P(StlCost, IsRefusedBeforeTheFileIsTakenWhole) {
+  const CostCase& c = GetParam();
+  path_ = writeMeshFile(dir_, "cost.stl", c.head);
+  if (c.size > 0) ASSERT_EQ(::truncate(path_.c_str(), off_t(c.size)), 0);
+  const kvr::test::ChildEnd end = kvr::test::runWorkInChild([&] { return mesh_.read(path_); }, {0, c.dataRoom});
+  ASSERT_TRUE(end.inTime);
+  const std::string start = failedText() + " (";
+  ASSERT_EQ(end.said.substr(0, start.size()), start) << end.said;
+  EXPECT_TRUE(std::regex_search(end.said.substr(start.size()), std::regex("^" + c.why))) << end.said;
+  EXPECT_LT(end.peakGrowth, std::uint64_t(32) << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mesh, StlCost,
+    ::testing::Values(
+        // Binary by its first line: its count of 0 is not the file's.
+        CostCase{"SparseGigabyteWithoutLineBreak", "solid part", std::uint64_t(1) << 30, 64u << 20,
+                 R"(its header announces 0 triangle\(s\), the file holds 21474834\)$)"},
+        CostCase{"AsciiLineOf100kB",
+                 "solid s\nfacet normal 0 0 1\n" + std::string(100000, '7') + "\nendfacet\nendsolid\n", 0, 64u << 20,
+                 R"(its line 3 is more than 64 kB long, and a line of an ASCII STL file is at most 64 kB\)$)"},
+        CostCase{"AsciiRunningIntoASparseGigabyte", "solid s\nfacet normal 0 0 1\nouter loop\n",
+                 std::uint64_t(1) << 30, 64u << 20,
+                 R"(its line 4 is more than 64 kB long, and a line of an ASCII STL file is at most 64 kB\)$)"},
+        CostCase{"BinaryBeyondTheMemoryLeft", binaryStl({}, "", 1000000), 84 + 50 * 1000000ull, 16u << 20,
+                 R"(its 1000000 triangles need 128 MB of memory, the data limit of the process \(ulimit -d\) )"
+                 "leaves the program"},
+        CostCase{"AsciiBeyondTheMemoryLeft", vertexLines(600000), 0, 16u << 20,
+                 // Refused at the step of growth the limit leaves no room for.
+                 R"(its [0-9]+ triangles need [0-9.]+ MB of memory, the data limit of the process \(ulimit -d\) )"
+                 "leaves the program"}),
+    [](const ::testing::TestParamInfo<CostCase>& info) { return std::string(info.param.name); });
 
 // ---- Names and files
 

@@ -1,0 +1,51 @@
+#pragma once
+// How far the reader of each kind of file a user names may go, one entry per
+// kind: each reader takes its bounds from here, and the table of the readers
+// (userFileReaders, sources/src/cmd/UserFileReaders.h) lists them with these
+// bounds for the test that gives every reader hostile files.
+//
+// A bound is generous for any true file of its kind, and small enough that a
+// well-formed file at the bound is read in an address space of 512 MB: what
+// is built from it (a JSON document, a mesh, a table) costs a few times its
+// bytes. Images have no bound of their size on disk: their headers' claims
+// are held to what their codecs make of the stored bytes, to the size the
+// caller expects and to the memory left, before anything is allocated.
+
+#include "RegularFile.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace kvr::bounds {
+
+constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+
+// Indented JSON of a whole set-up: 5000 parts take a few MB, an MTF curve of
+// a 16 MB table written back as numbers about 40 MB.
+constexpr TextLimits projectFile{64000000, 16000000, "a project file"};
+// A few hundred short lines of frequency and value.
+constexpr TextLimits mtfTable{16000000, 4000, "an MTF table"};
+// One line of 16 numbers for each of up to a million projections.
+constexpr TextLimits matrixList{64000000, 64000, "a matrix list"};
+// A few hundred bytes of indented JSON: a catalogue entry, or a detector
+// part's record in a project's data folder.
+constexpr TextLimits catalogueRecord{16000000, 1000000, "a catalogue record"};
+// A few hundred bytes of JSON naming a material's composition.
+constexpr TextLimits materialDocument{16000000, 1000000, "a material document"};
+// A catalogue of a few hundred materials, one per line.
+constexpr TextLimits materialTable{64000000, 64000, "a material table"};
+// Symbols, weights and densities of the elements, and their cross sections.
+constexpr TextLimits elementTable{16000000, 64000, "an element table"};
+constexpr TextLimits crossSectionRecords{64000000, kNone, "a cross-section file"};
+// A few hundred lines of a few dozen columns.
+constexpr TextLimits spectrumTable{64000000, 1000000, "a spectrum table"};
+// What a run wrote of its inputs and outputs: far beyond any run's.
+constexpr TextLimits record{std::uint64_t(64) << 20, kNone, "a record"};
+// Binary STL of the most triangles read (100,000,000 of 50 bytes after an
+// 84-byte header); ASCII STL by the same count of triangles and by its lines.
+// What a mesh costs in memory is held to the memory left before it is taken.
+constexpr TextLimits stlMesh{84 + 50 * std::uint64_t(100000000), 64000, "an STL mesh"};
+// Image files: held by their claims, not by their size.
+constexpr TextLimits image{kNone, kNone, "an image"};
+
+}  // namespace kvr::bounds

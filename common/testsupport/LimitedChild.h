@@ -1,0 +1,39 @@
+#pragma once
+// A piece of work, or a program, run in a child process under a memory limit
+// and a time limit: what it said, how it ended. A reader that allocates what
+// a file only claims, or reads a sparse gigabyte whole, fails there with
+// words of its own or is ended, instead of taking the test machine's memory.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kvr::test {
+
+struct ChildLimits {
+  std::uint64_t addressSpace = 0;  // RLIMIT_AS in bytes; 0: none
+  std::uint64_t dataRoom = 0;      // RLIMIT_DATA at what the child holds plus this (work only); 0: none
+  std::chrono::seconds time{120};  // then the child is killed
+};
+
+struct ChildEnd {
+  bool inTime = false;  // it ended by itself within the time
+  int exitCode = -1;    // when it exited
+  int signal = 0;       // the signal that ended it; 0 when it exited
+  std::string said;     // what the work returned, or the program wrote on its standard output
+  // For work: how far its resident memory peaked above what it held at the start.
+  std::uint64_t peakGrowth = 0;
+};
+
+// Runs `work` in a forked child. An exception it throws is said as its what().
+ChildEnd runWorkInChild(const std::function<std::string()>& work, const ChildLimits& limits);
+
+// Runs the program (argv[0] a path) with the limits set before it starts.
+ChildEnd runProgramInChild(const std::vector<std::string>& argv, const ChildLimits& limits);
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM", "VmData").
+std::uint64_t statusBytes(const std::string& key);
+
+}  // namespace kvr::test
