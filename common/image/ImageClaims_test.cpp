@@ -2,6 +2,7 @@
 // process, whose peak memory tells whether the claim was allocated.
 #include "ImageFileUtils.h"
 #include "ImageTestSupport_test.h"
+#include "TiffClaims_test.h"
 #include "TiffDetail.h"
 #include "common/testsupport/LimitedChild.h"
 #include "common/testsupport/TempDir.h"
@@ -38,42 +39,14 @@ ChildRead readInChild(const std::function<std::string()>& read, std::uint64_t da
   return {end.said, end.peakGrowth};
 }
 
-std::string noise(std::size_t bytes) {
-  std::string text(bytes, '\0');
-  std::uint32_t state = 2463534242u;
-  for (char& c : text) {
-    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
-    c = static_cast<char>(state);
-  }
-  return text;
-}
-
-// Tags of one strip of float32 pixels.
-void setFloatStrip(TIFF* tif, std::uint32_t width, std::uint32_t height, std::uint16_t compression) {
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
-  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-}
-
-// A TIFF file made by libtiff with one strip of `stored` bytes under a header
-// of the given size and compression: what the codec would have to make of them.
-void writeClaim(const std::string& path, std::uint32_t width, std::uint32_t height, std::uint16_t compression,
-                const std::string& stored) {
-  kvr::image::TiffHandle tif(TIFFOpen(path.c_str(), "w"));
-  setFloatStrip(tif.get(), width, height, compression);
-  TIFFWriteRawStrip(tif.get(), 0, const_cast<char*>(stored.data()), static_cast<tmsize_t>(stored.size()));
-}
+using kvr::test::ClaimLayout;
+using kvr::test::noise;
+using kvr::test::writeClaim;
 
 // The values as LERC encodes them; false when libtiff could not.
 bool writeLerc(const std::string& path, std::uint32_t width, std::uint32_t height, std::vector<float> values) {
   kvr::image::TiffHandle tif(TIFFOpen(path.c_str(), "w"));
-  setFloatStrip(tif.get(), width, height, COMPRESSION_LERC);
+  kvr::test::setFloatPieces(tif.get(), width, height, COMPRESSION_LERC);
   const tmsize_t bytes = static_cast<tmsize_t>(values.size() * sizeof(float));
   return TIFFWriteEncodedStrip(tif.get(), 0, values.data(), bytes) == bytes;
 }
@@ -89,6 +62,7 @@ struct CodecClaim {
   std::size_t storedBytes;
   std::uint32_t width, height;  // of float32 pixels
   const char* refusal;          // the end of the message
+  ClaimLayout layout = {};
 };
 
 const CodecClaim kCodecClaims[] = {
@@ -109,6 +83,23 @@ const CodecClaim kCodecClaims[] = {
     {"DeflateThatDoesNotDecode", COMPRESSION_ADOBE_DEFLATE, 100000, 5000, 5000,
      ", but its stored bytes decode to 0 rows only"},
     {"LzmaThatDoesNotDecode", COMPRESSION_LZMA, 100000, 10000, 10000, ", but its stored bytes decode to 0 rows only"},
+    // Tiles are held to the same bounds, counted over whole tiles: 16 tiles
+    // of 4096 x 4096 float32 claim 1.07 GB, beyond what ZSTD makes of 30 KB.
+    {"ZstdTiles", COMPRESSION_ZSTD, 30000, 15360, 15360, ", more than its 30000 stored bytes can hold", {true, 4096}},
+    // Within ZSTD's bound (256 MB from 30 KB): decoded tile by tile into one
+    // tile's buffer before the image is allocated.
+    {"ZstdTilesThatDoNotDecode", COMPRESSION_ZSTD, 30000, 8192, 8192,
+     ", but its stored bytes decode to 0 tiles of 64 only", {true, 1024}},
+    {"DeflateTilesThatDoNotDecode", COMPRESSION_ADOBE_DEFLATE, 100000, 4096, 4096,
+     ", but its stored bytes decode to 0 tiles of 16 only", {true, 1024}},
+    // LERC decodes a piece only whole: its strips too are decoded one by one
+    // before the image is allocated, and one larger than the reader decodes
+    // at a time (1.6 GB from 1.6 MB) is refused unread.
+    {"LercStripsThatDoNotDecode", COMPRESSION_LERC, 100000, 4000, 4000,
+     ", but its stored bytes decode to 0 strips of 16 only", {false, 256}},
+    {"LercOneStripOfAClaim", COMPRESSION_LERC, 1600000, 20000, 20000,
+     " in strips of 1600000000 bytes, and this reader decodes at most 67108864 bytes at a time to learn whether "
+     "they hold what they claim"},
 };
 
 std::ostream& operator<<(std::ostream& out, const CodecClaim& c) { return out << c.name; }
@@ -122,8 +113,8 @@ TEST_P(TiffCodecClaims, AreRefusedWithoutAllocatingThem) {
   const CodecClaim& c = GetParam();
   if (!TIFFIsCODECConfigured(c.compression)) GTEST_SKIP() << "libtiff is built without " << c.name;
   const std::string path = dir.file("claim.tif");
-  writeClaim(path, c.width, c.height, c.compression, noise(c.storedBytes));
-  ASSERT_LT(fs::file_size(path), c.storedBytes + 1000);
+  writeClaim(path, c.width, c.height, c.compression, noise(c.storedBytes), c.layout);
+  ASSERT_LT(fs::file_size(path), c.storedBytes + 2000);
   const ChildRead r = readInChild([&] {
     readFromTiffFile(path, -1, -1);
     return std::string("read");
@@ -317,6 +308,39 @@ TEST(CodecsWithoutBound, HoldTheirOwnImageWhereTheCallerKnowsItsSize) {
   EXPECT_NE(kvr::test::messageOf([&] { readFromTiffFile(path, -1, -1); }).find("stored bytes of LERC"),
             std::string::npos);
   const MemoryImagePtr image = readFromTiffFile(path, {width, height, true, ""});
+  ASSERT_EQ(image->buffer.size(), values.size() * sizeof(float));
+  EXPECT_EQ(std::memcmp(image->data, values.data(), image->buffer.size()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A smooth image in tiles that reach beyond its edges compresses far below
+// what it claims: its tiles are decoded before it is allocated, then read
+// into it, each pixel where it belongs.
+TEST(TiledImages, HoldingWhatTheyClaimReadBack) {
+  kvr::test::TempDir dir;
+  const std::string path = dir.file("tiled.tif");
+  const std::uint32_t width = 1500, height = 1000, side = 512;
+  std::vector<float> values(std::size_t{width} * height);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) values[std::size_t{y} * width + x] = float(x / 100 + 10 * (y / 100));
+  {
+    kvr::image::TiffHandle tif(TIFFOpen(path.c_str(), "w"));
+    kvr::test::setFloatPieces(tif.get(), width, height, COMPRESSION_ADOBE_DEFLATE, {true, side});
+    std::vector<float> tile(std::size_t{side} * side);
+    for (std::uint32_t y = 0; y < height; y += side)
+      for (std::uint32_t x = 0; x < width; x += side) {
+        for (std::uint32_t r = 0; r < side; ++r)
+          for (std::uint32_t c = 0; c < side; ++c)
+            tile[std::size_t{r} * side + c] = y + r < height && x + c < width ? values[(y + r) * width + x + c] : 0.f;
+        TIFFWriteEncodedTile(tif.get(), TIFFComputeTile(tif.get(), x, y, 0, 0), tile.data(),
+                             tmsize_t(tile.size() * sizeof(float)));
+      }
+  }
+  ASSERT_LT(fs::file_size(path) * kvr::image::kFewTimes, values.size() * sizeof(float)) << "not compressed enough";
+  const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
   ASSERT_EQ(image->buffer.size(), values.size() * sizeof(float));
   EXPECT_EQ(std::memcmp(image->data, values.data(), image->buffer.size()), 0);
 }

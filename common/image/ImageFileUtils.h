@@ -34,13 +34,27 @@ struct ExpectedImageSize {
 
 // ---- TIFF ----
 
-// Reads every directory of a single-channel TIFF file as one z slice. All
-// directories must share size, voxel type and calibration. The two integers
-// take no part in reading (callers pass -1, -1). Before the pixels are
-// allocated the header is held to the size expected, to what the file's
-// stored bytes can hold once decoded, and to the memory the process has left.
+// Reads every directory of a single-channel TIFF file as one z slice, in
+// strips or in tiles. All directories must share size, voxel type and
+// calibration. The two integers take no part in reading (callers pass -1,
+// -1). Before the pixels are allocated the header is held to the size
+// expected, to what the file's stored bytes can hold once decoded, and to the
+// memory the process has left. The file is read, not mapped: a mapping would
+// take the file's size from an address-space limit before any pixel.
 MemoryImagePtr readFromTiffFile(const boost::filesystem::path& path, int, int);
 MemoryImagePtr readFromTiffFile(const boost::filesystem::path& path, const ExpectedImageSize& expected);
+
+// The compressions the TIFF reader decodes for samples of `type`, each with the
+// most bytes it takes from one stored byte: a header claiming more is refused
+// before anything is allocated. `ownBound` is false for codecs without a bound
+// of their own (LERC), held to Deflate's where no image size is expected.
+struct TiffCodecBound {
+  std::uint16_t compression;
+  std::string name;
+  std::uint64_t largestRatio;
+  bool ownBound;
+};
+std::vector<TiffCodecBound> tiffCodecBounds(ImageDataType type);
 
 // How hard Deflate works: libtiff's default level, or stored blocks only
 // (level 0: a valid Deflate file as large as its pixels, written at the speed

@@ -50,8 +50,50 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
                 std::uint64_t& sizeY, std::uint64_t& sizeZ, double& pixelSizeX, double& pixelSizeY,
                 const ExpectedImageSize& expected = {});
 
-// Data pass: slice k of the image from directory directories[k].
+// Data pass: slice k of the image from directory directories[k], strip by
+// strip or tile by tile.
 void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directories);
+
+// What the reader knows of a compression: the most bytes its decoder can make
+// of one stored byte, or why the reader does not take it. Every accepted
+// codec is held to a bound, so that the stored bytes bound the image before
+// it is allocated; without one, any header's claim could come true.
+struct TiffCodec {
+  std::uint64_t largestRatio = 0;  // 0: refused, for `refusal`
+  bool ownBound = true;            // false: the reader's bound, not the codec's
+  std::string refusal = {};
+};
+TiffCodec tiffCodec(std::uint16_t compression, ImageDataType type);
+
+// The size of the open file, in bytes.
+std::uint64_t tiffFileSize(TIFF* tif);
+// The bytes the current directory's stored pieces hold in the file, counted
+// up to `enough`.
+std::uint64_t storedBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t enough);
+// The bytes the current directory's codec must make of them: its pixels, or
+// its whole tiles, which reach beyond the image's edges.
+std::uint64_t claimedBytes(TIFF* tif, std::uint32_t width, std::uint32_t height, ImageDataType type);
+
+// A claim within its codec's bound may still be false: a stream that stops
+// decoding after a few rows. A directory whose pieces claim more than this
+// many times its stored bytes is decoded before the image is allocated, so
+// that a small file costs no more than a few times its size: strips row by
+// row into one row's buffer; tiles, and the strips of codecs without a bound
+// of their own, which libtiff decodes only whole, piece by piece into one
+// piece's buffer.
+constexpr std::uint64_t kFewTimes = 4;
+// The largest piece so decoded: a larger one is refused, as it would cost
+// what it claims before it is known to hold it.
+constexpr std::uint64_t kLargestPieceChecked = std::uint64_t(64) << 20;
+
+// Refuses, naming the directory, one whose stored bytes do not decode to what
+// its header claims. The caller that expects an image's very size skips it:
+// its own image costs what it expects, whatever it holds.
+void checkPiecesDecode(TIFF* tif, const std::vector<tdir_t>& directories, ImageDataType type);
+
+// The bytes of the buffer the data pass reads one piece into besides the
+// image: a tile of the current directory; 0 for strips, read in place.
+std::uint64_t decodedPieceBytes(TIFF* tif);
 
 // Voxel type of a directory's BITSPERSAMPLE and SAMPLEFORMAT values.
 ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat);

@@ -34,6 +34,25 @@ std::string pixelBytes(const OddDirectory& d, int seed) {
   return bytes;
 }
 
+// Tiles of 16 x 16 pixels, the image's rows laid into them; the tiles reach
+// beyond the image's edges, there with zeros.
+void writeTiles(TIFF* tif, const OddDirectory& d, const std::string& bytes) {
+  constexpr std::uint32_t kTile = 16;
+  TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+  TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+  const std::size_t voxel = std::size_t(d.samplesPerPixel) * d.bits / 8, row = voxel * d.width;
+  std::string tile(static_cast<std::size_t>(TIFFTileSize(tif)), '\0');
+  for (std::uint32_t y = 0; y < d.height; y += kTile) {
+    for (std::uint32_t x = 0; x < d.width; x += kTile) {
+      std::fill(tile.begin(), tile.end(), '\0');
+      for (std::uint32_t r = 0; r < std::min(kTile, d.height - y); ++r)
+        tile.replace(r * kTile * voxel, std::min(kTile, d.width - x) * voxel, bytes, (y + r) * row + x * voxel,
+                     std::min(kTile, d.width - x) * voxel);
+      TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), tile.data(), static_cast<tmsize_t>(tile.size()));
+    }
+  }
+}
+
 void writeDirectory(TIFF* tif, const OddDirectory& d, const std::string& bytes) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, d.width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, d.height);
@@ -48,10 +67,7 @@ void writeDirectory(TIFF* tif, const OddDirectory& d, const std::string& bytes) 
   if (d.orientation) TIFFSetField(tif, TIFFTAG_ORIENTATION, d.orientation);
   std::string data = bytes;
   if (d.tiled) {
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
-    data.resize(static_cast<std::size_t>(TIFFTileSize(tif)));
-    TIFFWriteEncodedTile(tif, 0, data.data(), static_cast<tmsize_t>(data.size()));
+    writeTiles(tif, d, bytes);
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, d.rowsPerStrip ? d.rowsPerStrip : d.height);
     TIFFWriteEncodedStrip(tif, 0, data.data(), static_cast<tmsize_t>(data.size()));
@@ -109,8 +125,12 @@ std::vector<OddCase> oddCases() {
        "[TIFF] : unsupported samples per pixels"},
       {"BottomLeftOrientation", {with([](OddDirectory& d) { d.orientation = 4; })},
        "[TIFF] : Unsupported orientation"},
-      {"Tiled", {with([](OddDirectory& d) { d.tiled = true; })},
-       "[TIFF] : Failed to read image data (Can not read scanlines from a tiled image)"},
+      // Tiles are read tile by tile, the parts beyond the image's edges left out.
+      {"Tiled", {with([](OddDirectory& d) { d.tiled = true; })}, ""},
+      {"TiledAcrossFourTiles",
+       {with([](OddDirectory& d) { d.tiled = true, d.width = 20, d.height = 18, d.bits = 16; }),
+        with([](OddDirectory& d) { d.tiled = true, d.width = 20, d.height = 18, d.bits = 16; })},
+       "", ImageDataType::UInt16},
       {"SecondDirectoryLarger", {plain, with([](OddDirectory& d) { d.width = 5; })},
        "[TIFF] : unconstant image size across directories"},
       {"CalibratedThenNot", {calibrated, plain}, "[TIFF] : unconstant image calibration across directories"},
@@ -141,8 +161,8 @@ TEST_P(TiffOddFiles, ReadOrRefuse) {
   }
   const MemoryImagePtr image = readFromTiffFile(path, -1, -1);
   EXPECT_EQ(image->type, c.type);
-  EXPECT_EQ(image->sizeX, 4u);
-  EXPECT_EQ(image->sizeY, 3u);
+  EXPECT_EQ(image->sizeX, c.directories[0].width);
+  EXPECT_EQ(image->sizeY, c.directories[0].height);
   EXPECT_EQ(image->sizeZ, c.directories.size());
   EXPECT_EQ(std::string(static_cast<const char*>(image->data), image->buffer.size()), bytes);
   if (c.pixelSize < 0) {

@@ -8,7 +8,6 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -77,63 +76,6 @@ DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
   return info;
 }
 
-// What the reader knows of a compression: the most bytes its decoder can make
-// of one stored byte, or why the reader does not take it. Every accepted
-// codec is held to a bound, so that the stored bytes bound the image before
-// it is allocated; without one, any header's claim could come true.
-struct Codec {
-  std::uint64_t largestRatio = 0;  // 0: refused, for `refusal`
-  bool ownBound = true;            // false: the reader's bound, not the codec's
-  std::string refusal = {};
-};
-
-// Deflate: its longest match, 258 bytes, takes at least two bits (one for
-// the length code, one for the distance code): 1032 bytes a byte.
-constexpr std::uint64_t kDeflateRatio = 1032;
-
-// Codecs whose output has no bound of their own: LERC stores a constant image
-// as a header of a few dozen bytes at any size (and may deflate its blocks on
-// top), old-style JPEG and the log-luminance codecs are hardly ever met. They
-// are held to Deflate's bound, which images of measured data stay far below:
-// beyond it, a header's size is taken for the claim it most likely is. Where
-// the caller knows the size, the image is its own and the bound is not asked.
-constexpr std::uint64_t kRatioOfCodecsWithoutBound = kDeflateRatio;
-
-// LZMA: a repeat of the longest match (273 bytes) takes 14 binary decisions,
-// each at least 0.022 bits with 11-bit probabilities moved by 1/32 (the most
-// likely bit's probability stops at 2017/2048): at most about 7100 bytes a
-// byte; a long run of zeros reaches 6830.
-// ZSTD: an RLE block, 3 bytes of header and 1 of value, repeats its byte over
-// the largest block, 128 KiB.
-// PixarLog: Deflate of 16-bit samples, each decoded into at most 4 bytes
-// (float): at most Deflate's ratio times half the voxel's bytes.
-// JPEG: a Huffman-coded stream spends at least one bit on each 8 x 8 block of
-// a component (its DC scan; a progressive scan's end-of-band run may cover the
-// others): 64 samples a bit. Arithmetic coding could go further, and is
-// refused as holding less than it claims; TIFF files hardly ever use it.
-// libjpeg decodes a stream cut short as grey: the bound still asks the stored
-// bytes to hold the whole image.
-Codec codecOf(std::uint16_t compression, ImageDataType type) {
-  switch (compression) {
-    case COMPRESSION_NONE: return {1, true, {}};
-    case COMPRESSION_PACKBITS: return {64, true, {}};  // two bytes repeat one byte 128 times
-    case COMPRESSION_ADOBE_DEFLATE:
-    case COMPRESSION_DEFLATE: return {kDeflateRatio, true, {}};
-    case COMPRESSION_PIXARLOG: return {(kDeflateRatio * std::max<std::uint64_t>(getMemorySize(type), 1) + 1) / 2};
-    case COMPRESSION_LZW: return {3641, true, {}};  // at most 4096 bytes for a code of at least 9 bits
-    case COMPRESSION_ZSTD: return {32768, true, {}};
-    case COMPRESSION_LZMA: return {8192, true, {}};
-    case COMPRESSION_JPEG:
-      if (type == ImageDataType::UInt8 || type == ImageDataType::Int8) return {512, true, {}};
-      return {0, true, "JPEG, which holds 8-bit samples only"};
-    case COMPRESSION_WEBP: return {0, true, "WebP, which holds colour images only"};
-    default:
-      if (!TIFFIsCODECConfigured(compression))
-        return {0, true, "scheme " + std::to_string(compression) + ", which this reader cannot decode"};
-      return {kRatioOfCodecsWithoutBound, false, {}};
-  }
-}
-
 std::string announced(const DirectoryInfo& info, tdir_t directory, std::uint64_t voxelBytes) {
   return "[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
          std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s)";
@@ -142,17 +84,6 @@ std::string announced(const DirectoryInfo& info, tdir_t directory, std::uint64_t
 std::string codecName(std::uint16_t compression) {
   const TIFFCodec* codec = TIFFFindCODEC(compression);
   return codec && codec->name ? codec->name : "scheme " + std::to_string(compression);
-}
-
-// The bytes its stored pieces hold in the file, counted up to `enough`.
-std::uint64_t storedBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t enough) {
-  const std::uint32_t pieces = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  std::uint64_t stored = 0;
-  for (std::uint32_t k = 0; k < pieces && stored < enough; ++k) {
-    const std::uint64_t offset = TIFFGetStrileOffset(tif, k);
-    if (offset < fileSize) stored += std::min<std::uint64_t>(TIFFGetStrileByteCount(tif, k), fileSize - offset);
-  }
-  return stored;
 }
 
 // The bytes of the file that the current directory's data needs at the least.
@@ -166,13 +97,13 @@ std::uint64_t leastStoredBytes(TIFF* tif, const DirectoryInfo& info, tdir_t dire
                                bool ownSize) {
   const std::uint64_t voxelBytes = getMemorySize(info.type);
   if (voxelBytes == 0) return 0;  // refused before allocation by its type
-  const Codec codec = codecOf(info.compression, info.type);
+  const TiffCodec codec = tiffCodec(info.compression, info.type);
   if (codec.largestRatio == 0)
     fail(announced(info, directory, voxelBytes) + " compressed by " + codec.refusal +
          "; save it uncompressed or with Deflate, LZW, LZMA or ZSTD");
-  const std::uint64_t sliceBytes = std::uint64_t{info.width} * info.height * voxelBytes;
-  const std::uint64_t ratio = !codec.ownBound && ownSize ? sliceBytes : codec.largestRatio;
-  const std::uint64_t least = (sliceBytes + ratio - 1) / std::max<std::uint64_t>(ratio, 1);
+  const std::uint64_t decoded = claimedBytes(tif, info.width, info.height, info.type);
+  const std::uint64_t ratio = !codec.ownBound && ownSize ? decoded : codec.largestRatio;
+  const std::uint64_t least = (decoded + ratio - 1) / std::max<std::uint64_t>(ratio, 1);
   const std::uint64_t stored = storedBytes(tif, fileSize, least);
   if (stored >= least) return least;
   if (codec.ownBound)
@@ -182,8 +113,6 @@ std::uint64_t leastStoredBytes(TIFF* tif, const DirectoryInfo& info, tdir_t dire
        codecName(info.compression) + ", more than this reader takes from them (at most " +
        std::to_string(codec.largestRatio) + " bytes a stored byte)");
 }
-
-std::uint64_t fileSizeOf(TIFF* tif) { return TIFFGetSizeProc(tif)(TIFFClientdata(tif)); }
 
 }  // namespace
 
@@ -209,7 +138,7 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
   const tdir_t count = TIFFNumberOfDirectories(tif);
   if (count == 0) fail("[TIFF] : Failed to get number of directories");
   DirectoryInfo first;
-  const std::uint64_t fileSize = fileSizeOf(tif);
+  const std::uint64_t fileSize = tiffFileSize(tif);
   std::uint64_t leastBytes = 0;
   for (tdir_t i = 0; i < count; ++i) {
     if (count != 1 && !TIFFSetDirectory(tif, i)) fail("[TIFF] : Failed to read directory " + std::to_string(i));
@@ -236,63 +165,6 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
   pixelSizeY = first.pixelSizeY;
 }
 
-void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directories) {
-  const std::uint64_t bytesPerVoxel = image.getBytesPerVoxel();
-  for (std::size_t k = 0; k < directories.size(); ++k) {
-    auto* p = static_cast<std::uint8_t*>(image.getRawDataPtr(k, 0));
-    if (!TIFFSetDirectory(tif, directories[k]))
-      fail("[TIFF] : Failed to set current directory " + std::to_string(directories[k]));
-    std::uint32_t rowsPerStrip = 0;
-    if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0)
-      rowsPerStrip = static_cast<std::uint32_t>(image.sizeY);
-    const std::uint64_t stripVoxels = image.sizeX * std::min<std::uint64_t>(rowsPerStrip, image.sizeY);
-    std::uint64_t remaining = image.sizeX * image.sizeY;
-    for (tstrip_t strip = 0; remaining > 0; ++strip) {
-      const std::uint64_t n = std::min(stripVoxels, remaining);
-      const auto bytes = static_cast<tmsize_t>(n * bytesPerVoxel);
-      if (TIFFReadEncodedStrip(tif, strip, p, bytes) != bytes)
-        fail("[TIFF] : Failed to read image data" + takeTiffErrorNote());
-      p += bytes;
-      remaining -= n;
-    }
-  }
-}
-
-// A claim within its codec's bound may still be false: a stream that stops
-// decoding after a few rows. A directory whose pixels claim more than this
-// many times its stored bytes has its rows decoded into one row's buffer
-// before the image is allocated, so that a small file costs no more than a
-// few times its size. Tiled files are refused by the data pass; codecs
-// without a bound of their own decode a strip at once, into a buffer of its
-// whole size: they are held to their bound alone.
-constexpr std::uint64_t kFewTimes = 4;
-
-namespace {
-
-void checkRowsDecode(TIFF* tif, const std::vector<tdir_t>& directories, ImageDataType type) {
-  const std::uint64_t fileSize = fileSizeOf(tif);
-  for (const tdir_t directory : directories) {
-    if (!TIFFSetDirectory(tif, directory)) fail("[TIFF] : Failed to read directory " + std::to_string(directory));
-    std::uint32_t width = 0, height = 0;
-    std::uint16_t compression = COMPRESSION_NONE;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
-    const std::uint64_t rowBytes = TIFFScanlineSize64(tif);
-    if (TIFFIsTiled(tif) || !codecOf(compression, type).ownBound ||
-        rowBytes * height <= kFewTimes * storedBytes(tif, fileSize, std::numeric_limits<std::uint64_t>::max()))
-      continue;
-    std::vector<std::uint8_t> row(rowBytes);
-    for (std::uint32_t y = 0; y < height; ++y)
-      if (TIFFReadScanline(tif, row.data(), y, 0) != 1)
-        fail("[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(width) + " x " +
-             std::to_string(height) + " pixels, but its stored bytes decode to " + std::to_string(y) +
-             " rows only" + takeTiffErrorNote());
-  }
-}
-
-}  // namespace
-
 }  // namespace kvr::image
 
 MemoryImagePtr readFromTiffFile(const fs::path& path, int, int) { return readFromTiffFile(path, {}); }
@@ -306,7 +178,7 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, const ExpectedImageSize& e
   if (kind == fs::file_not_found || kind == fs::status_error)
     fail("Tiff image file " + path.string() + " does not exist");
   takeTiffErrorText();
-  const TiffHandle tif = openTiff(path, "r");
+  const TiffHandle tif = openTiff(path, "rm");
   if (!tif) {
     // libtiff's reason: "Not a TIFF or MDI file, ...", "Cannot read TIFF header".
     fail("Failed to open tiff image file for reading: " + path.string() + takeTiffErrorNote());
@@ -320,10 +192,12 @@ MemoryImagePtr readFromTiffFile(const fs::path& path, const ExpectedImageSize& e
     double pixelSizeX = -1.0, pixelSizeY = -1.0;
     readHeader(tif.get(), directories, type, sizeX, sizeY, sizeZ, pixelSizeX, pixelSizeY, expected);
     if (type == ImageDataType::Unsupported) fail("Unsupported image data type");
-    if (const std::string shortfall = memoryShortfall(imageBytes(type, sizeX, sizeY, sizeZ)); !shortfall.empty())
+    // A tiled image is read through one tile's buffer besides itself.
+    const std::uint64_t bytes = imageBytes(type, sizeX, sizeY, sizeZ);
+    if (const std::string shortfall = memoryShortfall(bytes + decodedPieceBytes(tif.get())); !shortfall.empty())
       fail(shortfall);
     // The caller's own image costs what it expects, whatever it holds.
-    if (!(expected.exact && expected.width > 0)) checkRowsDecode(tif.get(), directories, type);
+    if (!(expected.exact && expected.width > 0)) checkPiecesDecode(tif.get(), directories, type);
     MemoryImagePtr image = allocateMemoryImage(type, sizeX, sizeY, sizeZ);
     if (pixelSizeX > 0) {
       image->pixelSizeX = pixelSizeX;

@@ -6,6 +6,8 @@ add_library(kvr_image STATIC
   MemoryImageUtils.cpp
   TiffOpen.cpp
   TiffRead.cpp
+  TiffCodecs.cpp
+  TiffPieces.cpp
   TiffWrite.cpp
   EdfFiles.cpp
   EdfImage.cpp
