@@ -25,15 +25,16 @@ constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 constexpr TextLimits projectFile{64000000, 16000000, "a project file"};
 // A few hundred short lines of frequency and value.
 constexpr TextLimits mtfTable{16000000, 4000, "an MTF table"};
-// One line of 16 numbers for each of up to a million projections.
+// A hundred thousand projections take some 40 MB, a line of 16 numbers each.
 constexpr TextLimits matrixList{64000000, 64000, "a matrix list"};
 // A few hundred bytes of indented JSON: a catalogue entry, or a detector
 // part's record in a project's data folder.
 constexpr TextLimits catalogueRecord{16000000, 1000000, "a catalogue record"};
 // A few hundred bytes of JSON naming a material's composition.
 constexpr TextLimits materialDocument{16000000, 1000000, "a material document"};
-// A catalogue of a few hundred materials, one per line.
-constexpr TextLimits materialTable{64000000, 64000, "a material table"};
+// A catalogue of a few hundred materials, one per line. Each material read
+// costs some 500 bytes, 30 times its shortest line.
+constexpr TextLimits materialTable{4000000, 64000, "a material table"};
 // Symbols, weights and densities of the elements, and their cross sections.
 constexpr TextLimits elementTable{16000000, 64000, "an element table"};
 constexpr TextLimits crossSectionRecords{64000000, kNone, "a cross-section file"};

@@ -19,6 +19,8 @@
 // relative to the record's folder, so that a record moves with the folders
 // it speaks of.
 
+#include "common/core/UserFiles.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -161,7 +163,7 @@ void refreshCopiedRecord(const boost::filesystem::path& record, const FileIdenti
 // name is an absolute path of 150 characters. A file larger than this bound,
 // more than twice that, is no record (a sparse file, a log written over it)
 // and is not read: it would take gigabytes of memory to parse.
-constexpr std::uint64_t kMostRecordBytes = std::uint64_t(64) << 20;
+constexpr std::uint64_t kMostRecordBytes = bounds::record.maxBytes;
 
 // The record read back; none when missing or unreadable, with `why` set to
 // what follows its name in a message: "cannot be read" (garbled, cut short,

@@ -1,11 +1,13 @@
 #include "MatrixList.h"
 
+#include "common/core/UserFiles.h"
 #include "common/core/WholeNumber.h"
 #include "common/core/RegularFile.h"
 #include "common/core/UserMessage.h"
 
 #include <glm/matrix.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -58,9 +60,8 @@ bool invertibleInFloat(const glm::dmat4& m) {
   throw std::invalid_argument("Matrix file " + path + ": " + what);
 }
 
-// A run of a hundred thousand projections has a list of some 40 MB, in lines
-// of a few hundred bytes; a file beyond these bounds is of another kind.
-const kvr::TextLimits kMatrixList{256000000, 64000, "a matrix list"};
+// A file beyond its bounds is of another kind.
+const kvr::TextLimits& kMatrixList = kvr::bounds::matrixList;
 
 std::string listText(const std::string& path) {
   try {
@@ -79,12 +80,17 @@ glm::dmat4 normalisedProjection(const glm::dmat4& m) {
 }
 
 std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind) {
-  std::istringstream file(listText(path));
+  const std::string text = listText(path);
+  // A matrix takes 128 bytes for the 32 of its shortest line: reserved once,
+  // the list costs five times its text at the most, not eight.
   std::vector<glm::dmat4> matrices;
-  std::string line;
+  matrices.reserve(std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t lineNumber = 0;
   std::size_t blankLine = 0;  // the first of the blank lines read since the last matrix
-  while (std::getline(file, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
     ++lineNumber;
     if (isBlank(line)) {
       if (blankLine == 0) blankLine = lineNumber;

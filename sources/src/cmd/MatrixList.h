@@ -15,8 +15,9 @@ enum class MatrixKind { scene, projection };
 // double precision to a last row of norm 1, so that a matrix renders the same
 // images at any positive scale. Throws std::invalid_argument naming the file,
 // and the line where there is one, for a file that cannot be opened or read, a
-// file beyond what a list holds (256 MB, lines of 64 kB), a file without a matrix, a line without exactly 16 numbers (an empty line
-// before more matrices included), a number that is not finite or beyond a
+// file beyond what a list holds (kvr::bounds::matrixList: 64 MB, lines of 64
+// kB), a file without a matrix, a line without exactly 16 numbers (an empty
+// line before more matrices included), a number that is not finite or beyond a
 // float's range, and a singular matrix (one without an inverse in single
 // precision, after the scaling).
 std::vector<glm::dmat4> readMatrixList(const std::string& path, MatrixKind kind);

@@ -4,6 +4,7 @@
 #include "common/core/ForbiddenReads.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "common/image/AtomicFile.h"
 #include "World.h"
@@ -55,7 +56,7 @@ void ensureDataFolder(const std::string& projectDirectory) {
 // Projects of many parts reach megabytes. They are written indented, one
 // value a line, so only a long text makes a long line; a hand-made compact
 // project is one line, and may be long too.
-const kvr::TextLimits kProjectFile{256000000, 16000000, "a project file"};
+const kvr::TextLimits& kProjectFile = kvr::bounds::projectFile;
 
 QString outputFolderText(const std::string& projectDirectory, const std::string& folder) {
   const fs::path relative = makeRelativePath(projectDirectory, folder);

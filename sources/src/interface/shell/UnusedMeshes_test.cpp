@@ -203,7 +203,7 @@ const Beside kUnreadable[] = {
        kvr::test::writeFile(p.string(), "{");
        fs::resize_file(p, std::uintmax_t(1) << 30);
      },
-     "one is at most 256 MB"},
+     "one is at most 64 MB"},
     {"NotJson", [](const fs::path& p) { kvr::test::writeFile(p.string(), "{\"sampleComponents\": ["); },
      "is not JSON"},
 };

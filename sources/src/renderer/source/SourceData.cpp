@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 
 #include <algorithm>
@@ -33,9 +34,8 @@ std::vector<float> readGaps(std::istringstream& fields) {
   return gaps;
 }
 
-// A spectrum has a few hundred lines of a few dozen columns; a file beyond
-// these bounds is of another kind.
-const kvr::TextLimits kSpectrumTable{64000000, 1000000, "a spectrum table"};
+// A file beyond its bounds is of another kind.
+const kvr::TextLimits& kSpectrumTable = kvr::bounds::spectrumTable;
 
 std::string tableText(const std::string& path) {
   try {

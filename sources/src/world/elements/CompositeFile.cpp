@@ -7,6 +7,7 @@
 #include "FormulaCache.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "PeriodicTable.h"
 #include "common/image/AtomicFile.h"
@@ -34,10 +35,10 @@ std::string quoted(const boost::filesystem::path& path) {
   return out.str();
 }
 
-// A catalogue of a few hundred materials; beyond these bounds the file is of
-// another kind. A refused user file loses its entries at the next save, so
-// the bounds are far beyond any true catalogue.
-const kvr::TextLimits kMaterialTable{64000000, 64000, "a material table"};
+// Beyond its bounds the file is of another kind. A refused user file loses
+// its entries at the next save, so the bounds are far beyond any true
+// catalogue.
+const kvr::TextLimits& kMaterialTable = kvr::bounds::materialTable;
 
 // Shortest general form with at most six significant digits, with a point in any locale.
 std::string densityText(double gramsPerCm3) {

@@ -8,6 +8,7 @@
 #include "CompositeMaterial.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "PeriodicTable.h"
 
@@ -57,8 +58,7 @@ bool isPlainFileName(const std::string& text) {
 
 namespace {
 
-// A material document is a few hundred bytes of JSON.
-const kvr::TextLimits kMaterialDocument{16000000, 1000000, "a material document"};
+const kvr::TextLimits& kMaterialDocument = kvr::bounds::materialDocument;
 
 // A material document named by a plain file name in the working folder, else null.
 // Project files name materials, so a path with folders is never opened.

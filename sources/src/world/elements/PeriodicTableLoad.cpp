@@ -6,6 +6,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "PeriodicTable.h"
 
 #include <algorithm>
@@ -26,11 +27,9 @@ namespace {
 constexpr int kMaxElements = 92;
 constexpr float kXcomMaxKeV = 10000.0f;
 
-// The tables hold a few thousand short lines or records; a file beyond these
-// bounds is of another kind, put in the resources by mistake.
-const kvr::TextLimits kElementTable{16000000, 64000, "an element table"};
-const kvr::TextLimits kCrossSectionRecords{64000000, std::numeric_limits<std::uint64_t>::max(),
-                                           "a cross-section file"};
+// A file beyond its bounds is of another kind, put in the resources by mistake.
+const kvr::TextLimits& kElementTable = kvr::bounds::elementTable;
+const kvr::TextLimits& kCrossSectionRecords = kvr::bounds::crossSectionRecords;
 
 struct ReadFailure {
   bool badContent;  // std::invalid_argument, else std::runtime_error

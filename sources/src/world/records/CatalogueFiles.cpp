@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -38,12 +39,8 @@ std::vector<fs::path> listJsonFiles(const fs::path& folder) {
   return files;
 }
 
-// A record is a few hundred bytes of indented JSON; a file beyond these
-// bounds is of another kind, put in the folder by mistake.
-const kvr::TextLimits& recordFileLimits() {
-  static const kvr::TextLimits limits{16000000, 1000000, "a catalogue record"};
-  return limits;
-}
+// A file beyond its bounds is of another kind, put in the folder by mistake.
+const kvr::TextLimits& recordFileLimits() { return kvr::bounds::catalogueRecord; }
 
 bool readJsonObject(const fs::path& file, QJsonObject& object) {
   std::string text;

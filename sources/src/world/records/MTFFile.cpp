@@ -4,6 +4,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 
 #include <QBuffer>
@@ -23,10 +24,10 @@ struct Table {
   std::vector<float> values;
 };
 
-// A table has a few hundred short lines; a file beyond these bounds is of
-// another kind, picked by mistake. The desktop program reads it on the
-// window's thread: a file beyond 16 MB is refused from its size, unread.
-const kvr::TextLimits kMtfTable{16000000, 4000, "an MTF table"};
+// A table beyond its bounds is of another kind, picked by mistake. The
+// desktop program reads it on the window's thread: a file beyond them is
+// refused from its size, unread.
+const kvr::TextLimits& kMtfTable = kvr::bounds::mtfTable;
 
 std::string fileText(const QString& filename) {
   try {
