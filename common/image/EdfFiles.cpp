@@ -1,5 +1,6 @@
 #include "common/core/Errors.h"
 #include "ImageFileDetail.h"
+#include "common/core/RegularFile.h"
 #include "ImageFileUtils.h"
 #include "common/core/Log.h"
 #include "MemoryImageUtils.h"
@@ -120,6 +121,9 @@ MemoryImagePtr readFromEdfFile(const fs::path& path, const ExpectedImageSize& ex
   using namespace kvr::image;
   const std::string name = path.string();
   if (pathMissing(path)) KVR_THROW(std::invalid_argument, "EDF image file " + name + " does not exist");
+  // A pipe at an image's name would hold the open for ever, a device never end.
+  if (const std::string special = kvr::notARegularFile(path); !special.empty())
+    KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("EDF image file", path, special));
   std::ifstream in(path.native(), std::ios::binary);
   if (!in) KVR_THROW(std::invalid_argument, "Failed to open for read edf image file " + name);
   const std::string header = readEdfHeaderText(in);

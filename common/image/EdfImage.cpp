@@ -2,6 +2,7 @@
 #include "AtomicFile.h"
 #include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
+#include "common/core/RegularFile.h"
 
 #include <boost/regex.hpp>
 
@@ -14,6 +15,8 @@
 #include <stdexcept>
 
 namespace {
+
+constexpr std::size_t kMostHeaderBytes = 65536;
 
 // Every "key = value ;" of the header; a value may hold single spaces between
 // words, and a later key replaces an earlier one.
@@ -64,13 +67,21 @@ std::string headerBlock(int width, int height) {
 EdfImage::EdfImage(const std::string& path) { read(path); }
 
 void EdfImage::read(std::string path) {
-  std::ifstream text(path);
+  // A pipe at the name would hold the open for ever.
+  if (!kvr::notARegularFile(path).empty()) {
+    std::cerr << "1. Trying to read an invalid file : " << path << "\n";
+    return;
+  }
+  std::ifstream text(path, std::ios::binary);
   if (!text) {
     std::cerr << "1. Trying to read an invalid file : " << path << "\n";
     return;
   }
-  std::string header;
-  std::getline(text, header, '}');
+  // The header ends at its first "}", within a few blocks of 512 bytes: a
+  // file without one (a sparse gigabyte) is looked at no further than that.
+  std::string header(kMostHeaderBytes, '\0');
+  text.read(header.data(), std::streamsize(header.size()));
+  header.resize(std::min(std::size_t(text.gcount()), header.find('}')));
   auto keys = parseHeaderKeys(header);
   text.close();
   if (!keys.count("Dim_1") || !keys.count("Dim_2")) {

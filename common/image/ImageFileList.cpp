@@ -20,7 +20,7 @@ TiffHeader tiffHeader(const fs::path& path) {
   // listing, a record's check); a device would never end.
   if (const std::string special = kvr::notARegularFile(path); !special.empty())
     KVR_THROW_SILENT(std::invalid_argument, notAnImageFile("Tiff image file", path, special));
-  const TiffHandle tif = openTiff(path, "r");
+  const TiffHandle tif = openTiff(path, "rm");
   if (!tif) KVR_THROW_SILENT(std::invalid_argument, "Failed to open tiff image file for reading " + path.string());
   std::vector<tdir_t> directories;
   ImageDataType type = ImageDataType::Unsupported;
