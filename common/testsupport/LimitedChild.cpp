@@ -43,7 +43,8 @@ ChildEnd collect(pid_t child, int in, std::chrono::seconds time) {
   const auto deadline = std::chrono::steady_clock::now() + time;
   bool open = true;
   while (open) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd watch{in, POLLIN, 0};
     const int ready = ::poll(&watch, 1, int(left.count()));

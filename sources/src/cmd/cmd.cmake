@@ -19,6 +19,24 @@ pelorix_add_tests(pelorix_text_inputs_tests
   SOURCES TextInputs_test.cpp
   LIBS pelorix_cmdlib pelorix_world pelorix_source)
 
+# Every reader of a file a user names, in one table with its bounds.
+add_library(pelorix_userfiles STATIC UserFileReaders.cpp)
+target_link_libraries(pelorix_userfiles PUBLIC pelorix_cmdlib pelorix_source pelorix_world kvr_mesh kvr_image)
+
+if(PELORIX_BUILD_TESTS)
+  # One reader of the table reading one file, in a child of the test below.
+  add_executable(pelorix_user_file_probe UserFileProbe_test.cpp)
+  target_link_libraries(pelorix_user_file_probe PRIVATE pelorix_userfiles kvr_testsupport)
+  set_target_properties(pelorix_user_file_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endif()
+
+# Every reader of the table given hostile files, each read in the probe under limits.
+pelorix_add_tests(pelorix_user_file_tests
+  SOURCES UserFileReaders_test.cpp
+  LIBS pelorix_userfiles
+  DEFINITIONS PELORIX_USER_FILE_PROBE="$<TARGET_FILE:pelorix_user_file_probe>"
+  DEPENDS pelorix_user_file_probe resources)
+
 add_executable(Pelorix_cmd CmdMain.cpp CmdRun.cpp)
 target_link_libraries(Pelorix_cmd PRIVATE pelorix_cmdlib pelorix_runs pelorix_renderer pelorix_world)
 add_dependencies(Pelorix_cmd resources_examples)

@@ -1,0 +1,380 @@
+// Every reader of a file a user names, given hostile files: a sparse gigabyte,
+// one 50 MB line, a well-formed file at the reader's own bound, TIFF claims at
+// and beyond each codec's bound in strips and in tiles, a file of another size
+// than the one expected. Each file is read by the reader of the table in a
+// child program under an address space of 512 MB and a time limit; the reader
+// must refuse it or read it there, and a refusal names the file and what it
+// should have been, briefly. A refusal costs a few megabytes beyond what the
+// reader held before, or in proportion to what the reader may take of the file.
+
+#include "UserFileReaders.h"
+#include "common/core/UserFiles.h"
+#include "common/image/ImageFileUtils.h"
+#include "common/image/MadeFrom.h"
+#include "common/image/TiffClaims_test.h"
+#include "common/testsupport/LimitedChild.h"
+#include "common/testsupport/TempDir.h"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+using userfiles::Reader;
+
+constexpr std::uint64_t kAddressSpace = std::uint64_t(512) << 20;
+constexpr std::chrono::seconds kTimeLimit{90};
+// What reading the head of a file and refusing it may cost.
+constexpr std::uint64_t kFewMegabytes = std::uint64_t(32) << 20;
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+
+struct ProbeEnd {
+  kvr::test::ChildEnd child;
+  bool read = false;
+  std::uint64_t growth = 0;
+  std::string message;
+};
+
+ProbeEnd probe(const Reader& reader, const fs::path& file) {
+  ProbeEnd end;
+  end.child = kvr::test::runProgramInChild(
+      {PELORIX_USER_FILE_PROBE, std::string(reader.kind), file.string(), PELORIX_RESOURCES_DIR},
+      {kAddressSpace, 0, kTimeLimit});
+  const std::string& said = end.child.said;
+  const std::size_t first = said.find('\n'), second = said.find('\n', first + 1);
+  if (second == std::string::npos) return end;
+  end.read = said.substr(0, first) == "read";
+  end.growth = std::stoull(said.substr(first + 1, second - first - 1));
+  end.message = said.substr(second + 1);
+  return end;
+}
+
+// ---- Files ----
+
+// `head`, then zeros up to `size` bytes that take no room on the disk.
+void writeSparse(const fs::path& file, const std::string& head, std::uint64_t size) {
+  kvr::test::writeFile(file.string(), head);
+  fs::resize_file(file, size);
+}
+
+// Lines from `line(i)` up to `bound` bytes, then `last(room)` filling the
+// room left exactly, so that the file is as large as its reader takes.
+void writeToBound(const fs::path& file, const std::string& head, std::uint64_t bound,
+                  const std::function<std::string(std::uint64_t)>& line,
+                  const std::function<std::string(std::uint64_t)>& last) {
+  std::ofstream out(file.string(), std::ios::binary);
+  std::uint64_t written = head.size();
+  out << head;
+  std::string chunk;
+  for (std::uint64_t i = 0;; ++i) {
+    const std::string next = line(i);
+    if (written + next.size() + 64 > bound) break;
+    chunk += next;
+    written += next.size();
+    if (chunk.size() > kMiB) out << chunk, chunk.clear();
+  }
+  out << chunk << last(bound - written);
+}
+
+std::string spaces(std::uint64_t n) { return std::string(n, ' '); }
+
+// A float32 image made by the TIFF writer, all of one value.
+void writeImage(const fs::path& file, std::uint64_t width, std::uint64_t height) {
+  const MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, width, height, 1);
+  std::fill_n(static_cast<float*>(image->data), width * height, 0.5f);
+  writeToTiffFile(file, *image);
+}
+
+std::string edfHeader(std::uint64_t width, std::uint64_t height) {
+  std::string header = "{\nDim_1 = " + std::to_string(width) + " ;\nDim_2 = " + std::to_string(height) + " ;\n";
+  header.resize(1022, ' ');
+  return header + "}\n";
+}
+
+// A JSON object holding `members`, then an array of numbers up to the bound.
+void writeJsonToBound(const fs::path& file, const std::string& members, std::uint64_t bound) {
+  writeToBound(file, "{\n" + members + "\"values\": [\n0", bound,
+               [](std::uint64_t) { return std::string(",\n0.30000001192092896"); },
+               [](std::uint64_t room) { return "\n]\n}\n" + spaces(room - 5); });
+}
+
+// ---- What each reader is given at its bound, and at another size ----
+
+struct Fixture {
+  // Writes a well-formed file at the reader's own bound.
+  std::function<void(const Reader&, const fs::path&)> atBound;
+  // The file at the bound may be refused for the memory it needs, not for its bound.
+  bool mayNeedMoreMemory = false;
+  // The file at the bound is one of several the reader needs; it may refuse
+  // for the others, not for this one.
+  bool readsOthers = false;
+  // Writes a file of another size than the one the reader expects; null when
+  // it expects none.
+  std::function<void(const fs::path&)> otherSize;
+  bool tiffClaims = false;
+  // The reader is given a name the project holds (a material, a spectrum),
+  // not a path, and names the file by it.
+  bool namedByName = false;
+};
+
+void projectAtBound(const Reader& reader, const fs::path& file) {
+  // An earlier curve of the MTF, read and replaced by the model's own.
+  writeToBound(file, "{\n\"d0\": 0.3,\n\"d1\": 0.3,\n\"mtf\": {\n\"model\": 2,\n\"param\": [2],\n\"data\": [\n0",
+               reader.limits.maxBytes, [](std::uint64_t) { return std::string(",\n0.30000001192092896"); },
+               [](std::uint64_t room) { return "\n]\n}\n}\n" + spaces(room - 7); });
+}
+
+// 100,000,000 triangles: 12.8 GB of memory, which the address space refuses.
+void meshAtBound(const Reader& reader, const fs::path& file) {
+  std::string head(84, ' ');
+  const std::uint32_t count = 100000000u;
+  head.replace(80, 4, reinterpret_cast<const char*>(&count), 4);
+  writeSparse(file, head, reader.limits.maxBytes);
+}
+
+// Deflate of one value: about 1000 bytes a stored byte, near its codec's bound.
+void tiffAtBound(const Reader&, const fs::path& file) { writeImage(file, 4096, 4096); }
+
+void mtfAtBound(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "", reader.limits.maxBytes,
+               [](std::uint64_t i) { return std::to_string(i) + ";0.5\n"; },
+               [](std::uint64_t room) { return "99999999;0.5" + std::string(room - 13, '0') + "\n"; });
+}
+
+void matrixListAtBound(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "", reader.limits.maxBytes,
+               [](std::uint64_t) { return std::string("1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n"); },
+               [](std::uint64_t room) { return "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1" + spaces(room - 32) + "\n"; });
+}
+
+void recordAtBound(const Reader& reader, const fs::path& file) {
+  writeJsonToBound(file, "\"name\": \"lens\",\n", reader.limits.maxBytes);
+}
+
+void materialTableAtBound(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "Friendly Name;Formula;Density\n", reader.limits.maxBytes,
+               [](std::uint64_t i) { return "water " + std::to_string(i) + ";H2O;1\n"; },
+               [](std::uint64_t room) { return "water;H2O;1" + std::string(room - 12, '0') + "\n"; });
+}
+
+void materialDocumentAtBound(const Reader& reader, const fs::path& file) {
+  const std::string document = R"({"type": "composed", "name": "Fe", "friendlyName": "steel", )"
+                               R"("composition": [{"name": "Fe", "massFraction": 1}]})";
+  kvr::test::writeFile(file.string(), document + std::string(reader.limits.maxBytes - document.size(), '\n'));
+}
+
+void elementTableAtBound(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "", reader.limits.maxBytes, [](std::uint64_t) { return std::string("H Hydrogen\n"); },
+               [](std::uint64_t room) { return "He Helium" + spaces(room - 10) + "\n"; });
+}
+
+void spectrumAtBound(const Reader& reader, const fs::path& file) {
+  writeToBound(file, "energy\t0\n", reader.limits.maxBytes,
+               [](std::uint64_t i) { return std::to_string(500 + i) + "\t1.5e+06\n"; },
+               [](std::uint64_t room) { return "99999999\t1.5" + std::string(room - 13, '0') + "\n"; });
+}
+
+// A real table of the resources: its format fixes its size.
+void tubeTable(const Reader&, const fs::path& file) {
+  fs::copy_file(fs::path(PELORIX_RESOURCES_DIR) / "reflexionTube" / "Tungsten", file);
+}
+
+// The record of a run of some 500,000 images, up to a line of the bound.
+void runRecordAtBound(const Reader& reader, const fs::path& file) {
+  const fs::path made = file.parent_path() / "proj_0000.tif";
+  kvr::test::writeFile(made.string(), "made");
+  const kvr::FileIdentity image = kvr::FileIdentity::of(made);
+  const auto recordOf = [&](std::size_t images) {
+    kvr::MadeFrom record;
+    record.setting("width", 1);
+    for (std::size_t i = 0; i < images; ++i) {
+      kvr::FileIdentity output = image;
+      output.path = (file.parent_path() / ("proj_" + std::to_string(1000000 + i) + ".tif")).string();
+      record.output(output);
+    }
+    return record;
+  };
+  const std::size_t one = recordOf(1).text(file.parent_path()).size();
+  const std::size_t line = recordOf(2).text(file.parent_path()).size() - one;
+  kvr::writeRecord(file, recordOf((reader.limits.maxBytes - one) / line + 1));
+}
+
+void edfOtherSize(const fs::path& file) { writeSparse(file, edfHeader(4096, 4096), 1024 + kMiB); }
+
+const std::map<std::string, Fixture>& fixtures() {
+  static const std::map<std::string, Fixture> table = {
+      {"project file", {projectAtBound}},
+      {"STL mesh", {meshAtBound, true, false, [](const fs::path& file) {
+                      std::string head(84, ' ');
+                      const std::uint32_t count = 3;
+                      head.replace(80, 4, reinterpret_cast<const char*>(&count), 4);
+                      writeSparse(file, head, 84 + 2 * 50);
+                    }}},
+      {"TIFF image", {tiffAtBound, false, false, nullptr, true}},
+      {"TIFF image of the size expected",
+       {[](const Reader&, const fs::path& file) { writeImage(file, 512, 512); }, false, false,
+        [](const fs::path& file) { writeImage(file, 600, 400); }, true}},
+      {"TIFF image of at most a size",
+       {[](const Reader&, const fs::path& file) { writeImage(file, 512, 512); }, false, false,
+        [](const fs::path& file) { writeImage(file, 1024, 1024); }, true}},
+      {"image size", {tiffAtBound, false, false, nullptr, true}},
+      {"EDF image",
+       {[](const Reader&, const fs::path& file) { writeSparse(file, edfHeader(4096, 4096), 1024 + 64 * kMiB); },
+        false, false, edfOtherSize}},
+      {"EDF record",
+       {[](const Reader&, const fs::path& file) { writeSparse(file, edfHeader(4096, 4096), 1024 + 64 * kMiB); },
+        false, false, edfOtherSize}},
+      {"raw image", {[](const Reader&, const fs::path& file) { writeSparse(file, "", 256 * 256 * 4); }, false, false,
+                     [](const fs::path& file) { writeSparse(file, "", 256 * 255 * 4); }}},
+      {"MTF table", {mtfAtBound}},
+      {"matrix list", {matrixListAtBound}},
+      {"catalogue record", {recordAtBound}},
+      {"detector-chain record", {recordAtBound}},
+      {"material table", {materialTableAtBound}},
+      {"material document", {materialDocumentAtBound, false, false, nullptr, false, true}},
+      {"element tables", {elementTableAtBound, false, true}},
+      {"spectrum table", {spectrumAtBound, false, false, nullptr, false, true}},
+      {"tube table", {tubeTable}},
+      {"run record", {runRecordAtBound}},
+      {"content digest", {}},
+  };
+  return table;
+}
+
+class UserFileReaders : public ::testing::TestWithParam<std::string> {
+protected:
+  void SetUp() override {
+    reader_ = userfiles::userFileReader(GetParam());
+    ASSERT_NE(reader_, nullptr);
+    const auto found = fixtures().find(GetParam());
+    ASSERT_NE(found, fixtures().end()) << "a reader of the table without its hostile files: " << GetParam();
+    fixture_ = found->second;
+  }
+
+  // A fresh file at the reader's own name; the earlier case's files go, so
+  // that the test holds one large file on the disk at a time.
+  fs::path fresh(const std::string& folder) {
+    for (fs::directory_iterator it(dir_.path()), end; it != end; ++it) fs::remove_all(it->path());
+    const fs::path file = dir_.path() / folder / std::string(reader_->fileName);
+    fs::create_directories(file.parent_path());
+    return file;
+  }
+
+  // Read in a child, the reader ended by itself within the limits.
+  ProbeEnd readInChild(const fs::path& file) {
+    const ProbeEnd end = probe(*reader_, file);
+    EXPECT_TRUE(end.child.inTime) << "not done in " << kTimeLimit.count() << " s";
+    EXPECT_EQ(end.child.signal, 0) << "ended by a signal";
+    EXPECT_EQ(end.child.exitCode, 0) << end.child.said;
+    return end;
+  }
+
+  // A refusal names the file and what it should have been, in a line or two.
+  void expectNamed(const ProbeEnd& end, const fs::path& file) {
+    if (end.read) return;
+    const std::string named = fixture_.namedByName ? file.filename().string() : file.string();
+    EXPECT_NE(end.message.find(named), std::string::npos) << end.message;
+    EXPECT_TRUE(boost::icontains(end.message, reader_->refusalNames)) << end.message;
+    EXPECT_LT(end.message.size(), 400u) << end.message;
+  }
+
+  void expectRefusedCheaply(const ProbeEnd& end, const fs::path& file) {
+    EXPECT_FALSE(end.read) << file.string() << " was read";
+    expectNamed(end, file);
+    EXPECT_LT(end.growth, kFewMegabytes) << end.message;
+  }
+
+  void tiffClaims();
+
+  const Reader* reader_ = nullptr;
+  Fixture fixture_;
+  kvr::test::TempDir dir_;
+};
+
+TEST_P(UserFileReaders, HoldHostileFiles) {
+  {
+    SCOPED_TRACE("a sparse gigabyte");
+    const fs::path file = fresh("sparse");
+    writeSparse(file, "", std::uint64_t(1) << 30);
+    const ProbeEnd end = readInChild(file);
+    expectNamed(end, file);
+    EXPECT_LT(end.growth, kFewMegabytes) << end.message;
+  }
+  {
+    SCOPED_TRACE("one 50 MB line");
+    const fs::path file = fresh("line");
+    writeToBound(file, "", 50000000, [](std::uint64_t) { return std::string("0.5;"); },
+                 [](std::uint64_t room) { return spaces(room); });
+    const ProbeEnd end = readInChild(file);
+    expectNamed(end, file);
+    // What the reader may take of it, a few times over.
+    const std::uint64_t taken = std::min({std::uint64_t(50000000), reader_->limits.maxBytes, reader_->limits.maxLine});
+    EXPECT_LT(end.growth, kFewMegabytes + 4 * taken) << end.message;
+  }
+  if (fixture_.atBound) {
+    SCOPED_TRACE("a well-formed file at the bound");
+    const fs::path file = fresh("bound");
+    fixture_.atBound(*reader_, file);
+    const ProbeEnd end = readInChild(file);
+    const bool forMemory = fixture_.mayNeedMoreMemory && end.message.find(" of memory, ") != std::string::npos;
+    const bool forOthers =
+        fixture_.readsOthers && end.message.find(std::string(reader_->limits.kind)) == std::string::npos;
+    EXPECT_TRUE(end.read || forMemory || forOthers) << end.message;
+    if (!forOthers) expectNamed(end, file);
+  }
+  if (fixture_.otherSize) {
+    SCOPED_TRACE("a file of another size than the one expected");
+    const fs::path file = fresh("other");
+    fixture_.otherSize(file);
+    expectRefusedCheaply(readInChild(file), file);
+  }
+  if (fixture_.tiffClaims) tiffClaims();
+}
+
+// Claims of float32 pixels from 32 kB of noise, for every codec the reader
+// decodes, in one strip and in tiles of 1024 pixels: at the codec's bound,
+// and a row of tiles beyond it. Refused or read, never allocated unread.
+void UserFileReaders::tiffClaims() {
+  constexpr std::uint64_t kStored = 32000, kTile = 1024, kWidth = 4 * kTile;
+  for (const TiffCodecBound& codec : tiffCodecBounds(ImageDataType::Float32)) {
+    for (const bool tiled : {false, true}) {
+      const std::uint64_t rowsAtBound = codec.largestRatio * kStored / (4 * kWidth) / kTile * kTile;
+      for (const std::uint64_t rows : {std::max(rowsAtBound, kTile), rowsAtBound + kTile}) {
+        SCOPED_TRACE(codec.name + (tiled ? " in tiles" : " in one strip") + ", " + std::to_string(rows) + " rows");
+        const fs::path file = fresh(codec.name + (tiled ? "-tiles-" : "-strip-") + std::to_string(rows));
+        kvr::test::writeClaim(file.string(), std::uint32_t(kWidth), std::uint32_t(rows), codec.compression,
+                              kvr::test::noise(kStored), {tiled, tiled ? std::uint32_t(kTile) : 0});
+        const ProbeEnd end = readInChild(file);
+        EXPECT_FALSE(end.read && rows > rowsAtBound) << "a claim beyond its codec's bound was read";
+        expectNamed(end, file);
+        EXPECT_LT(end.growth, kFewMegabytes + (end.read ? 4 * kWidth * rows : 4 * kTile * kTile)) << end.message;
+      }
+    }
+  }
+}
+
+std::vector<std::string> kinds() {
+  std::vector<std::string> all;
+  for (const Reader& reader : userfiles::userFileReaders()) all.emplace_back(reader.kind);
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UserFileReaders, ::testing::ValuesIn(kinds()), [](const auto& info) {
+  std::string name = info.param;
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+});
+
+}  // namespace
