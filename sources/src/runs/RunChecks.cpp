@@ -30,7 +30,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -181,9 +180,9 @@ bool isImageOf(const ImageKind& kind, const std::string& name) {
 
 // Whether the file begins as a classic or a big TIFF does, in either byte order.
 bool startsAsTiff(const fs::path& file) {
-  std::ifstream in(file.string(), std::ios::binary);
+  const kvr::Descriptor in(kvr::openRegularFile(file));
   char head[4] = {};
-  if (!in.read(head, sizeof head)) return false;
+  if (in.fd() < 0 || kvr::readUpTo(in.fd(), head, sizeof head) != static_cast<long long>(sizeof head)) return false;
   const std::string magic(head, sizeof head);
   return magic == std::string("II*\0", 4) || magic == std::string("MM\0*", 4) || magic == std::string("II+\0", 4) ||
          magic == std::string("MM\0+", 4);

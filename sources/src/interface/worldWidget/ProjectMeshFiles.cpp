@@ -4,30 +4,30 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
+
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
 bool filesHaveSameContent(const std::string& a, const std::string& b) {
-  std::ifstream first(a, std::ios::binary | std::ios::ate);
-  std::ifstream second(b, std::ios::binary | std::ios::ate);
-  if (!first.is_open() || !second.is_open()) return false;
-  const std::streamoff size = first.tellg();
-  if (size < 0 || size != second.tellg()) return false;
-  first.seekg(0);
-  second.seekg(0);
+  // Regular files only, opened without waiting: a pipe would hold the copy's thread.
+  const kvr::Descriptor first(kvr::openRegularFile(a)), second(kvr::openRegularFile(b));
+  struct stat one {}, two {};
+  if (first.fd() < 0 || second.fd() < 0 || ::fstat(first.fd(), &one) != 0 || ::fstat(second.fd(), &two) != 0 ||
+      one.st_size != two.st_size)
+    return false;
   std::array<char, 65536> left{};
   std::array<char, 65536> right{};
-  for (std::streamoff done = 0; done < size;) {
-    const std::streamsize chunk = static_cast<std::streamsize>(std::min<std::streamoff>(left.size(), size - done));
-    // A file that shrank since its size was taken reads short: unequal.
-    if (!first.read(left.data(), chunk) || !second.read(right.data(), chunk)) return false;
-    if (!std::equal(left.begin(), left.begin() + chunk, right.begin())) return false;
-    done += chunk;
+  for (;;) {
+    const long long got = kvr::readUpTo(first.fd(), left.data(), left.size());
+    // A file that changed since its size was taken reads otherwise: unequal.
+    if (got < 0 || kvr::readUpTo(second.fd(), right.data(), right.size()) != got) return false;
+    if (!std::equal(left.begin(), left.begin() + got, right.begin())) return false;
+    if (got < static_cast<long long>(left.size())) return true;
   }
-  return true;
 }
 
 namespace {
@@ -48,7 +48,8 @@ fs::path copyIntoDataFolder(const fs::path& given, const fs::path& destination) 
 }  // namespace
 
 fs::path projectMeshKey(const fs::path& given, const fs::path& dataFolder, bool copy) {
-  if (!copy) return given;
+  // What is no regular file is not copied: the mesh reader refuses it, naming it.
+  if (!copy || !kvr::notARegularFile(given).empty()) return given;
   fs::path key = given.filename();
   for (int i = 1;; ++i) {
     const fs::path destination = dataFolder / key;

@@ -4,12 +4,15 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 #include "interface/worldWidget/ProjectMeshFiles.h"
 
 namespace fs = boost::filesystem;
@@ -106,6 +109,18 @@ TEST_F(MeshFolder, AFailedCopyKeepsThePathWithOneErrorLine) {
                        kvr::log::Severity::error),
             1);
   EXPECT_FALSE(fs::exists(missing));
+}
+
+// A pipe picked as a mesh would hold the copy's thread in its open, for ever:
+// it is neither compared nor copied, and the mesh reader refuses it by name.
+TEST_F(MeshFolder, APipeIsNeitherComparedNorCopied) {
+  const kvr::test::Watchdog watchdog("a pipe handed to the project as a mesh");
+  fs::create_directories(chosen().parent_path());
+  ASSERT_EQ(::mkfifo(chosen().c_str(), 0600), 0);
+  writeFile((data() / "a.stl").string(), "other");
+  EXPECT_EQ(projectMeshKey(chosen(), data(), true), chosen());
+  EXPECT_FALSE(filesHaveSameContent(chosen().string(), (data() / "a.stl").string()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(data()), fs::directory_iterator()), 1);
 }
 
 TEST(FilesHaveSameContent, SizesFirstThenEveryByte) {
