@@ -345,6 +345,52 @@ TEST(CmdSharedMachine, ARunIsRefusedWhereItsControlGroupHasNoRoomLeft) {
   EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
 }
 
+// A mesh of the project that would cost more than the control group allows:
+// the console refuses it naming the file, before its triangles are taken,
+// instead of being killed by the kernel without a word (exit 137).
+struct HeavyMesh {
+  const char* name;
+  std::uint32_t announced;  // the facet count of its header
+  std::uint64_t size;       // of the sparse file
+  const char* says;
+};
+
+void PrintTo(const HeavyMesh& c, std::ostream* os) { *os << c.name; }
+
+const HeavyMesh kHeavyMeshes[] = {
+    // No line break: its first line is not read whole to tell its form.
+    {"SparseGigabyte", 0, std::uint64_t(1) << 30, "its header announces 0 triangle(s), the file holds 21474834"},
+    // 30,000,000 triangles take 3.8 GB once read.
+    {"MoreTrianglesThanTheGroupHolds", 30000000, 84 + 50 * std::uint64_t(30000000),
+     "its 30000000 triangles need 3.8 GB of memory, the memory limit of the process's control group leaves"},
+};
+
+class HeavyMeshes : public ::testing::TestWithParam<HeavyMesh> {};
+
+TEST_P(HeavyMeshes, AreRefusedWithinAGibibyteControlGroup) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 1);
+  kvr::test::MemoryGroup group(std::uint64_t(1) << 30);
+  if (!group.made()) GTEST_SKIP() << group.whyNot();
+  const std::string mesh = dir.file("data/sphere_d1mm.stl");
+  std::string head(84, ' ');
+  std::memcpy(&head[80], &GetParam().announced, 4);
+  kvr::test::writeFile(mesh, head);
+  fs::resize_file(mesh, GetParam().size);
+  ProcessInGroup p(group);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(PELORIX_CMD, {QString::fromStdString(project), "--Nthreads", "1"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  const std::string output = p.readAll().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_NE(p.exitCode(), 0) << output;
+  EXPECT_NE(output.find(mesh + " (" + GetParam().says), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(dir.path() / "projections" / "proj_0000.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeavyMeshes, ::testing::ValuesIn(kHeavyMeshes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The spectrum files of --spectrumPrefix are outputs as the images are: a
 // link at their names is replaced by the file, whatever it names (a file of
 // someone's, a pipe, nothing), and nothing is written where it points.
