@@ -134,6 +134,20 @@ TEST_F(Catalogue, MaterialDocumentIsOpenedOnlyByAPlainFileName) {
   });
 }
 
+// A document of another kind picked by its name is refused naming the file.
+TEST_F(Catalogue, MaterialDocumentOfAnotherKindIsRefusedNamingIt) {
+  kvr::test::writeFile(temp.file("copper.json"), R"({"type":"atom","name":"Cu"})");
+  inFolder(temp.path(), [&] {
+    try {
+      catalogue.getMaterialFromFormula("copper.json");
+      ADD_FAILURE() << "read";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), "The material file copper.json is not a material document: Can't read json, "
+                             "type==composed expected , instead type=\"atom\"");
+    }
+  });
+}
+
 TEST_F(Catalogue, AddRemoveAndModifyRewriteTheUserFile) {
   kvr::test::writeFile(builtin(), "h\ncsvBuiltinWater;H2O;1\n");
   catalogue.loadCompositeFile(builtin(), false);

@@ -6,6 +6,7 @@
 #include "FormulaCache.h"
 
 #include "CompositeMaterial.h"
+#include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "common/core/UserFiles.h"
@@ -73,7 +74,14 @@ std::shared_ptr<CompositeMaterial> readMaterialFile(const std::string& fileName)
   }
   const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(bytes));
   auto material = std::make_shared<CompositeMaterial>(false);
-  material->read(document.object());
+  // A document of another kind is refused naming the file, which the
+  // material's own words do not.
+  try {
+    material->read(document.object());
+  } catch (const std::invalid_argument& e) {
+    KVR_THROW_SILENT(std::invalid_argument, "The material file " + kvr::excerpt(fileName) +
+                                                " is not a material document: " + kvr::messageForUser(e.what()));
+  }
   return material;
 }
 
