@@ -4,6 +4,7 @@
 #include "TiffDetail.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace kvr::image {
@@ -75,8 +76,12 @@ std::uint64_t storedBytes(TIFF* tif, std::uint64_t fileSize, std::uint64_t enoug
 }
 
 std::uint64_t claimedBytes(TIFF* tif, std::uint32_t width, std::uint32_t height, ImageDataType type) {
-  if (TIFFIsTiled(tif)) return std::uint64_t(TIFFNumberOfTiles(tif)) * TIFFTileSize64(tif);
-  return std::uint64_t{width} * height * getMemorySize(type);
+  const std::uint64_t pixels = std::uint64_t{width} * height * getMemorySize(type);
+  if (!TIFFIsTiled(tif)) return pixels;
+  // Tiles whose size overflows (libtiff says 0) claim more than any file holds.
+  const std::uint64_t tile = TIFFTileSize64(tif);
+  if (tile == 0) return std::numeric_limits<std::uint64_t>::max();
+  return std::max(pixels, std::uint64_t(TIFFNumberOfTiles(tif)) * tile);
 }
 
 }  // namespace kvr::image

@@ -103,7 +103,8 @@ std::uint64_t leastStoredBytes(TIFF* tif, const DirectoryInfo& info, tdir_t dire
          "; save it uncompressed or with Deflate, LZW, LZMA or ZSTD");
   const std::uint64_t decoded = claimedBytes(tif, info.width, info.height, info.type);
   const std::uint64_t ratio = !codec.ownBound && ownSize ? decoded : codec.largestRatio;
-  const std::uint64_t least = (decoded + ratio - 1) / std::max<std::uint64_t>(ratio, 1);
+  const std::uint64_t divisor = std::max<std::uint64_t>(ratio, 1);
+  const std::uint64_t least = decoded / divisor + (decoded % divisor != 0);
   const std::uint64_t stored = storedBytes(tif, fileSize, least);
   if (stored >= least) return least;
   if (codec.ownBound)
