@@ -2,8 +2,13 @@
 #include "ImageTestSupport_test.h"
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -117,6 +122,26 @@ TEST_F(EdfFiles, ReaderErrorsNameThePath) {
   const std::string tiny = dir.file("tiny.edf");
   kvr::test::writeFile(tiny, "Dim_1 = 1 ;Dim_2 = 1 ;");
   EXPECT_EQ(messageOf([&] { readFromEdfFile(tiny); }).rfind(kData, 0), 0u);
+}
+
+// A pipe at an image's name would hold the open for ever, waiting for a
+// writer; /dev/zero would never end. Both readers refuse them unopened.
+TEST_F(EdfFiles, APipeAndADeviceAreRefusedUnopened) {
+  const std::string pipe = dir.file("pipe.edf"), zeros = dir.file("zeros.edf");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  boost::filesystem::create_symlink("/dev/zero", zeros);
+  const kvr::test::Watchdog watchdog("reading EDF files that are a pipe and a device");
+  const std::pair<std::string, std::string> cases[] = {{pipe, "is a named pipe (FIFO), not a regular file"},
+                                                       {zeros, "is a device, not a regular file"}};
+  for (const auto& [path, what] : cases) {
+    EXPECT_EQ(messageOf([&] { readFromEdfFile(path); }).rfind("EDF image file " + path + " " + what, 0), 0u);
+    testing::internal::CaptureStderr();
+    const EdfImage record(path);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    EXPECT_TRUE(record.data.empty());
+  }
+  // Gone before the folder's clean-up, which must not reach the device.
+  boost::filesystem::remove(zeros);
 }
 
 TEST_F(EdfFiles, WrittenRecordHasTheFixedLayoutAndReadsBack) {
