@@ -16,7 +16,6 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -32,15 +31,7 @@ protected:
   void SetUp() override {
     ProjectWindowTest::SetUp();
     if (IsSkipped()) return;
-    copyCube(folder + "/data/cube.stl");
-    writeProject(file, 0.42, "cube.stl", [](World& w) {
-      w.sampleComponents[0].name = "cube";
-      SampleSubComponent part;
-      part.name = "part";
-      part.bin2parent = true;
-      part.objectSample.meshes.emplace("cube.stl", std::make_shared<Mesh>());
-      w.sampleComponents[0].sampleSubComponents.push_back(part);
-    });
+    writeCubeWithPart();
     openProject(file);
     ASSERT_EQ(world().sampleComponents.size(), 1u);
     showActive();
@@ -50,27 +41,10 @@ public:
   using ProjectWindowTest::focusOn;
   Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
 
-  // A click on the tree item of that text: the tree has the focus, its page shows.
-  void selectItem(const QString& text) {
-    SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-      if ((*it)->text(0) != text) continue;
-      focusOn(&tree);
-      tree.setCurrentItem(*it, 0, QItemSelectionModel::ClearAndSelect);
-      kvr::test::deliverPostedEvents();
-      return;
-    }
-    FAIL() << "no tree item " << text.toStdString();
-  }
-  template <class T>
-  T* pageChild(const char* name) {
-    return ui().sceneWidget->findChild<T*>(name);
-  }
-  // The transformation table's editor of that row and column (translation 0, rotation 1, scale 2).
-  SpinBox* cell(int row, int column) {
-    auto* table = pageChild<QTableWidget>("transformationTable");
-    return table ? qobject_cast<SpinBox*>(table->cellWidget(row, column)) : nullptr;
-  }
+  using ProjectWindowTest::pageChild;
+  using ProjectWindowTest::renameCurrentItem;
+  using ProjectWindowTest::selectItem;
+  using ProjectWindowTest::cell;
   using ProjectWindowTest::typeValue;
   void typeInto(const char* name, const QString& text) { typeValue(pageChild<SpinBox>(name), text); }
   static QString textOf(const QWidget* field) {
@@ -108,13 +82,7 @@ void PrintTo(const SweepRow& row, std::ostream* os) { *os << row.name; }
 
 const SweepRow kRows[] = {
     {"scene tree, a rename", "cube",
-     [](EditSweep& t) {
-       SceneTreeWidget& tree = *t.ui().sceneWidget->sceneTreeWidget;
-       tree.editItem(tree.currentItem(), 0);
-       auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-       ASSERT_NE(name, nullptr) << "no name editor";
-       EditSweep::typeValue(name, "box");
-     },
+     [](EditSweep& t) { t.renameCurrentItem("box"); },
      [](const World& w) { return QString::fromStdString(w.sampleComponents.at(0).name); },
      [](EditSweep& t) { return t.ui().sceneWidget->sceneTreeWidget; }},
     {"component page, a translation", "cube", [](EditSweep& t) { EditSweep::typeValue(t.cell(0, 0), "3"); },

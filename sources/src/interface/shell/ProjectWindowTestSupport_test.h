@@ -10,6 +10,8 @@
 #include "common/mesh/MeshManager.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SceneWidget.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,9 +20,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 
@@ -80,6 +85,22 @@ protected:
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(QJsonDocument(computableProject(resources.path(), projectFolder, d0, meshKey, adjust)).toJson());
+  }
+
+  // A cube component ("cube") holding a part ("part") bound to it, both made
+  // of the project's copy of the built-in cube, in a computable project file;
+  // adjust changes the set-up further.
+  void writeCubeWithPart(const std::function<void(World&)>& adjust = {}) const {
+    copyCube(folder + "/data/cube.stl");
+    writeProject(file, 0.42, "cube.stl", [&adjust](World& w) {
+      w.sampleComponents[0].name = "cube";
+      SampleSubComponent part;
+      part.name = "part";
+      part.bin2parent = true;
+      part.objectSample.meshes.emplace("cube.stl", std::make_shared<Mesh>());
+      w.sampleComponents[0].sampleSubComponents.push_back(part);
+      if (adjust) adjust(w);
+    });
   }
 
   // Opens a project file as the start page does; the loading dialog is answered.
@@ -144,6 +165,44 @@ protected:
     QTest::keyClick(field, Qt::Key_Return);
     kvr::test::deliverPostedEvents();
   }
+  // A click on the first item of the scene tree that `matches`: the tree has
+  // the focus, and the item's page shows.
+  void selectItem(const std::function<bool(const QTreeWidgetItem&)>& matches, const QString& what) {
+    SceneTreeWidget& tree = *MainWindowProbe::ui(*window).sceneWidget->sceneTreeWidget;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+      if (!matches(**it)) continue;
+      focusOn(&tree);
+      tree.setCurrentItem(*it, 0, QItemSelectionModel::ClearAndSelect);
+      kvr::test::deliverPostedEvents();
+      return;
+    }
+    FAIL() << "no tree item " << what.toStdString();
+  }
+  void selectItem(const QString& text) {
+    selectItem([&text](const QTreeWidgetItem& item) { return item.text(0) == text; }, text);
+  }
+  // The current tree item renamed as the user renames it: its name editor
+  // opened, typed over and taken with Return.
+  void renameCurrentItem(const QString& name) {
+    SceneTreeWidget& tree = *MainWindowProbe::ui(*window).sceneWidget->sceneTreeWidget;
+    tree.editItem(tree.currentItem(), 0);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "no name editor";
+    typeValue(editor, name);
+  }
+  // A control of the scene editor (of the page on show) by its name.
+  template <class T>
+  T* pageChild(const char* name) {
+    return MainWindowProbe::ui(*window).sceneWidget->findChild<T*>(name);
+  }
+
+  // The transformation table's editor of the page on show, by row (translation
+  // 0, rotation 1, scale 2) and column.
+  SpinBox* cell(int row, int column) {
+    auto* table = pageChild<QTableWidget>("transformationTable");
+    return table ? qobject_cast<SpinBox*>(table->cellWidget(row, column)) : nullptr;
+  }
+
   // A key pressed as the user presses it: into the widget that has the
   // focus, or the active window when none has it (a page rebuilt by undo).
   static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {

@@ -7,7 +7,8 @@ target_sources(pelorix_shell PRIVATE
   WindowShortcuts.cpp)
 
 pelorix_add_gui_tests(pelorix_main_window_lifecycle_tests
-  SOURCES MainWindowHistory_test.cpp MainWindowEditSweep_test.cpp MainWindowLifecycle_test.cpp MainWindowLifecycleScreenshot_test.cpp
+  SOURCES MainWindowHistory_test.cpp MainWindowEditSweep_test.cpp MainWindowUndoRefreshSweep_test.cpp
+    MainWindowLifecycle_test.cpp MainWindowLifecycleScreenshot_test.cpp
     MainWindowSharedFolders_test.cpp MainWindowPreviewScreen_test.cpp MainWindowPreviewControls_test.cpp
   LIBS pelorix_shell_testing
   MAIN pelorix_scene3d_testmain
@@ -18,7 +19,7 @@ pelorix_add_gui_tests(pelorix_main_window_lifecycle_tests
 set(_keys_serial_script ${CMAKE_CURRENT_BINARY_DIR}/pelorix_main_window_keys_serial.cmake)
 file(WRITE ${_keys_serial_script}
   "foreach(_test IN LISTS pelorix_main_window_lifecycle_tests_TESTS)\n"
-  "  if(_test MATCHES \"^(Shortcuts[.]|EditSweep[.]|Pages/EveryPage[.])\")\n"
+  "  if(_test MATCHES \"^(Shortcuts[.]|EditSweep[.]|Pages/EveryPage[.]|Edits/EveryEdit[.])\")\n"
   "    set_tests_properties(\"\${_test}\" PROPERTIES RUN_SERIAL TRUE)\n"
   "  endif()\n"
   "endforeach()\n")

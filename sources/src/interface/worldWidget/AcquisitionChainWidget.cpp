@@ -54,7 +54,8 @@ bool AcquisitionChainWidget::isParallelBeam(const World& world) {
   return type == 0 || (type == 4 && !world.detector.lens.directCoupling);
 }
 
-// In the order the fields appear, the drawing and pixel sizes among them.
+// In the order the fields appear, the drawing among them; their values,
+// limits and pixel sizes come from updateUI.
 void AcquisitionChainWidget::setUpFields() {
   const editor::FieldSetUp imageSide{spinbox::kInteger, {}, 8, kMaximumImageSide};
   editor::setUp(*ui_->widthSpinBox, imageSide);
@@ -65,9 +66,6 @@ void AcquisitionChainWidget::setUpFields() {
   editor::setUp(*ui_->sourceDetectorDistanceSpinBox, distance);
   editor::setUp(*ui_->sourceSampleDistanceSpinBox, distance);
   editor::setUp(*ui_->sampleDetectorDistanceSpinBox, distance);
-  ui_->sourceDetectorDistanceSpinBox->setEnabled(!isParallelBeam(*world_));
-  applyDistanceLimits(*world_);
-  updatePixelSizes(world_);
 
   const QString degree = QString(QChar(0x00B0));
   editor::setUp(*ui_->startAngleSpinBox, {spinbox::kFixed, degree, 0, 360, 2});
@@ -141,8 +139,10 @@ void AcquisitionChainWidget::updatePixelSizes(const World* world) {
 
 // Neither distance may reach the total, nor the total d0, so that both stay
 // positive. The margins are the neighbouring doubles: a fixed margin such as
-// 1e-20 m is lost in the rounding of any total above about 1e-4 m.
+// 1e-20 m is lost in the rounding of any total above about 1e-4 m. A parallel
+// beam has no total to type.
 void AcquisitionChainWidget::applyDistanceLimits(const World& world) {
+  ui_->sourceDetectorDistanceSpinBox->setEnabled(!isParallelBeam(world));
   const double distanceMaximum = isParallelBeam(world) ? kHighest : below(world.d0 + world.d1);
   ui_->sourceSampleDistanceSpinBox->setMaximum(distanceMaximum, false);
   ui_->sampleDetectorDistanceSpinBox->setMaximum(distanceMaximum, false);

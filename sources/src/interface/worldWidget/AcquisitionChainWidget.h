@@ -33,9 +33,10 @@ public:
   AcquisitionChainWidget(const World* world, QWidget* parent = nullptr);
   ~AcquisitionChainWidget() override;
 
-  // Refills every field from the World (after undo and redo), signals blocked.
-  // The distance limits and the pixel sizes follow the World too; the enabled
-  // state of the source-detector field stays as it is.
+  // Refills every field from the World, signals blocked: the page's one fill,
+  // at construction and after undo and redo. The distance limits, the
+  // source-detector field taking a value or not (a cone beam or a parallel
+  // one) and the pixel sizes follow the World too.
   void updateUI(const World* world);
   void updatePixelSizes(const World* world);
 

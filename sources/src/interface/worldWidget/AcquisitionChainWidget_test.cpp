@@ -544,7 +544,7 @@ TEST_F(AcquisitionPage, PixelSizeAtTheAxisFollowsTheDistances) {
 
 // --- Refreshing ---------------------------------------------------------------------
 
-TEST_F(AcquisitionPage, UpdateUIRefillsTheFieldsAndLeavesTheRest) {
+TEST_F(AcquisitionPage, UpdateUIRefillsTheFieldsAndTheBeamsState) {
   setBeam(world, Cone);
   world.detector.screen.pixelSize_X = 6.5e-6;
   world.detector.lens.directCoupling = true;
@@ -556,7 +556,7 @@ TEST_F(AcquisitionPage, UpdateUIRefillsTheFieldsAndLeavesTheRest) {
   page->updateUI(&world);
   expectShows(values);
 
-  EXPECT_TRUE(spin("sourceDetectorDistanceSpinBox").isEnabled()) << "the enabled state stays";
+  EXPECT_FALSE(spin("sourceDetectorDistanceSpinBox").isEnabled()) << "a parallel beam has no total to type";
   // The pixel sizes of the restored sensor pixel and distances.
   EXPECT_EQ(text("pixelSizeScintillatorLineEdit"), "1 mm");
   EXPECT_EQ(text("pixelSizeObjectLineEdit"), "200 µm");

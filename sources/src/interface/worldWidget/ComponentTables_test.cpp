@@ -57,17 +57,34 @@ protected:
 
 // --- Link state -----------------------------------------------------------------
 
-class ScaleLink : public ComponentTables, public ::testing::WithParamInterface<LinkCase> {};
+class ScaleLink : public ComponentTables, public ::testing::WithParamInterface<LinkCase> {
+protected:
+  void expectLinkOfTheFactors() {
+    const bool linked = GetParam().linked;
+    EXPECT_EQ(button("lockScaleButton").isChecked(), linked);
+    EXPECT_EQ(button("lockScaleButton").text(), linked ? "Unlink scales" : "Link scales");
+    EXPECT_EQ(table().columnSpan(2, 0), linked ? 3 : 1);
+    EXPECT_EQ(table().cellWidget(2, 1) != nullptr, !linked);
+    EXPECT_EQ(cell(2, 0).value(), GetParam().scale.x * 1000);
+    if (!linked) EXPECT_EQ(cell(2, 1).value(), GetParam().scale.y * 1000);
+  }
+};
 
 TEST_P(ScaleLink, FollowsTheFactorsAtConstruction) {
   object().scale = GetParam().scale;
   build();
-  const bool linked = GetParam().linked;
-  EXPECT_EQ(button("lockScaleButton").isChecked(), linked);
-  EXPECT_EQ(button("lockScaleButton").text(), linked ? "Unlink scales" : "Link scales");
-  EXPECT_EQ(table().columnSpan(2, 0), linked ? 3 : 1);
-  EXPECT_EQ(table().cellWidget(2, 1) != nullptr, !linked);
-  EXPECT_EQ(cell(2, 0).value(), GetParam().scale.x * 1000);
+  expectLinkOfTheFactors();
+}
+
+// An undo or a redo restores factors the page did not link or unlink: the
+// refreshed page links them as a page built on them does.
+TEST_P(ScaleLink, FollowsTheFactorsAfterARefresh) {
+  object().scale = GetParam().linked ? glm::dvec3(0.001, 0.006, 0.001) : glm::dvec3(0.001);
+  build();
+  object().scale = GetParam().scale;
+  page->updateUI();
+  expectLinkOfTheFactors();
+  EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, ScaleLink,
@@ -254,6 +271,16 @@ INSTANTIATE_TEST_SUITE_P(
         TypedBackCase{"turnedBack", [](SampleComponent& c) { c.setRotationX(30 * kRadiansPerDegree); }, 1, 0, "0"},
         TypedBackCase{"scaledBack", [](SampleComponent& c) { c.setScale(0.02); }, 2, 0, "10"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Linked once, then an undo gives back factors that differ: an axis typed
+// then changes that axis alone, not the two others with it.
+TEST_F(ComponentTables, AnAxisTypedAfterAnUndoChangesThatAxisAlone) {
+  build();
+  object().scale = glm::dvec3(0.001, 0.006, 0.001);
+  page->updateUI();
+  typeInto(cell(2, 2), "3");
+  EXPECT_EQ(object().scale, glm::dvec3(0.001, 0.006, 0.003));
+}
 
 TEST_F(ComponentTables, UnlinkedScaleSetsOneAxis) {
   object().scale = glm::dvec3(0.001, 0.0011, 0.001);

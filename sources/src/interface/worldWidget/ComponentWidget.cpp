@@ -3,10 +3,9 @@
 #include <QEvent>
 
 #include "common/core/Log.h"
-#include "interface/worldWidget/MaterialSection.h"
+#include "interface/worldWidget/BodySections.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/RenderSection.h"
-#include "interface/worldWidget/SampleBody.h"
 #include "interface/worldWidget/TransformationTable.h"
 #include "ui_ComponentForm.h"
 #include "world/World.h"
@@ -24,17 +23,13 @@ ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWid
       ui_(std::make_unique<Ui::ComponentForm>()) {
   KVR_LOG(info) << "Create new object widget id : " << name_;
   ui_->setupUi(this);
-  const SampleBody body = componentBody(component);
-  material_ = new MaterialSection(*ui_, world_, body, name_, this);
   ui_->linkTransfo2Parent->hide();
-  transformation_ = new TransformationTable(*ui_, world_, body, this);
-  render_ = new RenderSection(*ui_, world_, body, this);
-  meshes_ = new MeshTable(*ui_, world_, body, name_, this);
+  const SampleBody body = componentBody(component);
+  sections_ = std::make_unique<BodySections>(*ui_, world_, body, name_, this);
   connect(ui_->addMeshButton, &QPushButton::clicked, this, [this, component] {
     emit onAddMeshesToComponent(component);
-    meshes_->updateMeshTable();
+    sections_->meshes->updateMeshTable();
   });
-  meshes_->updateMeshTable();
   connectRequests();
   if (!objectOf(body, *world_)) setEnabled(false);
 }
@@ -42,10 +37,11 @@ ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWid
 ComponentWidget::~ComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }
 
 void ComponentWidget::connectRequests() {
-  connect(transformation_, &TransformationTable::transformationChange, this, &ComponentWidget::transformationChange);
-  connect(render_, &RenderSection::colorChange, this, &ComponentWidget::colorChange);
-  connect(render_, &RenderSection::displayModeChange, this, &ComponentWidget::displayModeChange);
-  connect(meshes_, &MeshTable::objectsChange, this, &ComponentWidget::objectsChange);
+  const BodySections& s = *sections_;
+  connect(s.transformation, &TransformationTable::transformationChange, this, &ComponentWidget::transformationChange);
+  connect(s.render, &RenderSection::colorChange, this, &ComponentWidget::colorChange);
+  connect(s.render, &RenderSection::displayModeChange, this, &ComponentWidget::displayModeChange);
+  connect(s.meshes, &MeshTable::objectsChange, this, &ComponentWidget::objectsChange);
   connect(ui_->centerButton, &QPushButton::clicked, this, &ComponentWidget::centerComponent);
   connect(ui_->addCylinderButton, &QPushButton::clicked, this, &ComponentWidget::onAddCylinderSubComponent);
   connect(ui_->addCubeButton, &QPushButton::clicked, this, &ComponentWidget::onAddCubeSubComponent);
@@ -54,16 +50,12 @@ void ComponentWidget::connectRequests() {
   connect(ui_->addCustomSubComponentButton, &QPushButton::clicked, this, &ComponentWidget::onAddMeshSubComponent);
 }
 
-void ComponentWidget::updateUI() {
-  transformation_->updateTransformation();
-  material_->updateUI();
-  meshes_->updateMeshTable();
-}
+void ComponentWidget::updateUI() { sections_->updateUI(); }
 
-void ComponentWidget::updateTransformation() { transformation_->updateTransformation(); }
+void ComponentWidget::updateTransformation() { sections_->transformation->updateTransformation(); }
 
 void ComponentWidget::resizeEvent(QResizeEvent* event) {
-  if (transformation_) transformation_->fitToContents();
+  if (sections_) sections_->transformation->fitToContents();
   QWidget::resizeEvent(event);
 }
 
@@ -72,8 +64,7 @@ void ComponentWidget::changeEvent(QEvent* event) {
     ui_->retranslateUi(this);
     // The form's texts are those of one state: the link button and the save
     // button's tooltip follow the page's state again.
-    transformation_->showLinkState();
-    material_->updateMaterial();
+    sections_->retranslate();
   }
   QWidget::changeEvent(event);
 }

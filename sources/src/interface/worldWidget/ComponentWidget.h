@@ -19,10 +19,7 @@
 class QEvent;
 class QResizeEvent;
 class World;
-class MaterialSection;
-class RenderSection;
-class TransformationTable;
-class MeshTable;
+class BodySections;
 
 namespace Ui {
 class ComponentForm;
@@ -35,7 +32,7 @@ public:
   ComponentWidget(const World* world, std::size_t component, QWidget* parent = nullptr);
   ~ComponentWidget() override;
 
-  // Transformation, material and mesh table from the World (after undo and redo).
+  // Every section from the World (after undo and redo), as a page built anew shows it.
   void updateUI();
   // The translation, rotation and scale rows (after the 3-D view moved the selection).
   void updateTransformation();
@@ -65,8 +62,5 @@ private:
   const World* world_;
   std::string name_;
   std::unique_ptr<Ui::ComponentForm> ui_;
-  MaterialSection* material_ = nullptr;
-  RenderSection* render_ = nullptr;
-  TransformationTable* transformation_ = nullptr;
-  MeshTable* meshes_ = nullptr;
+  std::unique_ptr<BodySections> sections_;
 };

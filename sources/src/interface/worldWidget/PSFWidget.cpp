@@ -37,7 +37,6 @@ PSFWidget::PSFWidget(const World* world, QWidget* parent)
   for (const QString& name : {tr("None"), tr("Gaussian PSF"), tr("Lorentzian/Cauchy MTF"), tr("Empirical MTF")})
     ui_->modelComboBox->addItem(QIcon(), name);
   connect(ui_->modelComboBox, QOverload<int>::of(&QComboBox::activated), this, &PSFWidget::selectModel);
-  editor::setSilently(*ui_->modelComboBox, world_->detector.mtf.model);
 
   SpinBox& fwhm = *ui_->fwhmSpinBox;
   fwhm.setUnit("pixels");
@@ -58,6 +57,7 @@ PSFWidget::~PSFWidget() = default;
 void PSFWidget::updateUI(const World& world) {
   const MTF& mtf = world.detector.mtf;
   if (mtf.model < MTF::None || mtf.model > MTF::DataFile) KVR_THROW(std::runtime_error, "Unsupported PSF model type");
+  editor::setSilently(*ui_->modelComboBox, mtf.model);
   const bool analytic = isAnalytic(mtf.model);
   const bool empirical = mtf.model == MTF::DataFile;
   ui_->fwhmLabel->setVisible(analytic);
@@ -72,7 +72,6 @@ void PSFWidget::updateUI(const World& world) {
 void PSFWidget::selectModel(int index) {
   const double fwhm = ui_->fwhmSpinBox->value();
   if (index != world_->detector.mtf.model) changeMtf([index, fwhm](MTF& mtf) { mtf.setModel(index, {fwhm}); });
-  editor::setSilently(*ui_->modelComboBox, world_->detector.mtf.model);
   updateUI(*world_);
 }
 

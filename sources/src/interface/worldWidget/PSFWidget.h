@@ -31,9 +31,8 @@ public:
   PSFWidget(const World* world, QWidget* parent = nullptr);
   ~PSFWidget() override;
 
-  // Shows the rows of the World's model and their values; the model list keeps
-  // its entry. A model outside 0 to 3 throws std::runtime_error
-  // "Unsupported PSF model type".
+  // Shows the World's model in the list, its rows and their values. A model
+  // outside 0 to 3 throws std::runtime_error "Unsupported PSF model type".
   void updateUI(const World& world);
   // The user's choice of model i, with the width shown as its parameter; the
   // model the World has chosen again changes nothing.

@@ -147,9 +147,10 @@ TEST_F(PSFPage, UpdateUIFollowsAModelChangedBehindThePage) {
   page->updateUI(world);
   EXPECT_FALSE(shows("fwhmSpinBox"));
   EXPECT_FALSE(shows("fwhmLabel"));
-  EXPECT_EQ(models().currentText(), "Lorentzian/Cauchy MTF") << "the list keeps its entry";
+  EXPECT_EQ(models().currentText(), "None") << "the list shows the World's model";
   world.detector.mtf.setModel(MTF::Gaussian, {4.5});
   page->updateUI(world);
+  EXPECT_EQ(models().currentText(), "Gaussian PSF");
   EXPECT_EQ(fwhm().value(), 4.5);
   world.detector.mtf.model = 9;
   EXPECT_THROW(page->updateUI(world), std::runtime_error);

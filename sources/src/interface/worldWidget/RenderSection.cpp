@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "interface/widgets/DialogSeam.h"
+#include "interface/worldWidget/EditorPage.h"
 #include "ui_ComponentForm.h"
 #include "world/World.h"
 #include "world/sample/ObjectSample.h"
@@ -22,25 +23,33 @@ RenderSection::RenderSection(Ui::ComponentForm& ui, const World* world, SampleBo
                              const char* colorTitle)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page),
       colorTitle_(colorTitle ? colorTitle : QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")) {
-  const ObjectSample* object = objectOf(body_, *world_);
-  const glm::vec4 color = object ? object->color : glm::vec4(1.0f);
-  ui_.colorButton->setStyleSheet(colorStyle(color));
   connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);
-
   // The display modes are shown as they stand, untranslated.
   QComboBox& modes = *ui_.renderingComboBox;
   modes.addItem("Solid", 0);
   modes.addItem("Wireframe", 1);
   modes.addItem("Point cloud", 2);
-  const int mode = object ? object->displayMode : 0;
-  modes.setCurrentIndex(mode >= 0 && mode <= 2 ? mode : 0);
   connect(&modes, QOverload<int>::of(&QComboBox::activated), this, &RenderSection::setDisplayMode);
-
   for (QWidget* shown : {static_cast<QWidget*>(ui_.renderingLabel), static_cast<QWidget*>(ui_.renderingComboBox),
                          static_cast<QWidget*>(ui_.transparencyLabel), static_cast<QWidget*>(ui_.transparencySlider)})
     shown->show();
-  ui_.transparencySlider->setValue(channel(color.a));
   connect(ui_.transparencySlider, &QSlider::valueChanged, this, &RenderSection::setOpacity);
+  updateUI();
+}
+
+void RenderSection::updateUI() {
+  const ObjectSample* object = objectOf(body_, *world_);
+  const glm::vec4 color = object ? object->color : glm::vec4(1.0f);
+  ui_.colorButton->setStyleSheet(colorStyle(color));
+  const int mode = object ? object->displayMode : 0;
+  editor::setSilently(*ui_.renderingComboBox, mode >= 0 && mode <= 2 ? mode : 0);
+  showOpacity(color.a);
+}
+
+// The slider follows the alpha without storing it again.
+void RenderSection::showOpacity(float alpha) {
+  const QSignalBlocker blocker(ui_.transparencySlider);
+  ui_.transparencySlider->setValue(channel(alpha));
 }
 
 QString RenderSection::colorStyle(const glm::vec4& color) {
@@ -58,22 +67,23 @@ void RenderSection::selectColor() {
       dialogs::getColor(start, page_, componentText(colorTitle_), QColorDialog::ShowAlphaChannel);
   if (!chosen.isValid() || chosen == start) return;
   const glm::vec4 color = glm::vec4(chosen.red(), chosen.green(), chosen.blue(), chosen.alpha()) / kChannelMaximum;
-  if (!changeBody(*world_, body_, [color](ObjectSample& o) { o.color = color; })) return;
-  ui_.colorButton->setStyleSheet(colorStyle(color));
-  // The slider follows the new alpha without storing it again.
-  const QSignalBlocker blocker(ui_.transparencySlider);
-  ui_.transparencySlider->setValue(channel(color.a));
-  emit colorChange();
+  const bool changed = changeBody(*world_, body_, [color](ObjectSample& o) { o.color = color; });
+  updateUI();
+  if (changed) emit colorChange();
 }
 
 void RenderSection::setOpacity(int value) {
   if (!reachOrDisable(body_, *world_, page_)) return;
   const float alpha = static_cast<float>(value) / kChannelMaximum;
-  if (changeBody(*world_, body_, [alpha](ObjectSample& o) { o.color.a = alpha; })) emit colorChange();
+  const bool changed = changeBody(*world_, body_, [alpha](ObjectSample& o) { o.color.a = alpha; });
+  updateUI();
+  if (changed) emit colorChange();
 }
 
 void RenderSection::setDisplayMode(int index) {
   if (!reachOrDisable(body_, *world_, page_)) return;
   const int mode = ui_.renderingComboBox->itemData(index).toInt();
-  if (changeBody(*world_, body_, [mode](ObjectSample& o) { o.displayMode = mode; })) emit displayModeChange();
+  const bool changed = changeBody(*world_, body_, [mode](ObjectSample& o) { o.displayMode = mode; });
+  updateUI();
+  if (changed) emit displayModeChange();
 }

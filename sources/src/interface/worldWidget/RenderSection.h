@@ -28,6 +28,10 @@ public:
   RenderSection(Ui::ComponentForm& ui, const World* world, SampleBody body, QWidget* page,
                 const char* colorTitle = nullptr);
 
+  // Colour, display mode and opacity from the World: the section's one fill,
+  // at construction and after undo and redo.
+  void updateUI();
+
   // "QPushButton { background-color: rgba(r,g,b,a); }", each 0..1 value x 255
   // with 6 significant digits.
   static QString colorStyle(const glm::vec4& color);
@@ -41,6 +45,8 @@ signals:
   void displayModeChange();
 
 private:
+  void showOpacity(float alpha);
+
   Ui::ComponentForm& ui_;
   const World* world_;
   SampleBody body_;

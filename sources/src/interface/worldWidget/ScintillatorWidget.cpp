@@ -84,6 +84,7 @@ void ScintillatorWidget::updateUI(const World* world) {
                                 QString::fromStdString(record.name));
   choice_.showButtons(*ui_->saveButton, *ui_->removeButton);
   editor::setSilently(*ui_->compositionLineEdit, QString::fromStdString(record.formula));
+  showFormulaState(record);
   editor::setSilently(*ui_->densitySpinBox, shownDensity(record));
   editor::setSilently(*ui_->gainSpinBox, shownGain(record));
   editor::setSilently(*ui_->refractiveIndexSpinBox, shownRefractiveIndex(record));
@@ -99,9 +100,17 @@ void ScintillatorWidget::setComposition(const QString& text) {
     editor::setSilently(*ui_->compositionLineEdit, QString::fromStdString(world_->detector.scintillator.formula));
     return;
   }
-  const bool valid = material::isValidFormula(formula);
-  ui_->compositionLineEdit->setStyleSheet(valid ? material::kValidFormulaStyle : material::kInvalidFormulaStyle);
-  if (valid) updateUI(world_);
+  showFormulaState(world_->detector.scintillator);
+  if (material::isValidFormula(formula)) updateUI(world_);
+}
+
+// A formula of the user's (the custom entry) says whether it parses, green or
+// red; a catalogue entry's needs no word.
+void ScintillatorWidget::showFormulaState(const Scintillator& record) {
+  QString style;
+  if (choice_.isCustom())
+    style = material::isValidFormula(record.formula) ? material::kValidFormulaStyle : material::kInvalidFormulaStyle;
+  ui_->compositionLineEdit->setStyleSheet(style);
 }
 
 void ScintillatorWidget::editRecord(const std::function<void(Scintillator&)>& write) {

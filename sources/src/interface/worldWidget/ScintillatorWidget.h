@@ -3,7 +3,8 @@
 // record (formula, density, gain, refractive index) tied to the scintillator
 // catalogue DataBase<Scintillator> as on the sensor and lens pages
 // (CatalogueChoice.h), and the scintillator's thickness, which belongs to the
-// detector and changes no catalogue state.
+// detector and changes no catalogue state. The formula of a custom record is
+// green or red as it parses or not; a catalogue entry's is plain.
 
 #include <QWidget>
 
@@ -48,6 +49,7 @@ private:
   // record's change (CatalogueChoice::editRecord), then the page showing the
   // World's record, the old one after a refusal.
   void editRecord(const std::function<void(Scintillator&)>& write);
+  void showFormulaState(const Scintillator& record);
   void setThickness(double micrometres);
   static editor::CatalogueChoice<Scintillator>::Texts texts();
 

@@ -183,6 +183,25 @@ TEST_F(ScintillatorPage, AnInvalidFormulaIsStoredRedUntilAValidOneTurnsItGreen) 
   EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
+// The colour says what the record is, whatever brought the World there: an
+// undo back to the catalogue entry shows it plain, a custom record that
+// parses green from the start.
+TEST_F(ScintillatorPage, TheFormulaColourIsTheRecordsStateOnEveryRefresh) {
+  build();
+  EXPECT_EQ(composition().styleSheet(), "") << "a catalogue entry";
+  const Scintillator entry = scintillator();
+  composition().setText("Xq2");
+  emit composition().textEdited("Xq2");
+  ASSERT_EQ(composition().styleSheet(), material::kInvalidFormulaStyle);
+  scintillator() = entry;  // as an undo restores it
+  page->updateUI(&world);
+  EXPECT_EQ(composition().text(), "CsI");
+  EXPECT_EQ(composition().styleSheet(), "");
+  scintillator() = record("Project scintillator", "CdWO4", 7900);
+  build();
+  EXPECT_EQ(composition().styleSheet(), material::kValidFormulaStyle);
+}
+
 // --- Choosing ------------------------------------------------------------------------------------------
 
 TEST_F(ScintillatorPage, ChoosingAnEntryCopiesItAndTheCustomEntryBringsTheCustomRecordBack) {

@@ -31,7 +31,7 @@ SourceResources::SourceResources() {
   writeFile((root / "spectrums" / "OneGap").string(), "energy\t5\n1000\t1e15\n2000\t2e15\n3000\t1e15\n");
   writeFile((root / "spectrums" / "TwoGaps").string(),
             "energy\t10\t20\n1000\t1e15\t2e15\n2000\t2e15\t3e15\n3000\t1e15\t2e15\n");
-  for (const char* anode : {"Molybdenum", "Tungsten"})
+  for (const char* anode : {"Copper", "Molybdenum", "Tungsten"})
     link(build + "/reflexionTube/" + anode, root / "reflexionTube" / anode);
   link(build + "/transmissionTube/Tungsten", root / "transmissionTube" / "Tungsten");
 }

@@ -4,8 +4,8 @@
 //
 // The resources folder holds the spectra files "OneGap" (a single gap column,
 // 5 mm) and "TwoGaps" (columns 10 and 20 mm), the build's reflexion tube
-// tables "Molybdenum" and "Tungsten", and its transmission table "Tungsten"
-// only.
+// tables "Copper", "Molybdenum" and "Tungsten", and its transmission table
+// "Tungsten" only.
 
 #include <QJsonObject>
 #include <QString>

@@ -285,16 +285,15 @@ void SourceWidget::selectSourceType(int index) {
 }
 
 // The new type on the copy, with the stored voltage or gap clamped into the
-// new ranges. A reflexion tube starts from "Tungsten"; a tube then takes the
-// anode the list showed when its folder has it, else "Tungsten", else the
-// folder's first table. The spectrum is checked before and after the anode
-// choice: a transmission tube keeps the reflexion tube's anode and fails
-// without its table.
+// new ranges. A tube takes an anode its own folder offers before its spectrum
+// is computed: the one the source has, else "Tungsten", else the folder's
+// first table. (A reflexion tube's Copper is no transmission tube's: computed
+// first with the old anode, the switch would fail on a table the new folder
+// never had.)
 QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumState& state) const {
   Source& source = trial.source;
   source.name = name.toStdString();
   source.type = typeOfName(source.name);
-  if (isReflexion(source.type)) source.anodeCompound = kDefaultAnode;
   if (source.type == 0) {
     try {
       source.minGap = Spectrum::getMinGap(trial);
@@ -307,13 +306,10 @@ QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumS
   if (isTube(source.type)) {
     const TubeRanges ranges = tubeRanges(*tubeKindOf(source.type));
     source.setVoltage(std::clamp(source.voltage, ranges.minVoltage, ranges.maxVoltage));
+    const QString anode = anodeWanted(folderEntries(trial, tubeFolderOf(source.type)),
+                                      QString::fromStdString(source.anodeCompound));
+    if (!anode.isEmpty()) source.anodeCompound = anode.toStdString();
   }
-  state = spectrumOf(trial);
-  if (!state.error.isEmpty() || !isTube(source.type)) return state.error;
-  const QString anode = anodeWanted(folderEntries(trial, tubeFolderOf(source.type)),
-                                    ui_->anodeCompoundComboBox->currentData().toString());
-  if (anode.isEmpty() || anode.toStdString() == source.anodeCompound) return {};
-  source.anodeCompound = anode.toStdString();
   state = spectrumOf(trial);
   return state.error;
 }

@@ -122,7 +122,7 @@ TEST_F(SourcePage, FillsTheFixedListsAndTheSampling) {
   ASSERT_EQ(modes.count(), 2);
   EXPECT_EQ(modes.itemData(0).toString(), "power");
   EXPECT_EQ(modes.itemData(1).toString(), "current");
-  EXPECT_EQ(list("anodeCompoundComboBox").count(), 2) << "the tube folder's tables";
+  EXPECT_EQ(list("anodeCompoundComboBox").count(), 3) << "the tube folder's tables";
 }
 
 TEST_F(SourcePage, LogsItsCreationAndDestruction) { kvr::test::expectPageLog<SourceWidget>(world, "Source widget"); }
@@ -502,8 +502,10 @@ TEST_F(SourcePage, ARefusedTypeSwitchPutsOnlyTheListBack) {
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
-TEST_F(SourcePage, ATransmissionTubeWithoutTheAnodeTableRestoresTheSource) {
+// A tube folder without a table leaves no anode to compute a spectrum with.
+TEST_F(SourcePage, ATubeFolderWithoutTablesLeavesTheSourceAsItWas) {
   world.source.anodeCompound = "Molybdenum";
+  resources.remove("transmissionTube/Tungsten");
   build();
   const QJsonObject before = stored();
   dialogs.answerMessageBox(QMessageBox::Ok, "Source not changed");
@@ -515,6 +517,53 @@ TEST_F(SourcePage, ATransmissionTubeWithoutTheAnodeTableRestoresTheSource) {
   ASSERT_EQ(dialogs.asked().size(), 1u);
   EXPECT_TRUE(dialogs.asked()[0].text.contains("transmissionTube/Molybdenum")) << dialogs.asked()[0].text.toStdString();
 }
+
+// Whatever the anode, a tube type can be chosen: the tube takes an anode its
+// own folder offers (the source's, else Tungsten, else the folder's first),
+// in the one change of the switch.
+struct AnodeCase {
+  const char* name;
+  const char* fromName;  // the source's name, which gives its type
+  const char* anode;
+  const char* removed;  // a table taken from the resources, or null
+  const char* toName;
+  const char* expected;
+};
+
+void PrintTo(const AnodeCase& c, std::ostream* os) { *os << c.name; }
+
+const AnodeCase kAnodeCases[] = {
+    {"CopperReflexionToTransmission", "X-ray tube - Extended", "Copper", nullptr, "X-ray tube - transmission",
+     "Tungsten"},
+    {"MolybdenumReflexionToTransmission", "X-ray tube", "Molybdenum", nullptr, "X-ray tube - transmission",
+     "Tungsten"},
+    {"TransmissionToReflexion", "X-ray tube - transmission", "Tungsten", nullptr, "X-ray tube - Extended", "Tungsten"},
+    {"LineToReflexionTakesTheSourcesAnode", "Monochromatic", "Copper", nullptr, "X-ray tube - Extended", "Copper"},
+    {"ReflexionWithoutTungstenTakesTheFirst", "Monochromatic", "Osmium", "reflexionTube/Tungsten",
+     "X-ray tube - Extended", "Copper"},
+};
+
+class AnodeChoice : public SourcePage, public ::testing::WithParamInterface<AnodeCase> {};
+
+TEST_P(AnodeChoice, ATubeTypeTakesAnAnodeOfItsOwnFolder) {
+  const AnodeCase& c = GetParam();
+  world.source.name = c.fromName;
+  world.source.type = sourcepage::typeOfName(c.fromName);
+  world.source.anodeCompound = c.anode;
+  if (c.removed) resources.remove(c.removed);
+  build();
+  choose(list("typeComboBox"), typeEntry(c.toName));
+  EXPECT_EQ(world.source.name, c.toName);
+  EXPECT_EQ(world.source.type, sourcepage::typeOfName(c.toName));
+  EXPECT_EQ(world.source.anodeCompound, c.expected);
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), c.expected);
+  EXPECT_TRUE(field<QLabel>(*page, "sourceStatusLabel").isHidden()) << "the spectrum computes";
+  EXPECT_EQ(bus.emitted(), kRadiographChange) << "one change";
+  EXPECT_TRUE(dialogs.asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, AnodeChoice, ::testing::ValuesIn(kAnodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SourcePage, AReflexionTubeTakesBackTheAnodeItShowed) {
   world.source.type = 2;

@@ -7,6 +7,7 @@
 
 #include "common/core/Log.h"
 #include "interface/bus/WorldAccessor.h"
+#include "interface/worldWidget/BodySections.h"
 #include "interface/worldWidget/MaterialSection.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/RenderSection.h"
@@ -41,23 +42,21 @@ SubComponentWidget::SubComponentWidget(const World* world, std::size_t component
   ui_->setupUi(this);
   ui_->addSubcomponentWidget->hide();
   const SampleBody body = subComponentBody(component, subComponent);
-  material_ = new MaterialSection(*ui_, world_, body, name_, this);
-  transformation_ = new TransformationTable(*ui_, world_, body, this);
+  sections_ = std::make_unique<BodySections>(*ui_, world_, body, name_, this,
+                                             QT_TRANSLATE_NOOP("ComponentWidget", "Select subcomponent color"));
   showParentLink();
   connect(ui_->linkTransfo2Parent, &QPushButton::clicked, this, &SubComponentWidget::setLinkedToParent);
-  render_ = new RenderSection(*ui_, world_, body, this, QT_TRANSLATE_NOOP("ComponentWidget", "Select subcomponent color"));
-  meshes_ = new MeshTable(*ui_, world_, body, name_, this);
   connect(ui_->addMeshButton, &QPushButton::clicked, this, [this] {
     emit onAddMeshesToSubComponent(component_, subComponent_);
-    meshes_->updateMeshTable();
+    sections_->meshes->updateMeshTable();
   });
-  meshes_->updateMeshTable();
 
-  connect(transformation_, &TransformationTable::transformationChange, this,
+  const BodySections& s = *sections_;
+  connect(s.transformation, &TransformationTable::transformationChange, this,
           &SubComponentWidget::transformationChange);
-  connect(render_, &RenderSection::colorChange, this, &SubComponentWidget::colorChange);
-  connect(render_, &RenderSection::displayModeChange, this, &SubComponentWidget::displayModeChange);
-  connect(meshes_, &MeshTable::objectsChange, this, &SubComponentWidget::objectsChange);
+  connect(s.render, &RenderSection::colorChange, this, &SubComponentWidget::colorChange);
+  connect(s.render, &RenderSection::displayModeChange, this, &SubComponentWidget::displayModeChange);
+  connect(s.meshes, &MeshTable::objectsChange, this, &SubComponentWidget::objectsChange);
   connect(ui_->centerButton, &QPushButton::clicked, this, &SubComponentWidget::centerSubComponent);
   if (!objectOf(body, *world_)) setEnabled(false);
 }
@@ -95,30 +94,27 @@ void SubComponentWidget::setLinkedToParent(bool checked) {
 }
 
 void SubComponentWidget::updateUI() {
-  transformation_->updateTransformation();
-  material_->updateUI();
-  meshes_->updateMeshTable();
+  sections_->updateUI();
   showParentLink();
 }
 
-void SubComponentWidget::updateTransformation() { transformation_->updateTransformation(); }
-void SubComponentWidget::updateMaterial() { material_->updateMaterial(); }
-void SubComponentWidget::updateMeshTable() { meshes_->updateMeshTable(); }
-void SubComponentWidget::updateSize() { transformation_->updateSize(); }
-void SubComponentWidget::fillMaterialComboBox() { material_->fillMaterialComboBox(); }
-int SubComponentWidget::currentMaterialIndex() const { return material_->materialIndex(); }
+void SubComponentWidget::updateTransformation() { sections_->transformation->updateTransformation(); }
+void SubComponentWidget::updateMaterial() { sections_->material->updateMaterial(); }
+void SubComponentWidget::updateMeshTable() { sections_->meshes->updateMeshTable(); }
+void SubComponentWidget::updateSize() { sections_->transformation->updateSize(); }
+void SubComponentWidget::fillMaterialComboBox() { sections_->material->fillMaterialComboBox(); }
+int SubComponentWidget::currentMaterialIndex() const { return sections_->material->materialIndex(); }
 
 void SubComponentWidget::resizeEvent(QResizeEvent* event) {
-  if (transformation_) transformation_->fitToContents();
+  if (sections_) sections_->transformation->fitToContents();
   QWidget::resizeEvent(event);
 }
 
 void SubComponentWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui_->retranslateUi(this);
-    transformation_->showLinkState();
+    sections_->retranslate();
     showParentLink();
-    material_->updateMaterial();
   }
   QWidget::changeEvent(event);
 }

@@ -17,10 +17,7 @@
 class QEvent;
 class QResizeEvent;
 class World;
-class MaterialSection;
-class RenderSection;
-class TransformationTable;
-class MeshTable;
+class BodySections;
 class SampleSubComponent;
 
 namespace Ui {
@@ -34,7 +31,8 @@ public:
   SubComponentWidget(const World* world, std::size_t component, std::size_t subComponent, QWidget* parent = nullptr);
   ~SubComponentWidget() override;
 
-  // Transformation, material and mesh table from the World (after undo and redo).
+  // Every section and the parent link from the World (after undo and redo),
+  // as a page built anew shows them.
   void updateUI();
   // The translation, rotation and scale rows (after the 3-D view moved the selection).
   void updateTransformation();
@@ -70,8 +68,5 @@ private:
   std::size_t subComponent_;
   std::string name_;
   std::unique_ptr<Ui::ComponentForm> ui_;
-  MaterialSection* material_ = nullptr;
-  RenderSection* render_ = nullptr;
-  TransformationTable* transformation_ = nullptr;
-  MeshTable* meshes_ = nullptr;
+  std::unique_ptr<BodySections> sections_;
 };

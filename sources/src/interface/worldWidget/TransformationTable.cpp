@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QIcon>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -68,17 +69,14 @@ editor::FieldSetUp rowSetUp(int row) {
 
 TransformationTable::TransformationTable(Ui::ComponentForm& ui, const World* world, SampleBody body, QWidget* page)
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page) {
-  const ObjectSample* object = objectOf(body_, *world_);
-  const bool linked = !object || scalesLinked(object->scale);
-  ui_.lockScaleButton->setChecked(linked);
-  showLinkState();
   QTableWidget& table = *ui_.transformationTable;
   table.horizontalHeader()->setStyleSheet(columnHeaderStyle());
   table.verticalHeader()->setStyleSheet(kRowHeaderStyle);
   connect(ui_.lockScaleButton, &QPushButton::clicked, this, &TransformationTable::setScalesLinked);
-  for (int row = kTranslation; row <= kScale; ++row)
+  for (int row = kTranslation; row < kScale; ++row)
     for (int column = 0; column < 3; ++column) createTransformationCell(row, column);
-  if (linked) table.setSpan(kScale, 0, 1, 3);
+  const ObjectSample* object = objectOf(body_, *world_);
+  placeScaleEditors(!object || scalesLinked(object->scale));
   for (int column = 0; column < 3; ++column) {
     auto* item = new QTableWidgetItem;
     item->setTextAlignment(Qt::AlignCenter);
@@ -90,7 +88,7 @@ TransformationTable::TransformationTable(Ui::ComponentForm& ui, const World* wor
     header->setSectionsClickable(false);
   }
   table.horizontalHeader()->setStretchLastSection(false);
-  updateTransformation();
+  updateUI();
 }
 
 bool TransformationTable::scalesLinked(const glm::dvec3& s) {
@@ -142,6 +140,18 @@ void TransformationTable::setTransformationValue(int row, int column, double val
   if (moved) emit transformationChange();
 }
 
+// The link lives in the button only: a page built on these factors links
+// them when they are equal, so a refresh that restores other factors shows
+// them as a page built anew does. Typing into a linked editor over factors
+// that differ would overwrite the two others.
+void TransformationTable::updateUI() {
+  const ObjectSample* object = reachOrDisable(body_, *world_, page_);
+  if (!object) return;
+  const bool linked = scalesLinked(object->scale);
+  if (linked != ui_.lockScaleButton->isChecked() || !cell(kScale, 0)) placeScaleEditors(linked);
+  updateTransformation();
+}
+
 void TransformationTable::updateTransformation() {
   const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
@@ -176,7 +186,6 @@ void TransformationTable::updateSize() {
 void TransformationTable::setScalesLinked(bool checked) {
   const ObjectSample* object = reachOrDisable(body_, *world_, page_);
   if (!object) return;
-  QTableWidget& table = *ui_.transformationTable;
   if (checked) {
     // Linking makes Y and Z equal to X: one change, asked about at most once.
     const SampleBody& body = body_;
@@ -188,24 +197,29 @@ void TransformationTable::setScalesLinked(bool checked) {
       ui_.lockScaleButton->setChecked(false);
       return;
     }
-    removeScaleEditors();
-    table.setSpan(kScale, 0, 1, 3);
-    createTransformationCell(kScale, 0);
-    showLinkState();
+    placeScaleEditors(true);
     updateTransformation();
     if (applied == WorldAccessor::Applied::Done) emit transformationChange();
   } else {
     // The three factors are already equal: unlinking only gives each its editor.
-    removeScaleEditors();
-    table.setSpan(kScale, 0, 1, 1);
-    for (int column = 0; column < 3; ++column) createTransformationCell(kScale, column);
-    showLinkState();
+    placeScaleEditors(false);
     updateTransformation();
   }
 }
 
-void TransformationTable::removeScaleEditors() {
-  for (int column = 0; column < 3; ++column) ui_.transformationTable->removeCellWidget(kScale, column);
+void TransformationTable::placeScaleEditors(bool linked) {
+  QTableWidget& table = *ui_.transformationTable;
+  {
+    const QSignalBlocker blocker(ui_.lockScaleButton);
+    ui_.lockScaleButton->setChecked(linked);
+  }
+  for (int column = 0; column < 3; ++column) table.removeCellWidget(kScale, column);
+  if (linked)
+    table.setSpan(kScale, 0, 1, 3);
+  else if (table.columnSpan(kScale, 0) > 1)
+    table.setSpan(kScale, 0, 1, 1);
+  for (int column = 0; column < 3; ++column) createTransformationCell(kScale, column);
+  showLinkState();
 }
 
 void TransformationTable::showLinkState() {

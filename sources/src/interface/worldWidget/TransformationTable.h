@@ -37,6 +37,10 @@ public:
 
   void createTransformationCell(int row, int column);
   void setTransformationValue(int row, int column, double value);
+  // The whole table from the World (at construction and after undo and
+  // redo): the scale link as a page built on these factors has it, then
+  // updateTransformation.
+  void updateUI();
   // Refills the translation, rotation and scale rows, then the size row.
   void updateTransformation();
   // Refills the size row and the translation step.
@@ -53,7 +57,9 @@ signals:
   void transformationChange();
 
 private:
-  void removeScaleEditors();
+  // The scale row as one editor across the row (linked) or one per axis,
+  // and the link button showing which.
+  void placeScaleEditors(bool linked);
 
   Ui::ComponentForm& ui_;
   const World* world_;
