@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/worldWidget/MaterialSection.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/RenderSection.h"
@@ -22,7 +23,7 @@ std::string componentName(const World& world, std::size_t component) {
 ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWidget* parent)
     : QWidget(parent), world_(world), name_(componentName(*world, component)),
       ui_(std::make_unique<Ui::ComponentForm>()) {
-  KVR_LOG(info) << "Create new object widget id : " << name_;
+  KVR_LOG(debug) << "Create new object widget id : " << kvr::excerpt(name_);
   ui_->setupUi(this);
   const SampleBody body = componentBody(component);
   material_ = new MaterialSection(*ui_, world_, body, name_, this);
@@ -39,7 +40,7 @@ ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWid
   if (!objectOf(body, *world_)) setEnabled(false);
 }
 
-ComponentWidget::~ComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }
+ComponentWidget::~ComponentWidget() { KVR_LOG(debug) << "Object : " << kvr::excerpt(name_) << " destroyed."; }
 
 void ComponentWidget::connectRequests() {
   connect(transformation_, &TransformationTable::transformationChange, this, &ComponentWidget::transformationChange);

@@ -37,7 +37,7 @@ void DataBase<T>::load(const fs::path& builtInFolder, const fs::path& userFolder
 
 template <class T>
 bool DataBase<T>::readElementFile(const fs::path& file, bool user) {
-  KVR_LOG(info) << "Reading element from file " << quoted(file);
+  KVR_LOG(debug) << "Reading element from file " << quoted(file);
   QJsonObject object;
   if (!catalogue::readJsonObject(file, object)) return false;
   T record;
