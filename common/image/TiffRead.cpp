@@ -46,7 +46,7 @@ void readCalibration(TIFF* tif, DirectoryInfo& info) {
     info.pixelSizeX = metresPerUnit / static_cast<double>(xResolution);
     info.pixelSizeY = metresPerUnit / static_cast<double>(yResolution);
   } else {
-    KVR_LOG(info) << "[TIFF] : No pixel resolution found";
+    KVR_LOG(debug) << "TIFF directory without pixel resolution: the pixel size is unknown";
   }
 }
 
@@ -56,23 +56,23 @@ DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
   DirectoryInfo info;
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && orientation != ORIENTATION_TOPLEFT)
-    fail("[TIFF] : Unsupported orientation");
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width)) fail("[TIFF] : can't read TIFFTAG_IMAGEWIDTH");
-  if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height)) fail("[TIFF] : can't read TIFFTAG_IMAGELENGTH");
+    fail("Unsupported orientation");
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width)) fail("no image width");
+  if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height)) fail("no image height");
   if (first && (info.width != first->width || info.height != first->height))
-    fail("[TIFF] : unconstant image size across directories");
+    fail("unconstant image size across directories");
   std::uint16_t samplesPerPixel = 1;
   if (TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel) && samplesPerPixel != 1)
-    fail("[TIFF] : unsupported samples per pixels");
+    fail("unsupported samples per pixels");
   readCalibration(tif, info);
   if (first && (info.pixelSizeX != first->pixelSizeX || info.pixelSizeY != first->pixelSizeY))
-    fail("[TIFF] : unconstant image calibration across directories");
+    fail("unconstant image calibration across directories");
   std::uint16_t bitsPerSample = 1;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
   TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
   info.type = tiffVoxelType(bitsPerSample, sampleFormat);
-  if (first && info.type != first->type) fail("[TIFF] : unconstant image data type across directories");
+  if (first && info.type != first->type) fail("unconstant image data type across directories");
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &info.compression);
   return info;
 }
@@ -135,7 +135,7 @@ Codec codecOf(std::uint16_t compression, ImageDataType type) {
 }
 
 std::string announced(const DirectoryInfo& info, tdir_t directory, std::uint64_t voxelBytes) {
-  return "[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
+  return "directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
          std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s)";
 }
 
@@ -207,12 +207,12 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
   // The directory index is 32-bit here, so 65535 is a real count, not the old
   // failure value; only a file whose directory chain cannot be walked fails.
   const tdir_t count = TIFFNumberOfDirectories(tif);
-  if (count == 0) fail("[TIFF] : Failed to get number of directories");
+  if (count == 0) fail("Failed to get number of directories");
   DirectoryInfo first;
   const std::uint64_t fileSize = fileSizeOf(tif);
   std::uint64_t leastBytes = 0;
   for (tdir_t i = 0; i < count; ++i) {
-    if (count != 1 && !TIFFSetDirectory(tif, i)) fail("[TIFF] : Failed to read directory " + std::to_string(i));
+    if (count != 1 && !TIFFSetDirectory(tif, i)) fail("Failed to read directory " + std::to_string(i));
     const DirectoryInfo info = readDirectoryInfo(tif, i == 0 ? nullptr : &first);
     if (i == 0) {
       first = info;
@@ -222,10 +222,10 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
     leastBytes += leastStoredBytes(tif, info, i, fileSize, expected.exact && expected.width > 0);
     directories.push_back(i);
   }
-  if (directories.empty()) fail("[TIFF] : No valid directory found");
+  if (directories.empty()) fail("No valid directory found");
   // Directories that share one strip would each claim the whole of it.
   if (leastBytes > fileSize)
-    fail("[TIFF] : " + std::to_string(count) + " directories of " + std::to_string(first.width) + " x " +
+    fail(std::to_string(count) + " directories of " + std::to_string(first.width) + " x " +
          std::to_string(first.height) + " pixels need at least " + std::to_string(leastBytes) +
          " bytes, more than the file's " + std::to_string(fileSize));
   type = first.type;
@@ -241,7 +241,7 @@ void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directo
   for (std::size_t k = 0; k < directories.size(); ++k) {
     auto* p = static_cast<std::uint8_t*>(image.getRawDataPtr(k, 0));
     if (!TIFFSetDirectory(tif, directories[k]))
-      fail("[TIFF] : Failed to set current directory " + std::to_string(directories[k]));
+      fail("Failed to set current directory " + std::to_string(directories[k]));
     std::uint32_t rowsPerStrip = 0;
     if (!TIFFGetField(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0)
       rowsPerStrip = static_cast<std::uint32_t>(image.sizeY);
@@ -251,7 +251,7 @@ void readImage(TIFF* tif, MemoryImage& image, const std::vector<tdir_t>& directo
       const std::uint64_t n = std::min(stripVoxels, remaining);
       const auto bytes = static_cast<tmsize_t>(n * bytesPerVoxel);
       if (TIFFReadEncodedStrip(tif, strip, p, bytes) != bytes)
-        fail("[TIFF] : Failed to read image data" + takeTiffErrorNote());
+        fail("Failed to read image data" + takeTiffErrorNote());
       p += bytes;
       remaining -= n;
     }
@@ -272,7 +272,7 @@ namespace {
 void checkRowsDecode(TIFF* tif, const std::vector<tdir_t>& directories, ImageDataType type) {
   const std::uint64_t fileSize = fileSizeOf(tif);
   for (const tdir_t directory : directories) {
-    if (!TIFFSetDirectory(tif, directory)) fail("[TIFF] : Failed to read directory " + std::to_string(directory));
+    if (!TIFFSetDirectory(tif, directory)) fail("Failed to read directory " + std::to_string(directory));
     std::uint32_t width = 0, height = 0;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -285,7 +285,7 @@ void checkRowsDecode(TIFF* tif, const std::vector<tdir_t>& directories, ImageDat
     std::vector<std::uint8_t> row(rowBytes);
     for (std::uint32_t y = 0; y < height; ++y)
       if (TIFFReadScanline(tif, row.data(), y, 0) != 1)
-        fail("[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(width) + " x " +
+        fail("directory " + std::to_string(directory) + " announces " + std::to_string(width) + " x " +
              std::to_string(height) + " pixels, but its stored bytes decode to " + std::to_string(y) +
              " rows only" + takeTiffErrorNote());
   }
