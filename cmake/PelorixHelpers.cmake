@@ -97,19 +97,43 @@ function(pelorix_cuda_sources target)
   endif()
 endfunction()
 
-# Static libraries never device-link: a library without .cu files that links a
-# CUDA library would otherwise get a device-link object of its own, which hides
-# the kernels from the executable's device link. Executables link them all.
-function(pelorix_static_libraries_defer_device_link dir)
+# pelorix_targets_below(<dir> <type> <variable>): the targets of a type
+# (EXECUTABLE, STATIC_LIBRARY, ...) defined in <dir> and its sub-folders.
+function(pelorix_targets_below dir type variable)
+  set(found)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
-      set_target_properties(${t} PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
+    get_target_property(target_type ${t} TYPE)
+    if(target_type STREQUAL type)
+      list(APPEND found ${t})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    pelorix_static_libraries_defer_device_link(${sub})
+    pelorix_targets_below(${sub} ${type} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${variable} ${found} PARENT_SCOPE)
+endfunction()
+
+# Static libraries never device-link: a library without .cu files that links a
+# CUDA library would otherwise get a device-link object of its own, which hides
+# the kernels from the executable's device link. Executables link them all.
+function(pelorix_static_libraries_defer_device_link dir)
+  pelorix_targets_below(${dir} STATIC_LIBRARY libraries)
+  foreach(t ${libraries})
+    set_target_properties(${t} PROPERTIES CUDA_RESOLVE_DEVICE_SYMBOLS OFF)
+  endforeach()
+endfunction()
+
+# pelorix_sanitizer_program_end(<dir>): in a sanitizer build, every program
+# defined in <dir> and below gets common/sanitizer/SanitizedProgram.cpp
+# (libraries loaded at run time stay loaded; the program's own end is recorded
+# for the tests that ask), with its dlclose exported to the libraries that call it.
+function(pelorix_sanitizer_program_end dir)
+  pelorix_targets_below(${dir} EXECUTABLE programs)
+  foreach(t ${programs})
+    target_sources(${t} PRIVATE ${CMAKE_SOURCE_DIR}/common/sanitizer/SanitizedProgram.cpp)
+    target_link_options(${t} PRIVATE "LINKER:--export-dynamic-symbol=dlclose")
   endforeach()
 endfunction()

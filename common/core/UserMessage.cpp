@@ -31,14 +31,22 @@ std::string withoutLibraryNames(const std::string& what) {
   return text + std::string(from, what.cend());
 }
 
+bool startsACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
 // The length in bytes of the first `characters` UTF-8 characters of `text`
 // (a character is never cut); the whole length when it holds fewer.
 std::size_t firstCharacters(std::string_view text, std::size_t characters) {
   std::size_t at = 0;
-  for (std::size_t count = 0; at < text.size(); ++at) {
-    const bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-    if (starts && count++ == characters) break;
-  }
+  for (std::size_t count = 0; at < text.size(); ++at)
+    if (startsACharacter(text[at]) && count++ == characters) break;
+  return at;
+}
+
+// Where the last `characters` UTF-8 characters of `text` begin.
+std::size_t lastCharacters(std::string_view text, std::size_t characters) {
+  std::size_t at = text.size();
+  for (std::size_t count = 0; at > 0 && count < characters;)
+    if (startsACharacter(text[--at])) ++count;
   return at;
 }
 
@@ -48,14 +56,20 @@ char shown(char c) {
   return (u < 0x20 && c != '\t') || u == 0x7f ? '?' : c;
 }
 
+std::string shownText(std::string_view part) {
+  std::string text;
+  text.reserve(part.size());
+  for (const char c : part) text += shown(c);
+  return text;
+}
+
 }  // namespace
 
 std::string excerpt(std::string_view content) {
-  const std::size_t kept = firstCharacters(content, 100);
-  std::string text;
-  text.reserve(kept + 3);
-  for (std::size_t i = 0; i < kept; ++i) text += shown(content[i]);
-  return kept < content.size() ? text + "..." : text;
+  constexpr std::size_t kHead = 60, kTail = 40;
+  if (firstCharacters(content, kHead + kTail) == content.size()) return shownText(content);
+  return shownText(content.substr(0, firstCharacters(content, kHead))) + "..." +
+         shownText(content.substr(lastCharacters(content, kTail)));
 }
 
 std::string messageForUser(const std::string& what) {

@@ -14,11 +14,14 @@ namespace kvr {
 // ("/p/a.tif: too many levels of symbolic links ..."), wherever it stands.
 std::string messageForUser(const std::string& what);
 
-// What a message quotes of a file's content (a line, a word, a name): its
-// first 100 characters, then "..." when there is more, so that a file picked
-// by mistake (one line of 50 MB) never floods a box or the log. Ends of line
-// become spaces, control characters but the tab '?': a binary file's bytes
-// must not move a terminal's cursor or split a log line.
+// What a message or a log line quotes of a value of a project or of a file's
+// content (a name, a formula, a line, a path built from them): the value
+// itself up to 100 characters; a longer one by its first 60 and its last 40
+// characters around "...", so that a value of megabytes (a file pasted into a
+// field, one line of 50 MB) never floods a box or the log, and a long path
+// still shows its file's name. Ends of line become spaces, control characters
+// but the tab '?': a binary file's bytes must not move a terminal's cursor or
+// split a log line. It reads only what it keeps.
 std::string excerpt(std::string_view content);
 
 }  // namespace kvr

@@ -49,14 +49,17 @@ TEST(UserMessage, AFileSystemReportNamesTheFilesAndTheCause) {
   for (const auto& c : cases) EXPECT_EQ(kvr::messageForUser(c.what), c.shown) << c.what;
 }
 
-// A message quotes a file's content briefly, whatever the file holds: a line
-// of megabytes, a binary file's control bytes, text in any script.
+// A message quotes a file's content or a project's value briefly, whatever it
+// holds: a line of megabytes, a binary file's control bytes, text in any
+// script, a long path whose file name must still show.
 TEST(UserMessage, AnExcerptKeepsAHundredCharactersOfTheContent) {
   const std::string hundred(100, 'x');
-  std::string e;
-  for (int i = 0; i < 150; ++i) e += "\xC3\xA9";  // é, two bytes each
-  std::string e100;
-  for (int i = 0; i < 100; ++i) e100 += "\xC3\xA9";
+  const auto e = [](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "\xC3\xA9";  // é, two bytes each
+    return text;
+  };
+  const std::string folder = "/home/user/" + std::string(120, 'f') + "/";
   const struct {
     std::string content;
     std::string shown;
@@ -64,9 +67,11 @@ TEST(UserMessage, AnExcerptKeepsAHundredCharactersOfTheContent) {
       {"", ""},
       {"0.1;0.5;7", "0.1;0.5;7"},
       {hundred, hundred},
-      {hundred + "y", hundred + "..."},
-      {std::string(50'000'000, '1'), std::string(100, '1') + "..."},
-      {e, e100 + "..."},  // never half a character
+      {hundred + "y", std::string(60, 'x') + "..." + std::string(39, 'x') + "y"},
+      {std::string(50'000'000, '1'), std::string(60, '1') + "..." + std::string(40, '1')},
+      {e(150), e(60) + "..." + e(40)},  // never half a character
+      {folder + "housing_left_v12.stl",
+       folder.substr(0, 60) + "..." + std::string(19, 'f') + "/housing_left_v12.stl"},
       {"1000\t1\r", "1000\t1 "},
       {std::string("\x1b[2J\0zeros\x7f\nnext", 16), "?[2J?zeros? next"},
   };

@@ -120,7 +120,7 @@ TEST_P(TiffCodecClaims, AreRefusedWithoutAllocatingThem) {
     return std::string("read");
   });
   const bool decoded = std::string(c.refusal).find("decode") != std::string::npos;
-  const std::string expected = "Tiff image file " + path + ": [TIFF] : directory 0 announces " +
+  const std::string expected = "Tiff image file " + path + ": directory 0 announces " +
                                std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels" +
                                (decoded ? "" : " of 4 byte(s)") + c.refusal;
   EXPECT_EQ(r.message.substr(0, expected.size()), expected) << r.message;

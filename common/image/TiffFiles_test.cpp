@@ -171,11 +171,13 @@ TEST_F(TiffFiles, CalibratedFloatImageRecordsPixelsPerCentimetre) {
 TEST_F(TiffFiles, UncalibratedDirectoriesAreLoggedOneByOne) {
   const std::string path = dir.file("plain.tif");
   writeToTiffFile(path, *patternImage(ImageDataType::UInt8, 2, 2, 2));
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   readFromTiffFile(path, -1, -1);
   int lines = 0;
   for (const auto& r : capture.records())
-    lines += r.message == "[TIFF] : No pixel resolution found" && r.severity == kvr::log::Severity::info;
+    lines += r.message == "TIFF directory without pixel resolution: the pixel size is unknown" &&
+             r.severity == kvr::log::Severity::debug;
   EXPECT_EQ(lines, 2);
 }
 

@@ -122,9 +122,9 @@ std::vector<OddCase> oddCases() {
       {"SixteenBitFloat", {with([](OddDirectory& d) { d.bits = 16; d.sampleFormat = 3; })},
        "Unsupported image data type"},
       {"Rgb", {with([](OddDirectory& d) { d.samplesPerPixel = 3; d.photometric = PHOTOMETRIC_RGB; })},
-       "[TIFF] : unsupported samples per pixels"},
+       "unsupported samples per pixels"},
       {"BottomLeftOrientation", {with([](OddDirectory& d) { d.orientation = 4; })},
-       "[TIFF] : Unsupported orientation"},
+       "Unsupported orientation"},
       // Tiles are read tile by tile, the parts beyond the image's edges left out.
       {"Tiled", {with([](OddDirectory& d) { d.tiled = true; })}, ""},
       {"TiledAcrossFourTiles",
@@ -132,12 +132,12 @@ std::vector<OddCase> oddCases() {
         with([](OddDirectory& d) { d.tiled = true, d.width = 20, d.height = 18, d.bits = 16; })},
        "", ImageDataType::UInt16},
       {"SecondDirectoryLarger", {plain, with([](OddDirectory& d) { d.width = 5; })},
-       "[TIFF] : unconstant image size across directories"},
-      {"CalibratedThenNot", {calibrated, plain}, "[TIFF] : unconstant image calibration across directories"},
+       "unconstant image size across directories"},
+      {"CalibratedThenNot", {calibrated, plain}, "unconstant image calibration across directories"},
       {"UncalibratedThenCalibrated", {plain, calibrated},
-       "[TIFF] : unconstant image calibration across directories"},
+       "unconstant image calibration across directories"},
       {"TypeChanges", {plain, with([](OddDirectory& d) { d.bits = 16; })},
-       "[TIFF] : unconstant image data type across directories"},
+       "unconstant image data type across directories"},
   };
 }
 
@@ -238,57 +238,57 @@ struct ClaimCase {
 const ClaimCase kClaims[] = {
     // 3.6 GB of pixels from a Deflate strip of 40 bytes: at most 1032 times as many.
     {"HugeDeflateImage", {{60000, 60000, COMPRESSION_ADOBE_DEFLATE, 40}}, 40,
-     "[TIFF] : directory 0 announces 60000 x 60000 pixels of 1 byte(s), more than its 40 stored bytes can hold"},
+     "directory 0 announces 60000 x 60000 pixels of 1 byte(s), more than its 40 stored bytes can hold"},
     // The strip's stated 9999 bytes end with the file, 152 bytes after its start.
     {"UncompressedStripShorterThanItsRows", {{100, 100, COMPRESSION_NONE, 9999}}, 50,
-     "[TIFF] : directory 0 announces 100 x 100 pixels of 1 byte(s), more than its 152 stored bytes can hold"},
+     "directory 0 announces 100 x 100 pixels of 1 byte(s), more than its 152 stored bytes can hold"},
     {"StripBeyondTheEnd", {{10, 10, COMPRESSION_NONE, 100, 5000}}, 100,
-     "[TIFF] : directory 0 announces 10 x 10 pixels of 1 byte(s), more than its 0 stored bytes can hold"},
+     "directory 0 announces 10 x 10 pixels of 1 byte(s), more than its 0 stored bytes can hold"},
     {"PackBitsAtItsLargestRatio", {{64, 100, COMPRESSION_PACKBITS, 100}}, 100, ""},
     {"LzwBeyondItsLargestRatio", {{4000, 4000, COMPRESSION_LZW, 4000}}, 4000,
-     "[TIFF] : directory 0 announces 4000 x 4000 pixels of 1 byte(s), more than its 4000 stored bytes can hold"},
+     "directory 0 announces 4000 x 4000 pixels of 1 byte(s), more than its 4000 stored bytes can hold"},
     // Found by fuzzing: 210 bytes that claim 65535 x 10498 float32 pixels
     // (2.7 GB) in a compression libtiff does not know; refused by the header
     // check, before the image is allocated.
     {"UnknownCompressionOfAHugeFloatImage", {{65535, 10498, 12345, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 88,
-     "[TIFF] : directory 0 announces 65535 x 10498 pixels of 4 byte(s) compressed by scheme 12345, which this "
+     "directory 0 announces 65535 x 10498 pixels of 4 byte(s) compressed by scheme 12345, which this "
      "reader cannot decode; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
     {"JpegStripsTheFileDoesNotHold", {{1000, 1000, COMPRESSION_JPEG, 100, 5000}}, 100,
-     "[TIFF] : directory 0 announces 1000 x 1000 pixels of 1 byte(s), more than its 0 stored bytes can hold"},
+     "directory 0 announces 1000 x 1000 pixels of 1 byte(s), more than its 0 stored bytes can hold"},
     // 198 bytes that claim 20000 x 20000 float32 pixels (1.6 GB), one row per
     // codec of libtiff's: each is refused before the image is allocated.
     {"HugeJpegFloatImage", {{20000, 20000, COMPRESSION_JPEG, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by JPEG, which holds 8-bit "
+     "directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by JPEG, which holds 8-bit "
      "samples only; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
     {"HugeLzmaFloatImage", {{20000, 20000, COMPRESSION_LZMA, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+     "directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
     {"HugeLercFloatImage", {{20000, 20000, COMPRESSION_LERC, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) in 10 stored bytes of LERC, more than this "
+     "directory 0 announces 20000 x 20000 pixels of 4 byte(s) in 10 stored bytes of LERC, more than this "
      "reader takes from them (at most 1032 bytes a stored byte)"},
     {"HugeWebpFloatImage", {{20000, 20000, COMPRESSION_WEBP, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by WebP, which holds colour "
+     "directory 0 announces 20000 x 20000 pixels of 4 byte(s) compressed by WebP, which holds colour "
      "images only; save it uncompressed or with Deflate, LZW, LZMA or ZSTD"},
     {"HugeJpegByteImage", {{20000, 20000, COMPRESSION_JPEG, 100}}, 100,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 1 byte(s), more than its 100 stored bytes can hold"},
+     "directory 0 announces 20000 x 20000 pixels of 1 byte(s), more than its 100 stored bytes can hold"},
     {"HugeZstdFloatImage", {{20000, 20000, COMPRESSION_ZSTD, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+     "directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
     {"HugeDeflateFloatImage", {{20000, 20000, COMPRESSION_ADOBE_DEFLATE, 10, 8, 32, SAMPLEFORMAT_IEEEFP}}, 76,
-     "[TIFF] : directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
+     "directory 0 announces 20000 x 20000 pixels of 4 byte(s), more than its 10 stored bytes can hold"},
     // PixarLog is Deflate of 16-bit samples: 1032 bytes of 16-bit pixels a stored byte.
     {"PixarLogAtItsLargestRatio", {{1032, 100, COMPRESSION_PIXARLOG, 200, 8, 16}}, 200, ""},
     {"PixarLogBeyondItsLargestRatio", {{1033, 100, COMPRESSION_PIXARLOG, 200, 8, 16}}, 200,
-     "[TIFF] : directory 0 announces 1033 x 100 pixels of 2 byte(s), more than its 200 stored bytes can hold"},
+     "directory 0 announces 1033 x 100 pixels of 2 byte(s), more than its 200 stored bytes can hold"},
     // Codecs without a bound of their own are held to Deflate's.
     {"LercAtTheCommonBound", {{1032, 25, COMPRESSION_LERC, 100, 8, 32, SAMPLEFORMAT_IEEEFP}}, 100, ""},
     {"LercBeyondTheCommonBound", {{1033, 25, COMPRESSION_LERC, 100, 8, 32, SAMPLEFORMAT_IEEEFP}}, 100,
-     "[TIFF] : directory 0 announces 1033 x 25 pixels of 4 byte(s) in 100 stored bytes of LERC, more than this "
+     "directory 0 announces 1033 x 25 pixels of 4 byte(s) in 100 stored bytes of LERC, more than this "
      "reader takes from them (at most 1032 bytes a stored byte)"},
     // At the largest ratio of each codec, the header passes (the made-up data need not decode).
     {"LzmaAtItsLargestRatio", {{8192, 100, COMPRESSION_LZMA, 100}}, 100, ""},
     {"JpegAtItsLargestRatio", {{512, 100, COMPRESSION_JPEG, 100}}, 100, ""},
     // Twenty directories that each claim the same 1000 bytes as 1000 x 1000 pixels.
     {"DirectoriesSharingOneStrip", std::vector<ClaimedDirectory>(20, {1000, 1000, COMPRESSION_ADOBE_DEFLATE, 1000}),
-     1000, "[TIFF] : 20 directories of 1000 x 1000 pixels need at least 19380 bytes, more than the file's 3048"},
+     1000, "20 directories of 1000 x 1000 pixels need at least 19380 bytes, more than the file's 3048"},
 };
 
 std::ostream& operator<<(std::ostream& out, const ClaimCase& c) { return out << c.name; }

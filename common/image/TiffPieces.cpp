@@ -20,7 +20,7 @@ namespace {
 
 void setDirectory(TIFF* tif, tdir_t directory) {
   if (!TIFFSetDirectory(tif, directory))
-    fail("[TIFF] : Failed to set current directory " + std::to_string(directory));
+    fail("Failed to set current directory " + std::to_string(directory));
 }
 
 // Tiles are decoded whole into one tile's buffer and copied row by row into
@@ -30,13 +30,13 @@ void readTiles(TIFF* tif, std::uint8_t* slice, std::uint64_t width, std::uint64_
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
   const tmsize_t tileBytes = TIFFTileSize(tif);
-  if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0) fail("[TIFF] : Failed to read image data");
+  if (tileWidth == 0 || tileLength == 0 || tileBytes <= 0) fail("Failed to read image data");
   std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
   for (std::uint64_t y = 0; y < height; y += tileLength) {
     for (std::uint64_t x = 0; x < width; x += tileWidth) {
       const ttile_t index = TIFFComputeTile(tif, std::uint32_t(x), std::uint32_t(y), 0, 0);
       if (TIFFReadEncodedTile(tif, index, tile.data(), tileBytes) != tileBytes)
-        fail("[TIFF] : Failed to read image data" + takeTiffErrorNote());
+        fail("Failed to read image data" + takeTiffErrorNote());
       const std::uint64_t rows = std::min<std::uint64_t>(tileLength, height - y);
       const std::uint64_t columns = std::min<std::uint64_t>(tileWidth, width - x);
       for (std::uint64_t r = 0; r < rows; ++r)
@@ -56,14 +56,14 @@ void readStrips(TIFF* tif, std::uint8_t* p, std::uint64_t width, std::uint64_t h
     const std::uint64_t n = std::min(stripVoxels, remaining);
     const auto bytes = static_cast<tmsize_t>(n * voxelBytes);
     if (TIFFReadEncodedStrip(tif, strip, p, bytes) != bytes)
-      fail("[TIFF] : Failed to read image data" + takeTiffErrorNote());
+      fail("Failed to read image data" + takeTiffErrorNote());
     p += bytes;
     remaining -= n;
   }
 }
 
 std::string claimed(tdir_t directory, std::uint32_t width, std::uint32_t height) {
-  return "[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(width) + " x " +
+  return "directory " + std::to_string(directory) + " announces " + std::to_string(width) + " x " +
          std::to_string(height) + " pixels";
 }
 

@@ -45,7 +45,7 @@ void readCalibration(TIFF* tif, DirectoryInfo& info) {
     info.pixelSizeX = metresPerUnit / static_cast<double>(xResolution);
     info.pixelSizeY = metresPerUnit / static_cast<double>(yResolution);
   } else {
-    KVR_LOG(info) << "[TIFF] : No pixel resolution found";
+    KVR_LOG(debug) << "TIFF directory without pixel resolution: the pixel size is unknown";
   }
 }
 
@@ -55,29 +55,29 @@ DirectoryInfo readDirectoryInfo(TIFF* tif, const DirectoryInfo* first) {
   DirectoryInfo info;
   std::uint16_t orientation = ORIENTATION_TOPLEFT;
   if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && orientation != ORIENTATION_TOPLEFT)
-    fail("[TIFF] : Unsupported orientation");
-  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width)) fail("[TIFF] : can't read TIFFTAG_IMAGEWIDTH");
-  if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height)) fail("[TIFF] : can't read TIFFTAG_IMAGELENGTH");
+    fail("Unsupported orientation");
+  if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &info.width)) fail("no image width");
+  if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &info.height)) fail("no image height");
   if (first && (info.width != first->width || info.height != first->height))
-    fail("[TIFF] : unconstant image size across directories");
+    fail("unconstant image size across directories");
   std::uint16_t samplesPerPixel = 1;
   if (TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel) && samplesPerPixel != 1)
-    fail("[TIFF] : unsupported samples per pixels");
+    fail("unsupported samples per pixels");
   readCalibration(tif, info);
   if (first && (info.pixelSizeX != first->pixelSizeX || info.pixelSizeY != first->pixelSizeY))
-    fail("[TIFF] : unconstant image calibration across directories");
+    fail("unconstant image calibration across directories");
   std::uint16_t bitsPerSample = 1;
   std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
   TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
   TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
   info.type = tiffVoxelType(bitsPerSample, sampleFormat);
-  if (first && info.type != first->type) fail("[TIFF] : unconstant image data type across directories");
+  if (first && info.type != first->type) fail("unconstant image data type across directories");
   TIFFGetField(tif, TIFFTAG_COMPRESSION, &info.compression);
   return info;
 }
 
 std::string announced(const DirectoryInfo& info, tdir_t directory, std::uint64_t voxelBytes) {
-  return "[TIFF] : directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
+  return "directory " + std::to_string(directory) + " announces " + std::to_string(info.width) + " x " +
          std::to_string(info.height) + " pixels of " + std::to_string(voxelBytes) + " byte(s)";
 }
 
@@ -137,12 +137,12 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
   // The directory index is 32-bit here, so 65535 is a real count, not the old
   // failure value; only a file whose directory chain cannot be walked fails.
   const tdir_t count = TIFFNumberOfDirectories(tif);
-  if (count == 0) fail("[TIFF] : Failed to get number of directories");
+  if (count == 0) fail("Failed to get number of directories");
   DirectoryInfo first;
   const std::uint64_t fileSize = tiffFileSize(tif);
   std::uint64_t leastBytes = 0;
   for (tdir_t i = 0; i < count; ++i) {
-    if (count != 1 && !TIFFSetDirectory(tif, i)) fail("[TIFF] : Failed to read directory " + std::to_string(i));
+    if (count != 1 && !TIFFSetDirectory(tif, i)) fail("Failed to read directory " + std::to_string(i));
     const DirectoryInfo info = readDirectoryInfo(tif, i == 0 ? nullptr : &first);
     if (i == 0) {
       first = info;
@@ -152,10 +152,10 @@ void readHeader(TIFF* tif, std::vector<tdir_t>& directories, ImageDataType& type
     leastBytes += leastStoredBytes(tif, info, i, fileSize, expected.exact && expected.width > 0);
     directories.push_back(i);
   }
-  if (directories.empty()) fail("[TIFF] : No valid directory found");
+  if (directories.empty()) fail("No valid directory found");
   // Directories that share one strip would each claim the whole of it.
   if (leastBytes > fileSize)
-    fail("[TIFF] : " + std::to_string(count) + " directories of " + std::to_string(first.width) + " x " +
+    fail(std::to_string(count) + " directories of " + std::to_string(first.width) + " x " +
          std::to_string(first.height) + " pixels need at least " + std::to_string(leastBytes) +
          " bytes, more than the file's " + std::to_string(fileSize));
   type = first.type;

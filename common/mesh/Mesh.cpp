@@ -2,6 +2,7 @@
 
 #include "HashFold.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 
 #include <vtkCellArray.h>
 #include <vtkFloatArray.h>
@@ -64,11 +65,13 @@ std::string Mesh::readHeld(const boost::filesystem::path& path) {
   points.clear();
   boundsAsRead_.reset();
   const std::string pathText = path.string();
+  // The path holds a name from the project: quoted by its ends.
+  const std::string quoted = kvr::excerpt(pathText);
   const std::string special = kvr::notARegularFile(path);
-  if (!special.empty()) return "Can't open mesh file " + pathText + ": it " + special;
+  if (!special.empty()) return "Can't open mesh file " + quoted + ": it " + special;
   // Opened as a test without waiting: a pipe put at the name in between is refused.
-  if (kvr::Descriptor(kvr::openRegularFile(path)).fd() < 0) return "Can't open mesh file " + pathText;
-  const std::string failed = "Failed to read data from mesh file : " + pathText;
+  if (kvr::Descriptor(kvr::openRegularFile(path)).fd() < 0) return "Can't open mesh file " + quoted;
+  const std::string failed = "Failed to read data from mesh file : " + quoted;
   if (!hasStlExtension(pathText)) return failed;
   readFault_.clear();
   try {

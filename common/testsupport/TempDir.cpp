@@ -2,6 +2,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -14,12 +17,29 @@ TempDir::TempDir() : path_(fs::temp_directory_path() / fs::unique_path("pelorix-
   fs::create_directories(path_);
 }
 
-TempDir::~TempDir() {
+namespace {
+
+// Gives the owner every permission on a folder a test made read-only (or
+// unreadable), and on the folders below it, so that their content can go.
+// Only real folders of the scratch tree: a change through a link would change
+// what it leads to (a link to /dev/null made that device executable for
+// everyone when the tests ran as root). fchmodat refuses a link that took the
+// folder's place since the lstat.
+void openUp(const fs::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  ::fchmodat(AT_FDCWD, folder.c_str(), (status.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
   boost::system::error_code ec;
-  // Read-only folders made by a test are made writable again before removal.
-  for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
-    fs::permissions(it->path(), fs::add_perms | fs::owner_write | fs::owner_exe | fs::owner_read, ec);
-  fs::permissions(path_, fs::add_perms | fs::owner_write | fs::owner_exe | fs::owner_read, ec);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->symlink_status(ec).type() == fs::directory_file) openUp(it->path());
+}
+
+}  // namespace
+
+TempDir::~TempDir() {
+  openUp(path_);
+  // remove_all takes a link away without following it.
+  boost::system::error_code ec;
   fs::remove_all(path_, ec);
 }
 

@@ -144,10 +144,10 @@ void SimulationBuilder::releaseObjects() {
 
 void SimulationBuilder::deleteMaterialsTables() {
   if (useGPU) {
-    KVR_LOG(info) << "Deleting GPU materials tables";
+    KVR_LOG(debug) << "Deleting GPU materials tables";
     materialBuilder.freeGPUTable();
   }
-  KVR_LOG(info) << "Deleting CPU materials tables";
+  KVR_LOG(debug) << "Deleting CPU materials tables";
   materialBuilder.freeCPUTable();
 }
 

@@ -39,14 +39,14 @@ void SimulationBuilder::run(VRML* vrml) {
 
 void SimulationBuilder::runOnDevice() {
   ParticleBuilder& store = *particleBuilder;
-  KVR_LOG(info) << "Primaries generator";
+  KVR_LOG(debug) << "Primaries generator";
   source->gpu_generate_primaries(particleBuilder, static_cast<unsigned>(threadsPerBlock));
-  KVR_LOG(info) << "Navigator\n";
+  KVR_LOG(debug) << "Navigator";
   gpu_photon_navigator(store.deviceParticles, store.deviceStates, store.nbParticles, deviceObjects,
                        deviceMaterialOfObject, materialBuilder.gpuTable, crossSections.deviceTable, gpuParameters,
                        static_cast<unsigned>(threadsPerBlock));
   if (detector) {
-    KVR_LOG(info) << "Adding particles to detector";
+    KVR_LOG(debug) << "Adding particles to detector";
     detector->addParticles(store.deviceParticles, store.nbParticles);
   }
 }
@@ -76,10 +76,10 @@ void SimulationBuilder::runOnHost(VRML* vrml) {
   // are still in cache when the next step takes them. Only the merge of the
   // binned hits waits for every block; the thread that ends the last block
   // starts it.
-  KVR_LOG(info) << "Primaries generator";
-  KVR_LOG(info) << "Navigator";
+  KVR_LOG(debug) << "Primaries generator";
+  KVR_LOG(debug) << "Navigator";
   if (detector) {
-    KVR_LOG(info) << "Adding particles to detector";
+    KVR_LOG(debug) << "Adding particles to detector";
     detector->prepareTally(store.nbParticles);
   }
   const uint32_t n = store.nbParticles;

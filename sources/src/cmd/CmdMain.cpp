@@ -109,16 +109,10 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   // The default folder is created by the run only: a report touches nothing
   // in the project's folder, which may be read-only.
 
-  KVR_LOG(info) << "projectDirectory=" << world.projectDirectory;
-  // The folder the images go to, which is not the project's own setting
-  // unless the option names it.
-  KVR_LOG(info) << "projectionsDirectory=" << O.string();
-  if (!options.projectionDirectory && !world.projectionsDirectory.empty() &&
-      fs::path(world.projectionsDirectory).lexically_normal() != O.lexically_normal())
-    KVR_LOG(info) << "The project's projectionsDirectory " << world.projectionsDirectory
-                  << " is not used: without --projectionDirectory the images go to " << O.string();
-  KVR_LOG(info) << "ObjectSource = " << world.d0;
-  KVR_LOG(info) << "ObjectDetectorDistance = " << world.d1;
+  // Where the meshes and the beam map are read from, whatever the working folder.
+  KVR_LOG(info) << "Project folder: " << world.projectDirectory;
+  KVR_LOG(debug) << "ObjectSource = " << world.d0;
+  KVR_LOG(debug) << "ObjectDetectorDistance = " << world.d1;
 
   bool useGpu = false;
   if (options.GPUids) {
@@ -133,6 +127,13 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   // The report's memory foresight counts the threads the run would take.
   if (options.Nthreads) world.setNcpu(*options.Nthreads, false);
   if (options.info || options.spectrumPrefix) return reportSpectrum(world, options, useGpu);
+  // The folder the images go to, which is not the project's own setting
+  // unless the option names it.
+  KVR_LOG(info) << "The images are written to " << O.string();
+  if (!options.projectionDirectory && !world.projectionsDirectory.empty() &&
+      fs::path(world.projectionsDirectory).lexically_normal() != O.lexically_normal())
+    KVR_LOG(info) << "The project's projectionsDirectory " << kvr::excerpt(world.projectionsDirectory)
+                  << " is not used: without --projectionDirectory the images go to " << O.string();
   return runAcquisition(world, options, O.string(), interrupts);
 }
 

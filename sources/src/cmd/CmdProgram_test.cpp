@@ -846,7 +846,8 @@ TEST(CmdProgram, TheLogNamesTheFolderTheImagesGoTo) {
   const std::string project = smallProject(dir, 1, 1, [&dir](World& w) { w.projectionsDirectory = dir.file("elsewhere"); });
   const CmdResult r = runCmd({QString::fromStdString(project)});
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("projectionsDirectory=" + (dir.path() / "projections").string() + "\n"), std::string::npos)
+  EXPECT_NE(r.output.find("The images are written to " + (dir.path() / "projections").string() + "\n"),
+            std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("The project's projectionsDirectory " + dir.file("elsewhere") + " is not used"),
             std::string::npos)

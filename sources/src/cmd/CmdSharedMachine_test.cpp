@@ -109,7 +109,7 @@ TEST(CmdSharedMachine, AProjectNamedByItsBareFileNameReadsItsFolder) {
   writeHalfBeamMap(dir.path());
   const CmdResult r = runCmd({"small.vexa"}, QString::fromStdString(dir.path().string()));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("projectDirectory=" + dir.path().string() + "\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Project folder: " + dir.path().string() + "\n"), std::string::npos) << r.output;
   const MemoryImagePtr flat = readFromTiffFile(dir.path() / "projections" / "ref_0000.tif", -1, -1);
   const float* row = flat->rowPtr<float>(0, 24);
   EXPECT_LT(row[8], 0.3f * row[56]) << row[8] << " against " << row[56];

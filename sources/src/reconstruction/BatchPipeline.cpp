@@ -52,7 +52,7 @@ void BatchPipeline::runRole(Role role, const Stage& stage, const std::function<v
     for (int64_t b = 0; b < batchCount_; ++b) {
       const Stopwatch waiting;
       if (!waitFor(role, b) || stopping()) return;
-      KVR_LOG(info) << kStartTexts[role] << b << " after waiting " << waiting.ms() << " ms";
+      KVR_LOG(debug) << kStartTexts[role] << b << " after waiting " << waiting.ms() << " ms";
       if (!stage(b)) return;
       markDone(role, b);
     }

@@ -119,7 +119,7 @@ void logBatchLayout(const GpuPreprocessingPlan& plan, int64_t pitch, float waveL
 }
 
 void logBatchStep(StepTimes& times, const char* what, const char* step, int64_t batch, double ms) {
-  KVR_LOG(info) << "\t" << what << " for batch " << batch << " in " << ms << " ms";
+  KVR_LOG(debug) << "\t" << what << " for batch " << batch << " in " << ms << " ms";
   times.add(step, ms);
 }
 
@@ -148,7 +148,7 @@ void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, 
     processed.commit(kOperation);
   }
   run.times().logSummary();
-  KVR_LOG(info) << "Preprocessing radiographs GPU done in " << total.ms() << " ms";
+  KVR_LOG(debug) << "Preprocessing radiographs GPU done in " << total.ms() << " ms";
 }
 
 }  // namespace recon

@@ -73,6 +73,8 @@ TEST_F(GpuPreprocessingRun, WritesWhatTheCpuPathWritesBatchByBatch) {
     fractions.push_back(f);
     EXPECT_EQ(text, "Preprocessing radiographs GPU - stand-in (id:0)");
   });
+  // The batches and timings are debug lines.
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   recon::preprocessInBatches(*gpu, "stand-in (id:0)", hostDevice(*gpu), kBudget);
 
@@ -137,6 +139,7 @@ TEST_F(GpuPreprocessingRun, ACancelRemovesTheFileAndStillLogsTheSummary) {
       return false;
     };
   };
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   recon::preprocessInBatches(*e, "stand-in", cancelling, kBudget);
   EXPECT_FALSE(fs::exists(e->processedProjectionsPath));

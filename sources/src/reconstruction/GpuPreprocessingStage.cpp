@@ -75,7 +75,7 @@ DeviceBatchProcessor::DeviceBatchProcessor(Reconstruction& engine, const GpuPrep
   cudaMemcpy(dark_.get(), dark.data(), imageBytes, cudaMemcpyHostToDevice);
   gpu::checkLastError(kFunction, __FILE__, __LINE__);
   makePlans(int(plan.batches.size));
-  KVR_LOG(info) << "\tGPU memory allocation:" << clock.ms() << " ms";
+  KVR_LOG(debug) << "\tGPU memory allocation:" << clock.ms() << " ms";
   times_.add("GPU memory allocation", clock.ms());
   logBatchLayout(plan_, pitch_, engine.waveLength);
   ready_ = true;

@@ -119,5 +119,5 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
   }
   processed.commit(kOperation);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  KVR_LOG(info) << "Preprocessing radiographs CPU done in " << ms.count() << " ms";
+  KVR_LOG(debug) << "Preprocessing radiographs CPU done in " << ms.count() << " ms";
 }

@@ -15,9 +15,10 @@ std::map<std::string, double> StepTimes::table() const {
   return table_;
 }
 
+// The engine's timings are for whoever tunes it: debug.
 void StepTimes::logSummary() const {
-  KVR_LOG(info) << "============ RUN TIME SUMMARY ============";
-  for (const auto& [step, ms] : table()) KVR_LOG(info) << "\t" << step << "\t" << durationToString(ms);
+  KVR_LOG(debug) << "============ RUN TIME SUMMARY ============";
+  for (const auto& [step, ms] : table()) KVR_LOG(debug) << "\t" << step << "\t" << durationToString(ms);
 }
 
 }  // namespace recon

@@ -26,7 +26,7 @@ class StepTimes {
 public:
   void add(const std::string& step, double milliseconds);
   std::map<std::string, double> table() const;
-  // "============ RUN TIME SUMMARY ============", then "\t<step>\t<duration>" per step.
+  // "============ RUN TIME SUMMARY ============", then "\t<step>\t<duration>" per step, at debug.
   void logSummary() const;
 
 private:

@@ -31,7 +31,7 @@ void logPhaseDecision(const SpectrumComponent& band, bool phase, double fringe, 
   std::snprintf(ratios, sizeof ratios, "%f X %f", fringe / world.getPixelSizeX(), fringe / world.getPixelSizeY());
   char energy[64];
   std::snprintf(energy, sizeof energy, "%f", band.meanEnergy / 1000.0);
-  KVR_LOG(info) << "Energy " << energy << " keV"
+  KVR_LOG(debug) << "Energy " << energy << " keV"
                 << (phase ? " phase simulation enabled - " : " phase simulation disabled - ")
                 << " Fringe size (limit is 0.5): " << ratios << " (pixels_x X pixels_y)";
 }

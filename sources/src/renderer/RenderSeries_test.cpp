@@ -95,6 +95,7 @@ TEST(PhaseContrast, FlagsPerBandWithOneLogLinePerBand) {
   high.wavelength = 1e-12f;
   high.meanEnergy = 1240000.0f;
   const World world = worldWithPixel(5e-6);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink sink;
   EXPECT_EQ(phaseContrastFlags({low, high}, world, true), (std::vector<bool>{true, false}));
   EXPECT_TRUE(sink.contains("Energy 12.400000 keV phase simulation enabled -  Fringe size (limit is 0.5): "));

@@ -65,9 +65,9 @@ namespace {
 
 void logThreadCount(World::RenderMode mode, int threads) {
   const std::string count = std::to_string(threads);
-  if (mode == World::proj) KVR_LOG(info) << "Simulation will run with " << count << " threads.";
-  if (mode == World::flat) KVR_LOG(info) << "Simulation of flats will run with " << count << " threads.";
-  if (mode == World::dark) KVR_LOG(info) << "Simulation of darks will run with " << count << " threads.";
+  if (mode == World::proj) KVR_LOG(debug) << "Simulation will run with " << count << " threads.";
+  if (mode == World::flat) KVR_LOG(debug) << "Simulation of flats will run with " << count << " threads.";
+  if (mode == World::dark) KVR_LOG(debug) << "Simulation of darks will run with " << count << " threads.";
 }
 
 // A single image lets the mesh projection open its own parallel loop inside

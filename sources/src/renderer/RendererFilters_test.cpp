@@ -86,6 +86,7 @@ TEST_F(FilteredRender, UnitFiltersAreSkippedAndOthersApplied) {
     SCOPED_TRACE(c.name);
     World w = world;
     c.set(w);
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // the steps' timings
     kvr::log::CaptureSink sink;
     const std::vector<float> image = render(w, "filtered");
     ASSERT_EQ(image.size(), plain.size());

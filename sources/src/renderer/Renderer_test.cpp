@@ -197,6 +197,7 @@ TEST_F(RenderRun, FullRunWritesTheThreeSeriesAndReportsEachImage) {
     EXPECT_EQ(total, step == 0 ? 3 : 2);
     if (sum > lastSum[step]) lastSum[step] = sum;
   });
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink sink;
   renderer.render(prefix());
   for (const char* name : {"proj_0000.tif", "proj_0001.tif", "proj_0002.tif", "ref_0000.tif", "ref_0001.tif",
@@ -382,6 +383,7 @@ TEST_F(RenderRun, PhaseContrastShowsEdgeFringesAndKeepsTheTotal) {
   std::vector<float> images[2];
   for (bool phase : {false, true}) {
     world.disablePhaseSim = !phase;
+    const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
     kvr::log::CaptureSink sink;
     Renderer renderer(world);
     renderer.render(prefix() + (phase ? "phase_" : "plain_"));

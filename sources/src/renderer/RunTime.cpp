@@ -28,10 +28,11 @@ void logRunTimeSummary(const RunTimeTable& table, bool onGpu) {
                                : "\n============ RUN TIME SUMMARY CPU ============");
 }
 
+// The engine's timings are for whoever tunes it: debug.
 void logRunTimeBlock(const RunTimeTable& table, const std::string& header) {
-  KVR_LOG(info) << header;
-  for (const auto& [step, ms] : table) KVR_LOG(info) << "\t" << step << "\t" << formatDuration(ms);
-  KVR_LOG(info) << "==============================================";
+  KVR_LOG(debug) << header;
+  for (const auto& [step, ms] : table) KVR_LOG(debug) << "\t" << step << "\t" << formatDuration(ms);
+  KVR_LOG(debug) << "==============================================";
 }
 
 double StepClock::elapsedMs() const {

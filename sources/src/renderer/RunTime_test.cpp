@@ -40,6 +40,7 @@ TEST(RunTimeSummary, ListsTheStepsInByteOrderBetweenHeaderAndRule) {
                            {"16. Total runtime", 61001},
                            {"10. Computing final intensity (with noise if enabled)", 4},
                            {"1. Init noise", 5}};
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink sink;
   logRunTimeSummary(table, false);
   std::vector<std::string> lines;

@@ -37,15 +37,22 @@ protected:
     part.objectSample.addMesh("part.stl", std::make_shared<Mesh>());
     world.sampleComponents.push_back(part);
     // The working folder is not where the mesh is: its name alone finds nothing.
-    fs::current_path(fs::temp_directory_path());
+    before_ = fs::current_path();
+    fs::current_path(elsewhere_.path());
     const std::string image = runs::previewImagePath(world);
     kvr::test::writeFile(image, "preview");
     runs::recordPreview(image, runs::previewSources(world));
   }
+  // The next tests of the program work where they started.
+  void TearDown() override { fs::current_path(before_); }
   fs::path mesh() const { return project.path() / "data" / "part.stl"; }
 
   kvr::test::TempDir project;
   World world;
+
+private:
+  kvr::test::TempDir elsewhere_;
+  fs::path before_;
 };
 
 // The window decides by the difference of two states whether the preview

@@ -216,7 +216,7 @@ void ScatterRun::runAngle(int projection, const glm::dmat4& scene, const BatchPl
   imageSaver_.wait();
   for (std::int64_t i = 0; i < plan.batches; ++i) {
     if (control_.isCancelled()) return;
-    KVR_LOG(info) << "MCS projection id:" << projection << " - Iteration " << i << "/" << plan.batches;
+    KVR_LOG(debug) << "MCS projection id:" << projection << " - Iteration " << i << "/" << plan.batches;
     engine_.run();
     // The i + 1 batches so far, as an estimate for the whole run.
     if (panel_) writeImages(projection, float(plan.batches) * scaling / float(i + 1));

@@ -38,6 +38,7 @@ pelorix_add_tests(pelorix_runs_tests
     MadeFiles_test.cpp
     NewSeries_test.cpp
     PreviewRecord_test.cpp
+    ProjectValueQuotes_test.cpp
     ProjectFolders_test.cpp
     Removal_test.cpp
     SeriesRecord_test.cpp

@@ -17,7 +17,7 @@ namespace fs = boost::filesystem;
 template <class T>
 bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   const std::string path = file.string();
-  KVR_LOG(info) << "Trying to load object from json file " << path;
+  KVR_LOG(debug) << "Trying to load object from json file " << path;
   if (!fs::exists(file)) {
     KVR_LOG(warning) << "Input json file " << path << " does not exist";
     return false;
@@ -30,7 +30,7 @@ bool loadObjectFromJsonFile(const fs::path& file, T& record) {
   try {
     const std::string text = kvr::readRegularFile(file, catalogue::recordFileLimits());
     record.read(QJsonDocument::fromJson(QByteArray::fromStdString(text)).object());
-    KVR_LOG(info) << "Object successfully read from json file.";
+    KVR_LOG(debug) << "Object successfully read from json file.";
     return true;
   } catch (const kvr::FileRefused& refused) {
     KVR_LOG(warning) << "Input json file " << path << " cannot be used: it " << refused.reason();
@@ -57,13 +57,14 @@ struct ChainKeys {
   bool reportFileMiss;
 };
 
-// Embedded object -> data/<name>.json -> catalogue -> default, each step logged.
+// Embedded object -> data/<name>.json -> catalogue -> default, each step logged
+// at debug; only the default, which the user did not choose, is a warning.
 template <class T>
 void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const ChainKeys& keys, T& record) {
   bool found = false;
   const auto read = [&record](const QJsonObject& stored) { return record.read(stored); };
   if (!o.value(keys.object).isUndefined() && recordjson::readNested(o.value(keys.object), keys.object, read)) {
-    KVR_LOG(info) << keys.label << " found in world";
+    KVR_LOG(debug) << keys.label << " found in world";
     found = true;
   }
   if (!found && !o.value(keys.name).isUndefined()) {
@@ -71,19 +72,19 @@ void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const Chain
     const recordjson::KeyPath path(keys.object);
     // Only a plain file name may be looked for in the data folder.
     if (catalogue::isSafeFileName(name) && loadObjectFromJsonFile(dataFolder / (name + ".json"), record)) {
-      KVR_LOG(info) << keys.label << " found in the project directory";
+      KVR_LOG(debug) << keys.label << " found in the project directory";
       found = true;
     } else {
-      if (keys.reportFileMiss) KVR_LOG(info) << "Screen not found in the project directory";
+      if (keys.reportFileMiss) KVR_LOG(debug) << "Screen not found in the project directory";
       if (DataBase<T>::getInstance().hasElement(name)) {
         found = true;
-        KVR_LOG(info) << keys.label << " found in the resources";
+        KVR_LOG(debug) << keys.label << " found in the resources";
         record = DataBase<T>::getInstance().getElement(name);
       }
     }
   }
   if (!found) {
-    KVR_LOG(info) << keys.none;
+    KVR_LOG(debug) << keys.none;
     KVR_LOG(warning) << keys.defaulting;
     // The line above names no key: say which of the file's entries gave nothing.
     KVR_LOG(warning) << "In the project file, neither \"" << keys.object << "\" nor \"" << keys.name

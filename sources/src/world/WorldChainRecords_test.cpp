@@ -42,6 +42,7 @@ protected:
 TEST_F(ChainRecords, EmbeddedObjectWinsOverNameAndFiles) {
   writeLensFile("Cat x10", R"({"magnification": 7})");
   QJsonObject lens{{"magnification", 2.0}};
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const World w = read({{"lens", lens}, {"lensName", "Cat x10"}});
   EXPECT_EQ(w.detector.lens.magnification, 2.0);
@@ -50,6 +51,7 @@ TEST_F(ChainRecords, EmbeddedObjectWinsOverNameAndFiles) {
 
 TEST_F(ChainRecords, DataFolderFileWinsOverTheCatalogue) {
   writeLensFile("Cat x10", R"({"magnification": 7})");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const World w = read({{"lensName", "Cat x10"}});
   EXPECT_EQ(w.detector.lens.magnification, 7.0);
@@ -57,6 +59,7 @@ TEST_F(ChainRecords, DataFolderFileWinsOverTheCatalogue) {
 }
 
 TEST_F(ChainRecords, CatalogueReplacesEveryField) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const World w = read({{"lensName", "Cat x10"}});
   EXPECT_EQ(w.detector.lens.name, "Cat x10");
@@ -66,21 +69,24 @@ TEST_F(ChainRecords, CatalogueReplacesEveryField) {
 }
 
 TEST_F(ChainRecords, UnknownNameFallsBackToDefaultsWithTwoLines) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const World w = read({{"lensName", "nowhere"}, {"screenName", "nowhere"}});
   EXPECT_EQ(w.detector.lens, Lens());
-  bool info = false, warning = false;
+  // The warning says it; the steps of the search are debug lines.
+  bool step = false, warning = false;
   for (const auto& r : capture.records()) {
-    info |= r.severity == kvr::log::Severity::info && r.message == "No lens can be loaded.";
+    step |= r.severity == kvr::log::Severity::debug && r.message == "No lens can be loaded.";
     warning |= r.severity == kvr::log::Severity::warning && r.message == "Defaulting to empty lens";
   }
-  EXPECT_TRUE(info && warning);
+  EXPECT_TRUE(step && warning);
   EXPECT_TRUE(capture.contains("Screen not found in the project directory"));
   EXPECT_TRUE(capture.contains("No screen can be loaded."));
 }
 
 TEST_F(ChainRecords, InvalidJsonFileCountsAsReadAndKeepsTheRecord) {
   writeLensFile("broken", "{ not json");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const World w = read({{"lensName", "broken"}});
   EXPECT_EQ(w.detector.lens.magnification, 3.0);
@@ -88,6 +94,7 @@ TEST_F(ChainRecords, InvalidJsonFileCountsAsReadAndKeepsTheRecord) {
 }
 
 TEST_F(ChainRecords, NonObjectEmbeddedValueCountsAsPresent) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const World w = read({{"lens", QJsonValue::Null}});
   EXPECT_EQ(w.detector.lens.magnification, 3.0);
@@ -103,6 +110,7 @@ TEST_F(ChainRecords, NamesWithSeparatorsNeverReachTheFileSystem) {
 
 TEST(LoadObjectFromJsonFile, MissingFileIsFalse) {
   Lens lens;
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   EXPECT_FALSE(loadObjectFromJsonFile(fs::path("/nonexistent/x.json"), lens));
   EXPECT_TRUE(capture.contains("Input json file /nonexistent/x.json does not exist"));

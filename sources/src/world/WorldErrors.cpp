@@ -5,6 +5,7 @@
 #include "common/core/MemoryRoom.h"
 #include "common/core/NumericUtils.h"
 #include "common/core/RegularFile.h"
+#include "common/core/UserMessage.h"
 #include "common/mesh/Mesh.h"
 #include "common/mesh/MeshManager.h"
 #include "world/records/DataBase.h"
@@ -89,12 +90,13 @@ void checkReach(const ObjectSample& object, const std::string& prefix, const std
 }
 
 void checkObject(const ObjectSample& object, const std::string& name, ErrorMap& errors) {
-  const std::string prefix = text(QObject::tr("Object ")) + name + ": ";
+  const std::string prefix = text(QObject::tr("Object ")) + kvr::excerpt(name) + ": ";
   const std::string material = object.getMaterialName();
   if (!material.empty()) {
     const auto m = object.getMaterial();
     if (!m || !m->isValid())
-      errors["objectSample.materialName" + name] = prefix + material + text(QObject::tr(" is not a valid composition"));
+      errors["objectSample.materialName" + name] =
+          prefix + kvr::excerpt(material) + text(QObject::tr(" is not a valid composition"));
   } else {
     errors["objectSample.materialName" + name] = prefix + text(QObject::tr(" no composition specified"));
   }
@@ -194,14 +196,17 @@ void checkTabulatedSpectra(const World& w, ErrorMap& errors) {
   const std::string& name = w.source.name;
   const QString folder = QString::fromStdString(w.resourcesDirectory + "/spectrums");
   const QString file = folder + "/" + QString::fromStdString(name);
+  const QString quoted = QString::fromStdString(kvr::excerpt(file.toStdString()));
+  // A name too long for a file name exists nowhere: no error to throw.
+  boost::system::error_code unreadable;
   QString fault;
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
     fault = QObject::tr("from a file of %1 named by source.name, and source.name = \"%2\" names none.")
-                .arg(folder, QString::fromStdString(name));
+                .arg(folder, QString::fromStdString(kvr::excerpt(name)));
   else if (const std::string special = kvr::notARegularFile(file.toStdString()); !special.empty())
-    fault = QObject::tr("from %1 (named by source.name), which %2.").arg(file, QString::fromStdString(special));
-  else if (!boost::filesystem::exists(file.toStdString()))
-    fault = QObject::tr("from %1 (named by source.name), which does not exist.").arg(file);
+    fault = QObject::tr("from %1 (named by source.name), which %2.").arg(quoted, QString::fromStdString(special));
+  else if (!boost::filesystem::exists(file.toStdString(), unreadable))
+    fault = QObject::tr("from %1 (named by source.name), which does not exist.").arg(quoted);
   if (fault.isEmpty()) return;
   errors["source.name"] =
       text(stated(w, "source.type", w.source.type) + QObject::tr("a source of type 0 reads tabulated spectra ") + fault);
@@ -398,7 +403,8 @@ std::map<std::string, std::string> World::getErrors() const {
       PeriodicTable::getInstance(true).getMaterialFromFormula(detector.scintillator.formula, "", -1.0, false);
   if (!scintillator || !scintillator->isValid())
     errors["scintillator.formula"] = text(QObject::tr("Scintillator composition : ")) +
-                                     detector.scintillator.formula + text(QObject::tr(" is not a valid value."));
+                                     kvr::excerpt(detector.scintillator.formula) +
+                                     text(QObject::tr(" is not a valid value."));
   checkImpossibleValues(*this, errors);
   return errors;
 }
@@ -407,7 +413,7 @@ std::map<std::string, std::string> World::getWarnings() const {
   ErrorMap warnings;
   if (componentsStrategy != "Linear" && componentsStrategy != "Optimized")
     warnings["componentsStrategy"] =
-        text("componentsStrategy = \"" + QString::fromStdString(componentsStrategy) + "\": " +
+        text("componentsStrategy = \"" + QString::fromStdString(kvr::excerpt(componentsStrategy)) + "\": " +
              QObject::tr("not \"Linear\" nor \"Optimized\"; the energy bands are optimised."));
   if (renderAlgorithm != 0)
     warnings["renderAlgorithm"] = text("renderAlgorithm = " + QString::number(renderAlgorithm) + ": " +
@@ -427,7 +433,7 @@ std::map<std::string, std::string> World::getWarnings() const {
                                            QObject::tr("a camera has 1 to 32 bits; no computation uses the value."));
   if (!detector.name.empty() && !DataBase<Detector>::getInstance().hasElement(detector.name))
     warnings["detectorName"] =
-        text("detectorName = \"" + QString::fromStdString(detector.name) + "\": " +
+        text("detectorName = \"" + QString::fromStdString(kvr::excerpt(detector.name)) + "\": " +
              QObject::tr("no detector of the catalogue has this name; the project's own scintillator, lens, "
                          "camera and PSF are used."));
   // A mesh that many objects share is looked at once: its warning is keyed

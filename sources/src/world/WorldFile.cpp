@@ -146,9 +146,9 @@ void World::checkStoredDensity(const QJsonObject& body, const std::string& name)
   const QJsonValue v = body.value(QLatin1String("density"));
   if (v.isUndefined() || (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() >= 0)) return;
   const std::string key = "objectSample.density" + name;
-  readFaults[key] = QObject::tr("Object ").toStdString() + name + ": density = " + storedText(v).toStdString() +
-                    " kg/m3" + QObject::tr(" in the project file: a density must be a finite number, 0 or more.")
-                                   .toStdString();
+  readFaults[key] = QObject::tr("Object ").toStdString() + kvr::excerpt(name) +
+                    ": density = " + storedText(v).toStdString() + " kg/m3" +
+                    QObject::tr(" in the project file: a density must be a finite number, 0 or more.").toStdString();
   KVR_LOG(error) << readFaults[key];
 }
 

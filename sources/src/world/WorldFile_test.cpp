@@ -227,7 +227,7 @@ struct WrongTypeCase {
   const char* name;
   std::function<void(QJsonObject&)> store;
   const char* key;
-  const char* message;
+  std::string message;
   std::function<bool(const World&)> readAs;
 };
 
@@ -269,6 +269,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "d0 = \"1\": a number is expected; read as 0.", [](const World& w) { return w.d0 == 0; }},
         WrongTypeCase{"listForANumber", [](QJsonObject& o) { o["d1"] = QJsonArray(); }, "d1",
                       "d1 = []: a number is expected; read as 0.", [](const World& w) { return w.d1 == 0; }},
+        // A table or a file pasted where a number belongs: quoted by its start, never written out whole.
+        WrongTypeCase{"millionNumbersForANumber",
+                      [](QJsonObject& o) {
+                        QJsonArray numbers;
+                        for (int i = 0; i < 1000000; ++i) numbers.append(i);
+                        o["d1"] = numbers;
+                      },
+                      "d1",
+                      "d1 = [0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,33,"
+                      "34...]: a number is expected; read as 0.",
+                      [](const World& w) { return w.d1 == 0; }},
+        WrongTypeCase{"megabytesOfTextForANumber", [](QJsonObject& o) { o["d0"] = QString(10000000, 'Q'); }, "d0",
+                      "d0 = \"" + std::string(59, 'Q') + "..." + std::string(39, 'Q') +
+                          "\": a number is expected; read as 0.",
+                      [](const World& w) { return w.d0 == 0; }},
         WrongTypeCase{"textForABool", [](QJsonObject& o) { o["disableNoise"] = "yes"; }, "disableNoise",
                       "disableNoise = \"yes\": true or false is expected; read as false.",
                       [](const World& w) { return !w.disableNoise; }},

@@ -26,13 +26,13 @@ glm::dmat4 projectionMatrix(const World& w) {
 
   glm::dmat4 V, P(1.0);
   if (ortho) {
-    KVR_LOG(info) << "Ortho projection";
+    KVR_LOG(debug) << "Ortho projection";
     const double M = static_cast<float>(D / w.d0);
     V = glm::lookAt(glm::dvec3(0, 0, w.d1), glm::dvec3(0, 0, w.d1 - 1), glm::dvec3(0, 1, 0));
     P[0][0] = M;
     P[1][1] = M;
   } else {
-    KVR_LOG(info) << "Perspective projection";
+    KVR_LOG(debug) << "Perspective projection";
     V = glm::lookAt(glm::dvec3(0, 0, -w.d0), glm::dvec3(0, 0, -w.d0 - 1), glm::dvec3(0, 1, 0));
     P[2][3] = 1.0 / D;
     P[3][2] = -1.0;

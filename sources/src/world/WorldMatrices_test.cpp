@@ -57,6 +57,7 @@ TEST(RenderModes, UnknownKeyFailsWithItsName) {
 
 TEST(Matrices, PerspectiveMatchesTheClosedForm) {
   const World w = detectorWorld(0.3, 0.3);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const auto [proj, scene, inv] = w.getMatrices();
   EXPECT_TRUE(capture.contains("Perspective projection"));
@@ -77,6 +78,7 @@ TEST(Matrices, PerspectiveMatchesTheClosedForm) {
 
 TEST(Matrices, OrthographicForALongDistance) {
   const World w = detectorWorld(10, 10);
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const auto proj = std::get<0>(w.getMatrices());
   EXPECT_TRUE(capture.contains("Ortho projection"));
@@ -90,6 +92,7 @@ TEST(Matrices, OrthographicForALongDistance) {
 TEST(Matrices, NotANumberFieldGivesPerspective) {
   World w = detectorWorld(10, 10);
   w.detector.screen.pixelSize_X = std::nan("");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   w.getMatrices();
   EXPECT_TRUE(capture.contains("Perspective projection"));

@@ -38,7 +38,7 @@ void set_gpu_device(int device, float minimumMajor) {
 }
 
 int reset_gpu() {
-  KVR_LOG(info) << "Reset GPU to clear all data allocated.";
+  KVR_LOG(debug) << "Reset GPU to clear all data allocated.";
 #ifdef KVR_HAVE_CUDA
   return static_cast<int>(cudaDeviceReset());
 #else
@@ -81,7 +81,7 @@ std::string memoryUsageText(const std::string& label, unsigned int bytes) {
   return text.str();
 }
 
-void print_memory_usage(std::string label, unsigned int bytes) { KVR_LOG(info) << memoryUsageText(label, bytes); }
+void print_memory_usage(std::string label, unsigned int bytes) { KVR_LOG(debug) << memoryUsageText(label, bytes); }
 
 std::string runTimeText(const std::string& label, double seconds) {
   const int h = static_cast<int>(seconds / 3600);

@@ -41,7 +41,8 @@ TEST(ReportText, MemoryUsageUsesThousandsWithoutSeparators) {
   EXPECT_EQ(memoryUsageText("Tables", 0), "[Memory usage]Tables0B");
 }
 
-TEST(ReportText, MemoryUsageIsLoggedAtInfo) {
+TEST(ReportText, MemoryUsageIsLoggedAtDebug) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink sink;
   print_memory_usage("Photons", 2500);
   EXPECT_TRUE(sink.contains("[Memory usage]Photons2.5kB"));

@@ -7,6 +7,7 @@
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "MCS/global/DeviceMemory.h"
 
 namespace mcs {
@@ -26,7 +27,8 @@ std::shared_ptr<MonteCarloMaterial> registerMaterial(const MaterialRecord& r) {
         r.massFractions[j]);
   const double sum = material->massFractionSum();
   if (r.nbElements > 0 && std::abs(sum - 1.0) > 1e-3)
-    KVR_LOG(warning) << "The mass fractions of material \"" << r.name << "\" add up to " << sum << ", not 1.";
+    KVR_LOG(warning) << "The mass fractions of material \"" << kvr::excerpt(r.name) << "\" add up to " << sum
+                     << ", not 1.";
   return material;
 }
 

@@ -21,6 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
 namespace {
 
 class Preview : public kvr::test::AcceptanceTest {
@@ -133,6 +138,37 @@ TEST_F(Preview, FollowsEditsModesAnglesAndThePointer) {
     EXPECT_TRUE(button(name)->toolTip().contains("Object Water sphere:  no composition specified"))
         << name << ": " << button(name)->toolTip().toStdString();
   EXPECT_TRUE(shot("C04_no_composition", {"Water sphere"}, {tab_->viewer()}));
+}
+
+// At the default level the log says what the user did and what happened,
+// once: opening the example, computing its preview and reading the image
+// leave no engine timings, per-band figures, member names or library texts.
+TEST_F(Preview, TheDefaultLogSaysWhatHappenedOnceWithoutTheEnginesInternals) {
+  showTab(tab_);
+  waitUntilIdle();
+  if (tab_->renderersStarted() == 0) {
+    tab_->makePreview();
+    waitUntilIdle();
+  }
+  ASSERT_GT(tab_->renderersStarted(), 0) << "no preview was computed";
+  EXPECT_EQ(previewFiles("proj"), (QStringList{"preview_proj_0000.tif", "preview_proj_0000.tif.key"}));
+
+  std::vector<std::string> said;
+  for (const auto& record : log.records())
+    if (record.severity >= kvr::log::Severity::info) said.push_back(record.message);
+  const std::string all = ::testing::PrintToString(said);
+  EXPECT_EQ(std::count_if(said.begin(), said.end(),
+                          [](const std::string& line) { return line.rfind("Project opened: ", 0) == 0; }),
+            1)
+      << all;
+  const std::regex memberValue(R"(^\s*[A-Za-z_]\w*\s*=)");
+  for (const std::string& line : said) {
+    for (const char* internal : {"Fringe", "RUN TIME", "runtime", "LoadSaveFromFile", "[TIFF]", "TIFF",
+                                 "Exception caught", "pixel resolution", "threads.", "\t"})
+      EXPECT_EQ(line.find(internal), std::string::npos) << "\"" << internal << "\" in: " << line;
+    EXPECT_FALSE(std::regex_search(line, memberValue)) << "a member's name: " << line;
+    EXPECT_EQ(std::count(said.begin(), said.end(), line), 1) << "said more than once: " << line << "\n" << all;
+  }
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ TEST_F(ProgramProcess, OpensTheExampleGivenOnTheCommandLineWithoutAnError) {
   ASSERT_TRUE(program.waitForStarted(kvr::test::kPatientMs)) << program.errorString().toStdString();
   RunLog log(home.path() + "/.local/share/Kelvara/Pelorix/logs");
 
-  // The loading worker reports the folders of the World it has read.
-  const bool opened = log.waitForLine("projectDirectory=" + example, 60000, program);
+  // The window says which project it opened once it has read it.
+  const bool opened = log.waitForLine("Project opened: " + projectFile, 60000, program);
   // The window appears once the loading box has closed; then the 3-D view draws.
   const auto grabScreen = [] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); };
   QImage screen = grabScreen();

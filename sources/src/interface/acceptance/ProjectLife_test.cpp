@@ -207,9 +207,9 @@ TEST_F(ProjectLife, UndoRedoSaveReopenLanguageAndLog) {
   EXPECT_EQ(viewer->viewedLogPath(), logfiles::currentLogPath());
   auto* text = viewer->findChild<QPlainTextEdit*>();
   ASSERT_NE(text, nullptr);
-  EXPECT_TRUE(kvr::test::waitFor([&] { return text->toPlainText().contains("LoadSaveFromFile " + file); }))
+  EXPECT_TRUE(kvr::test::waitFor([&] { return text->toPlainText().contains("Project opened: " + file); }))
       << "the log viewer does not show this run's loading of " << file.toStdString();
-  EXPECT_TRUE(shotOf(*viewer, "G05_log_viewer", {"LoadSaveFromFile"}));
+  EXPECT_TRUE(shotOf(*viewer, "G05_log_viewer", {"Project opened"}));
   viewer->close();
   kvr::test::deliverPostedEvents();
 }

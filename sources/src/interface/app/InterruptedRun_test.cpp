@@ -5,12 +5,12 @@
 
 #include "common/image/AtomicFile.h"
 #include "common/image/MadeFrom.h"
+#include "common/testsupport/ProgramEndRecord.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/TestIsolation.h"
 #include "interface/testing/EventWait.h"
 #include "runs/SmallProject_test.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,7 +62,8 @@ TEST_P(DesktopInterruptedRun, StopsAfterTheImagesInFlightAndRecordsIt) {
       runs::test::smallProject(dir, 5000, 1, [&out](World& w) { w.projectionsDirectory = out.string(); }));
   QProcess program;
   program.setProcessChannelMode(QProcess::MergedChannels);
-  program.setProcessEnvironment(kvr::test::childEnvironment(home.path()));
+  const kvr::test::ProgramEndRecord end;
+  program.setProcessEnvironment(end.environment(kvr::test::childEnvironment(home.path())));
   program.start(PELORIX_INTERRUPTED_RUN_PROGRAM, {project});
   const bool writing = QTest::qWaitFor(
       [&] {
@@ -71,17 +73,24 @@ TEST_P(DesktopInterruptedRun, StopsAfterTheImagesInFlightAndRecordsIt) {
       kvr::test::kPatientMs);
   ASSERT_TRUE(writing && program.state() == QProcess::Running) << program.readAll().toStdString();
 
-  QElapsedTimer ending;
-  ending.start();
+  const std::int64_t signalled = kvr::test::monotonicMs();
   ::kill(pid_t(program.processId()), GetParam());
   const bool ended = program.waitForFinished(kvr::test::kPatientMs);
-  const qint64 endedAfterMs = ending.elapsed();
   if (!ended) program.kill();
+  // The program's own end where it recorded it (a sanitizer build, whose
+  // scan of the heap at exit is no part of the user's program), else the
+  // process's.
+  const std::optional<kvr::test::ProgramEndRecord::End> recorded = end.read();
+  const std::int64_t endedAfterMs = (recorded ? recorded->monotonicMs : kvr::test::monotonicMs()) - signalled;
   const std::string output = program.readAll().toStdString();
   ASSERT_TRUE(ended) << output;
   EXPECT_LT(endedAfterMs, 8000) << "a few seconds at most\n" << output;
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+  // A leak or an error the sanitizers found in our code changes the status.
   EXPECT_EQ(program.exitCode(), 128 + GetParam()) << output;
+  if (recorded) {
+    EXPECT_EQ(recorded->status, 128 + GetParam());
+  }
 
   const Left left = leftIn(out);
   EXPECT_EQ(left.state, std::optional<std::string>("interrupted")) << output;

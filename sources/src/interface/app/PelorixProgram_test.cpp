@@ -91,7 +91,7 @@ TEST(PelorixProgram, StartsUnderLocalesTheMachineLacks) {
                                QFile file(logs.filePath(name));
                                if (file.open(QIODevice::ReadOnly)) log += QString::fromUtf8(file.readAll());
                              }
-                             return log.contains("LoadSaveFromFile") || program.state() == QProcess::NotRunning;
+                             return log.contains("Project opened: ") || program.state() == QProcess::NotRunning;
                            },
                            60000) &&
                        program.state() == QProcess::Running;

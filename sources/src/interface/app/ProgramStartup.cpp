@@ -46,8 +46,9 @@ void prependApplicationFolderToLibraryPaths() {
   paths.removeAll(folder);
   paths.prepend(folder);
   QCoreApplication::setLibraryPaths(paths);
-  KVR_LOG(info) << "QT plugins path :";
-  for (const QString& path : QCoreApplication::libraryPaths()) KVR_LOG(info) << path.toStdString();
+  // Where Qt looks for its plug-ins: for whoever finds one missing.
+  KVR_LOG(debug) << "QT plugins path :";
+  for (const QString& path : QCoreApplication::libraryPaths()) KVR_LOG(debug) << path.toStdString();
 }
 
 void setProgramNames() {

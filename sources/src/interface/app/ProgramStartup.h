@@ -42,7 +42,7 @@ void setViewerSurfaceFormat();
 
 // The application folder goes first in the plug-in search list; the list
 // keeps Qt's own folders, where the image-format (SVG, GIF) and icon-engine
-// plug-ins are. Logs "QT plugins path :" and then each entry.
+// plug-ins are. Logs "QT plugins path :" and then each entry, at debug.
 void prependApplicationFolderToLibraryPaths();
 
 // Organisation, application, version, and UTF-8 as the locale's codec.

@@ -41,6 +41,7 @@ std::vector<std::string> messages(const kvr::log::CaptureSink& log) {
 TEST(ProgramStartup, ApplicationFolderGoesFirstAndQtsFoldersStay) {
   const QStringList before = QCoreApplication::libraryPaths();
   const QString folder = QCoreApplication::applicationDirPath();
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   prependApplicationFolderToLibraryPaths();
   const QStringList after = QCoreApplication::libraryPaths();

@@ -22,6 +22,7 @@ bool MainWindow::loadProjectFile() {
   connect(thread, &QThread::started, worker, &LoadWorldWorker::start);
   // The only place where the window's World changes.
   connect(worker, &LoadWorldWorker::finished, this, [this, thread, &result](const World& loaded) {
+    KVR_LOG(info) << "Project opened: " << projectFile.absoluteFilePath().toStdString();
     document.assignWorld(loaded);
     result = true;
     thread->quit();

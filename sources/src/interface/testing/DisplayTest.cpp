@@ -1,21 +1,10 @@
 #include "DisplayTest.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#endif
-
 #include <QApplication>
 
 namespace kvr::test {
 
 bool hasDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-void keepGlDriverLoadedToTheEnd() {
-#if defined(__SANITIZE_ADDRESS__)
-  // The driver the X server of the tests gives (a second load shares this one).
-  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
-#endif
-}
 
 void fallBackToOffscreenWithoutDisplay() {
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");

@@ -15,12 +15,6 @@ bool hasDisplay();
 // without its display, and its display tests then skip.
 void fallBackToOffscreenWithoutDisplay();
 
-// In an AddressSanitizer build: keeps Mesa's software GL driver loaded until
-// the process ends. Mesa unloads it first otherwise, and the leak checker at
-// exit then reports what the driver keeps as leaks of an unknown module. Does
-// nothing in other builds, or where the driver is not installed.
-void keepGlDriverLoadedToTheEnd();
-
 class DisplayTest : public ::testing::Test {
 protected:
   void SetUp() override;

@@ -48,7 +48,6 @@ int runGuiTests(int argc, char** argv) {
   UserFolderIsolation userFolders;
   // Also lets the build list the tests of a display program without an X server.
   fallBackToOffscreenWithoutDisplay();
-  keepGlDriverLoadedToTheEnd();
   ReadGuardedApplication<Application> app(argc, argv);
   setApplicationNames();
   ::testing::UnitTest::GetInstance()->listeners().Append(new DialogSeamReset);

@@ -61,7 +61,7 @@ std::optional<World> LoadWorldWorker::readWorld() {
 
   const QString path = projectFile.absoluteFilePath();
   const std::string pathText = path.toUtf8().toStdString();
-  KVR_LOG(info) << "LoadSaveFromFile " << pathText;
+  KVR_LOG(debug) << "Reading the project file " << pathText;
   const std::string special = kvr::notARegularFile(pathText);
   if (!special.empty()) KVR_THROW(std::runtime_error, "Can't open file " + pathText + ": it " + special);
   QFile file(path);
@@ -76,9 +76,10 @@ std::optional<World> LoadWorldWorker::readWorld() {
   // Text that is not a JSON object is refused with the file's name: it must
   // never open as a default set-up. The hash does not change the outcome.
   if (world.readProjectFile(pathText) == FileNotOpened) KVR_THROW(std::runtime_error, "Can't open file " + pathText);
-  KVR_LOG(info) << "projectDirectory=" << world.projectDirectory;
-  KVR_LOG(info) << "projectionsDirectory=" << world.projectionsDirectory;
-  KVR_LOG(info) << "reconstructionDirectory=" << world.reconstructionDirectory;
+  // The folders as the project names them: the user sees them on the pages.
+  KVR_LOG(debug) << "projectDirectory=" << world.projectDirectory;
+  KVR_LOG(debug) << "projectionsDirectory=" << kvr::excerpt(world.projectionsDirectory);
+  KVR_LOG(debug) << "reconstructionDirectory=" << kvr::excerpt(world.reconstructionDirectory);
   return world;
 }
 

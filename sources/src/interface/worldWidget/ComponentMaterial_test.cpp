@@ -78,6 +78,7 @@ TEST_F(ComponentMaterial, DensityFieldIsInGramsPerCubicCentimetreAndAboveZero) {
 }
 
 TEST_F(ComponentMaterial, WithoutMaterialShowsCustomInRedAndLogsIt) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   build();
   EXPECT_EQ(combo().currentIndex(), 0);
@@ -498,6 +499,7 @@ TEST_F(ComponentMaterial, CancelledRemovalKeepsTheEntry) {
 // --- The page ----------------------------------------------------------------------------
 
 TEST_F(ComponentMaterial, LogsItsCreationAndDestructionWithTheName) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   build();
   EXPECT_TRUE(log.contains("Create new object widget id : Component_0"));

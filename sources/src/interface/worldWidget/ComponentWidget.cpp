@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/worldWidget/BodySections.h"
 #include "interface/worldWidget/MeshTable.h"
 #include "interface/worldWidget/RenderSection.h"
@@ -21,7 +22,7 @@ std::string componentName(const World& world, std::size_t component) {
 ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWidget* parent)
     : QWidget(parent), world_(world), name_(componentName(*world, component)),
       ui_(std::make_unique<Ui::ComponentForm>()) {
-  KVR_LOG(info) << "Create new object widget id : " << name_;
+  KVR_LOG(debug) << "Create new object widget id : " << kvr::excerpt(name_);
   ui_->setupUi(this);
   ui_->linkTransfo2Parent->hide();
   const SampleBody body = componentBody(component);
@@ -34,7 +35,7 @@ ComponentWidget::ComponentWidget(const World* world, std::size_t component, QWid
   if (!objectOf(body, *world_)) setEnabled(false);
 }
 
-ComponentWidget::~ComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }
+ComponentWidget::~ComponentWidget() { KVR_LOG(debug) << "Object : " << kvr::excerpt(name_) << " destroyed."; }
 
 void ComponentWidget::connectRequests() {
   const BodySections& s = *sections_;

@@ -45,8 +45,8 @@ void setSilently(QLineEdit& edit, const QString& text) {
   edit.setText(text);
 }
 
-PageLog::PageLog(std::string name) : name_(std::move(name)) { KVR_LOG(info) << name_ << " created"; }
+PageLog::PageLog(std::string name) : name_(std::move(name)) { KVR_LOG(debug) << name_ << " created"; }
 
-PageLog::~PageLog() { KVR_LOG(info) << name_ << " destroyed"; }
+PageLog::~PageLog() { KVR_LOG(debug) << name_ << " destroyed"; }
 
 }  // namespace editor

@@ -146,9 +146,10 @@ private:
 
 // Builds a page on the World (and the further arguments of its constructor)
 // and destroys it: "<name> created" and, as the last line, "<name> destroyed",
-// both at info severity.
+// both at debug severity: what the window builds is no news for the user.
 template <class Page, class... Args>
 void expectPageLog(World& world, const std::string& name, Args... args) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   auto page = std::make_unique<Page>(&world, args...);
   EXPECT_TRUE(log.contains(name + " created"));
@@ -156,7 +157,7 @@ void expectPageLog(World& world, const std::string& name, Args... args) {
   const auto records = log.records();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().message, name + " destroyed");
-  EXPECT_EQ(records.back().severity, kvr::log::Severity::info);
+  EXPECT_EQ(records.back().severity, kvr::log::Severity::debug);
 }
 
 }  // namespace kvr::test

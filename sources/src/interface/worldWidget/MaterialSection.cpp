@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
@@ -121,7 +122,7 @@ void MaterialSection::updateMaterial() {
   bool validFormula = true;
   if (custom) {
     validFormula = body->hasMaterial() && body->getMaterial()->isValid();
-    if (!validFormula) KVR_LOG(info) << "Object " << name_ << " has an invalid composition";
+    if (!validFormula) KVR_LOG(debug) << "Object " << kvr::excerpt(name_) << " has an invalid composition";
     ui_.compositionEdit->setStyleSheet(validFormula ? material::kValidFormulaStyle : material::kInvalidFormulaStyle);
   } else {
     ui_.compositionEdit->setStyleSheet(QString());
@@ -171,7 +172,7 @@ void MaterialSection::selectMaterial(int index) {
     if (const auto entry = catalogue().getCompositeMaterial(entryName))
       changeBody(*world_, body_, [&entry](ObjectSample& o) { o.setMaterial(entry); });
     else
-      KVR_LOG(error) << "Can't find material with name " << entryName;
+      KVR_LOG(error) << "Can't find material with name " << kvr::excerpt(entryName);
   } else if (index == 0 && materialIndex_ != 0) {
     // The density the field shows, so that a formula typed next makes a
     // material of that density rather than one of 0 shown as 1 g/cm3.

@@ -102,7 +102,7 @@ bool PSFWidget::changeMtf(const std::function<void(MTF&)>& edit) {
   try {
     edit(mtf);
   } catch (const std::exception& e) {
-    error = tr("Exception caught: ") + QString::fromStdString(kvr::messageForUser(e.what()));
+    error = tr("The MTF was not changed: ") + QString::fromStdString(kvr::messageForUser(e.what()));
   } catch (...) {
     error = tr("Unknown exception.");
   }

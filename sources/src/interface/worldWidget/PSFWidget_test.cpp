@@ -203,7 +203,8 @@ TEST_F(PSFPage, AModelWhoseFileFailsLeavesTheWorldAndTheList) {
   dialogs.answerMessageBox(QMessageBox::Ok, "Error");
   choose(models(), MTF::DataFile);
   ASSERT_EQ(dialogs.asked().size(), 1u);
-  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("Exception caught: MTF file ")) << dialogs.asked()[0].text.toStdString();
+  EXPECT_TRUE(dialogs.asked()[0].text.startsWith("The MTF was not changed: MTF file "))
+      << dialogs.asked()[0].text.toStdString();
   EXPECT_EQ(models().currentIndex(), MTF::Lorentzian);
   expectNothingChanged(before);
 }
@@ -266,7 +267,7 @@ TEST_F(PSFFile, AOneLineFileShowsTheErrorAndChangesNothing) {
   load();
   ASSERT_EQ(dialogs.asked().size(), 2u);
   const dialogs::MessageBoxRequest& box = dialogs.asked()[1].messageBox;
-  EXPECT_EQ(box.text, "Exception caught: MTF file " + path +
+  EXPECT_EQ(box.text, "The MTF was not changed: MTF file " + path +
                           " doesn't contain enough lines. It should contain at least 2 lines.");
   EXPECT_EQ(box.buttons, QMessageBox::Ok);
   EXPECT_EQ(box.parent, nullptr);

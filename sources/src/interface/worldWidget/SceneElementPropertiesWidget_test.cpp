@@ -346,6 +346,7 @@ TEST_F(PropertiesPane, ASecondWorldIsRefusedAndTheFirstKept) {
 }
 
 TEST_F(PropertiesPane, LogsItsCreationAndDestruction) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   auto other = std::make_unique<SceneElementPropertiesWidget>();
   EXPECT_TRUE(log.contains("Scene element properties widget created"));

@@ -402,6 +402,7 @@ TEST_F(SceneTree, SelectingOneObjectExpandsItsParents) {
 }
 
 TEST_F(SceneTree, LogsItsCreationAndDestruction) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   auto other = std::make_unique<SceneTreeWidget>();
   EXPECT_TRUE(log.contains("Scene tree widget created"));

@@ -27,7 +27,7 @@ QSettings SceneWidget::programSettings() {
 }
 
 SceneWidget::SceneWidget(QWidget* parent) : QWidget(parent) {
-  KVR_LOG(info) << "Scene widget created";
+  KVR_LOG(debug) << "Scene widget created";
   ui = std::make_unique<Ui::SceneForm>();
   ui->setupUi(this);
   sceneTreeWidget = ui->sceneTreeWidget;

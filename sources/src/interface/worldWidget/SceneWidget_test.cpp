@@ -479,6 +479,7 @@ TEST_F(SceneEditorSplitter, FirstStartSplitsInHalvesAndTheNextStartRestoresTheSp
 }
 
 TEST_F(SceneEditor, LogsItsCreation) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;
   RecordingSceneWidget other;
   EXPECT_TRUE(log.contains("Scene widget created"));

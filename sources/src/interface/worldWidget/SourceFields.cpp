@@ -10,6 +10,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/widgets/SpinBox.h"
@@ -122,9 +123,10 @@ void SourceWidget::fillAnodeList(bool fromWorld) {
     list.setCurrentIndex(index);
   }
   if (entries.isEmpty()) {
-    KVR_LOG(warning) << "Anode compound was not found in database. Compound : " << source.anodeCompound;
+    const std::string quoted = kvr::excerpt(source.anodeCompound);
+    KVR_LOG(warning) << "Anode compound was not found in database. Compound : " << quoted;
     dialogs::warning(nullptr, tr("Missing database"),
-                     tr("Cannot find the anode compound in the database. Compound: ") + stored);
+                     tr("Cannot find the anode compound in the database. Compound: ") + QString::fromStdString(quoted));
   }
   if (!fromWorld)
     WorldAccessor::change(*world_, [chosen = wanted.toStdString()](World& w) { w.source.anodeCompound = chosen; });

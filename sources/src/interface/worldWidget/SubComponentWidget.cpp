@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/worldWidget/BodySections.h"
 #include "interface/worldWidget/MaterialSection.h"
@@ -38,7 +39,7 @@ SubComponentWidget::SubComponentWidget(const World* world, std::size_t component
     : QWidget(parent), world_(world), component_(component), subComponent_(subComponent),
       ui_(std::make_unique<Ui::ComponentForm>()) {
   if (const SampleSubComponent* part = this->subComponent()) name_ = part->name;
-  KVR_LOG(info) << "Create new object widget id : " << name_;
+  KVR_LOG(debug) << "Create new object widget id : " << kvr::excerpt(name_);
   ui_->setupUi(this);
   ui_->addSubcomponentWidget->hide();
   const SampleBody body = subComponentBody(component, subComponent);
@@ -61,7 +62,9 @@ SubComponentWidget::SubComponentWidget(const World* world, std::size_t component
   if (!objectOf(body, *world_)) setEnabled(false);
 }
 
-SubComponentWidget::~SubComponentWidget() { KVR_LOG(info) << "Object : " << name_ << " destroyed."; }
+SubComponentWidget::~SubComponentWidget() {
+  KVR_LOG(debug) << "Object : " << kvr::excerpt(name_) << " destroyed.";
+}
 
 const SampleSubComponent* SubComponentWidget::subComponent() const {
   return subComponentIn(world_, component_, subComponent_);

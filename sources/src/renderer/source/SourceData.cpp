@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string invalid(const std::string& name) { return "Invalid spectrum: " + name; }
+std::string invalid(const std::string& name) { return "Invalid spectrum: " + kvr::excerpt(name); }
 
 std::string invalidLine(const std::string& name, const std::string& line) {
   return invalid(name) + "\n\tLine content:" + kvr::excerpt(line);
@@ -43,8 +43,8 @@ std::string tableText(const std::string& path) {
   } catch (const kvr::FileRefused& refused) {
     if (refused.ofAnotherKind()) KVR_THROW(std::invalid_argument, invalid(refused.what()));
     if (refused.systemCause().empty())
-      KVR_THROW(std::invalid_argument, "Can't open: " + path + ": it " + refused.reason());
-    KVR_THROW(std::invalid_argument, "Can't open: " + path + ": " + refused.systemCause() +
+      KVR_THROW(std::invalid_argument, "Can't open: " + kvr::excerpt(path) + ": it " + refused.reason());
+    KVR_THROW(std::invalid_argument, "Can't open: " + kvr::excerpt(path) + ": " + refused.systemCause() +
                                          " (the tabulated spectra of source type 0, named by source.name)");
   }
 }
@@ -66,14 +66,14 @@ const std::vector<float>& checkedGaps(const char* operation, const std::string& 
   const std::vector<float>& gaps = getSourceData(name, resourcesDir)->gaps;
   if (gaps.empty())
     KVR_THROW(std::invalid_argument,
-              std::string(operation) + ": spectrum file " + name + " has no column parameter");
+              std::string(operation) + ": spectrum file " + kvr::excerpt(name) + " has no column parameter");
   return gaps;
 }
 
 }  // namespace
 
 void SourceData::load(const std::string& name, const std::string& resourcesDir) {
-  KVR_LOG(info) << "Loading spectrum file: " << name;
+  KVR_LOG(debug) << "Loading spectrum file: " << kvr::excerpt(name);
   std::istringstream file(tableText(resourcesDir + "/spectrums/" + name));
 
   std::string line;
@@ -124,6 +124,6 @@ void requirePlainFileName(const std::string& operation, const std::string& what,
   const bool plain = !name.empty() && name != "." && name.find_first_of("/\\") == std::string::npos &&
                      name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
   if (!plain)
-    KVR_THROW(std::invalid_argument, operation + ": " + what + " \"" + name +
+    KVR_THROW(std::invalid_argument, operation + ": " + what + " \"" + kvr::excerpt(name) +
                                          "\" must be a plain file name, without path separators or \"..\"");
 }

@@ -104,6 +104,7 @@ TEST_F(SourceDataFile, HeaderWithoutLeadingNumberHasNoColumns) {
 }
 
 TEST_F(SourceDataFile, SecondRequestReadsNothing) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the loads are said
   const std::string name = write("energy 10\n1000 1\n");
   const SourceData* first = load(name);
   kvr::log::CaptureSink log;
@@ -113,6 +114,7 @@ TEST_F(SourceDataFile, SecondRequestReadsNothing) {
 }
 
 TEST_F(SourceDataFile, ConcurrentFirstRequestsLoadOnceAndShareTheRecord) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the loads are said
   const std::string name = write("energy 10\n1000 1\n");
   kvr::log::CaptureSink log;
   std::vector<const SourceData*> found(8, nullptr);
@@ -127,6 +129,7 @@ TEST_F(SourceDataFile, ConcurrentFirstRequestsLoadOnceAndShareTheRecord) {
 }
 
 TEST_F(SourceDataFile, FailedLoadLeavesNoEntryAndIsRetried) {
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where the loads are said
   const std::string name = write("energy 10\n1000 1\n2000\n");
   EXPECT_THROW(load(name), std::invalid_argument);
   kvr::log::CaptureSink log;

@@ -1,6 +1,7 @@
 #include "TubeSpectrum.h"
 
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
 #include "SourceData.h"
 #include "TubeTable.h"
@@ -86,9 +87,9 @@ SourceCurve tubeSpectrum(const TubeSetup& setup) {
 
   const std::string path = tubeTablePath(setup);
   const std::string special = kvr::notARegularFile(path);
-  if (!special.empty()) KVR_THROW(std::invalid_argument, "Can't open: " + path + ": it " + special);
+  if (!special.empty()) KVR_THROW(std::invalid_argument, "Can't open: " + kvr::excerpt(path) + ": it " + special);
   std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) KVR_THROW(std::invalid_argument, "Can't open: " + path);
+  if (!file.is_open()) KVR_THROW(std::invalid_argument, "Can't open: " + kvr::excerpt(path));
   double total = 0.0;
   SourceCurve curve = emissionCurve(interpolatedTubeRecord(file, setup.kind, kV, second), kV, total);
   scale(curve, total, setup.current, setup.distance);

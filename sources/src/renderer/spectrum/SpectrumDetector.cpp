@@ -3,6 +3,7 @@
 #include "world/elements/CompositeMaterial.h"
 #include "world/elements/ElementConstants.h"
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "world/elements/PeriodicTable.h"
 #include "Spectrum.h"
 #include "world/World.h"
@@ -18,8 +19,8 @@ namespace {
 std::shared_ptr<CompositeMaterial> materialOf(const std::string& formula, const char* what) {
   auto material = PeriodicTable::getInstance(true).getMaterialFromFormula(formula, "", -1.0, false);
   if (!material->isValid())
-    KVR_THROW(std::invalid_argument, std::string("Spectrum::init: the ") + what + " formula \"" + formula +
-                                         "\" is not a chemical formula nor a material file");
+    KVR_THROW(std::invalid_argument, std::string("Spectrum::init: the ") + what + " formula \"" +
+                                         kvr::excerpt(formula) + "\" is not a chemical formula nor a material file");
   return material;
 }
 

@@ -4,6 +4,7 @@
 #include "CompositeMaterial.h"
 #include "FormulaCache.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "PeriodicTable.h"
 
 #include <boost/filesystem.hpp>
@@ -11,7 +12,7 @@
 namespace {
 
 void logCreationFailure(const std::string& formula) {
-  KVR_LOG(error) << "Failed to create the composite material with the formula: " << formula;
+  KVR_LOG(error) << "Failed to create the composite material with the formula: " << kvr::excerpt(formula);
 }
 
 // An entry's material leaves the catalogue. When the entry came from a file it
@@ -61,12 +62,13 @@ std::shared_ptr<CompositeMaterial> PeriodicTable::makeEntryMaterial(const std::s
 std::shared_ptr<CompositeMaterial> PeriodicTable::addCompositeMaterial(const std::string& name,
                                                                        const std::string& formula, double density) {
   if (isCompositeMaterial(name)) {
-    KVR_LOG(warning) << "Can't add already existing composite material " << name;
+    KVR_LOG(warning) << "Can't add already existing composite material " << kvr::excerpt(name);
     return nullptr;
   }
   auto material = makeEntryMaterial(name, formula, true, density);
   if (!material) {
-    KVR_LOG(warning) << "can't add composite material " << name << " with invalid formula " << formula;
+    KVR_LOG(warning) << "can't add composite material " << kvr::excerpt(name) << " with invalid formula "
+                     << kvr::excerpt(formula);
     return nullptr;
   }
   compositeMaterials_[name] = material;
@@ -77,11 +79,11 @@ std::shared_ptr<CompositeMaterial> PeriodicTable::addCompositeMaterial(const std
 bool PeriodicTable::removeCompositeMaterial(const std::string& name) {
   const auto it = compositeMaterials_.find(name);
   if (it == compositeMaterials_.end()) {
-    KVR_LOG(warning) << "Can't remove unexisting composite material " << name;
+    KVR_LOG(warning) << "Can't remove unexisting composite material " << kvr::excerpt(name);
     return false;
   }
   if (!it->second->isUserDefinition()) {
-    KVR_LOG(warning) << "Can't remove builtin composite material " << name;
+    KVR_LOG(warning) << "Can't remove builtin composite material " << kvr::excerpt(name);
     return false;
   }
   retireEntryMaterial(name, it->second);
@@ -93,13 +95,14 @@ bool PeriodicTable::removeCompositeMaterial(const std::string& name) {
 bool PeriodicTable::modifyCompositeMaterial(const std::string& name, const std::string& formula, double density) {
   const auto it = compositeMaterials_.find(name);
   if (it == compositeMaterials_.end()) {
-    KVR_LOG(warning) << "Can't modify unexisting composite material " << name;
+    KVR_LOG(warning) << "Can't modify unexisting composite material " << kvr::excerpt(name);
     return false;
   }
   // A new material rather than an edit: the old one may be in use on worker threads.
   auto material = makeMaterial(name, formula, it->second->isUserDefinition(), density);
   if (!material->isValid()) {
-    KVR_LOG(warning) << "Can't modify composite material " << name << " with invalid formula " << formula;
+    KVR_LOG(warning) << "Can't modify composite material " << kvr::excerpt(name) << " with invalid formula "
+                     << kvr::excerpt(formula);
     return false;
   }
   retireEntryMaterial(name, it->second);

@@ -40,6 +40,7 @@ TEST_F(Catalogue, ReadsRecordsAndRefusesLinesItCannotInterpret) {
                        "csvD;H2O;abc\n"
                        "csvE;NaCl; 2.16g/cm3\n"
                        "csvF;Xq2;1\n");
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);  // where each entry added is said
   kvr::log::CaptureSink capture;
   catalogue.loadCompositeFile(builtin(), false);
   ASSERT_TRUE(catalogue.isCompositeMaterial("csvA"));

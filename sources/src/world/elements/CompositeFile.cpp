@@ -88,7 +88,7 @@ void PeriodicTable::loadCompositeFile(const boost::filesystem::path& file, bool 
                          << "]";
       } else {
         compositeMaterials_[name] = material;
-        KVR_LOG(info) << "Adding Material with friendly name [" << kvr::excerpt(name) << "]";
+        KVR_LOG(debug) << "Adding Material with friendly name [" << kvr::excerpt(name) << "]";
         formulacache::putIfAbsent(fields[1], material);
       }
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "world/records/RecordHash.h"
 
 #include <QJsonArray>
@@ -52,7 +53,7 @@ bool CompositeMaterial::setFormula(const std::string& formula) {
     fractions.clear();
   }
   if (fractions.empty()) {
-    KVR_LOG(warning) << "Invalid formula " << formula;
+    KVR_LOG(warning) << "Invalid formula " << kvr::excerpt(formula);
     return false;
   }
   composition.clear();
@@ -86,7 +87,7 @@ void CompositeMaterial::read(const QJsonObject& json) {
   const QString type = json["type"].toString();
   if (type != "composed")
     KVR_THROW(std::invalid_argument,
-              "Can't read json, type==composed expected , instead type=\"" + type.toStdString() + "\"");
+              "Can't read json, type==composed expected , instead type=\"" + kvr::excerpt(type.toStdString()) + "\"");
   name = json["name"].toString().toStdString();
   friendlyName = json.contains("friendlyName") ? json["friendlyName"].toString().toStdString() : name;
   bUserDefinition = json.contains("bUserDefinition") && json["bUserDefinition"].toBool(false);

@@ -63,6 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
                       FormulaCase{"Ca(OH)2", {}, true}, FormulaCase{"h2o", {}, true}, FormulaCase{"H2O ", {}, true},
                       FormulaCase{"", {}, false}, FormulaCase{"H0", {}, false}, FormulaCase{"Uub2", {}, false}));
 
+// A file pasted where a formula belongs: megabytes of symbols, then a
+// character of none. Read in one pass, refused, and quoted by its ends only.
+TEST_F(LoadedTable, AFormulaOfMegabytesIsRefusedQuotingItsStart) {
+  const std::string formula = std::string(10'000'000, 'H') + "?";
+  CompositeMaterial material(false);
+  kvr::log::CaptureSink capture;
+  EXPECT_FALSE(material.setFormula(formula));
+  EXPECT_TRUE(capture.contains("can't parse element formula: " + std::string(60, 'H') + "..." +
+                               std::string(39, 'H') + "?"));
+  for (const auto& record : capture.records()) EXPECT_LT(record.message.size(), 200u) << record.message.substr(0, 80);
+}
+
 TEST_F(LoadedTable, MaterialWithoutFormulaIsHydrogenNamedValidAndEmpty) {
   CompositeMaterial material(true);
   EXPECT_EQ(material.name, "H");

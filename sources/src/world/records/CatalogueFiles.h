@@ -16,7 +16,8 @@
 namespace catalogue {
 
 // A name saved as "<name>.json" must stay inside the user folder: no path
-// separators, no "..", no control characters, not empty.
+// separators, no "..", no control characters, not empty, and short enough
+// for a file name.
 bool isSafeFileName(const std::string& name);
 
 // The ".json" files (extension case-sensitive) of a folder, sorted by file name

@@ -37,7 +37,7 @@ void DataBase<T>::load(const fs::path& builtInFolder, const fs::path& userFolder
 
 template <class T>
 bool DataBase<T>::readElementFile(const fs::path& file, bool user) {
-  KVR_LOG(info) << "Reading element from file " << quoted(file);
+  KVR_LOG(debug) << "Reading element from file " << quoted(file);
   QJsonObject object;
   if (!catalogue::readJsonObject(file, object)) return false;
   T record;
@@ -96,13 +96,13 @@ fs::path DataBase<T>::fileOf(const std::string& name) const {
 template <class T>
 bool DataBase<T>::saveElement(const T& record) const {
   if (!catalogue::isSafeFileName(record.name)) {
-    KVR_LOG(error) << "Element name [" << record.name << "] can't be used as a file name";
+    KVR_LOG(error) << "Element name [" << kvr::excerpt(record.name) << "] can't be used as a file name";
     return false;
   }
   // Without a load there is no user folder, and the working directory is no
   // place for catalogue files.
   if (userFolder.empty()) {
-    KVR_LOG(error) << "Element [" << record.name << "] can't be saved before the catalogue is loaded";
+    KVR_LOG(error) << "Element [" << kvr::excerpt(record.name) << "] can't be saved before the catalogue is loaded";
     return false;
   }
   QJsonObject object;
@@ -112,9 +112,9 @@ bool DataBase<T>::saveElement(const T& record) const {
 
 template <class T>
 bool DataBase<T>::addElement(const T& record) {
-  KVR_LOG(info) << "Adding element [" << record.name << "]";
+  KVR_LOG(info) << "Adding element [" << kvr::excerpt(record.name) << "]";
   if (hasElement(record.name)) {
-    KVR_LOG(error) << "Element with name [" << record.name << "] already exists, can't add it";
+    KVR_LOG(error) << "Element with name [" << kvr::excerpt(record.name) << "] already exists, can't add it";
     return false;
   }
   if (!saveElement(record)) return false;
@@ -124,20 +124,20 @@ bool DataBase<T>::addElement(const T& record) {
 
 template <class T>
 bool DataBase<T>::removeElement(const std::string& name) {
-  KVR_LOG(info) << "Remove of user element [" << name << "]";
+  KVR_LOG(info) << "Remove of user element [" << kvr::excerpt(name) << "]";
   const auto it = elements.find(name);
   if (it == elements.end()) {
-    KVR_LOG(error) << "Element with name [" << name << "] does not exist, can't remove it";
+    KVR_LOG(error) << "Element with name [" << kvr::excerpt(name) << "] does not exist, can't remove it";
     return false;
   }
   if (!it->second.first) {
-    KVR_LOG(error) << "Element with name [" << name << "] is a builtin element, can't remove it";
+    KVR_LOG(error) << "Element with name [" << kvr::excerpt(name) << "] is a builtin element, can't remove it";
     return false;
   }
   // A user file may name its entry anything; never let that name reach
   // outside the user folder.
   if (!catalogue::isSafeFileName(name)) {
-    KVR_LOG(error) << "Element name [" << name << "] can't be used as a file name";
+    KVR_LOG(error) << "Element name [" << kvr::excerpt(name) << "] can't be used as a file name";
     return false;
   }
   if (!fs::remove(fileOf(name))) {
@@ -150,14 +150,14 @@ bool DataBase<T>::removeElement(const std::string& name) {
 
 template <class T>
 bool DataBase<T>::updateElement(const T& record) {
-  KVR_LOG(info) << "Update of element [" << record.name << "]";
+  KVR_LOG(info) << "Update of element [" << kvr::excerpt(record.name) << "]";
   const auto it = elements.find(record.name);
   if (it == elements.end()) {
-    KVR_LOG(error) << "Element with name [" << record.name << "] does not exist, can't update";
+    KVR_LOG(error) << "Element with name [" << kvr::excerpt(record.name) << "] does not exist, can't update";
     return false;
   }
   if (!it->second.first) {
-    KVR_LOG(error) << "Element with name [" << record.name << "] is a builtin element, can't be modified";
+    KVR_LOG(error) << "Element with name [" << kvr::excerpt(record.name) << "] is a builtin element, can't be modified";
     return false;
   }
   if (!saveElement(record)) return false;
@@ -176,13 +176,13 @@ void DataBase<T>::addOrReuseElement(T& record) {
   for (int i = 0; hasElement(record.name) && !(getElement(record.name) == record); ++i) {
     record.name = firstName + "_" + std::to_string(i);
   }
-  KVR_LOG(warning) << "An element with name [" << firstName
+  KVR_LOG(warning) << "An element with name [" << kvr::excerpt(firstName)
                    << "] already exists in database with different parameters";
   if (hasElement(record.name)) {
-    KVR_LOG(warning) << "Using element with same parameters [" << record.name << "]";
+    KVR_LOG(warning) << "Using element with same parameters [" << kvr::excerpt(record.name) << "]";
     return;
   }
-  KVR_LOG(warning) << "Element renamed to [" << record.name << "]";
+  KVR_LOG(warning) << "Element renamed to [" << kvr::excerpt(record.name) << "]";
   addElement(record);
 }
 

@@ -157,7 +157,7 @@ TEST_P(UnsafeName, NeverBecomesAFileName) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsafeName,
                          ::testing::Values("../resources/lenses/evil", "a/b", "a\\b", "..", "tab\there",
-                                           std::string("nul\0x", 5), ""));
+                                           std::string("nul\0x", 5), "", std::string(251, 'n')));
 
 TEST_F(LensCatalogue, RemoveDeletesOnlyUserFilesNamedAfterTheEntry) {
   put(builtIn(), "a.json", lensJson("Built"));

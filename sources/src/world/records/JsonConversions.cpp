@@ -46,13 +46,51 @@ KeyPath::KeyPath(const std::string& part) { state.path.push_back(part); }
 
 KeyPath::~KeyPath() { state.path.pop_back(); }
 
+namespace {
+
+// What a quote keeps of a list or an object, with room for "...]".
+constexpr int kQuoted = 96;
+
+QString compactJson(const QJsonValue& v) {
+  return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// The value as the file writes it, element by element until about kQuoted
+// characters are written: a list of a million numbers or a text of megabytes
+// is never written out whole to be cut.
+QString writtenStart(const QJsonValue& v) {
+  if (v.isString()) {
+    const std::string text = v.toString().toStdString();
+    return compactJson(QString::fromStdString(text.size() > 2 * kQuoted ? kvr::excerpt(text) : text));
+  }
+  if (!v.isArray() && !v.isObject()) return compactJson(v);
+  QString written = v.isArray() ? "[" : "{";
+  // The first element always, the others while they fit.
+  const auto add = [&written](const QString& element) {
+    const bool first = written.size() == 1;
+    if (!first && written.size() + 1 + element.size() > kQuoted) return false;
+    written += (first ? "" : ",") + element;
+    return true;
+  };
+  bool whole = true;
+  if (v.isArray()) {
+    for (const QJsonValue& element : v.toArray())
+      if (!(whole = add(writtenStart(element)))) break;
+  } else {
+    const QJsonObject object = v.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+      if (!(whole = add(compactJson(it.key()) + ":" + writtenStart(it.value())))) break;
+  }
+  return written + (whole ? "" : "...") + (v.isArray() ? "]" : "}");
+}
+
+}  // namespace
+
 // A value of the file as it was written, shortened: a key may hold a whole
 // list or a long text where a number was expected.
 QString storedText(const QJsonValue& v) {
   if (v.isDouble()) return QString::number(v.toDouble());
-  const QString written =
-      QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-  return QString::fromStdString(kvr::excerpt(written.toStdString()));
+  return QString::fromStdString(kvr::excerpt(writtenStart(v).toStdString()));
 }
 
 void noteConversion(const QJsonValue& v, const std::string& key, bool kept, const QString& expected,

@@ -16,7 +16,7 @@
 namespace {
 
 std::string fileError(const QString& filename, const std::string& what) {
-  return "MTF file " + filename.toStdString() + what;
+  return "MTF file " + kvr::excerpt(filename.toStdString()) + what;
 }
 
 struct Table {

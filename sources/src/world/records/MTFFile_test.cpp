@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A line within the bound of a table's lines, but too long for a message.
         BadFileCase{"LongLineQuotedBriefly", "0;1\n0.1;0.5;" + std::string(3000, '7') + "\n",
                     " is invalid. Line 2 contains an incorrect number values.\nLine content is:\n0.1;0.5;" +
-                        std::string(92, '7') + "..."},
+                        std::string(52, '7') + "..." + std::string(40, '7')},
         BadFileCase{"EmptyLine", "0;1\n0.1;0.5\n\n0.2;0.1\n",
                     " is invalid. Line 3 contains an incorrect number values.\nLine content is:\n"},
         BadFileCase{"OneLine", "0;1\n", " doesn't contain enough lines. It should contain at least 2 lines."},

@@ -55,7 +55,7 @@ std::vector<double> ObjectSample::getCenter() const {
   std::ostringstream line;
   line << "bbox ";
   for (double value : box) line << value;
-  KVR_LOG(info) << line.str();
+  KVR_LOG(debug) << line.str();
   return {(box[0] + box[1]) / 2, (box[2] + box[3]) / 2, (box[4] + box[5]) / 2};
 }
 

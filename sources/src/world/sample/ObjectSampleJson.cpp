@@ -3,6 +3,7 @@
 #include "ObjectSample.h"
 
 #include "common/core/Errors.h"
+#include "common/core/UserMessage.h"
 #include "common/mesh/MeshManager.h"
 #include "world/records/JsonConversions.h"
 
@@ -42,8 +43,9 @@ void ObjectSample::readMeshes(const QJsonObject& json) {
       const boost::filesystem::path file = registry.resolveMeshPath(key);
       const std::string message = mesh->read(file);
       if (!message.empty())
-        KVR_THROW(std::runtime_error, "Error while loading mesh file " + file.string() + " : " + message +
-                                          ". Put an STL file of the mesh there, or give the body another mesh.");
+        KVR_THROW(std::runtime_error, "Error while loading mesh file " + kvr::excerpt(file.string()) + " : " +
+                                          message + ". Put an STL file of the mesh there, or give the body another "
+                                                    "mesh.");
     }
     meshes.emplace(key, mesh);
   }

@@ -90,6 +90,7 @@ TEST_F(ObjectMeshes, BoxCoversTheLoadedMeshesAfterThePose) {
   const std::vector<double> expected{8.0, 14.0, 0.0, 6.0, -1.0, 7.0};
   const std::vector<double> box = object.getBoundingBox();
   for (int i = 0; i < 6; ++i) EXPECT_TRUE(std::abs(box[i] - expected[i]) < 1e-5) << i;
+  const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink capture;
   const std::vector<double> centre = object.getCenter();
   // The six values follow one another without separators.

@@ -2357,8 +2357,8 @@ trajectoires</translation>
     </message>
     <message>
         <location line="+16"/>
-        <source>Exception caught: </source>
-        <translation>Exception interceptée&#xa0;: </translation>
+        <source>The MTF was not changed: </source>
+        <translation>La FTM n&apos;a pas été modifiée&#xa0;: </translation>
     </message>
     <message>
         <location line="+2"/>

@@ -354,7 +354,8 @@ void ReconstructionResultsPage::logOrigin(const std::string& stem, const runs::S
   }
   if (std::exchange(staleLogged_, stem) == stem) return;
   KVR_LOG(warning) << "The reconstruction " << stem << " in " << ReconstructionWorker::outputFolder(*world_)
-                   << " was not made from the series in " << world_->projectionsDirectory << " now: " << origin.reason;
+                   << " was not made from the series in " << kvr::excerpt(world_->projectionsDirectory)
+                   << " now: " << origin.reason;
 }
 
 // The settings the result's record holds, read on a thread of the pool as

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The quoted-values check flags each planted statement that quotes a
+project's text whole and passes those that quote it through kvr::excerpt.
+Run: python3 quoted_values_test.py (from this folder)."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import quoted_values  # noqa: E402
+
+FILE = 'sources/src/world/Some.cpp'
+
+# Statements that quote a project's text whole, each in a file of its own.
+VIOLATIONS = {
+    'member streamed into a log line': 'void f(const World& w) {\n  KVR_LOG(info) << "Folder " << w.projectionsDirectory;\n}\n',
+    'member concatenated into a throw': 'void f(const Filter& r) {\n  KVR_THROW(std::invalid_argument, "Filter " + r.name + " bad");\n}\n',
+    'pointer member': 'void f(const World* w) {\n  KVR_LOG(warning) << w->detectorName << " unknown";\n}\n',
+    'accessor': 'void f(const ObjectSample& o) {\n  throw std::runtime_error("material " + o.getMaterialName());\n}\n',
+    'page member': 'void Page::f() {\n  KVR_LOG(debug) << "Object : " << name_ << " destroyed.";\n}\n',
+    'statement over lines': ('void f(const Source& s) {\n  KVR_LOG(error) << "a"\n                 << "b"\n'
+                             '                 << s.anodeCompound;\n}\n'),
+    'excerpt of another value beside': ('void f(const C& c) {\n  KVR_LOG(info) << kvr::excerpt(c.formula) << " and "'
+                                        ' << c.friendlyName;\n}\n'),
+}
+
+# Statements that keep the rule, or name such members for another reason.
+CLEAN = {
+    'quoted through excerpt': 'void f(const World& w) {\n  KVR_LOG(info) << kvr::excerpt(w.projectionsDirectory);\n}\n',
+    'excerpt of a call': 'void f(const O& o) {\n  KVR_THROW(E, "m " + kvr::excerpt(o.getMaterialName()) + ".");\n}\n',
+    'member in a string': 'void f() {\n  KVR_LOG(info) << "the record.name and w.formula keys";\n}\n',
+    'member in a comment': 'void f(const R& r) {\n  // KVR_LOG(info) << r.name;\n  use(r.name);\n}\n',
+    'member outside a log line': 'void f(const R& r) {\n  const std::string n = r.name;\n  KVR_LOG(info) << "done";\n}\n',
+    'a method named like a member': 'void f(const P& p) {\n  KVR_LOG(info) << p.filename().string().size();\n}\n',
+}
+
+
+class QuotedValuesCheck(unittest.TestCase):
+    def test_each_planted_violation_is_reported(self):
+        for what, text in VIOLATIONS.items():
+            with self.subTest(what):
+                found = quoted_values.violations_in(FILE, text)
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(FILE + ':'), found[0])
+
+    def test_statements_that_keep_the_rule_pass(self):
+        for what, text in CLEAN.items():
+            with self.subTest(what):
+                self.assertEqual(quoted_values.violations_in(FILE, text), [])
+
+    def test_an_allowed_statement_passes_in_its_own_file_only(self):
+        text = 'void f(const cudaDeviceProp& prop) {\n  KVR_LOG(info) << "CUDA device used: " << prop.name;\n}\n'
+        self.assertEqual(quoted_values.violations_in('sources/src/MCS/global/GpuServices.cpp', text), [])
+        self.assertEqual(len(quoted_values.violations_in(FILE, text)), 1)
+
+
+if __name__ == '__main__':
+    unittest.main()
