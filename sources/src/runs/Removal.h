@@ -101,6 +101,15 @@ std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind);
 // and record that are still the files it wrote.
 std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::vector<kvr::FileIdentity>& written);
 
+// The meshes of the project's data folder that its account vouches for
+// (world/MeshAccount.h): listed there by this project's own account, directly
+// in the data folder, a regular file named ".stl", still the file put there
+// (the same identity, or the same content in a copied project). Nothing when
+// the data folder is a link (a folder other projects may share) or keeps no
+// account it can read (a project written by an earlier version): why is
+// told in `kept`, for the log.
+std::vector<Vouched> meshesPutIn(const ProjectFolder& data, std::vector<std::string>& kept);
+
 // Deletes every listed file that is, when its turn comes, still the regular
 // file that was listed (its status taken again); one that is gone is done,
 // one that has changed stays (logged). Never throws: removals run on
