@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/image/MadeFrom.h"
 #include "runs/RunFiles.h"
+#include "world/DataFolder.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -67,7 +68,7 @@ ProjectFolders ProjectFolders::of(const World& world, const std::string& project
   if (!world.reconstructionDirectory.empty())
     folders.reconstructions = resolveFolder(underFolder(project, world.reconstructionDirectory));
   folders.temporary = resolveFolder(world.temporaryDirectory());
-  if (!project.empty()) folders.data = resolveFolder(project + "/data");
+  folders.data = resolveFolder(projectDataFolder(project));
   return folders;
 }
 
