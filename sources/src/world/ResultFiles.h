@@ -69,6 +69,8 @@ std::optional<SeriesImage> seriesImageName(std::string_view name);
 bool isSeriesImageName(const std::string& name);
 
 // The folder a World keeps results of that kind in; empty when it has none.
+// The one mapping of a kind to its folder: the project's resolved folders
+// (runs::ProjectFolders) are made from it. Makes no folder.
 std::string resultFolder(const World& world, ResultKind kind);
 
 // Whether `folder` holds a result that a removal of that kind would delete

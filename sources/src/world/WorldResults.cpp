@@ -152,7 +152,7 @@ std::string resultFolder(const World& world, ResultKind kind) {
     case ResultKind::Reconstructions:
       return world.reconstructionDirectory;
     case ResultKind::Preview:
-      return previewFolder(world.projectDirectory).value_or(world.projectDirectory);
+      return previewsNowIn(world.projectDirectory);
     case ResultKind::Temporary:
       break;
   }
