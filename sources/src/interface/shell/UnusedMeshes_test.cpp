@@ -6,6 +6,7 @@
 #include "interface/testing/EventWait.h"
 
 #include "common/core/Log.h"
+#include "common/image/MadeFrom.h"
 #include "common/testsupport/ReadOnlyPath.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
@@ -293,6 +294,19 @@ const FolderCase kFolderCases[] = {
      {},
      {"data/unused.stl", "data/manager.stl"},
      "keeps no account"},
+    // An account names only what lies directly in its folder: a forged or
+    // edited one naming a file elsewhere, or in a sub-folder, takes nothing.
+    {"AnAccountNamingFilesElsewhere",
+     [](const fs::path& p) {
+       kvr::test::writeFile((p / "outside.stl").string(), "solid o\nendsolid o\n");
+       kvr::MadeFrom account = *kvr::readRecord(meshaccount::of(p / "data"));
+       account.output(p / "outside.stl").output(p / "data/parts/unused.stl");
+       kvr::writeRecord(meshaccount::of(p / "data"), account);
+       return p / "data";
+     },
+     {"data/unused.stl"},
+     {"outside.stl", "data/parts/unused.stl"},
+     nullptr},
     // The copy's meshes are told by their content; the original is another project.
     {"AProjectCopiedWithCpR",
      [](const fs::path& p) {
@@ -328,6 +342,20 @@ TEST_P(DataFolder, LosesOnlyTheUnusedMeshesTheProjectPutThere) {
 
 INSTANTIATE_TEST_SUITE_P(UnusedMeshes, DataFolder, ::testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A data folder whose link leads nowhere is refused, naming it: the sweep
+// removes nothing and says why.
+TEST_F(UnusedMeshes, ADataFolderLinkThatLeadsNowhereRemovesNothing) {
+  fs::rename(data, project.path() / "unplugged");
+  fs::create_directory_symlink(project.path() / "gone", data);
+  try {
+    unusedmeshes::findUnused(project.path(), {}, {});
+    ADD_FAILURE() << "swept";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(data.string()), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::exists(project.path() / "unplugged/unused.stl"));
+}
 
 // A data folder the user made read-only keeps its meshes; the save goes on,
 // the failure logged.
