@@ -152,15 +152,39 @@ std::vector<Vouched> RecordSweep::seriesImages() const {
   return out;
 }
 
-std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind) {
-  std::vector<std::string> kept;
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind, std::vector<std::string>& kept) {
   const RecordSweep sweep(folders.of(kind), kind, folders.projections, kept);
   std::vector<Vouched> out;
   if (kind == ResultKind::Projections) out = sweep.seriesImages();
   const std::vector<Vouched> made = sweep.madeFiles(kind == ResultKind::Scatter ? &isMerge : nullptr);
   out.insert(out.end(), made.begin(), made.end());
+  return out;
+}
+
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind) {
+  std::vector<std::string> kept;
+  std::vector<Vouched> out = vouchedFor(folders, kind, kept);
   for (const std::string& note : kept) KVR_LOG(warning) << note;
   return out;
+}
+
+bool holdsResultsToMiss(const std::vector<Vouched>& files) {
+  return std::any_of(files.begin(), files.end(), [](const Vouched& file) {
+    switch (file.kind) {
+      case MadeKind::SeriesImages:
+      case MadeKind::MergedSeries:
+      case MadeKind::ScatterImages:
+      case MadeKind::Reconstruction:
+        return true;
+      case MadeKind::MeanImages:
+      case MadeKind::PreprocessedStack:
+      case MadeKind::Preview:
+      case MadeKind::OtherMade:
+      case MadeKind::Record:
+        break;
+    }
+    return false;
+  });
 }
 
 std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::vector<kvr::FileIdentity>& written) {

@@ -95,6 +95,15 @@ private:
 // preprocessed projections and mean images; Preview, the previews (in
 // `folders.previews`). What a record lists that stays is logged.
 std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind);
+// The same list, what stays told in `kept` rather than logged: for a listing
+// made ahead of the removal, again at every change of the folders.
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind, std::vector<std::string>& kept);
+
+// Whether the files hold a result a user would miss: the images of a series,
+// a merged series or its scatter images, volumes and slices; not the caches
+// (mean images, preprocessed stacks), the previews nor the records. What an
+// edit's question names.
+bool holdsResultsToMiss(const std::vector<Vouched>& files);
 
 // What a stopped or failed run wrote, as its own accounts list it
 // (SeriesRecorder::files, ScatterMerge::written): its images, merged images
