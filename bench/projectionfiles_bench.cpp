@@ -10,7 +10,8 @@
 //
 // BM_ChangeGateLooks: what the gate reads, on the GUI thread, before a change
 // of the open project may go: the names in the folders, for the results the
-// change would delete. Argument 0: the series is there (the question follows);
+// change would delete beside their records, before the folders are listed.
+// Argument 0: the series is there with its record (the question follows);
 // 1: the folder holds 3640 other files and no result (every name is read).
 // Counter look_ms, the longest look; the target is below 5 ms.
 //
@@ -105,12 +106,14 @@ void BM_ChangeGateLooks(benchmark::State& state) {
   world.Nrefs = world.Ndarks = 20;
   // The other files are named as a user's scans: none is a result.
   writeBlankSeries(world.projectionsDirectory, world.n, world.Nrefs, world.Ndarks, series ? "" : "scan_");
+  // The series' record beside it, as a run leaves it: only its name is looked at here.
+  if (series) std::ofstream(world.projectionsDirectory + "/series.key") << "record";
   double longestMs = 0;
   bool found = false;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    found = document::storedResults(world, WorldAccessor::Guarded::Radiographs).any();
+    found = document::storedResults(document::removesByName(world), WorldAccessor::Guarded::Radiographs).any();
     longestMs = std::max(longestMs, static_cast<double>(clock.nsecsElapsed()) / 1e6);
   }
   if (found != series) state.SkipWithError("the look did not see what the folder holds");

@@ -14,6 +14,7 @@
 #include "common/core/UserMessage.h"
 #include "common/core/SignalEnd.h"
 #include "common/mesh/MeshManager.h"
+#include "world/DataFolder.h"
 #include "world/elements/PeriodicTable.h"
 #include "runs/RunFiles.h"
 #include "world/records/CatalogueFolders.h"
@@ -91,7 +92,7 @@ int runProject(const CmdOptions& options, const std::string& resources, Interrup
   // The detector catalogues, as the desktop program has them: a chain record
   // the project names resolves the same way in both programs.
   catalogue::loadCatalogues(fs::path(resources));
-  MeshManager::getInstance().reset(D / "data", fs::path(resources + "/meshes"));
+  MeshManager::getInstance().reset(projectDataFolder(D.string()), fs::path(resources + "/meshes"));
 
   World world;
   world.setPaths(resources, D.string());

@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/image/MadeFrom.h"
 #include "runs/RunFiles.h"
+#include "world/DataFolder.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -58,16 +59,22 @@ ProjectFolder resolveFolder(const std::string& folder) {
   return resolved;
 }
 
-ProjectFolders ProjectFolders::of(const World& world) { return of(world, world.projectionsDirectory); }
+ProjectFolders ProjectFolders::of(const World& world) {
+  return of(world, resultFolder(world, ResultKind::Projections));
+}
 
 ProjectFolders ProjectFolders::of(const World& world, const std::string& projections) {
-  ProjectFolders folders;
   const std::string& project = world.projectDirectory;
-  folders.projections = resolveFolder(projections.empty() ? projections : underFolder(project, projections));
-  if (!world.reconstructionDirectory.empty())
-    folders.reconstructions = resolveFolder(underFolder(project, world.reconstructionDirectory));
-  folders.temporary = resolveFolder(world.temporaryDirectory());
-  if (!project.empty()) folders.data = resolveFolder(project + "/data");
+  // A folder the World names relative to nothing lies below the project folder.
+  const auto below = [&project](const std::string& folder) {
+    return folder.empty() ? folder : underFolder(project, folder);
+  };
+  ProjectFolders folders;
+  folders.projections = resolveFolder(below(projections));
+  folders.reconstructions = resolveFolder(below(resultFolder(world, ResultKind::Reconstructions)));
+  folders.temporary = resolveFolder(below(resultFolder(world, ResultKind::Temporary)));
+  folders.previews = resolveFolder(below(resultFolder(world, ResultKind::Preview)));
+  folders.data = resolveFolder(projectDataFolder(project));
   return folders;
 }
 

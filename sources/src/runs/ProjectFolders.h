@@ -39,19 +39,20 @@ struct ProjectFolder {
 
 struct ProjectFolders {
   ProjectFolder projections, reconstructions, temporary, data;
-  // Where the previews are written (PreviewFolder.h): set only by those who
-  // remove previews, as finding it may make a cache folder.
+  // Where the previews are (world/PreviewFolder.h): the project folder, or
+  // the cache folder that stands in for a read-only one.
   ProjectFolder previews;
 
-  // The World's folders, relative ones below its project folder. Throws
-  // std::runtime_error naming a folder whose link leads nowhere or back to
-  // itself (brokenLink).
+  // The World's folders, each where resultFolder maps its kind (relative
+  // ones below its project folder), the data folder where projectDataFolder
+  // spells it. Throws std::runtime_error naming a folder whose link leads
+  // nowhere or back to itself (brokenLink).
   static ProjectFolders of(const World& world);
   // The same with a projections folder other than the World's (the console
   // program's output folder).
   static ProjectFolders of(const World& world, const std::string& projections);
 
-  // The folder that keeps results of that kind.
+  // The folder that keeps results of that kind: the one resultFolder names.
   const ProjectFolder& of(ResultKind kind) const;
 };
 

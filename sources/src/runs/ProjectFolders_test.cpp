@@ -4,7 +4,11 @@
 
 #include "runs/ProjectFolders.h"
 
+#include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
+#include "world/DataFolder.h"
+#include "world/ResultFiles.h"
+#include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
@@ -112,6 +116,27 @@ TEST(ProjectFolders, NoFolderNamedIsNoFolder) {
   EXPECT_TRUE(none.path.empty());
   EXPECT_FALSE(none.exists());
   EXPECT_FALSE(none.holds("/proj_0000.tif"));
+}
+
+// One mapping of a kind of result to its folder: the resolved folders are
+// where resultFolder names them, previews included, and the data folder where
+// its one spelling puts it.
+TEST(ProjectFolders, AreWhereResultFolderMapsEachKind) {
+  kvr::test::TempDir dir;
+  World world;
+  world.setPaths("/nowhere/resources", dir.file("project"));
+  world.projectionsDirectory = dir.file("project/projections");
+  world.reconstructionDirectory = dir.file("elsewhere/volumes");
+  fs::create_directories(world.projectDirectory);
+  const runs::ProjectFolders folders = runs::ProjectFolders::of(world);
+  for (const ResultKind kind : {ResultKind::Projections, ResultKind::Scatter, ResultKind::Reconstructions,
+                                ResultKind::Temporary, ResultKind::Preview}) {
+    const std::string mapped = resultFolder(world, kind);
+    ASSERT_FALSE(mapped.empty()) << int(kind);
+    EXPECT_EQ(folders.of(kind).path, kvr::normalPath(mapped)) << int(kind);
+  }
+  EXPECT_EQ(folders.previews.path, world.projectDirectory);
+  EXPECT_EQ(folders.data.path, kvr::normalPath(projectDataFolder(world.projectDirectory)));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "common/image/InputKinds.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
+#include "world/MeshAccount.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -51,16 +52,24 @@ MadeKind madeKindOf(const kvr::MadeFrom& record) {
   return means ? MadeKind::MeanImages : MadeKind::OtherMade;
 }
 
-std::optional<kvr::MadeFrom> RecordSweep::ownRecord(const std::string& path) const {
+namespace {
+
+// The user's own record at `path`, read; none otherwise, saying so in `kept`
+// when another user wrote it.
+std::optional<kvr::MadeFrom> ownRecordAt(const std::string& path, std::vector<std::string>& kept) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   if (status.st_uid != ::geteuid()) {
-    kept_.push_back(path + " was written by another user (user id " + std::to_string(status.st_uid) +
-                    "): nothing it lists is deleted");
+    kept.push_back(path + " was written by another user (user id " + std::to_string(status.st_uid) +
+                   "): nothing it lists is deleted");
     return std::nullopt;
   }
   return kvr::readRecord(path);
 }
+
+}  // namespace
+
+std::optional<kvr::MadeFrom> RecordSweep::ownRecord(const std::string& path) const { return ownRecordAt(path, kept_); }
 
 std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,
                                             bool seriesImage) const {
@@ -143,15 +152,39 @@ std::vector<Vouched> RecordSweep::seriesImages() const {
   return out;
 }
 
-std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind) {
-  std::vector<std::string> kept;
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind, std::vector<std::string>& kept) {
   const RecordSweep sweep(folders.of(kind), kind, folders.projections, kept);
   std::vector<Vouched> out;
   if (kind == ResultKind::Projections) out = sweep.seriesImages();
   const std::vector<Vouched> made = sweep.madeFiles(kind == ResultKind::Scatter ? &isMerge : nullptr);
   out.insert(out.end(), made.begin(), made.end());
+  return out;
+}
+
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind) {
+  std::vector<std::string> kept;
+  std::vector<Vouched> out = vouchedFor(folders, kind, kept);
   for (const std::string& note : kept) KVR_LOG(warning) << note;
   return out;
+}
+
+bool holdsResultsToMiss(const std::vector<Vouched>& files) {
+  return std::any_of(files.begin(), files.end(), [](const Vouched& file) {
+    switch (file.kind) {
+      case MadeKind::SeriesImages:
+      case MadeKind::MergedSeries:
+      case MadeKind::ScatterImages:
+      case MadeKind::Reconstruction:
+        return true;
+      case MadeKind::MeanImages:
+      case MadeKind::PreprocessedStack:
+      case MadeKind::Preview:
+      case MadeKind::OtherMade:
+      case MadeKind::Record:
+        break;
+    }
+    return false;
+  });
 }
 
 std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::vector<kvr::FileIdentity>& written) {
@@ -167,6 +200,44 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
       out.push_back(Vouched{path, kind, std::move(now)});
     else
       KVR_LOG(warning) << path << " stays: it has changed since the run wrote it";
+  }
+  return out;
+}
+
+namespace {
+
+// The account of the data folder, when this project keeps one there that may vouch for anything.
+std::optional<kvr::MadeFrom> meshAccount(const ProjectFolder& data, std::vector<std::string>& kept) {
+  if (data.leadsTo != data.path) {
+    kept.push_back("No mesh of " + data.path + " is removed: it is a link to " + data.leadsTo +
+                   ", a folder other projects may share");
+    return std::nullopt;
+  }
+  const std::string record = meshaccount::of(data.path).string();
+  if (!isPlainFile(record)) {
+    kept.push_back("No mesh of " + data.path + " is removed: the project keeps no account of the meshes it put "
+                   "there (" + meshaccount::kName + "; a project written by an earlier version)");
+    return std::nullopt;
+  }
+  std::optional<kvr::MadeFrom> account = ownRecordAt(record, kept);
+  if (account && meshaccount::isAccount(*account)) return account;
+  kept.push_back("No mesh of " + data.path + " is removed: " + record +
+                 " is no account of meshes this program can read");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Vouched> meshesPutIn(const ProjectFolder& data, std::vector<std::string>& kept) {
+  std::vector<Vouched> out;
+  if (!data.exists()) return out;
+  const std::optional<kvr::MadeFrom> account = meshAccount(data, kept);
+  if (!account) return out;
+  for (const kvr::FileIdentity& mesh : account->outputs()) {
+    const std::string name = nameOf(mesh.path), path = data.file(name);
+    if (!data.holds(mesh.path) || fs::path(name).extension() != ".stl" || !isPlainFile(path)) continue;
+    kvr::FileIdentity now = kvr::FileIdentity::of(path);
+    if (kvr::sameFile(mesh, now)) out.push_back(Vouched{path, MadeKind::OtherMade, std::move(now)});
   }
   return out;
 }

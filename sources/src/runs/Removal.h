@@ -95,11 +95,29 @@ private:
 // preprocessed projections and mean images; Preview, the previews (in
 // `folders.previews`). What a record lists that stays is logged.
 std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind);
+// The same list, what stays told in `kept` rather than logged: for a listing
+// made ahead of the removal, again at every change of the folders.
+std::vector<Vouched> vouchedFor(const ProjectFolders& folders, ResultKind kind, std::vector<std::string>& kept);
+
+// Whether the files hold a result a user would miss: the images of a series,
+// a merged series or its scatter images, volumes and slices; not the caches
+// (mean images, preprocessed stacks), the previews nor the records. What an
+// edit's question names.
+bool holdsResultsToMiss(const std::vector<Vouched>& files);
 
 // What a stopped or failed run wrote, as its own accounts list it
 // (SeriesRecorder::files, ScatterMerge::written): its images, merged images
 // and record that are still the files it wrote.
 std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::vector<kvr::FileIdentity>& written);
+
+// The meshes of the project's data folder that its account vouches for
+// (world/MeshAccount.h): listed there by this project's own account, directly
+// in the data folder, a regular file named ".stl", still the file put there
+// (the same identity, or the same content in a copied project). Nothing when
+// the data folder is a link (a folder other projects may share) or keeps no
+// account it can read (a project written by an earlier version): why is
+// told in `kept`, for the log.
+std::vector<Vouched> meshesPutIn(const ProjectFolder& data, std::vector<std::string>& kept);
 
 // Deletes every listed file that is, when its turn comes, still the regular
 // file that was listed (its status taken again); one that is gone is done,

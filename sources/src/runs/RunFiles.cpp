@@ -3,6 +3,7 @@
 #include "common/core/Errors.h"
 #include "common/mesh/MeshManager.h"
 #include "runs/ProjectFolders.h"
+#include "world/DataFolder.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -36,7 +37,7 @@ std::string underFolder(const std::string& base, const std::string& path) {
 }
 
 std::vector<fs::path> meshFiles(const World& world) {
-  const fs::path data = world.projectDirectory.empty() ? fs::path() : fs::path(world.projectDirectory) / "data";
+  const fs::path data = projectDataFolder(world.projectDirectory);
   const fs::path builtIn =
       world.resourcesDirectory.empty() ? fs::path() : fs::path(world.resourcesDirectory) / "meshes";
   std::vector<fs::path> files;

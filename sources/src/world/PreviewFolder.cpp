@@ -72,3 +72,10 @@ std::optional<std::string> previewFolder(const std::string& projectDirectory) {
   if (!serves) return std::nullopt;
   return cache;
 }
+
+std::string previewsNowIn(const std::string& projectDirectory) {
+  if (!isReadOnlyFolder(projectDirectory)) return projectDirectory;
+  const std::string cache = previewCacheFolder(projectDirectory);
+  boost::system::error_code unreadable;
+  return fs::is_directory(cache, unreadable) ? cache : projectDirectory;
+}

@@ -23,3 +23,9 @@ std::string previewCacheFolder(const std::string& projectDirectory);
 // when missing; none when that cannot be written either. Either case is
 // logged once per project folder and program run.
 std::optional<std::string> previewFolder(const std::string& projectDirectory);
+
+// Where the project's previews are now, making no folder and logging
+// nothing: the project folder, or, when it is read-only, the cache folder
+// that stands in for it once that exists (what previewFolder would write to).
+// What a removal of previews looks in.
+std::string previewsNowIn(const std::string& projectDirectory);

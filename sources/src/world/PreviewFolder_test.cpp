@@ -51,6 +51,12 @@ TEST(PreviewFolder, AReadOnlyProjectIsPreviewedInTheUsersCacheOnceLogged) {
   ASSERT_TRUE(isReadOnlyFolder(project));
 
   kvr::log::CaptureSink log;
+  World world;
+  world.setPaths("/nowhere/resources", project);
+  EXPECT_EQ(resultFolder(world, ResultKind::Preview), project) << "no preview written yet, nothing elsewhere";
+  EXPECT_FALSE(fs::exists(previewCacheFolder(project))) << "looking makes no folder";
+  EXPECT_TRUE(log.records().empty());
+
   const std::optional<std::string> folder = previewFolder(project);
   ASSERT_TRUE(folder);
   const std::string stem = cacheRoot() + "/previews/example-";
@@ -61,8 +67,6 @@ TEST(PreviewFolder, AReadOnlyProjectIsPreviewedInTheUsersCacheOnceLogged) {
   EXPECT_EQ(linesWith(log, "is read-only: its previews are written in " + *folder), 1u) << "said once";
 
   // What a project keeps of its previews follows them there.
-  World world;
-  world.setPaths("/nowhere/resources", project);
   EXPECT_EQ(resultFolder(world, ResultKind::Preview), *folder);
 
   // Another project of the same name elsewhere has a folder of its own.

@@ -69,13 +69,18 @@ std::optional<SeriesImage> seriesImageName(std::string_view name);
 bool isSeriesImageName(const std::string& name);
 
 // The folder a World keeps results of that kind in; empty when it has none.
+// The one mapping of a kind to its folder: the project's resolved folders
+// (runs::ProjectFolders) are made from it. Makes no folder.
 std::string resultFolder(const World& world, ResultKind kind);
 
 // Whether `folder` holds a result that a removal of that kind would delete
 // and that a user would miss: the images and volumes, not the caches beside
-// them (mean flat and dark images, preprocessed stacks, cut writes). Reads
-// the folder's names only, so that it can be asked on the GUI thread at the
-// moment a change is made; a folder that cannot be read counts as holding
+// them (mean flat and dark images, preprocessed stacks, cut writes), and only
+// beside the record the removal goes by (the series' "series.key", a merge's
+// "scatterMerge_<W>x<H>.key", a volume's "<name>.key"): an image no record
+// vouches for is never removed. Reads the folder's names only, so that it can
+// be asked on the GUI thread at the moment a change is made, before the
+// records are read off it; a folder that cannot be read counts as holding
 // results (what it holds is not known).
 bool holdsStoredResults(const std::string& folder, ResultKind kind);
 // Whether a file of that name is one of the results holdsStoredResults looks for.

@@ -1,5 +1,6 @@
 #include "WorldChainRecords.h"
 
+#include "world/DataFolder.h"
 #include "world/records/CatalogueFiles.h"
 #include "world/records/DataBase.h"
 #include "common/core/Log.h"
@@ -71,7 +72,8 @@ void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const Chain
     const std::string name = recordjson::readText(o.value(keys.name), keys.name);
     const recordjson::KeyPath path(keys.object);
     // Only a plain file name may be looked for in the data folder.
-    if (catalogue::isSafeFileName(name) && loadObjectFromJsonFile(dataFolder / (name + ".json"), record)) {
+    if (catalogue::isSafeFileName(name) && !dataFolder.empty() &&
+        loadObjectFromJsonFile(dataFolder / (name + ".json"), record)) {
       KVR_LOG(debug) << keys.label << " found in the project directory";
       found = true;
     } else {
@@ -96,7 +98,7 @@ void resolveRecord(const QJsonObject& o, const fs::path& dataFolder, const Chain
 }  // namespace
 
 void World::resolveChainRecords(const QJsonObject& o) {
-  const fs::path dataFolder = fs::path(projectDirectory) / "data";
+  const fs::path dataFolder = projectDataFolder(projectDirectory);
   resolveRecord(o, dataFolder,
                 {"scintillator", "scintillatorName", "Scintillator", "No scintillator can be loaded.",
                  "Defaulting to empty scintillator", false},

@@ -7,6 +7,7 @@
 #include "common/core/UserFiles.h"
 #include "common/core/UserMessage.h"
 #include "common/image/AtomicFile.h"
+#include "world/DataFolder.h"
 #include "World.h"
 #include "WorldKeys.h"
 
@@ -42,7 +43,8 @@ QJsonObject recordObject(const T& record) {
 }
 
 void ensureDataFolder(const std::string& projectDirectory) {
-  const fs::path data = fs::path(projectDirectory) / "data";
+  const fs::path data = projectDataFolder(projectDirectory);
+  if (data.empty()) return;
   try {
     if (!fs::exists(data)) {
       fs::create_directories(data);

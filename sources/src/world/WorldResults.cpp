@@ -152,7 +152,7 @@ std::string resultFolder(const World& world, ResultKind kind) {
     case ResultKind::Reconstructions:
       return world.reconstructionDirectory;
     case ResultKind::Preview:
-      return previewFolder(world.projectDirectory).value_or(world.projectDirectory);
+      return previewsNowIn(world.projectDirectory);
     case ResultKind::Temporary:
       break;
   }
@@ -180,6 +180,45 @@ bool isStoredResultName(const std::string& name, ResultKind kind) {
   return false;
 }
 
+namespace {
+
+bool endsWithKey(const std::string& name) { return name.size() > 4 && name.compare(name.size() - 4, 4, ".key") == 0; }
+
+// The results of a folder's names that a removal of that kind would take,
+// beside the record it goes by: a series image (its band images too) beside
+// the series' record, a merged series or its scatter images beside a merge's
+// record, a volume beside its own. Told as the names come, so that a folder
+// of a whole series answers at its first image.
+class RecordedResults {
+public:
+  RecordedResults(const std::string& folder, ResultKind kind)
+      : folder_(folder), kind_(kind), series_(somethingAt("series.key")) {}
+  // Whether the names so far hold such a result.
+  bool take(const std::string& name) {
+    if (endsWithKey(name)) {
+      merge_ = merge_ || isResultFileName(name, ResultKind::Scatter);
+    } else if (isStoredResultName(name, kind_)) {
+      if (kind_ == ResultKind::Reconstructions) return somethingAt(name + ".key");
+      const bool merged = isStoredResultName(name, ResultKind::Scatter);
+      if (!merged && series_) return true;
+      mergedFound_ = mergedFound_ || merged;
+    }
+    return mergedFound_ && merge_;
+  }
+
+private:
+  bool somethingAt(const std::string& name) const {
+    boost::system::error_code error;
+    return fs::exists(fs::symlink_status(fs::path(folder_) / name, error));
+  }
+  const std::string& folder_;
+  const ResultKind kind_;
+  const bool series_;
+  bool merge_ = false, mergedFound_ = false;
+};
+
+}  // namespace
+
 bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   if (folder.empty()) return false;
   boost::system::error_code status;
@@ -187,9 +226,10 @@ bool holdsStoredResults(const std::string& folder, ResultKind kind) {
   if (found.type() == fs::file_not_found) return false;
   if (found.type() == fs::status_error) return true;
   if (!fs::is_directory(found)) return false;
+  RecordedResults results(folder, kind);
   boost::system::error_code listing;
   for (fs::directory_iterator it(folder, listing), end; !listing && it != end; it.increment(listing))
-    if (isStoredResultName(it->path().filename().string(), kind)) return true;
+    if (results.take(it->path().filename().string())) return true;
   return static_cast<bool>(listing);
 }
 

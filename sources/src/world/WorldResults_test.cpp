@@ -151,38 +151,46 @@ TEST(SeriesImageName, TakesTheNamesTheRendererWritesAndNoOther) {
   }
 }
 
-// What a change asks about before it goes: the images and volumes a removal
-// of that kind would delete, never the caches or the user's own files.
+// What a change asks about before the folder is listed: the images and
+// volumes a removal of that kind would delete, beside the record it goes by;
+// never the caches, the user's own files, nor images no record vouches for.
 TEST_F(ResultFiles, StoredResultsAreTheImagesARemovalWouldDelete) {
   struct Case {
     const char* name;
+    const char* record;  // beside it, or nothing
     bool projections, scatter, reconstructions;
   };
   const Case cases[] = {
-      {"proj_0000.tif", true, false, false},
-      {"ref_0012.edf", true, false, false},
-      {"dark_10000.tif", true, false, false},
-      {"proj_0000_component_002.tif", true, false, false},
-      {"proj_0003512x256x1.raw", true, true, false},
-      {"MCS_scatter_filtered_0010.tif", true, true, false},
-      {"rec_512x512x512.raw", false, false, true},
-      {"slice_7_512x512x1.raw", false, false, true},
+      {"proj_0000.tif", "series.key", true, false, false},
+      {"ref_0012.edf", "series.key", true, false, false},
+      {"dark_10000.tif", "series.key", true, false, false},
+      {"proj_0000_component_002.tif", "series.key", true, false, false},
+      {"proj_0003512x256x1.raw", "scatterMerge_512x256.key", true, true, false},
+      {"MCS_scatter_filtered_0010.tif", "scatterMerge_512x256.key", true, true, false},
+      {"rec_512x512x512.raw", "rec_512x512x512.raw.key", false, false, true},
+      {"slice_7_512x512x1.raw", "slice_7_512x512x1.raw.key", false, false, true},
+      // images and volumes no record vouches for (copied in, of an earlier version)
+      {"proj_0500.tif", nullptr, false, false, false},
+      {"proj_0003512x256x1.raw", "series.key", false, false, false},
+      {"rec_512x512x512.raw", "rec_4x4x4.raw.key", false, false, false},
       // caches, cut writes and the user's files
-      {"meanFlat_4x3.raw", false, false, false},
-      {"proj_0007.tif.4242-3.part", false, false, false},
-      {"holiday.tif", false, false, false},
-      {"proj_12.tif", false, false, false},
-      {"notes.raw", false, false, false},
+      {"meanFlat_4x3.raw", "series.key", false, false, false},
+      {"proj_0007.tif.4242-3.part", "series.key", false, false, false},
+      {"holiday.tif", "series.key", false, false, false},
+      {"proj_12.tif", "series.key", false, false, false},
+      {"notes.raw", "series.key", false, false, false},
   };
   const fs::path folder = dir.path() / "results";
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " beside " + (c.record ? c.record : "no record"));
     fs::remove_all(folder);
     fs::create_directories(folder);
     touch(folder / "readme.txt");
     touch(folder / c.name);
-    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Projections), c.projections) << c.name;
-    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Scatter), c.scatter) << c.name;
-    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Reconstructions), c.reconstructions) << c.name;
+    if (c.record) touch(folder / c.record);
+    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Projections), c.projections);
+    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Scatter), c.scatter);
+    EXPECT_EQ(holdsStoredResults(folder.string(), ResultKind::Reconstructions), c.reconstructions);
   }
   EXPECT_FALSE(holdsStoredResults((dir.path() / "missing").string(), ResultKind::Projections));
   EXPECT_FALSE(holdsStoredResults("", ResultKind::Projections));

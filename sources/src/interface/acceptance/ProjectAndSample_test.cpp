@@ -96,7 +96,8 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   EXPECT_EQ(world().sampleComponents[0].name, "Component_0");
   ASSERT_NE(treeItem("Component_0"), nullptr);
   EXPECT_NE(named("compositionEdit"), nullptr) << "the component's page is not shown";
-  EXPECT_EQ(dataFiles(), QStringList{"sphere_d1mm.stl"});
+  // The project's account of the meshes it put there lists the copy.
+  EXPECT_EQ(dataFiles(), (QStringList{"meshes.key", "sphere_d1mm.stl"}));
   // The view stays framed on the empty set-up until the user asks for the whole scene.
   clickButton("xyzIsoButton");
   EXPECT_TRUE(shot("A03_first_sphere", {"Component_0"}, {viewer3d()}));
@@ -110,7 +111,7 @@ TEST_F(ProjectAndSample, ASampleIsBuiltFromShapesGivenWaterAndEdited) {
   EXPECT_EQ(world().sampleComponents[1].name, "Component_1");
   EXPECT_NE(treeItem("Component_1"), nullptr);
   EXPECT_EQ(ui().viewer3dWidget->objects().size(), 2u);
-  EXPECT_EQ(dataFiles(), QStringList{"sphere_d1mm.stl"});
+  EXPECT_EQ(dataFiles(), (QStringList{"meshes.key", "sphere_d1mm.stl"}));
 
   // A cube inside the first sphere: air-like nitrogen, bound to its parent.
   selectTreeItem("Component_0");

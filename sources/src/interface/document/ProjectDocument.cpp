@@ -147,30 +147,57 @@ document::Changed ProjectDocument::decide(const WorldAccessor::Edit& edit, bool 
   return changed;
 }
 
-WorldAccessor::StoredResults ProjectDocument::storedResultsNotGoing(const World& world, WorldAccessor::Guarded guarded) const {
-  WorldAccessor::StoredResults found = document::storedResults(world, guarded);
-  const std::string projections = world.projectionsDirectory;
+WorldAccessor::StoredResults ProjectDocument::storedResultsNotGoing(const document::Removes& removes,
+                                                                    WorldAccessor::Guarded guarded) const {
+  WorldAccessor::StoredResults found = document::storedResults(removes, guarded);
+  const std::string& projections = world_.projectionsDirectory;
   if (runState_.removing(ResultKind::Projections, projections)) found.radiographs = found.scatter = false;
   if (runState_.removing(ResultKind::Scatter, projections)) found.scatter = false;
-  if (runState_.removing(ResultKind::Reconstructions, world.reconstructionDirectory)) found.reconstructions = false;
+  if (runState_.removing(ResultKind::Reconstructions, world_.reconstructionDirectory)) found.reconstructions = false;
   // Without the merged series, no reconstruction was made from it.
   if (guarded == WorldAccessor::Guarded::Scatter && !found.scatter) found.reconstructions = false;
   return found;
 }
 
-// Read by name on this thread, as the question needs them at the moment of
-// the change; the series' record from the listing, read off this thread.
+namespace {
+
+// What each removal would take: as the listing of the folders found it by
+// the removal rule, where the listing still holds the projections folder
+// (`projections`) or the volumes (`volumes`) as they are; else by `byName`.
+document::Removes removesAsListed(const ProjectionListing* listed, bool projections, bool volumes,
+                                  document::Removes byName) {
+  return [=](ResultKind kind) {
+    if (kind == ResultKind::Reconstructions && volumes) return listed->removable.reconstructions;
+    if (kind == ResultKind::Projections && projections) return listed->removable.radiographs;
+    if (kind == ResultKind::Scatter && projections) return listed->removable.scatter;
+    return byName(kind);
+  };
+}
+
+}  // namespace
+
+// The series' record and the volumes from the listing, read off this thread.
+// The question names what the removals would take: as the removal rule listed
+// it with the folders, while that listing still holds the files there (no
+// file came to or went from the projections folder, the same volumes);
+// before the folders are listed, or once they changed, by the names of the
+// results beside the records a removal goes by, read on this thread as the
+// question needs them at the moment of the change.
 document::StoredNow ProjectDocument::storedNow() {
   static const runs::SeriesFolder nothing;
   document::StoredNow stored;
+  const ProjectionListing* listed = nullptr;
+  bool projectionsListed = false;
   if (projectionFiles_.going(world_)) {
     stored.series = &nothing;
-  } else if (const ProjectionListing* listed = projectionFiles_.listingFor(world_)) {
+  } else if ((listed = projectionFiles_.listingFor(world_))) {
     // Believed while the series' record is still the one it read (its stat
     // alone here): a run rewriting it since, of either program, leaves the
     // decision to the difference, as before the folder was listed.
-    if (listed->series.record == kvr::FileIdentity::of(runs::seriesRecordPath(world_.projectionsDirectory)))
-      stored.series = &listed->series;
+    const std::string record = runs::seriesRecordPath(world_.projectionsDirectory);
+    if (listed->series.record == kvr::FileIdentity::of(record)) stored.series = &listed->series;
+    const kvr::FileIdentity folderNow = kvr::FileIdentity::of(world_.projectionsDirectory);
+    projectionsListed = stored.series && listed->folderSeen == folderNow;
     stored.mergeOfOtherRadiographs = listed->scattered.offered.merge == runs::ProjectionSeries::Merge::OtherRadiographs;
     // The volumes' records as the listing read them, while the files there
     // are still those it found (names, sizes and times: no file is opened here).
@@ -179,10 +206,12 @@ document::StoredNow ProjectDocument::storedNow() {
         runs::sameVolumes(listed->volumes, runs::listVolumes(volumes, false)))
       stored.volumes = &listed->volumes;
   }
-  const WorldAccessor::StoredResults radiographs = storedResultsNotGoing(world_, WorldAccessor::Guarded::Radiographs);
+  const document::Removes removes =
+      removesAsListed(listed, projectionsListed, stored.volumes != nullptr, document::removesByName(world_));
+  const WorldAccessor::StoredResults radiographs = storedResultsNotGoing(removes, WorldAccessor::Guarded::Radiographs);
   stored.radiographs = radiographs.radiographs;
   stored.reconstructions = radiographs.reconstructions;
-  stored.scatter = storedResultsNotGoing(world_, WorldAccessor::Guarded::Scatter).scatter;
+  stored.scatter = storedResultsNotGoing(removes, WorldAccessor::Guarded::Scatter).scatter;
   return stored;
 }
 

@@ -260,8 +260,10 @@ private:
   void removeStale(const document::Staleness& stale);
   // The listing's series is whole and computed from the World as it is now.
   bool storedSeriesCurrent();
-  // What a change would delete that no removal asked for already takes.
-  WorldAccessor::StoredResults storedResultsNotGoing(const World& world, WorldAccessor::Guarded guarded) const;
+  // What a change would delete (`removes` tells what each removal would
+  // take) that no removal asked for already takes.
+  WorldAccessor::StoredResults storedResultsNotGoing(const document::Removes& removes,
+                                                     WorldAccessor::Guarded guarded) const;
 
   World world_;
   bool saved_ = true;

@@ -553,8 +553,11 @@ TEST_F(Document, ABurstOfChangesStartsAtMostTwoRemovalsOfAKindAndEndsClean) {
     return out.open(QIODevice::WriteOnly);
   };
   const QString projections = folder.path() + "/projections/";
-  ASSERT_TRUE(write(projections + "proj_0000.tif"));
-  ASSERT_TRUE(write(folder.path() + "/reconstructions/rec_4x3x2.raw"));
+  // Results beside the records a removal would go by (the folder not listed yet: their names tell).
+  for (const QString& name : {projections + "proj_0000.tif", projections + "series.key",
+                              folder.path() + "/reconstructions/rec_4x3x2.raw",
+                              folder.path() + "/reconstructions/rec_4x3x2.raw.key"})
+    ASSERT_TRUE(write(name));
   struct Gate {
     std::mutex mutex;
     std::condition_variable opened;
@@ -935,8 +938,10 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(out.write(QByteArray(320, '\0')), 320);
     out.close();
+    // Made from this project's radiographs, as a reconstruction records them.
     kvr::MadeFrom made;
     made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(with));
+    made.input("radiographs", saved.projectionsDirectory + "proj_0000.tif");
     kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
   };
   // Listed again, off this thread, until the listing has the volume of those settings.
@@ -985,6 +990,67 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
       kvr::test::kPatientMs));
   EXPECT_TRUE(redoAsks()) << "a volume written since the listing";
   EXPECT_TRUE(volumeThere());
+}
+
+// The question an edit asks names only what its removal takes, as the
+// removal rule itself lists it: an image copied in (no record vouches for
+// it), before the folder is listed (its name beside no record) and after,
+// and a volume its record no longer vouches for (replaced by hand since) are
+// neither asked about nor deleted.
+TEST_F(DocumentOverASeries, TheQuestionNamesOnlyWhatTheRemovalTakes) {
+  const World shown = doc.world();
+  const std::string projections = shown.projectionsDirectory, volume = shown.reconstructionDirectory + "rec_4x5x4.raw";
+  const auto writeFile = [](const std::string& path, const QByteArray& bytes) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(QString::fromStdString(path)).path()));
+    QFile out(QString::fromStdString(path));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+  };
+  const auto listed = [this] {
+    doc.projectionFiles().present(doc.world());
+    doc.lookAtFolders();
+    return QTest::qWaitFor(
+        [this] { return doc.projectionFiles().listingFor(doc.world()) && !doc.projectionFiles().listingUnderWay(); },
+        kvr::test::kPatientMs);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    bool listFirst;
+    WorldAccessor::Edit edit;
+    std::string kept;
+  } cases[] = {
+      {"an image copied in, before the folder is listed", [&] { writeFile(projections + "proj_0500.tif", "x"); },
+       false, [](World& w) { w.source.voltage += 1000; }, projections + "proj_0500.tif"},
+      {"an image copied in, once the folder is listed", [&] { writeFile(projections + "proj_0500.tif", "x"); }, true,
+       [](World& w) { w.source.voltage += 1000; }, projections + "proj_0500.tif"},
+      {"a volume replaced by hand since its record, once listed",
+       [&] {
+         render(shown);
+         writeFile(volume, QByteArray(320, '\0'));
+         kvr::MadeFrom made;
+         made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(shown));
+         made.input("radiographs", projections + "proj_0000.tif");
+         kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
+         QFile::remove(QString::fromStdString(volume));
+         writeFile(volume, QByteArray(320, 'u'));
+       },
+       true, [](World& w) { w.doPaganin = !w.doPaganin; }, volume},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(QString::fromStdString(projections)).removeRecursively();
+    QDir(QString::fromStdString(shown.reconstructionDirectory)).removeRecursively();
+    doc.world() = shown;
+    c.plant();
+    if (c.listFirst) ASSERT_TRUE(listed());
+    kvr::test::FakeDialogs none;
+    doc.endGesture();
+    EXPECT_EQ(doc.change(c.edit).applied, Applied::Done);
+    ASSERT_TRUE(doc.waitForRemovals(5000));
+    EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(c.kept)));
+  }
 }
 
 // The record of a series of another set-up forged to name a pipe, or a

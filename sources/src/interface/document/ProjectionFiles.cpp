@@ -2,6 +2,8 @@
 
 #include "common/core/Log.h"
 #include "interface/document/RunState.h"
+#include "runs/ProjectFolders.h"
+#include "runs/Removal.h"
 #include "common/core/UserMessage.h"
 #include "world/ResultFiles.h"
 
@@ -35,6 +37,25 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
     }
   }
   return listing;
+}
+
+WorldAccessor::StoredResults removableResults(const std::string& projections, const std::string& volumes) {
+  WorldAccessor::StoredResults found;
+  try {
+    runs::ProjectFolders folders;
+    folders.projections = runs::resolveFolder(projections);
+    folders.reconstructions = runs::resolveFolder(volumes);
+    // What stays is said by the removal itself, when it runs.
+    std::vector<std::string> kept;
+    const auto takes = [&](ResultKind kind) { return runs::holdsResultsToMiss(runs::vouchedFor(folders, kind, kept)); };
+    found.radiographs = takes(ResultKind::Projections);
+    found.scatter = takes(ResultKind::Scatter);
+    found.reconstructions = takes(ResultKind::Reconstructions);
+  } catch (const std::exception& e) {
+    // A folder whose link leads nowhere: no removal takes anything there.
+    KVR_LOG(debug) << "Nothing there to remove: " << e.what();
+  }
+  return found;
 }
 
 bool holdsCompleteSeries(const ProjectionListing& listing, const World& world) {
@@ -124,10 +145,13 @@ void ProjectionFileState::startListing(const std::string& folder) {
   listAgain_ = false;
   believed_ = true;
   watcher_.setFuture(QtConcurrent::run([folder, volumes = volumesFolder_, list = lister_] {
+    const kvr::FileIdentity seen = kvr::FileIdentity::of(folder);
     ProjectionListing listing = list(folder);
+    listing.folderSeen = seen;
     listing.folder = folder;
     listing.volumesFolder = volumes;
     listing.volumes = runs::listVolumes(volumes, true);
+    listing.removable = removableResults(folder, volumes);
     return listing;
   }));
 }

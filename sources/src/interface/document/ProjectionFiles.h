@@ -6,6 +6,7 @@
 // what writes the folder says so: the removal of stale results and the end
 // of a run.
 
+#include "interface/bus/WorldAccessor.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
@@ -38,7 +39,21 @@ struct ProjectionListing {
   // the listing was asked for, with their records.
   std::string volumesFolder;
   std::vector<runs::VolumeFile> volumes;
+  // Whether the removal of the series (radiographs), of the merged series
+  // (scatter) and of the volumes (reconstructions) would take a result a
+  // user would miss, as the removal rule itself lists them (runs::vouchedFor,
+  // read here off the window's thread): what an edit's question names.
+  WorldAccessor::StoredResults removable;
+  // The projections folder itself as it was before it was read: a file put
+  // there or taken away since (a record written, a merge) changes it, and
+  // the listing no longer tells what a removal there would take.
+  kvr::FileIdentity folderSeen;
 };
+
+// What the removals an edit may ask for would take from these folders, by
+// the removal rule: the kinds among them that hold a result a user would
+// miss. Any thread but the window's: it reads the records.
+WorldAccessor::StoredResults removableResults(const std::string& projections, const std::string& volumes);
 
 // Reads the folder's entries and the size of every series image. Any thread.
 // An image deleted between the reading of the entries and of its header (a

@@ -81,19 +81,17 @@ Staleness staleAfter(const StoredNow& stored, const World& now, const World& aft
   return s;
 }
 
-// The results of the kinds a change guarded so makes stale that the folders
-// hold, by name: whether a question would name anything at all.
-WorldAccessor::StoredResults storedResults(const World& world, WorldAccessor::Guarded guarded) {
+WorldAccessor::StoredResults storedResults(const Removes& removes, WorldAccessor::Guarded guarded) {
   WorldAccessor::StoredResults found;
   // Reconstructions are made from the radiographs (with scatter or not):
   // whatever makes those stale makes them stale too.
-  found.reconstructions = holdsStoredResults(world.reconstructionDirectory, ResultKind::Reconstructions);
+  found.reconstructions = removes(ResultKind::Reconstructions);
   switch (guarded) {
     case WorldAccessor::Guarded::Radiographs:
-      found.radiographs = holdsStoredResults(world.projectionsDirectory, ResultKind::Projections);
+      found.radiographs = removes(ResultKind::Projections);
       break;
     case WorldAccessor::Guarded::Scatter:
-      found.scatter = holdsStoredResults(world.projectionsDirectory, ResultKind::Scatter);
+      found.scatter = removes(ResultKind::Scatter);
       // Without a merged series the reconstructions came from the radiographs
       // without scatter, which stay right.
       found.reconstructions = found.reconstructions && found.scatter;
@@ -102,6 +100,10 @@ WorldAccessor::StoredResults storedResults(const World& world, WorldAccessor::Gu
       break;
   }
   return found;
+}
+
+Removes removesByName(const World& world) {
+  return [&world](ResultKind kind) { return holdsStoredResults(resultFolder(world, kind), kind); };
 }
 
 }  // namespace document

@@ -19,7 +19,9 @@
 #include "interface/bus/WorldAccessor.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
+#include "world/ResultFiles.h"
 
+#include <functional>
 #include <vector>
 
 class World;
@@ -58,8 +60,17 @@ struct Staleness {
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
                      const StateDifference& difference);
 
-// The results of the kinds a change guarded so makes stale that the folders
-// hold, by name: whether a question would name anything at all.
-WorldAccessor::StoredResults storedResults(const World& world, WorldAccessor::Guarded guarded);
+// Whether the removal of that kind (Projections, Scatter, Reconstructions)
+// would take a result a user would miss.
+using Removes = std::function<bool(ResultKind kind)>;
+
+// The results of the kinds a change guarded so makes stale that the removals
+// would take: whether a question would name anything at all.
+WorldAccessor::StoredResults storedResults(const Removes& removes, WorldAccessor::Guarded guarded);
+
+// What each removal of the World's folders would take, by the folders' names
+// alone (holdsStoredResults): for a decision before they are listed, as no
+// record is read on the window's thread.
+Removes removesByName(const World& world);
 
 }  // namespace document

@@ -227,9 +227,10 @@ INSTANTIATE_TEST_SUITE_P(Changes, StaleVolumes, ::testing::ValuesIn(kVolumeCases
                          [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 // Whether anything of the kinds a change makes stale is stored at all, by
-// the folders' names: caches and the user's own files are nothing.
+// the folders' names before they are listed: caches, the user's own files
+// and images no record vouches for are nothing.
 TEST(StoredByName, NamesTheKindsAChangeGuardedSoWouldFind) {
-  enum class Disk { Nothing, Radiographs, MergedSeries, Reconstruction, RadiographsAndReconstruction };
+  enum class Disk { Nothing, Unrecorded, Radiographs, MergedSeries, Reconstruction, RadiographsAndReconstruction };
   using Guarded = WorldAccessor::Guarded;
   const struct {
     const char* name;
@@ -238,6 +239,7 @@ TEST(StoredByName, NamesTheKindsAChangeGuardedSoWouldFind) {
     WorldAccessor::StoredResults expected;
   } cases[] = {
       {"caches and a user's file", Guarded::Radiographs, Disk::Nothing, {}},
+      {"an image and a volume no record vouches for", Guarded::Radiographs, Disk::Unrecorded, {}},
       {"radiographs", Guarded::Radiographs, Disk::Radiographs, {true, false, false}},
       {"a volume alone, for a radiograph edit", Guarded::Radiographs, Disk::Reconstruction, {false, false, true}},
       {"radiographs and a slice", Guarded::Radiographs, Disk::RadiographsAndReconstruction, {true, false, true}},
@@ -262,23 +264,32 @@ TEST(StoredByName, NamesTheKindsAChangeGuardedSoWouldFind) {
         write(world.projectionsDirectory, "meanFlat_4x3.raw");
         write(world.projectionsDirectory, "holiday.tif");
         break;
+      case Disk::Unrecorded:
+        write(world.projectionsDirectory, "proj_0500.tif");
+        write(world.reconstructionDirectory, "rec_4x4x3.raw");
+        break;
       case Disk::Radiographs:
         write(world.projectionsDirectory, "proj_0000.tif");
+        write(world.projectionsDirectory, "series.key");
         break;
       case Disk::MergedSeries:
-        write(world.projectionsDirectory, "proj_0000.tif");
-        write(world.projectionsDirectory, "proj_0000x4x1.raw");
+        for (const char* name : {"proj_0000.tif", "series.key", "proj_0000x4x1.raw", "scatterMerge_4x1.key"})
+          write(world.projectionsDirectory, name);
         write(world.reconstructionDirectory, "rec_4x4x3.raw");
+        write(world.reconstructionDirectory, "rec_4x4x3.raw.key");
         break;
       case Disk::Reconstruction:
         write(world.reconstructionDirectory, "rec_4x4x3.raw");
+        write(world.reconstructionDirectory, "rec_4x4x3.raw.key");
         break;
       case Disk::RadiographsAndReconstruction:
         write(world.projectionsDirectory, "dark_0003.edf");
+        write(world.projectionsDirectory, "series.key");
         write(world.reconstructionDirectory, "slice_2_4x4x1.raw");
+        write(world.reconstructionDirectory, "slice_2_4x4x1.raw.key");
         break;
     }
-    const WorldAccessor::StoredResults found = document::storedResults(world, c.guarded);
+    const WorldAccessor::StoredResults found = document::storedResults(document::removesByName(world), c.guarded);
     EXPECT_EQ(found.radiographs, c.expected.radiographs);
     EXPECT_EQ(found.scatter, c.expected.scatter);
     EXPECT_EQ(found.reconstructions, c.expected.reconstructions);

@@ -256,9 +256,15 @@ protected:
     return {folder + "/projections/proj_0000.tif", folder + "/projections/ref_0000.tif",
             folder + "/projections/dark_0000.tif"};
   }
-  // Written by another program (the console program, a copy) after the open.
+  // Written by another program (the console program, a copy) after the open,
+  // with the series' record it leaves.
   void writeSeriesFromOutside() {
-    for (const QString& path : series()) touch(path);
+    std::vector<std::string> images;
+    for (const QString& path : series()) {
+      touch(path);
+      images.push_back(path.toStdString());
+    }
+    runs::test::vouchFor((folder + "/projections/series.key").toStdString(), images);
   }
   bool seriesThere() const {
     for (const QString& path : series())

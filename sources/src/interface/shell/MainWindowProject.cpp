@@ -11,6 +11,7 @@
 #include "interface/shell/ProjectFiles.h"
 #include "interface/shell/ShellSettings.h"
 #include "interface/widgets/DialogSeam.h"
+#include "world/DataFolder.h"
 #include "world/records/DataBase.h"
 #include "world/records/Detector.h"
 
@@ -62,7 +63,7 @@ void MainWindow::newProject() {
   projectfiles::pruneAutosaveFiles(projectFile.absolutePath());
 
   const std::string folder = world.projectDirectory;
-  MeshManager::getInstance().reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
+  MeshManager::getInstance().reset(projectDataFolder(folder), fs::path(utf8(resourcesDirectory)) / "meshes");
   world.setPaths(utf8(resourcesDirectory), folder);
   world.detector = DataBase<Detector>::getInstance().getElement("Default");
   document.placeResultsIn(folder);
@@ -107,7 +108,7 @@ void MainWindow::openProjectFile(QString path) {
   if (!checkProjectPath(path, ProjectPath::MustExist)) return;
   if (!closeProject()) return;
   adoptProjectFile(path);
-  const fs::path data = fs::path(world.projectDirectory) / "data";
+  const fs::path data = projectDataFolder(world.projectDirectory);
   boost::system::error_code unreadable;
   const bool hadData = fs::exists(data, unreadable);
   if (!createProjectDataDirectory()) {
@@ -186,7 +187,7 @@ void MainWindow::saveAs() {
 
   const QStringList notCopied = copyMeshes(meshPaths, oldData);
   const std::string folder = world.projectDirectory;
-  meshes.reset(fs::path(folder) / "data", fs::path(utf8(resourcesDirectory)) / "meshes");
+  meshes.reset(projectDataFolder(folder), fs::path(utf8(resourcesDirectory)) / "meshes");
   document.placeResultsIn(folder);
   save();
   if (!notCopied.isEmpty())
@@ -203,7 +204,7 @@ void MainWindow::saveAs() {
 // progress box when it lasts (modeless: a modal one would take input as it
 // updates).
 QStringList MainWindow::copyMeshes(const std::vector<fs::path>& meshes, const fs::path& oldData) const {
-  const fs::path newData = fs::path(world.projectDirectory) / "data";
+  const fs::path newData = projectDataFolder(world.projectDirectory);
   auto done = std::make_shared<std::atomic<int>>(0);
   QFutureWatcher<QStringList> watcher;
   QEventLoop loop;

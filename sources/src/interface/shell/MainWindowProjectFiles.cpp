@@ -12,6 +12,7 @@
 #include "interface/shell/ShellSettings.h"
 #include "interface/shell/UnusedMeshes.h"
 #include "interface/widgets/DialogSeam.h"
+#include "world/DataFolder.h"
 #include "world/PreviewFolder.h"
 
 #include <QDir>
@@ -96,7 +97,7 @@ std::string brokenLinkAt(const fs::path& data) {
 }  // namespace
 
 bool MainWindow::createProjectDataDirectory() {
-  const fs::path data = fs::path(world.projectDirectory) / "data";
+  const fs::path data = projectDataFolder(world.projectDirectory);
   const QString shown = QString::fromStdString(data.string());
   // Neither a folder to keep meshes in nor one to make in its place: the link is the user's.
   if (const std::string broken = brokenLinkAt(data); !broken.empty()) {
@@ -183,7 +184,7 @@ void MainWindow::removeUnusedMeshes(const std::string& replaced) {
 // recovery copy after a crash may hold an object this World no longer has.)
 std::optional<std::vector<fs::path>> MainWindow::meshesInUse(const fs::path& projectFolder) const {
   if (!world.projectLoaded || fs::path(world.projectDirectory) != projectFolder) return std::nullopt;
-  const fs::path data = projectFolder / "data";
+  const fs::path data = projectDataFolder(projectFolder.string());
   std::vector<fs::path> used = MeshManager::getInstance().getMeshPaths();
   unusedmeshes::addFilesUsedBy(world, data, used);
   for (const World& state : history) unusedmeshes::addFilesUsedBy(state, data, used);

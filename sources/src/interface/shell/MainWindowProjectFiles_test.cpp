@@ -14,6 +14,7 @@
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/widgets/RecentProjectWidget.h"
+#include "world/MeshAccount.h"
 #include "world/WorldFile.h"
 
 #include <QDir>
@@ -391,11 +392,18 @@ TEST_F(ProjectFiles, ALinkToARegularFileIsSavedThroughIt) {
   EXPECT_DOUBLE_EQ(read.d0, 0.77);
 }
 
+// The meshes the project put into its data folder that nothing uses go at a
+// save; the user's own mesh there stays.
 TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   openProject(folder + "/scan.vexa");
   const QString data = folder + "/data";
-  for (const char* name : {"unused.stl", "manager.stl", "world.stl", "history.stl", "capital.STL", "other.obj"})
+  std::vector<boost::filesystem::path> putIn;
+  for (const char* name : {"unused.stl", "manager.stl", "world.stl", "history.stl", "capital.STL", "other.obj"}) {
     writeBytes(data + "/" + name, "solid x\nendsolid x\n");
+    putIn.push_back(boost::filesystem::path(data.toStdString()) / name);
+  }
+  meshaccount::recordPutIn(data.toStdString(), putIn);
+  writeBytes(data + "/mine.stl", "solid m\nendsolid m\n");
   MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
   MeshManager::getInstance().addMesh("manager.stl");
   SampleComponent component;
@@ -410,7 +418,8 @@ TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   waitForTheSweep();
   QStringList left = QDir(data).entryList(QDir::Files);
   left.sort();
-  EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "manager.stl", "other.obj", "world.stl"}));
+  EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "manager.stl", "meshes.key", "mine.stl", "other.obj",
+                               "world.stl"}));
 
   // Save as points the manager at the new folder before it saves: the World's meshes still stay.
   MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
@@ -418,7 +427,7 @@ TEST_F(ProjectFiles, SavingSweepsOnlyMeshesNothingUses) {
   waitForTheSweep();
   left = QDir(data).entryList(QDir::Files);
   left.sort();
-  EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "other.obj", "world.stl"}));
+  EXPECT_EQ(left, (QStringList{"capital.STL", "history.stl", "meshes.key", "mine.stl", "other.obj", "world.stl"}));
   MeshManager::getInstance().reset({}, {});
 }
 
@@ -432,6 +441,8 @@ TEST_F(ProjectFiles, AnAutosaveKeepsTheMeshesOfARecoveryCopyBesideIt) {
   writeBytes(data + "/ball.stl",
              "solid ball\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n"
              "endfacet\nendsolid ball\n");
+  meshaccount::recordPutIn(data.toStdString(),
+                           {(data + "/unused.stl").toStdString(), (data + "/ball.stl").toStdString()});
   MeshManager::getInstance().reset(data.toStdString(), (resources.path() + "/meshes").toStdString());
   World crashed = world();
   SampleComponent ball;

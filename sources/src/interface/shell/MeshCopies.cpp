@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "world/MeshAccount.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -18,14 +19,15 @@ fs::path relativeTo(const fs::path& source, const fs::path& oldData) {
 }
 
 // Why the mesh could not be copied to `target`; empty once it is, or when it
-// is its own copy (Save as into the project's own folder).
-std::string copyFailure(const fs::path& source, const fs::path& target) {
+// is its own copy (Save as into the project's own folder: `copied` stays false).
+std::string copyFailure(const fs::path& source, const fs::path& target, bool& copied) {
   boost::system::error_code error;
   if (fs::exists(target, error) && fs::equivalent(source, target, error)) return {};
   // A pipe would hold the copy until someone writes into it, /dev/zero would fill the disk.
   if (const std::string what = kvr::notARegularFile(source); !what.empty()) return "it " + what;
   fs::create_directories(target.parent_path(), error);
   if (!error) fs::copy_file(source, target, fs::copy_option::overwrite_if_exists, error);
+  copied = !error;
   return error ? error.message() : std::string();
 }
 
@@ -34,18 +36,23 @@ std::string copyFailure(const fs::path& source, const fs::path& target) {
 QStringList copyInto(const std::vector<fs::path>& meshes, const fs::path& oldData, const fs::path& newData,
                      std::atomic<int>& done) {
   QStringList notCopied;
+  std::vector<fs::path> copies;
   for (const fs::path& source : meshes) {
     boost::system::error_code error;
     if (fs::exists(source, error)) {
       const fs::path relative = relativeTo(source, oldData);
       const fs::path target = newData / relative;
-      if (const std::string failure = copyFailure(source, target); !failure.empty()) {
+      bool copied = false;
+      if (const std::string failure = copyFailure(source, target, copied); !failure.empty()) {
         KVR_LOG(error) << "Cannot copy the mesh " << source << " to " << target << ": " << failure;
         notCopied << QString::fromStdString(relative.generic_string());
       }
+      if (copied) copies.push_back(target);
     }
     done.fetch_add(1, std::memory_order_relaxed);
   }
+  // The new project put them there: its sweep of unused meshes may take them back.
+  meshaccount::recordPutIn(newData, copies);
   return notCopied;
 }
 

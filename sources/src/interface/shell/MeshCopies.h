@@ -21,8 +21,9 @@ namespace meshcopies {
 // already its own copy is left alone. Returns the meshes that could not be
 // copied, relative to the data folder, each logged: among them those that
 // are no regular file (a named pipe, a device, a link to one), which are
-// never opened. `done` counts the meshes
-// handled so far; any thread.
+// never opened. The copies made directly in newData are entered in the new
+// project's account of its meshes (world/MeshAccount.h). `done` counts the
+// meshes handled so far; any thread but the window's.
 QStringList copyInto(const std::vector<boost::filesystem::path>& meshes, const boost::filesystem::path& oldData,
                      const boost::filesystem::path& newData, std::atomic<int>& done);
 

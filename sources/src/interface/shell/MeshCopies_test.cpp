@@ -5,6 +5,7 @@
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
+#include "world/MeshAccount.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -14,8 +15,10 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -62,5 +65,28 @@ TEST_P(MeshAtItsName, IsCopiedOnlyWhenItIsARegularFile) {
 
 INSTANTIATE_TEST_SUITE_P(MeshCopies, MeshAtItsName, ::testing::ValuesIn(kStanding),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The copies made directly in the new data folder are the new project's
+// own, for its sweep of unused meshes; a Save as into the project's own
+// folder copies nothing and enters nothing.
+TEST(MeshCopies, TheCopiesMadeEnterTheNewProjectsAccount) {
+  kvr::test::TempDir dir;
+  const fs::path oldData = dir.path() / "old/data", newData = dir.path() / "new/data";
+  fs::create_directories(oldData / "parts");
+  fs::create_directories(newData);
+  for (const char* name : {"top.stl", "parts/deep.stl"}) kvr::test::writeFile((oldData / name).string(), name);
+  const auto accounted = [](const fs::path& data) {
+    std::vector<std::string> names;
+    if (const std::optional<kvr::MadeFrom> account = kvr::readRecord(meshaccount::of(data)))
+      for (const kvr::FileIdentity& file : account->outputs()) names.push_back(fs::path(file.path).filename().string());
+    return names;
+  };
+  std::atomic<int> done{0};
+  const std::vector<fs::path> meshes{oldData / "top.stl", oldData / "parts/deep.stl"};
+  EXPECT_TRUE(meshcopies::copyInto(meshes, oldData, newData, done).isEmpty());
+  EXPECT_EQ(accounted(newData), std::vector<std::string>{"top.stl"}) << "a sub-folder is never swept";
+  EXPECT_TRUE(meshcopies::copyInto(meshes, oldData, oldData, done).isEmpty());
+  EXPECT_TRUE(accounted(oldData).empty());
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <string>
 #include <utility>
 
 namespace fs = boost::filesystem;
@@ -23,15 +24,17 @@ void MeshSweep::start(const fs::path& projectFolder, const fs::path& replaced) {
     try {
       return unusedmeshes::findUnused(projectFolder, replaced, inUse);
     } catch (const std::exception& e) {
-      KVR_LOG(warning) << "No unused mesh is removed: " << e.what();
-      return std::vector<unusedmeshes::Listed>();
+      return unusedmeshes::Found{{}, {std::string("No unused mesh is removed: ") + e.what()}};
     }
   }));
 }
 
 void MeshSweep::finish() {
   busy_ = false;
-  if (const std::optional<std::vector<fs::path>> inUse = inUse_(folder_))
-    unusedmeshes::remove(watcher_.result(), *inUse);
+  const unusedmeshes::Found found = watcher_.result();
+  // Every save and autosave sweeps again: what stays is said once.
+  for (const std::string& note : found.kept)
+    if (said_.insert(note).second) KVR_LOG(info) << note;
+  if (const std::optional<std::vector<fs::path>> inUse = inUse_(folder_)) unusedmeshes::remove(found.unused, *inUse);
   emit ended();
 }

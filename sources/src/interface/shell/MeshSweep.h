@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 class MeshSweep : public QObject {
@@ -44,10 +46,12 @@ private:
   void finish();
 
   InUse inUse_;
-  QFutureWatcher<std::vector<unusedmeshes::Listed>> watcher_;
+  QFutureWatcher<unusedmeshes::Found> watcher_;
   boost::filesystem::path folder_;
   // From the start to the end of the window thread's step: the watcher's own
   // state turns before its end arrives, and a new future set meanwhile would
   // drop that end.
   bool busy_ = false;
+  // What the log was told stays, and why: said once while the window lives.
+  std::set<std::string> said_;
 };

@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "world/DataFolder.h"
 #include "world/World.h"
 #include "world/WorldFile.h"
 
@@ -11,8 +12,6 @@
 #include <QJsonValue>
 
 #include <boost/filesystem/operations.hpp>
-
-#include <sys/stat.h>
 
 #include <optional>
 #include <set>
@@ -62,14 +61,6 @@ std::set<fs::path> normalisedSet(const std::vector<fs::path>& files) {
   std::set<fs::path> once;
   for (const fs::path& file : spelled) once.insert(normalised(file));
   return once;
-}
-
-// The file at the name itself, when it is a regular one (a link is not).
-std::optional<Listed> regularFileAt(const fs::path& file) {
-  struct stat status {};
-  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return Listed{file, std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
-                std::int64_t(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
 // The whole content of the project file, read as a project is read (a
@@ -124,39 +115,53 @@ bool addFilesNamedByProjectFiles(const fs::path& projectFolder, const fs::path& 
   return true;
 }
 
-std::vector<Listed> listUnused(const fs::path& dataDirectory, const std::vector<fs::path>& usedFiles) {
-  const std::set<fs::path> used = normalisedSet(usedFiles);
-  std::vector<Listed> unused;
+namespace {
+
+// The ".stl" files directly in the data folder that nothing uses and the
+// rule does not let the sweep remove: each said, for the log.
+void sayWhatStays(const runs::ProjectFolder& data, const std::set<std::string>& vouched, const std::set<fs::path>& used,
+                  std::vector<std::string>& kept) {
   boost::system::error_code error;
-  for (fs::recursive_directory_iterator it(dataDirectory, fs::directory_options::skip_permission_denied, error), end;
-       !error && it != end; it.increment(error)) {
-    const fs::path& file = it->path();
-    if (file.extension() != ".stl" || used.count(normalised(file))) continue;
-    if (const std::optional<Listed> found = regularFileAt(file)) unused.push_back(*found);
+  for (fs::directory_iterator it(data.path, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string(), path = data.file(name);
+    if (fs::path(name).extension() != ".stl" || vouched.count(path) || used.count(normalised(path))) continue;
+    kept.push_back(path + " is used by no object and stays: this project did not put it there, or it has changed "
+                          "since");
   }
-  if (error && fs::exists(dataDirectory))
-    KVR_LOG(warning) << "Project data directory not fully searched for unused meshes: " << error.message();
-  return unused;
+  if (error) KVR_LOG(warning) << "Project data directory not fully searched for unused meshes: " << error.message();
 }
 
-std::vector<Listed> findUnused(const fs::path& projectFolder, const fs::path& replaced, std::vector<fs::path> inUse) {
-  const fs::path data = projectFolder / "data";
-  if (!addFilesNamedByProjectFiles(projectFolder, replaced, data, inUse)) return {};
-  return listUnused(data, inUse);
-}
+}  // namespace
 
-void remove(const std::vector<Listed>& listed, const std::vector<fs::path>& usedFiles) {
+Found listUnused(const runs::ProjectFolder& data, const std::vector<fs::path>& usedFiles) {
   const std::set<fs::path> used = normalisedSet(usedFiles);
-  for (const Listed& mesh : listed) {
-    if (used.count(normalised(mesh.file))) continue;
-    // Replaced, turned into a link or gone since it was listed: not the file found unused.
-    const std::optional<Listed> now = regularFileAt(mesh.file);
-    if (!now || now->device != mesh.device || now->inode != mesh.inode || now->changedNs != mesh.changedNs) continue;
-    KVR_LOG(info) << "Found unused mesh in project data directory: " << mesh.file;
-    boost::system::error_code error;
-    fs::remove(mesh.file, error);
-    if (error) KVR_LOG(warning) << "Unused mesh " << mesh.file << " not removed: " << error.message();
+  Found found;
+  std::set<std::string> vouched;
+  for (runs::Vouched& mesh : runs::meshesPutIn(data, found.kept)) {
+    vouched.insert(mesh.file);
+    if (!used.count(normalised(mesh.file))) found.unused.push_back(std::move(mesh));
   }
+  // What was said of a folder that is a link, or keeps no account, holds for all of it.
+  if (found.kept.empty() && data.exists()) sayWhatStays(data, vouched, used, found.kept);
+  return found;
+}
+
+Found findUnused(const fs::path& projectFolder, const fs::path& replaced, std::vector<fs::path> inUse) {
+  const std::string data = projectDataFolder(projectFolder.string());
+  if (!addFilesNamedByProjectFiles(projectFolder, replaced, data, inUse)) return {};
+  return listUnused(runs::resolveFolder(data), inUse);
+}
+
+void remove(const std::vector<runs::Vouched>& listed, const std::vector<fs::path>& usedFiles) {
+  const std::set<fs::path> used = normalisedSet(usedFiles);
+  std::vector<runs::Vouched> unused;
+  for (const runs::Vouched& mesh : listed) {
+    if (used.count(normalised(mesh.file))) continue;
+    KVR_LOG(info) << "Found unused mesh in project data directory: " << fs::path(mesh.file);
+    unused.push_back(mesh);
+  }
+  // Replaced, turned into a link or gone since it was listed: not the file found unused.
+  runs::removeVouched(unused);
 }
 
 }  // namespace unusedmeshes

@@ -1,10 +1,13 @@
 #pragma once
 // The sweep of a project's "data" folder at every save: mesh files that
 // nothing uses any more are deleted, so removed objects do not leave their
-// meshes behind. A mesh is in use when the mesh manager holds it or when an
-// object of the current World, or of a state the user can still go back to,
-// names it, or when a project file or autosave copy in the project's folder
-// names it; the sweep must never take a file one of them needs.
+// meshes behind. Only meshes the project itself put there, as its account
+// says (world/MeshAccount.h), are ever deleted, by the one removal rule
+// (runs/Removal.h); the user's own files there stay. A mesh is in use when
+// the mesh manager holds it or when an object of the current World, or of a
+// state the user can still go back to, names it, or when a project file or
+// autosave copy in the project's folder names it; the sweep must never take
+// a file one of them needs.
 //
 // It runs in two steps so that the window never waits on a file: the reads
 // (the project files beside, the listing of the data folder) on a pool
@@ -12,9 +15,12 @@
 // thread, once the meshes in use there have been looked at again (a mesh
 // added meanwhile stays).
 
+#include "runs/Removal.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class World;
@@ -44,31 +50,31 @@ bool addFilesNamedByProjectFiles(const boost::filesystem::path& projectFolder,
                                  const boost::filesystem::path& dataDirectory,
                                  std::vector<boost::filesystem::path>& files);
 
-// A mesh file as the listing found it; the removal takes only the same file
-// (a file put in its place since is not this one).
-struct Listed {
-  boost::filesystem::path file;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t changedNs = 0;
+// What a sweep found in the data folder: the meshes the removal rule lets it
+// remove (runs::meshesPutIn) that nothing uses, and, for the log, what stays
+// that nothing uses and why.
+struct Found {
+  std::vector<runs::Vouched> unused;
+  std::vector<std::string> kept;
 };
 
-// The regular files below the data folder, sub-folders included (links not
-// followed), whose extension is exactly ".stl" and that are none of
-// usedFiles (paths compared once normalised, links resolved). Unreadable
-// entries are skipped.
-std::vector<Listed> listUnused(const boost::filesystem::path& dataDirectory,
-                               const std::vector<boost::filesystem::path>& usedFiles);
+// The meshes directly in the data folder that the project's account vouches
+// for and that are none of usedFiles (paths compared once normalised, links
+// resolved). No sub-folder is entered and no link followed: a data folder
+// that is a link is never swept. Each other ".stl" file there that nothing
+// uses stays, said in `kept`.
+Found listUnused(const runs::ProjectFolder& data, const std::vector<boost::filesystem::path>& usedFiles);
 
-// The pool thread's step: listUnused of "<projectFolder>/data" for what
+// The pool thread's step: listUnused of the project's data folder for what
 // `inUse` and the project files beside (but `replaced`) do not name; nothing
-// when one of those files cannot be read.
-std::vector<Listed> findUnused(const boost::filesystem::path& projectFolder, const boost::filesystem::path& replaced,
-                               std::vector<boost::filesystem::path> inUse);
+// when one of those files cannot be read. Throws std::runtime_error naming
+// a data folder whose link leads nowhere.
+Found findUnused(const boost::filesystem::path& projectFolder, const boost::filesystem::path& replaced,
+                 std::vector<boost::filesystem::path> inUse);
 
-// Deletes each listed file that is none of usedFiles and still the file
-// listed (a regular file, not a link, of the same identity), logging each one
+// Deletes, through the removal rule (runs::removeVouched: each still the
+// file listed), each listed mesh that is none of usedFiles, logging each one
 // first. A failure is logged: the sweep never stops a save.
-void remove(const std::vector<Listed>& listed, const std::vector<boost::filesystem::path>& usedFiles);
+void remove(const std::vector<runs::Vouched>& listed, const std::vector<boost::filesystem::path>& usedFiles);
 
 }  // namespace unusedmeshes

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/SpinBox.h"
@@ -225,10 +226,16 @@ TEST_F(MonteCarloPage, ScatterSettingsAskAboutTheMergedSeries) {
     EXPECT_TRUE(c.changed(world));
     EXPECT_EQ(bus.emitted(), kMcs);
 
-    // A whole series of this set-up, merged with its scatter.
+    // A whole series of this set-up, merged with its scatter, with the merge's record.
     freshWorld();
     writeStoredRadiographs();
-    kvr::test::writeFile((boost::filesystem::path(world.projectionsDirectory) / "proj_0000x8x1.raw").string(), "x");
+    const boost::filesystem::path folder(world.projectionsDirectory);
+    kvr::test::writeFile((folder / "MCS_scatter_filtered_0000.tif").string(), "x");
+    kvr::test::writeFile((folder / "proj_0000x8x1.raw").string(), "x");
+    kvr::MadeFrom merge;
+    merge.input("scatter images", folder / "MCS_scatter_filtered_0000.tif")
+        .input("radiographs", folder / "proj_0000.tif");
+    kvr::writeRecord(folder / "scatterMerge_8x1.key", merge.output(folder / "proj_0000x8x1.raw"));
     build();
     bus.clear();
     dialogs.answerMessageBox(QMessageBox::Cancel, "Scatter already simulated");
@@ -239,7 +246,8 @@ TEST_F(MonteCarloPage, ScatterSettingsAskAboutTheMergedSeries) {
     c.edit();
     EXPECT_TRUE(c.changed(world));
     EXPECT_EQ(bus.emitted(), kMcs);
-    boost::filesystem::remove(boost::filesystem::path(world.projectionsDirectory) / "proj_0000x8x1.raw");
+    for (const char* name : {"proj_0000x8x1.raw", "MCS_scatter_filtered_0000.tif", "scatterMerge_8x1.key"})
+      boost::filesystem::remove(folder / name);
   }
 }
 

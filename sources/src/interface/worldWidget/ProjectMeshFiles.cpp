@@ -7,6 +7,7 @@
 
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "world/MeshAccount.h"
 
 #include <sys/stat.h>
 
@@ -42,6 +43,8 @@ fs::path copyIntoDataFolder(const fs::path& given, const fs::path& destination) 
     KVR_LOG(error) << "Failed to copy mesh data from " << given << " to " << destination;
     return given;
   }
+  // The project put it there: the sweep of unused meshes may take it back.
+  meshaccount::recordPutIn(destination.parent_path(), {destination});
   return destination.filename();
 }
 

@@ -22,7 +22,9 @@ bool filesHaveSameContent(const std::string& a, const std::string& b);
 // "<stem>_1<ext>", "<stem>_2<ext>" ... that is free (the copy goes there) or
 // holds the same content. A copy that fails is logged and the path as given
 // is the key, so the mesh is read from where it is. Files already in the data
-// folder are never overwritten.
+// folder are never overwritten. A copy made is entered in the project's
+// account of the meshes it put there (world/MeshAccount.h); a file found
+// there already is not.
 boost::filesystem::path projectMeshKey(const boost::filesystem::path& given,
                                        const boost::filesystem::path& dataFolder, bool copyIntoDataFolder);
 

@@ -14,6 +14,7 @@
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 #include "interface/worldWidget/ProjectMeshFiles.h"
+#include "world/MeshAccount.h"
 
 namespace fs = boost::filesystem;
 
@@ -71,6 +72,12 @@ TEST_P(MeshKeys, KeyCopyAndLogLines) {
   EXPECT_EQ(countLines(log, "Copying mesh data from ", S::info), c.copiedTo ? 1 : 0);
   // Nothing that was there changed.
   for (const auto& [name, bytes] : c.dataFiles) EXPECT_EQ(readFile((data() / name).string()), bytes) << name;
+  // The project's account of its meshes lists the copy it made, never a file it found there.
+  std::vector<std::string> accounted;
+  if (const std::optional<kvr::MadeFrom> account = kvr::readRecord(meshaccount::of(data())))
+    for (const kvr::FileIdentity& file : account->outputs())
+      accounted.push_back(fs::path(file.path).filename().string());
+  EXPECT_EQ(accounted, c.copiedTo ? std::vector<std::string>{*c.copiedTo} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,6 +24,7 @@
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
+#include "runs/SeriesTestSupport_test.h"
 
 namespace {
 
@@ -64,10 +65,14 @@ protected:
     world.rotationAxis = 0.75f;
   }
 
-  // A reconstructed volume in the project, so that the guard asks.
+  // A volume reconstructed from the project's series, with the record a
+  // removal goes by, so that the guard asks.
   void writeStoredReconstruction() {
+    writeStoredRadiographs();
+    const std::string volume = world.reconstructionDirectory + "/rec_5x5x4.raw";
     boost::filesystem::create_directories(world.reconstructionDirectory);
-    kvr::test::writeFile(world.reconstructionDirectory + "/rec_5x5x4.raw", "data");
+    kvr::test::writeFile(volume, "data");
+    runs::test::vouchFor(volume + ".key", {volume}, {world.projectionsDirectory + "/proj_0000.tif"});
     ASSERT_TRUE(world.hasReconstructionFiles());
   }
 
