@@ -5,6 +5,7 @@
 // does not hold for it would stay English).
 
 #include "interface/shell/MainWindowTestSupport.h"
+#include "interface/shell/BuildCatalogue_test.h"
 
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
@@ -178,9 +179,7 @@ protected:
   void SetUp() override {
     MainWindowTest::SetUp();
     if (IsSkipped()) return;
-    QFile compiled(QStringLiteral(PELORIX_FRENCH_QM));
-    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly)) << "the build's catalogue " << PELORIX_FRENCH_QM;
-    resources.writeFile("i18n/fr.qm", compiled.readAll());
+    ASSERT_TRUE(kvr::test::installBuildCatalogue(resources));
     shellSettings().setValue("language", kFrench);
     ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   }

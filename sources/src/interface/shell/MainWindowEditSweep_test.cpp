@@ -32,15 +32,7 @@ protected:
   void SetUp() override {
     ProjectWindowTest::SetUp();
     if (IsSkipped()) return;
-    copyCube(folder + "/data/cube.stl");
-    writeProject(file, 0.42, "cube.stl", [](World& w) {
-      w.sampleComponents[0].name = "cube";
-      SampleSubComponent part;
-      part.name = "part";
-      part.bin2parent = true;
-      part.objectSample.meshes.emplace("cube.stl", std::make_shared<Mesh>());
-      w.sampleComponents[0].sampleSubComponents.push_back(part);
-    });
+    writeCubeWithPartProject();
     openProject(file);
     ASSERT_EQ(world().sampleComponents.size(), 1u);
     showActive();

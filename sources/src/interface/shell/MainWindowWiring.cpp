@@ -134,7 +134,7 @@ void MainWindow::connectViewer3D() {
   connect(viewer3dHeader, &Viewer3dHeaderWidget::onViewer3dSettings, this, &MainWindow::showViewer3dSettings);
   connect(ui.viewer3dWidget, &Viewer3D_V2::objectSelectionChanged, this,
           [this](std::vector<std::uint64_t> selection) { onViewerSelectionChanged(std::move(selection)); });
-  ui.viewer3dWidget->setToolTip(viewerToolTip());
+  ui.viewer3dWidget->setHelpTip(viewerToolTip());
   // A new press is a new drag, which asks again.
   connect(ui.viewer3dWidget->interactionStyle(), &MyMouseInteractor::buttonPressed, this,
           [this] { document.endGesture(); }, Qt::DirectConnection);

@@ -82,6 +82,20 @@ protected:
     out.write(QJsonDocument(computableProject(resources.path(), projectFolder, d0, meshKey, adjust)).toJson());
   }
 
+  // The project file with a cube component named "cube" (a copy of the
+  // built-in cube in its data folder) holding a part "part" bound to it.
+  void writeCubeWithPartProject() const {
+    copyCube(folder + "/data/cube.stl");
+    writeProject(file, 0.42, "cube.stl", [](World& w) {
+      w.sampleComponents[0].name = "cube";
+      SampleSubComponent part;
+      part.name = "part";
+      part.bin2parent = true;
+      part.objectSample.meshes.emplace("cube.stl", std::make_shared<Mesh>());
+      w.sampleComponents[0].sampleSubComponents.push_back(part);
+    });
+  }
+
   // Opens a project file as the start page does; the loading dialog is answered.
   void openProject(const QString& path) {
     FakeDialogs loading;

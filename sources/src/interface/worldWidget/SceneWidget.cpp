@@ -282,10 +282,14 @@ void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
   pane.clearPage();
 }
 
+// The tree keeps its items, their selection and folds, and takes the new
+// names; the page of the selection is built again, as a page built in the new
+// language reads: every text it made from tr() at its construction follows.
 void SceneWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
-    if (world) updateTree();
+    ui->sceneTreeWidget->retranslate();
+    if (world && world->projectLoaded) onTreeSelectionChanged();
     return;
   }
   QWidget::changeEvent(event);
