@@ -27,11 +27,10 @@ RenderSection::RenderSection(Ui::ComponentForm& ui, const World* world, SampleBo
   ui_.colorButton->setStyleSheet(colorStyle(color));
   connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);
 
-  // The display modes are shown as they stand, untranslated.
   QComboBox& modes = *ui_.renderingComboBox;
-  modes.addItem("Solid", 0);
-  modes.addItem("Wireframe", 1);
-  modes.addItem("Point cloud", 2);
+  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Solid")), 0);
+  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Wireframe")), 1);
+  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Point cloud")), 2);
   const int mode = object ? object->displayMode : 0;
   modes.setCurrentIndex(mode >= 0 && mode <= 2 ? mode : 0);
   connect(&modes, QOverload<int>::of(&QComboBox::activated), this, &RenderSection::setDisplayMode);

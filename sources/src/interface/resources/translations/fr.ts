@@ -821,6 +821,21 @@ du spectre séparément&#xa0;:</translation>
         <translation>Choisir la couleur du composant</translation>
     </message>
     <message>
+        <location line="+7"/>
+        <source>Solid</source>
+        <translation>Plein</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wireframe</source>
+        <translation>Fil de fer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Point cloud</source>
+        <translation>Nuage de points</translation>
+    </message>
+    <message>
         <location filename="../../worldWidget/SubComponentWidget.cpp" line="+48"/>
         <source>Select subcomponent color</source>
         <translation>Choisir la couleur du sous-composant</translation>
@@ -1203,13 +1218,15 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location filename="../../viewers/image/ImageViewerView.cpp" line="+75"/>
-        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+7"/>
         <source>X %1</source>
         <translation>X %1</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <location line="+5"/>
+        <location line="-13"/>
+        <location line="+7"/>
+        <location line="+8"/>
         <source>Y %1</source>
         <translation>Y %1</translation>
     </message>
@@ -2527,17 +2544,17 @@ auto&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+133"/>
+        <location line="+135"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-123"/>
+        <location line="-122"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+43"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2614,8 +2631,8 @@ auto&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="-115"/>
-        <location line="+125"/>
+        <location line="-117"/>
+        <location line="+127"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -2874,7 +2891,7 @@ moyenne&#xa0;:</translation>
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+35"/>
         <source>No preview can be computed: the project folder %1 is read-only, and %2, where its previews are written instead, cannot be written either.</source>
         <translation>Aucun aperçu ne peut être calculé&#xa0;: le dossier du projet %1 est en lecture seule, et %2, où ses aperçus sont écrits à sa place, ne peut pas non plus être écrit.</translation>
     </message>
@@ -2889,7 +2906,7 @@ moyenne&#xa0;:</translation>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+103"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
         <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
@@ -2899,12 +2916,12 @@ moyenne&#xa0;:</translation>
         <translation>Pas encore d&apos;aperçu de ce montage. Actualisez l&apos;aperçu pour le calculer.</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-116"/>
+        <location line="-119"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2916,12 +2933,12 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+42"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+193"/>
+        <location line="+201"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -3723,12 +3740,12 @@ moyenne&#xa0;:</translation>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+24"/>
         <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+130"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3781,7 +3798,7 @@ moyenne&#xa0;:</translation>
 %1</translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+64"/>
         <source>Attenuation coefficient (%1)</source>
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
@@ -5550,7 +5567,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dHeaderWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dHeaderWidget.cpp" line="+79"/>
+        <location filename="../../viewers/scene3d/Viewer3dHeaderWidget.cpp" line="+86"/>
         <source>Sample stage angle = %1 degrees</source>
         <translation>Angle de la platine = %1 degrés</translation>
     </message>
