@@ -10,12 +10,17 @@
 
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
+#include "interface/testing/Screenshot.h"
+#include "world/elements/PeriodicTable.h"
 #include "interface/worldWidget/SceneElementPropertiesWidget.h"
 #include "interface/worldWidget/SceneTreeWidget.h"
 #include "interface/worldWidget/SceneWidget.h"
 #include "interface/worldWidget/SourceWidget.h"
 
 #include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
@@ -33,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -232,6 +238,82 @@ TEST_F(LanguageSwitch, EveryTabAndPageReadsAsTheSameBuiltInTheNewLanguage) {
   for (const auto& [place, texts] : built) {
     SCOPED_TRACE(place.toStdString());
     EXPECT_EQ(difference(switched.at(place), texts), QStringList());
+  }
+}
+
+// How much of the widget's width its parents leave to be seen: each parent
+// clips it to its own width. (Its height is a scroll away, and not looked at.)
+int widthSeen(const QWidget* widget) {
+  int left = 0, right = widget->width();
+  for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+    left += w->x();
+    right += w->x();
+    left = std::max(left, 0);
+    right = std::min(right, w->parentWidget()->width());
+  }
+  return std::max(right - left, 0);
+}
+
+// The controls of a page that the pane does not show whole across: a
+// button, a list or a field cut at the pane's edge.
+QStringList cutAcross(const QWidget& pane) {
+  QStringList cut;
+  for (const QWidget* control : pane.findChildren<QWidget*>()) {
+    const bool kind = qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QComboBox*>(control) ||
+                      qobject_cast<const QAbstractSpinBox*>(control) || qobject_cast<const QLineEdit*>(control);
+    if (!kind || !control->isVisible() || control->parentWidget()->inherits("QAbstractSpinBox")) continue;
+    if (widthSeen(control) < control->width())
+      cut << placeOf(control, &pane) + " " + control->property("text").toString();
+  }
+  return cut;
+}
+
+// The pages as a user has them in the window at its first start, in English
+// and in French: the material row with its edit and remove buttons (a user
+// material), "Unlink to parent", every list and field stand whole within the
+// pane's width.
+TEST_F(LanguageSwitch, NoControlOfAPageIsCutAtThePanesEdge) {
+  // The cube made of a material of the user's, whose row shows edit and remove.
+  QFile project(file);
+  ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+  QJsonObject json = QJsonDocument::fromJson(project.readAll()).object();
+  project.close();
+  QJsonArray components = json["sampleComponents"].toArray();
+  QJsonObject cube = components[0].toObject();
+  QJsonObject body = cube["objectSample"].toObject();
+  body["material"] = "My resin of long name";
+  body["density"] = 1190.0;
+  cube["objectSample"] = body;
+  components[0] = cube;
+  json["sampleComponents"] = components;
+  ASSERT_TRUE(project.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  project.write(QJsonDocument(json).toJson());
+  project.close();
+
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  for (const bool french : {false, true}) {
+    SCOPED_TRACE(french ? "French" : "English");
+    shellSettings().setValue("language", french ? kFrench : QStringLiteral("english"));
+    window = makeWindow();
+    PeriodicTable::getInstance(false).addCompositeMaterial("My resin of long name", "H8C5O2", 1190);
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    openProject(file);
+    ASSERT_TRUE(world().projectLoaded);
+    settle();
+    auto* pane = ui().sceneWidget->findChild<SceneElementPropertiesWidget*>();
+    ASSERT_NE(pane, nullptr);
+    for (const PageRow& page : kPages) {
+      SCOPED_TRACE(page.name);
+      select(page.kind);
+      EXPECT_EQ(cutAcross(*pane), QStringList());
+      if (page.kind == Kind::Component || page.kind == Kind::SubComponent)
+        EXPECT_TRUE(kvr::test::takeScreenshot(*pane,
+                                              QString("scene_%1_page_%2").arg(page.name, french ? "fr" : "en"),
+                                              {french ? "Matériau" : "Material"}));
+    }
+    window.reset();
   }
 }
 
