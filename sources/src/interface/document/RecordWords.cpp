@@ -71,7 +71,8 @@ QString RecordWords::unread(const std::string& english) {
 
 QString RecordWords::reason(const std::string& english) {
   static const std::vector<Form> forms = {
-      form("no record of what it was made from", [](const Captured&) { return tr("no record of what it was made from"); }),
+      form("no record of what it was made from",
+           [](const Captured&) { return tr("no record of what it was made from"); }),
       form("its record (\\S+) (.+)",
            [](const Captured& c) {
              return tr("its record %1 %2").arg(c.captured(1), unread(c.captured(2).toStdString()));

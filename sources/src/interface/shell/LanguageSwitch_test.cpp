@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 namespace {
@@ -79,7 +80,8 @@ void addTableTexts(const QTableWidget& table, const QString& at, QStringList& te
   for (int r = 0; r < table.rowCount(); ++r) {
     if (const QTableWidgetItem* item = table.verticalHeaderItem(r)) texts << at + " row " + item->text();
     for (int c = 0; c < table.columnCount(); ++c)
-      if (const QTableWidgetItem* item = table.item(r, c)) texts << at + " cell " + item->text() + " | " + item->toolTip();
+      if (const QTableWidgetItem* item = table.item(r, c))
+        texts << at + " cell " + item->text() + " | " + item->toolTip();
   }
 }
 
@@ -154,9 +156,11 @@ protected:
 
   Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
 
-  // A window on the project, every figure and preview of its opening in.
-  void openWindow() {
+  // A window on the project, every figure and preview of its opening in;
+  // `beforeOpening` runs once the window has loaded its tables.
+  void openWindow(const std::function<void()>& beforeOpening = {}) {
     window = makeWindow();
+    if (beforeOpening) beforeOpening();
     window->resize(1280, 800);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -186,7 +190,8 @@ protected:
   std::map<QString, QStringList> everyText() {
     std::map<QString, QStringList> texts;
     QTabWidget& tabs = *ui().tabWidget;
-    for (int i = 0; i < tabs.count(); ++i) texts["tab " + tabs.widget(i)->objectName()] = readableTexts(*tabs.widget(i));
+    for (int i = 0; i < tabs.count(); ++i)
+      texts["tab " + tabs.widget(i)->objectName()] = readableTexts(*tabs.widget(i));
     for (const PageRow& page : kPages) {
       select(page.kind);
       texts[QString("page ") + page.name] = readableTexts(*ui().sceneWidget);
@@ -294,14 +299,9 @@ TEST_F(LanguageSwitch, NoControlOfAPageIsCutAtThePanesEdge) {
   for (const bool french : {false, true}) {
     SCOPED_TRACE(french ? "French" : "English");
     shellSettings().setValue("language", french ? kFrench : QStringLiteral("english"));
-    window = makeWindow();
-    PeriodicTable::getInstance(false).addCompositeMaterial("My resin of long name", "H8C5O2", 1190);
-    window->resize(1280, 800);
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    openProject(file);
-    ASSERT_TRUE(world().projectLoaded);
-    settle();
+    openWindow([] {
+      PeriodicTable::getInstance(false).addCompositeMaterial("My resin of long name", "H8C5O2", 1190);
+    });
     auto* pane = ui().sceneWidget->findChild<SceneElementPropertiesWidget*>();
     ASSERT_NE(pane, nullptr);
     for (const PageRow& page : kPages) {

@@ -761,7 +761,8 @@ void ProjectionWidget::dropDeletedImage() {
   // take its place.
   if (projectionInfoWidget_->showSeriesLeft([](const QString& stem) { return imageFileExists(stem); })) return;
   KVR_LOG(info) << "The image shown has been deleted: " << shownImage_.toStdString();
-  showOnlyMessage([gone = shownImage_] { return tr("The image shown has been deleted:\n%1").arg(imageFileName(gone)); });
+  showOnlyMessage(
+      [gone = shownImage_] { return tr("The image shown has been deleted:\n%1").arg(imageFileName(gone)); });
 }
 
 void ProjectionWidget::showPreviewPage() { projectionInfoWidget_->showPreviewPage(); }
