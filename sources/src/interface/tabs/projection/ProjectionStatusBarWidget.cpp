@@ -30,9 +30,8 @@ void ProjectionStatusBarWidget::setMeanADU(double meanCounts, QColor meanColor, 
 }
 
 QString ProjectionStatusBarWidget::valueText(float value) const {
-  if (!std::isfinite(value)) return statusfields::noFigure();
-  if (unit == QLatin1String("m")) return toStringWithSIPrefix(value, 3, false) + "m";
-  return QString::number(value, 'g', 5) + " " + unit;
+  if (unit != QLatin1String("m")) return figureText(value, 'g', 5, " " + unit);
+  return std::isfinite(value) ? toStringWithSIPrefix(value, 3, false) + "m" : statusfields::noFigure();
 }
 
 void ProjectionStatusBarWidget::setPixelValue(int xid, int yid, float value) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/StatusFields.h"
 #include "ui_Viewer3dHeaderForm.h"
 
 namespace {
@@ -83,7 +84,7 @@ void Viewer3dHeaderWidget::setSampleStageAngle(float angle, float minimum, float
 void Viewer3dHeaderWidget::tipAngle() {
   if (!angle_) return;
   ui_->previewAngleSlider->setToolTip(
-      tr("Sample stage angle = %1 degrees").arg(static_cast<double>(*angle_), 0, 'g', 6));
+      tr("Sample stage angle = %1 degrees").arg(statusfields::figureNumber(static_cast<double>(*angle_))));
 }
 
 void Viewer3dHeaderWidget::changeEvent(QEvent* event) {
