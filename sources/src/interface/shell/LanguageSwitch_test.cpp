@@ -270,6 +270,16 @@ QStringList cutAcross(const QWidget& pane) {
     if (widthSeen(control) < control->width())
       cut << placeOf(control, &pane) + " " + control->property("text").toString();
   }
+  // A table's column narrower than its header's text cuts the text.
+  for (const QTableWidget* table : pane.findChildren<QTableWidget*>()) {
+    if (!table->isVisible()) continue;
+    const QHeaderView& header = *table->horizontalHeader();
+    for (int c = 0; c < table->columnCount(); ++c) {
+      const QTableWidgetItem* item = table->horizontalHeaderItem(c);
+      if (item && !item->text().isEmpty() && header.sectionSize(c) < header.sectionSizeHint(c))
+        cut << placeOf(table, &pane) + " column " + item->text();
+    }
+  }
   return cut;
 }
 
