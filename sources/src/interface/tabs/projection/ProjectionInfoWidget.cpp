@@ -277,7 +277,10 @@ void ProjectionInfoWidget::tipButtons(const QString& errors) {
   };
   ui_->runSimulationButton->setToolTip(withErrors(tr("Run tomography simulation")));
   refreshTip_ = withErrors(tr("Refresh preview"));
-  ui_->refreshPreviewButton->setToolTip(movie_.state() == QMovie::Running ? tr("Cancel preview") : refreshTip_);
+  // A preview under way on a valid set-up: the button cancels it, as
+  // setPreviewRunning says; on an invalid one it is off and says why.
+  const bool cancels = movie_.state() == QMovie::Running && errors.isEmpty();
+  ui_->refreshPreviewButton->setToolTip(cancels ? tr("Cancel preview") : refreshTip_);
 }
 
 void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
