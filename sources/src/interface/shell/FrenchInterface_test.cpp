@@ -11,6 +11,7 @@
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/shell/AdvancedSettingsDialog.h"
+#include "interface/shell/LoadingDialog.h"
 #include "interface/worldWidget/AcquisitionChainWidget.h"
 #include "interface/worldWidget/CameraWidget.h"
 #include "interface/worldWidget/DetectorWidget.h"
@@ -287,6 +288,12 @@ const Page kPages[] = {
      {"Récupération de phase", "Géométrie manuelle"}},
     {"advanced_settings_fr", {300, 450}, page<AdvancedSettingsDialog>(),
      {"Processeurs de calcul", "Nombre de threads"}},
+    {"loading_dialog_fr", {320, 110},
+     [](World&, CustomRecords&) {
+       const QString text = QCoreApplication::translate("MainWindow", "Loading project %1");
+       return std::make_unique<LoadingDialog>(text.arg("demo.vexa"), nullptr);
+     },
+     {"Chargement du projet demo.vexa", "Annuler"}},
 };
 
 class FrenchPage : public FrenchInterface, public ::testing::WithParamInterface<Page> {};

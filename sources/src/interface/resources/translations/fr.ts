@@ -1416,6 +1416,14 @@ du spectre séparément&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>LoadingDialog</name>
+    <message>
+        <location filename="../../shell/LoadingDialog.cpp" line="+22"/>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>LogSendingDialog</name>
     <message>
         <location filename="../../logs/LogSendingDialog.ui" line="+14"/>
