@@ -1092,8 +1092,8 @@ const InternalsCase kInternals[] = {
     {"folderAtTheSeriesRecord", [](const kvr::test::TempDir& d) { return folderAt(d.file("projections/series.key")); },
      2, " is a folder, not a file. Nothing is written into them; remove them or choose other names"},
     {"fifoAsAMesh", [](const kvr::test::TempDir& d) { return mkfifoAt(d.file("data/sphere_d1mm.stl")); }, 2,
-     ": it is a named pipe (FIFO), not a regular file. Put an STL file of the mesh there, or give the body another "
-     "mesh."},
+     ": it is a named pipe (FIFO), not a regular file. Put an STL file of the mesh there, then open the project "
+     "again."},
     {"deviceAsAMesh", [](const kvr::test::TempDir& d) { return linkAt(d.file("data/sphere_d1mm.stl"), "/dev/zero"); },
      2, ": it is a device, not a regular file. Put an STL file of the mesh there"},
     // A mesh missing from the project's data folder is missing, though the
@@ -1108,7 +1108,8 @@ const InternalsCase kInternals[] = {
        fs::copy_file(d.file("data/sphere_d1mm.stl"), d.file("started/extra_cube.stl"));
        return d.file("data/extra_cube.stl");
      },
-     2, " : Can't open mesh file {dir}/data/extra_cube.stl. Put an STL file of the mesh there", nullptr, "started"},
+     2, ": there is no such file. Put an STL file of the mesh there, then open the project again.", nullptr,
+     "started"},
     {"danglingProjectionsLink",
      [](const kvr::test::TempDir& d) { return linkAt(d.file("projections"), d.file("gone")); }, 2,
      ": it is a link to {dir}/gone, which does not exist; create that folder, or remove the link and the run creates "

@@ -108,10 +108,9 @@ void World::setPaths(std::string resources, std::string project) {
   projectDirectory = std::move(project);
 }
 
-void World::write(QJsonObject& o) const {
-  ensureDataFolder(projectDirectory);
-  writeSetUp(o);
-}
+// A JSON form of the set-up only: reading a project (its hash is checked on
+// it) makes no folder, so a read-only project opens without an error.
+void World::write(QJsonObject& o) const { writeSetUp(o); }
 
 void World::writeSetUp(QJsonObject& o) const {
   o["projectionsDirectory"] = outputFolderText(projectDirectory, projectionsDirectory);
@@ -332,6 +331,8 @@ ReadStatus World::readProjectFile(const std::string& path) {
 }
 
 void World::saveProjectFile(const std::string& path) const {
+  // The project's meshes and results go into its "data" folder.
+  ensureDataFolder(projectDirectory);
   QJsonObject object;
   write(object);
   object["hash"] = projectHash(object);

@@ -350,7 +350,7 @@ TEST_F(ProjectFile, WhatTheProgramWritesNeedsNoConversion) {
   for (const fs::directory_entry& folder : fs::directory_iterator(examples)) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
       if (entry.path().extension() != ".vexa") continue;
-      // A copy: reading writes the data folder of its project.
+      // A copy, with the data folder of its project.
       const fs::path copy = dir.path() / folder.path().filename();
       fs::create_directories(copy / "data");
       if (fs::exists(folder.path() / "data"))
@@ -484,7 +484,7 @@ TEST_F(ProjectFile, MissingMeshEndsTheReadAfterTheComponentsBeforeIt) {
   int reports = 0, stacks = 0;
   for (const auto& record : capture.records()) {
     const bool stack = record.message.rfind("Associated stack : ", 0) == 0;
-    reports += !stack && record.message.find("Error while loading mesh file ") != std::string::npos;
+    reports += !stack && record.message.find("Can't open mesh file ") != std::string::npos;
     stacks += stack;
   }
   EXPECT_EQ(reports, 1);
@@ -640,12 +640,21 @@ TEST_F(ProjectFile, SaveIntoAMissingFolderIsAnError) {
   EXPECT_THROW(freshWorld().saveProjectFile(dir.file("no/such/folder/p.vexa")), std::runtime_error);
 }
 
-TEST_F(ProjectFile, WriteCreatesTheDataFolder) {
+// A save makes the project's data folder; a read (which checks the hash on
+// the set-up written again) makes none: a read-only project folder opens
+// without an error in the log.
+TEST_F(ProjectFile, ASaveMakesTheDataFolderAndAReadNone) {
   kvr::log::CaptureSink capture;
-  QJsonObject o;
-  freshWorld().write(o);
+  freshWorld().saveProjectFile(file());
   EXPECT_TRUE(fs::is_directory(dir.path() / "data"));
   EXPECT_TRUE(capture.contains("Project data sub directory created in "));
+
+  fs::remove(dir.path() / "data");
+  World r = freshWorld();
+  readBack(r);
+  QJsonObject o;
+  r.write(o);
+  EXPECT_FALSE(fs::exists(dir.path() / "data"));
 }
 
 TEST(RelativePath, InsideOutsideAndEqual) {

@@ -1,4 +1,5 @@
 #include "interface/document/SeriesWords.h"
+#include "interface/document/RecordWords.h"
 
 #include "runs/SeriesText.h"
 
@@ -61,6 +62,5 @@ QString SeriesWords::unreadable(const SeriesState& s) {
   const QString path = QString::fromStdString(s.unreadablePath), why = QString::fromStdString(s.unreadableWhy);
   if (s.unreadable == SeriesState::Unreadable::Folder)
     return tr("the projections folder %1 cannot be read: %2").arg(path, why);
-  // What follows the record's name comes from the record reader, in English.
-  return tr("its record %1 %2").arg(path, why);
+  return tr("its record %1 %2").arg(path, RecordWords::unread(s.unreadableWhy));
 }

@@ -3,11 +3,11 @@
 
 #include "interface/document/SeriesWords.h"
 
+#include "interface/document/FrenchCatalogue_test.h"
 #include "runs/SeriesText.h"
 #include "runs/SeriesTextCases_test.h"
 
 #include <QCoreApplication>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -26,22 +26,7 @@ TEST_P(SeriesWordsOf, AreTheConsolesWordsWithoutACatalogue) {
   EXPECT_EQ(runs::seriesStateText(state), GetParam().english);
 }
 
-// Installed for a test's length.
-class French {
-public:
-  French() {
-    loaded_ = translator_.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/fr.qm"));
-    if (loaded_) QCoreApplication::installTranslator(&translator_);
-  }
-  ~French() { QCoreApplication::removeTranslator(&translator_); }
-  French(const French&) = delete;
-  French& operator=(const French&) = delete;
-  bool loaded() const { return loaded_; }
-
-private:
-  QTranslator translator_;
-  bool loaded_ = false;
-};
+using document::test::French;
 
 // The French of a few states, as the catalogue gives it; every other state
 // says no word of its English.

@@ -5,11 +5,13 @@
 // does not hold for it would stay English).
 
 #include "interface/shell/MainWindowTestSupport.h"
+#include "interface/shell/BuildCatalogue_test.h"
 
 #include "interface/shell/ShellSettings.h"
 #include "interface/testing/QtPrinters.h"
 #include "interface/testing/Screenshot.h"
 #include "interface/shell/AdvancedSettingsDialog.h"
+#include "interface/shell/LoadingDialog.h"
 #include "interface/worldWidget/AcquisitionChainWidget.h"
 #include "interface/worldWidget/CameraWidget.h"
 #include "interface/worldWidget/DetectorWidget.h"
@@ -178,9 +180,7 @@ protected:
   void SetUp() override {
     MainWindowTest::SetUp();
     if (IsSkipped()) return;
-    QFile compiled(QStringLiteral(PELORIX_FRENCH_QM));
-    ASSERT_TRUE(compiled.open(QIODevice::ReadOnly)) << "the build's catalogue " << PELORIX_FRENCH_QM;
-    resources.writeFile("i18n/fr.qm", compiled.readAll());
+    ASSERT_TRUE(kvr::test::installBuildCatalogue(resources));
     shellSettings().setValue("language", kFrench);
     ASSERT_TRUE(kvr::test::useProgramStyleSheet());
   }
@@ -288,6 +288,12 @@ const Page kPages[] = {
      {"Récupération de phase", "Géométrie manuelle"}},
     {"advanced_settings_fr", {300, 450}, page<AdvancedSettingsDialog>(),
      {"Processeurs de calcul", "Nombre de threads"}},
+    {"loading_dialog_fr", {320, 110},
+     [](World&, CustomRecords&) {
+       const QString text = QCoreApplication::translate("MainWindow", "Loading project %1");
+       return std::make_unique<LoadingDialog>(text.arg("demo.vexa"), nullptr);
+     },
+     {"Chargement du projet demo.vexa", "Annuler"}},
 };
 
 class FrenchPage : public FrenchInterface, public ::testing::WithParamInterface<Page> {};

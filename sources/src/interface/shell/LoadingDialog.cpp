@@ -19,7 +19,7 @@ LoadingDialog::LoadingDialog(const QString& text, QWidget* parent)
   loader_->setScaledSize(QSize(25, 25));
   loaderLabel->setMovie(loader_.get());
   loader_->start();
-  auto* cancelButton = new QPushButton("Cancel", this);
+  auto* cancelButton = new QPushButton(tr("Cancel"), this);
   connect(cancelButton, &QPushButton::clicked, this, &LoadingDialog::cancel);
 
   auto* loading = new QHBoxLayout;

@@ -85,6 +85,14 @@ void MainWindow::buildWindow() {
   ui.reconstructionTab->setWorld(&world);
   ui.projectionTab->setRunState(&document.runState());
   ui.reconstructionTab->setRunState(&document.runState());
+  // The states Ctrl+Z steps back through, the one shown included.
+  ui.reconstructionTab->setUndoStates([this] {
+    std::vector<const World*> states;
+    const std::deque<World>& history = document.history();
+    for (std::size_t i = 0; i < history.size() && std::int64_t(i) <= document.historyIndex(); ++i)
+      states.push_back(&history[i]);
+    return states;
+  });
   ui.sceneWidget->setWorld(&world);
   ui.sceneWidget->setSpectrumReader([this] { return SetupSpectrum{document.spectrum(), document.spectrumError()}; });
 

@@ -119,7 +119,7 @@ void MainWindow::changeLanguage(const QString& language, bool checked) {
     }
     currentLanguageIndex = i;
     ui.retranslateUi(this);
-    ui.viewer3dWidget->setToolTip(viewerToolTip());
+    ui.viewer3dWidget->setHelpTip(viewerToolTip());
     // The title's followers (the log viewer's "Log viewer - ...") take the new language.
     updateWindowTitle();
   }

@@ -309,6 +309,8 @@ TEST_F(Lifecycle, AReadOnlyFolderWithoutDataOpensReadOnly) {
   EXPECT_FALSE(QFileInfo::exists(folder + "/data"));
   EXPECT_TRUE(log.contains("The project folder " + folder.toStdString() +
                            " is read-only: the project opens without a data folder"));
+  for (const auto& record : log.records())
+    EXPECT_LT(record.severity, kvr::log::Severity::error) << "an error at the opening: " << record.message;
   {
     FakeDialogs noBox;
     ui().projectionTab->makePreview();

@@ -107,7 +107,10 @@ TEST_F(Loading, FailuresAreShownAndLeaveTheWorld) {
       {"{\"d0\": 0.42, \"d1\":", file + " is not a valid project file"},
       {QByteArray("\x00\x01\x02\xff", 4), file + " is not a valid project file"},
       {"[1, 2]", file + " does not hold a project object"},
-      {QJsonDocument(projectObject("missing.stl")).toJson(), "Error while loading mesh file "},
+      // The mesh's path once, and what can be done while the project does not open.
+      {QJsonDocument(projectObject("missing.stl")).toJson(),
+       "Can't open mesh file " + QDir(folder).filePath("data/missing.stl") +
+           ": there is no such file. Put an STL file of the mesh there, then open the project again."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content.left(20).toStdString());

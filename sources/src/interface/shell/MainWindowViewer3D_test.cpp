@@ -611,6 +611,29 @@ TEST_F(WindowViewer, SelectionInTheViewSelectsTheTreeItemAndItsPageFollowsADrag)
   EXPECT_NE(x->value(), before);
 }
 
+// A click on empty space (or the double-click that asks for a frame in full
+// detail) picks nothing: the tree keeps the part and its page, and the view
+// keeps its glow, the two never telling different selections.
+TEST_F(WindowViewer, AClickOnEmptySpaceKeepsTheTreesSelectionAndItsGlow) {
+  kvr::test::TempDir project;
+  openSampleProject(project);
+  ui().sceneWidget->updateTree();
+  emit viewer().objectSelectionChanged({12});
+  MyMouseInteractor& style = *viewer().interactionStyle();
+  ASSERT_FALSE(style.selection().empty());
+  for (int click = 0; click < 2; ++click) {
+    // What a click that picks nothing does in the view, then tells the window.
+    style.clearSelection();
+    emit viewer().objectSelectionChanged({});
+    const QList<QTreeWidgetItem*> selected = ui().sceneWidget->sceneTreeWidget->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0]->text(0), "first#1");
+    EXPECT_FALSE(style.selection().empty()) << "the part glows as the tree selects it";
+    EXPECT_EQ(MainWindowProbe::selectedObjects(*window), (std::vector<std::uint64_t>{12}));
+    EXPECT_NE(ui().sceneWidget->findChild<QTableWidget*>("transformationTable"), nullptr) << "its page stays";
+  }
+}
+
 TEST_F(WindowViewer, RunsDisableTheSceneEditorUntilTheyFinish) {
   ui().sceneWidget->setEnabled(true);
   emit ui().projectionTab->processing();

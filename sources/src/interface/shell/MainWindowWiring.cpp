@@ -134,7 +134,7 @@ void MainWindow::connectViewer3D() {
   connect(viewer3dHeader, &Viewer3dHeaderWidget::onViewer3dSettings, this, &MainWindow::showViewer3dSettings);
   connect(ui.viewer3dWidget, &Viewer3D_V2::objectSelectionChanged, this,
           [this](std::vector<std::uint64_t> selection) { onViewerSelectionChanged(std::move(selection)); });
-  ui.viewer3dWidget->setToolTip(viewerToolTip());
+  ui.viewer3dWidget->setHelpTip(viewerToolTip());
   // A new press is a new drag, which asks again.
   connect(ui.viewer3dWidget->interactionStyle(), &MyMouseInteractor::buttonPressed, this,
           [this] { document.endGesture(); }, Qt::DirectConnection);
@@ -202,8 +202,16 @@ void MainWindow::onSceneSelectionChanged(std::vector<std::uint64_t> selection) {
   ui.viewer3dWidget->requestRefresh();
 }
 
-// The scene editor selects the same objects in its tree.
+// The scene editor selects the same objects in its tree. A click that picks
+// nothing (on empty space, or the double-click that asks for a frame in full
+// detail) leaves the tree's selection and its page as they are, so the view
+// shows that selection's glow again: the two never tell different selections.
 void MainWindow::onViewerSelectionChanged(std::vector<std::uint64_t> selection) {
+  if (selection.empty()) {
+    ui.viewer3dWidget->setSelection(selectedObjects);
+    ui.viewer3dWidget->requestRefresh();
+    return;
+  }
   selectedObjects = std::move(selection);
   ui.sceneWidget->selectObjects(selectedObjects);
 }

@@ -1,9 +1,10 @@
 # The program in French with the build's own catalogue: the main window, its
-# start page and an editor page, on the X server.
+# start page and an editor page, on the X server; and every tab and page
+# after a switch of language, against the same built in French.
 if(PELORIX_BUILD_TESTS)
   pelorix_add_gui_tests(pelorix_french_interface_tests
-    SOURCES FrenchInterface_test.cpp
-    LIBS pelorix_shell_testing Qt5::Core
+    SOURCES FrenchInterface_test.cpp LanguageSwitch_test.cpp
+    LIBS pelorix_shell_testing Qt5::Core QCustomPlot::QCustomPlot
     MAIN pelorix_scene3d_testmain
     DISPLAY)
   if(TARGET pelorix_french_interface_tests)

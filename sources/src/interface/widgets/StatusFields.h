@@ -21,6 +21,21 @@ inline QString readOnlyBackground(const QColor& color) {
       .arg(color.blue());
 }
 
+// A figure that is no finite number (the noise of a pixel of no counts, the
+// mean energy of nothing detected, a pixel of an image holding NaN) reads as a
+// dash: "inf %" or "nan keV" tells the user nothing.
+inline QString noFigure() { return QString(QChar(0x2013)); }
+
+// The number as QString::number formats it, or the dash.
+inline QString figureNumber(double value, char format = 'g', int precision = 6) {
+  return std::isfinite(value) ? QString::number(value, format, precision) : noFigure();
+}
+
+// The number followed by its unit (which brings its own blank), or the dash alone.
+inline QString figureText(double value, char format, int precision, const QString& unit) {
+  return std::isfinite(value) ? QString::number(value, format, precision) + unit : noFigure();
+}
+
 // The start of a long figure is the part that matters.
 inline void showFromStart(QLineEdit* field, const QString& text) {
   field->setText(text);

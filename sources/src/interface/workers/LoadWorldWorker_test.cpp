@@ -131,7 +131,7 @@ TEST_F(LoadWorldWorkerTest, FailuresEndWithOneErrorNamingTheProblem) {
       {QByteArray("{\"d0\": 0.42,"), path + " is not a valid project file"},
       {QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10), path + " is not a valid project file"},
       {QByteArray("[\"scan\"]"), path + " does not hold a project object"},
-      {QJsonDocument(projectObject("missing.stl")).toJson(), "Error while loading mesh file "},
+      {QJsonDocument(projectObject("missing.stl")).toJson(), "Can't open mesh file "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMovie>
 
+#include <algorithm>
 #include <utility>
 
 #include "interface/bus/WorldAccessor.h"
@@ -108,6 +109,19 @@ void MeshTable::updateMeshTable() {
   const int height = getTableWidgetFullSize(&table).height();
   table.setMinimumHeight(height);
   table.setMaximumHeight(height);
+  // The stretched columns share the page's width equally: each gets at least
+  // what the widest of their headers needs, in any language ("Chemin du fichier").
+  const QHeaderView& header = *table.horizontalHeader();
+  int fitted = 0, stretched = 0, widest = 0;
+  for (int column = 0; column < table.columnCount(); ++column) {
+    if (header.sectionResizeMode(column) == QHeaderView::Stretch) {
+      ++stretched;
+      widest = std::max(widest, header.sectionSizeHint(column));
+    } else {
+      fitted += std::max(header.sectionSizeHint(column), header.sectionSize(column));
+    }
+  }
+  table.setMinimumWidth(2 * table.frameWidth() + fitted + stretched * widest);
 }
 
 void MeshTable::removeMesh(const boost::filesystem::path& path) {

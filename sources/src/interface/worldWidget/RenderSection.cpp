@@ -24,11 +24,11 @@ RenderSection::RenderSection(Ui::ComponentForm& ui, const World* world, SampleBo
     : QObject(page), ui_(ui), world_(world), body_(std::move(body)), page_(page),
       colorTitle_(colorTitle ? colorTitle : QT_TRANSLATE_NOOP("ComponentWidget", "Select component color")) {
   connect(ui_.colorButton, &QPushButton::clicked, this, &RenderSection::selectColor);
-  // The display modes are shown as they stand, untranslated.
+
   QComboBox& modes = *ui_.renderingComboBox;
-  modes.addItem("Solid", 0);
-  modes.addItem("Wireframe", 1);
-  modes.addItem("Point cloud", 2);
+  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Solid")), 0);
+  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Wireframe")), 1);
+  modes.addItem(componentText(QT_TRANSLATE_NOOP("ComponentWidget", "Point cloud")), 2);
   connect(&modes, QOverload<int>::of(&QComboBox::activated), this, &RenderSection::setDisplayMode);
   for (QWidget* shown : {static_cast<QWidget*>(ui_.renderingLabel), static_cast<QWidget*>(ui_.renderingComboBox),
                          static_cast<QWidget*>(ui_.transparencyLabel), static_cast<QWidget*>(ui_.transparencySlider)})

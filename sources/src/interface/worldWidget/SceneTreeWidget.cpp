@@ -1,6 +1,7 @@
 #include "interface/worldWidget/SceneTreeWidget.h"
 
 #include <QHeaderView>
+#include <QTreeWidgetItemIterator>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -36,6 +37,8 @@ QString typeIcon(int type) {
 }
 
 SceneTreeWidgetItem* sceneItem(QTreeWidgetItem* item) { return dynamic_cast<SceneTreeWidgetItem*>(item); }
+
+QString visibilityTip() { return SceneTreeWidget::tr("Show/Hide the object in the 3D view"); }
 
 QString itemPath(const QTreeWidgetItem* item) {
   return item->parent() ? itemPath(item->parent()) + "->" + item->text(0) : item->text(0);
@@ -101,10 +104,30 @@ QIcon SceneTreeWidget::iconOf(const QString& path) {
   return *found;
 }
 
+QString SceneTreeWidget::fixedItemText(SceneTreeWidgetItem::Kind kind) {
+  using K = SceneItemKind;
+  switch (kind) {
+    case K::AcquisitionSetup: return tr("Acquisition Setup");
+    case K::Source: return tr("Source");
+    case K::Detector: return tr("Detector");
+    case K::Scintillator: return tr("Scintillator");
+    case K::Sensor: return tr("Sensor");
+    case K::Lens: return tr("Lens");
+    case K::PSF: return tr("PSF");
+    case K::Sample: return tr("Sample");
+    case K::Reconstruction: return tr("Reconstruction");
+    case K::ScatterSimulation: return tr("Scatter Simulation (beta)");
+    case K::Component:
+    case K::SubComponent:
+    case K::None: break;
+  }
+  return QString();
+}
+
 SceneTreeWidgetItem* SceneTreeWidget::addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind,
-                                                   const QString& text, const char* icon) {
+                                                   const char* icon) {
   auto* item = new SceneTreeWidgetItem(kind);
-  item->setText(0, text);
+  item->setText(0, fixedItemText(kind));
   item->setIcon(0, iconOf(icon));
   if (parent)
     parent->addChild(item);
@@ -122,7 +145,7 @@ SceneTreeWidgetItem* SceneTreeWidget::addObjectItem(QTreeWidgetItem* parent, con
   item->setText(0, name);
   item->setIcon(0, iconOf(typeIcon(type)));
   item->setIcon(1, iconOf(visible ? kEyeIcon : kNoEyeIcon));
-  item->setToolTip(1, tr("Show/Hide the object in the 3D view"));
+  item->setToolTip(1, visibilityTip());
   item->setIcon(2, iconOf(kDeleteIcon));
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   const int signalledSub = isSub ? static_cast<int>(subComponentId) : -1;
@@ -146,14 +169,14 @@ void SceneTreeWidget::updateTree(const World* world) {
 
   using K = SceneItemKind;
   SceneTreeWidgetItem* acquisition =
-      addFixedItem(nullptr, K::AcquisitionSetup, tr("Acquisition Setup"), ":/commonDark/acquisition_chain.svg");
-  addFixedItem(acquisition, K::Source, tr("Source"), ":/commonDark/XRay_source.svg");
-  SceneTreeWidgetItem* detector = addFixedItem(acquisition, K::Detector, tr("Detector"), ":/commonDark/camera.svg");
-  addFixedItem(detector, K::Scintillator, tr("Scintillator"), ":/commonDark/scintillator.svg");
-  addFixedItem(detector, K::Sensor, tr("Sensor"), ":/commonDark/sensor.svg");
-  addFixedItem(detector, K::Lens, tr("Lens"), ":/commonDark/lens.svg");
-  addFixedItem(detector, K::PSF, tr("PSF"), ":/commonDark/PSF.svg");
-  SceneTreeWidgetItem* sample = addFixedItem(nullptr, K::Sample, tr("Sample"), ":/commonDark/samples.svg");
+      addFixedItem(nullptr, K::AcquisitionSetup, ":/commonDark/acquisition_chain.svg");
+  addFixedItem(acquisition, K::Source, ":/commonDark/XRay_source.svg");
+  SceneTreeWidgetItem* detector = addFixedItem(acquisition, K::Detector, ":/commonDark/camera.svg");
+  addFixedItem(detector, K::Scintillator, ":/commonDark/scintillator.svg");
+  addFixedItem(detector, K::Sensor, ":/commonDark/sensor.svg");
+  addFixedItem(detector, K::Lens, ":/commonDark/lens.svg");
+  addFixedItem(detector, K::PSF, ":/commonDark/PSF.svg");
+  SceneTreeWidgetItem* sample = addFixedItem(nullptr, K::Sample, ":/commonDark/samples.svg");
   // Made apart and handed to the tree at once: one insertion for thousands of parts.
   QList<QTreeWidgetItem*> parts;
   for (size_t i = 0; i < world->sampleComponents.size(); ++i) {
@@ -169,10 +192,22 @@ void SceneTreeWidget::updateTree(const World* world) {
     parts << item;
   }
   sample->addChildren(parts);
-  addFixedItem(nullptr, K::Reconstruction, tr("Reconstruction"), ":/commonDark/reconstruction.svg");
-  addFixedItem(nullptr, K::ScatterSimulation, tr("Scatter Simulation (beta)"), ":/commonDark/MonteCarlo.svg");
+  addFixedItem(nullptr, K::Reconstruction, ":/commonDark/reconstruction.svg");
+  addFixedItem(nullptr, K::ScatterSimulation, ":/commonDark/MonteCarlo.svg");
 
   walk(*this, [&collapsed](QTreeWidgetItem* item) { item->setExpanded(!collapsed.count(itemPath(item))); });
+}
+
+void SceneTreeWidget::retranslate() {
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    const auto* item = dynamic_cast<const SceneTreeWidgetItem*>(*it);
+    if (!item) continue;
+    const bool part = item->kind == SceneItemKind::Component || item->kind == SceneItemKind::SubComponent;
+    if (part)
+      (*it)->setToolTip(1, visibilityTip());
+    else
+      (*it)->setText(0, fixedItemText(item->kind));
+  }
 }
 
 SceneTreeWidgetItem* SceneTreeWidget::findComponentItem(size_t componentId) const {

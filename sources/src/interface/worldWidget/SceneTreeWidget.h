@@ -75,6 +75,9 @@ public:
   // Rebuilds every item from the World. Collapsed items stay collapsed while
   // their path of texts is unchanged; nothing is selected afterwards.
   void updateTree(const World* world);
+  // After a change of language: the fixed items' names and the items' tips
+  // in the new language, in place, the selection and the folds as they were.
+  void retranslate();
   void selectComponent(size_t componentId);
   void selectSubComponent(size_t componentId, size_t subComponentId);
   // Selection coming from the 3-D view; an empty list keeps the selection.
@@ -114,8 +117,9 @@ protected:
 
 private:
   SceneTreeWidgetItem* objectItem(size_t componentId, int subComponentId) const;
-  SceneTreeWidgetItem* addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind, const QString& text,
-                                    const char* icon);
+  SceneTreeWidgetItem* addFixedItem(QTreeWidgetItem* parent, SceneTreeWidgetItem::Kind kind, const char* icon);
+  // The name of an item that is no sample part, in the language shown.
+  static QString fixedItemText(SceneTreeWidgetItem::Kind kind);
   // The item of a component or subcomponent, under `parent`; without one the caller places it.
   SceneTreeWidgetItem* addObjectItem(QTreeWidgetItem* parent, const QString& name, int type, size_t componentId,
                                      size_t subComponentId, bool visible);

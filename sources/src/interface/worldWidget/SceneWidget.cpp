@@ -1,6 +1,8 @@
 #include "interface/worldWidget/SceneWidget.h"
 
 #include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
@@ -19,6 +21,8 @@
 namespace {
 
 const char* const kSplitterKey = "sceneSplitter";
+// The editor is never narrower than this, whatever its page.
+constexpr int kNarrowest = 200;
 
 }  // namespace
 
@@ -34,6 +38,22 @@ SceneWidget::SceneWidget(QWidget* parent) : QWidget(parent) {
   connectTree();
   connectPane();
   restoreSplitter();
+  ui->scrollArea->widget()->installEventFilter(this);
+}
+
+bool SceneWidget::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->scrollArea->widget() && event->type() == QEvent::LayoutRequest) fitPaneWidth();
+  return QWidget::eventFilter(watched, event);
+}
+
+void SceneWidget::fitPaneWidth() {
+  QScrollArea& area = *ui->scrollArea;
+  const int page = area.widget()->minimumSizeHint().width();
+  area.setMinimumWidth(page + area.verticalScrollBar()->sizeHint().width() + 2 * area.frameWidth());
+  // A minimum width of the editor's own (the window's form gives one) would
+  // stand for its contents' in the window's splitter.
+  const QMargins margins = layout()->contentsMargins();
+  setMinimumWidth(std::max(kNarrowest, area.minimumWidth() + margins.left() + margins.right()));
 }
 
 SceneWidget::~SceneWidget() { programSettings().setValue(kSplitterKey, ui->splitter->saveState()); }
@@ -282,10 +302,14 @@ void SceneWidget::selectionToPage(std::vector<uint64_t>& uuids) {
   pane.clearPage();
 }
 
+// The tree keeps its items, their selection and folds, and takes the new
+// names; the page of the selection is built again, as a page built in the new
+// language reads: every text it made from tr() at its construction follows.
 void SceneWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui->retranslateUi(this);
-    if (world) updateTree();
+    ui->sceneTreeWidget->retranslate();
+    if (world && world->projectLoaded) onTreeSelectionChanged();
     return;
   }
   QWidget::changeEvent(event);

@@ -127,6 +127,8 @@ public slots:
 
 protected:
   void changeEvent(QEvent* event) override;
+  // The pane's contents laid out again: the pane takes their width.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // Hand-overs of mesh files whose copies or reads have not yet ended.
   int meshReadsRunning() const { return meshReadsRunning_; }
 
@@ -166,6 +168,10 @@ private:
   bool validPlace(size_t component, int subComponent) const;
 
   static QSettings programSettings();
+  // The pane is never narrower than the page it shows: no control of a page
+  // stands beyond its edge, in any language; the window's splitter widens
+  // the scene editor to it.
+  void fitPaneWidth();
 
   int meshReadsRunning_ = 0;
   std::vector<std::shared_ptr<MeshCopy>> meshCopies_;

@@ -25,6 +25,7 @@
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
 #include "interface/worldWidget/PropertiesPaneTestSupport_test.h"
+#include "interface/worldWidget/ComponentWidget.h"
 #include "interface/worldWidget/SceneWidget.h"
 
 namespace {
@@ -393,14 +394,21 @@ TEST_F(SceneEditor, ASecondWorldIsRefusedAndTheFirstKept) {
   EXPECT_EQ(tree().topLevelItem(1)->childCount(), 6);
 }
 
-TEST_F(SceneEditor, ALanguageChangeRebuildsTheTreeInTheNewLanguage) {
+// A change of language names the tree's items anew where they stand: the
+// folds and the selection stay, and the selected part's page is shown again,
+// built in the new language.
+TEST_F(SceneEditor, ALanguageChangeNamesTheTreeInPlaceAndKeepsThePage) {
   tree().topLevelItem(0)->setExpanded(false);
-  tree().topLevelItem(2)->setExpanded(false);
+  select({tree().findComponentItem(2)});
+  ASSERT_NE(pane().findChild<ComponentWidget*>(), nullptr);
   kvr::test::BracketTranslator translator("SceneTreeWidget");
   QCoreApplication::installTranslator(&translator);
   QCoreApplication::processEvents();
   EXPECT_EQ(tree().topLevelItem(0)->text(0), "[Acquisition Setup]");
-  EXPECT_TRUE(tree().topLevelItem(0)->isExpanded()) << "its path changed";
+  EXPECT_FALSE(tree().topLevelItem(0)->isExpanded()) << "the folds stay";
+  EXPECT_EQ(tree().findComponentItem(2)->toolTip(1), "[Show/Hide the object in the 3D view]");
+  EXPECT_EQ(tree().selectedItems(), QList<QTreeWidgetItem*>{tree().findComponentItem(2)});
+  EXPECT_NE(pane().findChild<ComponentWidget*>(), nullptr) << "the page stays";
   QCoreApplication::removeTranslator(&translator);
   QCoreApplication::processEvents();
   EXPECT_EQ(tree().topLevelItem(0)->text(0), "Acquisition Setup");

@@ -123,7 +123,8 @@ private:
 // Float sum of the counts of the bands, in order.
 float sumComponentCounts(const std::vector<SpectrumComponent>& components);
 
-// Divides every value by the largest one (NaN values ignored), without a test for zero.
+// Divides every value by the largest one (NaN values ignored); a curve whose
+// largest value is not above zero is left as it is.
 void normalizeByMaximum(std::vector<float>& values);
 
 // Registers "Spectrum" for queued signals; called by every constructor, cheap after the first.

@@ -32,6 +32,9 @@ void writeFile(const std::string& fileName, const char* operation, kvr::LinkAtTa
 void normalizeByMaximum(std::vector<float>& values) {
   float largest = 0.f;
   for (float v : values) largest = std::fmax(largest, v);
+  // A curve of zeros (nothing detected, a filter that stops everything) stays
+  // at zero: divided by its largest value it would be drawn nowhere.
+  if (!(largest > 0.f) || !std::isfinite(largest)) return;
   for (float& v : values) v = v / largest;
 }
 
@@ -44,7 +47,8 @@ void Spectrum::computePlotCurves(const World& world) {
     for (std::size_t i = 0; i < n; ++i) curve.push_back({float(double(energies[i]) * 0.001), w[i]});
   };
   add("Source\nspectrum", sourceSpectrum);
-  add("Filter", world.filters.empty() ? std::vector<float>(n, 0.f) : filterTransmission);
+  // Without a filter the beam passes whole: a transmission of 1 at every energy.
+  add("Filter", world.filters.empty() ? std::vector<float>(n, 1.f) : filterTransmission);
   std::vector<float> sensitivity(n);
   const double gain = world.detector.scintillator.gain;
   for (std::size_t i = 0; i < n; ++i)
@@ -58,7 +62,7 @@ void Spectrum::computePlotCurves(const World& world) {
   for (const SpectrumComponent& band : components) {
     // hc / (x e) turns an energy in eV into a wavelength and a wavelength back into eV.
     const float keV = float(elements::wavelengthFromEV(double(band.wavelength)) * 0.001);
-    const float y = band.electronFlux / largest;
+    const float y = largest > 0.f ? band.electronFlux / largest : 0.f;
     spikes.insert(spikes.end(), {{keV, 0.f}, {keV, y}, {keV, 0.f}});
   }
 }

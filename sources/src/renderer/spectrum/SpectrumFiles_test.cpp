@@ -136,8 +136,8 @@ TEST(SpectrumCurves, FiveNormalisedCurves) {
     return values;
   };
   EXPECT_EQ(ys("Source\nspectrum"), (std::vector<float>{0.5f, 1.f, 1e-5f / 4}));
-  // No filter: 0 / 0 everywhere.
-  for (float y : ys("Filter")) EXPECT_TRUE(std::isnan(y));
+  // No filter: the whole beam passes, at every energy.
+  EXPECT_EQ(ys("Filter"), (std::vector<float>{1.f, 1.f, 1.f}));
   // Absorbed fraction x gain x keV: 0, 0.5, 3000.
   EXPECT_EQ(ys("Scintillator\nsensitivity"), (std::vector<float>{0.f, 0.5f / 3000.f, 1.f}));
   EXPECT_EQ(ys("Total"), (std::vector<float>{0.f, 1.f, s.getDetectedSpectrum()[2]}));
@@ -159,6 +159,35 @@ TEST(SpectrumCurves, FilterCurveWithFiltersAndEmptyBands) {
   s.computePlotCurves(world);
   EXPECT_EQ(s.curves.at("Filter")[1].y, 0.5f);
   EXPECT_TRUE(s.curves.at("Discretized total").empty());
+}
+
+// A curve with nothing in it (a filter that stops every photon, a
+// scintillator of no gain, bands that detect nothing) lies at zero: a curve
+// divided by a largest value of zero would be NaN, drawn nowhere.
+TEST(SpectrumCurves, ACurveOfZerosLiesAtZero) {
+  const struct {
+    const char* name;
+    std::vector<float> transmission;
+    float gain;
+    const char* zeroCurve;
+  } cases[] = {
+      {"filter stops everything", {0.f, 0.f, 0.f}, 2.f, "Filter"},
+      {"scintillator of no gain", {1.f, 0.5f, 0.25f}, 0.f, "Scintillator\nsensitivity"},
+      {"nothing detected", {0.f, 0.f, 0.f}, 2.f, "Total"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World world;
+    world.filters = {Filter()};
+    world.detector.scintillator.gain = c.gain;
+    Spectrum s = handBuilt({0, 500, 1500000}, {2, 4, 1e-5f}, c.transmission, {1, 0.5f, 1}, c.gain);
+    s.components = {band(500, 500, 40000, {0, 0, 0, 0, 0})};
+    s.computePlotCurves(world);
+    for (const auto& [name, curve] : s.curves)
+      for (const CurvePoint& p : curve) EXPECT_TRUE(std::isfinite(p.y)) << name;
+    for (const CurvePoint& p : s.curves.at(c.zeroCurve)) EXPECT_EQ(p.y, 0.f);
+    for (const CurvePoint& p : s.curves.at("Discretized total")) EXPECT_EQ(p.y, 0.f);
+  }
 }
 
 }  // namespace

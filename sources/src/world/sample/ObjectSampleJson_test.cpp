@@ -139,8 +139,9 @@ TEST_F(ObjectJsonMeshes, UnreadableMeshStopsTheReadKeepsEarlierMeshesAndStaysReg
   } catch (const std::runtime_error& e) {
     // Named where the project keeps it: the data folder.
     const std::string missing = (data() / "missing.stl").string();
-    EXPECT_EQ(std::string(e.what()), "Error while loading mesh file " + missing + " : Can't open mesh file " + missing +
-                                         ". Put an STL file of the mesh there, or give the body another mesh.");
+    EXPECT_EQ(std::string(e.what()), "Can't open mesh file " + missing +
+                                         ": there is no such file. Put an STL file of the mesh there, then open the "
+                                         "project again.");
   }
   EXPECT_TRUE(capture.contains("Associated stack : "));
   EXPECT_EQ(object.meshes.size(), 1u);

@@ -72,12 +72,13 @@ TEST_F(ComponentJsonMeshes, FailingSubComponentIsLoggedOnceAndThrownKeepingEarli
     FAIL() << "no exception";
   } catch (const std::runtime_error& e) {
     const std::string gone = (data() / "gone.stl").string();
-    EXPECT_EQ(std::string(e.what()), "Error while loading mesh file " + gone + " : Can't open mesh file " + gone +
-                                         ". Put an STL file of the mesh there, or give the body another mesh.");
+    EXPECT_EQ(std::string(e.what()), "Can't open mesh file " + gone +
+                                         ": there is no such file. Put an STL file of the mesh there, then open the "
+                                         "project again.");
   }
   int reports = 0;
   for (const auto& line : capture.records())
-    if (line.message.find("Error while loading mesh file " + (data() / "gone.stl").string()) != std::string::npos)
+    if (line.message.find("Can't open mesh file " + (data() / "gone.stl").string()) != std::string::npos)
       ++reports;
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(component.name, "C");

@@ -512,7 +512,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ChangeGate</name>
     <message>
-        <location filename="../../bus/ChangeGate.cpp" line="+38"/>
+        <location filename="../../document/ChangeGate.cpp" line="+19"/>
         <source>This change is refused while the simulation runs: it would make the images being computed stale. Stop the simulation first.</source>
         <translation>Cette modification est refusée pendant la simulation&#xa0;: elle rendrait obsolètes les images en cours de calcul. Arrêtez d&apos;abord la simulation.</translation>
     </message>
@@ -821,7 +821,22 @@ du spectre séparément&#xa0;:</translation>
         <translation>Choisir la couleur du composant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+41"/>
+        <location line="+7"/>
+        <source>Solid</source>
+        <translation>Plein</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Wireframe</source>
+        <translation>Fil de fer</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Point cloud</source>
+        <translation>Nuage de points</translation>
+    </message>
+    <message>
+        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+48"/>
         <source>Select subcomponent color</source>
         <translation>Choisir la couleur du sous-composant</translation>
     </message>
@@ -1065,12 +1080,22 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>HistogramWidget</name>
     <message>
-        <location filename="../../viewers/image/HistogramWidget.cpp" line="+217"/>
+        <location filename="../../viewers/image/HistogramWidget.cpp" line="+204"/>
+        <source>&lt;u&gt;&lt;b&gt;Current bin: &lt;/b&gt;&lt;/u&gt;Population: &lt;/i&gt; %1&lt;br&gt;&lt;i&gt;Cumulative population: &lt;/i&gt; %2&lt;br&gt;&lt;i&gt;Edges: &lt;/i&gt; [%3, %4[&lt;br&gt;&lt;br&gt;&lt;u&gt;&lt;b&gt;Global histogram: &lt;/b&gt;&lt;/u&gt;&lt;br&gt;Population: %5&lt;br&gt;Edges: [%6, %7[</source>
+        <translation>&lt;u&gt;&lt;b&gt;Classe courante&#xa0;: &lt;/b&gt;&lt;/u&gt;Population&#xa0;: &lt;/i&gt; %1&lt;br&gt;&lt;i&gt;Population cumulée&#xa0;: &lt;/i&gt; %2&lt;br&gt;&lt;i&gt;Bornes&#xa0;: &lt;/i&gt; [%3, %4[&lt;br&gt;&lt;br&gt;&lt;u&gt;&lt;b&gt;Histogramme global&#xa0;: &lt;/b&gt;&lt;/u&gt;&lt;br&gt;Population&#xa0;: %5&lt;br&gt;Bornes&#xa0;: [%6, %7[</translation>
+    </message>
+    <message>
+        <location line="+14"/>
         <source>Histogram settings</source>
         <translation>Réglages de l&apos;histogramme</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+3"/>
+        <source>Fix histogram range</source>
+        <translation>Figer la plage de l&apos;histogramme</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Show uncumulated histogram</source>
         <translation>Afficher l&apos;histogramme non cumulé</translation>
     </message>
@@ -1193,13 +1218,15 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location filename="../../viewers/image/ImageViewerView.cpp" line="+75"/>
-        <location line="+4"/>
+        <location line="+7"/>
+        <location line="+7"/>
         <source>X %1</source>
         <translation>X %1</translation>
     </message>
     <message>
-        <location line="-3"/>
-        <location line="+5"/>
+        <location line="-13"/>
+        <location line="+7"/>
+        <location line="+8"/>
         <source>Y %1</source>
         <translation>Y %1</translation>
     </message>
@@ -1386,6 +1413,14 @@ du spectre séparément&#xa0;:</translation>
         <location line="+29"/>
         <source>The spectrum of %1 cannot be computed:</source>
         <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
+    </message>
+</context>
+<context>
+    <name>LoadingDialog</name>
+    <message>
+        <location filename="../../shell/LoadingDialog.cpp" line="+22"/>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 <context>
@@ -1975,9 +2010,9 @@ du spectre séparément&#xa0;:</translation>
         <translation>Ce n&apos;est pas un fichier ordinaire.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowHistory.cpp" line="+31"/>
+        <location filename="../../shell/MainWindowHistory.cpp" line="+33"/>
         <location line="+2"/>
-        <location line="+17"/>
+        <location line="+25"/>
         <source>Could not refresh the simulation!</source>
         <translation>La simulation n&apos;a pas pu être actualisée&#xa0;!</translation>
     </message>
@@ -2372,6 +2407,34 @@ trajectoires</translation>
     </message>
 </context>
 <context>
+    <name>PixelReadout</name>
+    <message>
+        <location filename="../../tabs/projection/PixelReadout.cpp" line="+33"/>
+        <source>Nanometers</source>
+        <translation>Nanomètres</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Micrometers</source>
+        <translation>Micromètres</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Millimeters</source>
+        <translation>Millimètres</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Centimeters</source>
+        <translation>Centimètres</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Meters</source>
+        <translation>Mètres</translation>
+    </message>
+</context>
+<context>
     <name>ProjectSelectionForm</name>
     <message>
         <location filename="../../shell/ProjectSelectionForm.ui" line="+14"/>
@@ -2483,25 +2546,23 @@ auto&#xa0;:</translation>
 <context>
     <name>ProjectionInfoWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+255"/>
-        <location line="+15"/>
+        <location filename="../../tabs/projection/ProjectionInfoWidget.cpp" line="+278"/>
         <source>Run tomography simulation</source>
         <translation>Lancer la simulation de la tomographie</translation>
     </message>
     <message>
-        <location line="-13"/>
-        <location line="+14"/>
+        <location line="+1"/>
         <location line="+135"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="-123"/>
+        <location line="-122"/>
         <source>Incorrect parameters</source>
         <translation>Paramètres incorrects</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+43"/>
         <source>without scatter</source>
         <translation>sans diffusion</translation>
     </message>
@@ -2578,7 +2639,8 @@ auto&#xa0;:</translation>
 %2</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-117"/>
+        <location line="+127"/>
         <source>Cancel preview</source>
         <translation>Annuler l&apos;aperçu</translation>
     </message>
@@ -2654,7 +2716,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionStatusBarWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionStatusBarWidget.cpp" line="+14"/>
+        <location filename="../../tabs/projection/ProjectionStatusBarWidget.cpp" line="+17"/>
         <source>counts</source>
         <translation>coups</translation>
     </message>
@@ -2822,7 +2884,7 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+165"/>
+        <location line="+167"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2837,7 +2899,7 @@ moyenne&#xa0;:</translation>
         <translation>Erreur de l&apos;aperçu</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+35"/>
         <source>No preview can be computed: the project folder %1 is read-only, and %2, where its previews are written instead, cannot be written either.</source>
         <translation>Aucun aperçu ne peut être calculé&#xa0;: le dossier du projet %1 est en lecture seule, et %2, où ses aperçus sont écrits à sa place, ne peut pas non plus être écrit.</translation>
     </message>
@@ -2852,7 +2914,7 @@ moyenne&#xa0;:</translation>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+103"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
         <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
@@ -2862,12 +2924,12 @@ moyenne&#xa0;:</translation>
         <translation>Pas encore d&apos;aperçu de ce montage. Actualisez l&apos;aperçu pour le calculer.</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-116"/>
+        <location line="-119"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2879,12 +2941,12 @@ moyenne&#xa0;:</translation>
 </translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+42"/>
         <source>File doesn&apos;t exist: </source>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+193"/>
+        <location line="+201"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
@@ -2996,7 +3058,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de lancer la mise à jour du produit, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindow.cpp" line="+166"/>
+        <location filename="../../shell/MainWindow.cpp" line="+174"/>
         <source>Compatible GPU detected</source>
         <translation>GPU compatible détecté</translation>
     </message>
@@ -3032,7 +3094,7 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location filename="../../../world/WorldErrors.cpp" line="+92"/>
-        <location filename="../../../world/WorldFile.cpp" line="+148"/>
+        <location filename="../../../world/WorldFile.cpp" line="+147"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
@@ -3464,7 +3526,7 @@ moyenne&#xa0;:</translation>
         <translation>un nombre entier de %1 à %2</translation>
     </message>
     <message>
-        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+20"/>
+        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+22"/>
         <source>a list of three numbers</source>
         <translation>une liste de trois nombres</translation>
     </message>
@@ -3602,7 +3664,7 @@ moyenne&#xa0;:</translation>
     <name>ReconstructionForm</name>
     <message>
         <location filename="../../tabs/reconstruction/ReconstructionForm.ui" line="+9"/>
-        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+141"/>
+        <location filename="../../tabs/reconstruction/ReconstructionWidget.cpp" line="+146"/>
         <source>Form</source>
         <translation>Formulaire</translation>
     </message>
@@ -3681,17 +3743,17 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionResultsPage</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionResultsPage.cpp" line="+117"/>
+        <location filename="../../tabs/reconstruction/ReconstructionResultsPage.cpp" line="+118"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+24"/>
         <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+130"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3744,7 +3806,7 @@ moyenne&#xa0;:</translation>
 %1</translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+64"/>
         <source>Attenuation coefficient (%1)</source>
         <translation>Coefficient d&apos;atténuation (%1)</translation>
     </message>
@@ -3752,7 +3814,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionRunControl</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+31"/>
+        <location filename="../../tabs/reconstruction/ReconstructionRunControl.cpp" line="+32"/>
         <source>Step %1: %2</source>
         <translation>Étape %1&#xa0;: %2</translation>
     </message>
@@ -3762,7 +3824,7 @@ moyenne&#xa0;:</translation>
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+53"/>
         <source>the projection or transformation matrices</source>
         <translation>les matrices de projection ou de transformation</translation>
     </message>
@@ -3782,12 +3844,17 @@ moyenne&#xa0;:</translation>
         <translation>ce que leur enregistrement, d&apos;une version antérieure, ne dit pas</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>The projections in %1 were computed from another set-up than the one shown, which differs in %2. Undo your changes to reconstruct them, or run the simulation again in the Projections tab.</source>
         <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle affichée, qui diffère par %2. Annulez vos modifications pour les reconstruire, ou relancez la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+7"/>
+        <source>The projections in %1 were computed from another set-up than the project&apos;s, which differs in %2. Run the simulation again in the Projections tab to reconstruct this set-up.</source>
+        <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle du projet, qui diffère par %2. Relancez la simulation dans l&apos;onglet Projections pour reconstruire cette configuration.</translation>
+    </message>
+    <message>
+        <location line="+42"/>
         <source>Waiting for the previous results to be deleted...</source>
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
@@ -4039,6 +4106,179 @@ moyenne&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>RecordWords</name>
+    <message>
+        <location filename="../../document/RecordWords.cpp" line="+38"/>
+        <source>radiographs</source>
+        <translation>radiographies</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>reference images</source>
+        <translation>images de référence</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>dark images</source>
+        <translation>images de noir</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>scatter images</source>
+        <translation>images de diffusion</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>meshes</source>
+        <translation>maillages</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>cannot be read</source>
+        <translation>ne peut pas être lu</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>is too large to be a record (%1 MB, more than any run&apos;s record takes)</source>
+        <translation>est trop volumineux pour être un enregistrement (%1 Mo, plus que n&apos;en prend l&apos;enregistrement de toute simulation)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>is a folder, not a file</source>
+        <translation>est un dossier, pas un fichier</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>is a named pipe (FIFO), not a regular file</source>
+        <translation>est un tube nommé (FIFO), pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>is a device, not a regular file</source>
+        <translation>est un périphérique, pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>is a socket, not a regular file</source>
+        <translation>est une socket, pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>is not a regular file</source>
+        <translation>n&apos;est pas un fichier ordinaire</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>is a link that leads round in a loop of links</source>
+        <translation>est un lien qui tourne en rond dans une boucle de liens</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>is a link to %1, which does not exist</source>
+        <translation>est un lien vers %1, qui n&apos;existe pas</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>is a link to %1, which leads to no file</source>
+        <translation>est un lien vers %1, qui ne mène à aucun fichier</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>cannot be opened: %1</source>
+        <translation>ne peut pas être ouvert&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>no record of what it was made from</source>
+        <translation>aucun enregistrement ne dit à partir de quoi il a été fait</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>its record %1 %2</source>
+        <translation>son enregistrement %1 %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>made without the setting %1</source>
+        <translation>fait sans le réglage %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>made with other settings: %1 %2, now %3</source>
+        <translation>fait avec d&apos;autres réglages&#xa0;: %1 %2, maintenant %3</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>made from other %1: %2 then, %3 now</source>
+        <translation>fait à partir d&apos;autres %1&#xa0;: %2 alors, %3 maintenant</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>made from other %1: %2 was not among them</source>
+        <translation>fait à partir d&apos;autres %1&#xa0;: %2 n&apos;en faisait pas partie</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>made from other %1: %2 has changed</source>
+        <translation>fait à partir d&apos;autres %1&#xa0;: %2 a été modifié</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>made from other %1: %2 is gone</source>
+        <translation>fait à partir d&apos;autres %1&#xa0;: %2 a disparu</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>its record does not list %1</source>
+        <translation>son enregistrement ne liste pas %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>%1 has changed since it was made</source>
+        <translation>%1 a été modifié depuis sa création</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 is gone</source>
+        <translation>%1 a disparu</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the projections folder %1 cannot be read: %2</source>
+        <translation>le dossier des projections %1 ne peut pas être lu&#xa0;: %2</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the projections cannot be listed: %1</source>
+        <translation>les projections ne peuvent pas être listées&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Projections with scatter (%1 merged images)</source>
+        <translation>Projections avec diffusion (%1 images fusionnées)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Projections without scatter: scatter merge not taken, %1</source>
+        <translation>Projections sans diffusion&#xa0;: fusion de la diffusion non retenue, %1</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Projections without scatter: the scatter merge is incomplete (%1 of %2 merged images)</source>
+        <translation>Projections sans diffusion&#xa0;: la fusion de la diffusion est incomplète (%1 sur %2 images fusionnées)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Projections without scatter: scatter merge %1</source>
+        <translation>Projections sans diffusion&#xa0;: fusion de la diffusion écartée, %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Projections without scatter</source>
+        <translation>Projections sans diffusion</translation>
+    </message>
+</context>
+<context>
     <name>RemainingTime</name>
     <message>
         <location filename="../../widgets/RemainingTime.cpp" line="+28"/>
@@ -4087,7 +4327,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ResultLook</name>
     <message>
-        <location filename="../../tabs/reconstruction/ResultLook.cpp" line="+29"/>
+        <location filename="../../tabs/reconstruction/ResultLook.cpp" line="+30"/>
         <source>Min transmission</source>
         <translation>Transmission min.</translation>
     </message>
@@ -4160,12 +4400,17 @@ moyenne&#xa0;:</translation>
         <translation>non</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+53"/>
+        <source>No record tells the voxel size it was made with: its scale is assumed from the pages (%1 x %2 %3).</source>
+        <translation>Aucun enregistrement ne dit la taille de voxel avec laquelle il a été calculé&#xa0;: son échelle est supposée d&apos;après les pages (%1 x %2 %3).</translation>
+    </message>
+    <message>
+        <location line="+29"/>
         <source>Made with other settings than the pages show, which its record does not name: the axes take the voxel size shown.</source>
         <translation>Calculé avec d&apos;autres réglages que ceux des pages, que son enregistrement ne nomme pas&#xa0;: les axes prennent la taille de voxel affichée.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>Made with other settings than the pages show: %1.</source>
         <translation>Calculé avec d&apos;autres réglages que ceux des pages&#xa0;: %1.</translation>
     </message>
@@ -4219,12 +4464,12 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SceneTreeWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneTreeWidget.cpp" line="+119"/>
+        <location filename="../../worldWidget/SceneTreeWidget.cpp" line="+41"/>
         <source>Show/Hide the object in the 3D view</source>
         <translation>Afficher ou masquer l&apos;objet dans la vue 3D</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+69"/>
         <source>Acquisition Setup</source>
         <translation>Montage d&apos;acquisition</translation>
     </message>
@@ -4264,7 +4509,7 @@ moyenne&#xa0;:</translation>
         <translation>Échantillon</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+1"/>
         <source>Reconstruction</source>
         <translation>Reconstruction</translation>
     </message>
@@ -4274,7 +4519,7 @@ moyenne&#xa0;:</translation>
         <translation>Simulation de la diffusion (bêta)</translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+209"/>
         <source>Add a sphere</source>
         <translation>Ajouter une sphère</translation>
     </message>
@@ -4363,7 +4608,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SceneWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneComponents.cpp" line="+172"/>
+        <location filename="../../worldWidget/SceneComponents.cpp" line="+176"/>
         <source>Select mesh file(s) associated to created component(s)</source>
         <translation>Choisir les fichiers de maillage des composants créés</translation>
     </message>
@@ -4399,7 +4644,7 @@ moyenne&#xa0;:</translation>
         <translation>Voulez-vous les supprimer&#xa0;?</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+26"/>
         <source>Can&apos;t rename sample component</source>
         <translation>Impossible de renommer le composant de l&apos;échantillon</translation>
     </message>
@@ -4434,7 +4679,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible d&apos;ajouter le maillage %1 au composant&#xa0;: ce maillage y a déjà été ajouté</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+54"/>
         <source>Mesh read error</source>
         <translation>Erreur de lecture du maillage</translation>
     </message>
@@ -4585,7 +4830,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SeriesWords</name>
     <message>
-        <location filename="../../document/SeriesWords.cpp" line="+13"/>
+        <location filename="../../document/SeriesWords.cpp" line="+14"/>
         <source>%1 radiograph</source>
         <translation>%1 radiographie</translation>
     </message>
@@ -4685,9 +4930,9 @@ moyenne&#xa0;:</translation>
         <translation>le dossier des projections %1 ne peut pas être lu&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>its record %1 %2</source>
-        <translation>son enregistrement %1 est illisible (%2)</translation>
+        <translation>son enregistrement %1 %2</translation>
     </message>
 </context>
 <context>
@@ -4836,7 +5081,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de trouver le matériau de l&apos;anode dans la base de données. Matériau&#xa0;: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>Power</source>
         <translation>Puissance</translation>
     </message>
@@ -5020,7 +5265,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpectrumStatusBarWidget</name>
     <message>
-        <location filename="../../tabs/spectrum/SpectrumStatusBarWidget.cpp" line="+20"/>
+        <location filename="../../tabs/spectrum/SpectrumStatusBarWidget.cpp" line="+21"/>
         <source> counts</source>
         <translation> coups</translation>
     </message>
@@ -5074,7 +5319,12 @@ moyenne&#xa0;:</translation>
         <translation>Menu du spectre</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+1"/>
+        <source>Save spectrums</source>
+        <translation>Enregistrer les spectres</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Save prefix</source>
         <translation>Préfixe d&apos;enregistrement</translation>
     </message>
@@ -5325,7 +5575,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dHeaderWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dHeaderWidget.cpp" line="+79"/>
+        <location filename="../../viewers/scene3d/Viewer3dHeaderWidget.cpp" line="+86"/>
         <source>Sample stage angle = %1 degrees</source>
         <translation>Angle de la platine = %1 degrés</translation>
     </message>
@@ -5486,7 +5736,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>WorldAccessor</name>
     <message>
-        <location filename="../../bus/WorldAccessor.cpp" line="+135"/>
+        <location filename="../../bus/WorldAccessor.cpp" line="+112"/>
         <source>Simulation already generated</source>
         <translation>Simulation déjà générée</translation>
     </message>

@@ -11,9 +11,12 @@ class QTableWidget;
 namespace pixelreadout {
 
 struct LengthUnit {
-  const char* header;  // row-1 header, not translated
+  const char* header;  // row-1 header, in English: the source text of its translation
   double factor;       // metres to that unit
 };
+
+// The row-1 header of a unit in the language shown.
+QString unitName(const LengthUnit& unit);
 
 // The unit that fits the larger of |posX| and |posY| (metres).
 LengthUnit lengthUnitFor(float posX, float posY);
@@ -25,15 +28,20 @@ void showPixel(QTableWidget* table, QLineEdit* valueField, int xid, int yid, con
 void showPosition(QTableWidget* table, float posX, float posY);
 void clear(QTableWidget* table, QLineEdit* valueField);
 
-// Sizes the columns and the row header once for the widest texts expected and
-// fixes the table to show every cell; the cells are left empty and the row-1
-// header reads "Micrometers".
+// Sizes the columns and the row header once for the widest texts expected
+// (the longest unit name of the language shown) and fixes the table to show
+// every cell; the cells are left empty and the row-1 header names that
+// longest unit until a position is shown.
 void fitTable(QTableWidget* table);
 // fitTable at the first paint of a status bar only: `firstPaint` turns false.
 void fitAtFirstPaint(bool& firstPaint, QTableWidget* table);
+// After a change of language: the row-1 header in the new language, or, once
+// the table has been fitted, the table fitted again for the new names.
+void retranslate(bool firstPaint, QTableWidget* table);
 // Fixes the table's minimum and maximum size to what shows every cell.
 void fixFullSize(QTableWidget* table);
-// Both header views of the table stop reacting to clicks.
-void makeHeadersUnclickable(QTableWidget* table);
+// Both header views of the table stop reacting to clicks; the row-1 header
+// names millimetres, in the language shown.
+void prepareTable(QTableWidget* table);
 
 }  // namespace pixelreadout

@@ -1,6 +1,7 @@
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
 
 #include "interface/document/SeriesWords.h"
+#include "interface/document/RecordWords.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -249,39 +250,50 @@ void ProjectionInfoWidget::updateFromWorld() {
 
 void ProjectionInfoWidget::updateButtons() {
   if (!world_->projectLoaded) return;
-  const auto errors = world_->getErrors();
-  if (errors.empty()) {
-    ui_->runSimulationButton->setToolTip(tr("Run tomography simulation"));
-    ui_->runSimulationButton->setEnabled(true);
-    refreshTip_ = tr("Refresh preview");
-    ui_->refreshPreviewButton->setToolTip(refreshTip_);
-    ui_->refreshPreviewButton->setEnabled(true);
+  const QString text = setupErrorsText();
+  tipButtons(text);
+  if (text.isEmpty()) {
     // The pop-up of an earlier invalid state would list errors the user has just mended.
     if (QToolTip::isVisible() && QToolTip::text() == errorsTip_) QToolTip::hideText();
     emit setupErrorsChanged(QString());
     return;
   }
-  QString text;
-  for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
-  ui_->runSimulationButton->setEnabled(false);
-  ui_->refreshPreviewButton->setEnabled(false);
-  // The errors name files and keys: never markup.
-  ui_->runSimulationButton->setToolTip(plainToolTip(tr("Run tomography simulation") + "\n" + text));
-  refreshTip_ = plainToolTip(tr("Refresh preview") + "\n" + text);
-  ui_->refreshPreviewButton->setToolTip(refreshTip_);
   showErrorsSoon(text);
   emit setupErrorsChanged(text);
 }
 
+QString ProjectionInfoWidget::setupErrorsText() const {
+  QString text;
+  for (const auto& entry : world_->getErrors()) text += QString::fromStdString(entry.second) + "\n";
+  return text;
+}
+
+void ProjectionInfoWidget::tipButtons(const QString& errors) {
+  ui_->runSimulationButton->setEnabled(errors.isEmpty());
+  ui_->refreshPreviewButton->setEnabled(errors.isEmpty());
+  // The errors name files and keys: never markup.
+  const auto withErrors = [&errors](const QString& tip) {
+    return errors.isEmpty() ? tip : plainToolTip(tip + "\n" + errors);
+  };
+  ui_->runSimulationButton->setToolTip(withErrors(tr("Run tomography simulation")));
+  refreshTip_ = withErrors(tr("Refresh preview"));
+  // A preview under way on a valid set-up: the button cancels it, as
+  // setPreviewRunning says; on an invalid one it is off and says why.
+  const bool cancels = movie_.state() == QMovie::Running && errors.isEmpty();
+  ui_->refreshPreviewButton->setToolTip(cancels ? tr("Cancel preview") : refreshTip_);
+}
+
 void ProjectionInfoWidget::showErrorsSoon(const QString& text) {
-  QTimer::singleShot(kErrorsDelayMs, this, [this, text] {
-    QPushButton* button = ui_->refreshPreviewButton;
-    // Mended in the meantime: nothing to show.
-    if (button->isEnabled()) return;
-    // Where the user looks: the edit that made the set-up invalid was made at the pointer.
-    errorsTip_ = plainToolTip(tr("Incorrect parameters") + ":\n" + text);
-    QToolTip::showText(QCursor::pos(), errorsTip_, button, QRect(), kErrorsShownMs);
-  });
+  QTimer::singleShot(kErrorsDelayMs, this, [this, text] { showErrors(text); });
+}
+
+void ProjectionInfoWidget::showErrors(const QString& text) {
+  QPushButton* button = ui_->refreshPreviewButton;
+  // Mended in the meantime: nothing to show.
+  if (button->isEnabled()) return;
+  // Where the user looks: the edit that made the set-up invalid was made at the pointer.
+  errorsTip_ = plainToolTip(tr("Incorrect parameters") + ":\n" + text);
+  QToolTip::showText(QCursor::pos(), errorsTip_, button, QRect(), kErrorsShownMs);
 }
 
 void ProjectionInfoWidget::showPreviewPage() {
@@ -341,7 +353,7 @@ void ProjectionInfoWidget::showProjectionSeries() {
       break;
   }
   ui_->groupBox_2->setTitle(tr("Projection selection") + ": " + which);
-  ui_->groupBox_2->setToolTip(plainToolTip(QString::fromStdString(series_.description())));
+  ui_->groupBox_2->setToolTip(plainToolTip(RecordWords::series(series_.description())));
   if (series_.description() != seriesLogged_) {
     seriesLogged_ = series_.description();
     KVR_LOG(info) << "Projections shown: " << seriesLogged_;
@@ -452,7 +464,9 @@ void ProjectionInfoWidget::setProgress(int percent, const QString& stepName, int
 }
 
 void ProjectionInfoWidget::showSimulationProgress(QString stepName, double progress, double timeRemaining) {
-  setProgress(truncated(progress), stepName, truncated(timeRemaining));
+  // An estimate that is no finite number (a run that has not measured its
+  // pace yet) is no estimate: none is shown rather than years.
+  setProgress(truncated(progress), stepName, std::isfinite(timeRemaining) ? truncated(timeRemaining) : 0);
   // The Monte Carlo run rewrites its preview image as it goes: show it again.
   if (isMonteCarloMode(renderMode())) emit onSimulationImageChanged(previewFileName());
 }
@@ -527,6 +541,32 @@ std::string ProjectionInfoWidget::projectionFileName(int index) const {
 }
 
 void ProjectionInfoWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    retranslate();
+  }
   QWidget::changeEvent(event);
+}
+
+// The texts the panel made itself, said again in the new language as a panel
+// built in it says them: the render modes, the buttons' tips, the series on
+// show and the state of the folder. A run's progress line is said again at
+// its next step.
+void ProjectionInfoWidget::retranslate() {
+  const auto names = World::getRenderNames();
+  for (int i = 0; i < World::renderModeCount && i < ui_->renderModeComboBox->count(); ++i)
+    ui_->renderModeComboBox->setItemText(i, QString::fromStdString(names[i]));
+  if (!world_) return;
+  if (world_->projectLoaded && !(outsideRun_ && ui_->stackedSimuForm->currentIndex() == 1)) {
+    const QString errors = setupErrorsText();
+    const bool errorsShown = QToolTip::isVisible() && QToolTip::text() == errorsTip_;
+    tipButtons(errors);
+    if (errorsShown) showErrors(errors);
+    // The tab's viewer says them too.
+    emit setupErrorsChanged(errors);
+  }
+  if (resultsShown_)
+    showProjectionSeries();
+  else
+    showSeriesState();
 }

@@ -132,6 +132,13 @@ private:
   void onPreviewAngleTyped(double degrees);
   void notifyImageAngle(int index);
   void showErrorsSoon(const QString& text);
+  // The pop-up listing the set-up's errors, at the pointer.
+  void showErrors(const QString& text);
+  // The set-up's errors, one a line; empty for a set-up that can be computed.
+  QString setupErrorsText() const;
+  // Run and refresh on for a set-up without errors; their tips list the errors.
+  void tipButtons(const QString& errors);
+  void retranslate();
   std::string previewFileName() const;
   // The file of a computed projection: the merged image with scatter, named
   // in full, or the projection's path without extension.

@@ -500,7 +500,7 @@ void ProjectionWidget::onSimulationError(const QString& message) {
   runWritten_ = rendererWorker_->written();
   finishWorker(rendererWorker_);
   removeRunsImages();
-  showOnlyMessage(tr("Error while running the simulation, please check the log file."));
+  showOnlyMessage([] { return tr("Error while running the simulation, please check the log file."); });
   KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
   projectionInfoWidget_->showPreviewPage();
   endChain();
@@ -517,7 +517,7 @@ void ProjectionWidget::dropStoppedRun(const char* logText) {
   removeRunsImages();
   projectionInfoWidget_->showPreviewPage();
   KVR_LOG(info) << logText;
-  showOnlyMessage(tr("Simulation stopped: its images have been removed."));
+  showOnlyMessage([] { return tr("Simulation stopped: its images have been removed."); });
 }
 
 // The folder is resolved on the removal's thread, as every removal's is;

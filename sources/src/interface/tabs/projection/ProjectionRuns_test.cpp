@@ -861,6 +861,8 @@ TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesTheRunAndTheSerie
   EXPECT_TRUE(cancel.done());
   EXPECT_EQ(computed->count(), 0);
   EXPECT_EQ(tab->runRemovalsAsked(), 1);
+  // The removal runs off the window's thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return runState.removalsRunning() == 0; }, kvr::test::kPatientMs));
   const auto after = identities(world.projectionsDirectory);
   for (const char* kept : {"notes.txt", "proj_0099.tif"}) {
     ASSERT_TRUE(after.count(kept)) << kept;

@@ -250,7 +250,7 @@ void ProjectionWidget::showSetupErrors(const QString& errors) {
   if (!world_ || isShowingSimulation() || runWorld_ || startPending()) return;
   if (!errors.isEmpty()) {
     setupInvalid_ = true;
-    showOnlyMessage(tr("The set-up cannot be computed:\n") + errors.trimmed());
+    showOnlyMessage([errors] { return tr("The set-up cannot be computed:\n") + errors.trimmed(); });
     return;
   }
   if (!std::exchange(setupInvalid_, false)) return;
@@ -315,7 +315,7 @@ void ProjectionWidget::loadWorld() {
   setupInvalid_ = false;
   contrastGiven_ = false;
   previewProject_ = world_->projectDirectory;
-  showOnlyMessage(QString());
+  showOnlyMessage([] { return QString(); });
   projectionInfoWidget_->updateFromFiles();
   computeSimulationInfo();
   // A project without its preview image gets one when previews are automatic,
@@ -463,16 +463,17 @@ void ProjectionWidget::makePreview() {
   // A read-only project is previewed in the user's cache; where that cannot
   // be written either, no preview is computed, and the viewer says why.
   if (!previewFolder(world_->projectDirectory)) {
-    showOnlyMessage(tr("No preview can be computed: the project folder %1 is read-only, and %2, where its previews "
-                       "are written instead, cannot be written either.")
-                        .arg(QString::fromStdString(world_->projectDirectory),
-                             QString::fromStdString(previewCacheFolder(world_->projectDirectory))));
+    showOnlyMessage([folder = world_->projectDirectory] {
+      return tr("No preview can be computed: the project folder %1 is read-only, and %2, where its previews are "
+                "written instead, cannot be written either.")
+          .arg(QString::fromStdString(folder), QString::fromStdString(previewCacheFolder(folder)));
+    });
     return;
   }
   projectionInfoWidget_->setPreviewRunning(true);
   World job = runs::previewJob(*world_);
   const std::function<void()> record = previewRecorder(job);
-  radioViewer_->setMessage(tr("Loading..."));
+  sayInViewer([] { return tr("Loading..."); });
   radioViewer_->saturationLevel = deliveredSaturation(job);
   rendererWorker_ = new RendererWorker(std::move(job));
   ++renderersStarted_;
@@ -515,7 +516,7 @@ void ProjectionWidget::onPreviewFinished(bool cancelled) {
 
 void ProjectionWidget::onPreviewError(const QString& message) {
   dropImageRequests();
-  showInPlaceOfImage(tr("Error while computing preview image, please check the log file."));
+  showInPlaceOfImage([] { return tr("Error while computing preview image, please check the log file."); });
   KVR_LOG(error) << "Error while computing the preview : " << message.toStdString();
   dialogs::warning(this, tr("Preview computation error"), tr("Error while computing the preview:\n") + message);
   endRenderer();
@@ -558,7 +559,9 @@ void ProjectionWidget::readNewestImage() {
   if (preview && !monteCarlo && setupInvalid_) return;
   if (!imageFileExists(requested)) {
     if (previewComing && !monteCarlo) return;
-    showInPlaceOfImage(preview ? missingPreviewText(monteCarlo) : tr("File doesn't exist: ") + imageFileName(requested));
+    showInPlaceOfImage([preview, monteCarlo, requested] {
+      return preview ? missingPreviewText(monteCarlo) : tr("File doesn't exist: ") + imageFileName(requested);
+    });
     return;
   }
   imReadWorker_ = new ImReadWorker(requested);
@@ -578,7 +581,7 @@ void ProjectionWidget::readNewestImage() {
       onImageLoaded(std::move(image));
     });
     connect(worker, &ImReadWorker::error, this, [this, clears](const QString& message) {
-      if (clears == viewerClears_) showInPlaceOfImage(message);
+      if (clears == viewerClears_) showInPlaceOfImage([message] { return message; });
     });
     connect(worker, &ImReadWorker::stale, this, [this, clears](const QString& reason) {
       if (clears == viewerClears_) showStalePreview(reason);
@@ -633,8 +636,9 @@ bool ProjectionWidget::previewBeingComputed() const {
 void ProjectionWidget::showStalePreview(const QString& reason) {
   if (previewBeingComputed()) return;
   KVR_LOG(info) << "The stored preview is not shown: " << reason.toStdString();
-  showOnlyMessage(tr("The stored preview was computed for another set-up. Refresh the preview to compute it for "
-                     "this one."));
+  showOnlyMessage([] {
+    return tr("The stored preview was computed for another set-up. Refresh the preview to compute it for this one.");
+  });
 }
 
 // Filling and plotting a 1024 x 1024 image takes tens of milliseconds of the
@@ -670,6 +674,7 @@ void ProjectionWidget::showRenderUnit() {
 void ProjectionWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange && world_) {
     showRenderUnit();
+    if (viewerWords_) radioViewer_->setMessage(viewerWords_());
     radioViewer_->replot();
   }
   QFrame::changeEvent(event);
@@ -682,15 +687,20 @@ void ProjectionWidget::dropImageRequests() {
   ++viewerClears_;
 }
 
-void ProjectionWidget::showOnlyMessage(const QString& text) {
+void ProjectionWidget::showOnlyMessage(Words words) {
   imagePath_.clear();
   dropImageRequests();
-  showInPlaceOfImage(text);
+  showInPlaceOfImage(std::move(words));
+}
+
+void ProjectionWidget::sayInViewer(Words words) {
+  viewerWords_ = std::move(words);
+  radioViewer_->setMessage(viewerWords_());
 }
 
 // The image asked for cannot be shown: whatever was on show goes, so that no
 // other image's pixels stand under its name.
-void ProjectionWidget::showInPlaceOfImage(const QString& text) {
+void ProjectionWidget::showInPlaceOfImage(Words words) {
   if (!shownImage_.isEmpty()) {
     shownImage_.clear();
     emit shownFileChanged();
@@ -698,7 +708,7 @@ void ProjectionWidget::showInPlaceOfImage(const QString& text) {
   emit imageGone();
   unshownImage_.reset();
   radioViewer_->setImage(nullptr);
-  radioViewer_->setMessage(text);
+  sayInViewer(std::move(words));
   radioViewer_->showMessage();
   projectionInfoWidget_->clearContrast();
   projectionStatusBarWidget_->clearPixelData();
@@ -751,7 +761,8 @@ void ProjectionWidget::dropDeletedImage() {
   // take its place.
   if (projectionInfoWidget_->showSeriesLeft([](const QString& stem) { return imageFileExists(stem); })) return;
   KVR_LOG(info) << "The image shown has been deleted: " << shownImage_.toStdString();
-  showOnlyMessage(tr("The image shown has been deleted:\n%1").arg(imageFileName(shownImage_)));
+  showOnlyMessage(
+      [gone = shownImage_] { return tr("The image shown has been deleted:\n%1").arg(imageFileName(gone)); });
 }
 
 void ProjectionWidget::showPreviewPage() { projectionInfoWidget_->showPreviewPage(); }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,7 +106,7 @@ public:
   // No project on show (none open): no image, histogram or read-out.
   void clearViews() {
     previewProject_.clear();
-    showOnlyMessage(QString());
+    showOnlyMessage([] { return QString(); });
   }
   // The project closes: its contrast locks go with it.
   void releaseContrastLocks();
@@ -268,12 +269,17 @@ private:
   void showRenderUnit();
   // The image reads asked for or under way are not shown: the viewer's message stays.
   void dropImageRequests();
-  // The viewer without an image, with `text` in its place; the histogram,
+  // What the viewer says in place of an image, made in the language shown;
+  // the tab says it again after a change of language.
+  using Words = std::function<QString()>;
+  // The viewer without an image, with `words` in its place; the histogram,
   // contrast window and pixel read-out of the image go with it.
-  void showOnlyMessage(const QString& text);
+  void showOnlyMessage(Words words);
   // The same for the image asked for, which is missing or unreadable: a read
   // asked for since still follows.
-  void showInPlaceOfImage(const QString& text);
+  void showInPlaceOfImage(Words words);
+  // The viewer's message, kept to be said again.
+  void sayInViewer(Words words);
   // The file of the image of that stem on disk (a merged raw file by its
   // whole name, else the TIFF or the EDF file); empty when none is there.
   static QString existingImageFile(const QString& stem);
@@ -426,6 +432,8 @@ private:
   bool carryPreview(const QString& requested);
   // The viewer says the set-up cannot be computed, in place of its preview.
   bool setupInvalid_ = false;
+  // How the viewer's message is said (sayInViewer).
+  Words viewerWords_;
   // A project was loaded: its preview, if missing, is computed once the tab shows.
   bool previewMissing_ = false;
   // Checks of the stored preview's record asked for, and those still running.

@@ -17,6 +17,7 @@ pelorix_add_gui_tests(pelorix_projection_controls_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionInfoWidget_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionStatusBarWidget_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/StatusBarFigures_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProjectionPanelTestSupport_test.h
   LIBS pelorix_tabs pelorix_resources pelorix_resources_testsupport
   # The set-up's validation reads the generated element tables.

@@ -153,6 +153,11 @@ void ReconstructionInfoWidget::setHistogram(std::pair<std::vector<float>, std::v
 }
 
 void ReconstructionInfoWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    // The buttons' tips say why they wait, in the new language (a run's
+    // stop page keeps them as its start left them).
+    if (ui_->stackedReconstructionForm->currentIndex() == 0) updateStartButtons();
+  }
   QWidget::changeEvent(event);
 }

@@ -34,6 +34,7 @@
 #include "interface/workers/ReconstructionWorker.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
+#include "interface/document/RecordWords.h"
 #include "world/World.h"
 
 namespace fs = boost::filesystem;
@@ -131,14 +132,19 @@ void ReconstructionResultsPage::updateResultList(const std::string& selected) {
 
 // The blank page says why it is blank: no result of the current volume size.
 void ReconstructionResultsPage::showResultList(const ResultList& results) {
-  blankLabel_->setText(results.names.empty() && world_ && world_->projectLoaded
+  noResults_ = results.names.empty();
+  sayWhyBlank();
+  bar_->setImageList(results.names, results.current);
+}
+
+void ReconstructionResultsPage::sayWhyBlank() {
+  blankLabel_->setText(noResults_ && world_ && world_->projectLoaded
                            ? tr("No reconstruction of a %1 x %2 x %3 voxel volume in %4.")
                                  .arg(world_->volumeSize_x)
                                  .arg(world_->volumeSize_y)
                                  .arg(world_->volumeSize_z)
                                  .arg(QString::fromStdString(ReconstructionWorker::outputFolder(*world_)))
                            : QString());
-  bar_->setImageList(results.names, results.current);
 }
 
 void ReconstructionResultsPage::followFolders() {
@@ -293,13 +299,13 @@ QString ReconstructionResultsPage::otherSetUp() const {
 // it is the series the projections folder holds now: another run (the
 // console program, for one) may have replaced it since.
 QString ReconstructionResultsPage::seriesOf(const runs::SeriesOrigin& origin) const {
-  const QString series = origin.series.empty() ? tr("unknown projections") : QString::fromStdString(origin.series);
+  const QString series = origin.series.empty() ? tr("unknown projections") : RecordWords::series(origin.series);
   if (origin.current) return series + otherSetUp();
   // Without a record (a volume of an earlier version, one copied in) nothing
   // says which series it came from, nor that it was another.
-  if (origin.series.empty()) return tr("unknown projections (%1)").arg(QString::fromStdString(origin.reason));
+  if (origin.series.empty()) return tr("unknown projections (%1)").arg(RecordWords::reason(origin.reason));
   return tr("%1, not the series in the projections folder now (%2)")
-      .arg(series, QString::fromStdString(origin.reason));
+      .arg(series, RecordWords::reason(origin.reason));
 }
 
 // Looked at again whenever the folders change: the label follows the series
@@ -518,6 +524,7 @@ void ReconstructionResultsPage::followListed() {
 
 void ReconstructionResultsPage::retranslate() {
   labelColourScale();
+  sayWhyBlank();
   followListed();
 }
 

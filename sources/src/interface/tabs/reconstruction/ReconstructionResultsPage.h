@@ -73,7 +73,7 @@ public:
   void dropDeletedResult();
   // A listing of the projections folder arrived: the label follows it.
   void followListed();
-  // The label and the colour scale in the language now installed.
+  // The label, the colour scale and the blank page in the language now installed.
   void retranslate();
   // The file of the result on show; empty when none is.
   const std::string& shownFile() const { return displayedFile_; }
@@ -113,6 +113,7 @@ private:
   static ResultList listResultFiles(const std::string& folder, int x, int y, int z, const std::string& selected,
                                     std::size_t entryLimit);
   void showResultList(const ResultList& results);
+  void sayWhyBlank();
   void connectViews();
   void onImageSelectionChanged(const QString& fileId);
   // Page 2, or page 0 for nothing shown; page 1 stays while a run is under way.
@@ -145,6 +146,8 @@ private:
   QLabel* seriesLabel_ = nullptr;
   // Why the blank page shows nothing.
   QLabel* blankLabel_ = nullptr;
+  // The last listing found no result of the volume's size: the blank page says so.
+  bool noResults_ = false;
   const World* world_ = nullptr;
   ProjectionFileState* projectionFiles_ = nullptr;
   RunState* runState_ = nullptr;

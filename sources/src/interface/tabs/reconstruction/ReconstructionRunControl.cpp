@@ -18,6 +18,7 @@
 #include "interface/document/SeriesWords.h"
 #include "interface/tabs/reconstruction/ResultNames.h"
 #include "interface/widgets/DialogSeam.h"
+#include "interface/document/RecordWords.h"
 #include "interface/widgets/RemainingTime.h"
 #include "interface/workers/ReconstructionWorker.h"
 #include "interface/workers/WorkerThread.h"
@@ -78,7 +79,7 @@ void ReconstructionRunControl::request(int sliceId) {
 
 namespace {
 
-QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mismatch) {
+QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mismatch, bool undoReaches) {
   using Mismatch = runs::ReconstructionMismatch;
   QString differs;
   switch (mismatch) {
@@ -99,9 +100,17 @@ QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mis
     case Mismatch::Nothing:
       return QString();
   }
-  return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the one shown, "
-                                      "which differs in %2. Undo your changes to reconstruct them, or run the "
-                                      "simulation again in the Projections tab.")
+  if (undoReaches)
+    return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the one shown, "
+                                        "which differs in %2. Undo your changes to reconstruct them, or run the "
+                                        "simulation again in the Projections tab.")
+        .arg(folder, differs);
+  // The difference was there when the project was opened (another program
+  // rendered another file into the folder, or the file was edited since):
+  // no undo brings that set-up back.
+  return ReconstructionRunControl::tr("The projections in %1 were computed from another set-up than the project's, "
+                                      "which differs in %2. Run the simulation again in the Projections tab to "
+                                      "reconstruct this set-up.")
       .arg(folder, differs);
 }
 
@@ -110,8 +119,16 @@ QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mis
 QString ReconstructionRunControl::refusalOverAnotherSetUp() const {
   const ProjectionListing* listed = projectionFiles_ ? projectionFiles_->listingFor(*world_) : nullptr;
   if (!listed || projectionFiles_->going(*world_)) return QString();
-  return overAnotherSetUp(QString::fromStdString(world_->projectionsDirectory),
-                          runs::reconstructionMismatch(listed->series, *world_));
+  const runs::ReconstructionMismatch mismatch = runs::reconstructionMismatch(listed->series, *world_);
+  if (mismatch == runs::ReconstructionMismatch::Nothing) return QString();
+  return overAnotherSetUp(QString::fromStdString(world_->projectionsDirectory), mismatch, undoReaches(*listed));
+}
+
+bool ReconstructionRunControl::undoReaches(const ProjectionListing& listed) const {
+  if (!undoStates_) return false;
+  for (const World* state : undoStates_())
+    if (runs::reconstructionMismatch(listed.series, *state) == runs::ReconstructionMismatch::Nothing) return true;
+  return false;
 }
 
 void ReconstructionRunControl::start(int sliceId) {
@@ -201,7 +218,7 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
     if (listed) {
       const runs::ReconstructionImages images =
           setup.prepare(listed->series, w.scatterSimulationEnabled ? listed->scattered : listed->plain);
-      inputSeries_ = QString::fromStdString(images.series);
+      inputSeries_ = images.series;
     } else {
       setup.checkFolders();
     }
@@ -248,7 +265,7 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
                   "again.")
             .arg(path, QString::fromStdString(e.detail()));
       case Reason::OtherSetUp:
-        return overAnotherSetUp(path, e.mismatch());
+        return overAnotherSetUp(path, e.mismatch(), listed && undoReaches(*listed));
     }
   } catch (const std::exception& e) {
     KVR_LOG(error) << "Failed to set up the reconstruction: " << kvr::messageForUser(e.what());
@@ -291,7 +308,7 @@ void ReconstructionRunControl::launch(int sliceId) {
   worker_ = new ReconstructionWorker(*world_, sliceId);
   emit workerCreated(worker_);
   // Which projections are reconstructed: with scatter or without.
-  KVR_LOG(info) << "Reconstructing from: " << inputSeries_.toStdString();
+  KVR_LOG(info) << "Reconstructing from: " << inputSeries_;
   showProgressText(sliceId < 0 ? tr("Volume reconstruction")
                                : tr("Single slice reconstruction for slice %1").arg(sliceId));
   currentStep_.clear();
@@ -333,7 +350,7 @@ void ReconstructionRunControl::showProgress(float value, float remaining, const 
 }
 
 void ReconstructionRunControl::showProgressText(const QString& text) {
-  label_->setText(inputSeries_.isEmpty() ? text : inputSeries_ + "\n" + text);
+  label_->setText(inputSeries_.empty() ? text : RecordWords::series(inputSeries_) + "\n" + text);
 }
 
 void ReconstructionRunControl::onFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ) {

@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "interface/document/RunState.h"
 
 class ProjectionFileState;
@@ -46,6 +50,11 @@ public:
   void setRunState(RunState* state) { runState_ = state; }
   // The listing of the projections folder a start is judged from.
   void setProjectionFiles(ProjectionFileState* files) { projectionFiles_ = files; }
+  // The set-ups an undo can bring back (the document's history up to the
+  // state shown): a refusal over a series of another set-up asks for an undo
+  // only when one of them is the series' set-up. Without it none is.
+  using UndoStates = std::function<std::vector<const World*>()>;
+  void setUndoStates(UndoStates states) { undoStates_ = std::move(states); }
 
   // The start button's press: cancels the run or the wait under way, else
   // refuses a start over a series of another set-up than the pages show
@@ -102,6 +111,7 @@ private:
   const World* world_ = nullptr;
   ProjectionFileState* projectionFiles_ = nullptr;
   RunState* runState_ = nullptr;
+  UndoStates undoStates_;
 
   // What a start waits for: the removal of stale results or a run.
   void showWaitText();
@@ -124,6 +134,8 @@ private:
   // the document's listing, before the project is saved; empty when it can,
   // or while the folder is being listed (checkInputs then says it).
   QString refusalOverAnotherSetUp() const;
+  // Whether an undo brings back the set-up the listed series was computed from.
+  bool undoReaches(const ProjectionListing& listed) const;
   // The listing of the World's projections folder when it is there and no
   // removal is emptying it; null while it is being read (it is asked for).
   const ProjectionListing* currentListing() const;
@@ -150,7 +162,7 @@ private:
   // The folders, held from the start of a run to its end.
   RunState::RunMark mark_;
   // What checkInputs found to reconstruct: the projections with or without scatter.
-  QString inputSeries_;
+  std::string inputSeries_;
   // The run's step under way and its number, from 1.
   QString currentStep_;
   int stepNumber_ = 0;

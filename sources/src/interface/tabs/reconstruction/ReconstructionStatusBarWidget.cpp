@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "interface/tabs/projection/PixelReadout.h"
+#include "interface/widgets/StatusFields.h"
 #include "ui_ReconstructionStatusBarForm.h"
 
 namespace {
@@ -21,7 +22,7 @@ const char* const kVolume = "Volume";
 ReconstructionStatusBarWidget::ReconstructionStatusBarWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::ReconstructionStatusBarForm>()) {
   ui_->setupUi(this);
-  pixelreadout::makeHeadersUnclickable(ui_->coordinatesTable);
+  pixelreadout::prepareTable(ui_->coordinatesTable);
   ui_->volumeSliceIdSpinBox->setMinimum(0, true);
   ui_->volumeSliceIdSpinBox->setDisplayMode(kIntegerMode);
   ui_->volumeSliceIdSlider->setSingleStep(1);
@@ -107,7 +108,7 @@ void ReconstructionStatusBarWidget::onSliderMoved(int value) {
 void ReconstructionStatusBarWidget::setPixelValue(int xid, int yid, float value) {
   // Reconstructed values are linear attenuation coefficients.
   pixelreadout::showPixel(ui_->coordinatesTable, ui_->valueLineEdit, xid, yid,
-                          QString::number(value, 'g', 5) + " " + kReconstructedUnit);
+                          statusfields::figureText(value, 'g', 5, QString(" ") + kReconstructedUnit));
 }
 
 void ReconstructionStatusBarWidget::setPixelPosition(int xid, int yid, float posX, float posY, float value) {
@@ -125,6 +126,9 @@ void ReconstructionStatusBarWidget::paintEvent(QPaintEvent* event) {
 }
 
 void ReconstructionStatusBarWidget::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::LanguageChange) ui_->retranslateUi(this);
+  if (event->type() == QEvent::LanguageChange) {
+    ui_->retranslateUi(this);
+    pixelreadout::retranslate(firstPaint_, ui_->coordinatesTable);
+  }
   QWidget::changeEvent(event);
 }

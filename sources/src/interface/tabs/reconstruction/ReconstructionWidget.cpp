@@ -92,6 +92,10 @@ void ReconstructionWidget::followListed() {
   run->listed();
 }
 
+void ReconstructionWidget::setUndoStates(std::function<std::vector<const World*>()> states) {
+  run->setUndoStates(std::move(states));
+}
+
 void ReconstructionWidget::setRunState(RunState* state) {
   run->setRunState(state);
   results->setRunState(state);

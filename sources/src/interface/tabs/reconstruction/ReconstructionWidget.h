@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ProjectionFileState;
 class ReconstructionResultsPage;
@@ -38,6 +40,9 @@ public:
   // wait and which series a result was made from, read off the window's
   // thread. A tab given none before its World keeps a listing of its own.
   void setProjectionFiles(ProjectionFileState* files);
+  // The set-ups an undo can bring back: a start refused over a series of
+  // another set-up asks for an undo only when one of them is the series'.
+  void setUndoStates(std::function<std::vector<const World*>()> states);
 
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is

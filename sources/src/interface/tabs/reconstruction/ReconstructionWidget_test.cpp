@@ -482,13 +482,20 @@ TEST_F(ReconstructionTab, TheLogSaysEachChangeOfTheSeriesOnce) {
 }
 
 // A volume without the record of what it was made from (an earlier version's,
-// one copied in) is not said to come from another series: nothing tells.
+// one copied in) is not said to come from another series: nothing tells. Nor
+// does anything tell its voxel size: it is drawn at the pages', and says so.
 TEST_F(ReconstructionTab, AVolumeWithoutItsRecordIsOfUnknownProjections) {
   writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 1.0f));
   tab->refresh();
   tab->showImage("Volume", 0);
   ASSERT_TRUE(viewer()->image());
-  EXPECT_TRUE(labelSays("Reconstructed from: unknown projections (no record of what it was made from)"));
+  const QString pagesScale = QString("%1 x %2 \u00b5m).")
+                                 .arg(double(world.voxelSize_x) * 1e6, 0, 'g', 4)
+                                 .arg(double(world.voxelSize_y) * 1e6, 0, 'g', 4);
+  EXPECT_TRUE(labelSays("Reconstructed from: unknown projections (no record of what it was made from)\nNo record "
+                        "tells the voxel size it was made with: its scale is assumed from the pages (" +
+                        pagesScale));
+  EXPECT_EQ(viewer()->image()->pixelSizeX, double(world.voxelSize_x));
 }
 
 // A result deleted under the viewer (the clean-up of a run, a removal after
@@ -691,6 +698,8 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
   };
   QSignalSpy saves(WorldAccessor::instance(), &WorldAccessor::onSaveProject);
   const World original = world;
+  // The pages were edited: an undo brings the series' set-up back.
+  tab->setUndoStates([&original] { return std::vector<const World*>{&original}; });
   int runs = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -718,6 +727,48 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
         << "the series stays whole";
   }
   EXPECT_EQ(runs, 3);
+}
+
+// Over a series of another set-up, the refusal asks for an undo only when
+// one brings the series' set-up back: a project opened as it differs from
+// its series (the file edited, another file rendered into the folder) has
+// no change of the user's to undo.
+TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBack) {
+  ProjectionFileState files;
+  tab->setProjectionFiles(&files);
+  files.present(world);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, kvr::test::kPatientMs));
+  const World series = world;
+  world.d1 *= 1.5;
+  const World opened = world;
+  const QString folder = QString::fromStdString(world.projectionsDirectory);
+  const QString differs = "the geometry or the detector (distances, angles, detector size or pixel size)";
+  const QString undo = QString("The projections in %1 were computed from another set-up than the one shown, which "
+                               "differs in %2. Undo your changes to reconstruct them, or run the simulation again in "
+                               "the Projections tab.")
+                           .arg(folder, differs);
+  const QString rerun = QString("The projections in %1 were computed from another set-up than the project's, which "
+                                "differs in %2. Run the simulation again in the Projections tab to reconstruct this "
+                                "set-up.")
+                            .arg(folder, differs);
+  const struct {
+    const char* name;
+    std::vector<const World*> states;
+    QString refusal;
+  } cases[] = {
+      {"edited since the series' set-up", {&series, &opened}, undo},
+      {"opened so", {&opened}, rerun},
+      {"no history", {}, rerun},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tab->setUndoStates([&c] { return c.states; });
+    kvr::test::FakeDialogs fake;
+    fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
+    askVolume();
+    ASSERT_EQ(fake.asked().size(), 1u);
+    EXPECT_EQ(fake.asked()[0].text, c.refusal);
+  }
 }
 
 TEST_F(ReconstructionTab, OutputFolderThatCannotBeMadeIsReportedAndLogged) {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "common/image/MadeFrom.h"
+#include "interface/widgets/StatusFields.h"
 #include "runs/ProjectionSeries.h"
 #include "world/SetUpLooks.h"
 #include "world/World.h"
@@ -134,6 +135,16 @@ QStringList differences(const QJsonObject& then, const QJsonObject& now) {
   return out;
 }
 
+// Nothing tells the voxel size a result was made with (a volume of an
+// earlier version, one copied in without its record): the scale shown is the
+// pages', and the label says so.
+QString assumedScale(const World& pages) {
+  return ResultLookWords::tr("No record tells the voxel size it was made with: its scale is assumed from the "
+                             "pages (%1 x %2 %3).")
+      .arg(statusfields::figureNumber(double(pages.voxelSize_x) * 1e6, 'g', 4),
+           statusfields::figureNumber(double(pages.voxelSize_y) * 1e6, 'g', 4), QStringLiteral("µm"));
+}
+
 bool usableSize(const QJsonValue& value) {
   const double size = value.toDouble(-1.0);
   return value.isDouble() && size > 0.0 && std::isfinite(size);
@@ -144,11 +155,11 @@ bool usableSize(const QJsonValue& value) {
 RecordedSettings recordedSettings(const std::string& resultFile) {
   try {
     const std::optional<kvr::MadeFrom> record = kvr::readRecord(kvr::recordPathOf(resultFile));
-    if (!record) return {};
+    if (!record) return {{}, {}, true};
     return {record->settingValue(runs::kReconstructionSetting).value_or(std::string()),
-            record->settingValue(runs::kReconstructionSettingsByName).value_or(std::string())};
+            record->settingValue(runs::kReconstructionSettingsByName).value_or(std::string()), true};
   } catch (const std::exception&) {
-    return {};
+    return {{}, {}, true};
   }
 }
 
@@ -160,9 +171,12 @@ ResultLook resultLook(const RecordedSettings& recorded, const World& pages) {
       look.otherSettings = ResultLookWords::tr(
           "Made with other settings than the pages show, which its record does not name: "
           "the axes take the voxel size shown.");
+    else if (recorded.lookedFor && recorded.digest.empty())
+      look.otherSettings = assumedScale(pages);
     return look;
   }
-  if (usableSize(then->value("voxelSize_x")) && usableSize(then->value("voxelSize_y"))) {
+  const bool sized = usableSize(then->value("voxelSize_x")) && usableSize(then->value("voxelSize_y"));
+  if (sized) {
     look.pixelSizeX = then->value("voxelSize_x").toDouble();
     look.pixelSizeY = then->value("voxelSize_y").toDouble();
   }
@@ -170,5 +184,7 @@ ResultLook resultLook(const RecordedSettings& recorded, const World& pages) {
   if (!differ.isEmpty())
     look.otherSettings =
         ResultLookWords::tr("Made with other settings than the pages show: %1.").arg(differ.join("; "));
+  else if (!sized)
+    look.otherSettings = assumedScale(pages);
   return look;
 }

@@ -4,8 +4,8 @@
 // naming the settings that differ (the pages may have changed since, or the
 // console program may have written it from the saved file). A result whose
 // record names no settings (none at all, or one of an earlier version) takes
-// the pages' voxel size; an earlier record's digest still tells whether the
-// settings were others.
+// the pages' voxel size, and says so unless an earlier record's digest tells
+// that its settings are the pages'.
 
 #include <QCoreApplication>
 #include <QString>
@@ -20,10 +20,14 @@ struct RecordedSettings {
   // setup::reconstructionSettings: the same by name; empty in a record of an
   // earlier version.
   std::string byName;
+  // The record has been looked for (recordedSettings): until then nothing is
+  // known, not even that there is none.
+  bool lookedFor = false;
 };
 
 // Read from the record beside `resultFile` (regular files only, never
-// waiting); empty when there is none or it cannot be read. Never throws.
+// waiting); empty, but looked for, when there is none or it cannot be read.
+// Never throws.
 RecordedSettings recordedSettings(const std::string& resultFile);
 
 struct ResultLook {

@@ -111,7 +111,7 @@ World pagesWorld() {
 RecordedSettings recordOf(const std::function<void(World&)>& change) {
   World made = pagesWorld();
   change(made);
-  return {setup::reconstructionDigest(made), setup::reconstructionSettings(made)};
+  return {setup::reconstructionDigest(made), setup::reconstructionSettings(made), true};
 }
 
 TEST(ResultLook, WithoutSettingsByNameTheDigestTellsAndThePagesGiveTheAxes) {
@@ -122,14 +122,16 @@ TEST(ResultLook, WithoutSettingsByNameTheDigestTellsAndThePagesGiveTheAxes) {
     RecordedSettings recorded;
     const char* said;
   } rows[] = {
-      {"no record", {}, ""},
-      {"an earlier record of the same settings", {setup::reconstructionDigest(pages), ""}, ""},
+      {"not looked for yet", {}, ""},
+      {"no record", {{}, {}, true},
+       "No record tells the voxel size it was made with: its scale is assumed from the pages (25 x 25 \u00b5m)."},
+      {"an earlier record of the same settings", {setup::reconstructionDigest(pages), "", true}, ""},
       {"an earlier record of others",
-       {other.digest, ""},
+       {other.digest, "", true},
        "Made with other settings than the pages show, which its record does not name: the axes take the voxel "
        "size shown."},
       {"settings by name that cannot be read",
-       {other.digest, "{garbled"},
+       {other.digest, "{garbled", true},
        "Made with other settings than the pages show, which its record does not name: the axes take the voxel "
        "size shown."},
   };
@@ -163,7 +165,7 @@ TEST(ResultLook, IsFrenchWithTheFrenchCatalogue) {
             QString::fromUtf8("Calculé avec d'autres réglages que ceux des pages\u00a0: Apodisation de la rampe 50 % "
                               "(affiché\u00a0: 60 %); Géométrie manuelle oui (affiché\u00a0: non); "
                               "Taille de voxel 50 x 50 x 50 µm (affiché\u00a0: 25 x 25 x 25 µm)."));
-  const RecordedSettings earlier{recorded.digest, ""};
+  const RecordedSettings earlier{recorded.digest, "", true};
   EXPECT_EQ(resultLook(earlier, pagesWorld()).otherSettings,
             QString::fromUtf8("Calculé avec d'autres réglages que ceux des pages, que son enregistrement ne nomme "
                               "pas\u00a0: les axes prennent la taille de voxel affichée."));

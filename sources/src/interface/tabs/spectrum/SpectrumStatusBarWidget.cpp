@@ -6,6 +6,7 @@
 #include "ui_SpectrumStatusBarForm.h"
 
 using statusfields::showColourCoded;
+using statusfields::figureText;
 using statusfields::showFromStart;
 
 SpectrumStatusBarWidget::SpectrumStatusBarWidget(QWidget* parent)
@@ -17,19 +18,19 @@ SpectrumStatusBarWidget::~SpectrumStatusBarWidget() = default;
 
 void SpectrumStatusBarWidget::setMeanADU(double mean, QColor meanColor, double noise, QColor noiseColor) {
   shown_[kMean] = [=] { setMeanADU(mean, meanColor, noise, noiseColor); };
-  showColourCoded(*this, ui_->radioMeanLineEdit, QString::number(mean, 'g', 5) + tr(" counts"), meanColor);
-  showColourCoded(*this, ui_->radioNoiseLineEdit, QString::number(noise, 'g', 3) + " %", noiseColor);
+  showColourCoded(*this, ui_->radioMeanLineEdit, figureText(mean, 'g', 5, tr(" counts")), meanColor);
+  showColourCoded(*this, ui_->radioNoiseLineEdit, figureText(noise, 'g', 3, " %"), noiseColor);
 }
 
 void SpectrumStatusBarWidget::setMeanEnergy(double value) {
   shown_[kEnergy] = [=] { setMeanEnergy(value); };
-  showFromStart(ui_->meanEnergyLineEdit, QString::number(value / 1000.0, 'g', 4) + tr(" keV"));
+  showFromStart(ui_->meanEnergyLineEdit, figureText(value / 1000.0, 'g', 4, tr(" keV")));
 }
 
 // The X-ray photons that reach one pixel during one image: its exposure over
 // every accumulated frame, or one frame when the frames are averaged.
 QString SpectrumStatusBarWidget::fluxText(double value) {
-  return QString::number(value, 'g', 4) + tr(" photons/pixel/image");
+  return figureText(value, 'g', 4, tr(" photons/pixel/image"));
 }
 
 void SpectrumStatusBarWidget::setFlux(double value) {

@@ -195,7 +195,7 @@ void SpectrumWidget::resetView() {
 
 void SpectrumWidget::showContextMenu(const QPoint& pos) {
   QMenu menu(tr("Spectrum Menu"), this);
-  QAction* save = menu.addAction(QIcon(":/commonDark/save.svg"), "Save spectrums");
+  QAction* save = menu.addAction(QIcon(":/commonDark/save.svg"), tr("Save spectrums"));
   connect(save, &QAction::triggered, this, &SpectrumWidget::saveSpectrums);
   menu.exec(mapToGlobal(pos));
 }

@@ -11,6 +11,7 @@
 #include "interface/viewers/image/HistogramDrawing.h"
 #include "interface/viewers/image/HistogramGraphicsView.h"
 #include "interface/widgets/SpinBox.h"
+#include "interface/widgets/StatusFields.h"
 #include "ui_HistogramForm.h"
 
 namespace {
@@ -24,9 +25,6 @@ const char* const kUnlockIcon = ":/commonDark/unlock.svg";
 const char* const kCumulatedIcon = ":/commonDark/cumulativeHistogram.svg";
 const char* const kPlainIcon = ":/commonDark/histogram.svg";
 
-const char* const kBinToolTip =
-    "<u><b>Current bin: </b></u>Population: </i> %1<br><i>Cumulative population: </i> %2<br>"
-    "<i>Edges: </i> [%3, %4[<br><br><u><b>Global histogram: </b></u><br>Population: %5<br>Edges: [%6, %7[";
 
 Histogram cumulated(const Histogram& histogram) {
   Histogram result = histogram;
@@ -202,14 +200,17 @@ void HistogramWidget::updateToolTip(double x) {
   if (index > static_cast<double>(bins - 1)) index = static_cast<double>(bins - 1);
   const auto bin = static_cast<std::size_t>(index);
 
-  const QString text = QString::fromLatin1(kBinToolTip)
-                           .arg(static_cast<double>(counts[bin]))
-                           .arg(static_cast<double>(cumulatedHistogram_.second.at(bin)))
-                           .arg(static_cast<double>(edges[bin]))
-                           .arg(static_cast<double>(edges[bin + 1]))
-                           .arg(totalPopulation_)
-                           .arg(static_cast<double>(lowEdge_))
-                           .arg(static_cast<double>(highEdge_));
+  using statusfields::figureNumber;
+  const QString text = tr("<u><b>Current bin: </b></u>Population: </i> %1<br><i>Cumulative population: </i> %2<br>"
+                          "<i>Edges: </i> [%3, %4[<br><br><u><b>Global histogram: </b></u><br>Population: %5<br>"
+                          "Edges: [%6, %7[")
+                           .arg(figureNumber(static_cast<double>(counts[bin])))
+                           .arg(figureNumber(static_cast<double>(cumulatedHistogram_.second.at(bin))))
+                           .arg(figureNumber(static_cast<double>(edges[bin])))
+                           .arg(figureNumber(static_cast<double>(edges[bin + 1])))
+                           .arg(figureNumber(static_cast<double>(totalPopulation_)))
+                           .arg(figureNumber(static_cast<double>(lowEdge_)))
+                           .arg(figureNumber(static_cast<double>(highEdge_)));
   view()->setToolTip(text);
 }
 
@@ -217,7 +218,7 @@ QMenu* HistogramWidget::createContextMenu() {
   auto* menu = new QMenu(tr("Histogram settings"), this);
   menu->setAttribute(Qt::WA_DeleteOnClose);
 
-  QAction* fixRange = menu->addAction(QStringLiteral("Fix histogram range"));
+  QAction* fixRange = menu->addAction(tr("Fix histogram range"));
   fixRange->setCheckable(true);
   fixRange->setChecked(fixHistogramRange_);
   connect(fixRange, &QAction::triggered, this, [this](bool checked) { fixHistogramRange_ = checked; });

@@ -76,6 +76,16 @@ void ImageViewer::resetView() {
   plot->yAxis->setLabel(tr("Y %1").arg(y_.unitText));
 }
 
+void ImageViewer::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) {
+    setToolTip(interactionsToolTip());
+    if (!plot->xAxis->label().isEmpty()) plot->xAxis->setLabel(tr("X %1").arg(x_.unitText));
+    if (!plot->yAxis->label().isEmpty()) plot->yAxis->setLabel(tr("Y %1").arg(y_.unitText));
+    replot();
+  }
+  QWidget::changeEvent(event);
+}
+
 void ImageViewer::boundXRange(QCPRange range) { boundAxis(range, x_, plot->xAxis, tr("X %1")); }
 
 void ImageViewer::boundYRange(QCPRange range) { boundAxis(range, y_, plot->yAxis, tr("Y %1")); }

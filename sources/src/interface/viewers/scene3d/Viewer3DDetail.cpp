@@ -210,7 +210,7 @@ void Viewer3D_V2::updateNote(bool translated) {
   if (translated || tip != tipShown_)
     setToolTip(tip ? tr("Large meshes are drawn simplified to keep the window responsive. Double-click the "
                         "view to draw them in full detail once.")
-                   : QString());
+                   : helpTip_);
   tipShown_ = tip;
 }
 
@@ -224,6 +224,11 @@ void Viewer3D_V2::buildSimplifiedNote() {
   text->SetJustificationToLeft();
   text->SetVerticalJustificationToBottom();
   translateSimplifiedNote();
+}
+
+void Viewer3D_V2::setHelpTip(const QString& tip) {
+  helpTip_ = tip;
+  if (!tipShown_) setToolTip(helpTip_);
 }
 
 void Viewer3D_V2::translateSimplifiedNote() {

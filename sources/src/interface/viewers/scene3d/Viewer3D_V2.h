@@ -169,6 +169,10 @@ public:
   void requestRefresh();
   static constexpr int kRefreshIntervalMs = 250;
   bool refreshPending() const { return refreshPending_; }
+  // The view's tip while no note on simplified meshes gives its own: the
+  // host's help on the mouse, in the language shown (the host sets it again
+  // after a change of language).
+  void setHelpTip(const QString& tip);
 
   // Level of detail. In a scene of more than scene3d::kCoarseFromTriangles
   // triangles (one large mesh, or a thousand small ones) the meshes have
@@ -455,6 +459,9 @@ private:
   bool noteShown_ = false;
   QString noteText_;
   bool tipShown_ = false;
+  // The host's help on the mouse (setHelpTip), the view's tip whenever the
+  // note on simplified meshes has none to give.
+  QString helpTip_;
   QTimer* fineTimer_ = nullptr;
   std::array<unsigned long, 2> interactionObservers_{};
   std::vector<vtkSmartPointer<MyVtkObject>> objects_;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/StatusFields.h"
 #include "ui_Viewer3dHeaderForm.h"
 
 namespace {
@@ -76,12 +77,20 @@ void Viewer3dHeaderWidget::setSampleStageAngle(float angle, float minimum, float
     const QSignalBlocker blocker(ui_->previewAngleSlider);
     ui_->previewAngleSlider->setValue(sliderPosition(angle, minimum, maximum));
   }
-  ui_->previewAngleSlider->setToolTip(tr("Sample stage angle = %1 degrees").arg(static_cast<double>(angle), 0, 'g', 6));
+  angle_ = angle;
+  tipAngle();
+}
+
+void Viewer3dHeaderWidget::tipAngle() {
+  if (!angle_) return;
+  ui_->previewAngleSlider->setToolTip(
+      tr("Sample stage angle = %1 degrees").arg(statusfields::figureNumber(static_cast<double>(*angle_))));
 }
 
 void Viewer3dHeaderWidget::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) {
     ui_->retranslateUi(this);
+    tipAngle();
     return;
   }
   QWidget::changeEvent(event);

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 #include "interface/viewers/scene3d/PredefinedView.h"
 
@@ -41,8 +42,11 @@ class Viewer3dHeaderWidget : public QWidget {
 
  private:
   void announceSliderAngle(int position) const;
+  // The slider's tip names the angle shown, once one has been given.
+  void tipAngle();
 
   std::unique_ptr<Ui::Viewer3dHeaderForm> ui_;
   float minimum_ = 0.0f;
   float maximum_ = 360.0f;
+  std::optional<float> angle_;
 };
