@@ -55,10 +55,25 @@ inline World otherProject(const World& w) {
   World other = w;
   other.projectDirectory = w.projectDirectory + "/other";
   other.projectionsDirectory = other.projectDirectory + "/projections";
+  other.reconstructionDirectory = other.projectDirectory + "/reconstruction";
   boost::filesystem::create_directories(other.temporaryDirectory());
   boost::filesystem::create_directories(other.projectionsDirectory);
   kvr::test::writeFile(other.projectionsDirectory + "/proj_0000.tif", "another project's image");
   return other;
+}
+
+// This project's series gone from its projections folder (a first run into
+// an empty folder): the folder stays, empty.
+inline void noSeriesOfThisProject(const World& w) {
+  boost::filesystem::remove_all(w.projectionsDirectory);
+  boost::filesystem::create_directories(w.projectionsDirectory);
+}
+
+// The folder `folder` of the World (its "tmp" or its reconstruction folder)
+// is a link to the other project's.
+inline void sharedWithTheOther(const std::string& folder, const std::string& others) {
+  boost::filesystem::create_directories(others);
+  boost::filesystem::create_directory_symlink(others, folder);
 }
 
 struct CleanUpCase {
@@ -123,6 +138,33 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        },
        {"T/processedProjs_4x4x4.raw", "T/processedProjs_4x4x4.raw.key"},
        {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
+       {}},
+      // A scratch folder another project's "tmp" is, reached through this
+      // project's link, with this project's series gone: the other's records
+      // name the other's images, never this project's absent ones.
+      {"AScratchFolderOfAnotherProjectWithNoSeriesHere",
+       [](const World& w) {
+         noSeriesOfThisProject(w);
+         const World other = otherProject(w);
+         madeFile(other, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+         madeFile(other, "T/meanFlat_8x8.raw", {"P/proj_0000.tif"}, "reference images");
+         sharedWithTheOther(w.temporaryDirectory(), other.temporaryDirectory());
+       },
+       {},
+       {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key", "T/meanFlat_8x8.raw",
+        "T/meanFlat_8x8.raw.key"},
+       {}},
+      // The same for a reconstruction folder the two projects share.
+      {"AReconstructionFolderOfAnotherProjectWithNoSeriesHere",
+       [](const World& w) {
+         noSeriesOfThisProject(w);
+         const World other = otherProject(w);
+         sharedWithTheOther(underFolder(w.projectDirectory, w.reconstructionDirectory),
+                            other.reconstructionDirectory);
+         madeFile(other, "R/rec_4x4x4.raw", {"P/proj_0000.tif"});
+       },
+       {},
+       {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"},
        {}},
       // The images kept on another disk: the folder's rules are those of a real one.
       {"AProjectionsFolderThatIsALink",

@@ -33,6 +33,18 @@ bool isMerge(const kvr::MadeFrom& made) { return madeKindOf(made) == MadeKind::M
 
 }  // namespace
 
+// An input that is gone tells nothing of whose it was. Its name is told from
+// where the record really is (kvr::readRecord): read through a link into a
+// folder another project shares, it names that project's images.
+bool madeFromProjections(const kvr::MadeFrom& made, const ProjectFolder& projections) {
+  const auto& inputs = made.inputList();
+  return !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [&projections](const kvr::MadeFrom::Input& in) {
+    if (!projections.holds(in.file.path)) return false;
+    const kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
+    return now.present && kvr::sameFile(in.file, now);
+  });
+}
+
 bool isPlainFile(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -83,22 +95,6 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
   return Vouched{path, kind, std::move(now)};
 }
 
-// Of this project: it names an input in the projections folder, and each
-// such input that is there is still the file it read. A record of another
-// project in a shared folder, read through this project's name for it,
-// resolves its relative names into this project's folders, but what it
-// read there was other images.
-bool RecordSweep::ofThisProject(const kvr::MadeFrom& made) const {
-  bool named = false;
-  for (const kvr::MadeFrom::Input& in : made.inputList()) {
-    if (!projections_.holds(in.file.path)) continue;
-    named = true;
-    const kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
-    if (now.present && !kvr::sameFile(in.file, now)) return false;
-  }
-  return named;
-}
-
 // A reconstruction folder holds volumes and slices alone, whatever a record
 // of an earlier version fails to say of them.
 void RecordSweep::take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const {
@@ -126,7 +122,7 @@ std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) 
   const bool fromProjections = names_ != ResultKind::Preview;
   for (const std::string& record : records) {
     const std::optional<kvr::MadeFrom> made = ownRecord(record);
-    if (!made || (fromProjections && !ofThisProject(*made)) || (take && !take(*made))) continue;
+    if (!made || (fromProjections && !madeFromProjections(*made, projections_)) || (take && !take(*made))) continue;
     this->take(record, *made, out);
   }
   return out;

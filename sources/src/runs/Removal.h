@@ -4,10 +4,12 @@
 // Quit during a run. A file is removed only when
 // - a record of this project vouches that this project made it: the user's
 //   own record (another user's in a shared folder is not used), lying in
-//   one of the project's folders, that names an input in the project's
-//   projections folder which is still the file it read (a record in a
-//   shared scratch folder, of another project, names other images) - for
-//   Stop and a failed run, the run's own account of what it wrote;
+//   one of the project's folders, whose inputs all lie in the project's
+//   projections folder and are still the files it read, its names told from
+//   where the record really is (a record in a shared scratch folder, of
+//   another project, names that project's images; one whose inputs are gone
+//   vouches for nothing) - for Stop and a failed run, the run's own account
+//   of what it wrote;
 // - it is the file the record names: the same identity, or at the same size
 //   the same content (a copy), and, when it is removed, still the very file
 //   found then (its status taken again);
@@ -79,7 +81,6 @@ public:
                                  bool seriesImage = false) const;
 
 private:
-  bool ofThisProject(const kvr::MadeFrom& made) const;
   void take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const;
 
   const ProjectFolder& here_;
@@ -106,6 +107,13 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
 // one that has changed stays (logged). Never throws: removals run on
 // threads of their own.
 RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProgress& progress = {});
+
+// Whether a record vouches for this project's results: every input it names
+// lies in the project's `projections` folder and is there now, the very file
+// it read. A record of another project in a folder the two share names that
+// project's images; one whose inputs are gone, or lie elsewhere, vouches for
+// nothing.
+bool madeFromProjections(const kvr::MadeFrom& made, const ProjectFolder& projections);
 
 // Whether a regular file stands at `path` itself (a link there is no file of
 // the folder's).

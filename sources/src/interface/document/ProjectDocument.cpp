@@ -176,7 +176,7 @@ document::StoredNow ProjectDocument::storedNow() {
     // are still those it found (names, sizes and times: no file is opened here).
     const std::string& volumes = world_.reconstructionDirectory;
     if (listed->volumesFolder == volumes && !runState_.removing(ResultKind::Reconstructions, volumes) &&
-        runs::sameVolumes(listed->volumes, runs::listVolumes(volumes, false)))
+        runs::sameVolumes(listed->volumes, runs::listVolumes(volumes)))
       stored.volumes = &listed->volumes;
   }
   const WorldAccessor::StoredResults radiographs = storedResultsNotGoing(world_, WorldAccessor::Guarded::Radiographs);
@@ -192,11 +192,14 @@ document::Staleness ProjectDocument::staleAfter(const document::Proposal& propos
   return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
 }
 
+// What was made from the series goes first: its records vouch for it as
+// this project's only while the images they name are there. The removals
+// take the folders in the order they are asked for.
 void ProjectDocument::removeStale(const document::Staleness& stale) {
-  if (stale.series) WorldAccessor::notifyDeleteProjections();
-  if (stale.merge) deleteResults(ResultKind::Scatter);
   if (stale.reconstructions) WorldAccessor::notifyDeleteReconstruction();
   if (stale.preprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  if (stale.merge) deleteResults(ResultKind::Scatter);
+  if (stale.series) WorldAccessor::notifyDeleteProjections();
 }
 
 void ProjectDocument::react(const document::StateDifference& d) {

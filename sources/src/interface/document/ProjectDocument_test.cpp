@@ -980,7 +980,7 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         reconstruct(saved);
-        return !runs::sameVolumes(listed, runs::listVolumes(saved.reconstructionDirectory, false));
+        return !runs::sameVolumes(listed, runs::listVolumes(saved.reconstructionDirectory));
       },
       kvr::test::kPatientMs));
   EXPECT_TRUE(redoAsks()) << "a volume written since the listing";

@@ -127,7 +127,7 @@ void ProjectionFileState::startListing(const std::string& folder) {
     ProjectionListing listing = list(folder);
     listing.folder = folder;
     listing.volumesFolder = volumes;
-    listing.volumes = runs::listVolumes(volumes, true);
+    listing.volumes = runs::listVolumesWithRecords(volumes, folder);
     return listing;
   }));
 }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,7 +142,8 @@ TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
   EXPECT_FALSE(state.tryStartRun()) << "one run at a time";
 }
 
-// Removals racing for the folders take them one after the other.
+// Removals racing for the folders take them one after the other, in the
+// order they were asked for.
 TEST(RunState, RemovalsNeverOverlap) {
   Gated gated;
   auto& [gate, state, done] = gated;
@@ -154,6 +156,7 @@ TEST(RunState, RemovalsNeverOverlap) {
   ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
   EXPECT_EQ(gate.started(), 4);
   EXPECT_EQ(gate.mostAtOnce(), 1);
+  EXPECT_EQ(gate.begun(), (std::vector<std::string>{"/nowhere/0", "/nowhere/1", "/nowhere/2", "/nowhere/3"}));
   ASSERT_FALSE(progress.isEmpty());
   EXPECT_EQ(progress.last().at(0).toInt(), 4) << "the counts of every removal are summed";
   EXPECT_EQ(progress.last().at(1).toInt(), 8);

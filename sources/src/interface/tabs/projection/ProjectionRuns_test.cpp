@@ -790,11 +790,13 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   const runs::test::CleanUpCase& c = GetParam();
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   c.plant(world);
+  // A folder that holds nothing of this project's earlier runs asks nothing.
+  const bool earlierRun = fs::exists(runs::seriesRecordPath(world.projectionsDirectory));
   dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(computed->count(), 1);
-  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
-  const QString question = dialogs.asked()[0].text;
+  ASSERT_EQ(dialogs.askedTitles(), earlierRun ? QStringList{kRunQuestion} : QStringList{});
+  const QString question = earlierRun ? dialogs.asked()[0].text : QString();
   for (const std::string& file : c.askedFor) {
     const std::string path = runs::test::projectPath(world, file);
     EXPECT_TRUE(question.contains(QString::fromStdString(fs::path(path).parent_path().string()) + ": "))
