@@ -8,6 +8,7 @@
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/RunFiles.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -165,6 +166,31 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        },
        {},
        {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"},
+       {}},
+      // A longer series, its band images saved: the band images go with it,
+      // those of every image, whatever the new run writes.
+      {"BandImagesOfALongerSeries",
+       [](const World& w) {
+         World longer = w;
+         longer.n = 6;
+         longer.saveImageComponentsSeparately = true;
+         longer.components = 2;
+         fakeRun(longer, w.projectionsDirectory, 2.0f, SeriesEnd::Whole);
+       },
+       {"P/proj_0004.tif", "P/proj_0005.tif", "P/proj_0000_component_000.tif", "P/proj_0003_component_001.tif",
+        "P/proj_0005_component_001.tif", "P/ref_0000_component_000.tif", "P/ref_0000_component_001.tif"},
+       {},
+       {}},
+      // A longer run killed outright after five images, its record last
+      // written after three: the two others are its own too.
+      {"TheImagesOfAKilledRun",
+       [](const World& w) {
+         World longer = w;
+         longer.n = 6;
+         killedRun(longer, w.projectionsDirectory, 2.0f, 3, 5);
+       },
+       {"P/proj_0004.tif"},
+       {},
        {}},
       // The images kept on another disk: the folder's rules are those of a real one.
       {"AProjectionsFolderThatIsALink",

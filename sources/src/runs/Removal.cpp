@@ -79,8 +79,8 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
   if (!here_.holds(listed.path)) return std::nullopt;
   const std::string name = nameOf(listed.path), path = here_.file(name);
   if (!isPlainFile(path)) return std::nullopt;
-  const bool ours = seriesImage ? isSeriesImageName(name)
-                                : isResultFileName(name, names_) && !isSeriesImageName(name) && !endsWith(name, ".key");
+  const bool ours = seriesImage ? isSeriesRunImageName(name)
+                                : isResultFileName(name, names_) && !isSeriesRunImageName(name) && !endsWith(name, ".key");
   if (!ours) {
     kept_.push_back(path + " stays: " + nameOf(record) + " lists it, but " +
                     (isResultFileName(name, names_) ? "such a record never stands for it"
@@ -128,13 +128,21 @@ std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) 
   return out;
 }
 
-std::vector<Vouched> RecordSweep::seriesImages() const {
+std::vector<Vouched> RecordSweep::seriesImages(bool* killedRun) const {
   std::vector<Vouched> out;
   const std::string record = seriesRecordPath(here_.path);
+  // Before it is read: a killed run's images are told by its last write.
+  const kvr::FileIdentity recordFile = kvr::FileIdentity::of(record);
   const std::optional<kvr::MadeFrom> made = here_.exists() ? ownRecord(record) : std::nullopt;
   if (!made) return out;
-  for (const kvr::FileIdentity& image : made->outputs())
-    if (std::optional<Vouched> one = vouched(image, record, MadeKind::SeriesImages, true)) out.push_back(std::move(*one));
+  if (killedRun) *killedRun = isOfAKilledRun(here_.path, *made);
+  std::vector<kvr::FileIdentity> images = made->outputs();
+  const std::vector<kvr::FileIdentity> unlisted = unlistedImagesOfAKilledRun(here_.path, *made, recordFile);
+  images.insert(images.end(), unlisted.begin(), unlisted.end());
+  for (const kvr::FileIdentity& image : images) {
+    const MadeKind kind = bandImageName(nameOf(image.path)) ? MadeKind::BandImages : MadeKind::SeriesImages;
+    if (std::optional<Vouched> one = vouched(image, record, kind, true)) out.push_back(std::move(*one));
+  }
   out.push_back(Vouched{record, MadeKind::Record, kvr::FileIdentity::of(record)});
   return out;
 }
@@ -155,9 +163,12 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
   for (const kvr::FileIdentity& file : written) {
     const std::string name = nameOf(file.path), path = folders.projections.file(name);
     const bool record = path == seriesRecordPath(folders.projections.path);
-    const bool image = isSeriesImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
+    const bool image = isSeriesRunImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
     if (!folders.projections.holds(file.path) || !(record || image || merged) || !isPlainFile(path)) continue;
-    const MadeKind kind = record ? MadeKind::Record : image ? MadeKind::SeriesImages : MadeKind::MergedSeries;
+    const MadeKind kind = record                ? MadeKind::Record
+                          : isSeriesImageName(name) ? MadeKind::SeriesImages
+                          : image                  ? MadeKind::BandImages
+                                                   : MadeKind::MergedSeries;
     kvr::FileIdentity now = kvr::FileIdentity::of(path);
     if (kvr::sameFile(file, now))
       out.push_back(Vouched{path, kind, std::move(now)});

@@ -33,6 +33,7 @@ namespace runs {
 // What the record that vouched for a file says it is: the kinds a question names.
 enum class MadeKind {
   SeriesImages,       // radiographs, reference and dark images, by their series' record
+  BandImages,         // the band images of those, by the same record
   MergedSeries,       // the radiographs with scatter, by the record of their merge
   ScatterImages,      // the scatter images a merge was made from
   MeanImages,         // mean flat and dark images
@@ -69,13 +70,18 @@ public:
   // accepts, when given), each with the scatter images a merge was made
   // from, then the records themselves.
   std::vector<Vouched> madeFiles(bool (*take)(const kvr::MadeFrom&) = nullptr) const;
-  // The images the series' record (series.key) vouches for, then the record.
-  std::vector<Vouched> seriesImages() const;
+  // The images the series' record (series.key) vouches for, with their band
+  // images and, for a run killed mid-way, those it wrote after its record
+  // was last written (unlistedImagesOfAKilledRun), then the record.
+  // `killedRun`, when given, is told whether the record is that of a run
+  // killed mid-way (isOfAKilledRun).
+  std::vector<Vouched> seriesImages(bool* killedRun = nullptr) const;
   // The user's own record at `path`, read; none otherwise, saying so in
   // `kept` when another user wrote it.
   std::optional<kvr::MadeFrom> ownRecord(const std::string& path) const;
   // `listed` as the record at `record` vouches for it: directly here, a
-  // regular file of a name of `names` (a series image when `seriesImage`),
+  // regular file of a name of `names` (a series image or a band image of
+  // one when `seriesImage`),
   // the very file the record names. None, said in `kept`, otherwise.
   std::optional<Vouched> vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,
                                  bool seriesImage = false) const;

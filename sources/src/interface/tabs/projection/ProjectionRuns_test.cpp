@@ -780,6 +780,38 @@ TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenSomeWereMade
   }
 }
 
+// The question says whose images it replaces: those of a run killed
+// outright as that unfinished run's, band images as the series' own.
+TEST_F(ProjectionRunTest, TheQuestionTellsAKilledRunsImagesAndBandImagesForWhatTheyAre) {
+  const std::string folder = world.projectionsDirectory;
+  World banded = world;
+  banded.saveImageComponentsSeparately = true;
+  banded.components = 2;
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    QStringList says;
+  } cases[] = {
+      {"killed", [&] { runs::test::killedRun(world, folder, 1.0f, 2, 4); },
+       {": images of the previous run, which did not finish (its program was ended): 4"}},
+      {"bands", [&] { runs::test::fakeRun(banded, folder, 1.0f, runs::SeriesEnd::Whole); },
+       {": images of the previous series (radiographs, reference and dark images): 16",
+        ": band images of the previous series' images: 28"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    c.plant();
+    dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
+    const std::size_t before = dialogs.asked().size();
+    tab->runSimulation();
+    ASSERT_EQ(dialogs.asked().size(), before + 1);
+    const QString text = dialogs.asked().back().text;
+    for (const QString& part : c.says)
+      EXPECT_TRUE(text.contains(QString::fromStdString(folder) + part)) << text.toStdString();
+  }
+}
+
 // The desktop program's clean-up on the table both programs share: after
 // its question's yes, what the records vouch for goes, as the console
 // program's run removes it, with what the question names besides; nothing
