@@ -19,6 +19,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <set>
 
 namespace fs = boost::filesystem;
 
@@ -181,22 +182,31 @@ ReconstructionImages ReconstructionSetup::prepare(const SeriesFolder& read, Reco
   return judge(read, std::move(listed));
 }
 
-namespace {
-
-// A whole series beside images its record does not list: the console
-// program keeps such images (no record vouches for them), and only the user
-// can tell whether they may go.
-[[noreturn]] void refuseUnvouched(const SeriesFolder& read, const SeriesState& state, const std::string& folder) {
-  const std::string names = someNames(read.unvouched);
-  throw ReconstructionSetupError(
-      Reason::UnvouchedImages,
-      "The projections folder " + folder + " holds " + std::to_string(read.unvouched.size()) +
-          " image(s) of the series' names that the record of its series does not list (" + names +
-          "), left by an earlier run or copied in. Delete them, then start the reconstruction again.",
-      folder, names, state);
+std::optional<NoSeries> noSeriesOf(const SeriesFolder& read, const World& world, const std::string& folder) {
+  NoSeries why;
+  why.folder = folder;
+  why.state = judgeSeries(read, world);
+  // A whole series beside images its record does not list: the console
+  // program keeps such images (no record vouches for them), and only the
+  // user can tell whether they may go.
+  why.besideWholeSeries = onlyUnvouchedImages(read);
+  if (!why.besideWholeSeries && why.state.kind != SeriesState::Kind::NotOneRun) return std::nullopt;
+  std::vector<std::string> unlisted;
+  if (why.besideWholeSeries) {
+    unlisted = read.unvouched;
+  } else {
+    // A new run writes over those of its own names: the others stay.
+    const SeriesNames names = seriesNames(world, folder);
+    std::set<std::string> rewritten;
+    for (const auto* list : {&names.projections, &names.references, &names.darks})
+      for (const std::string& image : *list) rewritten.insert(kvr::normalPath(image));
+    for (const std::string& image : read.unvouched)
+      if (!rewritten.count(image)) unlisted.push_back(image);
+  }
+  why.unlisted = int(unlisted.size());
+  why.unlistedNames = someNames(unlisted);
+  return why;
 }
-
-}  // namespace
 
 ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, ReconstructionImages images) const {
   const std::string input = projectionsFolder();
@@ -205,17 +215,13 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   images.state = judgeSeries(read, *world_);
   using Kind = SeriesState::Kind;
   if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state, input);
-  if (onlyUnvouchedImages(read)) refuseUnvouched(read, images.state, input);
+  if (std::optional<NoSeries> why = noSeriesOf(read, *world_, input)) {
+    const std::string text = noSeriesText(*why);
+    throw ReconstructionSetupError(text, std::move(*why));
+  }
   if (images.state.kind == Kind::Empty)
     refuse(Reason::EmptyFolder,
            "No run has written into the projections folder " + input + ": run the simulation first.", input);
-  if (images.state.kind == Kind::NotOneRun) {
-    const std::string what = seriesStateText(images.state);
-    throw ReconstructionSetupError(Reason::NotOneSeries,
-                                   "The projections folder " + input + " holds no whole series: " + what +
-                                       ". Run the acquisition again.",
-                                   input, what, images.state);
-  }
   if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
       mismatch != ReconstructionMismatch::Nothing)
     throw ReconstructionSetupError("The projections in " + input +

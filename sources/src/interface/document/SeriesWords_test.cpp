@@ -75,3 +75,20 @@ INSTANTIATE_TEST_SUITE_P(States, SeriesWordsOf, ::testing::ValuesIn(runs::test::
                          [](const ::testing::TestParamInfo<SeriesTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using runs::test::NoSeriesTextCase;
+
+class SeriesWordsNoSeries : public ::testing::TestWithParam<NoSeriesTextCase> {};
+
+TEST_P(SeriesWordsNoSeries, AreTheDesktopsSourceTextsWithoutACatalogue) {
+  EXPECT_EQ(SeriesWords::noSeries(runs::test::noSeriesOf(GetParam())).toStdString(), runs::test::desktopOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SeriesWordsNoSeries, ::testing::ValuesIn(runs::test::noSeriesTextCases()),
+                         [](const ::testing::TestParamInfo<NoSeriesTextCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
