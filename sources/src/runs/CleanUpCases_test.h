@@ -167,29 +167,30 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        {},
        {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"},
        {}},
-      // A longer series, its band images saved: the band images go with it,
-      // those of every image, whatever the new run writes.
+      // A longer series (14 projections: more than either program's new
+      // run), its band images saved: the band images go with it, those of
+      // every image, whatever the new run writes.
       {"BandImagesOfALongerSeries",
        [](const World& w) {
          World longer = w;
-         longer.n = 6;
+         longer.n = 14;
          longer.saveImageComponentsSeparately = true;
          longer.components = 2;
          fakeRun(longer, w.projectionsDirectory, 2.0f, SeriesEnd::Whole);
        },
-       {"P/proj_0004.tif", "P/proj_0005.tif", "P/proj_0000_component_000.tif", "P/proj_0003_component_001.tif",
-        "P/proj_0005_component_001.tif", "P/ref_0000_component_000.tif", "P/ref_0000_component_001.tif"},
+       {"P/proj_0012.tif", "P/proj_0013.tif", "P/proj_0000_component_000.tif", "P/proj_0003_component_001.tif",
+        "P/proj_0013_component_001.tif", "P/ref_0000_component_000.tif", "P/ref_0000_component_001.tif"},
        {},
        {}},
-      // A longer run killed outright after five images, its record last
-      // written after three: the two others are its own too.
+      // A longer run killed outright after fifteen images, its record last
+      // written after thirteen: the two others are its own too.
       {"TheImagesOfAKilledRun",
        [](const World& w) {
          World longer = w;
-         longer.n = 6;
-         killedRun(longer, w.projectionsDirectory, 2.0f, 3, 5);
+         longer.n = 16;
+         killedRun(longer, w.projectionsDirectory, 2.0f, 13, 15);
        },
-       {"P/proj_0004.tif"},
+       {"P/proj_0012.tif", "P/proj_0013.tif", "P/proj_0014.tif"},
        {},
        {}},
       // The images kept on another disk: the folder's rules are those of a real one.

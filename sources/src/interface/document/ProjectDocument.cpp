@@ -192,14 +192,11 @@ document::Staleness ProjectDocument::staleAfter(const document::Proposal& propos
   return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
 }
 
-// What was made from the series goes first: its records vouch for it as
-// this project's only while the images they name are there. The removals
-// take the folders in the order they are asked for.
 void ProjectDocument::removeStale(const document::Staleness& stale) {
+  if (stale.series) WorldAccessor::notifyDeleteProjections();
+  if (stale.merge) deleteResults(ResultKind::Scatter);
   if (stale.reconstructions) WorldAccessor::notifyDeleteReconstruction();
   if (stale.preprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
-  if (stale.merge) deleteResults(ResultKind::Scatter);
-  if (stale.series) WorldAccessor::notifyDeleteProjections();
 }
 
 void ProjectDocument::react(const document::StateDifference& d) {

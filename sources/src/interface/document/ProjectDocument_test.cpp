@@ -5,6 +5,7 @@
 
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesText.h"
+#include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "world/SetUpLooks.h"
 
@@ -936,7 +937,9 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
     ASSERT_EQ(out.write(QByteArray(320, '\0')), 320);
     out.close();
     kvr::MadeFrom made;
-    made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(with));
+    // Reconstructed from the series there, as its record says.
+    made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(with))
+        .input(kvr::inputs::kRadiographs, saved.projectionsDirectory + "/proj_0000.tif");
     kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
   };
   // Listed again, off this thread, until the listing has the volume of those settings.

@@ -35,9 +35,10 @@ struct RunState::Folders {
   bool removing = false;
   // Removals asked for that have not taken the folders yet, in the order
   // they were asked for, each with the mark of the work it is part of (0 for
-  // none). They take the folders in that order: an edit asks for what was
-  // made from a series before the series itself, whose records tell what is
-  // this project's only while the images they name are there.
+  // none). They take the folders in that order, but that the removals of
+  // what is made from a series (volumes, caches, merges) go before that of
+  // the series: their records vouch for them as this project's only while
+  // the images they name are there.
   std::vector<std::pair<Removal, std::uint64_t>> waiting;
 
   // False when that removal waits already.
@@ -59,9 +60,16 @@ struct RunState::Folders {
   // The first removal asked for that may take the folders now: none while
   // work holds them, but those under its mark.
   std::optional<Removal> nextToGo() const {
-    for (const auto& [removal, mark] : waiting)
-      if (workMark == 0 || workMark == mark) return removal;
-    return std::nullopt;
+    std::optional<Removal> next;
+    for (const auto& [removal, mark] : waiting) {
+      if (workMark != 0 && workMark != mark) continue;
+      if (madeFromTheSeries(removal.second)) return removal;
+      if (!next) next = removal;
+    }
+    return next;
+  }
+  static bool madeFromTheSeries(ResultKind kind) {
+    return kind == ResultKind::Reconstructions || kind == ResultKind::Temporary || kind == ResultKind::Scatter;
   }
   void releaseRemoval() {
     {

@@ -143,23 +143,28 @@ TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
 }
 
 // Removals racing for the folders take them one after the other, in the
-// order they were asked for.
+// order they were asked for; what is made from a series goes before the
+// series, whose images its records name.
 TEST(RunState, RemovalsNeverOverlap) {
   Gated gated;
   auto& [gate, state, done] = gated;
   QSignalSpy progress(&state, &RunState::removalProgress);
-  for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere/" + std::to_string(i));
-  EXPECT_EQ(state.removalsRunning(), 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, kvr::test::kPatientMs));
+  state.remove(ResultKind::Projections, "/nowhere/0");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, kvr::test::kPatientMs));
+  for (int i = 1; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere/" + std::to_string(i));
+  state.remove(ResultKind::Reconstructions, "/nowhere/volumes");
+  state.remove(ResultKind::Temporary, "/nowhere/tmp");
+  EXPECT_EQ(state.removalsRunning(), 6);
   QTest::qWait(50);
   gate.release();
   ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
-  EXPECT_EQ(gate.started(), 4);
+  EXPECT_EQ(gate.started(), 6);
   EXPECT_EQ(gate.mostAtOnce(), 1);
-  EXPECT_EQ(gate.begun(), (std::vector<std::string>{"/nowhere/0", "/nowhere/1", "/nowhere/2", "/nowhere/3"}));
+  EXPECT_EQ(gate.begun(), (std::vector<std::string>{"/nowhere/0", "/nowhere/volumes", "/nowhere/tmp", "/nowhere/1",
+                                                    "/nowhere/2", "/nowhere/3"}));
   ASSERT_FALSE(progress.isEmpty());
-  EXPECT_EQ(progress.last().at(0).toInt(), 4) << "the counts of every removal are summed";
-  EXPECT_EQ(progress.last().at(1).toInt(), 8);
+  EXPECT_EQ(progress.last().at(0).toInt(), 6) << "the counts of every removal are summed";
+  EXPECT_EQ(progress.last().at(1).toInt(), 12);
 }
 
 // A removal asked for again before it has begun is not asked twice: it lists

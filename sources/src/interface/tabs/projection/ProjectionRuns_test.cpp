@@ -790,13 +790,13 @@ TEST_F(ProjectionRunTest, TheQuestionTellsAKilledRunsImagesAndBandImagesForWhatT
   const struct {
     const char* name;
     std::function<void()> plant;
-    QStringList says;
+    const char* says;
   } cases[] = {
       {"killed", [&] { runs::test::killedRun(world, folder, 1.0f, 2, 4); },
-       {": images of the previous run, which did not finish (its program was ended): 4"}},
+       ": images of the previous run, which did not finish (its program was ended): 4\n"},
       {"bands", [&] { runs::test::fakeRun(banded, folder, 1.0f, runs::SeriesEnd::Whole); },
-       {": images of the previous series (radiographs, reference and dark images): 16",
-        ": band images of the previous series' images: 28"}},
+       ": images of the previous series (radiographs, reference and dark images): 16, band images of the previous "
+       "series' images: 28\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -806,9 +806,8 @@ TEST_F(ProjectionRunTest, TheQuestionTellsAKilledRunsImagesAndBandImagesForWhatT
     const std::size_t before = dialogs.asked().size();
     tab->runSimulation();
     ASSERT_EQ(dialogs.asked().size(), before + 1);
-    const QString text = dialogs.asked().back().text;
-    for (const QString& part : c.says)
-      EXPECT_TRUE(text.contains(QString::fromStdString(folder) + part)) << text.toStdString();
+    const QString text = dialogs.asked().back().text + "\n";
+    EXPECT_TRUE(text.contains(QString::fromStdString(folder) + c.says)) << text.toStdString();
   }
 }
 
@@ -824,7 +823,7 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   c.plant(world);
   // A folder that holds nothing of this project's earlier runs asks nothing.
   const bool earlierRun = fs::exists(runs::seriesRecordPath(world.projectionsDirectory));
-  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  if (earlierRun) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(computed->count(), 1);
   ASSERT_EQ(dialogs.askedTitles(), earlierRun ? QStringList{kRunQuestion} : QStringList{});
