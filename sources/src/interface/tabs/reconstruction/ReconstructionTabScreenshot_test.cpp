@@ -6,6 +6,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <boost/filesystem/operations.hpp>
+
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -56,6 +58,27 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   EXPECT_EQ(viewer->colorScale->axis()->label(), "Attenuation coefficient (1/m)");
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab",
                                         {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
+}
+
+// An image no record lists copied in beside a whole series: the panel names
+// it below the start buttons and says to delete it, not to run again.
+TEST_F(ReconstructionTabScreenshot, AnImageNoRecordListsIsNamedInThePanel) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  kvr::test::TempDir project;
+  World world = recontab::test::renderedWorld(project);
+  boost::filesystem::copy_file(world.projectionsDirectory + "/proj_0000.tif",
+                               world.projectionsDirectory + "/proj_0500.tif");
+  ReconstructionWidget tab;
+  tab.setWorld(&world);
+  tab.setWindowTitle("Reconstruction tab over an image no record lists");
+  tab.resize(1018, 594);
+  tab.refresh();
+  ASSERT_TRUE(recontab::test::waitForListing(tab, world));
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  EXPECT_FALSE(tab.findChild<QPushButton*>("startVolumeReconstructionButton")->isEnabled());
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_unlisted_image",
+                                        {"proj_0500.tif", "Delete them, then start the reconstruction again."}));
 }
 
 // The progress page of a volume run, held as its preprocessing begins, with a
