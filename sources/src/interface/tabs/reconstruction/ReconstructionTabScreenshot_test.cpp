@@ -26,15 +26,24 @@ namespace {
 
 using ReconstructionTabScreenshot = kvr::test::DisplayTest;
 
+// The tab over a rendered project, titled, at the form's size.
+struct TabOverAProject {
+  TabOverAProject(const char* title, int size = 16, int projections = 16)
+      : world(recontab::test::renderedWorld(project, size, projections)) {
+    tab.setWorld(&world);
+    tab.setWindowTitle(title);
+    tab.resize(1018, 594);
+    tab.refresh();
+  }
+  kvr::test::TempDir project;
+  World world;
+  ReconstructionWidget tab;
+};
+
 TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  kvr::test::TempDir project;
-  World world = recontab::test::renderedWorld(project, 64, 90);
-  ReconstructionWidget tab;
-  tab.setWorld(&world);
-  tab.setWindowTitle("Reconstruction tab");
-  tab.resize(1018, 594);
-  tab.refresh();
+  TabOverAProject shown("Reconstruction tab", 64, 90);
+  auto& [project, world, tab] = shown;
   tab.startReconstruction(-1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning(); }, kvr::test::kPatientMs));
 
@@ -64,14 +73,10 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
 // it below the start buttons and says to delete it, not to run again.
 TEST_F(ReconstructionTabScreenshot, AnImageNoRecordListsIsNamedInThePanel) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  kvr::test::TempDir project;
-  World world = recontab::test::renderedWorld(project);
+  TabOverAProject shown("Reconstruction tab over an image no record lists");
+  auto& [project, world, tab] = shown;
   boost::filesystem::copy_file(world.projectionsDirectory + "/proj_0000.tif",
                                world.projectionsDirectory + "/proj_0500.tif");
-  ReconstructionWidget tab;
-  tab.setWorld(&world);
-  tab.setWindowTitle("Reconstruction tab over an image no record lists");
-  tab.resize(1018, 594);
   tab.refresh();
   ASSERT_TRUE(recontab::test::waitForListing(tab, world));
   tab.show();
@@ -89,13 +94,8 @@ TEST_F(ReconstructionTabScreenshot, AnImageNoRecordListsIsNamedInThePanel) {
 // reports already posted are delivered, the page is the test's alone.
 TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  kvr::test::TempDir project;
-  World world = recontab::test::renderedWorld(project);
-  ReconstructionWidget tab;
-  tab.setWorld(&world);
-  tab.setWindowTitle("Reconstruction tab running");
-  tab.resize(1018, 594);
-  tab.refresh();
+  TabOverAProject shown("Reconstruction tab running");
+  auto& [project, world, tab] = shown;
   ASSERT_TRUE(recontab::test::waitForListing(tab, world));
   QSemaphore reached;
   std::mutex gateMutex;
