@@ -12,6 +12,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <array>
@@ -454,13 +455,18 @@ std::vector<kvr::FileIdentity> unlistedImagesOfAKilledRun(const std::string& fol
                                                           const kvr::FileIdentity& recordFile) {
   std::vector<kvr::FileIdentity> images;
   const std::int64_t started = numberSetting(record, kStartedAt);
-  if (started <= 0 || !recordFile.present || !isOfAKilledRun(folder, record)) return images;
+  const auto& outputs = record.outputs();
+  if (started <= 0 || !recordFile.present || outputs.empty() || !isOfAKilledRun(folder, record)) return images;
+  // Times tell only in the folder the run wrote: a copy (cp -r, even cp -a)
+  // gives every file another inode, and cp -r the time of the copy.
+  if (kvr::FileIdentity::of(outputs.back().path) != outputs.back()) return images;
   std::set<std::string> listed;
-  for (const kvr::FileIdentity& image : record.outputs()) listed.insert(image.path);
+  for (const kvr::FileIdentity& image : outputs) listed.insert(image.path);
   for (const std::string& path : runImagesIn(folder)) {
     if (listed.count(path)) continue;
+    // The run's images are regular files of the user's own.
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
     kvr::FileIdentity image = kvr::FileIdentity::of(path);
     if (writtenSince(image.modifiedNs, started) &&
         image.modifiedNs <= recordFile.modifiedNs + kKilledRunAfterRecordNs)

@@ -142,8 +142,10 @@ bool isOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record);
 // "running", nobody holds the folder, and they are images of the series'
 // names, or band images, that were written after the run started and no
 // later than a moment after its record was last written (`recordFile`'s
-// time: one copied in later is not the run's). Empty for any other record,
-// and for one of an earlier version, which does not say when its run started.
+// time: one copied in later is not the run's), regular files of the user's
+// own. Empty for any other record, for one of an earlier version, which does
+// not say when its run started, and in a copy of the folder (the last image
+// the record lists is another file by its identity), where times tell nothing.
 std::vector<kvr::FileIdentity> unlistedImagesOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record,
                                                           const kvr::FileIdentity& recordFile);
 

@@ -471,6 +471,7 @@ TEST_F(Series, AKilledRunsUnlistedImagesAreItsOwn) {
     const kvr::test::ChildLockHolder holder(folder);
     EXPECT_TRUE(unlisted().empty()) << "another program writes the folder";
   }
+  const std::string asWritten = kvr::test::readFile(record);
   runs::test::rewriteRecord(record, [](runs::test::RecordParts& parts) {
     std::vector<std::pair<std::string, std::string>> kept;
     for (const auto& setting : parts.settings)
@@ -478,6 +479,13 @@ TEST_F(Series, AKilledRunsUnlistedImagesAreItsOwn) {
     parts.settings = kept;
   });
   EXPECT_TRUE(unlisted().empty()) << "a record that does not say when its run started";
+  kvr::test::writeFile(record, asWritten);
+  EXPECT_EQ(unlisted().size(), 2u);
+  // A copy (cp -r) gives every file the time of the copy: times tell nothing there.
+  const std::string last = image("proj_0001.tif");
+  fs::copy_file(last, last + ".copy");
+  fs::rename(last + ".copy", last);
+  EXPECT_TRUE(unlisted().empty()) << "the folder's images are copies";
 }
 
 // With "Save spectrum components individually" the band images are the
