@@ -36,8 +36,9 @@ struct RunState::Folders {
   // Removals asked for that have not taken the folders yet, in the order
   // they were asked for, each with the mark of the work it is part of (0 for
   // none). They take the folders in that order, but that the removals of
-  // what is made from a series (volumes, caches, merges) go before that of
-  // the series: their records vouch for them as this project's only while
+  // what is made from other results go before those of what it is made from
+  // (volumes and caches before the merged series, that before the
+  // radiographs): their records vouch for them as this project's only while
   // the images they name are there.
   std::vector<std::pair<Removal, std::uint64_t>> waiting;
 
@@ -61,15 +62,26 @@ struct RunState::Folders {
   // work holds them, but those under its mark.
   std::optional<Removal> nextToGo() const {
     std::optional<Removal> next;
-    for (const auto& [removal, mark] : waiting) {
-      if (workMark != 0 && workMark != mark) continue;
-      if (madeFromTheSeries(removal.second)) return removal;
-      if (!next) next = removal;
-    }
+    for (const auto& [removal, mark] : waiting)
+      if ((workMark == 0 || workMark == mark) && (!next || madeLater(removal.second) < madeLater(next->second)))
+        next = removal;
     return next;
   }
-  static bool madeFromTheSeries(ResultKind kind) {
-    return kind == ResultKind::Reconstructions || kind == ResultKind::Temporary || kind == ResultKind::Scatter;
+  // How far down the chain of made files a kind is: the volumes and the
+  // preprocessed stacks are made from the merged series or the radiographs,
+  // the merged series from the radiographs.
+  static int madeLater(ResultKind kind) {
+    switch (kind) {
+      case ResultKind::Reconstructions:
+      case ResultKind::Temporary:
+        return 0;
+      case ResultKind::Scatter:
+        return 1;
+      case ResultKind::Projections:
+      case ResultKind::Preview:
+        break;
+    }
+    return 2;
   }
   void releaseRemoval() {
     {

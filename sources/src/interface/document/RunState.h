@@ -95,8 +95,9 @@ public:
   // requests makes at most one removal running and one waiting per kind and folder.
   // Removals take the folders one at a time, in the order they were asked
   // for (those of the work whose mark they are given first, while it holds
-  // them), but that what is made from the series goes before the series:
-  // their records vouch for it only while the images they name are there.
+  // them), but that what is made from other results goes before those
+  // (volumes before the merged series, that before the radiographs): their
+  // records vouch for it only while the files they name are there.
   bool remove(ResultKind kind, const std::string& folder, const RunMark* under = nullptr);
   // The same for the files `list` gives (a new series' clean-up, from the
   // records of what the old one made), told as a removal of `kind` in
