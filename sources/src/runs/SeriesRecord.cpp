@@ -487,7 +487,9 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     return read;
   }
   read.record = kvr::FileIdentity::of(seriesRecordPath(folder));
-  const std::optional<std::string> holder = holderOf(folder);
+  const std::optional<kvr::FolderLock::Holder> lock = kvr::FolderLock::holder(folder);
+  const std::optional<std::string> holder =
+      lock && !lock->isThisProcess() ? std::optional<std::string>(lock->text()) : std::nullopt;
   const RecordRead record = readRecord(folder);
   if (holder) {
     beingWritten(*holder, record.made, state);
@@ -503,9 +505,11 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     state.kind = SeriesState::Kind::Unrecorded;
     return read;
   }
+  // A run of this process writes the folder now: its record is no killed run's.
   std::set<std::string> ofKilledRun;
-  for (const kvr::FileIdentity& image : unlistedImagesOfAKilledRun(folder, *record.made, record.asRead))
-    ofKilledRun.insert(image.path);
+  if (!lock)
+    for (const kvr::FileIdentity& image : unlistedImagesOfAKilledRun(folder, *record.made, record.asRead))
+      ofKilledRun.insert(image.path);
   FoundByContent copy;
   tally(*record.made, present, ofKilledRun, read, copy);
   const std::string runState = record.made->settingValue("state").value_or("");
