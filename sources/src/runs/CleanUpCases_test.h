@@ -155,6 +155,16 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key", "T/meanFlat_8x8.raw",
         "T/meanFlat_8x8.raw.key"},
        {}},
+      // This project's stack, its series since deleted by hand: a record
+      // whose images are gone tells nothing of whose the stack is.
+      {"AStackWhoseSeriesIsGone",
+       [](const World& w) {
+         madeFile(w, "T/processedProjs_4x4x4.raw", {"P/proj_0000.tif"});
+         noSeriesOfThisProject(w);
+       },
+       {},
+       {"T/processedProjs_4x4x4.raw", "T/processedProjs_4x4x4.raw.key"},
+       {}},
       // The same for a reconstruction folder the two projects share.
       {"AReconstructionFolderOfAnotherProjectWithNoSeriesHere",
        [](const World& w) {
