@@ -1,10 +1,12 @@
 // The reconstruction tab after a volume run of a water sphere, its middle
 // slice in the viewer, drawn on the X server in the program's style.
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSlider>
 #include <QTest>
+#include <QTranslator>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -84,6 +86,18 @@ TEST_F(ReconstructionTabScreenshot, AnImageNoRecordListsIsNamedInThePanel) {
   EXPECT_FALSE(tab.findChild<QPushButton*>("startVolumeReconstructionButton")->isEnabled());
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_unlisted_image",
                                         {"proj_0500.tif", "Delete them, then start the reconstruction again."}));
+  // The same advice in French, as long again: it wraps, nothing is cut.
+  QTranslator french;
+  ASSERT_TRUE(french.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/fr.qm")));
+  QCoreApplication::installTranslator(&french);
+  tab.refresh();
+  QLabel* advice = tab.findChild<QLabel*>("startAdviceLabel");
+  ASSERT_NE(advice, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return advice->text().contains("Supprimez-les"); }, kvr::test::kPatientMs))
+      << advice->text().toStdString();
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_unlisted_image_fr",
+                                        {"proj_0500.tif", "Supprimez-les, puis relancez la reconstruction."}));
+  QCoreApplication::removeTranslator(&french);
 }
 
 // The progress page of a volume run, held as its preprocessing begins, with a
