@@ -19,6 +19,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 namespace fs = boost::filesystem;
@@ -82,6 +84,26 @@ glm::dmat4 exchangeYZ() {
   a[2][1] = 1.0;
   a[3][3] = 1.0;
   return a;
+}
+
+// A result another project left at `file`, in a folder the two share: its
+// record, told from where it really is, names images none of which lie in
+// this project's projections folder. Writing there would lose that file;
+// the run stops first and says what will work. A file of this project made
+// from an earlier series is written over, as a new run does.
+void refuseOverAnotherProjects(const std::string& file, const std::string& projections) {
+  boost::system::error_code error;
+  if (!fs::exists(fs::symlink_status(file, error))) return;
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(kvr::recordPathOf(file));
+  if (!made || made->inputList().empty()) return;
+  const ProjectFolder ours = resolveFolder(projections);
+  const auto& inputs = made->inputList();
+  if (std::any_of(inputs.begin(), inputs.end(), [&ours](const kvr::MadeFrom::Input& in) { return ours.holds(in.file.path); }))
+    return;
+  KVR_THROW(std::runtime_error, "Reconstruction: " + file + " was made from " + inputs.front().file.path +
+                                    ", not from this project's projections folder " + projections +
+                                    ", and is kept. Move it away, or give this project folders of its own for its "
+                                    "results, then start the reconstruction again.");
 }
 
 }  // namespace
@@ -329,6 +351,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   const std::shared_ptr<Reconstruction>& engine = built.engine;
   kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
+  for (const std::string& file : {engine->processedProjectionsPath, result}) refuseOverAnotherProjects(file, folder);
   const boost::filesystem::path record = kvr::recordPathOf(result);
   // A record never stands beside a result it does not describe.
   if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "Reconstruction: cannot remove " + record.string());
