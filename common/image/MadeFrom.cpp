@@ -83,21 +83,68 @@ std::vector<std::string> fields(const std::string& line) {
   return out;
 }
 
-// A file within two levels of the record's folder (the project's folders
-// seen from one another) is named relative to it and travels with it; one
-// farther away keeps its absolute path.
-std::string pathText(const std::string& path, const fs::path& folder) {
-  if (folder.empty()) return path;
-  const fs::path relative = fs::path(path).lexically_relative(folder);
-  if (relative.empty()) return path;
-  int climbs = 0;
-  for (const fs::path& part : relative)
-    if (part == "..") ++climbs;
-  return climbs <= 2 ? relative.string() : path;
-}
+// Where a record lies: its folder as the reader (or writer) names it, and
+// the folder it really is, every link on the way followed. A name relative
+// to the record means what it means from the real folder: read through a
+// link into a folder another project shares, "../projections" is that
+// project's projections folder, never the reader's own. Where both ways
+// lead to the same folder (no link at the record's folder, or one whose
+// neighbours are the reader's too), the reader's name for the file is kept,
+// so that it compares with the reader's own paths.
+class RecordPlace {
+public:
+  explicit RecordPlace(const fs::path& named) : named_(named) {
+    if (named_.empty()) return;
+    boost::system::error_code error;
+    const fs::path real = fs::canonical(named_, error);
+    real_ = error ? named_.lexically_normal() : real;
+    linked_ = real_ != named_.lexically_normal();
+  }
 
-std::string identityText(const FileIdentity& f, const fs::path& folder) {
-  const std::string path = escaped(pathText(f.path, folder));
+  // The file a name without a root means, seen from the record.
+  std::string resolve(const fs::path& relative) const {
+    const fs::path named = (named_ / relative).lexically_normal();
+    if (!linked_ || relative.parent_path().empty()) return named.string();
+    const fs::path real = (real_ / relative).lexically_normal();
+    const std::string key = relative.parent_path().string();
+    auto same = sameFolder_.find(key);
+    if (same == sameFolder_.end())
+      same = sameFolder_.emplace(key, sameFolder(named.parent_path(), real.parent_path())).first;
+    return (same->second ? named : real).string();
+  }
+
+  // A file within two levels of the record's folder (the project's folders
+  // seen from one another) is named relative to it and travels with it,
+  // when the name leads back to it from where the record really is; any
+  // other keeps its absolute path.
+  std::string name(const std::string& path) const {
+    if (named_.empty()) return path;
+    const fs::path relative = fs::path(path).lexically_relative(named_);
+    if (relative.empty()) return path;
+    int climbs = 0;
+    for (const fs::path& part : relative)
+      if (part == "..") ++climbs;
+    if (climbs > 2 || resolve(relative) != fs::path(path).lexically_normal().string()) return path;
+    return relative.string();
+  }
+
+  bool empty() const { return named_.empty(); }
+
+private:
+  static bool sameFolder(const fs::path& a, const fs::path& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISDIR(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
+  fs::path named_, real_;
+  bool linked_ = false;
+  // Per folder a name leads to: whether both ways reach the same one.
+  mutable std::map<std::string, bool> sameFolder_;
+};
+
+std::string identityText(const FileIdentity& f, const RecordPlace& place) {
+  const std::string path = escaped(place.name(f.path));
   if (!f.present) return "-\t-\t-\t-\t-\t" + path;
   return std::to_string(f.size) + '\t' + std::to_string(f.modifiedNs) + '\t' + std::to_string(f.changedNs) + '\t' +
          std::to_string(f.inode) + '\t' + (f.digest.empty() ? std::string("-") : f.digest) + '\t' + path;
@@ -123,16 +170,16 @@ bool isDigest(const std::string& text) {
 }
 
 // The fields from `first` on: size, times, inode, the digest (from version 2
-// on), the path, relative to `folder` unless absolute.
+// on), the path, relative to the record's place unless absolute.
 std::optional<FileIdentity> identityFrom(const std::vector<std::string>& f, std::size_t first, bool withDigest,
-                                         const fs::path& folder) {
+                                         const RecordPlace& place) {
   const std::size_t count = withDigest ? 6 : 5;
   if (f.size() != first + count) return std::nullopt;
   FileIdentity id;
   const std::optional<std::string> path = unescaped(f[first + count - 1]);
   if (!path || path->empty()) return std::nullopt;
   const fs::path named(*path);
-  id.path = named.is_absolute() || folder.empty() ? *path : (folder / named).lexically_normal().string();
+  id.path = named.is_absolute() || place.empty() ? *path : place.resolve(named);
   bool absent = true;
   for (std::size_t i = first; i + 1 < first + count; ++i) absent = absent && f[i] == "-";
   if (absent) return id;
@@ -271,11 +318,12 @@ std::optional<std::string> MadeFrom::settingValue(const std::string& name) const
 }
 
 std::string MadeFrom::text(const fs::path& folder) const {
+  const RecordPlace place(folder);
   std::string out = std::string(kHeader) + '\n';
   for (const auto& [name, value] : settings_) out += "setting\t" + escaped(name) + '\t' + escaped(value) + '\n';
   for (const Input& in : inputs_)
-    out += "input\t" + escaped(in.kind) + '\t' + identityText(in.file, folder) + '\n';
-  for (const FileIdentity& file : outputs_) out += "output\t" + identityText(file, folder) + '\n';
+    out += "input\t" + escaped(in.kind) + '\t' + identityText(in.file, place) + '\n';
+  for (const FileIdentity& file : outputs_) out += "output\t" + identityText(file, place) + '\n';
   out += "end\n";
   return out;
 }
@@ -286,6 +334,7 @@ std::optional<MadeFrom> MadeFrom::parse(const std::string& text, const fs::path&
   if (!std::getline(in, line) || (line != kHeader && line != kHeaderV1)) return std::nullopt;
   const bool withDigest = line == kHeader;
   const std::size_t inputFields = withDigest ? 8 : 7;
+  const RecordPlace place(folder);
   MadeFrom made;
   // A record cut short (a full disk) lacks its last line.
   bool ended = false;
@@ -300,11 +349,11 @@ std::optional<MadeFrom> MadeFrom::parse(const std::string& text, const fs::path&
       made.settings_.emplace_back(*name, *value);
     } else if (f[0] == "input" && f.size() == inputFields) {
       const auto kind = unescaped(f[1]);
-      const auto file = identityFrom(f, 2, withDigest, folder);
+      const auto file = identityFrom(f, 2, withDigest, place);
       if (!kind || !file) return std::nullopt;
       made.inputs_.push_back({*kind, *file});
     } else if (f[0] == "output") {
-      const auto file = identityFrom(f, 1, withDigest, folder);
+      const auto file = identityFrom(f, 1, withDigest, place);
       if (!file) return std::nullopt;
       made.outputs_.push_back(*file);
     } else {

@@ -17,7 +17,9 @@
 // decides. A record found current so is written again with the files'
 // present identities, so that the next look needs no digest. Paths are kept
 // relative to the record's folder, so that a record moves with the folders
-// it speaks of.
+// it speaks of; a relative name means what it means from where the record
+// really is, so that a record read through a link into a folder another
+// project shares names that project's files, never the reader's.
 
 #include "common/core/UserFiles.h"
 
@@ -105,10 +107,12 @@ public:
   std::optional<std::string> settingValue(const std::string& name) const;
 
   // Paths are written relative to `folder` (the record's) when they lie
-  // within two levels of it, else absolute; with no folder, all absolute.
+  // within two levels of it and lead back to them from the folder `folder`
+  // really is (links followed), else absolute; with no folder, all absolute.
   std::string text(const boost::filesystem::path& folder = {}) const;
   // None for a text that is not such a record (garbled, cut, of another
-  // kind); relative paths are taken from `folder`.
+  // kind); relative paths are taken from the folder `folder` really is, by
+  // the name `folder` gives it where both lead to the same file.
   static std::optional<MadeFrom> parse(const std::string& text, const boost::filesystem::path& folder = {});
 
   // The digests of the files it lists, where missing, as writeRecord takes them.

@@ -385,3 +385,62 @@ TEST_F(TravellingRecord, ARecordOfTheFirstVersionIsStillRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records read and written where a link stands on the way to their folder:
+// what a relative name means is told from the folder the record really is
+// in, so that a record in a folder two projects share names the files of
+// the project that wrote it, whoever reads it.
+class RecordBehindALink : public TravellingRecord {
+protected:
+  fs::path other = dir.path() / "other";
+
+  // A second project of the same layout, whose "tmp" is `target`.
+  void otherProjectWithTmpAt(const fs::path& target) {
+    fs::create_directories(other / "projections");
+    writeFile(input(other).string(), "the other project's radiograph");
+    fs::create_directory_symlink(target, other / "tmp");
+  }
+  static std::string inputRead(const fs::path& p) {
+    const std::optional<kvr::MadeFrom> read = kvr::readRecord(kvr::recordPathOf(made(p)));
+    return read ? read->inputList().at(0).file.path : "no record";
+  }
+};
+
+TEST_F(RecordBehindALink, ReadThroughAnotherProjectsNameItNamesTheFilesOfItsOwnProject) {
+  otherProjectWithTmpAt(project / "tmp");
+  EXPECT_EQ(inputRead(other), input(project).string());
+  EXPECT_EQ(inputRead(project), input(project).string());
+  EXPECT_FALSE(check(other).current);
+}
+
+// Written through the writer's link to a scratch folder both projects use:
+// the writer reads its own files back by its own names, the other project
+// reads the writer's files, not its own.
+TEST_F(RecordBehindALink, WrittenThroughALinkItNamesTheWritersFilesForEveryReader) {
+  const fs::path scratch = dir.path() / "scratch";
+  fs::rename(project / "tmp", scratch);
+  fs::create_directory_symlink(scratch, project / "tmp");
+  kvr::writeRecord(kvr::recordPathOf(made(project)), sources(project).output(made(project)));
+  otherProjectWithTmpAt(scratch);
+  EXPECT_EQ(inputRead(project), input(project).string());
+  EXPECT_EQ(inputRead(other), input(project).string());
+  EXPECT_TRUE(check(project).current) << check(project).reason;
+  EXPECT_FALSE(check(other).current);
+}
+
+// A link above the project (a home folder that is a link) changes nothing:
+// the names stay relative and are read back by the reader's own names.
+TEST_F(RecordBehindALink, ALinkAboveTheProjectKeepsTheNamesRelative) {
+  const fs::path alias = dir.path() / "alias";
+  fs::create_directory_symlink(dir.path(), alias);
+  const fs::path seen = alias / "project";
+  kvr::writeRecord(kvr::recordPathOf(made(seen)), sources(seen).output(made(seen)));
+  const std::string text = kvr::test::readFile(kvr::recordPathOf(made(project)).string());
+  EXPECT_NE(text.find("\t../projections/proj_0000.tif\n"), std::string::npos) << text;
+  EXPECT_EQ(inputRead(seen), input(seen).string());
+  EXPECT_TRUE(check(seen).current) << check(seen).reason;
+}
+
+}  // namespace

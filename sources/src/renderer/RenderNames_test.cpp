@@ -1,5 +1,7 @@
 #include "RenderNames.h"
 
+#include "world/ResultFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +19,16 @@ TEST_P(ImageNames, ZeroFillIndicesAndKeepLongerOnesWhole) {
   const std::string name = c.band < 0 ? seriesImageName("/out/proj_", c.index, "tif")
                                       : componentImageName("/out/proj_", c.index, c.band, "tif");
   EXPECT_EQ(name, c.name);
+  // The records and the clean-up read the names back as the renderer writes them.
+  const std::string file = name.substr(name.rfind('/') + 1);
+  if (c.band < 0) {
+    EXPECT_EQ(seriesImageName(file)->index, c.index);
+  } else {
+    const std::optional<BandImage> band = bandImageName(file);
+    ASSERT_TRUE(band) << file;
+    EXPECT_EQ(band->image.index, c.index);
+    EXPECT_EQ(band->band, c.band);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ImageNames,

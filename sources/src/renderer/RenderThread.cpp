@@ -154,7 +154,10 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
   }
   const double ms = clock.elapsedMs();
   if (!saveStep.empty()) addStepTime(s.runTime, saveStep, ms);
-  if (saved) return true;
+  if (saved) {
+    if (savedCallback_) savedCallback_(fileName);
+    return true;
+  }
   // The writer's own message names the file and the cause.
   const std::string failure = error.empty() ? "cannot write " + fileName : kvr::messageForUser(error);
   KVR_LOG(error) << "Error while saving projection: " << failure;

@@ -14,6 +14,8 @@ Renderer::Renderer(World& world) : world(&world) {}
 
 void Renderer::setProgressCallback(ProgressCallback callback) { progressCallback = std::move(callback); }
 
+void Renderer::setSavedCallback(SavedCallback callback) { savedCallback_ = std::move(callback); }
+
 void Renderer::setImageFormat(const std::string& format) {
   if (&format != &imageFormat) imageFormat = format;
 }

@@ -30,6 +30,9 @@ public:
   // of this image divided by the thread count, series mode). Called from the
   // rendering threads, concurrently, after each saved image.
   using ProgressCallback = std::function<void(int current, int sum, int total, double runTime, int step)>;
+  // The path of a file just written whole: every image and band image of
+  // the run. Called from the rendering threads, concurrently.
+  using SavedCallback = std::function<void(const std::string& file)>;
 
   World* world;
   Spectrum spectrum;
@@ -47,6 +50,7 @@ public:
   explicit Renderer(World& world);
 
   void setProgressCallback(ProgressCallback callback);
+  void setSavedCallback(SavedCallback callback);
   void setImageFormat(const std::string& format);
   // From then on the run polls the caller's token instead of `cancelled`; the
   // token must outlive the renderer's runs.
@@ -69,6 +73,7 @@ public:
   struct Series;
 
 private:
+  SavedCallback savedCallback_;
   RunControl ownControl_{mutex, cancelled};
   RunControl* control_ = &ownControl_;
 

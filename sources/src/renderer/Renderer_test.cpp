@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -246,14 +248,23 @@ TEST_F(RenderRun, SeriesLeaveTheCallersThreadCountAlone) {
   EXPECT_EQ(omp_get_max_threads(), before);
 }
 
+// Each file written whole is told, the band images too: a run's record lists them all.
 TEST_F(RenderRun, BandImagesAreWrittenBesideTheirImage) {
   world.n = 1;
   world.saveImageComponentsSeparately = true;
   Renderer renderer(world);
+  std::mutex mutex;
+  std::set<std::string> told;
+  renderer.setSavedCallback([&](const std::string& file) {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.insert(file);
+  });
   renderer.render(prefix() + "preview_");
   EXPECT_TRUE(written("preview_proj_0000.tif"));
   EXPECT_TRUE(written("preview_proj_0000_component_000.tif"));
   EXPECT_EQ(fileCount(), 2u);
+  EXPECT_EQ(told, (std::set<std::string>{prefix() + "preview_proj_0000.tif",
+                                         prefix() + "preview_proj_0000_component_000.tif"}));
 }
 
 TEST_F(RenderRun, CancelBeforeTheRunWritesNothing) {

@@ -8,6 +8,7 @@
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
 #include "runs/RunFiles.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -55,10 +56,25 @@ inline World otherProject(const World& w) {
   World other = w;
   other.projectDirectory = w.projectDirectory + "/other";
   other.projectionsDirectory = other.projectDirectory + "/projections";
+  other.reconstructionDirectory = other.projectDirectory + "/reconstruction";
   boost::filesystem::create_directories(other.temporaryDirectory());
   boost::filesystem::create_directories(other.projectionsDirectory);
   kvr::test::writeFile(other.projectionsDirectory + "/proj_0000.tif", "another project's image");
   return other;
+}
+
+// This project's series gone from its projections folder (a first run into
+// an empty folder): the folder stays, empty.
+inline void noSeriesOfThisProject(const World& w) {
+  boost::filesystem::remove_all(w.projectionsDirectory);
+  boost::filesystem::create_directories(w.projectionsDirectory);
+}
+
+// The folder `folder` of the World (its "tmp" or its reconstruction folder)
+// is a link to the other project's.
+inline void sharedWithTheOther(const std::string& folder, const std::string& others) {
+  boost::filesystem::create_directories(others);
+  boost::filesystem::create_directory_symlink(others, folder);
 }
 
 struct CleanUpCase {
@@ -123,6 +139,69 @@ inline std::vector<CleanUpCase> cleanUpCases() {
        },
        {"T/processedProjs_4x4x4.raw", "T/processedProjs_4x4x4.raw.key"},
        {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key"},
+       {}},
+      // A scratch folder another project's "tmp" is, reached through this
+      // project's link, with this project's series gone: the other's records
+      // name the other's images, never this project's absent ones.
+      {"AScratchFolderOfAnotherProjectWithNoSeriesHere",
+       [](const World& w) {
+         noSeriesOfThisProject(w);
+         const World other = otherProject(w);
+         madeFile(other, "T/processedProjs_8x8x4.raw", {"P/proj_0000.tif"});
+         madeFile(other, "T/meanFlat_8x8.raw", {"P/proj_0000.tif"}, "reference images");
+         sharedWithTheOther(w.temporaryDirectory(), other.temporaryDirectory());
+       },
+       {},
+       {"T/processedProjs_8x8x4.raw", "T/processedProjs_8x8x4.raw.key", "T/meanFlat_8x8.raw",
+        "T/meanFlat_8x8.raw.key"},
+       {}},
+      // This project's stack, its series since deleted by hand: a record
+      // whose images are gone tells nothing of whose the stack is.
+      {"AStackWhoseSeriesIsGone",
+       [](const World& w) {
+         madeFile(w, "T/processedProjs_4x4x4.raw", {"P/proj_0000.tif"});
+         noSeriesOfThisProject(w);
+       },
+       {},
+       {"T/processedProjs_4x4x4.raw", "T/processedProjs_4x4x4.raw.key"},
+       {}},
+      // The same for a reconstruction folder the two projects share.
+      {"AReconstructionFolderOfAnotherProjectWithNoSeriesHere",
+       [](const World& w) {
+         noSeriesOfThisProject(w);
+         const World other = otherProject(w);
+         sharedWithTheOther(underFolder(w.projectDirectory, w.reconstructionDirectory),
+                            other.reconstructionDirectory);
+         madeFile(other, "R/rec_4x4x4.raw", {"P/proj_0000.tif"});
+       },
+       {},
+       {"R/rec_4x4x4.raw", "R/rec_4x4x4.raw.key"},
+       {}},
+      // A longer series (14 projections: more than either program's new
+      // run), its band images saved: the band images go with it, those of
+      // every image, whatever the new run writes.
+      {"BandImagesOfALongerSeries",
+       [](const World& w) {
+         World longer = w;
+         longer.n = 14;
+         longer.saveImageComponentsSeparately = true;
+         longer.components = 2;
+         fakeRun(longer, w.projectionsDirectory, 2.0f, SeriesEnd::Whole);
+       },
+       {"P/proj_0012.tif", "P/proj_0013.tif", "P/proj_0000_component_000.tif", "P/proj_0003_component_001.tif",
+        "P/proj_0013_component_001.tif", "P/ref_0000_component_000.tif", "P/ref_0000_component_001.tif"},
+       {},
+       {}},
+      // A longer run killed outright after fifteen images, its record last
+      // written after thirteen: the two others are its own too.
+      {"TheImagesOfAKilledRun",
+       [](const World& w) {
+         World longer = w;
+         longer.n = 16;
+         killedRun(longer, w.projectionsDirectory, 2.0f, 13, 15);
+       },
+       {"P/proj_0012.tif", "P/proj_0013.tif", "P/proj_0014.tif"},
+       {},
        {}},
       // The images kept on another disk: the folder's rules are those of a real one.
       {"AProjectionsFolderThatIsALink",

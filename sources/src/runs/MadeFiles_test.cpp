@@ -282,26 +282,30 @@ TEST_F(MadeFiles, AVolumeSaysWhichSeriesItWasMadeFrom) {
 // of the folder without records tells whether the files are still those.
 TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
   const std::string volumes = fs::path(volume).parent_path().string();
-  const std::vector<runs::VolumeFile> listed = runs::listVolumes(volumes, true);
+  const std::vector<runs::VolumeFile> listed = runs::listVolumesWithRecords(volumes, folder);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].file.path, kvr::normalPath(volume));
   EXPECT_EQ(listed[0].madeWith, setup::reconstructionDigest(world));
   World other = world;
   other.apodizationStart = 0.4f;
   EXPECT_NE(listed[0].madeWith, setup::reconstructionDigest(other));
-  EXPECT_TRUE(runs::sameVolumes(listed, runs::listVolumes(volumes, false)));
+  EXPECT_TRUE(runs::sameVolumes(listed, runs::listVolumes(volumes)));
+  EXPECT_TRUE(listed[0].recorded);
+  // Listed for a project whose projections lie elsewhere (a reconstruction
+  // folder two projects share), it is not that project's.
+  EXPECT_FALSE(runs::listVolumesWithRecords(volumes, project.file("elsewhere"))[0].recorded);
 
   // Rewritten at its size in the same second: the nanoseconds tell.
   struct stat before {};
   ASSERT_EQ(::stat(volume.c_str(), &before), 0);
   const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec, (before.st_mtim.tv_nsec + 1) % 1000000000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, volume.c_str(), times, 0), 0);
-  EXPECT_FALSE(runs::sameVolumes(listed, runs::listVolumes(volumes, false))) << "rewritten";
-  const std::vector<runs::VolumeFile> again = runs::listVolumes(volumes, true);
+  EXPECT_FALSE(runs::sameVolumes(listed, runs::listVolumes(volumes))) << "rewritten";
+  const std::vector<runs::VolumeFile> again = runs::listVolumesWithRecords(volumes, folder);
   const std::string slice = volumes + "/slice_1_12x12x1.raw";
   ASSERT_TRUE(fs::copy_file(volume, slice));
-  EXPECT_FALSE(runs::sameVolumes(again, runs::listVolumes(volumes, false))) << "another volume";
-  const std::vector<runs::VolumeFile> withSlice = runs::listVolumes(volumes, true);
+  EXPECT_FALSE(runs::sameVolumes(again, runs::listVolumes(volumes))) << "another volume";
+  const std::vector<runs::VolumeFile> withSlice = runs::listVolumesWithRecords(volumes, folder);
   ASSERT_EQ(withSlice.size(), 2u);
   EXPECT_EQ(withSlice[1].madeWith, "") << "a volume without a record tells no settings";
   EXPECT_TRUE(withSlice[0].recorded);
@@ -309,10 +313,10 @@ TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
   // Its record written after the listing (a reconstruction writes the volume
   // first): the listing no longer says what vouches for what.
   ASSERT_TRUE(fs::copy_file(kvr::recordPathOf(volume), kvr::recordPathOf(slice)));
-  EXPECT_FALSE(runs::sameVolumes(withSlice, runs::listVolumes(volumes, false))) << "a record written since";
+  EXPECT_FALSE(runs::sameVolumes(withSlice, runs::listVolumes(volumes))) << "a record written since";
   fs::remove(kvr::recordPathOf(slice));
   fs::remove(slice);
-  EXPECT_TRUE(runs::sameVolumes(again, runs::listVolumes(volumes, false)));
+  EXPECT_TRUE(runs::sameVolumes(again, runs::listVolumes(volumes)));
 }
 
 // A cancelled merge or reconstruction leaves no record that would vouch for

@@ -1,6 +1,7 @@
 #include "runs/NewSeries.h"
 
 #include "common/core/Log.h"
+#include "renderer/RenderNames.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
@@ -22,22 +23,39 @@ void addOnce(std::vector<Vouched>& list, const std::vector<Vouched>& more, std::
     if (seen.insert(file.file).second) list.push_back(file);
 }
 
+// The names `next` writes into `folder`: its series' images and, when it
+// saves them, the band images of its radiographs and reference images (as
+// many as its bands, at most: a band of no detected photon is not written).
+std::set<std::string> namesWritten(const World& next, const ProjectFolder& folder) {
+  const SeriesNames names = seriesNames(next, folder.path);
+  std::set<std::string> written;
+  for (const auto* list : {&names.projections, &names.references, &names.darks})
+    written.insert(list->begin(), list->end());
+  const int bands = next.saveImageComponentsSeparately ? std::max(next.components, 0) : 0;
+  const std::pair<std::string, std::size_t> series[] = {{"proj_", names.projections.size()},
+                                                        {"ref_", names.references.size()}};
+  for (const auto& [prefix, count] : series)
+    for (std::size_t i = 0; i < count; ++i)
+      for (int band = 0; band < bands; ++band)
+        written.insert(componentImageName(folder.file(prefix), int(i), band, "tif"));
+  return written;
+}
+
 // The old series' images that `next` does not write again (those its record
 // vouches for), and the images of the series' names besides, each as the
-// new run writes over it or not.
+// new run writes over it or not. The old series' band images all go before
+// the run: a run of other bands writes fewer, and one that saves none, none.
 void sortOldImages(const World& next, const ProjectFolder& folder, const RecordSweep& sweep, StaleBeforeANewSeries& out,
                    std::set<std::string>& seen) {
-  const SeriesNames names = seriesNames(next, folder.path);
-  std::set<std::string> rewritten, recorded;
-  for (const auto* list : {&names.projections, &names.references, &names.darks})
-    rewritten.insert(list->begin(), list->end());
-  for (const Vouched& image : sweep.seriesImages()) {
-    if (image.kind != MadeKind::SeriesImages) {
+  const std::set<std::string> rewritten = namesWritten(next, folder);
+  std::set<std::string> recorded;
+  for (const Vouched& image : sweep.seriesImages(&out.oldRunUnfinished)) {
+    if (image.kind == MadeKind::Record) {
       out.oldRecord.push_back(image);
       continue;
     }
     recorded.insert(image.file);
-    if (rewritten.count(image.file))
+    if (image.kind == MadeKind::SeriesImages && rewritten.count(image.file))
       out.rewrittenImages.push_back(image);
     else
       addOnce(out.oldImagesNotRewritten, {image}, seen);
@@ -46,7 +64,7 @@ void sortOldImages(const World& next, const ProjectFolder& folder, const RecordS
   std::vector<std::string> present;
   for (fs::directory_iterator it(folder.path, error), end; !error && it != end; it.increment(error)) {
     const std::string path = folder.file(it->path().filename().string());
-    if (isSeriesImageName(it->path().filename().string()) && isPlainFile(path)) present.push_back(path);
+    if (isSeriesRunImageName(it->path().filename().string()) && isPlainFile(path)) present.push_back(path);
   }
   std::sort(present.begin(), present.end());
   for (const std::string& path : present) {

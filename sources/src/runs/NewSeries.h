@@ -45,6 +45,9 @@ struct StaleBeforeANewSeries {
   // What a record lists that stays, and why ("proj_0003.tif: changed since
   // the run wrote it"), for the log.
   std::vector<std::string> kept;
+  // The old series is that of a run killed mid-way (its record still says
+  // "running"): its images are that run's, told so in the question.
+  bool oldRunUnfinished = false;
 
   // The first two lists, then, when the user's yes covers them, the reconstructions.
   std::vector<Vouched> files(bool withAsked) const;

@@ -151,6 +151,47 @@ const StaleCase kStaleCases[] = {
      {}},
 };
 
+// The images of one run as its record takes them. The band images of the
+// series' images belong to their series: its record lists them, and a new
+// series replaces them all, whatever bands it writes; those no record lists
+// (of an earlier version) stay, as such images do.
+const StaleCase kRunImageCases[] = {
+    {"BandImagesOfTheOldSeries",
+     [](NewSeries& t) {
+       World banded = t.world;
+       banded.saveImageComponentsSeparately = true;
+       banded.components = 2;
+       runs::test::fakeRun(banded, t.folder, 1.0f, runs::SeriesEnd::Whole);
+       t.next.saveImageComponentsSeparately = true;
+       t.next.components = 2;
+     },
+     {},
+     {"proj_0000_component_000.tif", "proj_0000_component_001.tif", "proj_0001_component_000.tif",
+      "proj_0001_component_001.tif", "proj_0002_component_000.tif", "proj_0002_component_001.tif", "proj_0002.tif",
+      "proj_0003_component_000.tif", "proj_0003_component_001.tif", "proj_0003.tif", "ref_0000_component_000.tif",
+      "ref_0000_component_001.tif"},
+     {}},
+    {"BandImagesNoRecordLists",
+     [](NewSeries& t) { fs::copy_file(t.file("proj_0000.tif"), t.file("proj_0003_component_000.tif")); },
+     {},
+     {"proj_0002.tif", "proj_0003.tif"},
+     {"proj_0003_component_000.tif"}},
+    // A run killed outright: the images it wrote after its record was last
+    // written are its own, not of an earlier run, and go with the rest.
+    {"ImagesOfAKilledRun",
+     [](NewSeries& t) {
+       World longer = t.world;
+       longer.n = 6;
+       runs::test::killedRun(longer, t.folder, 2.0f, 3, 5);
+     },
+     {},
+     {"proj_0002.tif", "proj_0003.tif", "proj_0004.tif"},
+     {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RunImages, StaleFiles, ::testing::ValuesIn(kRunImageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Folders, StaleFiles, ::testing::ValuesIn(kStaleCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,6 +6,7 @@
 #include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "runs/ReconstructionSetup.h"
+#include "runs/Removal.h"
 #include "runs/ScatterMerge.h"
 #include "world/ResultFiles.h"
 
@@ -137,7 +138,18 @@ SeriesOrigin reconstructionOrigin(const std::string& file, const ReconstructionI
   return origin;
 }
 
-std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords) {
+namespace {
+
+// What `record` says of `volume`, when a record stands there that this
+// project's projections folder vouches for.
+void readVolumeRecord(const fs::path& record, const std::optional<ProjectFolder>& projections, VolumeFile& volume) {
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
+  if (!made) return;
+  volume.madeWith = made->settingValue(kReconstructionSetting).value_or(std::string());
+  volume.recorded = projections && madeFromProjections(*made, *projections);
+}
+
+std::vector<VolumeFile> volumesIn(const std::string& folder, const std::optional<ProjectFolder>* projections) {
   std::vector<VolumeFile> volumes;
   boost::system::error_code error;
   if (folder.empty() || !fs::is_directory(folder, error)) return volumes;
@@ -152,16 +164,27 @@ std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords)
     // than the folder's, and the listing is not believed.
     const fs::path recordPath = kvr::recordPathOf(it->path().string());
     volume.record = kvr::FileIdentity::of(recordPath);
-    if (withRecords)
-      if (const std::optional<kvr::MadeFrom> record = kvr::readRecord(recordPath)) {
-        volume.recorded = true;
-        volume.madeWith = record->settingValue(kReconstructionSetting).value_or(std::string());
-      }
+    if (projections) readVolumeRecord(recordPath, *projections, volume);
     volumes.push_back(std::move(volume));
   }
   std::sort(volumes.begin(), volumes.end(),
             [](const VolumeFile& a, const VolumeFile& b) { return a.file.path < b.file.path; });
   return volumes;
+}
+
+}  // namespace
+
+std::vector<VolumeFile> listVolumes(const std::string& folder) { return volumesIn(folder, nullptr); }
+
+std::vector<VolumeFile> listVolumesWithRecords(const std::string& folder, const std::string& projections) {
+  // A projections folder whose link leads nowhere holds none of the images
+  // a record could name: no volume is this project's then.
+  std::optional<ProjectFolder> resolved;
+  try {
+    resolved = resolveFolder(projections);
+  } catch (const std::exception&) {
+  }
+  return volumesIn(folder, &resolved);
 }
 
 bool sameVolumes(const std::vector<VolumeFile>& listed, const std::vector<VolumeFile>& now) {

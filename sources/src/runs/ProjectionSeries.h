@@ -85,8 +85,11 @@ inline constexpr const char* kReconstructionSettingsByName = "reconstructionSett
 struct VolumeFile {
   kvr::FileIdentity file;
   std::string madeWith;
-  // A record stands beside it (listed with records): the removal of stale
-  // results takes only the files a record vouches for.
+  // A record of this project vouches for it (listed with records): one whose
+  // inputs are all images of the project's projections folder, there now and
+  // the very files it read (madeFromProjections). The removal of stale
+  // results takes only the files such a record vouches for: a volume of
+  // another project in a folder the two share is not this project's.
   bool recorded = false;
   // The record's file as it was when listed (absent or not): a record
   // written or replaced since makes the listing another than the folder's.
@@ -94,10 +97,13 @@ struct VolumeFile {
 };
 
 // The volumes and slices directly in `folder`, in the order of their names,
-// with what their records say when `withRecords` (any thread; a record is
-// read as readRecord reads it). Without records, only what the file system
-// says of the files: cheap enough to be asked at the moment of a change.
-std::vector<VolumeFile> listVolumes(const std::string& folder, bool withRecords);
+// with only what the file system says of the files: cheap enough to be asked
+// at the moment of a change.
+std::vector<VolumeFile> listVolumes(const std::string& folder);
+// The same with what their records say, told against the project's
+// projections folder `projections` (any thread; a record is read as
+// readRecord reads it).
+std::vector<VolumeFile> listVolumesWithRecords(const std::string& folder, const std::string& projections);
 
 // Whether the volumes listed with their records (`listed`) are still the
 // files there (`now`, listed without records): the same identities, the

@@ -19,6 +19,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
+#include <optional>
+#include <set>
 
 namespace fs = boost::filesystem;
 
@@ -81,6 +84,26 @@ glm::dmat4 exchangeYZ() {
   a[2][1] = 1.0;
   a[3][3] = 1.0;
   return a;
+}
+
+// A result another project left at `file`, in a folder the two share: its
+// record, told from where it really is, names images none of which lie in
+// this project's projections folder. Writing there would lose that file;
+// the run stops first and says what will work. A file of this project made
+// from an earlier series is written over, as a new run does.
+void refuseOverAnotherProjects(const std::string& file, const std::string& projections) {
+  boost::system::error_code error;
+  if (!fs::exists(fs::symlink_status(file, error))) return;
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(kvr::recordPathOf(file));
+  if (!made || made->inputList().empty()) return;
+  const ProjectFolder ours = resolveFolder(projections);
+  const auto& inputs = made->inputList();
+  if (std::any_of(inputs.begin(), inputs.end(), [&ours](const kvr::MadeFrom::Input& in) { return ours.holds(in.file.path); }))
+    return;
+  KVR_THROW(std::runtime_error, "Reconstruction: " + file + " was made from " + inputs.front().file.path +
+                                    ", not from this project's projections folder " + projections +
+                                    ", and is kept. Move it away, or give this project folders of its own for its "
+                                    "results, then start the reconstruction again.");
 }
 
 }  // namespace
@@ -181,22 +204,31 @@ ReconstructionImages ReconstructionSetup::prepare(const SeriesFolder& read, Reco
   return judge(read, std::move(listed));
 }
 
-namespace {
-
-// A whole series beside images its record does not list: the console
-// program keeps such images (no record vouches for them), and only the user
-// can tell whether they may go.
-[[noreturn]] void refuseUnvouched(const SeriesFolder& read, const SeriesState& state, const std::string& folder) {
-  const std::string names = someNames(read.unvouched);
-  throw ReconstructionSetupError(
-      Reason::UnvouchedImages,
-      "The projections folder " + folder + " holds " + std::to_string(read.unvouched.size()) +
-          " image(s) of the series' names that the record of its series does not list (" + names +
-          "), left by an earlier run or copied in. Delete them, then start the reconstruction again.",
-      folder, names, state);
+std::optional<NoSeries> noSeriesOf(const SeriesFolder& read, const World& world, const std::string& folder) {
+  NoSeries why;
+  why.folder = folder;
+  why.state = judgeSeries(read, world);
+  // A whole series beside images its record does not list: the console
+  // program keeps such images (no record vouches for them), and only the
+  // user can tell whether they may go.
+  why.besideWholeSeries = onlyUnvouchedImages(read);
+  if (!why.besideWholeSeries && why.state.kind != SeriesState::Kind::NotOneRun) return std::nullopt;
+  std::vector<std::string> unlisted;
+  if (why.besideWholeSeries) {
+    unlisted = read.unvouched;
+  } else {
+    // A new run writes over those of its own names: the others stay.
+    const SeriesNames names = seriesNames(world, folder);
+    std::set<std::string> rewritten;
+    for (const auto* list : {&names.projections, &names.references, &names.darks})
+      for (const std::string& image : *list) rewritten.insert(kvr::normalPath(image));
+    for (const std::string& image : read.unvouched)
+      if (!rewritten.count(image)) unlisted.push_back(image);
+  }
+  why.unlisted = int(unlisted.size());
+  why.unlistedNames = someNames(unlisted);
+  return why;
 }
-
-}  // namespace
 
 ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, ReconstructionImages images) const {
   const std::string input = projectionsFolder();
@@ -205,17 +237,13 @@ ReconstructionImages ReconstructionSetup::judge(const SeriesFolder& read, Recons
   images.state = judgeSeries(read, *world_);
   using Kind = SeriesState::Kind;
   if (images.state.kind == Kind::BeingWritten) refuseWhileWritten(images.state, input);
-  if (onlyUnvouchedImages(read)) refuseUnvouched(read, images.state, input);
+  if (std::optional<NoSeries> why = noSeriesOf(read, *world_, input)) {
+    const std::string text = noSeriesText(*why);
+    throw ReconstructionSetupError(text, std::move(*why));
+  }
   if (images.state.kind == Kind::Empty)
     refuse(Reason::EmptyFolder,
            "No run has written into the projections folder " + input + ": run the simulation first.", input);
-  if (images.state.kind == Kind::NotOneRun) {
-    const std::string what = seriesStateText(images.state);
-    throw ReconstructionSetupError(Reason::NotOneSeries,
-                                   "The projections folder " + input + " holds no whole series: " + what +
-                                       ". Run the acquisition again.",
-                                   input, what, images.state);
-  }
   if (const ReconstructionMismatch mismatch = reconstructionMismatch(read, *world_);
       mismatch != ReconstructionMismatch::Nothing)
     throw ReconstructionSetupError("The projections in " + input +
@@ -323,6 +351,7 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   const std::shared_ptr<Reconstruction>& engine = built.engine;
   kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
+  for (const std::string& file : {engine->processedProjectionsPath, result}) refuseOverAnotherProjects(file, folder);
   const boost::filesystem::path record = kvr::recordPathOf(result);
   // A record never stands beside a result it does not describe.
   if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "Reconstruction: cannot remove " + record.string());

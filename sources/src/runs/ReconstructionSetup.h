@@ -14,10 +14,12 @@
 #include "common/core/RunControl.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
+#include "runs/SeriesText.h"
 
 #include <glm/mat4x4.hpp>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -66,8 +68,17 @@ public:
   // first few of those images' names and how many others ("proj_0004.tif,
   // proj_0005.tif and 3 others").
   const std::string& detail() const { return detail_; }
+  // NotOneSeries and UnvouchedImages: why, and what to do that will work
+  // (noSeriesText, or a program's own wording of it).
+  ReconstructionSetupError(const std::string& text, NoSeries why)
+      : ReconstructionSetupError(why.besideWholeSeries ? Reason::UnvouchedImages : Reason::NotOneSeries, text,
+                                 why.folder, why.besideWholeSeries ? why.unlistedNames : seriesStateText(why.state),
+                                 why.state) {
+    noSeries_ = std::move(why);
+  }
   // OtherSetUp: what differs between the two set-ups; Nothing otherwise.
   ReconstructionMismatch mismatch() const { return mismatch_; }
+  const NoSeries& noSeries() const { return noSeries_; }
   // FolderInUse, NotOneSeries and UnvouchedImages: the folder's state.
   const SeriesState& series() const { return series_; }
 
@@ -77,7 +88,13 @@ private:
   std::string detail_;
   SeriesState series_;
   ReconstructionMismatch mismatch_ = ReconstructionMismatch::Nothing;
+  NoSeries noSeries_;
 };
+
+// Why the folder `folder`, read as `read`, holds no series a reconstruction
+// of `world` may start on, when it holds none: a series no record of one
+// whole run stands for, or one beside images its record does not list.
+std::optional<NoSeries> noSeriesOf(const SeriesFolder& read, const World& world, const std::string& folder);
 
 // Said of a series without a record, after its description.
 inline constexpr char kUnrecordedSeries[] = "no record of the run that wrote them";

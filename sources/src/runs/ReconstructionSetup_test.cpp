@@ -1,5 +1,8 @@
 #include "runs/ReconstructionSetup.h"
 
+#include "common/image/MadeFrom.h"
+#include "common/testsupport/TempDir.h"
+
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
 #include "reconstruction/ReconstructionTestFiles_test.h"
@@ -303,6 +306,56 @@ TEST_F(ReconstructionSetupTest, CancelFromAnotherThreadEndsThePreprocessingWithi
   EXPECT_EQ(canceller.unitsDone("Preprocessing radiographs"), 1);
   EXPECT_FALSE(fs::exists(project.file("tmp/processedProjs_12x10x6.raw")));
   EXPECT_TRUE(fs::is_empty(world.reconstructionDirectory));
+}
+
+// A scratch or reconstructions folder shared with another project through a
+// link: a file of that project where this run would write (the other's
+// stack or volume of the same size, its record naming the other's images)
+// stops the run before anything is written, naming the file and what to do;
+// every byte of it stays.
+TEST_F(ReconstructionSetupTest, AnotherProjectsStackOrVolumeInASharedFolderIsNeverWrittenOver) {
+  writeImages(4, 1, 1);
+  const std::string others = project.file("other");
+  const std::string otherImage = others + "/projections/proj_0000.tif";
+  fs::create_directories(others + "/projections");
+  kvr::test::writeFile(otherImage, "the other project's image");
+  const std::shared_ptr<Reconstruction> engine = ReconstructionSetup(world).build(-1, control);
+  const struct {
+    const char* name;
+    std::string folder, file;
+  } cases[] = {
+      {"a shared tmp", world.temporaryDirectory(), engine->processedProjectionsPath},
+      {"a shared reconstructions folder", world.reconstructionDirectory, engine->volumePath()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string real = others + "/" + fs::path(c.folder).filename().string();
+    fs::remove_all(c.folder);
+    fs::create_directories(real);
+    fs::create_directory_symlink(real, c.folder);
+    const std::string theirs = real + "/" + fs::path(c.file).filename().string();
+    kvr::test::writeFile(theirs, "the other project's result");
+    kvr::MadeFrom made;
+    made.input("radiographs", otherImage);
+    kvr::writeRecord(kvr::recordPathOf(theirs), made.output(theirs));
+    try {
+      ReconstructionSetup(world).run(-1, control);
+      ADD_FAILURE() << "no refusal";
+    } catch (const std::runtime_error& e) {
+      const std::string said = e.what();
+      EXPECT_NE(said.find(c.file + " was made from " + otherImage), std::string::npos) << said;
+      EXPECT_NE(said.find("then start the reconstruction again"), std::string::npos) << said;
+    }
+    EXPECT_EQ(kvr::test::readFile(theirs), "the other project's result");
+    EXPECT_TRUE(fs::exists(kvr::recordPathOf(theirs)));
+    fs::remove(c.folder);
+  }
+  // This project's own volume of an earlier series is written over.
+  fs::remove_all(world.reconstructionDirectory);
+  EXPECT_EQ(ReconstructionSetup(world).run(-1, control), engine->volumePath());
+  writeImages(4, 1, 1);
+  const std::string again = ReconstructionSetup(world).run(-1, control);
+  EXPECT_EQ(again, engine->volumePath());
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ bool isMerge(const kvr::MadeFrom& made) { return madeKindOf(made) == MadeKind::M
 
 }  // namespace
 
+// An input that is gone tells nothing of whose it was. Its name is told from
+// where the record really is (kvr::readRecord): read through a link into a
+// folder another project shares, it names that project's images.
+bool madeFromProjections(const kvr::MadeFrom& made, const ProjectFolder& projections) {
+  const auto& inputs = made.inputList();
+  return !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [&projections](const kvr::MadeFrom::Input& in) {
+    if (!projections.holds(in.file.path)) return false;
+    const kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
+    return now.present && kvr::sameFile(in.file, now);
+  });
+}
+
 bool isPlainFile(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
@@ -76,8 +88,8 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
   if (!here_.holds(listed.path)) return std::nullopt;
   const std::string name = nameOf(listed.path), path = here_.file(name);
   if (!isPlainFile(path)) return std::nullopt;
-  const bool ours = seriesImage ? isSeriesImageName(name)
-                                : isResultFileName(name, names_) && !isSeriesImageName(name) && !endsWith(name, ".key");
+  const bool ours = seriesImage ? isSeriesRunImageName(name)
+                                : isResultFileName(name, names_) && !isSeriesRunImageName(name) && !endsWith(name, ".key");
   if (!ours) {
     kept_.push_back(path + " stays: " + nameOf(record) + " lists it, but " +
                     (isResultFileName(name, names_) ? "such a record never stands for it"
@@ -90,22 +102,6 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
     return std::nullopt;
   }
   return Vouched{path, kind, std::move(now)};
-}
-
-// Of this project: it names an input in the projections folder, and each
-// such input that is there is still the file it read. A record of another
-// project in a shared folder, read through this project's name for it,
-// resolves its relative names into this project's folders, but what it
-// read there was other images.
-bool RecordSweep::ofThisProject(const kvr::MadeFrom& made) const {
-  bool named = false;
-  for (const kvr::MadeFrom::Input& in : made.inputList()) {
-    if (!projections_.holds(in.file.path)) continue;
-    named = true;
-    const kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
-    if (now.present && !kvr::sameFile(in.file, now)) return false;
-  }
-  return named;
 }
 
 // A reconstruction folder holds volumes and slices alone, whatever a record
@@ -135,19 +131,27 @@ std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) 
   const bool fromProjections = names_ != ResultKind::Preview;
   for (const std::string& record : records) {
     const std::optional<kvr::MadeFrom> made = ownRecord(record);
-    if (!made || (fromProjections && !ofThisProject(*made)) || (take && !take(*made))) continue;
+    if (!made || (fromProjections && !madeFromProjections(*made, projections_)) || (take && !take(*made))) continue;
     this->take(record, *made, out);
   }
   return out;
 }
 
-std::vector<Vouched> RecordSweep::seriesImages() const {
+std::vector<Vouched> RecordSweep::seriesImages(bool* killedRun) const {
   std::vector<Vouched> out;
   const std::string record = seriesRecordPath(here_.path);
+  // Before it is read: a killed run's images are told by its last write.
+  const kvr::FileIdentity recordFile = kvr::FileIdentity::of(record);
   const std::optional<kvr::MadeFrom> made = here_.exists() ? ownRecord(record) : std::nullopt;
   if (!made) return out;
-  for (const kvr::FileIdentity& image : made->outputs())
-    if (std::optional<Vouched> one = vouched(image, record, MadeKind::SeriesImages, true)) out.push_back(std::move(*one));
+  if (killedRun) *killedRun = isOfAKilledRun(here_.path, *made);
+  std::vector<kvr::FileIdentity> images = made->outputs();
+  const std::vector<kvr::FileIdentity> unlisted = unlistedImagesOfAKilledRun(here_.path, *made, recordFile);
+  images.insert(images.end(), unlisted.begin(), unlisted.end());
+  for (const kvr::FileIdentity& image : images) {
+    const MadeKind kind = bandImageName(nameOf(image.path)) ? MadeKind::BandImages : MadeKind::SeriesImages;
+    if (std::optional<Vouched> one = vouched(image, record, kind, true)) out.push_back(std::move(*one));
+  }
   out.push_back(Vouched{record, MadeKind::Record, kvr::FileIdentity::of(record)});
   return out;
 }
@@ -192,9 +196,12 @@ std::vector<Vouched> writtenByTheRun(const ProjectFolders& folders, const std::v
   for (const kvr::FileIdentity& file : written) {
     const std::string name = nameOf(file.path), path = folders.projections.file(name);
     const bool record = path == seriesRecordPath(folders.projections.path);
-    const bool image = isSeriesImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
+    const bool image = isSeriesRunImageName(name), merged = !image && isResultFileName(name, ResultKind::Scatter);
     if (!folders.projections.holds(file.path) || !(record || image || merged) || !isPlainFile(path)) continue;
-    const MadeKind kind = record ? MadeKind::Record : image ? MadeKind::SeriesImages : MadeKind::MergedSeries;
+    const MadeKind kind = record                ? MadeKind::Record
+                          : isSeriesImageName(name) ? MadeKind::SeriesImages
+                          : image                  ? MadeKind::BandImages
+                                                   : MadeKind::MergedSeries;
     kvr::FileIdentity now = kvr::FileIdentity::of(path);
     if (kvr::sameFile(file, now))
       out.push_back(Vouched{path, kind, std::move(now)});

@@ -4,10 +4,12 @@
 // Quit during a run. A file is removed only when
 // - a record of this project vouches that this project made it: the user's
 //   own record (another user's in a shared folder is not used), lying in
-//   one of the project's folders, that names an input in the project's
-//   projections folder which is still the file it read (a record in a
-//   shared scratch folder, of another project, names other images) - for
-//   Stop and a failed run, the run's own account of what it wrote;
+//   one of the project's folders, whose inputs all lie in the project's
+//   projections folder and are still the files it read, its names told from
+//   where the record really is (a record in a shared scratch folder, of
+//   another project, names that project's images; one whose inputs are gone
+//   vouches for nothing) - for Stop and a failed run, the run's own account
+//   of what it wrote;
 // - it is the file the record names: the same identity, or at the same size
 //   the same content (a copy), and, when it is removed, still the very file
 //   found then (its status taken again);
@@ -31,6 +33,7 @@ namespace runs {
 // What the record that vouched for a file says it is: the kinds a question names.
 enum class MadeKind {
   SeriesImages,       // radiographs, reference and dark images, by their series' record
+  BandImages,         // the band images of those, by the same record
   MergedSeries,       // the radiographs with scatter, by the record of their merge
   ScatterImages,      // the scatter images a merge was made from
   MeanImages,         // mean flat and dark images
@@ -67,19 +70,23 @@ public:
   // accepts, when given), each with the scatter images a merge was made
   // from, then the records themselves.
   std::vector<Vouched> madeFiles(bool (*take)(const kvr::MadeFrom&) = nullptr) const;
-  // The images the series' record (series.key) vouches for, then the record.
-  std::vector<Vouched> seriesImages() const;
+  // The images the series' record (series.key) vouches for, with their band
+  // images and, for a run killed mid-way, those it wrote after its record
+  // was last written (unlistedImagesOfAKilledRun), then the record.
+  // `killedRun`, when given, is told whether the record is that of a run
+  // killed mid-way (isOfAKilledRun).
+  std::vector<Vouched> seriesImages(bool* killedRun = nullptr) const;
   // The user's own record at `path`, read; none otherwise, saying so in
   // `kept` when another user wrote it.
   std::optional<kvr::MadeFrom> ownRecord(const std::string& path) const;
   // `listed` as the record at `record` vouches for it: directly here, a
-  // regular file of a name of `names` (a series image when `seriesImage`),
+  // regular file of a name of `names` (a series image or a band image of
+  // one when `seriesImage`),
   // the very file the record names. None, said in `kept`, otherwise.
   std::optional<Vouched> vouched(const kvr::FileIdentity& listed, const std::string& record, MadeKind kind,
                                  bool seriesImage = false) const;
 
 private:
-  bool ofThisProject(const kvr::MadeFrom& made) const;
   void take(const std::string& record, const kvr::MadeFrom& made, std::vector<Vouched>& out) const;
 
   const ProjectFolder& here_;
@@ -124,6 +131,13 @@ std::vector<Vouched> meshesPutIn(const ProjectFolder& data, std::vector<std::str
 // one that has changed stays (logged). Never throws: removals run on
 // threads of their own.
 RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProgress& progress = {});
+
+// Whether a record vouches for this project's results: every input it names
+// lies in the project's `projections` folder and is there now, the very file
+// it read. A record of another project in a folder the two share names that
+// project's images; one whose inputs are gone, or lie elsewhere, vouches for
+// nothing.
+bool madeFromProjections(const kvr::MadeFrom& made, const ProjectFolder& projections);
 
 // Whether a regular file stands at `path` itself (a link there is no file of
 // the folder's).

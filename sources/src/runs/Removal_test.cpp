@@ -179,4 +179,27 @@ TEST(MadeKind, IsWhatTheRecordSaysItMade) {
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(runs::madeKindOf(cases[i].record), cases[i].kind) << i;
 }
 
+// An edit that makes every kind of result stale, on the table both programs'
+// runs are held to: it removes, down the chain of made files, nothing either
+// run keeps (another project's files in a folder the two share, the user's,
+// an image no record lists).
+class EditCleanUp : public ::testing::TestWithParam<runs::test::CleanUpCase> {};
+
+TEST_P(EditCleanUp, RemovesNothingARunKeeps) {
+  const runs::test::CleanUpCase& c = GetParam();
+  kvr::test::TempDir project;
+  const World world = runs::test::fourProjectionWorld(project);
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  c.plant(world);
+  const runs::ProjectFolders folders = runs::ProjectFolders::of(world);
+  for (const ResultKind kind : {ResultKind::Reconstructions, ResultKind::Temporary, ResultKind::Scatter,
+                                ResultKind::Projections, ResultKind::Preview})
+    EXPECT_TRUE(runs::removeVouched(runs::vouchedFor(folders, kind)).complete());
+  for (const std::string& file : c.kept)
+    EXPECT_TRUE(fs::exists(fs::symlink_status(projectPath(world, file)))) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, EditCleanUp, ::testing::ValuesIn(runs::test::cleanUpCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

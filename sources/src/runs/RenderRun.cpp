@@ -1,6 +1,5 @@
 #include "runs/RenderRun.h"
 
-#include "renderer/RenderNames.h"
 #include "renderer/Renderer.h"
 #include "runs/NewSeries.h"
 #include "runs/RunFiles.h"
@@ -105,11 +104,9 @@ void RenderRun::render(const std::string& prefix, const std::function<void(const
   renderer.setImageFormat(format_);
   auto clock = std::make_shared<RunClock>(world_);
   RunControl& control = control_;
-  const std::string series[] = {projectionSeriesPrefix(prefix), referenceSeriesPrefix(prefix), darkSeriesPrefix(prefix)};
-  const std::string format = format_;
-  renderer.setProgressCallback([clock, &control, &saved, &series, format](int current, int sum, int total,
-                                                                           double runTime, int step) {
-    if (saved && step >= 0 && step < 3) saved(seriesImageName(series[step], current, format));
+  // Every file the run writes, its band images too: the series' record lists them.
+  if (saved) renderer.setSavedCallback(saved);
+  renderer.setProgressCallback([clock, &control](int current, int sum, int total, double runTime, int step) {
     RunProgress p;
     p.step = renderStepText(step);
     p.stepIndex = step;

@@ -47,7 +47,8 @@ public:
   const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 private:
-  // `saved`, when set, is told each image written whole.
+  // `saved`, when set, is told each file written whole: the images and their
+  // band images.
   void render(const std::string& prefix, const std::function<void(const std::string&)>& saved);
 
   World& world_;

@@ -1,11 +1,14 @@
 #include "runs/RenderRun.h"
 
+#include "runs/Removal.h"
 #include "runs/RunsTestSupport_test.h"
+#include "runs/SeriesRecord.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -82,6 +85,27 @@ TEST_F(RenderRunTest, CancelFromAnotherThreadEndsTheRunWithinOneProjection) {
   EXPECT_TRUE(written(folder, "proj_0000"));
   for (const char* name : {"proj_0001", "ref_0000", "dark_0000"}) EXPECT_FALSE(written(folder, name)) << name;
   EXPECT_EQ(canceller.unitsDone("Computing"), 1);
+}
+
+// Band images saved: a run stopped after its first projection accounts for
+// the band image it wrote beside it, and Stop's removal of what the run
+// wrote takes it with the image and the record, leaving no file of the run.
+TEST_F(RenderRunTest, StopRemovesTheBandImagesTheRunWrote) {
+  world.n = 6;
+  world.setNcpu(1, false);
+  world.saveImageComponentsSeparately = true;
+  runs::test::CancelFromAnotherThread canceller(control, [](const RunProgress& p) { return p.done == 1; });
+  const std::string folder = world.projectionsDirectory;
+  runs::RenderRun run(world, control);
+  run.acquire(folder);
+  ASSERT_TRUE(canceller.cancelled());
+  ASSERT_TRUE(written(folder, "proj_0000_component_000"));
+  std::set<std::string> told;
+  for (const kvr::FileIdentity& file : run.written()) told.insert(fs::path(file.path).filename().string());
+  EXPECT_EQ(told, (std::set<std::string>{"proj_0000.tif", "proj_0000_component_000.tif", "series.key"}));
+  const runs::ProjectFolders folders = runs::ProjectFolders::of(world);
+  EXPECT_TRUE(runs::removeVouched(runs::writtenByTheRun(folders, run.written())).complete());
+  EXPECT_TRUE(fs::is_empty(folder)) << "files of the run left";
 }
 
 }  // namespace

@@ -137,20 +137,24 @@ std::int64_t projectionCount(const World& world) {
   return world.projectionMatrices.empty() ? std::int64_t(world.n) : std::int64_t(world.projectionMatrices.size());
 }
 
-// The images a run writes, kind by kind: projections, their band images,
-// references and darks.
+// The images a run writes, kind by kind: projections and references, each
+// with their band images (the reference images are lit through the bands as
+// the projections are), and darks.
 struct ImageKind {
   std::string prefix;
   std::int64_t count;
-  int bands;  // band images per projection; 0 for the series images themselves
+  int bands;  // band images per image; 0 for the series images themselves
 };
 
-std::array<ImageKind, 4> imageKinds(const World& world) {
-  const std::int64_t projections = projectionCount(world);
+constexpr std::size_t kImageKinds = 5;
+
+std::array<ImageKind, kImageKinds> imageKinds(const World& world) {
+  const std::int64_t projections = projectionCount(world), references = world.Nrefs;
   const int bands = world.saveImageComponentsSeparately ? std::max(world.components, 0) : 0;
   return {ImageKind{projectionSeriesPrefix(""), projections, 0},
           ImageKind{projectionSeriesPrefix(""), bands > 0 ? projections : 0, bands},
-          ImageKind{referenceSeriesPrefix(""), std::int64_t(world.Nrefs), 0},
+          ImageKind{referenceSeriesPrefix(""), references, 0},
+          ImageKind{referenceSeriesPrefix(""), bands > 0 ? references : 0, bands},
           ImageKind{darkSeriesPrefix(""), std::int64_t(world.Ndarks), 0}};
 }
 
@@ -202,9 +206,9 @@ struct RunRoom {
 };
 
 RunRoom runRoom(const World& world, const std::string& folder) {
-  const std::array<ImageKind, 4> kinds = imageKinds(world);
-  std::array<double, 4> largest{};
-  std::array<fs::path, 4> largestFile;
+  const std::array<ImageKind, kImageKinds> kinds = imageKinds(world);
+  std::array<double, kImageKinds> largest{};
+  std::array<fs::path, kImageKinds> largestFile;
   RunRoom room;
   boost::system::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -413,9 +417,9 @@ RunMemory runMemory(const World& world) {
 
 double acquisitionBytes(const World& world) {
   const double image = double(world.width) * double(world.height) * 4 + kHeaderBytes;
-  const double projections = world.projectionMatrices.empty() ? double(world.n) : double(world.projectionMatrices.size());
-  const double perProjection = 1.0 + (world.saveImageComponentsSeparately ? double(world.components) : 0.0);
-  return image * (projections * perProjection + double(world.Nrefs) + double(world.Ndarks));
+  double images = 0;
+  for (const ImageKind& kind : imageKinds(world)) images += double(kind.count) * std::max(kind.bands, 1);
+  return image * images;
 }
 
 std::map<std::string, std::string> setupErrors(const World& world, double memoryBytes) {

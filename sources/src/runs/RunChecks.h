@@ -20,8 +20,8 @@ struct MemoryRoom;
 namespace runs {
 
 // Bytes the images of a full acquisition take as float32 TIFF files: every
-// projection (its band images too when they are saved separately), reference
-// and dark image, each with room for its header.
+// projection and reference image (their band images too when they are saved
+// separately) and dark image, each with room for its header.
 double acquisitionBytes(const World& world);
 
 // Memory a projection series holds while it runs, foreseen from the set-up:

@@ -85,10 +85,10 @@ TEST(FlatFieldLevels, CountTheDarkLevelAgainstTheSaturationOfTheDeliveredImage) 
 TEST_F(RunChecksTest, TheSeriesSizeCountsEveryImageOfEverySeries) {
   EXPECT_EQ(runs::acquisitionBytes(world), 6 * imageBytes());
   world.saveImageComponentsSeparately = true;
-  world.components = 2;  // each projection also writes its two band images
-  EXPECT_EQ(runs::acquisitionBytes(world), (3 * 3 + 3) * imageBytes());
+  world.components = 2;  // each projection and reference image also writes its two band images
+  EXPECT_EQ(runs::acquisitionBytes(world), (3 * 3 + 2 * 3 + 1) * imageBytes());
   world.projectionMatrices.assign(5, glm::dmat4(1.0));  // the matrices set the projections
-  EXPECT_EQ(runs::acquisitionBytes(world), (5 * 3 + 3) * imageBytes());
+  EXPECT_EQ(runs::acquisitionBytes(world), (5 * 3 + 2 * 3 + 1) * imageBytes());
 }
 
 TEST_F(RunChecksTest, ASeriesFitsTheFreeSpaceToTheByte) {

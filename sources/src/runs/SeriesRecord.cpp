@@ -11,9 +11,14 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <time.h>
+
 #include <array>
 #include <ctime>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +36,32 @@ const char kRecordName[] = "series.key";
 // without it holds that of the poses as written.
 const char kPosesAsPlaced[] = "as placed";
 constexpr auto kRewriteEvery = std::chrono::seconds(1);
+// When the run started, in nanoseconds since the epoch, by the clock the
+// file system stamps files with.
+const char kStartedAt[] = "startedAt";
+// The images of a run killed mid-way that its record does not list were
+// written after it started and at most kRewriteEvery after the record was
+// last written, once a thread's image was written and before it was told;
+// the margin takes in file systems of whole seconds and the time to tell it.
+constexpr std::int64_t kSecondNs = 1000000000;
+constexpr std::int64_t kKilledRunAfterRecordNs = 3 * kSecondNs;
+
+// Now, as the file system stamps a file it writes: by the kernel's coarse
+// clock, which a file written later never precedes.
+std::int64_t fileSystemNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return std::int64_t(now.tv_sec) * kSecondNs + now.tv_nsec;
+}
+
+// Whether a file modified at `modified` was written after `started`. A file
+// system of whole seconds stamps a file of the run's first second before
+// the run began; one written at the very tick the run began is taken for
+// an earlier one (none of the run's images is written that soon).
+bool writtenSince(std::int64_t modified, std::int64_t started) {
+  if (modified % kSecondNs == 0) return modified >= started / kSecondNs * kSecondNs;
+  return modified > started;
+}
 
 // The three series of a run, in the renderer's order (SeriesState::Series).
 struct SeriesKind {
@@ -106,12 +137,18 @@ std::optional<std::size_t> kindOfName(const std::string& name) {
 
 std::optional<std::size_t> kindOfPath(const std::string& path) { return kindOfName(fs::path(path).filename().string()); }
 
-int countSetting(const kvr::MadeFrom& record, const char* name) {
+// The whole number a setting holds; -1 when it holds none.
+std::int64_t numberSetting(const kvr::MadeFrom& record, const char* name) {
   try {
-    return std::stoi(record.settingValue(name).value_or("-1"));
+    return std::stoll(record.settingValue(name).value_or("-1"));
   } catch (const std::exception&) {
     return -1;
   }
+}
+
+int countSetting(const kvr::MadeFrom& record, const char* name) {
+  const std::int64_t count = numberSetting(record, name);
+  return count > std::numeric_limits<int>::max() || count < std::numeric_limits<int>::min() ? -1 : int(count);
 }
 
 // "14:02" for a run of today, "2026-12-14 14:02" for an older one.
@@ -191,8 +228,10 @@ SeriesNames seriesNames(const World& world, const std::string& folder) {
 
 SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, const std::string& program)
     : record_(seriesRecordPath(folder)) {
+  const std::int64_t now = fileSystemNow();
   head_.setting("program", program)
-      .setting("started", localTime(std::time(nullptr), "%Y-%m-%d %H:%M:%S"))
+      .setting("started", localTime(std::time_t(now / kSecondNs), "%Y-%m-%d %H:%M:%S"))
+      .setting(kStartedAt, now)
       .setting("source", sourceSummary(world))
       .setting("setup", setup::seriesDigest(world))
       .setting("poses", kPosesAsPlaced)
@@ -286,6 +325,17 @@ std::optional<std::string> holderOf(const std::string& folder) {
   return std::nullopt;
 }
 
+// The images of the run's names there, with their band images, as the
+// folder names them.
+std::vector<std::string> runImagesIn(const std::string& folder) {
+  std::vector<std::string> images;
+  boost::system::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    if (isSeriesRunImageName(it->path().filename().string())) images.push_back(kvr::normalPath(it->path()));
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
 // The series' record as read, and the record file as it was then.
 struct RecordRead {
   std::string path;
@@ -309,8 +359,10 @@ struct FoundByContent {
 };
 
 // The record's images against those there: the tallies, the run's images
-// (as found the same) and the others of the series' names.
-void tally(const kvr::MadeFrom& made, const Present& present, SeriesFolder& read, FoundByContent& copy) {
+// (as found the same) and the others of the series' names. A killed run's
+// images that its record does not list (`ofKilledRun`) are that run's.
+void tally(const kvr::MadeFrom& made, const Present& present, const std::set<std::string>& ofKilledRun,
+           SeriesFolder& read, FoundByContent& copy) {
   SeriesState& state = read.state;
   std::array<SeriesState::Tally, 3>& tally = state.tallies;
   for (std::size_t k = 0; k < kKinds.size(); ++k)
@@ -334,11 +386,15 @@ void tally(const kvr::MadeFrom& made, const Present& present, SeriesFolder& read
     }
   }
   for (std::size_t k = 0; k < kKinds.size(); ++k) {
-    for (const std::string& path : present[k])
-      if (!listed.count(path)) {
-        ++tally[k].others;
-        read.unvouched.push_back(path);
+    for (const std::string& path : present[k]) {
+      if (listed.count(path)) continue;
+      if (ofKilledRun.count(path)) {
+        ++tally[k].ofRun;
+        continue;
       }
+      ++tally[k].others;
+      read.unvouched.push_back(path);
+    }
     tally[k].missing = std::max(tally[k].missing, tally[k].expected - tally[k].ofRun - tally[k].changed);
   }
 }
@@ -374,7 +430,10 @@ void beingWritten(const std::string& holder, const std::optional<kvr::MadeFrom>&
   state.kind = SeriesState::Kind::BeingWritten;
   state.holder = holder;
   if (!made || made->settingValue("state") != std::string("running")) return;
-  state.imagesSoFar = int(made->outputs().size());
+  // The series' images, not their band images: counted against the series' counts.
+  const auto& outputs = made->outputs();
+  state.imagesSoFar = int(std::count_if(outputs.begin(), outputs.end(),
+                                        [](const kvr::FileIdentity& image) { return kindOfPath(image.path).has_value(); }));
   state.imagesInAll = 0;
   for (const SeriesKind& kind : kKinds) state.imagesInAll += std::max(0, countSetting(*made, kind.countSetting));
 }
@@ -388,6 +447,34 @@ void unreadable(SeriesState& state, SeriesState::Unreadable what, const std::str
 
 }  // namespace
 
+bool isOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record) {
+  return record.settingValue("state") == std::string("running") && !holderOf(folder);
+}
+
+std::vector<kvr::FileIdentity> unlistedImagesOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record,
+                                                          const kvr::FileIdentity& recordFile) {
+  std::vector<kvr::FileIdentity> images;
+  const std::int64_t started = numberSetting(record, kStartedAt);
+  const auto& outputs = record.outputs();
+  if (started <= 0 || !recordFile.present || outputs.empty() || !isOfAKilledRun(folder, record)) return images;
+  // Times tell only in the folder the run wrote: a copy (cp -r, even cp -a)
+  // gives every file another inode, and cp -r the time of the copy.
+  if (kvr::FileIdentity::of(outputs.back().path) != outputs.back()) return images;
+  std::set<std::string> listed;
+  for (const kvr::FileIdentity& image : outputs) listed.insert(image.path);
+  for (const std::string& path : runImagesIn(folder)) {
+    if (listed.count(path)) continue;
+    // The run's images are regular files of the user's own.
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) continue;
+    kvr::FileIdentity image = kvr::FileIdentity::of(path);
+    if (writtenSince(image.modifiedNs, started) &&
+        image.modifiedNs <= recordFile.modifiedNs + kKilledRunAfterRecordNs)
+      images.push_back(std::move(image));
+  }
+  return images;
+}
+
 SeriesFolder readSeriesFolder(const std::string& folder) {
   SeriesFolder read;
   SeriesState& state = read.state;
@@ -400,7 +487,9 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     return read;
   }
   read.record = kvr::FileIdentity::of(seriesRecordPath(folder));
-  const std::optional<std::string> holder = holderOf(folder);
+  const std::optional<kvr::FolderLock::Holder> lock = kvr::FolderLock::holder(folder);
+  const std::optional<std::string> holder =
+      lock && !lock->isThisProcess() ? std::optional<std::string>(lock->text()) : std::nullopt;
   const RecordRead record = readRecord(folder);
   if (holder) {
     beingWritten(*holder, record.made, state);
@@ -416,8 +505,13 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     state.kind = SeriesState::Kind::Unrecorded;
     return read;
   }
+  // A run of this process writes the folder now: its record is no killed run's.
+  std::set<std::string> ofKilledRun;
+  if (!lock)
+    for (const kvr::FileIdentity& image : unlistedImagesOfAKilledRun(folder, *record.made, record.asRead))
+      ofKilledRun.insert(image.path);
   FoundByContent copy;
-  tally(*record.made, present, read, copy);
+  tally(*record.made, present, ofKilledRun, read, copy);
   const std::string runState = record.made->settingValue("state").value_or("");
   takeTheRun(*record.made, state);
   const auto& t = state.tallies;

@@ -4,8 +4,13 @@
 // "series.key" (a kvr::MadeFrom record) as they are written. The record
 // holds the set-up the images were computed from (a digest of its physics,
 // without looks), the mesh files read, when and by which program the run
-// started, and every image written so far with its identity; it ends
+// started, and every image written so far with its identity (the band
+// images of each, when they are saved, among them); it ends
 // "whole", "interrupted" or "failed", and says "running" while the run goes.
+//
+// A run killed outright leaves its record saying "running": the images it
+// wrote after the record was last written are told by their times, and
+// counted as that run's, never as an earlier one's.
 //
 // A folder is offered and reconstructed as a series only when its images
 // are those of one run that ended whole, unchanged since: an interrupted
@@ -128,6 +133,22 @@ struct SeriesFolder {
   // written since makes this reading another than the folder's.
   kvr::FileIdentity record;
 };
+// Whether `record`, the series' record of `folder`, is that of a run killed
+// mid-way: it still says "running", and nobody holds the folder.
+bool isOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record);
+
+// The images a run killed mid-way wrote that its record does not list (it
+// is written at most once a second): its record at `recordFile` still says
+// "running", nobody holds the folder, and they are images of the series'
+// names, or band images, that were written after the run started and no
+// later than a moment after its record was last written (`recordFile`'s
+// time: one copied in later is not the run's), regular files of the user's
+// own. Empty for any other record, for one of an earlier version, which does
+// not say when its run started, and in a copy of the folder (the last image
+// the record lists is another file by its identity), where times tell nothing.
+std::vector<kvr::FileIdentity> unlistedImagesOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record,
+                                                          const kvr::FileIdentity& recordFile);
+
 // Reads the record and the images' status, and digests what only a digest
 // tells (a copied project): a thread of its own where a window waits. Reads
 // regular files only, never waiting on a pipe or a device at a listed name.

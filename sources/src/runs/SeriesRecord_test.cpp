@@ -10,6 +10,7 @@
 #include "runs/NewSeries.h"
 #include "runs/ReconstructionSetup.h"
 #include "runs/RenderRun.h"
+#include "runs/Removal.h"
 #include "runs/RunsTestSupport_test.h"
 #include "world/SetUpLooks.h"
 #include "runs/SeriesTestSupport_test.h"
@@ -25,7 +26,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -424,6 +428,90 @@ TEST_F(Series, TheRecordFollowsTheRunAndEndsWhole) {
 }  // namespace
 
 namespace {
+
+// A file's modification time moved by `seconds`.
+void shiftModified(const std::string& path, long seconds) {
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0) << path;
+  const timespec times[2] = {status.st_atim, {status.st_mtim.tv_sec + seconds, status.st_mtim.tv_nsec}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// A run killed outright (its record still "running") wrote images after its
+// record was last written: they are its own, not an earlier run's. Those of
+// an earlier run (written before it started) and one copied in long after
+// are not; nor is any while another program holds the folder, or when the
+// record does not say when its run started (an earlier version's).
+TEST_F(Series, AKilledRunsUnlistedImagesAreItsOwn) {
+  runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Whole);
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) shiftModified(entry.path().string(), -10);
+  World longer = world;
+  longer.n = 6;
+  runs::test::killedRun(longer, folder, 2.0f, 2, 4);
+  fs::copy_file(image("proj_0000.tif"), image("proj_0005.tif"));
+  shiftModified(image("proj_0005.tif"), 60);
+
+  const runs::SeriesFolder read = runs::readSeriesFolder(folder);
+  EXPECT_EQ(read.state.ending, runs::SeriesState::Ending::NotFinished);
+  EXPECT_EQ(read.state.tallies[0].ofRun, 4);
+  EXPECT_EQ(read.state.tallies[0].others, 1) << "copied in long after";
+  EXPECT_EQ(read.state.tallies[1].others, 1) << "of the earlier run";
+  EXPECT_EQ(runs::seriesStateText(read.state).find("4 radiographs of the run of "), 0u)
+      << runs::seriesStateText(read.state);
+  const std::string record = runs::seriesRecordPath(folder);
+  const auto unlisted = [&] {
+    std::vector<std::string> names;
+    for (const kvr::FileIdentity& file :
+         runs::unlistedImagesOfAKilledRun(folder, *kvr::readRecord(record), kvr::FileIdentity::of(record)))
+      names.push_back(fs::path(file.path).filename().string());
+    return names;
+  };
+  EXPECT_EQ(unlisted(), (std::vector<std::string>{"proj_0002.tif", "proj_0003.tif"}));
+  {
+    const kvr::test::ChildLockHolder holder(folder);
+    EXPECT_TRUE(unlisted().empty()) << "another program writes the folder";
+  }
+  const std::string asWritten = kvr::test::readFile(record);
+  runs::test::rewriteRecord(record, [](runs::test::RecordParts& parts) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const auto& setting : parts.settings)
+      if (setting.first != "startedAt") kept.push_back(setting);
+    parts.settings = kept;
+  });
+  EXPECT_TRUE(unlisted().empty()) << "a record that does not say when its run started";
+  kvr::test::writeFile(record, asWritten);
+  EXPECT_EQ(unlisted().size(), 2u);
+  // A copy (cp -r) gives every file the time of the copy: times tell nothing there.
+  const std::string last = image("proj_0001.tif");
+  fs::copy_file(last, last + ".copy");
+  fs::rename(last + ".copy", last);
+  EXPECT_TRUE(unlisted().empty()) << "the folder's images are copies";
+}
+
+// With "Save spectrum components individually" the band images are the
+// series' own: its record lists them, the series stays whole beside them,
+// and Stop removes them with the images.
+TEST_F(Series, TheBandImagesAreListedWithTheirSeriesAndGoWithIt) {
+  World banded = world;
+  banded.saveImageComponentsSeparately = true;
+  RunControl control;
+  runs::RenderRun run(banded, control);
+  run.acquire(folder);
+  std::set<std::string> bands;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (bandImageName(entry.path().filename().string())) bands.insert(kvr::normalPath(entry.path()));
+  EXPECT_EQ(bands.size(), 5u) << "one band of each radiograph and reference image";
+  const std::optional<kvr::MadeFrom> made = kvr::readRecord(runs::seriesRecordPath(folder));
+  ASSERT_TRUE(made);
+  std::set<std::string> listed;
+  for (const kvr::FileIdentity& file : made->outputs())
+    if (bandImageName(fs::path(file.path).filename().string())) listed.insert(file.path);
+  EXPECT_EQ(listed, bands);
+  EXPECT_EQ(runs::seriesCheck(folder, banded).kind, Kind::Whole);
+
+  EXPECT_TRUE(runs::removeVouched(runs::writtenByTheRun(runs::ProjectFolders::of(banded), run.written())).complete());
+  EXPECT_TRUE(fs::is_empty(folder)) << "Stop takes every file the run wrote";
+}
 
 // A mesh copied with its times (cp -a) is the recorded one by its content,
 // read with the folder; the judgement against the World looks at the

@@ -4,6 +4,8 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MemoryImage.h"
+#include "renderer/RenderNames.h"
+#include "world/ResultFiles.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
@@ -17,26 +19,49 @@
 
 namespace runs::test {
 
-// A run of `world` into `folder` that wrote its first `projections`
-// radiographs (all: -1), then its references and darks when it wrote every
-// radiograph, each image filled with `value`, and ended `how`; the run's own
-// record beside them unless `recorded` is false.
+// The images a run of `world` into `folder` writes, in order, when it wrote
+// its first `projections` radiographs (all: -1), then its references and
+// darks when it wrote every radiograph; with "Save spectrum components
+// individually" each radiograph and reference image after its band images.
+inline std::vector<std::string> imagesWritten(const World& world, const std::string& folder, int projections = -1) {
+  const SeriesNames names = seriesNames(world, folder);
+  std::vector<std::string> images(names.projections.begin(),
+                                  projections < 0 ? names.projections.end() : names.projections.begin() + projections);
+  if (projections < 0 || projections == int(names.projections.size())) {
+    images.insert(images.end(), names.references.begin(), names.references.end());
+    images.insert(images.end(), names.darks.begin(), names.darks.end());
+  }
+  const int bands = world.saveImageComponentsSeparately ? world.components : 0;
+  std::vector<std::string> written;
+  for (const std::string& image : images) {
+    const SeriesImage read = *seriesImageName(boost::filesystem::path(image).filename().string());
+    // The dark images have no band: they are taken without X-rays.
+    if (read.series != SeriesImage::Series::Darks)
+      for (int band = 0; band < bands; ++band)
+        written.push_back(componentImageName(
+            folder + (read.series == SeriesImage::Series::Radiographs ? "/proj_" : "/ref_"), read.index, band, "tif"));
+    written.push_back(image);
+  }
+  return written;
+}
+
+// A small float image filled with `value`, at `path`, of the World's size.
+inline void writeFakeImage(const World& world, const std::string& path, float value) {
+  std::vector<float> pixels(std::size_t(world.width) * std::size_t(world.height), value);
+  const MemoryImagePtr wrapped =
+      wrapMemoryImage<float>(pixels.data(), std::size_t(world.width), std::size_t(world.height), 1);
+  writeToTiffFile(path, *wrapped, TiffDeflate::stored);
+}
+
+// A run of `world` into `folder` that wrote imagesWritten(world, folder,
+// projections), each image filled with `value`, and ended `how`; the run's
+// own record beside them unless `recorded` is false.
 inline void fakeRun(const World& world, const std::string& folder, float value, SeriesEnd how,
                     int projections = -1, bool recorded = true) {
   boost::filesystem::create_directories(folder);
   SeriesRecorder record(world, folder, "Pelorix_cmd");
-  const SeriesNames names = seriesNames(world, folder);
-  std::vector<std::string> written(names.projections.begin(),
-                                   projections < 0 ? names.projections.end() : names.projections.begin() + projections);
-  if (projections < 0 || projections == int(names.projections.size())) {
-    written.insert(written.end(), names.references.begin(), names.references.end());
-    written.insert(written.end(), names.darks.begin(), names.darks.end());
-  }
-  std::vector<float> pixels(std::size_t(world.width) * std::size_t(world.height), value);
-  for (const std::string& image : written) {
-    const MemoryImagePtr wrapped = wrapMemoryImage<float>(pixels.data(), std::size_t(world.width),
-                                                          std::size_t(world.height), 1);
-    writeToTiffFile(image, *wrapped, TiffDeflate::stored);
+  for (const std::string& image : imagesWritten(world, folder, projections)) {
+    writeFakeImage(world, image, value);
     if (recorded) record.written(image);
   }
   if (recorded) record.end(how);
@@ -69,6 +94,25 @@ inline void setRecordSetting(const std::string& record, const std::string& name,
     for (auto& setting : parts.settings)
       if (setting.first == name) setting.second = value;
   });
+}
+
+// A run of `world` into `folder` killed outright after it wrote its first
+// `written` images (of imagesWritten), its record last written after the
+// first `listed` of them: the record still says "running" and lists those.
+inline void killedRun(const World& world, const std::string& folder, float value, std::size_t listed,
+                      std::size_t written) {
+  boost::filesystem::create_directories(folder);
+  SeriesRecorder record(world, folder, "Pelorix_cmd");
+  const std::vector<std::string> images = imagesWritten(world, folder);
+  for (std::size_t i = 0; i < written && i < images.size(); ++i) {
+    writeFakeImage(world, images[i], value);
+    if (i < listed) record.written(images[i]);
+    if (i + 1 == listed) record.begin();  // the record as the run last wrote it
+  }
+  // A run's set-up takes a while before its first image is written.
+  const std::string path = seriesRecordPath(folder);
+  if (const std::optional<kvr::MadeFrom> made = kvr::readRecord(path))
+    setRecordSetting(path, "startedAt", std::to_string(std::stoll(*made->settingValue("startedAt")) - 1000000000));
 }
 
 // What `plant` puts at `path` (a named pipe, a link to /dev/zero) in place of

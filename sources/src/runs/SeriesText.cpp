@@ -40,6 +40,18 @@ struct English {
     return "being written by " + s.holder +
            (s.imagesSoFar >= 0 ? ", " + std::to_string(s.imagesSoFar) + " images so far" : "");
   }
+  static std::string unlistedBesideSeries(const std::string& folder, int n, const std::string& names) {
+    return "The projections folder " + folder + " holds " + std::to_string(n) +
+           " image(s) of the series' names that the record of its series does not list (" + names +
+           "), left by an earlier run or copied in. Delete them, then start the reconstruction again.";
+  }
+  static std::string noWholeSeries(const std::string& folder, const SeriesState& s) {
+    return "The projections folder " + folder + " holds no whole series: " + tellSeriesState<English>(s) + ".";
+  }
+  static std::string deleteThenRunAgain(const std::string& names) {
+    return " Delete " + names + ", which no record lists and a new run would keep, then run the acquisition again.";
+  }
+  static std::string runAgain() { return " Run the acquisition again."; }
   static std::string unreadable(const SeriesState& s) {
     if (s.unreadable == SeriesState::Unreadable::Folder)
       return "the projections folder " + s.unreadablePath + " cannot be read: " + s.unreadableWhy;
@@ -50,5 +62,7 @@ struct English {
 }  // namespace
 
 std::string seriesStateText(const SeriesState& state) { return tellSeriesState<English>(state); }
+
+std::string noSeriesText(const NoSeries& noSeries) { return tellNoSeries<English>(noSeries); }
 
 }  // namespace runs

@@ -62,7 +62,40 @@ auto tellSeriesState(const SeriesState& s) -> decltype(Words::run(s)) {
   return Text();
 }
 
+// Why a reconstruction does not start on a projections folder that holds no
+// series to reconstruct, and what to do that will work: a new run replaces
+// its own images and an earlier run's, but keeps images no record lists
+// beyond the ones it writes, so those are named, to be deleted.
+struct NoSeries {
+  std::string folder;
+  SeriesState state;  // the folder's state, judged against the set-up
+  // Images of the series' names that no record lists: beside a whole series
+  // (besideWholeSeries), all of them; otherwise those a new run of the
+  // set-up does not write over. How many, and the first few names
+  // ("proj_0500.tif", "proj_0004.tif, proj_0005.tif and 3 others").
+  int unlisted = 0;
+  std::string unlistedNames;
+  bool besideWholeSeries = false;
+};
+
+// `Words` gives the phrases as static functions returning one text type:
+//   unlistedBesideSeries(folder, n, names)
+//                 "The projections folder F holds 1 image(s) of the series'
+//                  names that the record of its series does not list
+//                  (proj_0500.tif), left by an earlier run or copied in.
+//                  Delete them, then start the reconstruction again."
+//   noWholeSeries(folder, state)  "The projections folder F holds no whole series: <state>."
+//   deleteThenRunAgain(names)     " Delete proj_0500.tif, which no record lists and a new run would keep, then run the acquisition again."
+//   runAgain()                    " Run the acquisition again."
+template <class Words>
+auto tellNoSeries(const NoSeries& n) -> decltype(Words::runAgain()) {
+  if (n.besideWholeSeries) return Words::unlistedBesideSeries(n.folder, n.unlisted, n.unlistedNames);
+  const auto text = Words::noWholeSeries(n.folder, n.state);
+  return n.unlisted > 0 ? text + Words::deleteThenRunAgain(n.unlistedNames) : text + Words::runAgain();
+}
+
 // In the console program's words.
 std::string seriesStateText(const SeriesState& state);
+std::string noSeriesText(const NoSeries& noSeries);
 
 }  // namespace runs

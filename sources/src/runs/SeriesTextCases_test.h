@@ -2,6 +2,7 @@
 // Folder states as a record and a folder leave them, with the console's
 // words for each: the table both programs' wordings are checked against.
 
+#include "runs/SeriesText.h"
 #include "world/SeriesState.h"
 
 #include <functional>
@@ -115,6 +116,15 @@ inline const std::vector<SeriesTextCase>& seriesTextCases() {
          s.unreadableWhy = "Permission denied";
        },
        "the projections folder /p/projections cannot be read: Permission denied"},
+      // A run killed outright: the images it wrote after its record was
+      // last written are counted as its own (none of an earlier run).
+      {"KilledOutright",
+       [](S& s) {
+         s.tallies = {tally(720, 164), tally(40, 0), tally(20, 0)};
+         s.started = "16:28";
+         s.ending = S::Ending::NotFinished;
+       },
+       "164 radiographs of the run of 16:28 at 80 kV; the run did not finish (its program was ended)"},
       {"RecordUnreadable",
        [](S& s) {
          s.unreadable = S::Unreadable::Record;
@@ -122,6 +132,97 @@ inline const std::vector<SeriesTextCase>& seriesTextCases() {
          s.unreadableWhy = "cannot be read";
        },
        "its record series.key cannot be read"},
+  };
+  return cases;
+}
+
+// Why a reconstruction does not start on a folder, with what to do, in
+// the console's words and in the desktop program's (its source texts: the
+// console's but for where the simulation is run again).
+struct NoSeriesTextCase {
+  const char* name;
+  std::function<void(NoSeries&)> make;
+  // What both programs say, then how each ends it.
+  const char* said;
+  enum class Then { Nothing, RunAgain, DeleteThenRunAgain } then;
+};
+
+// The case's text ended with a program's words for running again.
+inline std::string textOf(const NoSeriesTextCase& c, const char* runAgain, const char* thenRunAgain) {
+  switch (c.then) {
+    case NoSeriesTextCase::Then::RunAgain:
+      return std::string(c.said) + runAgain;
+    case NoSeriesTextCase::Then::DeleteThenRunAgain:
+      return std::string(c.said) + thenRunAgain;
+    case NoSeriesTextCase::Then::Nothing:
+      break;
+  }
+  return c.said;
+}
+
+inline std::string englishOf(const NoSeriesTextCase& c) {
+  return textOf(c, " Run the acquisition again.", ", then run the acquisition again.");
+}
+
+inline std::string desktopOf(const NoSeriesTextCase& c) {
+  return textOf(c, " Please run the simulation again in the Projections tab.",
+                ", then run the simulation again in the Projections tab.");
+}
+
+inline NoSeries noSeriesOf(const NoSeriesTextCase& c) {
+  NoSeries n;
+  n.folder = "/p/projections";
+  n.state.kind = SeriesState::Kind::NotOneRun;
+  n.state.started = "14:02";
+  n.state.source = "80 kV";
+  c.make(n);
+  return n;
+}
+
+inline const std::vector<NoSeriesTextCase>& noSeriesTextCases() {
+  using S = SeriesState;
+  using Then = NoSeriesTextCase::Then;
+  static const std::vector<NoSeriesTextCase> cases = {
+      // Deleting them, not a new run, is what works: a new run keeps them.
+      {"AnImageNoRecordListsBesideAWholeSeries",
+       [](NoSeries& n) {
+         n.state.tallies = {tally(4, 4, 0, 1), tally(1, 1), tally(1, 1)};
+         n.besideWholeSeries = true;
+         n.unlisted = 1;
+         n.unlistedNames = "proj_0500.tif";
+       },
+       "The projections folder /p/projections holds 1 image(s) of the series' names that the record of its series "
+       "does not list (proj_0500.tif), left by an earlier run or copied in. Delete them, then start the "
+       "reconstruction again.",
+       Then::Nothing},
+      {"AnInterruptedRun",
+       [](NoSeries& n) {
+         n.state.tallies = {tally(4, 2), tally(1, 0), tally(1, 0)};
+         n.state.ending = S::Ending::Interrupted;
+       },
+       "The projections folder /p/projections holds no whole series: 2 radiographs of the run of 14:02 at 80 kV; the "
+       "run was interrupted.",
+       Then::RunAgain},
+      // What a new run would keep is deleted first.
+      {"AnInterruptedRunAndImagesANewRunKeeps",
+       [](NoSeries& n) {
+         n.state.tallies = {tally(4, 2, 0, 4), tally(1, 0), tally(1, 0)};
+         n.state.ending = S::Ending::Interrupted;
+         n.unlisted = 4;
+         n.unlistedNames = "proj_0500.tif, proj_0501.tif, proj_0502.tif and 1 others";
+       },
+       "The projections folder /p/projections holds no whole series: 2 radiographs of the run of 14:02 at 80 kV, 4 of "
+       "an earlier run; the run was interrupted. Delete proj_0500.tif, proj_0501.tif, proj_0502.tif and 1 others, "
+       "which no record lists and a new run would keep",
+       Then::DeleteThenRunAgain},
+      {"ARunKilledOutright",
+       [](NoSeries& n) {
+         n.state.tallies = {tally(4, 3), tally(1, 0), tally(1, 0)};
+         n.state.ending = S::Ending::NotFinished;
+       },
+       "The projections folder /p/projections holds no whole series: 3 radiographs of the run of 14:02 at 80 kV; the "
+       "run did not finish (its program was ended).",
+       Then::RunAgain},
   };
   return cases;
 }

@@ -20,3 +20,20 @@ INSTANTIATE_TEST_SUITE_P(States, SeriesText, ::testing::ValuesIn(runs::test::ser
                          [](const ::testing::TestParamInfo<SeriesTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using runs::test::NoSeriesTextCase;
+
+class NoSeriesText : public ::testing::TestWithParam<NoSeriesTextCase> {};
+
+TEST_P(NoSeriesText, SaysWhatToDoInEnglish) {
+  EXPECT_EQ(runs::noSeriesText(runs::test::noSeriesOf(GetParam())), runs::test::englishOf(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, NoSeriesText, ::testing::ValuesIn(runs::test::noSeriesTextCases()),
+                         [](const ::testing::TestParamInfo<NoSeriesTextCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

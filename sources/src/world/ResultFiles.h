@@ -68,6 +68,21 @@ struct SeriesImage {
 std::optional<SeriesImage> seriesImageName(std::string_view name);
 bool isSeriesImageName(const std::string& name);
 
+// A band image of a series image, written beside it with "Save spectrum
+// components individually" (one per energy band of each radiograph and
+// reference image): the image's name with "_component_" and the band's
+// index, at least three digits, zero-filled to three and no further, before
+// the extension ("proj_0007_component_002.tif"). The image it belongs to
+// and its band; none for any other name.
+struct BandImage {
+  SeriesImage image;
+  int band;
+};
+std::optional<BandImage> bandImageName(std::string_view name);
+// Whether the name is that of an image of a series' run: a series image or
+// one of its band images.
+bool isSeriesRunImageName(const std::string& name);
+
 // The folder a World keeps results of that kind in; empty when it has none.
 // The one mapping of a kind to its folder: the project's resolved folders
 // (runs::ProjectFolders) are made from it. Makes no folder.

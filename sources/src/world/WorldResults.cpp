@@ -144,6 +144,26 @@ std::optional<SeriesImage> seriesImageName(std::string_view name) {
 
 bool isSeriesImageName(const std::string& name) { return seriesImageName(name).has_value(); }
 
+std::optional<BandImage> bandImageName(std::string_view name) {
+  constexpr std::string_view kMarker = "_component_";
+  const std::size_t marker = name.rfind(kMarker), dot = name.rfind('.');
+  if (marker == std::string_view::npos || dot == std::string_view::npos || dot < marker) return std::nullopt;
+  const std::string_view digits = name.substr(marker + kMarker.size(), dot - marker - kMarker.size());
+  // Nine digits at most, still an int; zero-filled to three and no further.
+  if (digits.size() < 3 || digits.size() > 9 || (digits.size() > 3 && digits.front() == '0')) return std::nullopt;
+  int band = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    band = band * 10 + (c - '0');
+  }
+  const std::optional<SeriesImage> image =
+      seriesImageName(std::string(name.substr(0, marker)) + std::string(name.substr(dot)));
+  if (!image) return std::nullopt;
+  return BandImage{*image, band};
+}
+
+bool isSeriesRunImageName(const std::string& name) { return isSeriesImageName(name) || bandImageName(name).has_value(); }
+
 std::string resultFolder(const World& world, ResultKind kind) {
   switch (kind) {
     case ResultKind::Projections:

@@ -151,6 +151,44 @@ TEST(SeriesImageName, TakesTheNamesTheRendererWritesAndNoOther) {
   }
 }
 
+// A band image is read as the image it belongs to and its band, by the same
+// reading of the image's name.
+TEST(BandImageName, TakesTheBandImagesOfSeriesImagesAndNoOther) {
+  using Series = SeriesImage::Series;
+  struct Case {
+    const char* name;
+    bool band;
+    Series series;
+    int index, bandIndex;
+  };
+  const Case cases[] = {
+      {"proj_0007_component_002.tif", true, Series::Radiographs, 7, 2},
+      {"ref_0000_component_000.tif", true, Series::References, 0, 0},
+      {"proj_10000_component_1000.tif", true, Series::Radiographs, 10000, 1000},
+      {"dark_0001_component_001.edf", true, Series::Darks, 1, 1},
+      // the image itself, or not as the renderer writes band images
+      {"proj_0007.tif", false, {}, 0, 0},
+      {"proj_0007_component_02.tif", false, {}, 0, 0},
+      {"proj_0007_component_0002.tif", false, {}, 0, 0},
+      {"proj_007_component_002.tif", false, {}, 0, 0},
+      {"proj_0007_component_.tif", false, {}, 0, 0},
+      {"proj_0007_component_00a.tif", false, {}, 0, 0},
+      {"proj_0007_component_002.tif.key", false, {}, 0, 0},
+      {"proj_0007_component_002", false, {}, 0, 0},
+      {"preview_proj_0000_component_000.tif", false, {}, 0, 0},
+      {"_component_000.tif", false, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<BandImage> band = bandImageName(c.name);
+    ASSERT_EQ(band.has_value(), c.band) << c.name;
+    EXPECT_EQ(isSeriesRunImageName(c.name), c.band || isSeriesImageName(c.name)) << c.name;
+    if (!band) continue;
+    EXPECT_EQ(band->image.series, c.series) << c.name;
+    EXPECT_EQ(band->image.index, c.index) << c.name;
+    EXPECT_EQ(band->band, c.bandIndex) << c.name;
+  }
+}
+
 // What a change asks about before the folder is listed: the images and
 // volumes a removal of that kind would delete, beside the record it goes by;
 // never the caches, the user's own files, nor images no record vouches for.

@@ -236,7 +236,8 @@ TEST_F(Scatter, PreviewTracksAndAFullRunWithScatter) {
   typeInto("NparticlesSpinBox", "2e5");
   EXPECT_DOUBLE_EQ(world().Nparticles, 2e5);
   EXPECT_TRUE(waitFor([&] { return projectionsFiles("proj_*.raw").isEmpty(); })) << "the merged series stayed";
-  EXPECT_TRUE(projectionsFiles("MCS_scatter_filtered_*").isEmpty());
+  // The scatter images go in the same removal, after the merged images.
+  EXPECT_TRUE(waitFor([&] { return projectionsFiles("MCS_scatter_filtered_*").isEmpty(); }));
   EXPECT_TRUE(waitFor([&] { return reconstructionFiles().isEmpty(); })) << "its reconstruction stayed";
   EXPECT_EQ(projectionsFiles("proj_*.tif").size(), 36) << "the radiographs without scatter stay";
   EXPECT_TRUE(waitFor([&] { return !showsMerged(); })) << "the merged image is still shown";

@@ -1,7 +1,8 @@
 #pragma once
 // A removal for the run state that deletes nothing and waits for the test's
 // word: it reports half of two files done, counts the removals begun and how
-// many ran at once, and reports the failures it is given.
+// many ran at once, keeps the folders in the order their removals began, and
+// reports the failures it is given.
 
 #include "interface/document/RunState.h"
 #include "interface/testing/Gate.h"
@@ -37,6 +38,10 @@ public:
     std::lock_guard<std::mutex> lock(mutex_);
     return listed_;
   }
+  std::vector<std::string> begun() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return begun_;
+  }
   void release() { gate_.open(); }
   int started() const { return started_; }
   int mostAtOnce() const { return mostAtOnce_; }
@@ -45,6 +50,10 @@ public:
 private:
   RemovalReport hold(const std::string& folder, const std::vector<std::string>& failed,
                      const RemovalProgress& progress) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      begun_.push_back(folder);
+    }
     ++started_;
     const int now = ++running_;
     int seen = mostAtOnce_;
@@ -60,7 +69,7 @@ private:
   }
 
   mutable std::mutex mutex_;
-  std::vector<std::string> listed_;
+  std::vector<std::string> listed_, begun_;
   kvr::test::Gate gate_;
   std::atomic<int> started_{0};
   std::atomic<int> running_{0};

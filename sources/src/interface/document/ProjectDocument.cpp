@@ -203,7 +203,7 @@ document::StoredNow ProjectDocument::storedNow() {
     // are still those it found (names, sizes and times: no file is opened here).
     const std::string& volumes = world_.reconstructionDirectory;
     if (listed->volumesFolder == volumes && !runState_.removing(ResultKind::Reconstructions, volumes) &&
-        runs::sameVolumes(listed->volumes, runs::listVolumes(volumes, false)))
+        runs::sameVolumes(listed->volumes, runs::listVolumes(volumes)))
       stored.volumes = &listed->volumes;
   }
   const document::Removes removes =

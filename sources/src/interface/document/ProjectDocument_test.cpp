@@ -5,6 +5,7 @@
 
 #include "interface/document/ProjectDocument.h"
 #include "runs/SeriesText.h"
+#include "common/image/InputKinds.h"
 #include "common/image/MadeFrom.h"
 #include "world/SetUpLooks.h"
 
@@ -940,8 +941,8 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
     out.close();
     // Made from this project's radiographs, as a reconstruction records them.
     kvr::MadeFrom made;
-    made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(with));
-    made.input("radiographs", saved.projectionsDirectory + "proj_0000.tif");
+    made.setting(runs::kReconstructionSetting, setup::reconstructionDigest(with))
+        .input(kvr::inputs::kRadiographs, saved.projectionsDirectory + "/proj_0000.tif");
     kvr::writeRecord(kvr::recordPathOf(volume), made.output(volume));
   };
   // Listed again, off this thread, until the listing has the volume of those settings.
@@ -985,7 +986,7 @@ TEST_F(DocumentOverASeries, BackToTheSettingsOfAVolumeAsksNothingAndAwayFromThem
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         reconstruct(saved);
-        return !runs::sameVolumes(listed, runs::listVolumes(saved.reconstructionDirectory, false));
+        return !runs::sameVolumes(listed, runs::listVolumes(saved.reconstructionDirectory));
       },
       kvr::test::kPatientMs));
   EXPECT_TRUE(redoAsks()) << "a volume written since the listing";

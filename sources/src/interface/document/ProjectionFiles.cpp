@@ -150,7 +150,7 @@ void ProjectionFileState::startListing(const std::string& folder) {
     listing.folderSeen = seen;
     listing.folder = folder;
     listing.volumesFolder = volumes;
-    listing.volumes = runs::listVolumes(volumes, true);
+    listing.volumes = runs::listVolumesWithRecords(volumes, folder);
     listing.removable = removableResults(folder, volumes);
     return listing;
   }));

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -32,22 +33,55 @@ struct RunState::Folders {
   std::uint64_t workMark = 0;
   std::uint64_t lastMark = 0;
   bool removing = false;
-  // Removals asked for that have not taken the folders yet.
-  std::set<Removal> waiting;
+  // Removals asked for that have not taken the folders yet, in the order
+  // they were asked for, each with the mark of the work it is part of (0 for
+  // none). They take the folders in that order, but that the removals of
+  // what is made from other results go before those of what it is made from
+  // (volumes and caches before the merged series, that before the
+  // radiographs): their records vouch for them as this project's only while
+  // the images they name are there.
+  std::vector<std::pair<Removal, std::uint64_t>> waiting;
 
   // False when that removal waits already.
-  bool ask(const Removal& removal) {
+  bool ask(const Removal& removal, std::uint64_t mark) {
     std::lock_guard<std::mutex> lock(mutex);
-    return waiting.insert(removal).second;
+    if (std::any_of(waiting.begin(), waiting.end(), [&removal](const auto& w) { return w.first == removal; }))
+      return false;
+    waiting.emplace_back(removal, mark);
+    return true;
   }
   // The removal begins: it lists the folder after this, so whatever a request
   // coalesced into it was meant to delete, it deletes.
-  // `mark`: the work this removal is part of, 0 for none.
-  void acquire(const Removal& removal, std::uint64_t mark) {
+  void acquire(const Removal& removal) {
     std::unique_lock<std::mutex> lock(mutex);
-    idle.wait(lock, [this, mark] { return !removing && (workMark == 0 || workMark == mark); });
+    idle.wait(lock, [this, &removal] { return !removing && nextToGo() == removal; });
     removing = true;
-    waiting.erase(removal);
+    waiting.erase(std::find_if(waiting.begin(), waiting.end(), [&removal](const auto& w) { return w.first == removal; }));
+  }
+  // The first removal asked for that may take the folders now: none while
+  // work holds them, but those under its mark.
+  std::optional<Removal> nextToGo() const {
+    std::optional<Removal> next;
+    for (const auto& [removal, mark] : waiting)
+      if ((workMark == 0 || workMark == mark) && (!next || madeLater(removal.second) < madeLater(next->second)))
+        next = removal;
+    return next;
+  }
+  // How far down the chain of made files a kind is: the volumes and the
+  // preprocessed stacks are made from the merged series or the radiographs,
+  // the merged series from the radiographs.
+  static int madeLater(ResultKind kind) {
+    switch (kind) {
+      case ResultKind::Reconstructions:
+      case ResultKind::Temporary:
+        return 0;
+      case ResultKind::Scatter:
+        return 1;
+      case ResultKind::Projections:
+      case ResultKind::Preview:
+        break;
+    }
+    return 2;
   }
   void releaseRemoval() {
     {
@@ -92,7 +126,7 @@ constexpr int kProgressIntervalMs = 100;
 // Releases the folders on every path out of a removal.
 class Hold {
 public:
-  Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal, std::uint64_t mark);
+  Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal);
   ~Hold();
   Hold(const Hold&) = delete;
   Hold& operator=(const Hold&) = delete;
@@ -138,9 +172,8 @@ QStringList failureLines(const Outcome& outcome) {
 }
 }  // namespace
 
-Hold::Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal, std::uint64_t mark)
-    : folders_(folders) {
-  folders_.acquire(removal, mark);
+Hold::Hold(RunState::Folders& folders, const RunState::Folders::Removal& removal) : folders_(folders) {
+  folders_.acquire(removal);
 }
 Hold::~Hold() { folders_.releaseRemoval(); }
 
@@ -219,7 +252,7 @@ bool RunState::removeListed(ResultKind kind, const std::string& folder, List lis
 
 bool RunState::startRemoval(ResultKind kind, const std::string& folder, Job job, const RunMark* under) {
   const std::uint64_t mark = under && under->folders_ == folders_ ? under->id_ : 0;
-  if (!folders_->ask({folder, kind})) return false;
+  if (!folders_->ask({folder, kind}, mark)) return false;
   if (removalsRunning_ == 0) {
     failures_.clear();
     progress_.clear();
@@ -228,7 +261,7 @@ bool RunState::startRemoval(ResultKind kind, const std::string& folder, Job job,
   auto progress = std::make_shared<Progress>();
   // The thread reads nothing of this object: the project may be closed while it waits.
   QThread* thread = QThread::create([folders = folders_, job = std::move(job), folder, kind, mark, outcome, progress] {
-    Hold hold(*folders, {folder, kind}, mark);
+    Hold hold(*folders, {folder, kind});
     std::unique_ptr<kvr::FolderLock> lock;
     outcome->error = document::failureOf([&] {
                        // Under a run's mark the run holds the lock itself.

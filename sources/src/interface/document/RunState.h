@@ -93,6 +93,11 @@ public:
   // A removal of that kind and folder that is asked for and has not begun yet
   // deletes what this one would: nothing more is asked (false). So a burst of
   // requests makes at most one removal running and one waiting per kind and folder.
+  // Removals take the folders one at a time, in the order they were asked
+  // for (those of the work whose mark they are given first, while it holds
+  // them), but that what is made from other results goes before those
+  // (volumes before the merged series, that before the radiographs): their
+  // records vouch for it only while the files they name are there.
   bool remove(ResultKind kind, const std::string& folder, const RunMark* under = nullptr);
   // The same for the files `list` gives (a new series' clean-up, from the
   // records of what the old one made), told as a removal of `kind` in

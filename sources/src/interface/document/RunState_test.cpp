@@ -26,6 +26,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,22 +142,30 @@ TEST(RunState, NoRunStartsWhileARemovalIsAskedForOrRunning) {
   EXPECT_FALSE(state.tryStartRun()) << "one run at a time";
 }
 
-// Removals racing for the folders take them one after the other.
+// Removals racing for the folders take them one after the other, in the
+// order they were asked for; what is made from other results goes before
+// them, whose files its records name.
 TEST(RunState, RemovalsNeverOverlap) {
   Gated gated;
   auto& [gate, state, done] = gated;
   QSignalSpy progress(&state, &RunState::removalProgress);
-  for (int i = 0; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere/" + std::to_string(i));
-  EXPECT_EQ(state.removalsRunning(), 4);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() >= 1; }, kvr::test::kPatientMs));
+  state.remove(ResultKind::Projections, "/nowhere/0");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return gate.started() == 1; }, kvr::test::kPatientMs));
+  for (int i = 1; i < 4; ++i) state.remove(ResultKind::Projections, "/nowhere/" + std::to_string(i));
+  state.remove(ResultKind::Scatter, "/nowhere/merged");
+  state.remove(ResultKind::Reconstructions, "/nowhere/volumes");
+  state.remove(ResultKind::Temporary, "/nowhere/tmp");
+  EXPECT_EQ(state.removalsRunning(), 7);
   QTest::qWait(50);
   gate.release();
   ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
-  EXPECT_EQ(gate.started(), 4);
+  EXPECT_EQ(gate.started(), 7);
   EXPECT_EQ(gate.mostAtOnce(), 1);
+  EXPECT_EQ(gate.begun(), (std::vector<std::string>{"/nowhere/0", "/nowhere/volumes", "/nowhere/tmp", "/nowhere/merged",
+                                                    "/nowhere/1", "/nowhere/2", "/nowhere/3"}));
   ASSERT_FALSE(progress.isEmpty());
-  EXPECT_EQ(progress.last().at(0).toInt(), 4) << "the counts of every removal are summed";
-  EXPECT_EQ(progress.last().at(1).toInt(), 8);
+  EXPECT_EQ(progress.last().at(0).toInt(), 7) << "the counts of every removal are summed";
+  EXPECT_EQ(progress.last().at(1).toInt(), 14);
 }
 
 // A removal asked for again before it has begun is not asked twice: it lists

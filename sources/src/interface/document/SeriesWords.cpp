@@ -8,6 +8,8 @@
 
 QString SeriesWords::of(const SeriesState& state) { return runs::tellSeriesState<SeriesWords>(state); }
 
+QString SeriesWords::noSeries(const runs::NoSeries& why) { return runs::tellNoSeries<SeriesWords>(why); }
+
 QString SeriesWords::count(int n, SeriesState::Series series) {
   switch (series) {
     case SeriesState::Radiographs:
@@ -64,3 +66,24 @@ QString SeriesWords::unreadable(const SeriesState& s) {
     return tr("the projections folder %1 cannot be read: %2").arg(path, why);
   return tr("its record %1 %2").arg(path, RecordWords::unread(s.unreadableWhy));
 }
+
+QString SeriesWords::unlistedBesideSeries(const std::string& folder, int n, const std::string& names) {
+  return tr("The projections folder %1 holds %2 image(s) of the series' names that the record of its series does "
+            "not list (%3), left by an earlier run or copied in. Delete them, then start the reconstruction again.")
+      .arg(QString::fromStdString(folder))
+      .arg(n)
+      .arg(QString::fromStdString(names));
+}
+
+QString SeriesWords::noWholeSeries(const std::string& folder, const SeriesState& s) {
+  return tr("The projections folder %1 holds no whole series: %2.").arg(QString::fromStdString(folder), of(s));
+}
+
+// Where the desktop program runs a simulation again: its Projections tab.
+QString SeriesWords::deleteThenRunAgain(const std::string& names) {
+  return tr(" Delete %1, which no record lists and a new run would keep, then run the simulation again in the "
+            "Projections tab.")
+      .arg(QString::fromStdString(names));
+}
+
+QString SeriesWords::runAgain() { return tr(" Please run the simulation again in the Projections tab."); }

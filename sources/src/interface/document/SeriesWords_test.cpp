@@ -60,3 +60,30 @@ INSTANTIATE_TEST_SUITE_P(States, SeriesWordsOf, ::testing::ValuesIn(runs::test::
                          [](const ::testing::TestParamInfo<SeriesTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+using runs::test::NoSeriesTextCase;
+
+class SeriesWordsNoSeries : public ::testing::TestWithParam<NoSeriesTextCase> {};
+
+TEST_P(SeriesWordsNoSeries, AreTheDesktopsSourceTextsWithoutACatalogue) {
+  EXPECT_EQ(SeriesWords::noSeries(runs::test::noSeriesOf(GetParam())).toStdString(), runs::test::desktopOf(GetParam()));
+}
+
+TEST_P(SeriesWordsNoSeries, AreFrenchWithTheFrenchCatalogue) {
+  const French french;
+  ASSERT_TRUE(french.loaded()) << "the build's catalogue " PELORIX_RESOURCES_DIR "/i18n/fr.qm";
+  const QString said = SeriesWords::noSeries(runs::test::noSeriesOf(GetParam()));
+  // No English phrase is left; the folder and the images keep their names.
+  for (const char* english : {"The projections folder", " holds ", " run", "record", "Delete", "Please", "again"})
+    EXPECT_FALSE(said.contains(QLatin1String(english))) << said.toStdString() << " holds \"" << english << "\"";
+  EXPECT_TRUE(said.contains("/p/projections")) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SeriesWordsNoSeries, ::testing::ValuesIn(runs::test::noSeriesTextCases()),
+                         [](const ::testing::TestParamInfo<NoSeriesTextCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -177,6 +177,9 @@ TEST_F(SharedFolders, AnOutsideDeletionOfTheShownImageIsSaid) {
 TEST_F(SharedFolders, AReopenedVolumeOpensAtItsMiddleSliceAndTheSettingsPageChangesNothing) {
   constexpr int kX = 4, kY = 4, kZ = 8;
   writeProject(file, 0.42, {}, [](World& w) {
+    w.n = 2;
+    w.Nrefs = 1;
+    w.Ndarks = 1;
     w.width = kWidth;
     w.height = kHeight;
     w.autoGeomConfig = true;
@@ -184,16 +187,20 @@ TEST_F(SharedFolders, AReopenedVolumeOpensAtItsMiddleSliceAndTheSettingsPageChan
     w.volumeSize_y = kY;
     w.volumeSize_z = kZ;
   });
+  // The project's series, as its run writes it.
+  open();
+  runs::test::fakeRun(world(), world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   // Slice z holds the value z.
   std::vector<float> voxels(kX * kY * kZ);
   for (int z = 0; z < kZ; ++z) std::fill_n(voxels.begin() + z * kX * kY, kX * kY, float(z));
   QDir().mkpath(folder + "/reconstructions");
   std::ofstream(QString(folder + "/reconstructions/rec_4x4x8.raw").toStdString(), std::ios::binary)
       .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
-  // Its record: reconstructed from the project's projections, what a removal takes.
+  // Its record: reconstructed from the project's series, there still, what a
+  // removal takes (a record whose images are gone vouches for nothing).
   runs::test::vouchFor((folder + "/reconstructions/rec_4x4x8.raw.key").toStdString(),
                        {(folder + "/reconstructions/rec_4x4x8.raw").toStdString()},
-                       {(folder + "/projections/proj_0000.tif").toStdString()});
+                       {(projections() + "/proj_0000.tif").toStdString()});
 
   open();
   ui().tabWidget->setCurrentWidget(ui().reconstructionTab);

@@ -2958,6 +2958,14 @@ moyenne&#xa0;:</translation>
         <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
     </message>
     <message>
+        <source>images of the previous run, which did not finish (its program was ended): %1</source>
+        <translation>images de la simulation précédente, qui ne s&apos;est pas terminée (son programme a été arrêté)&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>band images of the previous series&apos; images: %1</source>
+        <translation>images par bande des images de la série précédente&#xa0;: %1</translation>
+    </message>
+    <message>
         <location line="+3"/>
         <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in), which the new series writes over: %1</source>
         <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées), que la nouvelle série remplace&#xa0;: %1</translation>
@@ -3715,11 +3723,6 @@ moyenne&#xa0;:</translation>
         <translation>Un autre programme écrit dans le dossier des projections (%1) : une reconstruction pourra démarrer quand ce calcul sera terminé.</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>The projections folder holds no whole series: %1. Please run the simulation again in the Projections tab.</source>
-        <translation>Le dossier des projections ne contient pas de série complète : %1. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-    <message>
         <location line="+7"/>
         <source>Single slice reconstruction.</source>
         <translation>Reconstruction d&apos;une coupe.</translation>
@@ -3913,16 +3916,6 @@ moyenne&#xa0;:</translation>
         <location line="+5"/>
         <source>The reconstruction cannot start while another program writes into the projections folder %1 (%2). It can start once that run has ended.</source>
         <translation>La reconstruction ne peut pas démarrer tant qu&apos;un autre programme écrit dans le dossier des projections %1 (%2). Elle pourra démarrer à la fin de ce calcul.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The projections folder %1 holds no whole series: %2. Please run the simulation again in the Projections tab.</source>
-        <translation>Le dossier des projections %1 ne contient pas de série complète : %2. Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The projections folder %1 holds images of the series&apos; names that the record of its series does not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction again.</source>
-        <translation>Le dossier des projections %1 contient des images aux noms de la série que l&apos;enregistrement de sa série ne liste pas (%2), laissées par une simulation précédente ou copiées. Supprimez-les, puis relancez la reconstruction.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -4933,6 +4926,22 @@ moyenne&#xa0;:</translation>
         <location line="+1"/>
         <source>its record %1 %2</source>
         <translation>son enregistrement %1 %2</translation>
+    </message>
+    <message>
+        <source>The projections folder %1 holds %2 image(s) of the series&apos; names that the record of its series does not list (%3), left by an earlier run or copied in. Delete them, then start the reconstruction again.</source>
+        <translation>Le dossier des projections %1 contient %2 image(s) aux noms de la série que l&apos;enregistrement de sa série ne liste pas (%3), laissées par une simulation précédente ou copiées. Supprimez-les, puis relancez la reconstruction.</translation>
+    </message>
+    <message>
+        <source>The projections folder %1 holds no whole series: %2.</source>
+        <translation>Le dossier des projections %1 ne contient pas de série complète&#xa0;: %2.</translation>
+    </message>
+    <message>
+        <source> Delete %1, which no record lists and a new run would keep, then run the simulation again in the Projections tab.</source>
+        <translation> Supprimez %1, qu&apos;aucun enregistrement ne liste et qu&apos;une nouvelle simulation garderait, puis relancez la simulation dans l&apos;onglet Projections.</translation>
+    </message>
+    <message>
+        <source> Please run the simulation again in the Projections tab.</source>
+        <translation> Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
 </context>
 <context>

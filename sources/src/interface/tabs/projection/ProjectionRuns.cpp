@@ -74,6 +74,7 @@ QString notStartedTitle() { return ProjectionWidget::tr("Simulation not started"
 // many of those a user counts.
 struct StaleKinds {
   int seriesImages = 0;    // of the previous series, replaced or deleted
+  int bandImages = 0;      // the band images of the previous series' images, deleted
   int unrecorded = 0;      // of the series' names, written over, no record vouching for them
   int reconstructions = 0;
   int otherMade = 0;       // made by this project, of no kind named here
@@ -88,6 +89,9 @@ void count(StaleKinds& kinds, runs::MadeKind kind) {
   switch (kind) {
     case MadeKind::SeriesImages:
       ++kinds.seriesImages;
+      break;
+    case MadeKind::BandImages:
+      ++kinds.bandImages;
       break;
     case MadeKind::MergedSeries:
     case MadeKind::ScatterImages:
@@ -123,12 +127,18 @@ std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& 
   return folders;
 }
 
-// What goes of one folder, in the question's words.
-QStringList staleWords(const StaleKinds& kinds) {
+// What goes of one folder, in the question's words; the images of a run
+// killed mid-way are that run's, not of a series.
+QStringList staleWords(const StaleKinds& kinds, bool unfinished) {
   QStringList what;
   if (kinds.seriesImages > 0)
-    what << ProjectionWidget::tr("images of the previous series (radiographs, reference and dark images): %1")
+    what << (unfinished ? ProjectionWidget::tr("images of the previous run, which did not finish (its program was "
+                                               "ended): %1")
+                        : ProjectionWidget::tr("images of the previous series (radiographs, reference and dark "
+                                               "images): %1"))
                 .arg(kinds.seriesImages);
+  if (kinds.bandImages > 0)
+    what << ProjectionWidget::tr("band images of the previous series' images: %1").arg(kinds.bandImages);
   if (kinds.unrecorded > 0)
     what << ProjectionWidget::tr("images of the series' names that no record vouches for (of an earlier version, "
                                  "or copied in), which the new series writes over: %1")
@@ -151,7 +161,7 @@ QStringList staleWords(const StaleKinds& kinds) {
 QString cleanUpQuestion(const runs::StaleBeforeANewSeries& stale) {
   QStringList lines;
   for (const auto& [folder, kinds] : staleKinds(stale))
-    lines << QString::fromStdString(folder) + ": " + staleWords(kinds).join(", ");
+    lines << QString::fromStdString(folder) + ": " + staleWords(kinds, stale.oldRunUnfinished).join(", ");
   return ProjectionWidget::tr("Files of an earlier run were found. Would you like to run a new simulation? These "
                               "files will be replaced or deleted; your other files stay.") +
          "\n" + lines.join("\n");

@@ -780,6 +780,37 @@ TEST_F(ProjectionRunTest, TheQuestionNamesTheReconstructionsOnlyWhenSomeWereMade
   }
 }
 
+// The question says whose images it replaces: those of a run killed
+// outright as that unfinished run's, band images as the series' own.
+TEST_F(ProjectionRunTest, TheQuestionTellsAKilledRunsImagesAndBandImagesForWhatTheyAre) {
+  const std::string folder = world.projectionsDirectory;
+  World banded = world;
+  banded.saveImageComponentsSeparately = true;
+  banded.components = 2;
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    const char* says;
+  } cases[] = {
+      {"killed", [&] { runs::test::killedRun(world, folder, 1.0f, 2, 4); },
+       ": images of the previous run, which did not finish (its program was ended): 4\n"},
+      {"bands", [&] { runs::test::fakeRun(banded, folder, 1.0f, runs::SeriesEnd::Whole); },
+       ": images of the previous series (radiographs, reference and dark images): 16, band images of the previous "
+       "series' images: 28\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    c.plant();
+    dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
+    const std::size_t before = dialogs.asked().size();
+    tab->runSimulation();
+    ASSERT_EQ(dialogs.asked().size(), before + 1);
+    const QString text = dialogs.asked().back().text + "\n";
+    EXPECT_TRUE(text.contains(QString::fromStdString(folder) + c.says)) << text.toStdString();
+  }
+}
+
 // The desktop program's clean-up on the table both programs share: after
 // its question's yes, what the records vouch for goes, as the console
 // program's run removes it, with what the question names besides; nothing
@@ -790,11 +821,13 @@ TEST_P(DesktopCleanUp, RemovesAfterItsQuestionTheConsolesListAndWhatTheQuestionN
   const runs::test::CleanUpCase& c = GetParam();
   runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
   c.plant(world);
-  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  // A folder that holds nothing of this project's earlier runs asks nothing.
+  const bool earlierRun = fs::exists(runs::seriesRecordPath(world.projectionsDirectory));
+  if (earlierRun) dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(computed->count(), 1);
-  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
-  const QString question = dialogs.asked()[0].text;
+  ASSERT_EQ(dialogs.askedTitles(), earlierRun ? QStringList{kRunQuestion} : QStringList{});
+  const QString question = earlierRun ? dialogs.asked()[0].text : QString();
   for (const std::string& file : c.askedFor) {
     const std::string path = runs::test::projectPath(world, file);
     EXPECT_TRUE(question.contains(QString::fromStdString(fs::path(path).parent_path().string()) + ": "))

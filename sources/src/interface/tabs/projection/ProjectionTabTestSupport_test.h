@@ -76,6 +76,9 @@ protected:
       return ::testing::AssertionFailure() << "the projections folder is still being listed";
     if (!QTest::qWaitFor([this] { return !tab->imageReadRunning(); }, timeoutMs))
       return ::testing::AssertionFailure() << "an image is still being read";
+    // A stopped or failed run's files go on a removal's thread after its end.
+    if (!QTest::qWaitFor([this] { return runState.removalsRunning() == 0; }, timeoutMs))
+      return ::testing::AssertionFailure() << "a removal still runs";
     kvr::test::deliverPostedEvents();
     return ::testing::AssertionSuccess();
   }

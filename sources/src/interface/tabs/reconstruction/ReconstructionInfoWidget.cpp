@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>
 
@@ -14,6 +15,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/document/ProjectionFiles.h"
+#include "runs/ReconstructionSetup.h"
 #include "runs/SeriesRecord.h"
 #include "interface/viewers/image/HistogramWidget.h"
 #include "ui_ReconstructionInfoForm.h"
@@ -28,6 +30,20 @@ constexpr int kIntegerMode = 5;
 ReconstructionInfoWidget::ReconstructionInfoWidget(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::ReconstructionInfoForm>()) {
   ui_->setupUi(this);
+  // Below the buttons, above the spacer that takes the column's height.
+  startAdvice_ = new QLabel(this);
+  startAdvice_->setObjectName("startAdviceLabel");
+  startAdvice_->setWordWrap(true);
+  // The folder's path and its files' names, never markup.
+  startAdvice_->setTextFormat(Qt::PlainText);
+  startAdvice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  startAdvice_->setVisible(false);
+  QFont small = startAdvice_->font();
+  small.setPointSize(7);
+  startAdvice_->setFont(small);
+  ui_->verticalLayout_8->insertWidget(1, startAdvice_);
+  ui_->verticalLayout_8->setStretch(1, 0);
+  ui_->verticalLayout_8->setStretch(2, 1);
   ui_->startVolumeReconstructionButton->setIcon(QIcon(":/commonDark/volumeRecon.svg"));
   ui_->stopReconstructionButton->setIcon(QIcon(":/commonDark/stop.svg"));
   ui_->startSliceReconstructionButton->setIcon(QIcon(":/commonDark/sliceRecon.svg"));
@@ -94,9 +110,21 @@ void ReconstructionInfoWidget::updateButtons() {
   ui_->sliceIdSlider->setValue(depth / 2);
 }
 
+// Why the projections folder holds no series to reconstruct, and what to do
+// that will work: the images at fault are named (runs::noSeriesOf).
+QString ReconstructionInfoWidget::noSeries(const SeriesState& judged) {
+  const std::string& folder = world_->projectionsDirectory;
+  const ProjectionListing* listing = files().listingFor(*world_);
+  std::optional<runs::NoSeries> why = listing ? runs::noSeriesOf(listing->series, *world_, folder) : std::nullopt;
+  if (!why) why = runs::NoSeries{folder, judged, 0, {}, false};
+  return SeriesWords::noSeries(*why);
+}
+
 // Enabled once the projections folder holds the complete series of one run,
 // which no other program is writing; while it is being listed they wait,
-// disabled, for the listing. Their tool tips say why they wait.
+// disabled, for the listing. Their tool tips say why they wait, and the
+// panel says it too, naming the files at fault, whenever the user has
+// something to do or to wait for.
 void ReconstructionInfoWidget::updateStartButtons() {
   if (!world_) return;
   using Kind = SeriesState::Kind;
@@ -109,9 +137,10 @@ void ReconstructionInfoWidget::updateStartButtons() {
                "has ended.")
                 .arg(QString::fromStdString(series->holder));
   else if (series->kind == Kind::NotOneRun)
-    waits = tr("The projections folder holds no whole series: %1. Please run the simulation again in the "
-               "Projections tab.")
-                .arg(SeriesWords::of(*series));
+    waits = noSeries(*series);
+  // A listing under way is no news: the panel would flicker at every change of the folder.
+  startAdvice_->setText(series ? waits : QString());
+  startAdvice_->setVisible(!startAdvice_->text().isEmpty());
   const bool ready = waits.isEmpty() && WorldAccessor::listedProjectionFiles(*world_).value_or(false);
   ui_->startSliceReconstructionButton->setEnabled(ready);
   ui_->startVolumeReconstructionButton->setEnabled(ready);

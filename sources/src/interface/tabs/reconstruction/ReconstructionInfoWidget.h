@@ -12,6 +12,8 @@
 #include <vector>
 
 class ProjectionFileState;
+class QLabel;
+struct SeriesState;
 class World;
 
 namespace Ui {
@@ -61,10 +63,13 @@ protected:
 
 private:
   void showStopPage();
+  QString noSeries(const SeriesState& judged);
   // The listing the panel reads: the document's, else its own.
   ProjectionFileState& files();
 
   std::unique_ptr<Ui::ReconstructionInfoForm> ui_;
   const World* world_ = nullptr;
   ProjectionFileState* files_ = nullptr;
+  // Why the start buttons wait, when the user has something to do about it.
+  QLabel* startAdvice_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // slice selector's two controls in step, the state the World gives it.
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -10,6 +11,9 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "common/testsupport/ChildLockHolder.h"
 #include "common/testsupport/TempDir.h"
@@ -183,7 +187,8 @@ TEST_F(ReconstructionInfoWidgetTest, TheStartButtonsSayWhyTheyWait) {
   runs::test::fakeRun(other, folder, 2.0f, SeriesEnd::Interrupted, 1);
   listAgain();
   EXPECT_FALSE(volume->isEnabled());
-  EXPECT_TRUE(volume->toolTip().startsWith("The projections folder holds no whole series: 1 radiograph of the run of "))
+  EXPECT_TRUE(volume->toolTip().startsWith(QString::fromStdString("The projections folder " + folder +
+                                                                   " holds no whole series: 1 radiograph of the run of ")))
       << volume->toolTip().toStdString();
   EXPECT_TRUE(volume->toolTip().contains(", 1 of an earlier run; the run was interrupted.")) << volume->toolTip().toStdString();
 
@@ -193,6 +198,75 @@ TEST_F(ReconstructionInfoWidgetTest, TheStartButtonsSayWhyTheyWait) {
   EXPECT_FALSE(volume->isEnabled());
   EXPECT_EQ(volume->toolTip().toStdString(), "Another program writes into the projections folder (" + holder.holder() +
                                                  "): a reconstruction can start once that run has ended.");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+// Wherever the start buttons wait for the user, the panel says why in the
+// window, naming the files at fault, and says what to do that will work: a
+// new run keeps an image no record lists, so that image is to be deleted; a
+// run killed outright is told as the unfinished run it was.
+TEST_F(ReconstructionInfoWidgetTest, ThePanelNamesTheFilesAtFaultAndWhatWillWork) {
+  world.n = 4;
+  world.Nrefs = world.Ndarks = 1;
+  world.width = world.height = 8;
+  const std::string folder = world.projectionsDirectory;
+  QPushButton* volume = button("startVolumeReconstructionButton");
+  const auto advice = [this] { return panel.findChild<QLabel*>("startAdviceLabel"); };
+  ASSERT_NE(advice(), nullptr);
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string says;
+    const char* neverSays;
+  } cases[] = {
+      {"an image no record lists beside a whole series",
+       [&] {
+         runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Whole);
+         fs::copy_file(folder + "/proj_0000.tif", folder + "/proj_0500.tif");
+       },
+       "The projections folder " + folder + " holds 1 image(s) of the series' names that the record of its series "
+                                             "does not list (proj_0500.tif), left by an earlier run or copied in. "
+                                             "Delete them, then start the reconstruction again.",
+       "run the simulation again"},
+      {"an interrupted run beside an image no record lists",
+       [&] {
+         runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Interrupted, 2);
+         fs::copy_file(folder + "/proj_0000.tif", folder + "/proj_0500.tif");
+       },
+       " Delete proj_0500.tif, which no record lists and a new run would keep, then run the simulation again in the "
+       "Projections tab.",
+       " Please run the simulation again"},
+      {"a run killed outright",
+       [&] { runs::test::killedRun(world, folder, 1.0f, 1, 3); },
+       " radiographs of the run of ",
+       "earlier run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    c.plant();
+    listAgain();
+    EXPECT_FALSE(volume->isEnabled());
+    const std::string tip = volume->toolTip().toStdString(), said = advice()->text().toStdString();
+    EXPECT_EQ(said, tip);
+    EXPECT_TRUE(advice()->isVisibleTo(&panel));
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(said.find(c.neverSays), std::string::npos) << said;
+  }
+  const std::string killed = advice()->text().toStdString();
+  EXPECT_NE(killed.find("3 radiographs of the run of "), std::string::npos) << killed;
+  EXPECT_NE(killed.find("; the run did not finish (its program was ended)."), std::string::npos) << killed;
+
+  fs::remove_all(folder);
+  runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Whole);
+  listAgain();
+  EXPECT_TRUE(volume->isEnabled());
+  EXPECT_FALSE(advice()->isVisibleTo(&panel)) << "nothing to do";
 }
 
 }  // namespace

@@ -256,14 +256,8 @@ QString ReconstructionRunControl::checkInputs(const ProjectionListing* listed) {
                   "%1 (%2). It can start once that run has ended.")
             .arg(path, SeriesWords::of(e.series()));
       case Reason::NotOneSeries:
-        return tr("The projections folder %1 holds no whole series: %2. Please run the simulation again in the "
-                  "Projections tab.")
-            .arg(path, SeriesWords::of(e.series()));
       case Reason::UnvouchedImages:
-        return tr("The projections folder %1 holds images of the series' names that the record of its series does "
-                  "not list (%2), left by an earlier run or copied in. Delete them, then start the reconstruction "
-                  "again.")
-            .arg(path, QString::fromStdString(e.detail()));
+        return SeriesWords::noSeries(e.noSeries());
       case Reason::OtherSetUp:
         return overAnotherSetUp(path, e.mismatch(), listed && undoReaches(*listed));
     }

@@ -1,10 +1,14 @@
 // The reconstruction tab after a volume run of a water sphere, its middle
 // slice in the viewer, drawn on the X server in the program's style.
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSlider>
 #include <QTest>
+#include <QTranslator>
+
+#include <boost/filesystem/operations.hpp>
 
 #include <condition_variable>
 #include <mutex>
@@ -24,15 +28,24 @@ namespace {
 
 using ReconstructionTabScreenshot = kvr::test::DisplayTest;
 
+// The tab over a rendered project, titled, at the form's size.
+struct TabOverAProject {
+  TabOverAProject(const char* title, int size = 16, int projections = 16)
+      : world(recontab::test::renderedWorld(project, size, projections)) {
+    tab.setWorld(&world);
+    tab.setWindowTitle(title);
+    tab.resize(1018, 594);
+    tab.refresh();
+  }
+  kvr::test::TempDir project;
+  World world;
+  ReconstructionWidget tab;
+};
+
 TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  kvr::test::TempDir project;
-  World world = recontab::test::renderedWorld(project, 64, 90);
-  ReconstructionWidget tab;
-  tab.setWorld(&world);
-  tab.setWindowTitle("Reconstruction tab");
-  tab.resize(1018, 594);
-  tab.refresh();
+  TabOverAProject shown("Reconstruction tab", 64, 90);
+  auto& [project, world, tab] = shown;
   tab.startReconstruction(-1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning(); }, kvr::test::kPatientMs));
 
@@ -58,6 +71,35 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
                                         {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
 }
 
+// An image no record lists copied in beside a whole series: the panel names
+// it below the start buttons and says to delete it, not to run again.
+TEST_F(ReconstructionTabScreenshot, AnImageNoRecordListsIsNamedInThePanel) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  TabOverAProject shown("Reconstruction tab over an image no record lists");
+  auto& [project, world, tab] = shown;
+  boost::filesystem::copy_file(world.projectionsDirectory + "/proj_0000.tif",
+                               world.projectionsDirectory + "/proj_0500.tif");
+  tab.refresh();
+  ASSERT_TRUE(recontab::test::waitForListing(tab, world));
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  EXPECT_FALSE(tab.findChild<QPushButton*>("startVolumeReconstructionButton")->isEnabled());
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_unlisted_image",
+                                        {"proj_0500.tif", "Delete them, then start the reconstruction again."}));
+  // The same advice in French, as long again: it wraps, nothing is cut.
+  QTranslator french;
+  ASSERT_TRUE(french.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/fr.qm")));
+  QCoreApplication::installTranslator(&french);
+  tab.refresh();
+  QLabel* advice = tab.findChild<QLabel*>("startAdviceLabel");
+  ASSERT_NE(advice, nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return advice->text().contains("Supprimez-les"); }, kvr::test::kPatientMs))
+      << advice->text().toStdString();
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_unlisted_image_fr",
+                                        {"proj_0500.tif", "Supprimez-les, puis relancez la reconstruction."}));
+  QCoreApplication::removeTranslator(&french);
+}
+
 // The progress page of a volume run, held as its preprocessing begins, with a
 // report of the back-projection put on it: the step's number, its time and its
 // share. Every report of the preprocessing, from whichever of the run's
@@ -66,13 +108,8 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
 // reports already posted are delivered, the page is the test's alone.
 TEST_F(ReconstructionTabScreenshot, ProgressPageWithTheRemainingTime) {
   ASSERT_TRUE(kvr::test::useProgramStyleSheet());
-  kvr::test::TempDir project;
-  World world = recontab::test::renderedWorld(project);
-  ReconstructionWidget tab;
-  tab.setWorld(&world);
-  tab.setWindowTitle("Reconstruction tab running");
-  tab.resize(1018, 594);
-  tab.refresh();
+  TabOverAProject shown("Reconstruction tab running");
+  auto& [project, world, tab] = shown;
   ASSERT_TRUE(recontab::test::waitForListing(tab, world));
   QSemaphore reached;
   std::mutex gateMutex;
