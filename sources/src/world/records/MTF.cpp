@@ -120,13 +120,9 @@ bool MTF::read(const QJsonObject& json) {
 
 void MTF::write(QJsonObject& json) const {
   json["model"] = model;
-  QJsonArray params;
-  for (double p : param) params.append(p);
-  json["param"] = params;
+  json["param"] = paramJson_.of(param);
   if (model == DataFile || model == Curve) {
-    QJsonArray samples;
-    for (float v : data) samples.append(static_cast<double>(v));
-    json["data"] = samples;
+    json["data"] = dataJson_.of(data);
     json["Fs"] = Fs;
   }
   json["filename"] = filename;

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +215,78 @@ TEST(MTFJson, DataFileModelWithMissingFileThrows) {
   EXPECT_EQ(mtf.model, 3);
   EXPECT_EQ(mtf.data.size(), 500u);
 }
+
+// What the record writes, as numbers bit for bit (a NaN sample included).
+std::vector<std::uint64_t> writtenBits(const MTF& mtf, const char* key) {
+  QJsonObject json;
+  mtf.write(json);
+  std::vector<std::uint64_t> bits;
+  for (const QJsonValue v : json.value(key).toArray()) {
+    const double d = v.toDouble();
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    bits.push_back(b);
+  }
+  return bits;
+}
+
+std::vector<std::uint64_t> bitsOf(const std::vector<float>& samples) {
+  std::vector<std::uint64_t> bits;
+  for (const float f : samples) {
+    const double d = f;
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    bits.push_back(b);
+  }
+  return bits;
+}
+
+struct CurveEdit {
+  const char* name;
+  void (*edit)(MTF&);
+};
+
+// Each edit changes the curve or the parameters between two writes of the
+// same record, and of a copy that shares what the first write made: the
+// second write holds the record's values then, never those written before.
+const CurveEdit kCurveEdits[] = {
+    {"one sample", [](MTF& m) { m.data[1] = 0.25f; }},
+    {"a sample added", [](MTF& m) { m.data.push_back(0.125f); }},
+    {"the curve emptied", [](MTF& m) { m.data.clear(); }},
+    {"a sample made not a number", [](MTF& m) { m.data[2] = std::nanf(""); }},
+    {"a sample's last bit", [](MTF& m) { m.data[1] = std::nextafter(0.5f, 1.0f); }},
+    {"a parameter", [](MTF& m) { m.param[0] = 3.5; }},
+    {"a parameter added", [](MTF& m) { m.param.push_back(7.0); }},
+};
+
+void PrintTo(const CurveEdit& edit, std::ostream* os) { *os << edit.name; }
+
+class MTFWriteAfterAnEdit : public ::testing::TestWithParam<CurveEdit> {};
+
+TEST_P(MTFWriteAfterAnEdit, WritesTheValuesOfThatMoment) {
+  MTF mtf = curveRecord({1.0f, 0.5f, 0.3f, 0.0f}, 0.1);
+  mtf.param = {2.0};
+  QJsonObject first;
+  mtf.write(first);
+  MTF copy = mtf;
+  GetParam().edit(copy);
+  EXPECT_EQ(writtenBits(copy, "data"), bitsOf(copy.data));
+  EXPECT_EQ(copy.param.size(), writtenBits(copy, "param").size());
+  EXPECT_EQ(writtenBits(mtf, "data"), bitsOf(mtf.data)) << "the record copied from keeps its own";
+  GetParam().edit(mtf);
+  EXPECT_EQ(writtenBits(mtf, "data"), bitsOf(mtf.data));
+  QJsonObject json;
+  mtf.write(json);
+  EXPECT_EQ(json.value("param").toArray().size(), int(mtf.param.size()));
+  EXPECT_EQ(json.value("param").toArray().last().toDouble(), mtf.param.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, MTFWriteAfterAnEdit, ::testing::ValuesIn(kCurveEdits), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 TEST(MTFEquality, NaNNeverEqualAndSignedZeroHashesAlike) {
   MTF a;
