@@ -9,7 +9,10 @@
 #include <QJsonValue>
 
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 namespace setup {
 
@@ -148,10 +151,68 @@ PartPhysics physicsByPart(const World& world, bool roundPoses) {
   return out;
 }
 
-std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
+// The series and beam digests taken lately, by the object they were taken
+// of. A set-up with a table of a million samples takes a quarter of a second
+// to digest, and the window asks after the same one at every change: it
+// asks for digests taken before, off its thread (known), never taking one
+// itself.
+class TakenDigests {
+public:
+  std::optional<std::string> known(const QJsonObject& object) {
+    std::deque<Entry> entries;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      entries = entries_;  // shares the objects: compared without the lock
+    }
+    for (const Entry& e : entries)
+      if (e.object == object) return e.digest;
+    return std::nullopt;
+  }
+
+  std::string take(const QJsonObject& object) {
+    if (std::optional<std::string> digest = known(object)) return *digest;
+    std::string digest = projectHash(object).toStdString();
+    const std::lock_guard<std::mutex> lock(mutex_);
+    entries_.push_front({object, digest});
+    if (entries_.size() > kKept) entries_.pop_back();
+    return digest;
+  }
+
+private:
+  // A few set-ups: the one shown and its beam, as placed and as written, and
+  // a state of the history or two.
+  static constexpr std::size_t kKept = 8;
+  struct Entry {
+    QJsonObject object;
+    std::string digest;
+  };
+  std::mutex mutex_;
+  std::deque<Entry> entries_;
+};
+
+TakenDigests& takenDigests() {
+  static TakenDigests digests;
+  return digests;
+}
+
+QJsonObject partsOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
   QJsonObject all;
   for (const Part part : parts) all[QString::number(int(part))] = physics[std::size_t(part)];
-  return projectHash(all).toStdString();
+  return all;
+}
+
+std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
+  return projectHash(partsOf(physics, parts)).toStdString();
+}
+
+QJsonObject seriesPhysics(const World& world, bool roundPoses) {
+  return partsOf(physicsByPart(world, roundPoses), {Part::Radiographs});
+}
+
+QJsonObject beamOf(const World& world) {
+  QJsonObject physics = physicsOf(world, Part::Radiographs);
+  physics.remove(QStringLiteral("sampleComponents"));
+  return physics;
 }
 
 }  // namespace
@@ -196,7 +257,7 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts) {
   return digestOf(physicsByPart(world), parts);
 }
 
-std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
+std::string seriesDigest(const World& world) { return takenDigests().take(seriesPhysics(world, true)); }
 
 std::string reconstructionDigest(const World& world) {
   return digestOf(world, {Part::Reconstruction, Part::ReconstructionGeometry});
@@ -211,14 +272,20 @@ std::string reconstructionSettings(const World& world) {
 }
 
 std::string seriesDigestOfPosesAsWritten(const World& world) {
-  return digestOf(physicsByPart(world, false), {Part::Radiographs});
+  return takenDigests().take(seriesPhysics(world, false));
 }
 
-std::string beamDigest(const World& world) {
-  QJsonObject physics = physicsOf(world, Part::Radiographs);
-  physics.remove(QStringLiteral("sampleComponents"));
-  return projectHash(physics).toStdString();
+std::string beamDigest(const World& world) { return takenDigests().take(beamOf(world)); }
+
+std::optional<std::string> knownSeriesDigest(const World& world) {
+  return takenDigests().known(seriesPhysics(world, true));
 }
+
+std::optional<std::string> knownSeriesDigestOfPosesAsWritten(const World& world) {
+  return takenDigests().known(seriesPhysics(world, false));
+}
+
+std::optional<std::string> knownBeamDigest(const World& world) { return takenDigests().known(beamOf(world)); }
 
 std::string setUpDigest(const World& world) {
   return digestOf(world, {Part::Radiographs, Part::Scatter, Part::Reconstruction, Part::ReconstructionGeometry,
