@@ -1,5 +1,6 @@
 #include "MTF.h"
 
+#include "JsonArrays.h"
 #include "RecordHash.h"
 #include "RecordJson.h"
 
@@ -120,9 +121,9 @@ bool MTF::read(const QJsonObject& json) {
 
 void MTF::write(QJsonObject& json) const {
   json["model"] = model;
-  json["param"] = paramJson_.of(param);
+  json["param"] = jsonArrayOf(param);
   if (model == DataFile || model == Curve) {
-    json["data"] = dataJson_.of(data);
+    json["data"] = jsonArrayOf(data);
     json["Fs"] = Fs;
   }
   json["filename"] = filename;

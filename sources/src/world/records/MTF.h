@@ -4,8 +4,6 @@
 // are in cycles per pixel and model widths in pixels, because every consumer
 // asks for its filter with pixel sizes of 1.
 
-#include "JsonArrayCache.h"
-
 #include <QJsonObject>
 #include <QString>
 
@@ -47,10 +45,4 @@ struct MTF {
   bool operator==(const MTF& other) const;
   bool operator!=(const MTF& other) const { return !(*this == other); }
   std::uint64_t hash() const;
-
-private:
-  // What write made of param and data: a table read from a file may hold
-  // a million samples, and the set-up is written at every change.
-  JsonArrayCache<double> paramJson_;
-  JsonArrayCache<float> dataJson_;
 };

@@ -230,10 +230,11 @@ std::vector<std::uint64_t> writtenBits(const MTF& mtf, const char* key) {
   return bits;
 }
 
-std::vector<std::uint64_t> bitsOf(const std::vector<float>& samples) {
+template <class Number>
+std::vector<std::uint64_t> bitsOf(const std::vector<Number>& numbers) {
   std::vector<std::uint64_t> bits;
-  for (const float f : samples) {
-    const double d = f;
+  for (const Number n : numbers) {
+    const double d = n;
     std::uint64_t b;
     std::memcpy(&b, &d, sizeof b);
     bits.push_back(b);
@@ -247,8 +248,10 @@ struct CurveEdit {
 };
 
 // Each edit changes the curve or the parameters between two writes of the
-// same record, and of a copy that shares what the first write made: the
-// second write holds the record's values then, never those written before.
+// same record, and of a copy: the second write holds the record's values
+// then, never those written before. The curve and the parameters are long
+// lists, whose arrays are kept and handed out again while they hold the same
+// numbers.
 const CurveEdit kCurveEdits[] = {
     {"one sample", [](MTF& m) { m.data[1] = 0.25f; }},
     {"a sample added", [](MTF& m) { m.data.push_back(0.125f); }},
@@ -264,21 +267,24 @@ void PrintTo(const CurveEdit& edit, std::ostream* os) { *os << edit.name; }
 class MTFWriteAfterAnEdit : public ::testing::TestWithParam<CurveEdit> {};
 
 TEST_P(MTFWriteAfterAnEdit, WritesTheValuesOfThatMoment) {
-  MTF mtf = curveRecord({1.0f, 0.5f, 0.3f, 0.0f}, 0.1);
-  mtf.param = {2.0};
+  std::vector<float> samples(5000, 0.125f);
+  samples[0] = 1.0f;
+  samples[1] = 0.5f;
+  samples[2] = 0.3f;
+  samples[3] = 0.0f;
+  MTF mtf = curveRecord(samples, 0.1);
+  mtf.param.assign(5000, 2.0);
   QJsonObject first;
   mtf.write(first);
   MTF copy = mtf;
   GetParam().edit(copy);
   EXPECT_EQ(writtenBits(copy, "data"), bitsOf(copy.data));
-  EXPECT_EQ(copy.param.size(), writtenBits(copy, "param").size());
+  EXPECT_EQ(writtenBits(copy, "param"), bitsOf(copy.param));
   EXPECT_EQ(writtenBits(mtf, "data"), bitsOf(mtf.data)) << "the record copied from keeps its own";
+  EXPECT_EQ(writtenBits(mtf, "param"), bitsOf(mtf.param));
   GetParam().edit(mtf);
   EXPECT_EQ(writtenBits(mtf, "data"), bitsOf(mtf.data));
-  QJsonObject json;
-  mtf.write(json);
-  EXPECT_EQ(json.value("param").toArray().size(), int(mtf.param.size()));
-  EXPECT_EQ(json.value("param").toArray().last().toDouble(), mtf.param.back());
+  EXPECT_EQ(writtenBits(mtf, "param"), bitsOf(mtf.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, MTFWriteAfterAnEdit, ::testing::ValuesIn(kCurveEdits), [](const auto& info) {
