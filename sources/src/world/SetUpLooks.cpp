@@ -8,11 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace setup {
 
@@ -151,6 +154,31 @@ PartPhysics physicsByPart(const World& world, bool roundPoses) {
   return out;
 }
 
+bool sameJson(const QJsonObject& a, const QJsonObject& b);
+
+// Arrays and objects are compared after every plain value and every size of
+// theirs: two set-ups that differ mostly differ there, and a table of a
+// million samples is then never walked to tell them apart.
+bool sameJson(const QJsonValue& a, const QJsonValue& b) {
+  if (a.type() != b.type()) return false;
+  if (a.isObject()) return sameJson(a.toObject(), b.toObject());
+  return a == b;
+}
+
+bool sameJson(const QJsonObject& a, const QJsonObject& b) {
+  if (a.size() != b.size()) return false;
+  std::vector<std::pair<QJsonValue, QJsonValue>> later;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i.key() != j.key()) return false;
+    const QJsonValue x = i.value(), y = j.value();
+    const bool deep = x.isArray() || x.isObject();
+    if (!deep && x != y) return false;
+    if (deep && (x.type() != y.type() || (x.isArray() && x.toArray().size() != y.toArray().size()))) return false;
+    if (deep) later.emplace_back(x, y);
+  }
+  return std::all_of(later.begin(), later.end(), [](const auto& pair) { return sameJson(pair.first, pair.second); });
+}
+
 // The series and beam digests taken lately, by the object they were taken
 // of. A set-up with a table of a million samples takes a quarter of a second
 // to digest, and the window asks after the same one at every change: it
@@ -165,7 +193,7 @@ public:
       entries = entries_;  // shares the objects: compared without the lock
     }
     for (const Entry& e : entries)
-      if (e.object == object) return e.digest;
+      if (sameJson(e.object, object)) return e.digest;
     return std::nullopt;
   }
 

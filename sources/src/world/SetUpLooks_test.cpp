@@ -157,6 +157,28 @@ TEST(KnownDigests, AreThoseTakenBefore) {
   EXPECT_FALSE(setup::knownSeriesDigest(far));
 }
 
+// A digest kept is given for that set-up alone: each edit below, of a set-up
+// whose digest was taken, leaves one not taken, whatever part of its form it
+// touches (a number before the table or after it, the table itself, a list).
+TEST(KnownDigests, AreNeverThoseOfAnotherSetUp) {
+  const World taken = withTable(2000, 777);
+  setup::seriesDigest(taken);
+  const std::pair<const char*, std::function<void(World&)>> edits[] = {
+      {"the source-to-object distance", [](World& w) { w.d0 *= 1.5; }},
+      {"the tube's voltage", [](World& w) { w.source.voltage += 1000; }},
+      {"one sample of the table", [](World& w) { w.detector.mtf.data[1500] *= 0.5f; }},
+      {"the table one sample longer", [](World& w) { w.detector.mtf.data.push_back(0.0f); }},
+      {"a filter added", [](World& w) { w.filters.emplace_back(); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    World other = taken;
+    edit(other);
+    EXPECT_FALSE(setup::knownSeriesDigest(other)) << name;
+    EXPECT_NE(setup::seriesDigest(other), setup::seriesDigest(taken)) << name;
+  }
+  EXPECT_TRUE(setup::knownSeriesDigest(taken));
+}
+
 }  // namespace
 
 // The physics of a World whose scalar values changed, taken again for those
