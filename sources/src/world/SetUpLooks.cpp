@@ -12,6 +12,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -186,24 +187,27 @@ bool sameJson(const QJsonObject& a, const QJsonObject& b) {
 // itself.
 class TakenDigests {
 public:
+  // A digest found is moved to the front: the set-up shown is asked after
+  // at every change and stays kept, whatever else was digested meanwhile.
   std::optional<std::string> known(const QJsonObject& object) {
-    std::deque<Entry> entries;
+    std::deque<EntryPtr> entries;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       entries = entries_;  // shares the objects: compared without the lock
     }
-    for (const Entry& e : entries)
-      if (sameJson(e.object, object)) return e.digest;
+    for (const EntryPtr& e : entries)
+      if (sameJson(e->object, object)) {
+        keepFirst(e);
+        return e->digest;
+      }
     return std::nullopt;
   }
 
   std::string take(const QJsonObject& object) {
     if (std::optional<std::string> digest = known(object)) return *digest;
-    std::string digest = projectHash(object).toStdString();
-    const std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_front({object, digest});
-    if (entries_.size() > kKept) entries_.pop_back();
-    return digest;
+    auto entry = std::make_shared<const Entry>(Entry{object, projectHash(object).toStdString()});
+    keepFirst(entry);
+    return entry->digest;
   }
 
 private:
@@ -214,8 +218,17 @@ private:
     QJsonObject object;
     std::string digest;
   };
+  using EntryPtr = std::shared_ptr<const Entry>;
+
+  void keepFirst(const EntryPtr& entry) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    entries_.erase(std::remove(entries_.begin(), entries_.end(), entry), entries_.end());
+    entries_.push_front(entry);
+    if (entries_.size() > kKept) entries_.pop_back();
+  }
+
   std::mutex mutex_;
-  std::deque<Entry> entries_;
+  std::deque<EntryPtr> entries_;
 };
 
 TakenDigests& takenDigests() {

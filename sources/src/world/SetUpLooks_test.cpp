@@ -179,6 +179,18 @@ TEST(KnownDigests, AreNeverThoseOfAnotherSetUp) {
   EXPECT_TRUE(setup::knownSeriesDigest(taken));
 }
 
+// The set-up shown is asked after at every change while others are
+// digested (states of the history, a run's): its digest stays kept as long
+// as it is asked after, however many others come.
+TEST(KnownDigests, StayForTheSetUpAskedAfter) {
+  const World shown = withTable(100, 4242);
+  const std::string digest = setup::seriesDigest(shown);
+  for (int other = 0; other < 40; ++other) {
+    setup::seriesDigest(withTable(100, 5000 + other));
+    ASSERT_EQ(setup::knownSeriesDigest(shown), digest) << "after " << other + 1 << " others";
+  }
+}
+
 }  // namespace
 
 // The physics of a World whose scalar values changed, taken again for those
