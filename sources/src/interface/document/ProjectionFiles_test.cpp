@@ -207,16 +207,24 @@ TEST(SeriesJudgement, WaitsForTheSetUpsDigestTakenOffTheAskingThread) {
   const std::string folder = root.path().toStdString() + "/projections";
   const World rendered = seriesWorld(folder);
   runs::test::fakeRun(rendered, folder, 1.0f, runs::SeriesEnd::Whole);
-  World shown = rendered;
-  shown.source.voltage += 12345.0;  // a set-up nobody digested
+  // Set-ups nobody digested, one for each question: the digest of one
+  // asked before may end at any moment and must not answer the next. The
+  // digests taken are kept for the process (a repeated test among them).
+  const auto undigested = [&rendered] {
+    static double volts = 12345.0;
+    World w = rendered;
+    w.source.voltage += (volts += 1.0);
+    return w;
+  };
+  const World shown = undigested();
   ProjectionFileState files;
   QSignalSpy told(&files, &ProjectionFileState::listed);
   EXPECT_FALSE(files.series(shown)) << "the folder is being listed";
   ASSERT_TRUE(waitFor([&] { return files.listingFor(shown) != nullptr; }));
   const int listings = told.count();
   EXPECT_FALSE(files.series(shown)) << "its digest is being taken";
-  EXPECT_FALSE(files.computedFrom(shown));
-  EXPECT_FALSE(files.reconstructionMismatch(shown));
+  EXPECT_FALSE(files.computedFrom(undigested()));
+  EXPECT_FALSE(files.reconstructionMismatch(undigested()));
   ASSERT_TRUE(waitFor([&] { return told.count() > listings; }));
   ASSERT_TRUE(files.series(shown));
   EXPECT_EQ(files.series(shown)->differs, SeriesState::Differs::SetUp);
