@@ -19,20 +19,36 @@ World previewJob(const World& world) {
   return job;
 }
 
-kvr::MadeFrom previewSources(const World& world) {
+namespace {
+
+// The Monte Carlo previews also follow the scatter settings; no preview
+// follows the reconstruction's or a look.
+std::string previewDigest(const World& world) {
   using setup::Part;
-  // The Monte Carlo previews also follow the scatter settings; no preview
-  // follows the reconstruction's or a look.
   const World job = previewJob(world);
-  const bool monteCarlo = world.renderMode >= World::MCS_total;
-  const std::string digest = monteCarlo ? setup::digestOf(job, {Part::Radiographs, Part::Scatter, Part::Preview})
-                                        : setup::digestOf(job, {Part::Radiographs, Part::Preview});
+  return world.renderMode >= World::MCS_total ? setup::digestOf(job, {Part::Radiographs, Part::Scatter, Part::Preview})
+                                              : setup::digestOf(job, {Part::Radiographs, Part::Preview});
+}
+
+kvr::MadeFrom previewSourcesWith(const World& world, const std::vector<kvr::MadeFrom::Input>& meshes) {
   kvr::MadeFrom made;
-  made.setting("setup", digest)
+  made.setting("setup", previewDigest(world))
       .setting("renderMode", World::getStrFromRender(world.renderMode))
-      .setting("previewAngle", world.previewAngle)
-      .inputs(kvr::inputs::kMeshes, meshFiles(world));
+      .setting("previewAngle", world.previewAngle);
+  for (const kvr::MadeFrom::Input& mesh : meshes) made.input(mesh.kind, mesh.file);
   return made;
+}
+
+std::vector<kvr::MadeFrom::Input> meshesNow(const World& world) {
+  return kvr::MadeFrom().inputs(kvr::inputs::kMeshes, meshFiles(world)).inputList();
+}
+
+}  // namespace
+
+kvr::MadeFrom previewSources(const World& world) { return previewSourcesWith(world, meshesNow(world)); }
+
+std::function<kvr::MadeFrom()> previewSourcesDigestedLater(const World& world) {
+  return [world, meshes = meshesNow(world)] { return previewSourcesWith(world, meshes); };
 }
 
 std::string previewImagePath(const World& world) {

@@ -9,6 +9,7 @@
 #include "common/image/MadeFrom.h"
 #include "world/World.h"
 
+#include <functional>
 #include <string>
 
 namespace runs {
@@ -22,6 +23,11 @@ World previewJob(const World& world);
 // projection count, which a preview does not use, changes nothing), the
 // render mode, and the mesh files of the sample.
 kvr::MadeFrom previewSources(const World& world);
+// The same in two steps, for the window's thread, which takes no digest:
+// the mesh files' status now, when the preview starts; the set-up's digest
+// (of a copy of the World) when the function is called, on the thread that
+// records the preview.
+std::function<kvr::MadeFrom()> previewSourcesDigestedLater(const World& world);
 
 // The preview image of the World's render mode, as the renderer writes it.
 std::string previewImagePath(const World& world);
@@ -40,10 +46,11 @@ void recordMonteCarloPreview(const World& world);
 
 // Whether the stored preview of the World's render mode was made from the World as it is now.
 kvr::RecordCheck previewCheck(const World& world);
-// The same in two steps, for a window that must not read the record on its
-// own thread: what the check compares, taken from the World (which reads
-// the status of its mesh files and of the image, nothing else), then the
-// record read and compared (anywhere, from copies).
+// The same in two steps: what the check compares, taken from the World (the
+// set-up's digest, the status of its mesh files and of the image), then the
+// record read and compared. A window takes both on another thread, from a
+// copy of the World: the record may name a pipe, the digest takes time in
+// proportion to the set-up.
 struct PreviewQuestion {
   std::string record;
   kvr::MadeFrom now;

@@ -178,10 +178,26 @@ void takeTheRun(const kvr::MadeFrom& made, SeriesState& state) {
   }
 }
 
+// Where the World's digests come from: taken now, or only those taken
+// before (the window's thread: none then, and no answer yet).
+enum class Digests { Take, KnownOnly };
+
 // The World's set-up digest as the record's version takes it: records of
 // earlier versions hold the poses as written.
-bool sameSetUp(const SeriesFolder& read, const World& world) {
-  return read.setUp == (read.posesAsPlaced ? setup::seriesDigest(world) : setup::seriesDigestOfPosesAsWritten(world));
+std::optional<std::string> seriesDigestFor(const SeriesFolder& read, const World& world, Digests digests) {
+  if (digests == Digests::KnownOnly)
+    return read.posesAsPlaced ? setup::knownSeriesDigest(world) : setup::knownSeriesDigestOfPosesAsWritten(world);
+  return read.posesAsPlaced ? setup::seriesDigest(world) : setup::seriesDigestOfPosesAsWritten(world);
+}
+
+std::optional<bool> sameSetUp(const SeriesFolder& read, const World& world, Digests digests) {
+  const std::optional<std::string> digest = seriesDigestFor(read, world, digests);
+  if (!digest) return std::nullopt;
+  return read.setUp == *digest;
+}
+
+std::optional<std::string> beamDigest(const World& world, Digests digests) {
+  return digests == Digests::KnownOnly ? setup::knownBeamDigest(world) : setup::beamDigest(world);
 }
 
 // How the World differs from the set-up the whole series was computed from:
@@ -193,23 +209,26 @@ struct Difference {
   std::string text, mesh;
 };
 
-Difference differenceFrom(const SeriesFolder& read, const World& world) {
+// None while the set-up's digest is not known.
+std::optional<Difference> differenceFrom(const SeriesFolder& read, const World& world, Digests digests) {
   using Differs = SeriesState::Differs;
-  if (!sameSetUp(read, world)) return {Differs::SetUp, "computed from another set-up than the one shown", {}};
+  const std::optional<bool> same = sameSetUp(read, world, digests);
+  if (!same) return std::nullopt;
+  if (!*same) return Difference{Differs::SetUp, "computed from another set-up than the one shown", {}};
   if (read.matrices != matricesDigest(world))
-    return {Differs::Matrices, "computed with other projection or transformation matrices", {}};
+    return Difference{Differs::Matrices, "computed with other projection or transformation matrices", {}};
   const std::vector<kvr::FileIdentity>& then = read.meshes;
   const std::vector<fs::path> now = meshFiles(world);
-  if (then.size() != now.size()) return {Differs::Meshes, "computed from other meshes", {}};
+  if (then.size() != now.size()) return Difference{Differs::Meshes, "computed from other meshes", {}};
   for (std::size_t i = 0; i < now.size(); ++i) {
     const kvr::FileIdentity present = kvr::FileIdentity::of(now[i]);
     const bool found = i < read.meshesFound.size() && read.meshesFound[i].present;
     if (present == then[i] || (found && present == read.meshesFound[i])) continue;
     const std::string mesh = now[i].filename().string();
-    return {Differs::Meshes, "computed from another mesh: " + mesh + (present.present ? " has changed" : " is gone"),
-            mesh};
+    return Difference{Differs::Meshes,
+                      "computed from another mesh: " + mesh + (present.present ? " has changed" : " is gone"), mesh};
   }
-  return {};
+  return Difference{};
 }
 
 }  // namespace
@@ -544,32 +563,72 @@ bool onlyUnvouchedImages(const SeriesFolder& folder) {
   });
 }
 
-SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
+namespace {
+
+std::optional<SeriesState> judged(const SeriesFolder& folder, const World& world, Digests digests) {
   SeriesState state = folder.state;
   if (state.kind != SeriesState::Kind::Whole) return state;
-  const Difference difference = differenceFrom(folder, world);
-  if (difference.what == SeriesState::Differs::Nothing) return state;
-  state.differs = difference.what;
-  state.setUpChange = difference.text;
-  state.mesh = difference.mesh;
+  const std::optional<Difference> difference = differenceFrom(folder, world, digests);
+  if (!difference) return std::nullopt;
+  if (difference->what == SeriesState::Differs::Nothing) return state;
+  state.differs = difference->what;
+  state.setUpChange = difference->text;
+  state.mesh = difference->mesh;
   state.otherSetUp = true;
   return state;
 }
 
-bool computedFrom(const SeriesFolder& folder, const World& world) {
-  return folder.state.kind == SeriesState::Kind::Whole &&
-         differenceFrom(folder, world).what == SeriesState::Differs::Nothing;
+std::optional<bool> computedFrom(const SeriesFolder& folder, const World& world, Digests digests) {
+  const std::optional<SeriesState> state = judged(folder, world, digests);
+  if (!state) return std::nullopt;
+  return state->kind == SeriesState::Kind::Whole && state->differs == SeriesState::Differs::Nothing;
 }
 
-ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world) {
+std::optional<ReconstructionMismatch> mismatch(const SeriesFolder& folder, const World& world, Digests digests) {
   using Mismatch = ReconstructionMismatch;
   if (folder.state.kind != SeriesState::Kind::Whole) return Mismatch::Nothing;
   if (folder.matrices != matricesDigest(world)) return Mismatch::Matrices;
-  if (sameSetUp(folder, world)) return Mismatch::Nothing;
+  const std::optional<bool> same = sameSetUp(folder, world, digests);
+  if (!same) return std::nullopt;
+  if (*same) return Mismatch::Nothing;
   if (folder.geometry.empty() || folder.beam.empty()) return Mismatch::Unknown;
   if (folder.geometry != geometryDigest(world)) return Mismatch::Geometry;
-  if (world.doPaganin && folder.beam != setup::beamDigest(world)) return Mismatch::Beam;
-  return Mismatch::Nothing;
+  if (!world.doPaganin) return Mismatch::Nothing;
+  const std::optional<std::string> beam = beamDigest(world, digests);
+  if (!beam) return std::nullopt;
+  return *beam != folder.beam ? Mismatch::Beam : Mismatch::Nothing;
+}
+
+}  // namespace
+
+SeriesState judgeSeries(const SeriesFolder& folder, const World& world) {
+  return *judged(folder, world, Digests::Take);
+}
+
+bool computedFrom(const SeriesFolder& folder, const World& world) {
+  return *computedFrom(folder, world, Digests::Take);
+}
+
+ReconstructionMismatch reconstructionMismatch(const SeriesFolder& folder, const World& world) {
+  return *mismatch(folder, world, Digests::Take);
+}
+
+std::optional<SeriesState> judgedByKnownDigests(const SeriesFolder& folder, const World& world) {
+  return judged(folder, world, Digests::KnownOnly);
+}
+
+std::optional<bool> computedFromByKnownDigests(const SeriesFolder& folder, const World& world) {
+  return computedFrom(folder, world, Digests::KnownOnly);
+}
+
+std::optional<ReconstructionMismatch> reconstructionMismatchByKnownDigests(const SeriesFolder& folder,
+                                                                           const World& world) {
+  return mismatch(folder, world, Digests::KnownOnly);
+}
+
+void takeDigestsFor(const SeriesFolder& folder, const World& world) {
+  judgeSeries(folder, world);
+  reconstructionMismatch(folder, world);
 }
 
 SeriesState seriesCheck(const std::string& folder, const World& world) {

@@ -8,8 +8,15 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace setup {
 
@@ -148,10 +155,105 @@ PartPhysics physicsByPart(const World& world, bool roundPoses) {
   return out;
 }
 
-std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
+bool sameJson(const QJsonObject& a, const QJsonObject& b);
+
+// Arrays and objects are compared after every plain value and every size of
+// theirs: two set-ups that differ mostly differ there, and a table of a
+// million samples is then never walked to tell them apart.
+bool sameJson(const QJsonValue& a, const QJsonValue& b) {
+  if (a.type() != b.type()) return false;
+  if (a.isObject()) return sameJson(a.toObject(), b.toObject());
+  return a == b;
+}
+
+bool sameJson(const QJsonObject& a, const QJsonObject& b) {
+  if (a.size() != b.size()) return false;
+  std::vector<std::pair<QJsonValue, QJsonValue>> later;
+  for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
+    if (i.key() != j.key()) return false;
+    const QJsonValue x = i.value(), y = j.value();
+    const bool deep = x.isArray() || x.isObject();
+    if (!deep && x != y) return false;
+    if (deep && (x.type() != y.type() || (x.isArray() && x.toArray().size() != y.toArray().size()))) return false;
+    if (deep) later.emplace_back(x, y);
+  }
+  return std::all_of(later.begin(), later.end(), [](const auto& pair) { return sameJson(pair.first, pair.second); });
+}
+
+// The series and beam digests taken lately, by the object they were taken
+// of. A set-up with a table of a million samples takes a quarter of a second
+// to digest, and the window asks after the same one at every change: it
+// asks for digests taken before, off its thread (known), never taking one
+// itself.
+class TakenDigests {
+public:
+  // A digest found is moved to the front: the set-up shown is asked after
+  // at every change and stays kept, whatever else was digested meanwhile.
+  std::optional<std::string> known(const QJsonObject& object) {
+    std::deque<EntryPtr> entries;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      entries = entries_;  // shares the objects: compared without the lock
+    }
+    for (const EntryPtr& e : entries)
+      if (sameJson(e->object, object)) {
+        keepFirst(e);
+        return e->digest;
+      }
+    return std::nullopt;
+  }
+
+  std::string take(const QJsonObject& object) {
+    if (std::optional<std::string> digest = known(object)) return *digest;
+    auto entry = std::make_shared<const Entry>(Entry{object, projectHash(object).toStdString()});
+    keepFirst(entry);
+    return entry->digest;
+  }
+
+private:
+  // A few set-ups: the one shown and its beam, as placed and as written, and
+  // a state of the history or two.
+  static constexpr std::size_t kKept = 8;
+  struct Entry {
+    QJsonObject object;
+    std::string digest;
+  };
+  using EntryPtr = std::shared_ptr<const Entry>;
+
+  void keepFirst(const EntryPtr& entry) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    entries_.erase(std::remove(entries_.begin(), entries_.end(), entry), entries_.end());
+    entries_.push_front(entry);
+    if (entries_.size() > kKept) entries_.pop_back();
+  }
+
+  std::mutex mutex_;
+  std::deque<EntryPtr> entries_;
+};
+
+TakenDigests& takenDigests() {
+  static TakenDigests digests;
+  return digests;
+}
+
+QJsonObject partsOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
   QJsonObject all;
   for (const Part part : parts) all[QString::number(int(part))] = physics[std::size_t(part)];
-  return projectHash(all).toStdString();
+  return all;
+}
+
+std::string digestOf(const PartPhysics& physics, std::initializer_list<Part> parts) {
+  return projectHash(partsOf(physics, parts)).toStdString();
+}
+
+QJsonObject seriesPhysics(const World& world, bool roundPoses) {
+  return partsOf(physicsByPart(world, roundPoses), {Part::Radiographs});
+}
+
+QJsonObject beamOf(const World& world) {
+  QJsonObject physics = physicsOf(world, Part::Radiographs);
+  physics.remove(QStringLiteral("sampleComponents"));
+  return physics;
 }
 
 }  // namespace
@@ -196,7 +298,7 @@ std::string digestOf(const World& world, std::initializer_list<Part> parts) {
   return digestOf(physicsByPart(world), parts);
 }
 
-std::string seriesDigest(const World& world) { return digestOf(world, {Part::Radiographs}); }
+std::string seriesDigest(const World& world) { return takenDigests().take(seriesPhysics(world, true)); }
 
 std::string reconstructionDigest(const World& world) {
   return digestOf(world, {Part::Reconstruction, Part::ReconstructionGeometry});
@@ -211,14 +313,20 @@ std::string reconstructionSettings(const World& world) {
 }
 
 std::string seriesDigestOfPosesAsWritten(const World& world) {
-  return digestOf(physicsByPart(world, false), {Part::Radiographs});
+  return takenDigests().take(seriesPhysics(world, false));
 }
 
-std::string beamDigest(const World& world) {
-  QJsonObject physics = physicsOf(world, Part::Radiographs);
-  physics.remove(QStringLiteral("sampleComponents"));
-  return projectHash(physics).toStdString();
+std::string beamDigest(const World& world) { return takenDigests().take(beamOf(world)); }
+
+std::optional<std::string> knownSeriesDigest(const World& world) {
+  return takenDigests().known(seriesPhysics(world, true));
 }
+
+std::optional<std::string> knownSeriesDigestOfPosesAsWritten(const World& world) {
+  return takenDigests().known(seriesPhysics(world, false));
+}
+
+std::optional<std::string> knownBeamDigest(const World& world) { return takenDigests().known(beamOf(world)); }
 
 std::string setUpDigest(const World& world) {
   return digestOf(world, {Part::Radiographs, Part::Scatter, Part::Reconstruction, Part::ReconstructionGeometry,

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 class World;
@@ -71,6 +72,8 @@ void retakeScalars(PartPhysics& physics, const World& world);
 bool previewDiffers(const PartPhysics& a, const PartPhysics& b);
 
 // A digest (lowercase hexadecimal SHA-256) of the parts' physics together.
+// Digests take time in proportion to the set-up (a table of a million
+// samples, a quarter of a second): any thread but the window's.
 std::string digestOf(const World& world, std::initializer_list<Part> parts);
 
 // What a full run's radiographs, references and darks are computed from.
@@ -84,6 +87,14 @@ std::string seriesDigestOfPosesAsWritten(const World& world);
 // geometry, which the spectrum a reconstruction's phase retrieval reads is
 // computed from.
 std::string beamDigest(const World& world);
+
+// The last few of the three digests above are kept, by what they were taken
+// of. These give them when one was taken of that set-up before (on any
+// thread), none otherwise: they take none. For the window's thread, which
+// has them taken elsewhere and waits for their news.
+std::optional<std::string> knownSeriesDigest(const World& world);
+std::optional<std::string> knownSeriesDigestOfPosesAsWritten(const World& world);
+std::optional<std::string> knownBeamDigest(const World& world);
 
 // What a volume or slice is reconstructed from besides its images: the
 // preprocessing and back-projection settings and the volume's place and size.

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -97,6 +103,92 @@ TEST(Looks, AreWhatWithoutLooksClears) {
   a.sampleComponents[0].sampleSubComponents[0].bin2parent = false;
   EXPECT_NE(setup::looksOf(a), setup::looksOf(withSample()));
   EXPECT_EQ(setup::looksOf(setup::withoutLooks(a)), setup::looksOf(setup::withoutLooks(withSample())));
+}
+
+// A set-up whose detector MTF is a table of `samples` samples, each table a
+// set-up of its own (`seed`): a digest taken is kept, and would answer the
+// next ask at once.
+World withTable(std::size_t samples, int seed) {
+  World w;
+  w.detector.mtf.model = MTF::Curve;
+  w.detector.mtf.Fs = 1e-6;
+  w.detector.mtf.data.resize(samples);
+  for (std::size_t k = 0; k < samples; ++k) w.detector.mtf.data[k] = std::exp(-3e-6f * float(k + seed));
+  return w;
+}
+
+// The least of three timings of the series digest, each of a set-up never
+// digested before.
+double digestSeconds(std::size_t samples) {
+  double least = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < 3; ++round) {
+    const World w = withTable(samples, round + 1);
+    const auto start = std::chrono::steady_clock::now();
+    setup::seriesDigest(w);
+    least = std::min(least, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return least;
+}
+
+// A set-up's digest costs in proportion to the set-up: a table ten times
+// longer takes about ten times as long, where Qt's own binary form, which
+// moves the whole table of offsets at each value, took a hundred times.
+TEST(DigestCost, GrowsInProportionToTheTable) {
+  const double ratio = digestSeconds(1000000) / digestSeconds(100000);
+  EXPECT_LT(ratio, 30.0) << "1,000,000 samples took " << ratio << " times as long as 100,000";
+}
+
+// The window's thread asks for digests taken before and takes none: the
+// known digest of a set-up is none until one was taken, on any thread.
+TEST(KnownDigests, AreThoseTakenBefore) {
+  const World w = withTable(1000, 12345);
+  World far = w;
+  far.sampleComponents = withSample().sampleComponents;
+  EXPECT_FALSE(setup::knownSeriesDigest(w));
+  EXPECT_FALSE(setup::knownBeamDigest(w));
+  const std::string series = setup::seriesDigest(w);
+  EXPECT_EQ(setup::knownSeriesDigest(w), series);
+  EXPECT_FALSE(setup::knownBeamDigest(w)) << "the beam's is another digest";
+  EXPECT_EQ(setup::knownSeriesDigestOfPosesAsWritten(w), setup::seriesDigestOfPosesAsWritten(w));
+  std::string beam;
+  std::thread([&] { beam = setup::beamDigest(far); }).join();
+  EXPECT_EQ(setup::knownBeamDigest(far), beam);
+  EXPECT_EQ(setup::knownBeamDigest(w), beam) << "the beam leaves the sample out";
+  EXPECT_FALSE(setup::knownSeriesDigest(far));
+}
+
+// A digest kept is given for that set-up alone: each edit below, of a set-up
+// whose digest was taken, leaves one not taken, whatever part of its form it
+// touches (a number before the table or after it, the table itself, a list).
+TEST(KnownDigests, AreNeverThoseOfAnotherSetUp) {
+  const World taken = withTable(2000, 777);
+  setup::seriesDigest(taken);
+  const std::pair<const char*, std::function<void(World&)>> edits[] = {
+      {"the source-to-object distance", [](World& w) { w.d0 *= 1.5; }},
+      {"the tube's voltage", [](World& w) { w.source.voltage += 1000; }},
+      {"one sample of the table", [](World& w) { w.detector.mtf.data[1500] *= 0.5f; }},
+      {"the table one sample longer", [](World& w) { w.detector.mtf.data.push_back(0.0f); }},
+      {"a filter added", [](World& w) { w.filters.emplace_back(); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    World other = taken;
+    edit(other);
+    EXPECT_FALSE(setup::knownSeriesDigest(other)) << name;
+    EXPECT_NE(setup::seriesDigest(other), setup::seriesDigest(taken)) << name;
+  }
+  EXPECT_TRUE(setup::knownSeriesDigest(taken));
+}
+
+// The set-up shown is asked after at every change while others are
+// digested (states of the history, a run's): its digest stays kept as long
+// as it is asked after, however many others come.
+TEST(KnownDigests, StayForTheSetUpAskedAfter) {
+  const World shown = withTable(100, 4242);
+  const std::string digest = setup::seriesDigest(shown);
+  for (int other = 0; other < 40; ++other) {
+    setup::seriesDigest(withTable(100, 5000 + other));
+    ASSERT_EQ(setup::knownSeriesDigest(shown), digest) << "after " << other + 1 << " others";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "world/DataFolder.h"
 #include "World.h"
 #include "WorldKeys.h"
+#include "world/BinaryJsonForm.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -91,13 +92,16 @@ fs::path makeRelativePath(const std::string& projectDirectory, const std::string
 }
 
 QString projectHash(const QJsonObject& object) {
-  // The hash is over Qt's binary JSON form, which Qt 5.15 deprecates; files
-  // already saved carry hashes of that form, so it stays.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  const QByteArray binary = QJsonDocument(object).toBinaryData();
-#pragma GCC diagnostic pop
-  return QString::fromLatin1(QCryptographicHash::hash(binary, QCryptographicHash::Sha256).toHex());
+  // Files already saved carry digests of Qt 5's binary JSON form, which Qt
+  // itself builds in time that grows with the square of an array's length.
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const std::uint64_t size = binaryjson::write(
+      object, [&hash](const char* bytes, std::size_t count) { hash.addData(bytes, int(count)); });
+  // Past its bound Qt leaves values out of the form, and its digest would
+  // tell such objects apart by what fits alone: theirs is over the whole
+  // form, marked so that it never equals a digest Qt's form could give.
+  if (!binaryjson::formFitsQt(size)) hash.addData(QByteArrayLiteral("whole form beyond Qt's bound"));
+  return QString::fromLatin1(hash.result().toHex());
 }
 
 void World::setPaths(std::string resources, std::string project) {

@@ -12,7 +12,8 @@
 // target does not lie inside it (compared lexically, element by element).
 boost::filesystem::path makeRelativePath(const std::string& projectDirectory, const std::string& target);
 
-// Lowercase hexadecimal SHA-256 of the Qt 5 binary JSON form of the object.
+// Lowercase hexadecimal SHA-256 of the Qt 5 binary JSON form of the object
+// (binaryjson::write), in time in proportion to the object's size.
 QString projectHash(const QJsonObject& object);
 
 // The whole text of the project file at `path`, opened without waiting (a

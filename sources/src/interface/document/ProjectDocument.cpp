@@ -66,6 +66,10 @@ ProjectDocument::ProjectDocument(Debounce::Clock clock, QObject* parent)
   });
   connect(&projectionFiles_, &ProjectionFileState::listed, this, [this] {
     followOtherRun();
+    // The set-up's digest that tells the series current is taken now, off
+    // this thread, for the next change to find; one awaited tells its news.
+    if (world_.projectLoaded) projectionFiles_.computedFrom(world_);
+    if (std::exchange(seriesVerdictAwaited_, false) && storedSeriesCurrent()) emit seriesCurrent();
     WorldAccessor::notifyProjectionFilesListed();
   });
   // Whoever asks a removal of projections, the listing follows it.
@@ -195,7 +199,10 @@ document::StoredNow ProjectDocument::storedNow() {
     // alone here): a run rewriting it since, of either program, leaves the
     // decision to the difference, as before the folder was listed.
     const std::string record = runs::seriesRecordPath(world_.projectionsDirectory);
-    if (listed->series.record == kvr::FileIdentity::of(record)) stored.series = &listed->series;
+    if (listed->series.record == kvr::FileIdentity::of(record)) {
+      stored.series = &listed->series;
+      stored.computedFromNow = projectionFiles_.computedFrom(world_);
+    }
     const kvr::FileIdentity folderNow = kvr::FileIdentity::of(world_.projectionsDirectory);
     projectionsListed = stored.series && listed->folderSeen == folderNow;
     stored.mergeOfOtherRadiographs = listed->scattered.offered.merge == runs::ProjectionSeries::Merge::OtherRadiographs;
@@ -240,7 +247,8 @@ void ProjectDocument::react(const document::StateDifference& d) {
   if (r.reconstructionSettings) emit reconstructionSettingsChanged();
   if (!r.previewPage) return;
   // Typed back to the set-up of the series stored (a series of another
-  // set-up stays through edits): the series is on show again.
+  // set-up stays through edits): the series is on show again, once the
+  // set-up's digest, taken off this thread, tells so.
   if (storedSeriesCurrent())
     emit seriesCurrent();
   else
@@ -248,9 +256,10 @@ void ProjectDocument::react(const document::StateDifference& d) {
 }
 
 bool ProjectDocument::storedSeriesCurrent() {
-  if (projectionFiles_.going(world_)) return false;
-  const ProjectionListing* listed = projectionFiles_.listingFor(world_);
-  return listed && runs::computedFrom(listed->series, world_);
+  if (projectionFiles_.going(world_) || !projectionFiles_.listingFor(world_)) return false;
+  const std::optional<bool> current = projectionFiles_.computedFrom(world_);
+  seriesVerdictAwaited_ = !current;
+  return current.value_or(false);
 }
 
 void ProjectDocument::markChanged() {

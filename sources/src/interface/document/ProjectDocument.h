@@ -258,7 +258,9 @@ private:
   // What the proposed change makes stale, by the records of the results.
   document::Staleness staleAfter(const document::Proposal& proposal);
   void removeStale(const document::Staleness& stale);
-  // The listing's series is whole and computed from the World as it is now.
+  // The listing's series is whole and computed from the World as it is now;
+  // false while the World's digest is being taken (seriesCurrent follows
+  // when it tells so).
   bool storedSeriesCurrent();
   // What a change would delete (`removes` tells what each removal would
   // take) that no removal asked for already takes.
@@ -271,6 +273,8 @@ private:
   std::int64_t historyIndex_ = 0;
   Debounce stateDebounce_;
   bool previewStale_ = false;
+  // A change's reaction waits for the digest that tells the series current.
+  bool seriesVerdictAwaited_ = false;
   bool projectionTabRunning_ = false;
   document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;

@@ -822,7 +822,8 @@ protected:
     doc.recordState();
   }
   // The folder listed again, off this thread, as the watch has it listed
-  // once a console run has written it: until the listing finds the series.
+  // once a console run has written it: until the listing finds the series
+  // and the set-up's digest, taken off this thread too, tells it.
   void listFolder() {
     doc.projectionFiles().present(doc.world());
     doc.lookAtFolders();
@@ -830,7 +831,8 @@ protected:
         [this] {
           ProjectionFileState& files = doc.projectionFiles();
           const ProjectionListing* listed = files.going(doc.world()) ? nullptr : files.listingFor(doc.world());
-          return listed && listed->series.state.kind == SeriesState::Kind::Whole;
+          return listed && listed->series.state.kind == SeriesState::Kind::Whole &&
+                 files.computedFrom(doc.world()).has_value();
         },
         kvr::test::kPatientMs));
   }

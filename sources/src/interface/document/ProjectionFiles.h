@@ -79,8 +79,18 @@ public:
   std::optional<bool> present(const World& world);
   // What the listing says of the World's projections folder, none while it
   // is being listed: its series told against the World, and the projections
-  // the viewer offers.
+  // the viewer offers. A whole series is told against the World's set-up by
+  // its digest, which takes time in proportion to the set-up: it is taken
+  // on a thread of the pool, and the answer is none until then too
+  // (listed() tells when it is there).
   std::optional<SeriesState> series(const World& world);
+  // Whether the listed series is a whole one computed from the World's
+  // set-up (false while its files are going); none while listed or digested
+  // as series() says.
+  std::optional<bool> computedFrom(const World& world);
+  // What a reconstruction of the listed series with the World's set-up
+  // would differ in; none while listed or digested as series() says.
+  std::optional<runs::ReconstructionMismatch> reconstructionMismatch(const World& world);
   std::optional<runs::ProjectionSeries> projections(const World& world);
   std::optional<runs::ReconstructionImages> reconstructionImages(const World& world);
   // The listing of the World's projections folder as it stands (the records
@@ -89,6 +99,8 @@ public:
   const ProjectionListing* listingFor(const World& world) { return listingOf(world); }
   // Whether a listing is being read: one shown now may be followed by a newer.
   bool listingUnderWay() const { return listingFolder_.has_value(); }
+  // Whether a set-up's digest is being taken: its listed() is still to come.
+  bool digestUnderWay() const { return digestPending_; }
   // The folder's result files are going (filesGoing, until reread): it holds none.
   bool going(const World& world) const { return going_ == world.projectionsDirectory; }
   // The result files of the folder are being replaced or deleted: until
@@ -106,7 +118,7 @@ public:
   void setLister(Lister lister) { lister_ = std::move(lister); }
 
 signals:
-  // A new listing is there.
+  // A new listing is there, or the digest of a set-up it was asked about.
   void listed();
 
 private:
@@ -114,6 +126,13 @@ private:
   const ProjectionListing* listingOf(const World& world);
   void startListing(const std::string& folder);
   void listingDone();
+  // `answer`, or none; then the World's digests that the listing's series
+  // needs are taken off this thread, one World at a time: the newest asked
+  // for meanwhile is digested next.
+  template <class Answer>
+  std::optional<Answer> orDigested(std::optional<Answer> answer, const World& world, const ProjectionListing& listing);
+  void startDigesting(const World& world, const runs::SeriesFolder& series);
+  void digestingDone();
 
   std::optional<ProjectionListing> listing_;
   // The reconstruction folder of the World last asked about: its volumes are
@@ -129,6 +148,14 @@ private:
   std::optional<std::string> going_;
   QFutureWatcher<ProjectionListing> watcher_;
   Lister lister_ = listProjectionFiles;
+  QFutureWatcher<bool> digesting_;
+  struct Digested {
+    World world;
+    runs::SeriesFolder series;
+  };
+  std::optional<Digested> nextDigested_;
+  // From the start of a digest until its end has been told (listed()).
+  bool digestPending_ = false;
 };
 
 // The listing follows the removals of projections that `runs` makes: the

@@ -12,6 +12,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "world/ResultFiles.h"
 #include "interface/testing/EventWait.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "common/testsupport/ChildLockHolder.h"
 
 #include <QCoreApplication>
@@ -195,6 +196,50 @@ TEST(SeriesImage, AListingRacingADeletionLogsNoErrorAndHoldsOnlyRealImages) {
     for (const auto& [name, size] : listed.sizes) EXPECT_EQ(size, std::make_pair(6, 4)) << name;
   }
   EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+}
+
+// A whole series is told against a set-up by its digest, taken off the
+// thread that asks (a set-up holding a long table takes a while): a set-up
+// no digest was taken of has no answer until listed() says it is there. A
+// folder that holds no whole series needs no digest and is told at once.
+TEST(SeriesJudgement, WaitsForTheSetUpsDigestTakenOffTheAskingThread) {
+  QTemporaryDir root;
+  const std::string folder = root.path().toStdString() + "/projections";
+  const World rendered = seriesWorld(folder);
+  runs::test::fakeRun(rendered, folder, 1.0f, runs::SeriesEnd::Whole);
+  // Set-ups nobody digested, one for each question: the digest of one
+  // asked before may end at any moment and must not answer the next. The
+  // digests taken are kept for the process (a repeated test among them).
+  const auto undigested = [&rendered] {
+    static double volts = 12345.0;
+    World w = rendered;
+    w.source.voltage += (volts += 1.0);
+    return w;
+  };
+  const World shown = undigested();
+  ProjectionFileState files;
+  QSignalSpy told(&files, &ProjectionFileState::listed);
+  EXPECT_FALSE(files.series(shown)) << "the folder is being listed";
+  ASSERT_TRUE(waitFor([&] { return files.listingFor(shown) != nullptr; }));
+  const int listings = told.count();
+  EXPECT_FALSE(files.series(shown)) << "its digest is being taken";
+  EXPECT_FALSE(files.computedFrom(undigested()));
+  EXPECT_FALSE(files.reconstructionMismatch(undigested()));
+  ASSERT_TRUE(waitFor([&] { return told.count() > listings; }));
+  ASSERT_TRUE(files.series(shown));
+  EXPECT_EQ(files.series(shown)->differs, SeriesState::Differs::SetUp);
+  EXPECT_EQ(files.computedFrom(shown), false);
+  EXPECT_EQ(files.reconstructionMismatch(shown), runs::ReconstructionMismatch::Nothing) << "the source alone differs";
+  EXPECT_EQ(files.computedFrom(rendered), true) << "the run took its digest";
+
+  runs::test::fakeRun(rendered, folder, 1.0f, runs::SeriesEnd::Interrupted, 1);
+  files.reread();
+  ASSERT_TRUE(waitFor([&] { return files.listingFor(shown) != nullptr; }));
+  World other = shown;
+  other.source.voltage += 1.0;
+  ASSERT_TRUE(files.series(other));
+  EXPECT_EQ(files.series(other)->kind, SeriesState::Kind::NotOneRun);
+  EXPECT_EQ(files.computedFrom(other), false);
 }
 
 // The document's listing as the views see it through the bus.

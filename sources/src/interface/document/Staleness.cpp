@@ -16,19 +16,22 @@ struct Match {
   bool goes() const { return now && !after; }
 };
 
-// The series: its record's set-up against each World. Before the folder is
-// listed, or with none there, the difference decides. Images no record
-// vouches for (of an earlier version, copied in by hand) are never removed:
-// no edit asks about them. A folder that holds no whole series (an
-// interrupted run, images of two runs, another program writing) matches no
-// set-up: no edit deletes it, the next run's question names it.
-Match seriesMatch(const runs::SeriesFolder* series, const World& now, const World& after,
-                  const StateDifference& d) {
+// The series: its record's set-up against the World now, and the set-up
+// after matches it while the radiographs' physics stays (the digest is of
+// that physics). Before the folder is listed, or with none there, the
+// difference decides. Images no record vouches for (of an earlier version,
+// copied in by hand) are never removed: no edit asks about them. A folder
+// that holds no whole series (an interrupted run, images of two runs,
+// another program writing) matches no set-up: no edit deletes it, the next
+// run's question names it.
+Match seriesMatch(const StoredNow& stored, const StateDifference& d) {
   using Kind = SeriesState::Kind;
-  const Kind kind = series ? series->state.kind : Kind::Empty;
+  const Kind kind = stored.series ? stored.series->state.kind : Kind::Empty;
   switch (kind) {
-    case Kind::Whole:
-      return {runs::computedFrom(*series, now), runs::computedFrom(*series, after)};
+    case Kind::Whole: {
+      const bool now = stored.computedFromNow.value_or(false);
+      return {now, now && !d.radiographs};
+    }
     case Kind::Empty:
       return {true, !d.radiographs};
     case Kind::Unrecorded:
@@ -60,7 +63,7 @@ Match volumesMatch(const StoredNow& stored, const Match& series, bool mergeGoes,
 
 Staleness staleAfter(const StoredNow& stored, const World& now, const World& after,
                      const StateDifference& d) {
-  const Match series = seriesMatch(stored.series, now, after, d);
+  const Match series = seriesMatch(stored, d);
   // Made from the series, with settings of their own that no record keeps.
   const Match merge{series.now && !stored.mergeOfOtherRadiographs, series.after && !d.scatter};
   Staleness s;

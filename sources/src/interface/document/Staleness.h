@@ -22,6 +22,7 @@
 #include "world/ResultFiles.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class World;
@@ -33,6 +34,12 @@ struct StoredNow {
   // The projections folder's series as its record was read off the window's
   // thread; null while the folder is being listed.
   const runs::SeriesFolder* series = nullptr;
+  // Whether that series is a whole one computed from the set-up now, as its
+  // digest tells (taken off the window's thread); none while it is being
+  // taken. A series not yet told so is taken for one of another set-up: no
+  // change removes it meanwhile. Once told, the set-up after matches it as
+  // long as the radiographs' physics stays.
+  std::optional<bool> computedFromNow;
   // The merged series' record names other radiographs than those there.
   bool mergeOfOtherRadiographs = false;
   // Results a user would miss, there and not going already: by name.

@@ -26,6 +26,7 @@ enum class Folder {
   WithoutARecord,   // images of an earlier version
   Interrupted,      // a run of A stopped midway
   NotListedYet,     // the listing is under way
+  NotToldYet,       // a whole series of A listed, the set-up's digest being taken
 };
 
 World setUpA() {
@@ -71,6 +72,7 @@ protected:
     switch (kind) {
       case Folder::SeriesOfA:
       case Folder::MeshChanged:
+      case Folder::NotToldYet:
         runs::test::fakeRun(setUpA(), projections, 1.0f, runs::SeriesEnd::Whole);
         break;
       case Folder::WithoutARecord:
@@ -89,10 +91,11 @@ protected:
   }
 
   // Every kind of result stored, the series' record read as `series` says
-  // (null: not listed yet).
-  static document::StoredNow storedWith(const runs::SeriesFolder* series) {
+  // (null: not listed yet) and told against `now` (unless it is not told yet).
+  static document::StoredNow storedWith(const runs::SeriesFolder* series, const World& now, bool told = true) {
     document::StoredNow stored;
     stored.series = series;
+    if (series && told) stored.computedFromNow = runs::computedFrom(*series, now);
     stored.radiographs = stored.scatter = stored.reconstructions = true;
     return stored;
   }
@@ -105,7 +108,8 @@ class Stale : public StaleFolders, public ::testing::WithParamInterface<StaleCas
 TEST_P(Stale, AreTheResultsThatMatchTheSetUpNowAndWouldNotAfter) {
   const StaleCase& c = GetParam();
   const runs::SeriesFolder read = folderOf(c.folder);
-  document::StoredNow stored = storedWith(c.folder == Folder::NotListedYet ? nullptr : &read);
+  document::StoredNow stored =
+      storedWith(c.folder == Folder::NotListedYet ? nullptr : &read, c.now, c.folder != Folder::NotToldYet);
   stored.mergeOfOtherRadiographs = c.mergeOfOtherRadiographs;
 
   const document::Staleness s =
@@ -157,6 +161,10 @@ const StaleCase kCases[] = {
     // Before the listing, the difference decides.
     {"AwayBeforeTheFolderIsListed", Folder::NotListedYet, setUpA(), setUpB(), false,  //
      true, false, true, true, true, false, true},
+    // Until the set-up's digest tells, a series is taken for one of another
+    // set-up: nothing goes, nothing is asked.
+    {"AwayBeforeTheSeriesIsTold", Folder::NotToldYet, setUpA(), setUpB(), false,  //
+     false, false, false, false, false, false, false},
     // A run stopped midway is no series of any set-up: the next run's question names it.
     {"AwayFromAnInterruptedRun", Folder::Interrupted, setUpA(), setUpB(), false,  //
      false, false, false, false, false, false, false},
@@ -194,7 +202,7 @@ TEST_P(StaleVolumes, AreJudgedByTheSettingsTheirRecordsHold) {
     v.madeWith = madeWith;
     v.recorded = c.recorded;
   }
-  document::StoredNow stored = storedWith(&read);
+  document::StoredNow stored = storedWith(&read, c.now);
   stored.volumes = &volumes;
 
   const document::Staleness s =

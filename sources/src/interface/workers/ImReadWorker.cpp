@@ -32,7 +32,7 @@ ImReadWorker::~ImReadWorker() = default;
 // error, then finished.
 void ImReadWorker::start() {
   if (previewCheck_) {
-    const kvr::RecordCheck check = runs::answer(*previewCheck_);
+    const kvr::RecordCheck check = runs::answer(previewCheck_());
     if (!check) {
       emit stale(QString::fromStdString(check.reason));
       emit finished();

@@ -12,7 +12,7 @@
 #include "common/image/MemoryImage.h"
 #include "runs/PreviewRecord.h"
 
-#include <optional>
+#include <functional>
 
 class ImReadWorker : public QObject {
   Q_OBJECT
@@ -27,10 +27,12 @@ public:
 
   static bool namesMergedImage(const QString& path) { return path.endsWith(".raw"); }
   // A stored preview is read only when its record says it was made from the
-  // set-up on show: the record is read here, with the image, so that one
-  // naming a pipe or a device never holds the window. Otherwise stale(why)
-  // comes in place of imLoaded, and nothing is read.
-  void setPreviewCheck(runs::PreviewQuestion question) { previewCheck_ = std::move(question); }
+  // set-up on show: the question (the set-up's digest, which takes time in
+  // proportion to the set-up) is taken and the record read here, with the
+  // image, so that neither holds the window (a record may name a pipe or a
+  // device). Otherwise stale(why) comes in place of imLoaded, and nothing is
+  // read.
+  void setPreviewCheck(std::function<runs::PreviewQuestion()> question) { previewCheck_ = std::move(question); }
 
 signals:
   void error(QString message);
@@ -43,5 +45,5 @@ public slots:
 
 private:
   QString path_;
-  std::optional<runs::PreviewQuestion> previewCheck_;
+  std::function<runs::PreviewQuestion()> previewCheck_;
 };

@@ -1,5 +1,6 @@
 #include "MTF.h"
 
+#include "JsonArrays.h"
 #include "RecordHash.h"
 #include "RecordJson.h"
 
@@ -120,13 +121,9 @@ bool MTF::read(const QJsonObject& json) {
 
 void MTF::write(QJsonObject& json) const {
   json["model"] = model;
-  QJsonArray params;
-  for (double p : param) params.append(p);
-  json["param"] = params;
+  json["param"] = jsonArrayOf(param);
   if (model == DataFile || model == Curve) {
-    QJsonArray samples;
-    for (float v : data) samples.append(static_cast<double>(v));
-    json["data"] = samples;
+    json["data"] = jsonArrayOf(data);
     json["Fs"] = Fs;
   }
   json["filename"] = filename;

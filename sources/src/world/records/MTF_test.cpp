@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +215,84 @@ TEST(MTFJson, DataFileModelWithMissingFileThrows) {
   EXPECT_EQ(mtf.model, 3);
   EXPECT_EQ(mtf.data.size(), 500u);
 }
+
+// What the record writes, as numbers bit for bit (a NaN sample included).
+std::vector<std::uint64_t> writtenBits(const MTF& mtf, const char* key) {
+  QJsonObject json;
+  mtf.write(json);
+  std::vector<std::uint64_t> bits;
+  for (const QJsonValue v : json.value(key).toArray()) {
+    const double d = v.toDouble();
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    bits.push_back(b);
+  }
+  return bits;
+}
+
+template <class Number>
+std::vector<std::uint64_t> bitsOf(const std::vector<Number>& numbers) {
+  std::vector<std::uint64_t> bits;
+  for (const Number n : numbers) {
+    const double d = n;
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    bits.push_back(b);
+  }
+  return bits;
+}
+
+struct CurveEdit {
+  const char* name;
+  void (*edit)(MTF&);
+};
+
+// Each edit changes the curve or the parameters between two writes of the
+// same record, and of a copy: the second write holds the record's values
+// then, never those written before. The curve and the parameters are long
+// lists, whose arrays are kept and handed out again while they hold the same
+// numbers.
+const CurveEdit kCurveEdits[] = {
+    {"one sample", [](MTF& m) { m.data[1] = 0.25f; }},
+    {"a sample added", [](MTF& m) { m.data.push_back(0.125f); }},
+    {"the curve emptied", [](MTF& m) { m.data.clear(); }},
+    {"a sample made not a number", [](MTF& m) { m.data[2] = std::nanf(""); }},
+    {"a sample's last bit", [](MTF& m) { m.data[1] = std::nextafter(0.5f, 1.0f); }},
+    {"a parameter", [](MTF& m) { m.param[0] = 3.5; }},
+    {"a parameter added", [](MTF& m) { m.param.push_back(7.0); }},
+};
+
+void PrintTo(const CurveEdit& edit, std::ostream* os) { *os << edit.name; }
+
+class MTFWriteAfterAnEdit : public ::testing::TestWithParam<CurveEdit> {};
+
+TEST_P(MTFWriteAfterAnEdit, WritesTheValuesOfThatMoment) {
+  std::vector<float> samples(5000, 0.125f);
+  samples[0] = 1.0f;
+  samples[1] = 0.5f;
+  samples[2] = 0.3f;
+  samples[3] = 0.0f;
+  MTF mtf = curveRecord(samples, 0.1);
+  mtf.param.assign(5000, 2.0);
+  QJsonObject first;
+  mtf.write(first);
+  MTF copy = mtf;
+  GetParam().edit(copy);
+  EXPECT_EQ(writtenBits(copy, "data"), bitsOf(copy.data));
+  EXPECT_EQ(writtenBits(copy, "param"), bitsOf(copy.param));
+  EXPECT_EQ(writtenBits(mtf, "data"), bitsOf(mtf.data)) << "the record copied from keeps its own";
+  EXPECT_EQ(writtenBits(mtf, "param"), bitsOf(mtf.param));
+  GetParam().edit(mtf);
+  EXPECT_EQ(writtenBits(mtf, "data"), bitsOf(mtf.data));
+  EXPECT_EQ(writtenBits(mtf, "param"), bitsOf(mtf.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, MTFWriteAfterAnEdit, ::testing::ValuesIn(kCurveEdits), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 TEST(MTFEquality, NaNNeverEqualAndSignedZeroHashesAlike) {
   MTF a;

@@ -6,6 +6,7 @@ add_library(pelorix_records STATIC
   DataBase.cpp
   Detector.cpp
   Filter.cpp
+  JsonArrays.cpp
   JsonConversions.cpp
   Lens.cpp
   MTF.cpp

@@ -162,12 +162,13 @@ void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function
   if (!thread || thread->isFinished()) end();
 }
 
-// The record of a preview of `job`, for its renderer's thread: what the job
-// is made from is taken now, its files digested there.
+// The record of a preview of `job`, for its renderer's thread: the status
+// of the files the job reads is taken now, the set-up and the files
+// digested there.
 std::function<void()> previewRecorder(const World& job) {
-  return [image = runs::previewImagePath(job), sources = runs::previewSources(job)] {
+  return [image = runs::previewImagePath(job), sources = runs::previewSourcesDigestedLater(job)] {
     try {
-      runs::recordPreview(image, sources);
+      runs::recordPreview(image, sources());
     } catch (const std::exception& e) {
       // Without its record the preview is computed again when next needed.
       KVR_LOG(warning) << kvr::messageForUser(e.what());
@@ -566,7 +567,8 @@ void ProjectionWidget::readNewestImage() {
   }
   imReadWorker_ = new ImReadWorker(requested);
   // A preview on disk made from another set-up is not shown as this one's.
-  if (preview && !(monteCarlo && previewComing)) imReadWorker_->setPreviewCheck(runs::previewQuestion(*world_));
+  if (preview && !(monteCarlo && previewComing))
+    imReadWorker_->setPreviewCheck([world = *world_] { return runs::previewQuestion(world); });
   ++imageReadsStarted_;
   lastImageRead_.start();
   imReadThread_ = workers::startOnThread(imReadWorker_, [this, clears = viewerClears_, requested](auto* worker) {

@@ -61,16 +61,23 @@ void ReconstructionRunControl::request(int sliceId) {
     worker_->cancel();
     return;
   }
-  if (waiting_ || waitingForListing_) {
+  if (waiting_ || waitingForListing_ || pressWaitsForDigest_) {
     endWait();
     return;
   }
   // Before the save: saving makes the pages the project's set-up, and the
   // box must name what differs while undo can still bring it back.
   if (!world_) return;
-  if (const QString refusal = refusalOverAnotherSetUp(); !refusal.isEmpty()) {
-    KVR_LOG(warning) << "The reconstruction does not start: " << refusal.toStdString();
-    refuseStart(refusal);
+  const std::optional<QString> refusal = refusalOverAnotherSetUp();
+  if (!refusal) {
+    waitingSliceId_ = sliceId;
+    pressWaitsForDigest_ = true;
+    showProgressPage(tr("Reading the projections folder..."));
+    return;
+  }
+  if (!refusal->isEmpty()) {
+    KVR_LOG(warning) << "The reconstruction does not start: " << refusal->toStdString();
+    refuseStart(*refusal);
     return;
   }
   WorldAccessor::notifySaveProject();
@@ -116,18 +123,23 @@ QString overAnotherSetUp(const QString& folder, runs::ReconstructionMismatch mis
 
 }  // namespace
 
-QString ReconstructionRunControl::refusalOverAnotherSetUp() const {
+std::optional<QString> ReconstructionRunControl::refusalOverAnotherSetUp() const {
   const ProjectionListing* listed = projectionFiles_ ? projectionFiles_->listingFor(*world_) : nullptr;
   if (!listed || projectionFiles_->going(*world_)) return QString();
-  const runs::ReconstructionMismatch mismatch = runs::reconstructionMismatch(listed->series, *world_);
-  if (mismatch == runs::ReconstructionMismatch::Nothing) return QString();
-  return overAnotherSetUp(QString::fromStdString(world_->projectionsDirectory), mismatch, undoReaches(*listed));
+  const std::optional<runs::ReconstructionMismatch> mismatch = projectionFiles_->reconstructionMismatch(*world_);
+  if (!mismatch) return std::nullopt;
+  if (*mismatch == runs::ReconstructionMismatch::Nothing) return QString();
+  return overAnotherSetUp(QString::fromStdString(world_->projectionsDirectory), *mismatch, undoReaches(*listed));
 }
 
+// Only the set-ups whose digests are known count: none is taken here, on the
+// window's thread (a set-up holding a long table takes long to digest). A
+// state the window showed lately was digested when it was shown.
 bool ReconstructionRunControl::undoReaches(const ProjectionListing& listed) const {
   if (!undoStates_) return false;
   for (const World* state : undoStates_())
-    if (runs::reconstructionMismatch(listed.series, *state) == runs::ReconstructionMismatch::Nothing) return true;
+    if (runs::reconstructionMismatchByKnownDigests(listed.series, *state) == runs::ReconstructionMismatch::Nothing)
+      return true;
   return false;
 }
 
@@ -169,6 +181,11 @@ void ReconstructionRunControl::busyEnded() {
 }
 
 void ReconstructionRunControl::listed() {
+  if (std::exchange(pressWaitsForDigest_, false)) {
+    stack_->setCurrentIndex(kBlankPage);
+    request(waitingSliceId_);
+    return;
+  }
   if (!waitingForListing_ || !currentListing()) return;
   waitingForListing_ = false;
   listingFresh_ = true;
@@ -185,6 +202,7 @@ bool ReconstructionRunControl::refuseDuringRun() {
 void ReconstructionRunControl::endWait() {
   waiting_ = false;
   waitingForListing_ = false;
+  pressWaitsForDigest_ = false;
   mark_.release();
   isRunning = false;
   stack_->setCurrentIndex(kBlankPage);
@@ -208,6 +226,12 @@ void ReconstructionRunControl::waitForListing(int sliceId) {
   waitingForListing_ = true;
   // Read again off this thread; the listing there is believed meanwhile.
   if (projectionFiles_ && projectionFiles_->listingFor(*world_)) projectionFiles_->refresh();
+  showProgressPage(tr("Reading the projections folder..."));
+}
+
+void ReconstructionRunControl::waitForDigests(int sliceId) {
+  waitingSliceId_ = sliceId;
+  waitingForListing_ = true;
   showProgressPage(tr("Reading the projections folder..."));
 }
 
@@ -285,6 +309,12 @@ void ReconstructionRunControl::launch(int sliceId) {
     }
   }
   const ProjectionListing* listed = std::exchange(listingFresh_, false) ? currentListing() : nullptr;
+  // The series is judged by the set-up's digests, taken off this thread: the
+  // start waits for them as for the listing.
+  if (listed && !(projectionFiles_->series(*world_) && projectionFiles_->reconstructionMismatch(*world_))) {
+    waitForDigests(sliceId);
+    return;
+  }
   const QString refusal = checkInputs(listed);
   if (!refusal.isEmpty()) {
     mark_.release();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ public:
 
   // The start button's press: cancels the run or the wait under way, else
   // refuses a start over a series of another set-up than the pages show
-  // before the project is saved, else saves it and starts.
+  // before the project is saved, else saves it and starts. While the
+  // set-up's digest that tells the series is being taken (off this thread)
+  // the press waits for it: listed() goes on.
   void request(int sliceId);
   // sliceId -1: the whole volume. Checks the images and the output folder,
   // then runs the reconstruction on a thread of its own. A start that is
@@ -70,7 +73,8 @@ public:
   // A projection run or the removals of stale results have ended: a start
   // that waited for them goes on when nothing holds the folders any more.
   void busyEnded();
-  // A listing of the projections folder arrived: a start that waited for it goes on.
+  // A listing of the projections folder, or the set-up's digest, arrived: a
+  // press or a start that waited for it goes on.
   void listed();
   // The worker's progress: the bar at the fraction's whole percent of the
   // step, the label from reconstructionProgressText; a new step text counts
@@ -132,8 +136,9 @@ private:
   // than the pages show, cannot be reconstructed with theirs (the
   // difference touches what the reconstruction reads): the box's text, from
   // the document's listing, before the project is saved; empty when it can,
-  // or while the folder is being listed (checkInputs then says it).
-  QString refusalOverAnotherSetUp() const;
+  // or while the folder is being listed (checkInputs then says it); none
+  // while the set-up is being digested.
+  std::optional<QString> refusalOverAnotherSetUp() const;
   // Whether an undo brings back the set-up the listed series was computed from.
   bool undoReaches(const ProjectionListing& listed) const;
   // The listing of the World's projections folder when it is there and no
@@ -143,6 +148,9 @@ private:
   // asked for (the folder may have changed since the last one); listed()
   // goes on with it.
   void waitForListing(int sliceId);
+  // The same for the set-up's digests that judge the listed series, taken
+  // off this thread (ProjectionFileState::series); listed() goes on.
+  void waitForDigests(int sliceId);
   // The progress page's text, below the series reconstructed.
   void showProgressText(const QString& text);
   void onFinished(bool cancelled, int sliceId, int sizeX, int sizeY, int sizeZ);
@@ -158,6 +166,8 @@ private:
   bool waiting_ = false;
   bool waitingForListing_ = false;
   bool listingFresh_ = false;
+  // A press waits for the set-up's digest before it refuses or saves.
+  bool pressWaitsForDigest_ = false;
   int waitingSliceId_ = -1;
   // The folders, held from the start of a run to its end.
   RunState::RunMark mark_;

@@ -717,6 +717,8 @@ TEST_F(ReconstructionTab, OverASeriesOfAnotherSetUpOnlyWhatTheReconstructionRead
       EXPECT_EQ(saves.count(), 1);
       EXPECT_EQ(part<QLabel>("resultSeriesLabel")->text(), c.label);
     } else {
+      // The set-up's digest that tells the difference is taken off the window's thread.
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.asked().empty(); }, kvr::test::kPatientMs));
       ASSERT_EQ(fake.asked().size(), 1u);
       EXPECT_EQ(fake.asked()[0].text, c.refusal);
       EXPECT_EQ(saves.count(), 0) << "refused before the save";
