@@ -84,31 +84,6 @@ ParsedText rejected(const QString& message) { return {false, 0, message}; }
 
 }  // namespace
 
-double decimalNumber(const QString& text, int decades, bool* ok) {
-  QString shifted = text;
-  if (decades != 0) {
-    // The prefix moves the exponent of the decimal text, so that "3.3 m" is
-    // the number a file's "3.3e-3" reads as; 3.3 x 0.001 in binary is not.
-    const int e = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
-    const QString exponentText = e < 0 ? QString() : text.mid(e + 1);
-    bool exponentOk = true;
-    const int exponent = exponentText.isEmpty() ? 0 : exponentText.toInt(&exponentOk);
-    if (!exponentOk) {
-      if (ok) *ok = false;
-      return 0;
-    }
-    shifted = (e < 0 ? text : text.left(e)) + "e" + QString::number(exponent + decades);
-  }
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
-  return c.toDouble(shifted, ok);
-}
-
-double shiftDecimal(double value, int decades) {
-  // Fifteen digits give back any decimal a person typed or a file held.
-  return decimalNumber(QString::number(value, 'g', 15), decades, nullptr);
-}
-
 bool isIntegerMode(int mode) { return mode >= kInteger && mode <= kPositiveIntegerOrScientific; }
 
 bool isPositiveMode(int mode) { return mode == kPositiveInteger || mode == kPositiveIntegerOrScientific; }

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <vector>
+
 namespace spinbox {
 
 // Display modes; 5 to 8 are the integer modes.
@@ -43,9 +45,14 @@ QString joinText(const FormattedNumber& formatted, const QString& unit);
 // The number a decimal text such as "3.3" or "1.5e2" names times 10^decades,
 // converted once from the decimal digits, as a file's number is read.
 double decimalNumber(const QString& text, int decades, bool* ok);
-// `value` (a number typed or read, of at most 15 significant digits) times
-// 10^decades, converted as decimalNumber converts the text of it.
+// `value` times 10^decades, converted as decimalNumber converts the shortest
+// text of it: a typed 1.001 times 10^3 is 1001.
 double shiftDecimal(double value, int decades);
+// The exact sum of the terms' shortest decimal forms (the digits a file or a
+// field holds for each), rounded to a double once: a value derived from
+// others, such as a third distance, so that typing the others back gives it
+// back. 0.1 + 0.2 is 0.3 here, and (0.15 + 0.15) - 0.1 is 0.2.
+double decimalSum(const std::vector<double>& terms);
 
 struct ParsedText {
   bool accepted = false;
