@@ -175,7 +175,7 @@ void SourceWidget::refresh(const SpectrumState& state) {
   showTypeEntry();
   showTypePage();
   if (type == 0) {
-    editor::setSilently(*ui_->ringCurrentSpinBox, world_->source.multiplier * 0.001);
+    editor::setSilently(*ui_->ringCurrentSpinBox, kRingCurrent.shown(world_->source.multiplier));
     updateGapRange();
   } else if (isTube(type)) {
     updateVoltageRange(state.spectrum);
