@@ -11,6 +11,10 @@
 
 #include <optional>
 
+namespace spinbox {
+struct FieldLook;
+}
+
 class SpinBox : public QDoubleSpinBox {
   Q_OBJECT
 
@@ -73,7 +77,8 @@ protected:
 private:
   void blink(int steps, bool red);
   void showError(const QString& message);
-  bool acceptText(const QString& text, double& value) const;
+  void noteBaseUnitReading(const QString& text, double settled) const;
+  spinbox::FieldLook look() const;
   // Blinks and shows why a value set from outside lies beyond the bounds.
   void rejectValue(const QString& text, double value) const;
   double settle(double parsed) const;

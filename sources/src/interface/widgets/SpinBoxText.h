@@ -54,14 +54,29 @@ double shiftDecimal(double value, int decades);
 // back. 0.1 + 0.2 is 0.3 here, and (0.15 + 0.15) - 0.1 is 0.2.
 double decimalSum(const std::vector<double>& terms);
 
+// How a field shows its numbers, which its messages follow.
+struct FieldLook {
+  int mode = kFixed;
+  QString unit;
+};
+
+// A value as a message names it: the significant digits asked for (a whole
+// count in the integer modes), with the prefix the field would show it with
+// and the unit: "20 kV", "0 m", "360 °", "2147483647".
+QString quantityText(double value, const FieldLook& look, int significantDigits);
+
 struct ParsedText {
   bool accepted = false;
   double value = 0;
   QString message;  // why a text was rejected; empty for an empty text
+  bool bare = false;  // a number alone, without prefix or unit: in the base unit
 };
-ParsedText parseText(const QString& text, const QString& unit, double minimum, double maximum);
-// Why `value`, shown as `number` (the text without prefix and unit), lies
-// outside [minimum, maximum]; empty inside.
-QString rangeMessage(const QString& number, double value, double minimum, double maximum);
+// Reads a typed text. A rejection's message quotes what was typed and the
+// limit in the unit shown; a number alone beside a field with prefixes is
+// quoted with its reading: "'62' (62 V) is smaller than the authorized
+// minimum of 20 kV".
+ParsedText parseText(const QString& text, const FieldLook& look, double minimum, double maximum);
+// Why `value`, quoted as `typed`, lies outside [minimum, maximum]; empty inside.
+QString rangeMessage(const QString& typed, double value, double minimum, double maximum, const FieldLook& look);
 
 }  // namespace spinbox
