@@ -260,8 +260,8 @@ void SourceWidget::editRingCurrent(double amperes) {
 // nothing, not even by the rounding of the width. Multiplied before it is
 // divided: the product of a width and an energy of few digits is exact, so
 // that an energy typed back gives the width back wherever the ratio of the
-// energies ends in few digits (1 eV at 20 keV, then 12 keV and back: the
-// other order gave 0.9999999999999999 eV).
+// energies ends in few digits (12 eV at 20 keV, then 15 keV and back: the
+// other order gave 11.999999999999998 eV).
 void SourceWidget::editEnergy(double electronVolts) {
   WorldAccessor::change(*world_, [electronVolts](World& w) {
     Source& source = w.source;
