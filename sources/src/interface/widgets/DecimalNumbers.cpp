@@ -66,6 +66,43 @@ std::string subtractDigits(const std::string& a, const std::string& b) {
   return difference;
 }
 
+// The terms other than zero as integers of digits times 10^lowest, lowest
+// being the least exponent of them, all of one width with room for carries.
+std::vector<Decimal> alignedDigits(const std::vector<double>& terms, int& lowest) {
+  std::vector<Decimal> aligned;
+  for (const double t : terms) {
+    Decimal d = decimalOf(t);
+    if (d.digits.empty()) continue;
+    lowest = aligned.empty() ? d.exponent : std::min(lowest, d.exponent);
+    aligned.push_back(d);
+  }
+  std::size_t width = 0;
+  for (Decimal& d : aligned) {
+    d.digits.append(static_cast<std::size_t>(d.exponent - lowest), '0');
+    width = std::max(width, d.digits.size());
+  }
+  width += aligned.size();
+  for (Decimal& d : aligned) d.digits.insert(0, width - d.digits.size(), '0');
+  return aligned;
+}
+
+// The exact sum of aligned terms as a signed integer text: the positive and
+// the negative terms summed apart, the smaller total taken from the larger.
+QString sumText(const std::vector<Decimal>& aligned) {
+  const std::size_t width = aligned.front().digits.size();
+  std::string positive(width, '0');
+  std::string negative(width, '0');
+  for (const Decimal& d : aligned) {
+    std::string& total = d.negative ? negative : positive;
+    total = addDigits(total, d.digits);
+  }
+  // Of one width, the larger total is the larger text.
+  const bool belowZero = negative > positive;
+  std::string magnitude = belowZero ? subtractDigits(negative, positive) : subtractDigits(positive, negative);
+  magnitude.erase(0, std::min(magnitude.find_first_not_of('0'), magnitude.size() - 1));
+  return QString(belowZero ? "-" : "") + QString::fromStdString(magnitude);
+}
+
 }  // namespace
 
 double decimalNumber(const QString& text, int decades, bool* ok) {
@@ -105,36 +142,11 @@ double decimalSum(const std::vector<double>& terms) {
   // Infinities and NaN have no digits: they go through as binary sums do.
   if (!std::isfinite(binary) || std::any_of(terms.begin(), terms.end(), [](double t) { return !std::isfinite(t); }))
     return binary;
-  std::vector<Decimal> decimals;
   int lowest = 0;
-  for (const double t : terms) {
-    Decimal d = decimalOf(t);
-    if (d.digits.empty()) continue;
-    lowest = decimals.empty() ? d.exponent : std::min(lowest, d.exponent);
-    decimals.push_back(d);
-  }
-  if (decimals.empty()) return 0;
-  // Every term as an integer count of 10^lowest; the positive and negative
-  // terms summed apart, then the smaller total taken from the larger.
-  std::size_t width = 0;
-  for (Decimal& d : decimals) {
-    d.digits.append(static_cast<std::size_t>(d.exponent - lowest), '0');
-    width = std::max(width, d.digits.size());
-  }
-  width += decimals.size();  // room for every carry
-  std::string positive(width, '0');
-  std::string negative(width, '0');
-  for (const Decimal& d : decimals) {
-    std::string& total = d.negative ? negative : positive;
-    total = addDigits(total, std::string(width - d.digits.size(), '0') + d.digits);
-  }
-  // Same width: the larger total is the larger text.
-  const bool belowZero = negative > positive;
-  std::string magnitude = belowZero ? subtractDigits(negative, positive) : subtractDigits(positive, negative);
-  magnitude.erase(0, std::min(magnitude.find_first_not_of('0'), magnitude.size() - 1));
-  const QString text = QString(belowZero ? "-" : "") + QString::fromStdString(magnitude) + "e" + QString::number(lowest);
+  const std::vector<Decimal> aligned = alignedDigits(terms, lowest);
+  if (aligned.empty()) return 0;
   bool ok = false;
-  const double sum = decimalNumber(text, 0, &ok);
+  const double sum = decimalNumber(sumText(aligned) + "e" + QString::number(lowest), 0, &ok);
   return ok ? sum : binary;
 }
 

@@ -153,12 +153,8 @@ double SpinBox::valueFromText(const QString& text) const {
   // The field's own text, confirmed unchanged, is its value, even where the
   // rounding of the text crosses a bound that the value respects.
   if (text == shownText(value())) return value();
-  const spinbox::ParsedText parsed = spinbox::parseText(text, look(), minimum(), maximum());
-  if (!parsed.accepted) {
-    if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
-    if (blinkOnError_) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
-    return value();
-  }
+  const spinbox::ParsedText parsed = readText(text, blinkOnError_);
+  if (!parsed.accepted) return value();
   const double settled = settle(parsed.value);
   if (parsed.bare) noteBaseUnitReading(text, settled);
   return settled;
@@ -211,13 +207,17 @@ void SpinBox::updateMinimumSize() {
 }
 
 bool SpinBox::parseText(const QString& text, double& value) const {
+  const spinbox::ParsedText parsed = readText(text, false);
+  if (parsed.accepted) value = parsed.value;
+  return parsed.accepted;
+}
+
+spinbox::ParsedText SpinBox::readText(const QString& text, bool blink) const {
   const spinbox::ParsedText parsed = spinbox::parseText(text, look(), minimum(), maximum());
-  if (!parsed.accepted) {
-    if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
-    return false;
-  }
-  value = parsed.value;
-  return true;
+  if (parsed.accepted) return parsed;
+  if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
+  if (blink) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
+  return parsed;
 }
 
 void SpinBox::selectNumber() {

@@ -13,6 +13,7 @@
 
 namespace spinbox {
 struct FieldLook;
+struct ParsedText;
 }
 
 class SpinBox : public QDoubleSpinBox {
@@ -77,6 +78,8 @@ protected:
 private:
   void blink(int steps, bool red);
   void showError(const QString& message);
+  // The text read; a rejection shows its message, and blinks when asked.
+  spinbox::ParsedText readText(const QString& text, bool blink) const;
   void noteBaseUnitReading(const QString& text, double settled) const;
   spinbox::FieldLook look() const;
   // Blinks and shows why a value set from outside lies beyond the bounds.
