@@ -15,6 +15,8 @@
 #include "interface/shell/ProjectWindowTestSupport_test.h"
 
 #include "interface/testing/FolderCopy.h"
+#include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/SceneWidget.h"
 
@@ -330,6 +332,87 @@ INSTANTIATE_TEST_SUITE_P(
                       SweptPage{"reconstruction", "water_sphere_cone", waterDigits, "Reconstruction"},
                       SweptPage{"reconstructionOwnGeometry", "water_sphere_cone", ownGeometryDigits, "Reconstruction"},
                       SweptPage{"scatterSimulation", "water_sphere_cone", waterDigits, "Scatter Simulation (beta)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The bundled example's series, a distance typed away and back -------------
+
+// The example holds d0 = 0.1 m and d1 = 0.2 m; a series of it is recorded
+// once a distance has been typed away (binary arithmetic then gave d1 =
+// 0.20000000000000004 or 0.19999999999999998 back). Typing the distance the
+// page showed gives the file's distances back to the bit: nothing is asked,
+// nothing deleted, the series is current again, and so it is for the file
+// saved then.
+struct DistanceCase {
+  const char* name;
+  const char* field;
+  const char* away;
+};
+
+void PrintTo(const DistanceCase& c, std::ostream* out) { *out << c.name; }
+
+// A short series (the example's 180 radiographs tell nothing more here).
+void shortSeries(World& w) {
+  w.n = 4;
+  w.Nrefs = w.Ndarks = 1;
+}
+
+class ExampleDistance : public TypedBackSweep, public ::testing::WithParamInterface<DistanceCase> {
+protected:
+  ProjectDocument& document() { return MainWindowProbe::document(*window); }
+  // The series of `setUp` in the projects folder, as a run leaves it, known to the window.
+  void recordSeries(const World& setUp) {
+    ASSERT_TRUE(document().waitForRemovals(5000));
+    runs::test::fakeRun(setUp, world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+    document().projectionFiles().reread();
+    ASSERT_TRUE(waitFor([&] { return document().projectionFiles().listingFor(world()) != nullptr; }));
+  }
+};
+
+TEST_P(ExampleDistance, TypedBackMakesItsSeriesCurrentAgain) {
+  openExample("water_sphere_cone", shortSeries);
+  ASSERT_EQ(world().d0, 0.1);
+  ASSERT_EQ(world().d1, 0.2);
+  const World example = world();
+  showActive();
+  selectItem("Acquisition Setup");
+  QAbstractSpinBox* distance = pane().findChild<QAbstractSpinBox*>(GetParam().field);
+  ASSERT_NE(distance, nullptr);
+  const QString shown = distance->text();
+  {
+    FakeDialogs none;
+    typeValue(distance, GetParam().away);
+    ASSERT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  }
+  ASSERT_FALSE(world().d0 == 0.1 && world().d1 == 0.2) << "the distance was not typed away";
+  recordSeries(example);
+  ASSERT_TRUE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
+
+  FakeDialogs none;
+  typeValue(distance, shown);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  ASSERT_TRUE(document().waitForRemovals(5000));
+  EXPECT_EQ(world().d0, 0.1);
+  EXPECT_EQ(world().d1, 0.2);
+  EXPECT_TRUE(world().hasProjectionFiles());
+  EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
+
+  window->save();
+  ASSERT_TRUE(saved());
+  const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
+  World onFile;
+  onFile.setPaths(resources.path().toStdString(), projectFile.absolutePath().toStdString());
+  ASSERT_EQ(onFile.readProjectFile(projectFile.absoluteFilePath().toStdString()), HashValid);
+  EXPECT_EQ(onFile.d0, 0.1);
+  EXPECT_EQ(onFile.d1, 0.2);
+  EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, onFile).otherSetUp);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ExampleDistance,
+    ::testing::Values(DistanceCase{"sourceSample", "sourceSampleDistanceSpinBox", "15 cm"},
+                      DistanceCase{"sampleDetector", "sampleDetectorDistanceSpinBox", "25 cm"},
+                      DistanceCase{"sourceDetector", "sourceDetectorDistanceSpinBox", "40 cm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
