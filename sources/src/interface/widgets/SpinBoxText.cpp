@@ -61,8 +61,8 @@ const char* const kPrefixes[] = {"y", "z", "a", "f", "p", "n", "u", "m", "", "k"
 constexpr int kLowestDecade = -24;
 constexpr int kHighestDecade = 26;
 
-// Significant digits of the numbers a message quotes: a limit as the Part of
-// the field's rules writes it, and the whole of a count.
+// Significant digits of the numbers a message quotes: enough for any limit a
+// page sets, and the whole of a count.
 constexpr int kLimitDigits = 6;
 constexpr int kCountDigits = 10;
 
