@@ -137,3 +137,17 @@ function(pelorix_sanitizer_program_end dir)
     target_link_options(${t} PRIVATE "LINKER:--export-dynamic-symbol=dlclose")
   endforeach()
 endfunction()
+
+# pelorix_tests_run_alone(<name>): every case of the test program <name> runs
+# alone (RUN_SERIAL): cases that type where the X server's keyboard focus is,
+# which a window of a test running beside would take. Through a script read
+# after the discovered tests, as the labels are.
+function(pelorix_tests_run_alone name)
+  if(NOT PELORIX_BUILD_TESTS)
+    return()
+  endif()
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_alone.cmake)
+  file(WRITE ${script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RUN_SERIAL TRUE)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()

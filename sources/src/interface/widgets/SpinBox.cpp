@@ -1,5 +1,6 @@
 #include "interface/widgets/SpinBox.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -25,6 +26,8 @@ constexpr int kRejectionBlinks = 10;
 constexpr int kBlinkStepMs = 100;
 const char* const kBlinkTimerName = "blinkStep";
 constexpr int kTooltipMs = 3000;
+// Digits of a value set from outside the range, in its message.
+constexpr int kOutsideValueDigits = 10;
 constexpr int kSelectDelayMs = 1;
 const char* const kRedStyle =
     "SpinBox { background: rgb(125, 18, 20); selection-background-color: rgb(125, 125, 125); }";
@@ -66,7 +69,7 @@ void SpinBox::setValue(double value, bool emitSignals) {
   if (value >= minimum() && value <= maximum()) {
     // The bounds hold the value, not its rounded text: under a maximum of
     // 1.234569, 1.23456 shows "1.2346" and is kept as it is.
-    const spinbox::ParsedText shown = spinbox::parseText(text, unit_, minimum(), maximum());
+    const spinbox::ParsedText shown = spinbox::parseText(text, look(), minimum(), maximum());
     stored = shown.accepted ? settle(shown.value) : value;
   } else {
     rejectValue(text, value);
@@ -150,9 +153,25 @@ double SpinBox::valueFromText(const QString& text) const {
   // The field's own text, confirmed unchanged, is its value, even where the
   // rounding of the text crosses a bound that the value respects.
   if (text == shownText(value())) return value();
-  double parsed = 0;
-  if (!acceptText(text, parsed)) return value();
-  return settle(parsed);
+  const spinbox::ParsedText parsed = readText(text, blinkOnError_);
+  if (!parsed.accepted) return value();
+  const double settled = settle(parsed.value);
+  if (parsed.bare) noteBaseUnitReading(text, settled);
+  return settled;
+}
+
+// "0.5" beside a field showing 200 µm is 0.5 m: the field then shows 50 cm.
+// Where the reading takes the field to another prefix, a tooltip says how
+// the number was read (no blink: nothing was refused).
+void SpinBox::noteBaseUnitReading(const QString& text, double settled) const {
+  const bool prefixes = displayMode_ == spinbox::kPrefixWithCenti || displayMode_ == spinbox::kPrefix;
+  if (!prefixes || unit_.isEmpty()) return;
+  const QString before = spinbox::formatNumber(value(), displayMode_, digitBudget_).prefix;
+  const QString after = spinbox::formatNumber(settled, displayMode_, digitBudget_).prefix;
+  if (before == after) return;
+  const_cast<SpinBox*>(this)->showError(
+      QCoreApplication::translate("SpinBox", "'%1' is read as %2: a number typed without a unit is in %3.")
+          .arg(text.simplified(), shownText(settled), unit_));
 }
 
 QValidator::State SpinBox::validate(QString&, int&) const { return QValidator::Acceptable; }
@@ -188,13 +207,17 @@ void SpinBox::updateMinimumSize() {
 }
 
 bool SpinBox::parseText(const QString& text, double& value) const {
-  const spinbox::ParsedText parsed = spinbox::parseText(text, unit_, minimum(), maximum());
-  if (!parsed.accepted) {
-    if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
-    return false;
-  }
-  value = parsed.value;
-  return true;
+  const spinbox::ParsedText parsed = readText(text, false);
+  if (parsed.accepted) value = parsed.value;
+  return parsed.accepted;
+}
+
+spinbox::ParsedText SpinBox::readText(const QString& text, bool blink) const {
+  const spinbox::ParsedText parsed = spinbox::parseText(text, look(), minimum(), maximum());
+  if (parsed.accepted) return parsed;
+  if (!parsed.message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(parsed.message);
+  if (blink) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
+  return parsed;
 }
 
 void SpinBox::selectNumber() {
@@ -246,30 +269,27 @@ void SpinBox::showError(const QString& message) {
 }
 
 void SpinBox::rejectValue(const QString& text, double value) const {
-  const spinbox::ParsedText parsed = spinbox::parseText(text, unit_, minimum(), maximum());
   // A value just beyond a bound may round to a text inside it: the message
-  // then names it with its own digits.
-  const QString message = parsed.accepted
-                              ? spinbox::rangeMessage(QString::number(value, 'g', 10), value, minimum(), maximum())
-                              : parsed.message;
+  // names it with enough of its own digits, in the unit shown.
+  const QString message =
+      std::isfinite(value)
+          ? spinbox::rangeMessage("'" + spinbox::quantityText(value, look(), kOutsideValueDigits) + "'", value,
+                                  minimum(), maximum(), look())
+          : spinbox::parseText(text, look(), minimum(), maximum()).message;
   if (!message.isEmpty()) emit const_cast<SpinBox*>(this)->showErrorTooltip(message);
   if (blinkOnError_) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
-}
-
-bool SpinBox::acceptText(const QString& text, double& value) const {
-  if (parseText(text, value)) return true;
-  if (blinkOnError_) emit const_cast<SpinBox*>(this)->doBlink(kRejectionBlinks, true);
-  return false;
 }
 
 double SpinBox::settle(double parsed) const {
   const bool integer = spinbox::isIntegerMode(displayMode_);
   if (integer) parsed = std::trunc(parsed);
   // A typed "1.234567" shows as "1.2346": store what is shown.
-  const spinbox::ParsedText shown = spinbox::parseText(shownText(parsed), unit_, minimum(), maximum());
+  const spinbox::ParsedText shown = spinbox::parseText(shownText(parsed), look(), minimum(), maximum());
   if (!shown.accepted) return parsed;
   return integer ? std::trunc(shown.value) : shown.value;
 }
+
+spinbox::FieldLook SpinBox::look() const { return {displayMode_, unit_}; }
 
 QString SpinBox::shownText(double value) const {
   return spinbox::joinText(spinbox::formatNumber(value, displayMode_, digitBudget_), unit_);

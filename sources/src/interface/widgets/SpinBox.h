@@ -11,6 +11,11 @@
 
 #include <optional>
 
+namespace spinbox {
+struct FieldLook;
+struct ParsedText;
+}
+
 class SpinBox : public QDoubleSpinBox {
   Q_OBJECT
 
@@ -73,7 +78,10 @@ protected:
 private:
   void blink(int steps, bool red);
   void showError(const QString& message);
-  bool acceptText(const QString& text, double& value) const;
+  // The text read; a rejection shows its message, and blinks when asked.
+  spinbox::ParsedText readText(const QString& text, bool blink) const;
+  void noteBaseUnitReading(const QString& text, double settled) const;
+  spinbox::FieldLook look() const;
   // Blinks and shows why a value set from outside lies beyond the bounds.
   void rejectValue(const QString& text, double value) const;
   double settle(double parsed) const;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -108,6 +109,42 @@ TEST(SpinBoxFeedback, TheMessageShowsAsATooltip) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
   box.valueFromText("12");
   EXPECT_EQ(QToolTip::text(), "'12' is greater than the authorized maximum of 10");
+}
+
+// A number typed alone is in the base unit. Where that reading moves the
+// field to another prefix than it showed (0.5 beside 200 µm is 50 cm), a
+// tooltip says how it was read; the value is taken, nothing blinks.
+struct ReadingCase {
+  double before;
+  const char* typed;
+  const char* shown;
+  const char* note;  // empty: no note
+};
+
+TEST(SpinBoxFeedback, ANumberAloneThatChangesThePrefixSaysHowItWasRead) {
+  const ReadingCase cases[] = {
+      {200e-6, "0.5", "50 cm", "'0.5' is read as 50 cm: a number typed without a unit is in m."},
+      {0.3, "25", "25 m", "'25' is read as 25 m: a number typed without a unit is in m."},
+      {200e-6, "0.0003", "300 \u00B5m", ""},
+      {200e-6, "0.5 mm", "500 \u00B5m", ""},
+      {2, "3", "3 m", ""},
+  };
+  for (const ReadingCase& c : cases) {
+    SpinBox box(nullptr, 3);
+    box.setUnit("m");
+    box.setValue(c.before);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QToolTip::hideText();
+    QSignalSpy blinks(&box, &SpinBox::doBlink);
+    QSignalSpy errors(&box, &SpinBox::showErrorTooltip);
+    box.findChild<QLineEdit*>()->setText(c.typed);
+    box.interpretText();
+    EXPECT_EQ(box.text(), QString::fromUtf8(c.shown)) << c.typed;
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString::fromUtf8(c.note)) << c.typed;
+    EXPECT_EQ(blinks.count(), 0) << c.typed;
+    EXPECT_EQ(errors.count(), 0) << c.typed;
+  }
 }
 
 class SpinBoxSize : public ::testing::Test {

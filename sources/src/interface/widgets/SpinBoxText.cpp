@@ -61,16 +61,37 @@ const char* const kPrefixes[] = {"y", "z", "a", "f", "p", "n", "u", "m", "", "k"
 constexpr int kLowestDecade = -24;
 constexpr int kHighestDecade = 26;
 
+// Significant digits of the numbers a message quotes: enough for any limit a
+// page sets, and the whole of a count.
+constexpr int kLimitDigits = 6;
+constexpr int kCountDigits = 10;
+
+bool isPrefixMode(int mode) { return mode == kPrefixWithCenti || mode == kPrefix; }
+
+// The prefix (its table text, empty for none) a value of that decade is shown
+// with; zero and values beyond the prefixes' decades have none.
+QString prefixOf(double x, bool centi) {
+  if (std::abs(x) <= std::numeric_limits<double>::min()) return QString();
+  const double r = std::floor(std::log10(std::abs(x)));
+  if (r > kHighestDecade || !(r >= kLowestDecade)) return QString();
+  if (centi && r == -1) return "c";
+  return kPrefixes[static_cast<int>(std::floor((r - kLowestDecade) / 3))];
+}
+
+// Divided by the prefix's factor; the micro prefix written as the micro sign.
+FormattedNumber scaledByPrefix(double x, bool centi, int significantDigits) {
+  const QString prefix = prefixOf(x, centi);
+  const double scaled = prefix.isEmpty() ? x : x / prefixTable().value(prefix);
+  return {QString::number(scaled, 'g', significantDigits), prefix == "u" ? kMicroSign : prefix};
+}
+
 FormattedNumber withPrefix(double x, bool centi, int budget) {
   if (std::abs(x) <= std::numeric_limits<double>::min()) return {"0", QString()};
   const double r = std::floor(std::log10(std::abs(x)));
   if (r > kHighestDecade) return {scientific(x, budget), QString()};
-  if (!(r >= kLowestDecade)) return {trimNumberText(QString::number(x, 'g', kDigits), budget), QString()};
-  QString prefix = kPrefixes[static_cast<int>(std::floor((r - kLowestDecade) / 3))];
-  if (centi && r == -1) prefix = "c";
-  const double scaled = prefix.isEmpty() ? x : x / prefixTable().value(prefix);
-  if (prefix == "u") prefix = kMicroSign;
-  return {trimNumberText(QString::number(scaled, 'g', kDigits), budget), prefix};
+  FormattedNumber formatted = scaledByPrefix(x, centi, kDigits);
+  formatted.number = trimNumberText(formatted.number, budget);
+  return formatted;
 }
 
 QString integerOrScientific(double x, int budget) {
@@ -80,34 +101,9 @@ QString integerOrScientific(double x, int budget) {
   return sci.size() + 1 < integer.size() ? sci : integer;
 }
 
-ParsedText rejected(const QString& message) { return {false, 0, message}; }
+ParsedText rejected(const QString& message) { return {false, 0, message, false}; }
 
 }  // namespace
-
-double decimalNumber(const QString& text, int decades, bool* ok) {
-  QString shifted = text;
-  if (decades != 0) {
-    // The prefix moves the exponent of the decimal text, so that "3.3 m" is
-    // the number a file's "3.3e-3" reads as; 3.3 x 0.001 in binary is not.
-    const int e = text.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
-    const QString exponentText = e < 0 ? QString() : text.mid(e + 1);
-    bool exponentOk = true;
-    const int exponent = exponentText.isEmpty() ? 0 : exponentText.toInt(&exponentOk);
-    if (!exponentOk) {
-      if (ok) *ok = false;
-      return 0;
-    }
-    shifted = (e < 0 ? text : text.left(e)) + "e" + QString::number(exponent + decades);
-  }
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::RejectGroupSeparator);
-  return c.toDouble(shifted, ok);
-}
-
-double shiftDecimal(double value, int decades) {
-  // Fifteen digits give back any decimal a person typed or a file held.
-  return decimalNumber(QString::number(value, 'g', 15), decades, nullptr);
-}
 
 bool isIntegerMode(int mode) { return mode >= kInteger && mode <= kPositiveIntegerOrScientific; }
 
@@ -175,8 +171,15 @@ QString joinText(const FormattedNumber& formatted, const QString& unit) {
   return (suffix.isEmpty() ? formatted.number : formatted.number + " " + suffix).trimmed();
 }
 
-ParsedText parseText(const QString& input, const QString& unit, double minimum, double maximum) {
+QString quantityText(double value, const FieldLook& look, int significantDigits) {
+  if (isPrefixMode(look.mode)) return joinText(scaledByPrefix(value, look.mode == kPrefixWithCenti, significantDigits), look.unit);
+  const int digits = isIntegerMode(look.mode) ? std::max(significantDigits, kCountDigits) : significantDigits;
+  return joinText({QString::number(value, 'g', digits), QString()}, look.unit);
+}
+
+ParsedText parseText(const QString& input, const FieldLook& look, double minimum, double maximum) {
   if (input.isEmpty()) return rejected(QString());
+  const QString& unit = look.unit;
   QString text = input.simplified();
   if (!unit.isEmpty()) {
     // Units such as "g/cm³" or "%" are matched as written, never as a pattern.
@@ -204,19 +207,24 @@ ParsedText parseText(const QString& input, const QString& unit, double minimum, 
   // range message says so, as for any other number too large.
   if (!ok && factor != 1) value = decimalNumber(text, 0, &ok) * factor;
   if (!ok) return rejected(QCoreApplication::translate("SpinBox", "%1 isn't a valid number.").arg(quoted));
-  const QString outside = rangeMessage(text, value, minimum, maximum);
+  // A number alone is in the base unit; where the field shows prefixes the
+  // message says how it was read: '62' (62 V) beside a field in kV.
+  const bool bare = text == input.simplified();
+  const QString typed = bare && isPrefixMode(look.mode) && !unit.isEmpty()
+                            ? quoted + " (" + quantityText(value, look, kLimitDigits) + ")"
+                            : "'" + input.simplified() + "'";
+  const QString outside = rangeMessage(typed, value, minimum, maximum, look);
   if (!outside.isEmpty()) return rejected(outside);
-  return {true, value, QString()};
+  return {true, value, QString(), bare};
 }
 
-QString rangeMessage(const QString& number, double value, double minimum, double maximum) {
-  const QString quoted = "'" + number + "'";
+QString rangeMessage(const QString& typed, double value, double minimum, double maximum, const FieldLook& look) {
   if (minimum > value)
     return QCoreApplication::translate("SpinBox", "%1 is smaller than the authorized minimum of %2")
-        .arg(quoted, QString::number(minimum, 'g', 6));
+        .arg(typed, quantityText(minimum, look, kLimitDigits));
   if (maximum < value)
     return QCoreApplication::translate("SpinBox", "%1 is greater than the authorized maximum of %2")
-        .arg(quoted, QString::number(maximum, 'g', 6));
+        .arg(typed, quantityText(maximum, look, kLimitDigits));
   return QString();
 }
 

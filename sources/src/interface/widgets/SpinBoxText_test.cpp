@@ -174,10 +174,10 @@ TEST(SpinBoxParse, ReadsPrefixesUnitsAndNumbersOrSaysWhyNot) {
       {"", kLowest, kHighest, "1h", nan, "'1h' isn't a valid number."},    // no hecto
       {"", kLowest, kHighest, "1e400", nan, "'1e400' isn't a valid number."},
       {"", kLowest, kHighest, "", nan, ""},  // only blinks
-      {"m", 0, kHighest, "-5 mm", nan, "'-5' is smaller than the authorized minimum of 0"},
+      {"m", 0, kHighest, "-5 mm", nan, "'-5 mm' is smaller than the authorized minimum of 0 m"},
       {"", kLowest, 10, "11", nan, "'11' is greater than the authorized maximum of 10"},
       {"", 0.5, kHighest, "0.1", nan, "'0.1' is smaller than the authorized minimum of 0.5"},
-      {"", kLowest, kHighest, "1e300 Y", nan, "'1e300' is greater than the authorized maximum of 1.79769e+308"},
+      {"", kLowest, kHighest, "1e300 Y", nan, "'1e300 Y' is greater than the authorized maximum of 1.79769e+308"},
   };
   for (const ParseCase& c : cases) {
     SpinBox box;

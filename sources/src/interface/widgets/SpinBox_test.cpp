@@ -78,22 +78,49 @@ TEST(SpinBox, TypedTextIsStoredAsShown) {
   EXPECT_DOUBLE_EQ(box.value(), 1.2346e-3);
 }
 
+// A typed value outside the range is refused: the field keeps its value and
+// says why, with the limit in the unit it shows; a number typed alone is in
+// the base unit, and beside a field with prefixes the message says how it
+// was read.
+struct RefusedCase {
+  int mode;
+  const char* unit;
+  double minimum, maximum, value;
+  const char* typed;
+  const char* message;
+  const char* shown;
+};
+
 TEST(SpinBox, RejectedTypedTextKeepsThePreviousValue) {
-  SpinBox box(nullptr, 3);
-  box.setUnit("m");
-  box.setMinimum(0);
-  box.setValue(0.002);
-  QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
-  QSignalSpy blinks(&box, &SpinBox::doBlink);
-  edit(box)->setText("-5 mm");
-  box.interpretText();
-  EXPECT_EQ(box.value(), 0.002);
-  EXPECT_EQ(box.text(), "2 mm");
-  ASSERT_EQ(messages.count(), 1);
-  EXPECT_EQ(messages[0][0].toString(), "'-5' is smaller than the authorized minimum of 0");
-  ASSERT_GE(blinks.count(), 1);
-  EXPECT_EQ(blinks[0][0].toInt(), 10);
-  EXPECT_TRUE(blinks[0][1].toBool());
+  const RefusedCase cases[] = {
+      {3, "m", 0, kHighest, 0.002, "-5 mm", "'-5 mm' is smaller than the authorized minimum of 0 m", "2 mm"},
+      {4, "V", 20000, 150000, 60000, "62", "'62' (62 V) is smaller than the authorized minimum of 20 kV", "60 kV"},
+      {4, "V", 20000, 150000, 60000, "200 kV", "'200 kV' is greater than the authorized maximum of 150 kV", "60 kV"},
+      {3, "m", 1e-20, std::nextafter(0.3, 0.0), 0.1, "40 cm",
+       "'40 cm' is greater than the authorized maximum of 30 cm", "10 cm"},
+      {3, "m", 1e-20, kHighest, 0.1, "-1", "'-1' (-1 m) is smaller than the authorized minimum of 10 zm", "10 cm"},
+      {0, "\u00B0", 0, 360, 12, "400", "'400' is greater than the authorized maximum of 360 \u00B0", "12 \u00B0"},
+      {5, "", 2, 2147483647, 180, "3000000000", "'3000000000' is greater than the authorized maximum of 2147483647",
+       "180"},
+  };
+  for (const RefusedCase& c : cases) {
+    SpinBox box(nullptr, c.mode);
+    box.setUnit(QString::fromUtf8(c.unit));
+    box.setMinimum(c.minimum);
+    box.setMaximum(c.maximum);
+    box.setValue(c.value);
+    QSignalSpy messages(&box, &SpinBox::showErrorTooltip);
+    QSignalSpy blinks(&box, &SpinBox::doBlink);
+    edit(box)->setText(c.typed);
+    box.interpretText();
+    EXPECT_EQ(box.value(), c.value) << c.typed;
+    EXPECT_EQ(box.text(), QString::fromUtf8(c.shown)) << c.typed;
+    ASSERT_EQ(messages.count(), 1) << c.typed;
+    EXPECT_EQ(messages[0][0].toString(), QString::fromUtf8(c.message));
+    ASSERT_GE(blinks.count(), 1) << c.typed;
+    EXPECT_EQ(blinks[0][0].toInt(), 10);
+    EXPECT_TRUE(blinks[0][1].toBool());
+  }
 }
 
 TEST(SpinBox, OutOfRangeValueShowsTheNearestBoundAndStillComplains) {

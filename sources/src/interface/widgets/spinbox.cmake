@@ -1,8 +1,8 @@
 # The unit-aware spin box and the screen scale factor.
-target_sources(pelorix_widgets PRIVATE ScreenScale.cpp SpinBox.cpp SpinBoxText.cpp)
+target_sources(pelorix_widgets PRIVATE DecimalNumbers.cpp ScreenScale.cpp SpinBox.cpp SpinBoxText.cpp)
 
 pelorix_add_gui_tests(pelorix_widgets_tests
-  SOURCES SpinBoxText_test.cpp SpinBox_test.cpp SpinBoxFeedback_test.cpp
+  SOURCES DecimalNumbers_test.cpp SpinBoxText_test.cpp SpinBox_test.cpp SpinBoxFeedback_test.cpp
   LIBS pelorix_widgets)
 
 pelorix_add_gui_tests(pelorix_widgets_display_tests

@@ -36,6 +36,9 @@ QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false
 
 double below(double x) { return std::nextafter(x, 0.0); }
 double above(double x) { return std::nextafter(x, kHighest); }
+// The source-detector distance as its field shows it: 0.1 m and 0.2 m make
+// 0.3 m, not the 0.30000000000000004 m of a binary sum.
+double totalDistance(const World& w) { return spinbox::decimalSum({w.d0, w.d1}); }
 
 }  // namespace
 
@@ -143,14 +146,14 @@ void AcquisitionChainWidget::updatePixelSizes(const World* world) {
 // beam has no total to type.
 void AcquisitionChainWidget::applyDistanceLimits(const World& world) {
   ui_->sourceDetectorDistanceSpinBox->setEnabled(!isParallelBeam(world));
-  const double distanceMaximum = isParallelBeam(world) ? kHighest : below(world.d0 + world.d1);
+  const double distanceMaximum = isParallelBeam(world) ? kHighest : below(totalDistance(world));
   ui_->sourceSampleDistanceSpinBox->setMaximum(distanceMaximum, false);
   ui_->sampleDetectorDistanceSpinBox->setMaximum(distanceMaximum, false);
   ui_->sourceDetectorDistanceSpinBox->setMinimum(above(world.d0), false);
 }
 
 void AcquisitionChainWidget::showDistances(const World& world) {
-  editor::setSilently(*ui_->sourceDetectorDistanceSpinBox, world.d0 + world.d1);
+  editor::setSilently(*ui_->sourceDetectorDistanceSpinBox, totalDistance(world));
   editor::setSilently(*ui_->sourceSampleDistanceSpinBox, world.d0);
   editor::setSilently(*ui_->sampleDetectorDistanceSpinBox, world.d1);
 }
@@ -176,13 +179,15 @@ bool AcquisitionChainWidget::confirmLargeImage(double value, std::int32_t otherS
 }
 
 // The source-sample or sample-detector distance (`edited`); in a cone beam the
-// total stays, so `other` gives up what `edited` gains. The distance the World
-// has already changes nothing, not even by the rounding of the total.
+// total stays, so `other` gives up what `edited` gains. The distance typed is
+// stored as typed and the other is worked out on the decimal digits of the
+// three, so that typing the first distance back gives both back to the bit.
+// The distance the World has already changes nothing.
 void AcquisitionChainWidget::editPartialDistance(double World::*edited, double World::*other, double value) {
   const bool parallel = isParallelBeam(*world_);
   WorldAccessor::change(*world_, [edited, other, value, parallel](World& w) {
     if (w.*edited == value) return;
-    if (!parallel) w.*other = (w.*edited + w.*other) - value;
+    if (!parallel) w.*other = spinbox::decimalSum({w.*edited, w.*other, -value});
     w.*edited = value;
   });
   showDistanceFields();
@@ -191,7 +196,7 @@ void AcquisitionChainWidget::editPartialDistance(double World::*edited, double W
 // The sample stays; the detector moves.
 void AcquisitionChainWidget::editSourceDetectorDistance(double value) {
   WorldAccessor::change(*world_, [value](World& w) {
-    if (w.d0 + w.d1 != value) w.d1 = value - w.d0;
+    if (totalDistance(w) != value) w.d1 = spinbox::decimalSum({value, -w.d0});
   });
   showDistanceFields();
 }

@@ -17,8 +17,11 @@
 #include <memory>
 #include <tuple>
 
+#include "interface/testing/EventWait.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
+#include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
 
 namespace {
 
@@ -354,6 +357,60 @@ TEST_F(AcquisitionPage, LimitsFollowAWorldChangedBehindThePage) {
   typeInto(spin("sourceDetectorDistanceSpinBox"), "0.1");
   EXPECT_DOUBLE_EQ(world.d1, 0.05);
 }
+
+// --- Distances typed back ------------------------------------------------------
+
+// A series recorded at d0 = 0.1 m and d1 = 0.2 m; one distance typed away
+// since. Typing the distance the page showed gives both back to the last bit
+// (in binary, 15 cm then 10 cm gave d1 = 0.20000000000000004): nothing is
+// asked, nothing deleted, and the series is current again.
+struct TypedBackCase {
+  const char* name;
+  const char* field;
+  const char* away;
+  const char* back;
+};
+
+void PrintTo(const TypedBackCase& c, std::ostream* out) { *out << c.name; }
+
+class DistanceTypedBack : public AcquisitionPage, public ::testing::WithParamInterface<TypedBackCase> {};
+
+TEST_P(DistanceTypedBack, GivesBothDistancesBackAndTheSeriesIsCurrent) {
+  setBeam(world, Cone);
+  world.d0 = 0.1;
+  world.d1 = 0.2;
+  const World series = world;
+  build();
+  SpinBox& distance = spin(GetParam().field);
+  const QString shown = distance.text();
+  EXPECT_EQ(shown, GetParam().back);
+  typeInto(distance, GetParam().away);
+  ASSERT_FALSE(world.d0 == series.d0 && world.d1 == series.d1) << "the distance was not typed away";
+  // The series comes once the edit's clean-up has ended: it is the one kept.
+  settleFiles();
+  runs::test::fakeRun(series, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  document.projectionFiles().reread();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return document.projectionFiles().listingFor(world) != nullptr; },
+                              kvr::test::kPatientMs));
+  ASSERT_TRUE(runs::seriesCheck(world.projectionsDirectory, world).otherSetUp);
+
+  typeInto(distance, shown);
+  settleFiles();
+  EXPECT_EQ(world.d0, 0.1);
+  EXPECT_EQ(world.d1, 0.2);
+  EXPECT_EQ(spin("sourceDetectorDistanceSpinBox").text(), "30 cm");
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+  EXPECT_TRUE(world.hasProjectionFiles());
+  EXPECT_FALSE(runs::seriesCheck(world.projectionsDirectory, world).otherSetUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DistanceTypedBack,
+    ::testing::Values(TypedBackCase{"sourceSample", "sourceSampleDistanceSpinBox", "15 cm", "10 cm"},
+                      TypedBackCase{"sampleDetector", "sampleDetectorDistanceSpinBox", "25 cm", "20 cm"},
+                      TypedBackCase{"sourceDetector", "sourceDetectorDistanceSpinBox", "40 cm", "30 cm"},
+                      TypedBackCase{"sourceSampleFarAway", "sourceSampleDistanceSpinBox", "299 mm", "10 cm"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Large images ---------------------------------------------------------------
 

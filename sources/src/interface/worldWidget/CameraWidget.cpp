@@ -14,7 +14,8 @@ namespace {
 
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kHighest = std::numeric_limits<double>::max();
-constexpr double kMicrometresPerMetre = 1e6;
+constexpr editor::ShownUnit kMicrometres{-6};
+constexpr editor::ShownUnit kSameUnit{0};
 constexpr double kPercent = 100;
 constexpr double kSmallestSurface = 0.1;  // %
 
@@ -27,26 +28,26 @@ editor::FieldSetUp noise(const QString& unit) { return {spinbox::kShorter, unit,
 
 }  // namespace
 
-// A field of the form and the Screen value it shows, times `factor`.
+// A field of the form and the Screen value it shows, in the field's unit.
 struct CameraWidget::Field {
   SpinBox* Ui::CameraForm::*box;
   double Screen::*value;
-  double factor;
+  editor::ShownUnit unit;
   editor::FieldSetUp setUp;
 };
 
 const std::vector<CameraWidget::Field>& CameraWidget::fields() {
   static const std::vector<Field> table = {
-      {&Ui::CameraForm::pixelSizeXSpinBox, &Screen::pixelSize_X, kMicrometresPerMetre, positive(kMicrometre)},
-      {&Ui::CameraForm::pixelSizeYSpinBox, &Screen::pixelSize_Y, kMicrometresPerMetre, positive(kMicrometre)},
-      {&Ui::CameraForm::pixelEffectiveSurfaceSpinBox, &Screen::effectivePixelSurface, kPercent,
+      {&Ui::CameraForm::pixelSizeXSpinBox, &Screen::pixelSize_X, kMicrometres, positive(kMicrometre)},
+      {&Ui::CameraForm::pixelSizeYSpinBox, &Screen::pixelSize_Y, kMicrometres, positive(kMicrometre)},
+      {&Ui::CameraForm::pixelEffectiveSurfaceSpinBox, &Screen::effectivePixelSurface, editor::kPercentOfOne,
        {spinbox::kFixed, "%", kSmallestSurface, kPercent, 1, false}},
-      {&Ui::CameraForm::saturationSpinBox, &Screen::maxCount, 1, {spinbox::kPositiveInteger, "ADU", 0}},
-      {&Ui::CameraForm::conversionSpinBox, &Screen::countsPerElectron, 1, positive("ADU/e-")},
-      {&Ui::CameraForm::quantumEfficiencySpinBox, &Screen::quantumEfficiency, 1, positive("e-/optical photon")},
-      {&Ui::CameraForm::readoutNoiseLineEdit, &Screen::readoutDeviation, 1, noise("e-")},
-      {&Ui::CameraForm::darkOffsetSpinBox, &Screen::darkCountOffset, 1, noise("ADU")},
-      {&Ui::CameraForm::darkCurrentSpinBox, &Screen::darkElectronPerSeconds, 1, noise("e-/s")},
+      {&Ui::CameraForm::saturationSpinBox, &Screen::maxCount, kSameUnit, {spinbox::kPositiveInteger, "ADU", 0}},
+      {&Ui::CameraForm::conversionSpinBox, &Screen::countsPerElectron, kSameUnit, positive("ADU/e-")},
+      {&Ui::CameraForm::quantumEfficiencySpinBox, &Screen::quantumEfficiency, kSameUnit, positive("e-/optical photon")},
+      {&Ui::CameraForm::readoutNoiseLineEdit, &Screen::readoutDeviation, kSameUnit, noise("e-")},
+      {&Ui::CameraForm::darkOffsetSpinBox, &Screen::darkCountOffset, kSameUnit, noise("ADU")},
+      {&Ui::CameraForm::darkCurrentSpinBox, &Screen::darkElectronPerSeconds, kSameUnit, noise("e-/s")},
   };
   return table;
 }
@@ -87,7 +88,7 @@ void CameraWidget::setUpFields() {
   for (const Field& field : fields()) {
     SpinBox& box = *(ui_.get()->*field.box);
     editor::setUp(box, field.setUp);
-    editor::setSilently(box, world_->detector.screen.*field.value * field.factor);
+    editor::setSilently(box, field.unit.shown(world_->detector.screen.*field.value));
     editor::onEdited(&box, this, [this, &field](double shown) { editField(field, shown); });
   }
   // The one unit with a word in it, in the user's language (the table is built once).
@@ -97,13 +98,13 @@ void CameraWidget::setUpFields() {
 }
 
 void CameraWidget::editField(const Field& field, double shown) {
-  const double value = shown / field.factor;
+  const double value = field.unit.stored(shown);
   choice_.editRecord([&field, value](Screen& screen) { screen.*field.value = value; });
   updateUI(*world_);
 }
 
 void CameraWidget::showFields(const Screen& screen) {
-  for (const Field& field : fields()) editor::setSilently(*(ui_.get()->*field.box), screen.*field.value * field.factor);
+  for (const Field& field : fields()) editor::setSilently(*(ui_.get()->*field.box), field.unit.shown(screen.*field.value));
 }
 
 void CameraWidget::updateUI(const World& world) {

@@ -77,6 +77,24 @@ TEST_F(ComponentMaterial, DensityFieldIsInGramsPerCubicCentimetreAndAboveZero) {
   EXPECT_TRUE(bus.emitted().isEmpty());
 }
 
+// The density typed in g/cm3 is the kg/m3 its digits name (1.001 x 1000 is
+// 1000.9999999999999 in binary), and the save dialog takes it as shown.
+TEST_F(ComponentMaterial, ATypedDensityIsTheOneItsDigitsName) {
+  giveFormula(kCompound, 1500);
+  build();
+  typeInto(density(), "1.001");
+  EXPECT_EQ(object().getDensity(), 1001);
+  double saved = 0;
+  dialogs.answerDialog(
+      [&saved](QDialog& dialog) {
+        saved = static_cast<CompositeMaterialForm&>(dialog).density();
+        dialog.reject();
+      },
+      "Composite Material");
+  button("addMaterialButton").click();
+  EXPECT_EQ(saved, 1001);
+}
+
 TEST_F(ComponentMaterial, WithoutMaterialShowsCustomInRedAndLogsIt) {
   const kvr::log::ScopedLevel debug(kvr::log::Severity::debug);
   kvr::log::CaptureSink log;

@@ -24,7 +24,7 @@ CompositeMaterialForm::CompositeMaterialForm(double density) : ui_(std::make_uni
   // The whole finite range by default; 0 and negative densities are refused.
   SpinBox& field = *ui_->densitySpinBox;
   editor::setUp(field, material::densityFieldSetUp());
-  editor::setSilently(field, density * material::kFieldPerModel);
+  editor::setSilently(field, material::kGramsPerCubicCentimetre.shown(density));
 }
 
 CompositeMaterialForm::CompositeMaterialForm(const std::string& name, const std::string& formula, double density)
@@ -44,7 +44,7 @@ CompositeMaterialForm::CompositeMaterialForm(const std::string& formula, double 
   SpinBox& field = *ui_->densitySpinBox;
   field.setUnit(material::kDensityUnit);
   field.setSingleStep(material::kDensityStep, false);
-  editor::setSilently(field, density * material::kFieldPerModel);
+  editor::setSilently(field, material::kGramsPerCubicCentimetre.shown(density));
   field.setEnabled(false);
   validateName(ui_->friendlyNameEdit->text());
 }
@@ -55,7 +55,7 @@ std::string CompositeMaterialForm::name() const { return ui_->friendlyNameEdit->
 
 std::string CompositeMaterialForm::formula() const { return ui_->compositionEdit->text().toStdString(); }
 
-double CompositeMaterialForm::density() const { return ui_->densitySpinBox->value() * material::kModelPerField; }
+double CompositeMaterialForm::density() const { return material::kGramsPerCubicCentimetre.stored(ui_->densitySpinBox->value()); }
 
 QPushButton* CompositeMaterialForm::okButton() const { return ui_->buttonBox->button(QDialogButtonBox::Ok); }
 

@@ -115,6 +115,9 @@ TEST_F(MaterialDialog, EditFormRefusesDensitiesOfZeroAndBelow) {
   }
   kvr::test::typeInto(density, "2.5");
   EXPECT_EQ(form.density(), 2500);
+  // Its digits, not 1.001 x 1000 in binary (1000.9999999999999).
+  kvr::test::typeInto(density, "1.001");
+  EXPECT_EQ(form.density(), 1001);
 }
 
 }  // namespace

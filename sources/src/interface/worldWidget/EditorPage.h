@@ -55,6 +55,19 @@ struct FieldSetUp {
 };
 void setUp(SpinBox& field, const FieldSetUp& s);
 
+// How a field shows a World value in another unit of the same quantity, a
+// power of ten apart: g/cm3 for kg/m3, A for the tube's µA, percent for a
+// fraction. Both ways move the decimal point of the number (see
+// spinbox::shiftDecimal), never multiply in binary, so that typing what the
+// field shows gives the World's value back to the bit: 1.001 g/cm3 is the
+// 1001 kg/m3 a file holds, where 1.001 x 1000 is 1000.9999999999999.
+struct ShownUnit {
+  int decades;  // World value = shown value x 10^decades
+  double stored(double shown) const { return spinbox::shiftDecimal(shown, decades); }
+  double shown(double stored) const { return spinbox::shiftDecimal(stored, -decades); }
+};
+inline constexpr ShownUnit kPercentOfOne{-2};
+
 // Fill or restore a field without emitting its signals.
 void setSilently(SpinBox& field, double value);
 void setSilently(QCheckBox& box, bool checked);

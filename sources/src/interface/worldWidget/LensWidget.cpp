@@ -29,7 +29,7 @@ constexpr double kFlatPanelTransmission = 0.4;
 
 int apertureMode(const Lens& lens) { return lens.Fnumber != 0 ? kFnumberRow : kNumericalApertureRow; }
 double shownAperture(const Lens& lens) { return lens.Fnumber != 0 ? lens.Fnumber : lens.numericalAperture; }
-double shownTransmission(const Lens& lens) { return lens.transmission * kPercent; }
+double shownTransmission(const Lens& lens) { return editor::kPercentOfOne.shown(lens.transmission); }
 QString lengthText(double metres) { return toStringWithSIPrefix(metres, 3, false) + "m"; }
 
 }  // namespace
@@ -91,7 +91,8 @@ void LensWidget::setUpFields() {
   editor::onEdited(ui_->magnificationSpinBox, this,
                    [this](double value) { editField([value](Lens& lens) { lens.magnification = value; }); });
   editor::onEdited(ui_->transmissionSpinBox, this, [this](double percent) {
-    editField([percent](Lens& lens) { lens.transmission = percent / kPercent; });
+    const double transmission = editor::kPercentOfOne.stored(percent);
+    editField([transmission](Lens& lens) { lens.transmission = transmission; });
   });
 }
 

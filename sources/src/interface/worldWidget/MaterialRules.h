@@ -14,8 +14,7 @@ class SpinBox;
 namespace material {
 
 // Model densities are kg/m3, density fields show g/cm3.
-inline constexpr double kFieldPerModel = 0.001;
-inline constexpr double kModelPerField = 1000.0;
+inline constexpr editor::ShownUnit kGramsPerCubicCentimetre{3};
 inline constexpr double kDensityStep = 0.1;  // g/cm3
 extern const QString kDensityUnit;           // "g/cm³"
 

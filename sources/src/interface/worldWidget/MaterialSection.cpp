@@ -64,6 +64,10 @@ MaterialSection::MaterialSection(Ui::ComponentForm& ui, const World* world, Samp
 
 const ObjectSample* MaterialSection::object() const { return reachOrDisable(body_, *world_, page_); }
 
+double MaterialSection::fieldDensity() const {
+  return material::kGramsPerCubicCentimetre.stored(ui_.densitySpinBox->value());
+}
+
 void MaterialSection::showState() {
   fillMaterialComboBox();
   updateMaterial();
@@ -74,7 +78,7 @@ void MaterialSection::showDensity(double kilogramsPerCubicMetre) {
   // positive densities, shows it as its least value, "0": no entry of the
   // user's was refused, so nothing blinks.
   SpinBox& field = *ui_.densitySpinBox;
-  const double shown = kilogramsPerCubicMetre * material::kFieldPerModel;
+  const double shown = material::kGramsPerCubicCentimetre.shown(kilogramsPerCubicMetre);
   editor::setSilently(field, shown == 0.0 ? field.minimum() : shown);
 }
 
@@ -128,7 +132,7 @@ void MaterialSection::updateMaterial() {
     ui_.compositionEdit->setStyleSheet(QString());
   }
   const bool densitySet = body->getDensity() > 0 &&
-                          std::abs(body->getDensity() - ui_.densitySpinBox->value() * material::kModelPerField) <
+                          std::abs(body->getDensity() - fieldDensity()) <
                               kSameFieldDensity;
   const bool element = material::isElementSymbol(body->getMaterialName());
   ui_.autoDensityPushButton->setVisible(element);
@@ -187,7 +191,7 @@ void MaterialSection::selectMaterial(int index) {
 void MaterialSection::setDensity(double gramsPerCubicCentimetre) {
   const ObjectSample* body = object();
   if (!body) return;
-  const double density = gramsPerCubicCentimetre * material::kModelPerField;
+  const double density = material::kGramsPerCubicCentimetre.stored(gramsPerCubicCentimetre);
   changeBody(*world_, body_, [density](ObjectSample& o) { o.setDensity(density); });
   showDensity(body->getDensity());
   showState();
@@ -213,8 +217,7 @@ void MaterialSection::importDensity() {
 // World, which a declined question leaves as it was.
 void MaterialSection::addMaterial() {
   if (!object()) return;
-  CompositeMaterialForm form(ui_.compositionEdit->text().toStdString(),
-                             ui_.densitySpinBox->value() * material::kModelPerField);
+  CompositeMaterialForm form(ui_.compositionEdit->text().toStdString(), fieldDensity());
   if (dialogs::exec(form) != QDialog::Accepted) return;
   if (material::isElementSymbol(form.formula())) {
     warn(componentText(
@@ -234,8 +237,7 @@ void MaterialSection::addMaterial() {
 void MaterialSection::editMaterial() {
   if (!object()) return;
   CompositeMaterialForm form(ui_.friendlyNameComboBox->currentText().toStdString(),
-                             ui_.compositionEdit->text().toStdString(),
-                             ui_.densitySpinBox->value() * material::kModelPerField);
+                             ui_.compositionEdit->text().toStdString(), fieldDensity());
   if (dialogs::exec(form) != QDialog::Accepted) return;
   const auto previous = catalogue().getCompositeMaterial(form.name());
   if (!catalogue().modifyCompositeMaterial(form.name(), form.formula(), form.density())) {

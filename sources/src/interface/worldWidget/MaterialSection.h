@@ -51,6 +51,8 @@ public:
 
 private:
   const ObjectSample* object() const;
+  // The density field's value in kg/m3.
+  double fieldDensity() const;
   // The combo, the colours and buttons of the state the body is in now.
   void showState();
   void showFromBody(const ObjectSample& body);

@@ -21,7 +21,8 @@ namespace {
 enum Row { kVoxelSizeRow = 0, kVolumeSizeRow = 1, kOffsetRow = 2 };
 
 constexpr double kPercent = 100.0;
-constexpr double kMicrometre = 1e-6;
+// Voxel sizes are typed in micrometres.
+constexpr editor::ShownUnit kMicrometres{-6};
 constexpr double kAxisLimit = 1e10;
 constexpr double kAxisStep = 0.1;
 constexpr double kApodizationStep = 10.0;
@@ -48,13 +49,14 @@ void useEnglishLeft(SpinBox& field) {
   field.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-// A field that edits one float of the World shown times `scale`: the value
+// A field that edits one float of the World shown in `unit`: the value
 // handed to the World's change, then the field showing what the World holds.
-void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, const World* world, float World::*member, double scale) {
-  editor::onEdited(field, page, [field, world, member, scale](double value) {
-    const float stored = static_cast<float>(value / scale);
+void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, const World* world, float World::*member,
+                editor::ShownUnit unit) {
+  editor::onEdited(field, page, [field, world, member, unit](double value) {
+    const float stored = static_cast<float>(unit.stored(value));
     WorldAccessor::change(*world, [member, stored](World& w) { w.*member = stored; });
-    editor::setSilently(*field, static_cast<double>(world->*member) * scale);
+    editor::setSilently(*field, unit.shown(static_cast<double>(world->*member)));
   });
 }
 
@@ -68,15 +70,15 @@ ReconstructionTreeWidget::ReconstructionTreeWidget(const World* world, QWidget* 
   ui->sizeTableWidget->verticalHeader()->setSectionsClickable(false);
   connect(ui->sizeTableWidget, &QTableWidget::cellChanged, this, &ReconstructionTreeWidget::editCell);
   setUpFields();
-  bindScaled(this, ui->axisSpinBox, world, &World::rotationAxis, 1.0);
-  bindScaled(this, ui->minTransmissionSpinBox, world, &World::minTransmission, kPercent);
-  bindScaled(this, ui->apodizationSpinBox, world, &World::apodizationStart, kPercent);
+  bindScaled(this, ui->axisSpinBox, world, &World::rotationAxis, {0});
+  bindScaled(this, ui->minTransmissionSpinBox, world, &World::minTransmission, editor::kPercentOfOne);
+  bindScaled(this, ui->apodizationSpinBox, world, &World::apodizationStart, editor::kPercentOfOne);
   connect(ui->phaseRetrievalGroupBox, &QGroupBox::clicked, this, [this](bool checked) {
     WorldAccessor::change(*this->world, [checked](World& w) { w.doPaganin = checked; });
     const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
     ui->phaseRetrievalGroupBox->setChecked(this->world->doPaganin);
   });
-  bindScaled(this, ui->deltaBetaSpinBox, world, &World::deltaOverBeta, 1.0);
+  bindScaled(this, ui->deltaBetaSpinBox, world, &World::deltaOverBeta, {0});
   updateUI(world);
 }
 
@@ -97,8 +99,8 @@ void ReconstructionTreeWidget::setUpFields() {
 
 void ReconstructionTreeWidget::updateUI(const World* source) {
   updateGeometry();
-  editor::setSilently(*ui->minTransmissionSpinBox, source->minTransmission * kPercent);
-  editor::setSilently(*ui->apodizationSpinBox, source->apodizationStart * kPercent);
+  editor::setSilently(*ui->minTransmissionSpinBox, editor::kPercentOfOne.shown(source->minTransmission));
+  editor::setSilently(*ui->apodizationSpinBox, editor::kPercentOfOne.shown(source->apodizationStart));
   {
     const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
     ui->phaseRetrievalGroupBox->setChecked(source->doPaganin);
@@ -117,7 +119,8 @@ void ReconstructionTreeWidget::updateGeometry() {
   {
     const QSignalBlocker blocker(table);
     for (int axis = 0; axis < 3; ++axis) {
-      table.item(kVoxelSizeRow, axis)->setText(QString::number(readThrough(voxelSize, *world, axis) / kMicrometre, 'g', 4));
+      const double micrometres = kMicrometres.shown(readThrough(voxelSize, *world, axis));
+      table.item(kVoxelSizeRow, axis)->setText(QString::number(micrometres, 'g', 4));
       table.item(kVolumeSizeRow, axis)->setText(QString::number(readThrough(volumeSize, *world, axis)));
       table.item(kOffsetRow, axis)->setText(QString::number(readThrough(volumePos, *world, axis), 'g', 6));
     }
@@ -140,7 +143,7 @@ std::optional<double> ReconstructionTreeWidget::cellValue(int row, const QString
   if (!number || !std::isfinite(value)) return std::nullopt;
   switch (row) {
     case kVoxelSizeRow: {
-      const double metres = value * kMicrometre;
+      const double metres = kMicrometres.stored(value);
       // Stored as float: a size that rounds to 0 there is no size either.
       if (!(static_cast<float>(metres) > 0.0f) || !std::isfinite(static_cast<float>(metres))) return std::nullopt;
       return metres;

@@ -15,13 +15,13 @@ namespace {
 
 constexpr double kSmallestNormal = std::numeric_limits<double>::min();
 constexpr double kHighest = std::numeric_limits<double>::max();
-constexpr double kMicrometresPerMetre = 1e6;
-constexpr double kMetresPerMicrometre = 1e-6;
+// The thickness field shows micrometres.
+constexpr editor::ShownUnit kMicrometres{-6};
 
-double shownDensity(const Scintillator& s) { return s.density * material::kFieldPerModel; }
+double shownDensity(const Scintillator& s) { return material::kGramsPerCubicCentimetre.shown(s.density); }
 double shownGain(const Scintillator& s) { return s.gain; }
 double shownRefractiveIndex(const Scintillator& s) { return s.refractiveIndex; }
-double shownThickness(const World& world) { return world.detector.thickness * kMicrometresPerMetre; }
+double shownThickness(const World& world) { return kMicrometres.shown(world.detector.thickness); }
 
 }  // namespace
 
@@ -67,7 +67,8 @@ void ScintillatorWidget::setUpFields() {
   editor::setUp(*ui_->thicknessSpinBox,
                 {spinbox::kShorter, QString(QChar(0x00B5)) + "m", kSmallestNormal, kHighest, 2, true});
   editor::onEdited(ui_->densitySpinBox, this, [this](double value) {
-    editRecord([value](Scintillator& s) { s.density = value * material::kModelPerField; });
+    const double density = material::kGramsPerCubicCentimetre.stored(value);
+    editRecord([density](Scintillator& s) { s.density = density; });
   });
   editor::onEdited(ui_->gainSpinBox, this,
                    [this](double value) { editRecord([value](Scintillator& s) { s.gain = value; }); });
@@ -121,7 +122,7 @@ void ScintillatorWidget::editRecord(const std::function<void(Scintillator&)>& wr
 // The detector no longer is the catalogue assembly it was chosen as, once
 // its thickness changed.
 void ScintillatorWidget::setThickness(double micrometres) {
-  const double metres = micrometres * kMetresPerMicrometre;
+  const double metres = kMicrometres.stored(micrometres);
   WorldAccessor::change(*world_, [metres](World& w) {
     if (w.detector.thickness == metres) return;
     w.detector.thickness = metres;

@@ -98,8 +98,8 @@ void SourceWidget::showAnodeRow(const Spectrum& spectrum) {
     field.setDisplayMode(spinbox::kPrefixWithCenti);
     field.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
     if (isRange(spectrum.minAnodeThickness, spectrum.maxAnodeThickness))
-      setRange(field, spectrum.minAnodeThickness * 1e-6, spectrum.maxAnodeThickness * 1e-6);
-    editor::setSilently(field, source.anodeThickness * 1e-6);
+      setRange(field, kAnodeThickness.shown(spectrum.minAnodeThickness), kAnodeThickness.shown(spectrum.maxAnodeThickness));
+    editor::setSilently(field, kAnodeThickness.shown(source.anodeThickness));
     anodeDataHandler_ = editor::onEdited(&field, this, &SourceWidget::editAnodeThickness);
   }
 }
@@ -154,7 +154,7 @@ void SourceWidget::setPowerMode(bool power) {
   disconnect(powerCurrentHandler_);
   SpinBox& field = *ui_->tubePowerCurrentSpinBox;
   field.setUnit(power ? "W" : "A");
-  editor::setSilently(field, power ? world_->source.power : world_->source.multiplier * 1e-6);
+  editor::setSilently(field, power ? world_->source.power : kTubeCurrent.shown(world_->source.multiplier));
   powerCurrentHandler_ =
       editor::onEdited(&field, this, power ? &SourceWidget::editPower : &SourceWidget::editCurrent);
 }
@@ -175,7 +175,7 @@ void SourceWidget::editPower(double watts) {
 }
 
 void SourceWidget::editCurrent(double amperes) {
-  const double microamperes = amperes * 1e6;
+  const double microamperes = kTubeCurrent.stored(amperes);
   if (WorldAccessor::change(*world_, [microamperes](World& w) { w.source.multiplier = microamperes; }) ==
       WorldAccessor::Applied::Done)
     ui_->tubePowerCurrentSpinBox->setStyleSheet(QString());
@@ -204,9 +204,9 @@ void SourceWidget::editVoltageSlider(int stop) {
 }
 
 void SourceWidget::editAnodeThickness(double metres) {
-  const double micrometres = metres * 1e6;
+  const double micrometres = kAnodeThickness.stored(metres);
   WorldAccessor::change(*world_, [micrometres](World& w) { w.source.anodeThickness = micrometres; });
-  editor::setSilently(*ui_->anodeDataSpinBox, world_->source.anodeThickness * 1e-6);
+  editor::setSilently(*ui_->anodeDataSpinBox, kAnodeThickness.shown(world_->source.anodeThickness));
 }
 
 // --- Spectra file -------------------------------------------------------------
@@ -225,7 +225,7 @@ void SourceWidget::updateGapRange() {
       const QSignalBlocker blocker(ui_->gapSlider);
       ui_->gapSlider->setRange(sliderPosition(minimum), sliderPosition(maximum));
     }
-    setRange(*ui_->gapSpinBox, minimum * 0.001, maximum * 0.001);
+    setRange(*ui_->gapSpinBox, kGap.shown(minimum), kGap.shown(maximum));
     source.minGap = minimum;
     source.maxGap = maximum;
   } catch (const std::exception&) {
@@ -240,31 +240,35 @@ void SourceWidget::editGapSlider(int millimetres) {
 }
 
 void SourceWidget::editGapField(double metres) {
-  const double millimetres = metres * 1000;
+  const double millimetres = kGap.stored(metres);
   WorldAccessor::change(*world_, [millimetres](World& w) { w.source.gap = millimetres; });
   showGap();
 }
 
 void SourceWidget::showGap() {
   setSilently(*ui_->gapSlider, std::trunc(world_->source.gap));
-  editor::setSilently(*ui_->gapSpinBox, world_->source.gap * 0.001);
+  editor::setSilently(*ui_->gapSpinBox, kGap.shown(world_->source.gap));
 }
 
 void SourceWidget::editRingCurrent(double amperes) {
-  const double milliamperes = amperes * 1000;
+  const double milliamperes = kRingCurrent.stored(amperes);
   WorldAccessor::change(*world_, [milliamperes](World& w) { w.source.multiplier = milliamperes; });
-  editor::setSilently(*ui_->ringCurrentSpinBox, world_->source.multiplier * 0.001);
+  editor::setSilently(*ui_->ringCurrentSpinBox, kRingCurrent.shown(world_->source.multiplier));
 }
 
 // --- Monochromatic line ---------------------------------------------------------
 
 // The line keeps its relative width; the energy it has already changes
-// nothing, not even by the rounding of the width.
+// nothing, not even by the rounding of the width. Multiplied before it is
+// divided: the product of a width and an energy of few digits is exact, so
+// that an energy typed back gives the width back wherever the ratio of the
+// energies ends in few digits (12 eV at 20 keV, then 15 keV and back: the
+// other order gave 11.999999999999998 eV).
 void SourceWidget::editEnergy(double electronVolts) {
   WorldAccessor::change(*world_, [electronVolts](World& w) {
     Source& source = w.source;
     if (source.energy == electronVolts) return;
-    source.sigmaEnergy = source.sigmaEnergy / source.energy * electronVolts;
+    source.sigmaEnergy = source.sigmaEnergy * electronVolts / source.energy;
     source.energy = electronVolts;
   });
   showFixedFields();

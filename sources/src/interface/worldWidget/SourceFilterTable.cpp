@@ -23,6 +23,7 @@
 #include "interface/widgets/DrawFirstColumnWithoutBorderDelegate.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/WidgetHelpers.h"
+#include "interface/worldWidget/MaterialRules.h"
 #include "interface/worldWidget/SourceWidget.h"
 #include "ui_SourceForm.h"
 #include "world/elements/CompositeMaterial.h"
@@ -142,7 +143,7 @@ void SourceWidget::updateFilterTable() {
     editor::setUp(*density, {spinbox::kPrefixWithCenti, QString("g/cm") + QChar(0x00B3), 0, kHighest, 3});
     density->setSingleStep(kDensityStep);
     density->setAlignment(Qt::AlignCenter);
-    editor::setSilently(*density, filter.density * 0.001);
+    editor::setSilently(*density, material::kGramsPerCubicCentimetre.shown(filter.density));
     editor::onEdited(density, this, [this, row](double value) { editFilterDensity(row, value); });
     table.setCellWidget(row, DensityColumn, density);
 
@@ -216,7 +217,8 @@ void SourceWidget::setFilterMaterial(int row, const QString& text) {
   showMaterial(row, stored());
   SpinBox* densityField = filterField(row, DensityColumn);
   if (!densityField) return;
-  editor::setSilently(*densityField, world_->filters[static_cast<std::size_t>(row)].density * 0.001);
+  editor::setSilently(*densityField,
+                      material::kGramsPerCubicCentimetre.shown(world_->filters[static_cast<std::size_t>(row)].density));
   if (applied != WorldAccessor::Applied::Done) return;
   showTipSoon(densityField, element ? tr("Density automatically imported.") : tr("Density unknown. Specify it manually."));
 }
@@ -235,22 +237,23 @@ void SourceWidget::removeFilter(int row) {
 }
 
 void SourceWidget::editFilterDensity(int row, double gramsPerCubicCentimetre) {
-  editFilterValue(row, DensityColumn, gramsPerCubicCentimetre * 1000,
-                  [](Filter& filter) -> double& { return filter.density; }, 0.001);
+  editFilterValue(row, DensityColumn, gramsPerCubicCentimetre, [](Filter& filter) -> double& { return filter.density; },
+                  material::kGramsPerCubicCentimetre);
 }
 
 void SourceWidget::editFilterThickness(int row, double metres) {
-  editFilterValue(row, ThicknessColumn, metres, [](Filter& filter) -> double& { return filter.length; }, 1);
+  editFilterValue(row, ThicknessColumn, metres, [](Filter& filter) -> double& { return filter.length; }, {0});
 }
 
-// The field shows the World's value afterwards, times `toShown` as the field
-// shows it: the new one, or the stored one after a refusal.
-void SourceWidget::editFilterValue(int row, int column, double newValue, double& (*value)(Filter&), double toShown) {
+// The field shows the World's value afterwards, in its unit: the new one, or
+// the stored one after a refusal.
+void SourceWidget::editFilterValue(int row, int column, double shown, double& (*value)(Filter&), editor::ShownUnit unit) {
   if (row < 0 || row >= static_cast<int>(world_->filters.size())) return;
+  const double newValue = unit.stored(shown);
   WorldAccessor::change(*world_, [row, newValue, value](World& w) {
     if (row < static_cast<int>(w.filters.size())) value(w.filters[static_cast<std::size_t>(row)]) = newValue;
   });
   if (row >= static_cast<int>(world_->filters.size())) return;
   if (SpinBox* field = filterField(row, column))
-    editor::setSilently(*field, readThrough(value, world_->filters[static_cast<std::size_t>(row)]) * toShown);
+    editor::setSilently(*field, unit.shown(readThrough(value, world_->filters[static_cast<std::size_t>(row)])));
 }

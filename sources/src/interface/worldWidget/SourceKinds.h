@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "interface/worldWidget/EditorPage.h"
+
 struct Source;
 class World;
 
@@ -32,6 +34,12 @@ QString tubeFolderOf(int type);
 QStringList folderEntries(const World& world, const QString& folder);
 // The wanted anode when the folder has it, else "Tungsten", else the first; empty without tables.
 QString anodeWanted(const QStringList& entries, const QString& wanted);
+
+// The units the fields show the source record's values in.
+inline constexpr editor::ShownUnit kTubeCurrent{6};     // A; the record holds µA
+inline constexpr editor::ShownUnit kRingCurrent{3};     // A; the record holds mA
+inline constexpr editor::ShownUnit kGap{3};             // m; the record holds mm
+inline constexpr editor::ShownUnit kAnodeThickness{6};  // m; the record holds µm
 
 // The energy width shown: full width at half maximum in percent of the energy.
 double shownEnergyWidth(const Source& source);

@@ -37,6 +37,11 @@ constexpr double kGapStep = 0.001;     // m
 constexpr double kEnergyStep = 1000;   // eV
 constexpr int kFieldPrecision = 1;
 constexpr int kCurrentPrecision = 2;
+// The width is worked out from the line's sigma and energy: two more digits
+// than the other fields show name the widths of the usual lines (10 eV at
+// 20 keV is 0.11775 %), so that typing what the field shows gives the line
+// back; at one digit it showed 0.118 %, which is 10.02 eV.
+constexpr int kEnergyWidthPrecision = 3;
 
 const char* const kStatusStyle = "color: rgb(230, 150, 60);";
 constexpr int kStatusMargin = 4;  // as the rows around it
@@ -91,7 +96,7 @@ void SourceWidget::setUpFields() {
                 {spinbox::kShorter, {}, kSmallestNormalFloat, kHighestFloat, kCurrentPrecision, true});
   editor::setUp(*ui_->energySpinBox, {spinbox::kPrefix, "eV", 1000, 1000000, kFieldPrecision});
   ui_->energySpinBox->setSingleStep(kEnergyStep);
-  editor::setUp(*ui_->sigmaEnergySpinBox, {spinbox::kFixed, "%", 0.1, 300, kFieldPrecision});
+  editor::setUp(*ui_->sigmaEnergySpinBox, {spinbox::kFixed, "%", 0.1, 300, kEnergyWidthPrecision});
   ui_->sigmaEnergySpinBox->setSingleStep(1);
   const editor::FieldSetUp spot{spinbox::kPrefixWithCenti, "m", 0, kHighest, kCurrentPrecision, true};
   editor::setUp(*ui_->spotWidthSpinBox, spot);
@@ -175,7 +180,7 @@ void SourceWidget::refresh(const SpectrumState& state) {
   showTypeEntry();
   showTypePage();
   if (type == 0) {
-    editor::setSilently(*ui_->ringCurrentSpinBox, world_->source.multiplier * 0.001);
+    editor::setSilently(*ui_->ringCurrentSpinBox, kRingCurrent.shown(world_->source.multiplier));
     updateGapRange();
   } else if (isTube(type)) {
     updateVoltageRange(state.spectrum);

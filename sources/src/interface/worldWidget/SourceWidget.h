@@ -132,7 +132,7 @@ private:
   void removeFilter(int row);
   void editFilterDensity(int row, double gramsPerCubicCentimetre);
   void editFilterThickness(int row, double metres);
-  void editFilterValue(int row, int column, double newValue, double& (*value)(Filter&), double toShown);
+  void editFilterValue(int row, int column, double shown, double& (*value)(Filter&), editor::ShownUnit unit);
   QComboBox* materialField(int row) const;
   SpinBox* filterField(int row, int column) const;
   void showMaterial(int row, const QString& text);

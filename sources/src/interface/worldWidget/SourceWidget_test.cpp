@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetUpCase{"Flux", "monochromaticFluxSpinBox", nullptr, {2, "", std::numeric_limits<float>::min(),
                   std::numeric_limits<float>::max(), 5, true}},
         SetUpCase{"Energy", "energySpinBox", nullptr, {4, "eV", 1000, 1000000, 4, false}},
-        SetUpCase{"EnergyWidth", "sigmaEnergySpinBox", nullptr, {0, "%", 0.1, 300, 4, false}},
+        SetUpCase{"EnergyWidth", "sigmaEnergySpinBox", nullptr, {0, "%", 0.1, 300, 6, false}},
         SetUpCase{"SpotWidth", "spotWidthSpinBox", nullptr, {3, "m", 0, kHighest, 5, true}},
         SetUpCase{"SpotHeight", "spotHeightSpinBox", nullptr, {3, "m", 0, kHighest, 5, true}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -423,6 +423,24 @@ TEST_F(SourcePage, ANewEnergyKeepsTheRelativeWidth) {
   EXPECT_EQ(world.source.energy, 50000);
   EXPECT_DOUBLE_EQ(world.source.sigmaEnergy, 500);
   EXPECT_EQ(spin("sigmaEnergySpinBox").text(), "2.355 %");
+}
+
+// Multiplied before it is divided, the width of a line of 12 eV at 20 keV
+// comes back whole when 15 keV is typed and then 20 keV (divided first it
+// came back as 11.999999999999998 eV); the width field names it.
+TEST_F(SourcePage, AnEnergyTypedBackGivesTheWidthBack) {
+  useMonochromatic(world);
+  world.source.energy = 20000;
+  world.source.sigmaEnergy = 12;
+  build();
+  EXPECT_EQ(spin("sigmaEnergySpinBox").text(), "0.1413 %");
+  typeInto(spin("energySpinBox"), "15 keV");
+  EXPECT_EQ(world.source.sigmaEnergy, 9);
+  typeInto(spin("energySpinBox"), "20 keV");
+  EXPECT_EQ(world.source.sigmaEnergy, 12);
+  typeInto(spin("sigmaEnergySpinBox"), "1 %");
+  typeInto(spin("sigmaEnergySpinBox"), "0.1413 %");
+  EXPECT_EQ(world.source.sigmaEnergy, 12);
 }
 
 // --- Ranges of the tables and spectra files -----------------------------------------

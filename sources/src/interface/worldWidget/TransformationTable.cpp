@@ -29,8 +29,7 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kFullTurn = 360;
 // Scale editors show the factor x 1000; a typed value goes back by moving its
 // decimal point, so that a typed 10 is the 0.01 a file holds.
-constexpr double kShownPerFactor = 1000;
-constexpr int kShownDecades = 3;
+constexpr editor::ShownUnit kShownScale{-3};
 constexpr double kLinkTolerance = 0.001;
 constexpr double kSmallestShownScale = 1e-20;
 constexpr int kPrecision = 3;
@@ -128,7 +127,7 @@ void TransformationTable::setTransformationValue(int row, int column, double val
     const double radians = std::fmod(value, kFullTurn) * kRadiansPerDegree;
     edit = [&body, column, radians](World& w) { body.setRotation(w, column, radians); };
   } else {
-    const double factor = spinbox::shiftDecimal(value, -kShownDecades);
+    const double factor = kShownScale.stored(value);
     if (column == 0 && ui_.lockScaleButton->isChecked())
       edit = [&body, factor](World& w) { body.setScale(w, factor); };
     else
@@ -160,10 +159,10 @@ void TransformationTable::updateTransformation() {
     editor::setSilently(*cell(kTranslation, axis), object->translation[axis]);
     editor::setSilently(*cell(kRotation, axis), object->rotation[axis] * kDegreesPerRadian);
   }
-  editor::setSilently(*cell(kScale, 0), object->scale.x * kShownPerFactor);
+  editor::setSilently(*cell(kScale, 0), kShownScale.shown(object->scale.x));
   if (!ui_.lockScaleButton->isChecked()) {
-    editor::setSilently(*cell(kScale, 1), object->scale.y * kShownPerFactor);
-    editor::setSilently(*cell(kScale, 2), object->scale.z * kShownPerFactor);
+    editor::setSilently(*cell(kScale, 1), kShownScale.shown(object->scale.y));
+    editor::setSilently(*cell(kScale, 2), kShownScale.shown(object->scale.z));
   }
   updating_ = false;
   updateSize();

@@ -5360,6 +5360,11 @@ moyenne&#xa0;:</translation>
         <source>%1 is greater than the authorized maximum of %2</source>
         <translation>%1 est supérieur au maximum autorisé de %2</translation>
     </message>
+    <message>
+        <location filename="../../widgets/SpinBox.cpp" line="+0"/>
+        <source>&apos;%1&apos; is read as %2: a number typed without a unit is in %3.</source>
+        <translation>&apos;%1&apos; est lu comme %2 : un nombre tapé sans unité est en %3.</translation>
+    </message>
 </context>
 <context>
     <name>SplashScreenWidget</name>

@@ -1,0 +1,418 @@
+// Every numeric field of every page gives the project back when what it
+// showed is typed back: a few other values typed first, as a user tries
+// them, then the shown text, and the World is the file's to the last bit
+// (its project form compared, every key), which is what a series recorded
+// from the file's set-up is judged by.
+//
+// The fields are found on the pages as the user finds them (every spin box
+// and editable table cell shown and enabled), so a field added to a page is
+// swept the day it is added. The projects are the bundled examples, with a
+// few values given the digits that binary arithmetic misses: 1.001 g/cm3
+// (x 1000 gives 1000.9999999999999), 123 µA (x 1e-6 and back is
+// 122.99999999999999), 20 µm (x 1e-6 is 1.9999999999999998e-05), 33.3 %
+// (/ 100 is 0.33299999999999996) and 1.6 µm (/ 1e6 is not 1.6e-6).
+
+#include "interface/shell/ProjectWindowTestSupport_test.h"
+
+#include "interface/testing/FolderCopy.h"
+#include "runs/SeriesRecord.h"
+#include "runs/SeriesTestSupport_test.h"
+#include "interface/widgets/SpinBox.h"
+#include "interface/worldWidget/SceneWidget.h"
+
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QJsonArray>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using kvr::test::FakeDialogs;
+
+// Keys whose values differ between two project forms, with both values.
+void collectDifferences(const QJsonValue& a, const QJsonValue& b, const QString& path, QStringList& out) {
+  if (a.isObject() && b.isObject()) {
+    const QJsonObject x = a.toObject(), y = b.toObject();
+    QStringList keys = x.keys() + y.keys();
+    keys.removeDuplicates();
+    for (const QString& key : keys) collectDifferences(x.value(key), y.value(key), path + "/" + key, out);
+  } else if (a.isArray() && b.isArray() && a.toArray().size() == b.toArray().size()) {
+    for (int i = 0; i < a.toArray().size(); ++i)
+      collectDifferences(a.toArray().at(i), b.toArray().at(i), path + "/" + QString::number(i), out);
+  } else if (a != b) {
+    const auto text = [](const QJsonValue& v) {
+      return v.isDouble() ? QString::number(v.toDouble(), 'g', 17) : QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact));
+    };
+    out << path + ": " + text(a) + " -> " + text(b);
+  }
+}
+
+// The project form, with the one value a page edits that the file does not
+// hold (the Monte Carlo run's angular subsampling).
+QJsonObject projectForm(const World& world) {
+  QJsonObject form;
+  world.writeSetUp(form);
+  form.insert("angularSubsampling (not saved)", world.angularSubsampling);
+  return form;
+}
+
+// A field of a page, found again after every edit: a page may rebuild its
+// cells. A spin box by its name, or by its table and place; a table's own
+// editable cell (typed into through the table's editor) by its table and place.
+struct FieldPlace {
+  QString name;
+  QString table;
+  int row = -1, column = -1;
+  bool tableItem = false;
+
+  QString label() const {
+    return table.isEmpty() ? name : QString("%1 (%2, %3)").arg(table).arg(row).arg(column);
+  }
+};
+
+QAbstractSpinBox* fieldAt(QWidget& pane, const FieldPlace& place) {
+  if (place.table.isEmpty()) return pane.findChild<QAbstractSpinBox*>(place.name);
+  auto* table = pane.findChild<QTableWidget*>(place.table);
+  return table ? qobject_cast<QAbstractSpinBox*>(table->cellWidget(place.row, place.column)) : nullptr;
+}
+
+QTableWidgetItem* itemAt(QWidget& pane, const FieldPlace& place) {
+  auto* table = pane.findChild<QTableWidget*>(place.table);
+  return table ? table->item(place.row, place.column) : nullptr;
+}
+
+bool shownAndEnabled(const QWidget& field, QWidget& pane) { return field.isVisibleTo(&pane) && field.isEnabled(); }
+
+// Every spin box and editable table cell the page shows enabled, in the page's order.
+std::vector<FieldPlace> fieldsOf(QWidget& pane) {
+  std::vector<FieldPlace> places;
+  for (QAbstractSpinBox* field : pane.findChildren<QAbstractSpinBox*>()) {
+    if (!shownAndEnabled(*field, pane) || field->isReadOnly()) continue;
+    FieldPlace place{field->objectName()};
+    auto* table = qobject_cast<QTableWidget*>(field->parentWidget() ? field->parentWidget()->parentWidget() : nullptr);
+    for (int r = 0; table && r < table->rowCount(); ++r)
+      for (int c = 0; c < table->columnCount(); ++c)
+        if (table->cellWidget(r, c) == field) place = {QString(), table->objectName(), r, c};
+    places.push_back(place);
+  }
+  for (QTableWidget* table : pane.findChildren<QTableWidget*>()) {
+    if (!shownAndEnabled(*table, pane) || table->editTriggers() == QAbstractItemView::NoEditTriggers) continue;
+    for (int r = 0; r < table->rowCount(); ++r)
+      for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* item = table->item(r, c);
+        if (item && (item->flags() & Qt::ItemIsEditable) && (item->flags() & Qt::ItemIsEnabled))
+          places.push_back({QString(), table->objectName(), r, c, true});
+      }
+  }
+  return places;
+}
+
+// Two values the user might try instead, inside the range: multiples and
+// steps of the value, as the field writes them.
+QStringList otherTexts(double value, double minimum, double maximum, double step,
+                       const std::function<QString(double)>& text, const QString& shown) {
+  QStringList texts;
+  for (const double candidate : {value * 1.5, value * 0.5, value + step, value + 2 * step, value - step}) {
+    if (!(candidate >= minimum && candidate <= maximum)) continue;
+    const QString t = text(candidate);
+    if (t != shown && !texts.contains(t)) texts << t;
+    if (texts.size() == 2) break;
+  }
+  return texts;
+}
+
+QStringList otherTexts(QAbstractSpinBox& field) {
+  if (auto* box = qobject_cast<QDoubleSpinBox*>(&field))
+    return otherTexts(box->value(), box->minimum(), box->maximum(), box->singleStep(),
+                      [box](double v) { return box->textFromValue(v); }, field.text());
+  auto* box = qobject_cast<QSpinBox*>(&field);
+  if (!box) return {};
+  return otherTexts(box->value(), box->minimum(), box->maximum(), box->singleStep(),
+                    [](double v) { return QString::number(std::lround(v)); }, field.text());
+}
+
+// A cell's text is a number of the cell's own unit; its range is the page's to judge.
+QStringList otherTexts(const QTableWidgetItem& item) {
+  const double value = item.text().toDouble();
+  const double highest = std::numeric_limits<double>::max();
+  return otherTexts(value, -highest, highest, 1, [](double v) { return QString::number(v, 'g', 6); }, item.text());
+}
+
+class TypedBackSweep : public kvr::test::ProjectWindowTest {
+protected:
+  // A window on resources that compute the examples' spectra: every element,
+  // the tube tables and the spectra files of the build.
+  void SetUp() override {
+    ProjectWindowTest::SetUp();
+    if (IsSkipped()) return;
+    window.reset();
+    const QString build = QStringLiteral(PELORIX_RESOURCES_DIR);
+    QFile abbr(build + "/elements/abbr");
+    ASSERT_TRUE(abbr.open(QFile::ReadOnly));
+    resources.writeFile("elements/abbr", abbr.readAll());
+    for (const char* entry : {"reflexionTube", "transmissionTube", "spectrums"})
+      ASSERT_TRUE(QFile::link(build + "/" + entry, resources.path() + "/" + entry)) << entry;
+    window = makeWindow();
+  }
+
+public:
+  Ui::MainWindow& ui() { return MainWindowProbe::ui(*window); }
+  QWidget& pane() { return *ui().sceneWidget->findChild<QWidget*>("sceneElementPropertiesWidget"); }
+
+  // The example in the projects folder, with `digits` applied, opened.
+  void openExample(const QString& name, const std::function<void(World&)>& digits) {
+    const QString copy = projects.path() + "/" + name;
+    ASSERT_TRUE(kvr::test::copyFolder(QStringLiteral(PELORIX_RESOURCES_DIR) + "/examples/" + name, copy));
+    const std::string path = (copy + "/" + name + ".vexa").toStdString();
+    MeshManager::getInstance().reset((copy + "/data").toStdString(), (resources.path() + "/meshes").toStdString());
+    World example;
+    example.setPaths(resources.path().toStdString(), copy.toStdString());
+    ASSERT_EQ(example.readProjectFile(path), HashValid);
+    example.projectionsDirectory = (copy + "/projections").toStdString();
+    example.reconstructionDirectory = (copy + "/reconstruction").toStdString();
+    // Previews would only slow the sweep: no field here changes because of them.
+    example.autoPreview = false;
+    digits(example);
+    // What every change of the radiographs derives: the file holds a scatter
+    // blur of 0 beside the automatic one it stands for, which the first such
+    // change writes in. The sweep starts from the values the program keeps.
+    example.updateAutoGeomConfig();
+    if (example.autoScatterBlur) example.scatterBlur = example.automaticScatterBlur();
+    example.saveProjectFile(path);
+    openProject(QString::fromStdString(path));
+    ASSERT_EQ(MainWindowProbe::projectFile(*window).absoluteFilePath().toStdString(), path);
+  }
+
+  void selectItem(const QString& text) {
+    SceneTreeWidget& tree = *ui().sceneWidget->sceneTreeWidget;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+      if ((*it)->text(0) != text) continue;
+      tree.setCurrentItem(*it, 0, QItemSelectionModel::ClearAndSelect);
+      kvr::test::deliverPostedEvents();
+      return;
+    }
+    FAIL() << "no tree item " << text.toStdString();
+  }
+
+  // Types into a table's cell through the table's editor, as a double click and Return do.
+  void typeIntoCell(const FieldPlace& place, const QString& text) {
+    auto* table = pane().findChild<QTableWidget*>(place.table);
+    QTableWidgetItem* item = itemAt(pane(), place);
+    ASSERT_TRUE(table && item) << place.label().toStdString();
+    table->setCurrentItem(item);
+    table->editItem(item);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "no editor in " << place.label().toStdString();
+    typeValue(editor, text);
+  }
+
+  QString shownText(const FieldPlace& place) {
+    if (place.tableItem) return itemAt(pane(), place) ? itemAt(pane(), place)->text() : QString();
+    return fieldAt(pane(), place) ? fieldAt(pane(), place)->text() : QString();
+  }
+
+  void type(const FieldPlace& place, const QString& text) {
+    if (place.tableItem)
+      typeIntoCell(place, text);
+    else
+      typeValue(fieldAt(pane(), place), text);
+  }
+
+  // The differences a field's sweep left in the World; none when it gave the
+  // file back.
+  QStringList sweep(const FieldPlace& place, const QJsonObject& file) {
+    const QString shown = shownText(place);
+    QStringList others;
+    if (place.tableItem)
+      others = itemAt(pane(), place) ? otherTexts(*itemAt(pane(), place)) : QStringList();
+    else if (QAbstractSpinBox* field = fieldAt(pane(), place))
+      others = otherTexts(*field);
+    if (shown.isEmpty() || others.isEmpty()) return {"nothing to type into, or nothing else to type"};
+    for (const QString& other : others) {
+      type(place, other);
+      if (shownText(place).isEmpty()) return {"the field went away after " + other};
+      if (projectForm(world()) == file) return {"typing " + other + " changed nothing"};
+    }
+    type(place, shown);
+    QStringList differences;
+    collectDifferences(file, projectForm(world()), QString(), differences);
+    if (shownText(place) != shown) differences << "the field shows " + shownText(place) + " instead of " + shown;
+    return differences;
+  }
+};
+
+struct SweptPage {
+  const char* name;
+  const char* example;
+  std::function<void(World&)> digits;
+  QString item;
+};
+
+void PrintTo(const SweptPage& page, std::ostream* out) { *out << page.name; }
+
+// The digits binary conversions miss, on the water sphere's set-up.
+void waterDigits(World& w) {
+  w.sampleComponents.at(0).objectSample.setDensity(1001);   // 1.001 g/cm3
+  w.source.multiplier = 123;                                // 123 µA
+  w.detector.thickness = 2e-5;                              // 20 µm
+  w.detector.screen.effectivePixelSurface = 0.333;          // 33.3 %
+  w.filters.at(0).density = 1003;                           // 1.003 g/cm3, a foam
+}
+
+void phaseDigits(World& w) {
+  w.detector.lens.transmission = 0.333;  // 33.3 %
+  w.detector.screen.pixelSize_X = 1.6e-6;  // 1.6 / 1e6 is not 1.6e-6
+}
+
+// A spectra file: the gap in metres on the page, millimetres in the World.
+void spectraFileDigits(World& w) {
+  w.source.type = 0;
+  w.source.name = "Wiggler_6GeV";
+  w.source.multiplier = 123;  // 0.123 A
+  w.source.gap = 17.5;        // mm, inside the file's columns (15 to 40)
+}
+
+// The reconstruction's own geometry, whose table takes voxel sizes in µm
+// (floats in the World).
+void ownGeometryDigits(World& w) {
+  waterDigits(w);
+  w.autoGeomConfig = false;
+  w.voxelSize_x = w.voxelSize_y = w.voxelSize_z = 3.3e-5f;
+}
+
+// A Gaussian blur, whose width the PSF page shows.
+void blurDigits(World& w) {
+  waterDigits(w);
+  w.detector.mtf.setModel(1, {2.5});
+}
+
+class EveryField : public TypedBackSweep, public ::testing::WithParamInterface<SweptPage> {};
+
+TEST_P(EveryField, TypedBackGivesTheFileBack) {
+  const SweptPage& page = GetParam();
+  openExample(page.example, page.digits);
+  showActive();
+  FakeDialogs dialogs;
+  const QJsonObject file = projectForm(world());
+  selectItem(page.item);
+  const std::vector<FieldPlace> fields = fieldsOf(pane());
+  ASSERT_FALSE(fields.empty()) << "the page shows no field";
+  for (const FieldPlace& place : fields) {
+    const QStringList differences = sweep(place, file);
+    EXPECT_TRUE(differences.isEmpty()) << place.label().toStdString() << ":\n  "
+                                       << differences.join("\n  ").toStdString();
+  }
+  EXPECT_TRUE(dialogs.asked().empty()) << dialogs.askedTitles().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EveryField,
+    ::testing::Values(SweptPage{"acquisition", "water_sphere_cone", waterDigits, "Acquisition Setup"},
+                      SweptPage{"tube", "water_sphere_cone", waterDigits, "Source"},
+                      SweptPage{"monochromaticLine", "phase_contrast_mono", phaseDigits, "Source"},
+                      SweptPage{"spectraFile", "water_sphere_cone", spectraFileDigits, "Source"},
+                      SweptPage{"scintillator", "water_sphere_cone", waterDigits, "Scintillator"},
+                      SweptPage{"sensor", "water_sphere_cone", waterDigits, "Sensor"},
+                      SweptPage{"sensorBehindALens", "phase_contrast_mono", phaseDigits, "Sensor"},
+                      SweptPage{"lens", "phase_contrast_mono", phaseDigits, "Lens"},
+                      SweptPage{"psf", "water_sphere_cone", blurDigits, "PSF"},
+                      SweptPage{"component", "water_sphere_cone", waterDigits, "Water sphere"},
+                      SweptPage{"subComponent", "water_sphere_cone", waterDigits, "Water sphere#1"},
+                      SweptPage{"reconstruction", "water_sphere_cone", waterDigits, "Reconstruction"},
+                      SweptPage{"reconstructionOwnGeometry", "water_sphere_cone", ownGeometryDigits, "Reconstruction"},
+                      SweptPage{"scatterSimulation", "water_sphere_cone", waterDigits, "Scatter Simulation (beta)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The bundled example's series, a distance typed away and back -------------
+
+// The example holds d0 = 0.1 m and d1 = 0.2 m; a series of it is recorded
+// once a distance has been typed away (binary arithmetic then gave d1 =
+// 0.20000000000000004 or 0.19999999999999998 back). Typing the distance the
+// page showed gives the file's distances back to the bit: nothing is asked,
+// nothing deleted, the series is current again, and so it is for the file
+// saved then.
+struct DistanceCase {
+  const char* name;
+  const char* field;
+  const char* away;
+};
+
+void PrintTo(const DistanceCase& c, std::ostream* out) { *out << c.name; }
+
+// A short series (the example's 180 radiographs tell nothing more here).
+void shortSeries(World& w) {
+  w.n = 4;
+  w.Nrefs = w.Ndarks = 1;
+}
+
+class ExampleDistance : public TypedBackSweep, public ::testing::WithParamInterface<DistanceCase> {
+protected:
+  ProjectDocument& document() { return MainWindowProbe::document(*window); }
+  // The series of `setUp` in the projects folder, as a run leaves it, known to the window.
+  void recordSeries(const World& setUp) {
+    ASSERT_TRUE(document().waitForRemovals(5000));
+    runs::test::fakeRun(setUp, world().projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+    document().projectionFiles().reread();
+    ASSERT_TRUE(waitFor([&] { return document().projectionFiles().listingFor(world()) != nullptr; }));
+  }
+};
+
+TEST_P(ExampleDistance, TypedBackMakesItsSeriesCurrentAgain) {
+  openExample("water_sphere_cone", shortSeries);
+  ASSERT_EQ(world().d0, 0.1);
+  ASSERT_EQ(world().d1, 0.2);
+  const World example = world();
+  showActive();
+  selectItem("Acquisition Setup");
+  QAbstractSpinBox* distance = pane().findChild<QAbstractSpinBox*>(GetParam().field);
+  ASSERT_NE(distance, nullptr);
+  const QString shown = distance->text();
+  {
+    FakeDialogs none;
+    typeValue(distance, GetParam().away);
+    ASSERT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  }
+  ASSERT_FALSE(world().d0 == 0.1 && world().d1 == 0.2) << "the distance was not typed away";
+  recordSeries(example);
+  ASSERT_TRUE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
+
+  FakeDialogs none;
+  typeValue(distance, shown);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+  ASSERT_TRUE(document().waitForRemovals(5000));
+  EXPECT_EQ(world().d0, 0.1);
+  EXPECT_EQ(world().d1, 0.2);
+  EXPECT_TRUE(world().hasProjectionFiles());
+  EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, world()).otherSetUp);
+
+  window->save();
+  ASSERT_TRUE(saved());
+  const QFileInfo projectFile = MainWindowProbe::projectFile(*window);
+  World onFile;
+  onFile.setPaths(resources.path().toStdString(), projectFile.absolutePath().toStdString());
+  ASSERT_EQ(onFile.readProjectFile(projectFile.absoluteFilePath().toStdString()), HashValid);
+  EXPECT_EQ(onFile.d0, 0.1);
+  EXPECT_EQ(onFile.d1, 0.2);
+  EXPECT_FALSE(runs::seriesCheck(world().projectionsDirectory, onFile).otherSetUp);
+  EXPECT_TRUE(none.asked().empty()) << none.askedTitles().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ExampleDistance,
+    ::testing::Values(DistanceCase{"sourceSample", "sourceSampleDistanceSpinBox", "15 cm"},
+                      DistanceCase{"sampleDetector", "sampleDetectorDistanceSpinBox", "25 cm"},
+                      DistanceCase{"sourceDetector", "sourceDetectorDistanceSpinBox", "40 cm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
