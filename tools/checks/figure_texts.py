@@ -13,6 +13,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import include_rules  # noqa: E402  (its run of a check)
+
 FOLDERS = ('sources/src/interface/tabs', 'sources/src/interface/viewers')
 
 # A floating format given to QString::number or to QString::arg.
@@ -55,16 +58,7 @@ def violations(root):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    found = violations(argv[1])
-    for line in found:
-        print(line)
-    if found:
-        return 1
-    print('Figure texts hold')
-    return 0
+    return include_rules.run_check(argv, violations, 'figure text(s) outside the helpers', 'Figure texts hold')
 
 
 if __name__ == '__main__':

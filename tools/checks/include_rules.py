@@ -165,16 +165,22 @@ def violations(root):
     return result
 
 
-def main(argv):
+def run_check(argv, violations, failed, holds):
+    """Runs a check of the tree: prints each violation found below the root
+    (argv[1], else the repository's) and a closing line; 1 when any, else 0."""
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
     found = violations(root)
     for line in found:
         print(line)
     if found:
-        print('%d include rule violation(s)' % len(found))
+        print('%d %s' % (len(found), failed))
         return 1
-    print('include rules hold')
+    print(holds)
     return 0
+
+
+def main(argv):
+    return run_check(argv, violations, 'include rule violation(s)', 'include rules hold')
 
 
 if __name__ == '__main__':

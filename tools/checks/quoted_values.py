@@ -22,6 +22,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import include_rules  # noqa: E402  (its run of a check)
+
 SCANNED_FOLDERS = ('common', 'sources/src')
 SOURCE_EXTENSIONS = ('.h', '.cpp', '.cu', '.cuh')
 
@@ -129,11 +132,8 @@ def check(root):
 
 
 def main(argv):
-    root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
-    problems = check(root)
-    for problem in problems:
-        print(problem)
-    return 1 if problems else 0
+    return include_rules.run_check(argv, check, 'quote(s) of a project value outside kvr::excerpt',
+                                   "a project's values are quoted through kvr::excerpt")
 
 
 if __name__ == '__main__':

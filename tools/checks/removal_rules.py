@@ -241,11 +241,8 @@ def violations(root, allowed=None):
 
 
 def main(argv):
-    root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
-    found = violations(root)
-    print('\n'.join(found + ['%d removal(s) outside the rule' % len(found)]) if found
-          else 'every removal takes the rule or is a named exception')
-    return 1 if found else 0
+    return include_rules.run_check(argv, violations, 'removal(s) outside the rule',
+                                   'every removal takes the rule or is a named exception')
 
 
 if __name__ == '__main__':

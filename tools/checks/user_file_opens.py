@@ -138,15 +138,8 @@ def violations(root, exceptions=None):
 
 
 def main(argv):
-    root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
-    found = violations(root)
-    for line in found:
-        print(line)
-    if found:
-        print('%d file open(s) outside the table of readers' % len(found))
-        return 1
-    print('files are opened by the readers of the table only')
-    return 0
+    return include_rules.run_check(argv, violations, 'file open(s) outside the table of readers',
+                                   'files are opened by the readers of the table only')
 
 
 if __name__ == '__main__':

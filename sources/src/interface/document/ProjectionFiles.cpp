@@ -133,8 +133,8 @@ void ProjectionFileState::startDigesting(const World& world, const runs::SeriesF
       runs::takeDigestsFor(series, world);
       return true;
     } catch (const std::exception& e) {
-      KVR_LOG(warning) << "The set-up could not be told against the series in " << world.projectionsDirectory << ": "
-                       << kvr::messageForUser(e.what());
+      KVR_LOG(warning) << "The set-up could not be told against the series in "
+                       << kvr::excerpt(world.projectionsDirectory) << ": " << kvr::messageForUser(e.what());
       return false;
     }
   }));
