@@ -80,6 +80,7 @@ void MainWindow::newProject() {
   document.clearHistory();
   document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+  askPreviewIfInSight();
 }
 
 void MainWindow::showConvertedValues() {
@@ -148,6 +149,7 @@ void MainWindow::openProjectFile(QString path) {
   document.clearHistory();
   document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+  askPreviewIfInSight();
   showConvertedValues();
 }
 
