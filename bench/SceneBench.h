@@ -36,6 +36,7 @@ inline const Scene kScenes[] = {
     {"5000 small opaque parts", 5000, "cylinder_1mm.stl", 0.001, 1.0},
     {"one mesh of two million triangles", 1, "huge.stl", 0.01, 0.5},
     {"5000 small translucent parts", 5000, "cube_1mm.stl", 0.001, 0.5},
+    {"3000 small opaque parts", 3000, "cylinder_1mm.stl", 0.001, 1.0},
 };
 
 // The objects in a grid of ten along z, as square as the count allows in x and y.

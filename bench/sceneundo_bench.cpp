@@ -37,16 +37,9 @@
 #include <string>
 
 #include "EventLoopTurns.h"
+#include "SceneAtRest.h"
 #include "SceneBench.h"
 #include "StallMeter.h"
-#include "interface/document/SceneDifference.h"
-#include "interface/shell/MainWindow.h"
-
-// The window's members, read as its tests read them.
-struct MainWindowProbe {
-  static Ui::MainWindow& ui(MainWindow& window) { return window.ui; }
-  static ProjectDocument& document(MainWindow& window) { return window.document; }
-};
 
 namespace {
 
@@ -54,16 +47,6 @@ constexpr int kAfterMs = 3000;
 constexpr int kTimeoutMs = 10 * 60 * 1000;
 
 double ms(qint64 ns) { return static_cast<double>(ns) / 1e6; }
-
-// Every mesh the World draws has its actor and no redraw waits. (A part
-// added waits for its file: the state before the file came may be one of
-// its own.)
-bool viewAtRest(const Viewer3D_V2& viewer, const World& world) {
-  std::size_t drawn = 0;
-  for (const document::SampleObject& object : document::sampleObjectsOf(world))
-    for (const auto& entry : object.sample->meshes) drawn += Viewer3D_V2::drawsMesh(entry.second) ? 1 : 0;
-  return viewer.objects().size() == drawn && viewer.objectsToBuild() == 0 && !viewer.refreshPending();
-}
 
 // The edits, each made as the scene editor makes it.
 const char* const kEdits[] = {"centre", "colour", "hide", "rename", "add", "delete"};
@@ -123,14 +106,7 @@ void BM_UndoScene(benchmark::State& state) {
     Viewer3D_V2& viewer = *MainWindowProbe::ui(window).viewer3dWidget;
     ProjectDocument& document = MainWindowProbe::document(window);
     const World& world = document.world();
-    window.resize(1280, 960);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window, 10000)) state.SkipWithError("the window was never shown");
-    window.openProjectFile(project);
-    if (!turnUntil([&] { return world.projectLoaded && viewAtRest(viewer, world); }, kTimeoutMs)) {
-      state.SkipWithError("the scene was never shown whole");
-      break;
-    }
+    if (!showSceneAtRest(window, project, state, kTimeoutMs)) break;
     turnFor(kAfterMs);
     const std::size_t states = document.history().size();
     const Move edited = timed([&] { editFirstPart(window, edit); }, viewer, world);

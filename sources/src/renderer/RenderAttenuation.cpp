@@ -6,6 +6,7 @@
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
 #include "common/image/MemoryImage.h"
+#include "renderer/casting/Matters.h"
 #include "renderer/casting/MeshProjection.h"
 #include "world/sample/ObjectSample.h"
 #include "common/core/Device.h"
@@ -32,9 +33,11 @@ MemoryImagePtr Renderer::drawAttenuation(int projection) {
                                          " among " + std::to_string(projections.size()));
 
   StepClock clock;
-  std::vector<ProjectionScreen> screens = ProjectionScreen::many(single.getNbObjects(), single.width, single.height);
-  projectMeshesCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
-                   glm::mat4(inverses[projection]), screens, single.getNcpu(), CancelFlag{control_});
+  // A screen per kind of matter, as a rendering thread holds them.
+  const Matters matters = mattersOf(single);
+  std::vector<ProjectionScreen> screens = ProjectionScreen::many(matters.count(), single.width, single.height, false);
+  projectMattersCpu(single, glm::mat4(scenes[projection]), glm::mat4(projections[projection]),
+                    glm::mat4(inverses[projection]), matters, screens, single.getNcpu(), CancelFlag{control_});
   clock.record(table, "Mesh projection");
 
   MemoryImagePtr image = allocateMemoryImage(ImageDataType::Float32, single.width, single.height, 1);

@@ -59,7 +59,7 @@ void Renderer::simulateComponent(Series& s, int i, int k, RenderThreadState& st)
   if (s.mode != World::flat) {
     for (size_t j = 0; j < st.screens.size(); ++j) {
       const ProjectionScreen& screen = st.screens[j];
-      if (!screen.object) continue;  // a component skipped by a cancel
+      if (!screen.object) continue;  // a screen without its object: no optics to read
       const ObjectOptics& o = opticsOf(st, k * st.screens.size() + j, *screen.object, lambda);
       if (s.accumulates()) {
         std::vector<float>& acc = st.accumulators[k];

@@ -54,10 +54,8 @@ void Renderer::prepareThread(Series& s, int tid, RenderThreadState& st) {
   }
   st.images = std::make_unique<RenderImages>(world->width, world->height, useGpu);
   if (s.usesMeshes()) {
-    // With many objects the casting makes one component's distance lists
-    // at a time: the screens start without them.
-    const bool lists = !releasesDistanceLists(*world, castHitLimit(s.threadCount));
-    st.screens = ProjectionScreen::many(static_cast<size_t>(world->getNbObjects()), world->width, world->height, lists);
+    st.matters = mattersOf(*world);
+    st.screens = ProjectionScreen::many(st.matters.count(), world->width, world->height, false);
     st.optics.assign(s.bands.size() * st.screens.size(), ObjectOptics{});
     st.opticsKnown.assign(st.optics.size(), 0);
   }
@@ -83,8 +81,8 @@ void Renderer::projectMeshes(Series& s, int i, RenderThreadState& st) {
   for (ProjectionScreen& screen : st.screens) screen.clear();
   // A preview has one image: its casting may use every CPU thread.
   const int threads = world->n == 1 ? world->getNcpu() : 1;
-  projectMeshesCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
-                   st.screens, threads, CancelFlag{control_}, castHitLimit(s.threadCount));
+  projectMattersCpu(*world, glm::mat4(s.scenes[i]), glm::mat4(s.projections[i]), glm::mat4(s.inverses[i]),
+                    st.matters, st.screens, threads, CancelFlag{control_}, castHitLimit(s.threadCount));
   clock.record(s.runTime, "3. Mesh projection");
 }
 

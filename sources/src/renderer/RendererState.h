@@ -8,6 +8,7 @@
 #include "RenderSeries.h"
 #include "Renderer.h"
 #include "renderer/noise/Noise.h"
+#include "renderer/casting/Matters.h"
 #include "renderer/casting/ProjectionScreen.h"
 #include "renderer/spectrum/SpectrumComponent.h"
 
@@ -74,6 +75,9 @@ struct RenderThreadState {
   bool psfSkipped = false;
   bool blurSkipped = false;
   std::unique_ptr<RenderImages> images;
+  // One screen per kind of matter of the sample (mattersOf), holding the
+  // summed path lengths of its objects: the wave needs no more of them.
+  Matters matters;
   std::vector<ProjectionScreen> screens;
   std::vector<std::vector<float>> accumulators;  // per band, attenuation and phaseShift only
   std::vector<float> pixelSums;                  // length and face-count images

@@ -167,6 +167,36 @@ TEST(SourceInsideWater, AttenuatesEachRayOverTheRadius) {
   }
 }
 
+// Three parts one behind the other along the beam: two of water and a thin
+// aluminium plate. The parts of one matter share a screen; each pixel's
+// exponent is still the sum of every part's mu t, with xraylib's mu.
+TEST(RenderedParts, AttenuateAsTheSumOfEachPartsMuT) {
+  loadElements();
+  kvr::test::TempDir project, out;
+  World world = lineSourceWorld(size, false, project.path().string());
+  using raster::test::makeBox;
+  world.sampleComponents.push_back(waterObject(makeBox(glm::vec3(-0.4f, -0.4f, -1.3f), glm::vec3(0.4f, 0.4f, -0.5f))));
+  SampleComponent plate = raster::test::makeComponent(makeBox(glm::vec3(-0.4f, -0.4f, 0.5f), glm::vec3(0.4f, 0.4f, 0.6f)), 2699.0);
+  ASSERT_TRUE(plate.objectSample.setMaterialFormula("Al"));
+  world.sampleComponents.push_back(plate);
+  world.sampleComponents.push_back(waterObject(makeBox(glm::vec3(-0.4f, -0.4f, -0.4f), glm::vec3(0.4f, 0.4f, 0.4f))));
+  const double muAl = CS_Total_CP("Al", lineEnergy / 1000.0, nullptr) * 0.1 * 2699.0;
+  const double exponent = muWater * 2 * 0.8e-3 + muAl * 0.1e-3;
+  world.renderMode = World::attenuation;
+  Renderer renderer(world);
+  renderer.render(out.path().string() + "/");
+  const std::vector<float> image = readImage(out.file("attenuation_0000.tif"));
+  const MemoryImagePtr inMemory = renderer.drawAttenuation(0);
+  ASSERT_TRUE(inMemory);
+  for (int r = size / 2 - 2; r < size / 2 + 2; ++r)
+    for (int c = size / 2 - 2; c < size / 2 + 2; ++c) {
+      const double minusLogT = -std::log(1.0 - image[size_t(r * size + c)] / 100.0);
+      EXPECT_TRUE(std::abs(minusLogT / exponent - 1.0) < 0.05) << minusLogT << " vs " << exponent;
+      const float muT = inMemory->rowPtr<float>(0, 0)[r * size + c];
+      EXPECT_TRUE(std::abs(muT / exponent - 1.0) < 0.05) << muT << " vs " << exponent;
+    }
+}
+
 class RenderRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { loadElements(); }

@@ -8,6 +8,7 @@
 #include "common/core/RegularFile.h"
 #include "renderer/RenderNames.h"
 #include "renderer/RenderSeries.h"
+#include "renderer/casting/Matters.h"
 #include "renderer/casting/MeshProjection.h"
 #include "runs/SetupFigures.h"
 #include "world/ResultFiles.h"
@@ -312,9 +313,9 @@ constexpr double kSharedBytesPerPixel = 12;
 struct MemoryShape {
   int threads = 1;
   std::uint64_t objects = 0;
+  std::size_t matters = 0;  // kinds of matter of the sample (mattersOf)
   double pixels = 0;
   std::int64_t hitLimit = 0;
-  bool releasesLists = false;
   std::size_t largestComponent = 0;  // objects of the largest component
 };
 
@@ -327,7 +328,7 @@ MemoryShape memoryShape(const World& world) {
   m.objects = world.getNbObjects();
   m.pixels = double(std::max(world.width, 0)) * double(std::max(world.height, 0));
   m.hitLimit = castHitLimit(m.threads);
-  m.releasesLists = releasesDistanceLists(world, m.hitLimit);
+  m.matters = mattersOf(world).count();
   for (const SampleComponent& c : world.sampleComponents)
     m.largestComponent = std::max(m.largestComponent, 1 + c.sampleSubComponents.size());
   return m;
@@ -337,13 +338,14 @@ MemoryShape memoryShape(const World& world) {
 // cast holds).
 double bytesWith(const MemoryShape& m, double crossings) {
   const double held = std::min(crossings, double(m.hitLimit));
-  // A screen per object: its distance lists and path lengths, and the
-  // crossing counts when the cast goes window by window. With many objects
-  // only one component's lists exist at a time, beside every screen's counts.
+  // A screen per kind of matter: its path lengths and crossing counts; and
+  // the screens of the component being cast, one per object of it: their
+  // distance lists and path lengths, and counts when the cast goes window
+  // by window.
   const double lists = double(sizeof(std::vector<float>)), counts = sizeof(std::uint32_t);
-  double screens = double(m.objects) * m.pixels * (lists + sizeof(float) + (crossings > held ? counts : 0));
-  if (m.releasesLists)
-    screens = double(m.objects) * m.pixels * (sizeof(float) + counts) + double(m.largestComponent) * m.pixels * lists;
+  const double screens =
+      double(m.matters) * m.pixels * (sizeof(float) + counts) +
+      double(m.largestComponent) * m.pixels * (lists + sizeof(float) + (crossings > held ? counts : 0));
   const double perThread = screens + held * double(bytesPerCrossing) + m.pixels * kImageBytesPerPixel;
   return double(m.threads) * perThread + m.pixels * kSharedBytesPerPixel;
 }

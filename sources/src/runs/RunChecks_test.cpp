@@ -189,7 +189,8 @@ TEST_F(RunChecksTest, AnotherUsersSeriesRecordInAStickyFolderIsNamed) {
 // Samples whose memory lies in the crossings of their surfaces or in their
 // number of objects, as a small detector shows them: one triangle written
 // 20,000 times over (each ray through it crosses it 20,000 times), and a
-// thousand copies of one sphere at one place (a screen for each).
+// thousand copies of one sphere at one place (one matter: a screen for all
+// of them, beside the screen of the one being cast).
 struct MemoryCase {
   const char* name;
   std::function<SampleComponent(int copies)> shape;  // the shape's surface written `copies` times
@@ -239,7 +240,10 @@ TEST_P(RunMemory, IsForeseenAndARunBeyondTheMachineIsRefusedNamingIt) {
   EXPECT_EQ(need.objects, k.asObjects ? std::uint64_t(k.copies) : 1u);
   EXPECT_GE(need.crossings, covered * k.copies * k.crossingsPerShape);
   EXPECT_LE(need.crossings, pixels * k.copies * triangles);
-  EXPECT_GE(need.bytes, need.threads * (need.objects * pixels * 24 + std::min(need.crossings, 1e6) * 4));
+  // Each thread: the distance lists of the part being cast, its crossings,
+  // and the path lengths and counts of its matter; never a screen per part.
+  EXPECT_GE(need.bytes, need.threads * (pixels * (24 + 8) + std::min(need.crossings, 1e6) * 4));
+  EXPECT_LT(need.bytes, need.threads * (pixels * 200 + need.crossings * 12));
 
   EXPECT_EQ(runs::acquisitionErrors(world, world.projectionsDirectory, -1, need.bytes).count("memory"), 0u);
   const auto errors = runs::acquisitionErrors(world, world.projectionsDirectory, -1, need.bytes / 2);

@@ -165,8 +165,16 @@ public:
   const std::int64_t& historyIndex() const { return historyIndex_; }
 
   // The World becomes `other` (a project opened, a new one): its folders are
-  // watched from now on.
+  // watched from now on, and it owes its preview (previewInSight).
   void assignWorld(const World& other);
+  // A view that shows the preview came into sight: the projection tab, or
+  // the 3-D view with its detector screen. A project opened or created owes
+  // its preview until then: with the automatic preview on, previewRequested
+  // asks for it once (the projection tab shows the stored one when it is
+  // the set-up's, else computes it). A preview asked for since the open
+  // (after an edit, an undo) was that one.
+  void previewInSight();
+  bool owesPreview() const { return previewOwed_; }
   // The open project's results are in the folders below `projectDirectory`
   // from now on (a new project, Save as): watched.
   void placeResultsIn(const std::string& projectDirectory);
@@ -236,6 +244,8 @@ private:
   void connectBus();
   // An edit still within its pause becomes a state now, before a step of the history.
   void recordPendingEdit();
+  // previewRequested: a preview of the set-up as it is now, the one owed included.
+  void requestPreview();
   // The folders of the open project are watched (none when no project is
   // open): what another program writes or deletes there comes back as
   // foldersChanged. Follows every change of the World's folders.
@@ -275,6 +285,7 @@ private:
   bool previewStale_ = false;
   // A change's reaction waits for the digest that tells the series current.
   bool seriesVerdictAwaited_ = false;
+  bool previewOwed_ = false;
   bool projectionTabRunning_ = false;
   document::ChangeGate gate_;
   QTimer* stateTimer_ = nullptr;

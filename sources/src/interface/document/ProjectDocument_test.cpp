@@ -252,6 +252,45 @@ TEST_F(Document, ABurstOfEditsIsOneStateAndOnePreviewOfTheNewestSetUp) {
   EXPECT_EQ(doc.history().size(), 3u);
 }
 
+// A project opened owes its preview until a view of it comes into sight; one
+// request covers it, and a preview asked for since the open (an edit's) was
+// that one. Without automatic previews, or with no project open, none.
+TEST_F(Document, AnOpenedProjectAsksForItsPreviewOnceAViewOfItIsInSight) {
+  const struct {
+    const char* name;
+    bool autoPreview;
+    bool loaded;
+    bool editedFirst;
+    int requests;
+  } cases[] = {
+      {"a view in sight after the open", true, true, false, 1},
+      {"an edit's preview came first", true, true, true, 1},
+      {"previews not automatic", false, true, false, 0},
+      {"no project open", true, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    World opened = doc.world();
+    opened.autoPreview = c.autoPreview;
+    opened.projectLoaded = c.loaded;
+    doc.assignWorld(opened);
+    QSignalSpy preview(&doc, &ProjectDocument::previewRequested);
+    if (c.editedFirst) {
+      doc.change([](World& w) { w.d0 += 0.1; });
+      time.advance(ProjectDocument::kStateDelayMs);
+      doc.settleState();
+    }
+    for (int sight = 0; sight < 3; ++sight) doc.previewInSight();  // the tab, the 3-D view, the tab again
+    EXPECT_EQ(preview.count(), c.requests);
+    EXPECT_EQ(doc.owesPreview(), c.requests == 0 && !c.editedFirst);
+  }
+  doc.world().projectLoaded = true;
+  doc.close();
+  QSignalSpy afterClose(&doc, &ProjectDocument::previewRequested);
+  doc.previewInSight();
+  EXPECT_EQ(afterClose.count(), 0) << "a closed project's preview";
+}
+
 TEST_F(Document, UndoAndRedoRestoreStatesKeepTheLocationAndTellTheViews) {
   doc.world().d0 = 0.5;
   doc.recordState();

@@ -63,7 +63,19 @@ bool sameState(World recorded, const World& world) {
 
 void ProjectDocument::assignWorld(const World& other) {
   world_ = other;
+  previewOwed_ = true;
   followFolders();
+}
+
+// The preview is computed for a view that shows it: a project opened while
+// another tab is in front computes none until one of them is.
+void ProjectDocument::previewInSight() {
+  if (previewOwed_ && world_.projectLoaded && world_.autoPreview) requestPreview();
+}
+
+void ProjectDocument::requestPreview() {
+  previewOwed_ = false;
+  emit previewRequested();
 }
 
 void ProjectDocument::placeResultsIn(const std::string& projectDirectory) {
@@ -75,6 +87,7 @@ void ProjectDocument::placeResultsIn(const std::string& projectDirectory) {
 
 void ProjectDocument::close() {
   world_.projectLoaded = false;
+  previewOwed_ = false;
   followFolders();
   // No state of a closed project is recorded later.
   clearHistory();
@@ -93,7 +106,7 @@ void ProjectDocument::settleState() {
     return;
   }
   stateTimer_->stop();
-  if (world_.autoPreview && previewStale_) emit previewRequested();
+  if (world_.autoPreview && previewStale_) requestPreview();
   previewStale_ = false;
   recordState();
 }
@@ -156,6 +169,6 @@ bool ProjectDocument::stepHistory(int step) {
   if (d.inProjectFile()) setModified(true);
   if (!shown.looksAlone()) refreshFigures();
   emit changed(shown);
-  if (!shown.looksAlone() && world_.autoPreview && document::reactionTo(d).preview) emit previewRequested();
+  if (!shown.looksAlone() && world_.autoPreview && document::reactionTo(d).preview) requestPreview();
   return true;
 }

@@ -36,6 +36,7 @@ class Viewer3dHeaderWidget;
 
 class GestureEnd;
 class MeshSweep;
+class PreviewInSight;
 class WheelNeedsFocus;
 
 class MainWindow : public QMainWindow {
@@ -210,6 +211,9 @@ private:
   void onSceneSelectionChanged(std::vector<std::uint64_t> selection);
   void onViewerSelectionChanged(std::vector<std::uint64_t> selection);
   void onTabChanged(int index);
+  // A project opened or created with a view of its preview in front (no
+  // page is shown anew for it): the document is told.
+  void askPreviewIfInSight();
   void showViewer3dSettings();
   void showTutorialVideo();
   void openExamplesFolder();
@@ -325,6 +329,9 @@ private:
   // The user discarded the project's changes when it closed.
   bool changesDiscarded = false;
   WheelNeedsFocus* wheelNeedsFocus = nullptr;
+  // The projection tab and the 3-D view coming into sight ask the document
+  // for the preview a project owes.
+  PreviewInSight* previewInSight = nullptr;
   bool logViewerOpen = false;
   // The open log viewer, brought to the front when asked for again.
   QPointer<QDialog> logViewer;

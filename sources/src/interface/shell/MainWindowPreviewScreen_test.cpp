@@ -19,6 +19,7 @@
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/viewers/scene3d/Viewer3D_V2.h"
 #include "interface/viewers/scene3d/Viewer3DReadout_test.h"
+#include "interface/testing/Screenshot.h"
 #include "runs/PreviewRecord.h"
 #include "ui_MainWindow.h"
 
@@ -103,6 +104,64 @@ TEST_F(PreviewScreen, TheDetectorScreenShowsThePreviewOnOpen) {
   ASSERT_TRUE(waitFor([&] { return viewer().screenImage() != nullptr; }, kvr::test::kPatientMs));
   EXPECT_FALSE(tab().isVisible());
   EXPECT_EQ(screenLevels(), computed);
+}
+
+// A project opened without a stored preview (a fresh one) has its preview
+// computed for whichever view of it comes into sight first: the 3-D view in
+// front shows it on its detector screen, computed by the projection tab as
+// the tab computes it (its record says it is the set-up's), and the tab shown
+// afterwards shows the same image without computing another. A window not
+// shown yet computes none until it shows; without automatic previews none is
+// computed, and the tab says so.
+TEST_F(PreviewScreen, AFreshProjectsPreviewComesToTheViewInSight) {
+  const struct {
+    const char* name;
+    bool shownAtOpen;
+    bool autoPreview;
+  } cases[] = {
+      {"the 3-D view in front", true, true},
+      {"the window shown after the open", false, true},
+      {"previews not automatic", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString fresh = projects.path() + "/" + QString(c.name).replace(' ', '_') + "/scan.vexa";
+    writeProject(fresh, 0.42, {}, [&c](World& w) { w.autoPreview = c.autoPreview; });
+    window = makeWindow();
+    const auto settled = [&] {
+      return waitFor([&] { return !window->isWorkRunning() && !tab().previewCheckRunning() && !tab().imageReadRunning(); },
+                     kvr::test::kPatientMs);
+    };
+    if (c.shownAtOpen) showOnTab(ui().viewer3dTab);
+    openProject(fresh);
+    if (!c.shownAtOpen) {
+      ASSERT_TRUE(settled());
+      EXPECT_EQ(tab().renderersStarted(), 0) << "computed for a window no one sees";
+      showOnTab(ui().viewer3dTab);
+    }
+    const bool computed = c.autoPreview;
+    ASSERT_TRUE(waitFor([&] { return !computed || viewer().screenImage(); }, kvr::test::kPatientMs))
+        << "the detector screen never showed the preview";
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(tab().isVisible());
+    EXPECT_EQ(tab().renderersStarted(), computed ? 1 : 0);
+    EXPECT_EQ(bool(viewer().screenImage()), computed);
+    EXPECT_EQ(runs::previewCheck(world()).current, computed);
+    if (computed && c.shownAtOpen) {
+      EXPECT_GT(screenLevels().size(), 1u) << "the screen is in one grey: no radiograph on it";
+      EXPECT_TRUE(kvr::test::takeScreenshot(*window, "mainWindowViewer3d_freshProjectPreview", {"Viewer 3d"}));
+    }
+
+    showOnTab(ui().projectionTab);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(tab().renderersStarted(), computed ? 1 : 0) << "a second computation once the tab showed";
+    ASSERT_TRUE(waitFor([&] { return !computed || radiograph().image(); }, kvr::test::kPatientMs));
+    if (computed)
+      EXPECT_EQ(radiograph().image(), viewer().screenImage()) << "the tab and the screen show different images";
+    else
+      EXPECT_TRUE(radiograph().message().startsWith("No preview of this set-up yet.")) << radiograph().message().toStdString();
+    window->hide();
+  }
 }
 
 // Save as with the projection tab in front and automatic previews: the tab

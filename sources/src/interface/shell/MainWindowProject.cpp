@@ -81,6 +81,7 @@ void MainWindow::newProject() {
   document.clearHistory();
   document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+  askPreviewIfInSight();
 }
 
 void MainWindow::showConvertedValues() {
@@ -149,6 +150,7 @@ void MainWindow::openProjectFile(QString path) {
   document.clearHistory();
   document.recordState();
   ui.tabWidget->setCurrentWidget(ui.viewer3dTab);
+  askPreviewIfInSight();
   showConvertedValues();
 }
 

@@ -7,6 +7,7 @@
 #include "interface/bus/WorldAccessor.h"
 #include "interface/shell/GestureEnd.h"
 #include "interface/shell/OpenGlCheck.h"
+#include "interface/shell/PreviewInSight.h"
 #include "interface/viewers/scene3d/Viewer3dHeaderWidget.h"
 #include "interface/viewers/scene3d/Viewer3dSettingsWidget.h"
 #include "interface/widgets/DialogSeam.h"
@@ -119,6 +120,16 @@ void MainWindow::connectSignals() {
   QSurfaceFormat::setDefaultFormat(openglcheck::checkFormat());
   viewer3dAvailable = openglcheck::contextCheck()(*openGlCheckContext);
   if (viewer3dAvailable) connectViewer3D();
+  // The 3-D view's detector screen shows the preview the projection tab
+  // reads, whether or not the tab is in front: either view in sight has it
+  // computed, by the tab, once.
+  std::vector<QWidget*> previewViews{ui.projectionTab};
+  if (viewer3dAvailable) previewViews.push_back(ui.viewer3dTab);
+  previewInSight = new PreviewInSight(std::move(previewViews), [this] { document.previewInSight(); }, this);
+}
+
+void MainWindow::askPreviewIfInSight() {
+  if (previewInSight->anyVisible()) document.previewInSight();
 }
 
 // Steps 10 to 14 of the wiring: only with a working OpenGL.

@@ -10,6 +10,7 @@ target_sources(pelorix_shell PRIVATE
   MainWindowViewer3D.cpp
   MainWindowWiring.cpp
   OpenGlCheck.cpp
+  PreviewInSight.cpp
   ProjectSelectionForm.ui
   ProjectSelectionWidget.cpp
   ShellSettings.cpp)

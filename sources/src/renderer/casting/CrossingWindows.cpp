@@ -1,5 +1,7 @@
 #include "CrossingWindows.h"
 
+#include <algorithm>
+
 #include "common/mesh/Mesh.h"
 #include "TriangleRaster.h"
 
@@ -44,6 +46,17 @@ uint64_t coveredArea(const Mesh& mesh, const glm::mat4& modelView, const CastGeo
     area += uint64_t(box.c1 - box.c0) * uint64_t(box.r1 - box.r0);
   });
   return area;
+}
+
+void addCoverWindow(PixelWindow& within, const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry) {
+  forEachCoverBox(mesh, modelView, geometry, [&within](const PixelWindow& box) {
+    if (isEmpty(within)) {
+      within = box;
+      return;
+    }
+    within.c0 = std::min(within.c0, box.c0), within.c1 = std::max(within.c1, box.c1);
+    within.r0 = std::min(within.r0, box.r0), within.r1 = std::max(within.r1, box.r1);
+  });
 }
 
 std::vector<uint64_t> CrossingBounds::perPixel() const {

@@ -35,6 +35,13 @@ private:
 // every triangle's box), without a grid of the detector's size.
 uint64_t coveredArea(const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry);
 
+// The pixels the mesh's cast may reach (the box of every triangle's box), or
+// an empty window; `within` grows by it.
+void addCoverWindow(PixelWindow& within, const Mesh& mesh, const glm::mat4& modelView, const CastGeometry& geometry);
+// The empty window addCoverWindow starts from.
+constexpr PixelWindow kNoPixels{0, 0, 0, 0};
+inline bool isEmpty(const PixelWindow& w) { return !(w.c0 < w.c1 && w.r0 < w.r1); }
+
 // Windows covering the detector once, in row-major order, each holding at
 // most `limit` crossings by the bounds: bands of whole rows, or runs of one
 // row's pixels where a row alone exceeds it (a single pixel may exceed it:

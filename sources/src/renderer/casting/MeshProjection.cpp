@@ -306,3 +306,111 @@ void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const gl
   if (!castComponents(cast, geometry, screens, all, &budget) && !cancel.isSet())
     castByWindows(cast, geometry, screens, all, hitLimit);
 }
+
+namespace {
+
+// A thread of a cast or a merge earns its start and its join from about this
+// many triangles or pixels: a small part is cast on one.
+constexpr int64_t kTrianglesPerThread = 4096;
+constexpr int64_t kPixelsPerThread = 65536;
+
+int64_t pixelsOf(const PixelWindow& w) { return raster::isEmpty(w) ? 0 : int64_t(w.c1 - w.c0) * int64_t(w.r1 - w.r0); }
+
+// The pixels the component's meshes (its sub-components' too) may reach,
+// and their triangles.
+struct Footprint {
+  PixelWindow window = raster::kNoPixels;
+  int64_t triangles = 0;
+};
+Footprint footprintOf(const SampleComponent& component, const glm::mat4& scene, const CastGeometry& geometry) {
+  Footprint f;
+  const auto add = [&](const ObjectSample& object) {
+    const glm::mat4 modelView = modelViewOf(object, scene);
+    for (const auto& entry : object.meshes)
+      if (entry.second) {
+        checkTriangles(*entry.second);
+        raster::addCoverWindow(f.window, *entry.second, modelView, geometry);
+        f.triangles += int64_t(entry.second->triangles.size());
+      }
+  };
+  add(component.objectSample);
+  for (const SampleSubComponent& sub : component.sampleSubComponents) add(sub.objectSample);
+  return f;
+}
+
+int threadsFor(const Footprint& f, int threadCount) {
+  const int64_t work = std::max(f.triangles / kTrianglesPerThread, pixelsOf(f.window) / kPixelsPerThread);
+  return int(std::clamp<int64_t>(work, 1, std::max(threadCount, 1)));
+}
+
+// Adds an object's screen to its matter's within the window, then empties it
+// there for the next component (wholly, after a cast window by window, which
+// kept counts instead of lists).
+void addToMatter(ProjectionScreen& object, ProjectionScreen& matter, const PixelWindow& w) {
+  for (int64_t r = w.r0; r < w.r1; ++r)
+    for (int64_t c = w.c0; c < w.c1; ++c) {
+      const size_t p = static_cast<size_t>(c + r * object.width);
+      matter.pathLengths[p] += object.pathLengths[p];
+      const uint64_t counts = uint64_t(matter.crossingCounts[p]) + object.crossingCount(p);
+      matter.crossingCounts[p] = static_cast<uint32_t>(std::min<uint64_t>(counts, UINT32_MAX));
+    }
+  if (!object.crossingCounts.empty()) {
+    object.clear();
+    return;
+  }
+  for (int64_t r = w.r0; r < w.r1; ++r)
+    for (int64_t c = w.c0; c < w.c1; ++c) {
+      const size_t p = static_cast<size_t>(c + r * object.width);
+      object.distances[p].clear();
+      object.pathLengths[p] = 0.0f;
+    }
+}
+
+void checkMatterScreens(const World& world, const Matters& matters, const std::vector<ProjectionScreen>& screens) {
+  if (matters.of.size() != world.getNbObjects() || screens.size() != matters.count())
+    KVR_THROW(std::invalid_argument, "projectMattersCpu: " + std::to_string(screens.size()) + " screens for " +
+                                         std::to_string(matters.count()) + " matters of " +
+                                         std::to_string(matters.of.size()) + " objects, the World holding " +
+                                         std::to_string(world.getNbObjects()));
+  for (const ProjectionScreen& s : screens)
+    if (s.width != world.width || s.height != world.height || s.crossingCounts.size() != size_t(s.pixelCount()))
+      KVR_THROW(std::invalid_argument, "projectMattersCpu: screen of " + std::to_string(s.width) + " x " +
+                                           std::to_string(s.height) + " pixels with " +
+                                           std::to_string(s.crossingCounts.size()) + " counts for a detector of " +
+                                           std::to_string(world.width) + " x " + std::to_string(world.height));
+}
+
+}  // namespace
+
+void projectMattersCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                       const glm::mat4& inverseProjectionMatrix, const Matters& matters,
+                       std::vector<ProjectionScreen>& screens, int threadCount, const CancelFlag& cancel,
+                       int64_t hitLimit) {
+  checkMatterScreens(world, matters, screens);
+  for (size_t m = 0; m < screens.size(); ++m) screens[m].object = matters.sample[m];
+  CastGeometry geometry = makeCastGeometry(projectionMatrix, inverseProjectionMatrix, world.width, world.height);
+  const SceneBox bounds = sampleBounds(world, sceneMatrix, std::max(threadCount, 1));
+  const float farDepth = geometry.referenceDepth;
+  geometry.referenceDepth = nearReferenceDepth(geometry, bounds);
+  const std::function<float(int64_t)> fromSource = sourceDistances(geometry, bounds, farDepth);
+  if (hitLimit <= 0) hitLimit = castHitLimit(1);
+  std::vector<ProjectionScreen> objects;  // of one component at a time
+  size_t first = 0;
+  for (size_t c = 0; c < world.sampleComponents.size() && !cancel.isSet(); ++c) {
+    const SampleComponent& component = world.sampleComponents[c];
+    const size_t count = 1 + component.sampleSubComponents.size();
+    while (objects.size() < count) objects.emplace_back(world.width, world.height);
+    CastGeometry part = geometry;
+    const Footprint footprint = footprintOf(component, sceneMatrix, geometry);
+    part.window = footprint.window;
+    if (!raster::isEmpty(part.window)) {
+      const ProjectionCast cast{world, sceneMatrix, threadsFor(footprint, threadCount), cancel, fromSource};
+      const ComponentRange range{c, c + 1, 0};
+      raster::HitBudget budget(hitLimit);
+      if (!castComponents(cast, part, objects, range, &budget) && !cancel.isSet())
+        castByWindows(cast, geometry, objects, range, hitLimit);
+      for (size_t k = 0; k < count; ++k) addToMatter(objects[k], screens[matters.of[first + k]], part.window);
+    }
+    first += count;
+  }
+}

@@ -8,6 +8,7 @@
 // and its cancel flag.
 
 #include "CancelFlag.h"
+#include "Matters.h"
 #include "ProjectionScreen.h"
 
 #include <glm/mat4x4.hpp>
@@ -50,6 +51,20 @@ void projectMeshCpu(const Mesh& mesh, const glm::mat4& modelViewMatrix, const gl
 void projectMeshesCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
                       const glm::mat4& inverseProjectionMatrix, std::vector<ProjectionScreen>& screens,
                       int threadCount, const CancelFlag& cancel = {}, int64_t hitLimit = 0);
+
+// The same projection as the sums a renderer needs: screens[m] (one per
+// matter, without distance lists) holds the path lengths and crossing counts
+// of the objects of matter m added up, its object the matter's first. Each
+// component is cast and paired within the pixels its meshes may cover, on as
+// many of `threadCount` threads as its triangles and pixels keep busy, then
+// added to its matters' screens: the objects' own screens exist for one
+// component at a time. Path lengths are those of projectMeshesCpu.
+// Throws std::invalid_argument when the screens do not match the matters or
+// the detector size.
+void projectMattersCpu(const World& world, const glm::mat4& sceneMatrix, const glm::mat4& projectionMatrix,
+                       const glm::mat4& inverseProjectionMatrix, const Matters& matters,
+                       std::vector<ProjectionScreen>& screens, int threadCount, const CancelFlag& cancel = {},
+                       int64_t hitLimit = 0);
 
 // Bytes one stored crossing may take at most while a projection is cast.
 constexpr int64_t bytesPerCrossing = 12;

@@ -1,7 +1,8 @@
 #pragma once
 // The detector-sized record of one sample object for one projection: where
 // each pixel's ray meets the object's triangles, and the resulting length of
-// the ray inside the object. The casting fills it, the wave code reads it.
+// the ray inside the object. The casting fills it, the wave code reads it
+// (summed over the objects of one kind of matter: projectMattersCpu).
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

@@ -339,6 +339,9 @@ void ProjectionWidget::computeMissingPreview() {
 
 void ProjectionWidget::followSetUp() {
   if (!world_ || !world_->projectLoaded) return;
+  // The window's document asks for the preview a loaded project misses
+  // when a view of it comes into sight: this request is that one.
+  previewMissing_ = false;
   // A Monte Carlo mode shows its stored image; a preview still computing is
   // of another set-up, and gives way to this one's.
   if (isMonteCarloImage(world_->renderMode) || rendererWorker_ || !wantsMissingPreview()) {

@@ -100,8 +100,9 @@ public:
   void setProjectionFiles(ProjectionFileState* files);
   // After a project is created, opened, undone or redone: the viewer cleared,
   // the panel's page from the files on disk, then the set-up figures; with
-  // automatic previews a missing preview is computed when the tab shows,
-  // once its stored one's record has been read off the window's thread.
+  // automatic previews a missing preview is computed when the tab shows (or
+  // once followSetUp asks, for a view elsewhere that shows it), once its
+  // stored one's record has been read off the window's thread.
   void loadWorld();
   // No project on show (none open): no image, histogram or read-out.
   void clearViews() {
@@ -118,7 +119,8 @@ public:
   // The automatic preview after a change of the set-up: the stored one,
   // when its record says it is this set-up's (the change was one no preview
   // sees, as the number of projections), else makePreview. The record is
-  // read off the window's thread.
+  // read off the window's thread. A loaded project's missing preview is
+  // looked after by it: the tab coming into sight does not look again.
   void followSetUp();
   // Shows the image at `path` (without extension), read on another thread.
   // Reads start at most every kImageReadIntervalMs, one at a time: requests
@@ -434,7 +436,8 @@ private:
   bool setupInvalid_ = false;
   // How the viewer's message is said (sayInViewer).
   Words viewerWords_;
-  // A project was loaded: its preview, if missing, is computed once the tab shows.
+  // A project was loaded: its preview, if missing, is computed once the tab
+  // shows, unless followSetUp has looked after it.
   bool previewMissing_ = false;
   // Checks of the stored preview's record asked for, and those still running.
   std::uint64_t previewChecksAsked_ = 0;
