@@ -313,10 +313,16 @@ TEST_F(CameraPage, SaveAsAsksUntilTheNameIsNewAndUsable) {
       .answerMessageBox(QMessageBox::Ok, "Name used")
       .answerText(QString("../x"), kChooseName)
       .answerMessageBox(QMessageBox::Ok, "Invalid name")
+      .answerText(QString(300, 'c'), kChooseName)
+      .answerMessageBox(QMessageBox::Ok, "Invalid name")
       .answerText(QString("Bench camera"), kChooseName);
   save().click();
   EXPECT_EQ(dialogs.askedTitles(), QStringList({kChooseName, kChooseName, "Name used", kChooseName, "Invalid name",
-                                                kChooseName}));
+                                                kChooseName, "Invalid name", kChooseName}));
+  // A name no file system takes is refused for its length, quoted by its ends.
+  const std::string tooLong = dialogs.asked()[6].text.toStdString();
+  EXPECT_NE(tooLong.find("is too long for a file name: it may have at most 250 bytes"), std::string::npos) << tooLong;
+  EXPECT_LT(tooLong.size(), 250u);
   const auto& first = dialogs.asked()[0].textInput;
   EXPECT_EQ(first.label, "Camera name:");
   EXPECT_EQ(first.text, "");
@@ -357,12 +363,12 @@ TEST_F(CameraPage, CancellingSaveAsChangesNothing) {
 TEST_F(CameraPage, AFailedSaveSaysSoAndLeavesEverything) {
   build();
   const int entries = list().count();
-  const std::string tooLong(300, 'c');  // no file system takes such a file name
-  dialogs.answerText(QString::fromStdString(tooLong), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
+  const std::string unsavable = unsavableName(catalogue::kCamerasFolder, "Bench camera");
+  dialogs.answerText(QString::fromStdString(unsavable), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   save().click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new camera: " + tooLong);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new camera: " + unsavable);
   EXPECT_EQ(dialogs.asked().back().messageBox.buttons, QMessageBox::Ok);
-  EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement(tooLong));
+  EXPECT_FALSE(DataBase<Screen>::getInstance().hasElement(unsavable));
   EXPECT_EQ(list().count(), entries);
   expectCustomState("<custom>");
   EXPECT_TRUE(sensor() == Screen());

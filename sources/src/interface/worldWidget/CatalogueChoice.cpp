@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/widgets/DialogSeam.h"
 #include "world/records/CatalogueFiles.h"
@@ -40,13 +41,23 @@ void addCatalogueEntry(QComboBox& list, const std::string& name, bool user, bool
 }
 
 bool acceptFileName(QWidget* parent, const QString& name) {
-  if (catalogue::isSafeFileName(name.toStdString())) return true;
-  dialogs::warning(parent, QCoreApplication::translate("CatalogueChoice", "Invalid name"),
-                   QCoreApplication::translate("CatalogueChoice",
-                                               "The name %1 cannot be used as a file name: it must not contain "
-                                               "\"/\", \"\\\", \"..\" or control characters. Please choose "
-                                               "something else.")
-                       .arg(name));
+  const std::string text = name.toStdString();
+  if (catalogue::isSafeFileName(text)) return true;
+  // A long name is quoted by its ends: the box stays the size of a box.
+  const QString quoted = QString::fromStdString(kvr::excerpt(text));
+  const QString why =
+      text.size() > catalogue::kLongestName
+          ? QCoreApplication::translate("CatalogueChoice",
+                                        "The name %1 is too long for a file name: it may have at most %2 bytes. "
+                                        "Please choose a shorter one.")
+                .arg(quoted)
+                .arg(catalogue::kLongestName)
+          : QCoreApplication::translate("CatalogueChoice",
+                                        "The name %1 cannot be used as a file name: it must not contain "
+                                        "\"/\", \"\\\", \"..\" or control characters. Please choose "
+                                        "something else.")
+                .arg(quoted);
+  dialogs::warning(parent, QCoreApplication::translate("CatalogueChoice", "Invalid name"), why);
   return false;
 }
 

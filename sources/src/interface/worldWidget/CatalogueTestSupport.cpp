@@ -59,6 +59,11 @@ QStringList CataloguePageTest::userFiles(const char* kind) const {
   return names;
 }
 
+std::string CataloguePageTest::unsavableName(const char* kind, const std::string& name) const {
+  fs::create_directories(userFolder(kind) / (name + ".json"));
+  return name;
+}
+
 QStringList CataloguePageTest::filesBelowTestFolder() const {
   QStringList paths;
   for (fs::recursive_directory_iterator it(dir.path()), end; it != end; ++it)

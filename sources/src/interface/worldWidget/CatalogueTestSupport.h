@@ -38,6 +38,9 @@ protected:
   }
   // The files of the user folder, by file name.
   QStringList userFiles(const char* kind) const;
+  // A usable name whose entry cannot be saved, also by root: a folder
+  // stands where its file would be written in the user folder.
+  std::string unsavableName(const char* kind, const std::string& name) const;
   // Every file below the test's temporary folder, by path relative to it.
   QStringList filesBelowTestFolder() const;
   // Over stored radiographs, the removal button clicked, its question "Warning"

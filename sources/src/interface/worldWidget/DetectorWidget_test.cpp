@@ -214,12 +214,12 @@ TEST_F(DetectorPage, TheNameDialogStartsEmptyAndWritesTheRecordAsTheUserTypes) {
 
 TEST_F(DetectorPage, AFailedAddSaysSoAndChangesNothing) {
   build();
-  const std::string tooLong(300, 'd');
-  dialogs.answerDialog(typeNames({QString::fromStdString(tooLong)}), kSaveDetector)
+  const std::string unsavable = unsavableName(catalogue::kDetectorsFolder, "Bench detector");
+  dialogs.answerDialog(typeNames({QString::fromStdString(unsavable)}), kSaveDetector)
       .answerMessageBox(QMessageBox::Ok);
   add().click();
   const auto& box = dialogs.asked().back();
-  EXPECT_EQ(box.text.toStdString(), "Failed to add detector: " + tooLong);
+  EXPECT_EQ(box.text.toStdString(), "Failed to add detector: " + unsavable);
   EXPECT_EQ(box.title, "");
   EXPECT_EQ(box.messageBox.parent, nullptr);
   EXPECT_EQ(world.detector.name, "");

@@ -336,10 +336,10 @@ TEST_F(LensPage, SaveAsAsksForALensName) {
 TEST_F(LensPage, AFailedSaveNamesTheLens) {
   worldLens() = lens("", 0.2);
   build();
-  const std::string tooLong(300, 'l');
-  dialogs.answerText(QString::fromStdString(tooLong), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
+  const std::string unsavable = unsavableName(catalogue::kLensesFolder, "Bench lens");
+  dialogs.answerText(QString::fromStdString(unsavable), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   field<QPushButton>(*page, "saveButton").click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new lens: " + tooLong);
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new lens: " + unsavable);
   EXPECT_EQ(list().currentIndex(), 0);
 }
 

@@ -246,11 +246,11 @@ TEST_F(ScintillatorPage, CancelledOrFailedSaveChangesNothing) {
   build();
   dialogs.answerText(std::nullopt, kChooseName);
   save().click();
-  const std::string tooLong(300, 's');  // no file system takes such a file name
-  dialogs.answerText(QString::fromStdString(tooLong), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
+  const std::string unsavable = unsavableName(catalogue::kScintillatorsFolder, "Bench screen");
+  dialogs.answerText(QString::fromStdString(unsavable), kChooseName).answerMessageBox(QMessageBox::Ok, "Saving failed");
   save().click();
-  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new scintillator: " + tooLong);
-  EXPECT_FALSE(DataBase<Scintillator>::getInstance().hasElement(tooLong));
+  EXPECT_EQ(dialogs.asked().back().text.toStdString(), "Failed to save the new scintillator: " + unsavable);
+  EXPECT_FALSE(DataBase<Scintillator>::getInstance().hasElement(unsavable));
   expectCustomState("<custom>");
   EXPECT_EQ(scintillator().name, "");
   EXPECT_TRUE(bus.emitted().isEmpty());

@@ -41,7 +41,8 @@ std::string tableText(const std::string& path) {
   try {
     return kvr::readRegularFile(path, kSpectrumTable);
   } catch (const kvr::FileRefused& refused) {
-    if (refused.ofAnotherKind()) KVR_THROW(std::invalid_argument, invalid(refused.what()));
+    // The path is quoted by its ends; what the file is not, whole.
+    if (refused.ofAnotherKind()) KVR_THROW(std::invalid_argument, invalid(path) + " " + refused.reason());
     if (refused.systemCause().empty())
       KVR_THROW(std::invalid_argument, "Can't open: " + kvr::excerpt(path) + ": it " + refused.reason());
     KVR_THROW(std::invalid_argument, "Can't open: " + kvr::excerpt(path) + ": " + refused.systemCause() +

@@ -18,8 +18,6 @@ namespace fs = boost::filesystem;
 namespace catalogue {
 
 bool isSafeFileName(const std::string& name) {
-  // "<name>.json" within the 255 bytes a file name may have.
-  constexpr std::size_t kLongestName = 255 - 5;
   if (name.empty() || name.size() > kLongestName || name.find("..") != std::string::npos) return false;
   return std::none_of(name.begin(), name.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);

@@ -10,6 +10,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace catalogue {
 // separators, no "..", no control characters, not empty, and short enough
 // for a file name.
 bool isSafeFileName(const std::string& name);
+
+// The longest name in bytes: "<name>.json" within the 255 bytes a file name may have.
+constexpr std::size_t kLongestName = 255 - 5;
 
 // The ".json" files (extension case-sensitive) of a folder, sorted by file name
 // so that which of two files naming the same entry wins does not depend on the

@@ -508,6 +508,11 @@ du spectre séparément&#xa0;:</translation>
         <source>The name %1 cannot be used as a file name: it must not contain &quot;/&quot;, &quot;\&quot;, &quot;..&quot; or control characters. Please choose something else.</source>
         <translation>Le nom %1 ne peut pas servir de nom de fichier&#xa0;: il ne doit contenir ni «&#xa0;/&#xa0;», ni «&#xa0;\&#xa0;», ni «&#xa0;..&#xa0;», ni caractère de contrôle. Veuillez en choisir un autre.</translation>
     </message>
+    <message>
+        <location line="+0"/>
+        <source>The name %1 is too long for a file name: it may have at most %2 bytes. Please choose a shorter one.</source>
+        <translation>Le nom %1 est trop long pour un nom de fichier&#xa0;: il peut avoir au plus %2 octets. Veuillez en choisir un plus court.</translation>
+    </message>
 </context>
 <context>
     <name>ChangeGate</name>

@@ -741,6 +741,9 @@ TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBa
   files.present(world);
   ASSERT_TRUE(QTest::qWaitFor([&] { return files.listingFor(world) != nullptr; }, kvr::test::kPatientMs));
   const World series = world;
+  // The window showed the series' set-up before the edit: its digest is known
+  // (the refusal takes none on the window's thread).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return files.reconstructionMismatch(series).has_value(); }, kvr::test::kPatientMs));
   world.d1 *= 1.5;
   const World opened = world;
   const QString folder = QString::fromStdString(world.projectionsDirectory);
@@ -768,6 +771,8 @@ TEST_F(ReconstructionTab, ARefusalAsksForAnUndoOnlyWhenOneBringsTheSeriesSetUpBa
     kvr::test::FakeDialogs fake;
     fake.answerMessageBox(QMessageBox::Ok, "Reconstruction not started");
     askVolume();
+    // The edited set-up's digest is taken off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.asked().empty(); }, kvr::test::kPatientMs));
     ASSERT_EQ(fake.asked().size(), 1u);
     EXPECT_EQ(fake.asked()[0].text, c.refusal);
   }
