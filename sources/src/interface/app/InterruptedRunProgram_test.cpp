@@ -29,12 +29,22 @@ int main(int argc, char** argv) {
   shellSettings().setValue("version", QString::fromStdString(APPLICATION_VERSION));
   const std::unique_ptr<MainWindow> window = createMainWindow(PELORIX_RESOURCES_DIR);
   if (!window) return kStartupFailedExitCode;
+  // The run starts as a user's click would once the window has settled: the
+  // project and its meshes loaded, and the preview the 3-D view asks for at
+  // the open computed (a run asked for while it computes asks whether to stop
+  // it, and nobody answers here). Settled for a few ticks in a row, so that a
+  // preview that starts after its check is seen.
   QTimer start;
-  QObject::connect(&start, &QTimer::timeout, [&start, &window] {
+  int settledTicks = 0;
+  QObject::connect(&start, &QTimer::timeout, [&start, &window, &settledTicks] {
     const World& world = MainWindowProbe::world(*window);
-    if (!world.projectLoaded || !projection::firstUnloadedObject(world).empty()) return;
+    ProjectionWidget& tab = *MainWindowProbe::ui(*window).projectionTab;
+    const bool settled = world.projectLoaded && projection::firstUnloadedObject(world).empty() &&
+                         tab.rendererWorker() == nullptr && !tab.previewCheckRunning();
+    settledTicks = settled ? settledTicks + 1 : 0;
+    if (settledTicks < 5) return;
     start.stop();
-    MainWindowProbe::ui(*window).projectionTab->runSimulation();
+    tab.runSimulation();
   });
   start.start(20);
   return runMainWindow(*window, QString::fromLocal8Bit(argv[1]));
