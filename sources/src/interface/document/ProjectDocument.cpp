@@ -228,11 +228,15 @@ document::Staleness ProjectDocument::staleAfter(const document::Proposal& propos
   return document::staleAfter(storedNow(), world_, proposal.after, proposal.difference);
 }
 
+// Asked down the chain of made files: the volumes, the stacks and the merge
+// before the series they were made from, whose images their records must
+// still name. The first removal asked may take the folders at once, before
+// the others wait and are put in that order.
 void ProjectDocument::removeStale(const document::Staleness& stale) {
-  if (stale.series) WorldAccessor::notifyDeleteProjections();
-  if (stale.merge) deleteResults(ResultKind::Scatter);
   if (stale.reconstructions) WorldAccessor::notifyDeleteReconstruction();
   if (stale.preprocessing) WorldAccessor::notifyDeleteReconstructionPreprocessing();
+  if (stale.merge) deleteResults(ResultKind::Scatter);
+  if (stale.series) WorldAccessor::notifyDeleteProjections();
 }
 
 void ProjectDocument::react(const document::StateDifference& d) {
