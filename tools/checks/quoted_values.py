@@ -31,10 +31,11 @@ SOURCE_EXTENSIONS = ('.h', '.cpp', '.cu', '.cuh')
 # Members of the World and its records whose text comes from the project
 # file (or from a catalogue entry the user wrote), reached as `x.member` or
 # `x->member`; accessors returning such a text; and the members under which
-# the editor pages keep a component's name.
+# the editor pages keep a component's name. `file` is the path a record or a
+# removal's list names, built from the project's folders.
 PROJECT_MEMBERS = ('name', 'friendlyName', 'formula', 'anodeCompound', 'componentsStrategy', 'detectorName',
                    'projectionsDirectory', 'reconstructionDirectory', 'filename', 'filenames',
-                   'scintillatorName', 'lensName', 'screenName')
+                   'scintillatorName', 'lensName', 'screenName', 'file')
 PROJECT_ACCESSORS = ('getMaterialName', 'getFriendlyName', 'getMeshPaths')
 PAGE_MEMBERS = ('name_',)
 

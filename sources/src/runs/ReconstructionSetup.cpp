@@ -4,6 +4,7 @@
 #include "common/core/Errors.h"
 #include "common/core/FolderLock.h"
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/image/InputKinds.h"
 #include "renderer/wave/FresnelGeometry.h"
 #include "reconstruction/Reconstruction.h"
@@ -100,8 +101,9 @@ void refuseOverAnotherProjects(const std::string& file, const std::string& proje
   const auto& inputs = made->inputList();
   if (std::any_of(inputs.begin(), inputs.end(), [&ours](const kvr::MadeFrom::Input& in) { return ours.holds(in.file.path); }))
     return;
-  KVR_THROW(std::runtime_error, "Reconstruction: " + file + " was made from " + inputs.front().file.path +
-                                    ", not from this project's projections folder " + projections +
+  KVR_THROW(std::runtime_error, "Reconstruction: " + kvr::excerpt(file) + " was made from " +
+                                    kvr::excerpt(inputs.front().file.path) +
+                                    ", not from this project's projections folder " + kvr::excerpt(projections) +
                                     ", and is kept. Move it away, or give this project folders of its own for its "
                                     "results, then start the reconstruction again.");
 }

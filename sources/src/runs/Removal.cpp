@@ -1,6 +1,7 @@
 #include "runs/Removal.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/image/InputKinds.h"
 #include "runs/ProjectionSeries.h"
 #include "runs/SeriesRecord.h"
@@ -257,12 +258,12 @@ RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProg
     if (::lstat(file.file.c_str(), &status) != 0) {
       // Gone already: nothing to do.
     } else if (!S_ISREG(status.st_mode) || kvr::FileIdentity::of(file.file) != file.found) {
-      KVR_LOG(warning) << file.file << " stays: it has changed since it was found to be deleted";
+      KVR_LOG(warning) << kvr::excerpt(file.file) << " stays: it has changed since it was found to be deleted";
     } else {
       boost::system::error_code error;
       fs::remove(file.file, error);
       if (error) {
-        KVR_LOG(error) << "Error while removing " << file.file << ": " << error.message();
+        KVR_LOG(error) << "Error while removing " << kvr::excerpt(file.file) << ": " << error.message();
         report.failed.push_back(file.file + ": " + error.message());
       }
     }

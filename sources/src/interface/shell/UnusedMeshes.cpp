@@ -1,6 +1,7 @@
 #include "interface/shell/UnusedMeshes.h"
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 #include "common/core/RegularFile.h"
 #include "world/DataFolder.h"
 #include "world/World.h"
@@ -157,7 +158,7 @@ void remove(const std::vector<runs::Vouched>& listed, const std::vector<fs::path
   std::vector<runs::Vouched> unused;
   for (const runs::Vouched& mesh : listed) {
     if (used.count(normalised(mesh.file))) continue;
-    KVR_LOG(info) << "Found unused mesh in project data directory: " << fs::path(mesh.file);
+    KVR_LOG(info) << "Found unused mesh in project data directory: " << '"' << kvr::excerpt(mesh.file) << '"';
     unused.push_back(mesh);
   }
   // Replaced, turned into a link or gone since it was listed: not the file found unused.
