@@ -582,6 +582,19 @@ void writeRecord(const fs::path& record, const MadeFrom& made) {
   writeBytesAtomically(record, "Record of a made file", text.data(), text.size(), LinkAtTarget::replace);
 }
 
+void replaceRecord(const fs::path& record, const MadeFrom& made) {
+  try {
+    writeRecord(record, made);
+  } catch (const std::exception&) {
+    for (const FileIdentity& file : made.outputs()) {
+      boost::system::error_code error;
+      if (FileIdentity::of(file.path) == file) fs::remove(file.path, error);
+    }
+    removeRecord(record);
+    throw;
+  }
+}
+
 bool overwriteRecord(const fs::path& record, const MadeFrom& made) {
   MadeFrom complete = made;
   complete.takeDigests();

@@ -182,6 +182,16 @@ std::optional<MadeFrom> readRecord(const boost::filesystem::path& record, std::s
 // throws std::runtime_error naming the record when it cannot be.
 void writeRecord(const boost::filesystem::path& record, const MadeFrom& made);
 
+// A made file has just taken its name whole (renamed onto it): `made`, which
+// lists it among its outputs, takes the place of the record of the file it
+// replaced. Until then that record stood, true, beside the file it describes
+// (a run stopped before its file took the name leaves both as they were).
+// When the new record cannot be written, the outputs that are still the
+// files `made` lists go, and the old record with them: no record stands
+// beside a file it does not describe, no made file without its record. Then
+// throws what writeRecord threw.
+void replaceRecord(const boost::filesystem::path& record, const MadeFrom& made);
+
 // Where writeRecord finds no room for a new file (a full disk): `made`
 // written over the user's own record at `record`, a regular file, within the
 // room that record takes on the disk, so that no new block is needed. False

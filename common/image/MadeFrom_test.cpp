@@ -233,6 +233,32 @@ TEST_F(MadeFromTest, RemovingARecordMakesItsFileUntrusted) {
   EXPECT_FALSE(kvr::checkRecord(kvr::recordPathOf(made), now()).current);
 }
 
+// A made file that has replaced another: its record takes the old one's
+// place. A record that cannot be written (something else holds its name)
+// takes the made file with it, and the old record goes: neither a file
+// without its record nor a record beside a file it does not describe stays.
+// A file put at the made file's name meanwhile is not the made file, and stays.
+TEST_F(MadeFromTest, AReplacedRecordGoesWithItsFileOrNeitherStays) {
+  record();
+  writeFile(made, "made again");
+  kvr::replaceRecord(kvr::recordPathOf(made), now().output(made));
+  EXPECT_TRUE(kvr::checkRecord(kvr::recordPathOf(made), now().output(made)).current);
+
+  for (const bool replacedByHand : {false, true}) {
+    SCOPED_TRACE(replacedByHand ? "the made file replaced by hand" : "the made file as written");
+    kvr::MadeFrom third = now();
+    third.output(made);
+    if (replacedByHand) writeFile(made, "the user's");
+    const fs::path path = kvr::recordPathOf(made);
+    fs::remove(path);
+    fs::create_directory(path);  // no record can be renamed onto it
+    EXPECT_THROW(kvr::replaceRecord(path, third), std::runtime_error);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(fs::exists(made), replacedByHand);
+    writeFile(made, "made");
+  }
+}
+
 // Where a full disk leaves no room for a new record: the one that stands is
 // written over, the same file, within the room it takes; what does not fit,
 // and a link at its name, leave it as it was.

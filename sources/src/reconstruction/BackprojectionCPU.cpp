@@ -115,7 +115,7 @@ void Reconstruction::backprojectionCPU() {
   const size_t sliceValues = size_t(volumeSizeX) * size_t(volumeSizeY);
   std::vector<float> slab(size_t(slabs.size) * sliceValues);
   startProgress(int(batches.count * volumeSizeZ), "Backprojection CPU - " + std::to_string(n) + " threads");
-  recon::writeVolumeAtomically(
+  volumeWritten = recon::writeVolumeAtomically(
       kOperation, volumePath(), [&](std::ofstream& out) { writeSlabs(slabs, batches, slab, out); },
       [this] { return isCanceled(); });
 }

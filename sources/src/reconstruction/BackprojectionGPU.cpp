@@ -108,7 +108,7 @@ void GpuBackprojection::run() {
   if (!allocate()) return;
 
   e_.startProgress(int(slabs_.count), "Backprojection GPU - " + kvr::currentDeviceText());
-  writeVolumeAtomically(
+  e_.volumeWritten = writeVolumeAtomically(
       kFunction, e_.volumePath(),
       [this](std::ofstream& out) {
         for (int64_t b = 0; b < slabs_.count && !e_.isCanceled(); ++b) writeSlab(slabs_.first(b), slabs_.sizeOf(b), out);

@@ -146,6 +146,7 @@ void preprocessInBatches(Reconstruction& engine, const std::string& deviceText, 
     processed.discard();
   } else {
     processed.commit(kOperation);
+    engine.processedWritten = true;
   }
   run.times().logSummary();
   KVR_LOG(debug) << "Preprocessing radiographs GPU done in " << total.ms() << " ms";

@@ -110,9 +110,6 @@ void Reconstruction::preprocessing() {
   }
   if (fs::exists(processedProjectionsPath, statusError))
     KVR_LOG(info) << "The preprocessed stack is made again: " << done.reason;
-  // Gone before the stack changes: a record never stands beside another stack.
-  if (!kvr::removeRecord(preprocessingKeyPath()))
-    KVR_THROW(std::runtime_error, "Reconstruction.preprocessing: cannot remove " + preprocessingKeyPath());
   KVR_LOG(info) << "Do preprocess: " << processedProjectionsPath;
   if (!fs::exists(tmpDirectory, statusError)) {
     boost::system::error_code createError;
@@ -133,9 +130,11 @@ void Reconstruction::preprocessing() {
   } else {
     radioPreprocessingCPU(meanFlat, meanDark);
   }
-  // The stack is whole once it has its name.
-  if (!fs::exists(processedProjectionsPath, statusError)) return;
-  kvr::writeRecord(preprocessingKeyPath(), sources.output(processedProjectionsPath));
+  // The stack is whole once it has its name, and this run's only once this
+  // run gave it that name: a stopped run leaves the stack there before, and
+  // its record, as they were.
+  if (!processedWritten) return;
+  kvr::replaceRecord(preprocessingKeyPath(), sources.output(processedProjectionsPath));
 }
 
 // A cache is reloaded only while its record says it was made from these very
@@ -166,7 +165,6 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
   } else if (isFlat) {
     KVR_LOG(info) << "File doesn't exist: " << cache;
   }
-  if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "Reconstruction.preprocessing: cannot remove " + record);
   startProgress(int(files.size()), kind.progressText);
 
   size_t imagesRead = 0;
@@ -199,6 +197,6 @@ bool Reconstruction::meanImage(const ImageFileList& files, bool isFlat, std::vec
   divideBy(mean, float(imagesRead));
   KVR_LOG(info) << kind.generatedText;
   recon::writeFloatsAtomically("Reconstruction.preprocessing", cache, mean);
-  kvr::writeRecord(record, sources.output(cache));
+  kvr::replaceRecord(record, sources.output(cache));
   return true;
 }

@@ -118,6 +118,7 @@ void Reconstruction::radioPreprocessingCPU(const std::vector<float>& meanFlat, c
     return;
   }
   processed.commit(kOperation);
+  processedWritten = true;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   KVR_LOG(debug) << "Preprocessing radiographs CPU done in " << ms.count() << " ms";
 }

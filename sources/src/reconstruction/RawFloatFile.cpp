@@ -59,17 +59,18 @@ void writeFloatsAtomically(const std::string& operation, const std::string& path
   kvr::writeBytesAtomically(path, operation, values.data(), values.size() * sizeof(float), kvr::LinkAtTarget::replace);
 }
 
-void writeVolumeAtomically(const std::string& operation, const std::string& path,
+bool writeVolumeAtomically(const std::string& operation, const std::string& path,
                            const std::function<void(std::ofstream&)>& writeSlabs,
                            const std::function<bool()>& cancelled) {
   kvr::AtomicFile file(path, kvr::LinkAtTarget::replace);
   std::ofstream out(file.temporary().native(), std::ios::binary | std::ios::trunc);
   if (!out) fileFailure(operation, "create", path);
   writeSlabs(out);
-  if (cancelled()) return;
+  if (cancelled()) return false;
   out.close();
   if (!out) fileFailure(operation, "write", path);
   file.commit(operation);
+  return true;
 }
 
 }  // namespace recon

@@ -33,8 +33,8 @@ void writeFloatsAtomically(const std::string& operation, const std::string& path
 // A volume that grows slab by slab: `writeSlabs` streams it into a temporary
 // file, which takes the name `path` only once complete. When `cancelled` says
 // so afterwards, or `writeSlabs` throws, the temporary file goes and whatever
-// `path` held before stays.
-void writeVolumeAtomically(const std::string& operation, const std::string& path,
+// `path` held before stays. True once the new volume has taken the name.
+bool writeVolumeAtomically(const std::string& operation, const std::string& path,
                            const std::function<void(std::ofstream&)>& writeSlabs,
                            const std::function<bool()>& cancelled);
 

@@ -56,6 +56,12 @@ public:
   float pixelSizeX = -1.0f;  // metres, of the first projection
   float pixelSizeY = -1.0f;
   std::string processedProjectionsPath;
+  // Set once this run's processed projections, or its volume, have taken
+  // their names: only then does the file there stand for this run, and its
+  // record may be replaced. A cancelled or failed run leaves the files there
+  // before, and their records, as they were.
+  bool processedWritten = false;
+  bool volumeWritten = false;
 
   int64_t volumeSizeX = 0;
   int64_t volumeSizeY = 0;

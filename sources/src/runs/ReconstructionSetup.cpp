@@ -354,13 +354,13 @@ std::string ReconstructionSetup::run(int sliceId, RunControl& control) const {
   kvr::MadeFrom& sources = built.sources;
   const std::string result = engine->volumePath();
   for (const std::string& file : {engine->processedProjectionsPath, result}) refuseOverAnotherProjects(file, folder);
-  const boost::filesystem::path record = kvr::recordPathOf(result);
-  // A record never stands beside a result it does not describe.
-  if (!kvr::removeRecord(record)) KVR_THROW(std::runtime_error, "Reconstruction: cannot remove " + record.string());
   engine->preprocessing();
   engine->backprojection();
-  if (control.isCancelled()) return std::string();
-  kvr::writeRecord(record, sources.output(result));
+  // Until the new volume takes the name whole, the volume there and its
+  // record stay together as they were: a run stopped or failed before then
+  // leaves them so. Once it has, the record is the new volume's.
+  if (!engine->volumeWritten) return std::string();
+  kvr::replaceRecord(kvr::recordPathOf(result), sources.output(result));
   return result;
 }
 

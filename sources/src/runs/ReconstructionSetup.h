@@ -191,9 +191,11 @@ public:
   // projections folder's lock throughout (a console run started meanwhile
   // is refused instead of deleting what is being read; the mean images are
   // written there). Returns the result's raw file, or an empty text when the
-  // run was cancelled (it then leaves no result file). The result's record
+  // run was cancelled before its result took its name: the file there
+  // before, and its record, then stay as they were. The result's record
   // (kvr::recordPathOf) names the series it was made from
-  // (reconstructionOrigin reads it).
+  // (reconstructionOrigin reads it); it replaces the old one only once the
+  // new result stands there.
   std::string run(int sliceId, RunControl& control) const;
 
   // What prepare checks first: the output folder created, the projections

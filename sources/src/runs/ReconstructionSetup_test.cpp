@@ -308,6 +308,56 @@ TEST_F(ReconstructionSetupTest, CancelFromAnotherThreadEndsThePreprocessingWithi
   EXPECT_TRUE(fs::is_empty(world.reconstructionDirectory));
 }
 
+// A re-reconstruction of a series made anew, stopped at each step before its
+// volume takes the name: every made file keeps a record that describes it,
+// and those the run had not made again yet stay as they were with the very
+// record they had (never removed, never rewritten with the new series'
+// inputs, which would make a later run take the old stack for the new
+// series'). Run to its end, the volume is the new series', with its record.
+TEST_F(ReconstructionSetupTest, AStoppedReconstructionLeavesEveryMadeFileWithItsOwnRecord) {
+  world.setNcpu(1, false);
+  writeImages(4, 2, 1);
+  const std::string volume = ReconstructionSetup(world).run(-1, control);
+  ASSERT_FALSE(volume.empty());
+  const std::string stack = project.file("tmp/processedProjs_12x10x4.raw");
+  const std::string flat = world.projectionsDirectory + "/meanFlat_12x10.raw";
+  const auto describes = [](const std::string& file) {
+    const std::optional<kvr::MadeFrom> record = kvr::readRecord(kvr::recordPathOf(file));
+    return record && record->outputs().size() == 1 &&
+           kvr::sameFile(record->outputs().front(), kvr::FileIdentity::of(file));
+  };
+  const auto contents = [](const std::string& file) {
+    return std::make_pair(kvr::test::readFile(file), kvr::test::readFile(kvr::recordPathOf(file).string()));
+  };
+  // A new series: other radiographs and references, so the mean images, the
+  // stack and the volume are all made again.
+  const size_t pixels = size_t(world.width) * world.height;
+  for (int i = 0; i < 4; ++i) writeImage("proj_", i, std::vector<float>(pixels, 0.5f));
+  for (int i = 0; i < 2; ++i) writeImage("ref_", i, std::vector<float>(pixels, 4.0f));
+  const struct {
+    const char* step;
+    std::vector<std::string> untouched;  // not made again before the stop
+  } cases[] = {{"Computing mean reference image", {volume, stack, flat}},
+               {"Preprocessing radiographs", {volume, stack}},
+               {"Backprojection", {volume}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& file : c.untouched) before.push_back(contents(file));
+    RunControl stopped;
+    runs::test::CancelFromAnotherThread canceller(
+        stopped, [step = std::string(c.step)](const RunProgress& p) { return p.step.rfind(step, 0) == 0 && p.fraction > 0.0; });
+    EXPECT_EQ(ReconstructionSetup(world).run(-1, stopped), "");
+    EXPECT_TRUE(canceller.cancelled());
+    for (size_t i = 0; i < c.untouched.size(); ++i) EXPECT_EQ(contents(c.untouched[i]), before[i]) << c.untouched[i];
+    for (const std::string& file : {volume, stack, flat}) EXPECT_TRUE(describes(file)) << file;
+  }
+  const std::pair<std::string, std::string> old = contents(volume);
+  ASSERT_EQ(ReconstructionSetup(world).run(-1, control), volume);
+  EXPECT_NE(contents(volume), old);
+  for (const std::string& file : {volume, stack, flat}) EXPECT_TRUE(describes(file)) << file;
+}
+
 // A scratch or reconstructions folder shared with another project through a
 // link: a file of that project where this run would write (the other's
 // stack or volume of the same size, its record naming the other's images)

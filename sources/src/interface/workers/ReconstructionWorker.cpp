@@ -22,10 +22,13 @@ std::string ReconstructionWorker::outputFolder(const World& world) {
 }
 
 void ReconstructionWorker::start() {
+  std::string result;
   const bool ran =
       workers::runReportingErrors(this, tr("Unknown error encountered"),
-                                  [this] { runs::ReconstructionSetup(world_).run(sliceId_, control_); });
-  if (ran) emit finished(control_.isCancelled());
+                                  [this, &result] { result = runs::ReconstructionSetup(world_).run(sliceId_, control_); });
+  // A Stop that came after the result took its name stopped nothing: the
+  // result stands, with its record.
+  if (ran) emit finished(result.empty());
 }
 
 void ReconstructionWorker::cancel() { control_.cancel(); }

@@ -4,9 +4,9 @@
 // World, so the user may go on editing during the run; the engine is set up
 // inside start(), on the worker's thread.
 //
-// Ends with finished(cancelled) when the run returned, cancelled or not, or
-// with error(message) alone when it failed (an input that cannot be read, a
-// set-up the engine refuses). cancel() is called directly from the GUI thread
+// Ends with finished(cancelled) when the run returned, cancelled (no result
+// written) or not, or with error(message) alone when it failed (an input that
+// cannot be read, a set-up the engine refuses). cancel() is called directly from the GUI thread
 // while start() is busy.
 
 #include <QObject>
