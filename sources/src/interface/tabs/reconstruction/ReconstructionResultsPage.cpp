@@ -100,8 +100,12 @@ void ReconstructionResultsPage::connectViews() {
   connect(panel, &ReconstructionInfoWidget::generateHistogram, viewer, &ImageViewer::generateHistogram);
   connect(bar, &ReconstructionStatusBarWidget::imageSelectionChanged, this,
           &ReconstructionResultsPage::onImageSelectionChanged);
-  connect(bar, &ReconstructionStatusBarWidget::volumeSliceIdChanged, this,
-          [this](int sliceId) { showImage(kVolume, sliceId); });
+  // A slice of the volume only while the volume is the result selected: the
+  // selector's range follows the project's volume size whatever is listed,
+  // and a project without that volume has none to show.
+  connect(bar, &ReconstructionStatusBarWidget::volumeSliceIdChanged, this, [this, bar](int sliceId) {
+    if (bar->selectedImage() == kVolume) showImage(kVolume, sliceId);
+  });
 }
 
 void ReconstructionResultsPage::updateResultList(const std::string& selected) {
@@ -421,6 +425,21 @@ void ReconstructionResultsPage::hideFigures() {
 }
 
 void ReconstructionResultsPage::dropDeletedResult() {
+  if (!awaitedRemoval_.empty() && !resultsGoing()) {
+    const std::string file = std::exchange(awaitedRemoval_, std::string());
+    if (!present(file)) {
+      sayDeleted(file);
+      listWithoutShown();
+      return;
+    }
+    // Kept (the removal's log says why): shown again, as it was.
+    KVR_LOG(info) << "The reconstruction shown was kept: " << file;
+    const int slice = bar_->volumeSlice();
+    sliceViewer_->setMessage(QString());
+    updateResultList(fs::path(file).stem().string());
+    if (bar_->selectedImage() == kVolume) bar_->selectVolumeSlice(slice);
+    return;
+  }
   if (displayedFile_.empty() || present(displayedFile_)) return;
   sayDeleted(displayedFile_);
   listWithoutShown();
@@ -432,6 +451,7 @@ void ReconstructionResultsPage::listWithoutShown() {
 }
 
 void ReconstructionResultsPage::clear() {
+  awaitedRemoval_.clear();
   clearViews(QString());
   sliceViewer_->hide();
   showPage(kBlankPage);
@@ -442,14 +462,29 @@ void ReconstructionResultsPage::clear() {
 
 void ReconstructionResultsPage::refresh() {
   const std::string shown = displayedFile_;
+  if (!resultsGoing()) awaitedRemoval_.clear();
   clearViews(QString());
   if (!world_) return;
+  {
+    // The results listed were those of the World before (another project,
+    // another volume size): none is selected while the selector takes the
+    // new size.
+    const QSignalBlocker blocker(bar_);
+    bar_->setImageList({}, QString());
+  }
   bar_->setVolumeSliceCount(world_->volumeSize_z);
   // A change that deletes the result on show (a reconstruction setting) says
   // so in its place, as a deletion from outside does; its reselection must
-  // not take the message away.
-  if (!shown.empty() && (resultsGoing() || !present(shown))) {
+  // not take the message away. A removal under way may keep it (a result no
+  // record of this project vouches for): what became of it is said once the
+  // removal has ended.
+  if (!shown.empty() && !present(shown)) {
     sayDeleted(shown);
+    listWithoutShown();
+  } else if (!shown.empty() && resultsGoing()) {
+    awaitedRemoval_ = shown;
+    clearViews(tr("Deleting the reconstructions made stale..."));
+    showPage(kViewerPage);
     listWithoutShown();
   } else {
     sliceViewer_->hide();

@@ -69,7 +69,9 @@ public:
   // says so when it went, and with none on show the list follows the folder.
   // For an open project while no run holds the progress page.
   void followFolders();
-  // The result on show, once its file has been deleted: the views clear and say so.
+  // A removal ended: the result on show, once its file has been deleted,
+  // clears the views and says so; the one on show when a removal of the
+  // reconstructions began is said deleted, or shown again when it was kept.
   void dropDeletedResult();
   // A listing of the projections folder arrived: the label follows it.
   void followListed();
@@ -162,6 +164,9 @@ private:
   // The result whose series the label names: the folders are looked at once
   // per result shown, not at every slice.
   std::string labelledStem_;
+  // The result that was on show when a removal of the reconstructions began;
+  // what became of it is said when the removal ends.
+  std::string awaitedRemoval_;
   // The result on show that the log said no longer matches the folder; empty
   // while it matches.
   std::string staleLogged_;

@@ -94,6 +94,8 @@ std::set<QString> ReconstructionStatusBarWidget::imageNames() const {
   return names;
 }
 
+QString ReconstructionStatusBarWidget::selectedImage() const { return ui_->imageComboBox->currentText(); }
+
 void ReconstructionStatusBarWidget::onSliceTyped(double value) {
   const int slice = static_cast<int>(std::trunc(value));
   ui_->volumeSliceIdSlider->setValue(slice);

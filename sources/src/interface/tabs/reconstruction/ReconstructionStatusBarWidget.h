@@ -36,8 +36,9 @@ public:
   // The volume's slice the selector shows: its middle when "Volume" was
   // selected, then wherever the user moved it.
   int volumeSlice() const;
-  // The names listed now.
+  // The names listed now, and the one selected (empty when none is).
   std::set<QString> imageNames() const;
+  QString selectedImage() const;
 
 public slots:
   // The value with its unit (kReconstructedUnit).

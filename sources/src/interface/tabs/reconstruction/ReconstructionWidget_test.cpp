@@ -24,6 +24,7 @@
 #include "interface/document/ProjectionFiles.h"
 #include "interface/tabs/reconstruction/ReconstructionTabTestSupport_test.h"
 #include "interface/tabs/reconstruction/ReconstructionInfoWidget.h"
+#include "interface/tabs/reconstruction/ResultNames.h"
 #include "interface/testing/EventWait.h"
 #include "interface/testing/FakeDialogs.h"
 #include "interface/testing/QtPrinters.h"
@@ -539,6 +540,50 @@ TEST_F(ReconstructionTab, EveryViewOfAGoneResultClears) {
   cleared();
 }
 
+// An edit whose removal of the stale reconstructions runs while a volume is
+// on show: the page waits for the removal's end to say what became of it,
+// and the log says the same. The removal takes only a volume a record of
+// this project vouches for; one without a record stays, and is shown again.
+TEST_F(ReconstructionTab, TheVolumeOnShowIsSaidDeletedOnlyOnceItIsGone) {
+  const struct {
+    const char* name;
+    bool recorded;
+  } cases[] = {{"this project's record vouches for it", true}, {"no record vouches for it", false}};
+  std::vector<float> volume(16 * 16 * 16);
+  for (std::size_t i = 0; i < volume.size(); ++i) volume[i] = float(i % 5);
+  const std::string file = result("rec_16x16x16.raw");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeRaw("rec_16x16x16.raw", volume);
+    fs::remove(kvr::recordPathOf(file));
+    if (c.recorded) {
+      kvr::MadeFrom made;
+      made.input("radiographs", world.projectionsDirectory + "/proj_0000.tif");
+      kvr::writeRecord(kvr::recordPathOf(file), made.output(file));
+    }
+    tab->refresh();
+    ASSERT_TRUE(viewer()->image());
+    kvr::log::CaptureSink log;
+    QSignalSpy done(&runState, &RunState::removalsDone);
+    ASSERT_TRUE(runState.remove(ResultKind::Reconstructions, world.reconstructionDirectory));
+    tab->refresh();  // the edit's change, while the removal runs
+    EXPECT_FALSE(viewer()->image());
+    EXPECT_FALSE(log.contains("has been deleted"));
+    ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
+    EXPECT_EQ(fs::exists(file), !c.recorded);
+    EXPECT_EQ(log.contains("The reconstruction shown has been deleted: " + file), c.recorded);
+    EXPECT_EQ(log.contains("The reconstruction shown was kept: " + file), !c.recorded);
+    if (c.recorded) {
+      EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
+      EXPECT_TRUE(listed().isEmpty());
+    } else {
+      EXPECT_EQ(selected(), "Volume");
+      ASSERT_TRUE(viewer()->image());
+      EXPECT_EQ(viewer()->image()->rowPtr<float>(0, 0)[1], volume[8 * 256 + 1]) << "its middle slice";
+    }
+  }
+}
+
 // Results another program writes or deletes: a new one joins the list while
 // the volume on show stays at its slice; the volume deleted says so.
 TEST_F(ReconstructionTab, TheListFollowsResultsWrittenOrDeletedFromOutside) {
@@ -906,6 +951,31 @@ TEST_F(ReconstructionTab, UnreadableResultLeavesTheMessageAndTheList) {
   EXPECT_EQ(listed(), QStringList{"Slice 3"});
   EXPECT_EQ(viewer()->message(), "Failed to load: slice_3_16x16x1");
   EXPECT_FALSE(log.contains("Failed to load slice_3"));
+}
+
+// A new project after one whose volume was on show: its fresh World (one
+// voxel of 1 m, no result) shows nothing, lists nothing and logs no error,
+// whatever the selector held for the project before.
+TEST_F(ReconstructionTab, ANewProjectAfterAShownVolumeShowsAndLogsNothing) {
+  std::vector<float> volume(16 * 16 * 16, 1.0f);
+  writeRaw("rec_16x16x16.raw", volume);
+  tab->refresh();
+  ASSERT_EQ(selected(), "Volume");
+  ASSERT_TRUE(viewer()->image());
+  kvr::log::CaptureSink log;
+  const kvr::test::TempDir next;
+  World fresh;
+  fresh.projectDirectory = next.path().string();
+  fresh.projectionsDirectory = next.file("projections");
+  fresh.reconstructionDirectory = next.file("reconstruction");
+  fresh.projectLoaded = true;
+  world = fresh;
+  tab->refresh();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(viewer()->image());
+  EXPECT_TRUE(listed().isEmpty());
+  EXPECT_EQ(page(), recontab::kBlankPage);
+  for (const auto& r : log.records()) EXPECT_LT(r.severity, boost::log::trivial::warning) << r.message;
 }
 
 TEST_F(ReconstructionTab, RefreshSpansTheSlicesOfTheCurrentDepth) {
