@@ -319,9 +319,11 @@ TEST_F(MadeFiles, AVolumeIsListedWithTheSettingsItWasReconstructedWith) {
   EXPECT_TRUE(runs::sameVolumes(again, runs::listVolumes(volumes)));
 }
 
-// A cancelled merge or reconstruction leaves no record that would vouch for
-// what it left behind.
-TEST_F(MadeFiles, ACancelledRunLeavesNoRecord) {
+// A cancelled merge leaves no record that would vouch for what it left
+// behind; a cancelled reconstruction leaves nothing behind (its volume takes
+// the name whole, or not at all), so the volume there before stays with the
+// very record that vouches for it.
+TEST_F(MadeFiles, ACancelledRunLeavesNoRecordOfWhatItLeft) {
   {
     RunControl merging;
     runs::test::CancelFromAnotherThread cancel(merging, [](const RunProgress& p) { return p.fraction > 0.0; });
@@ -330,11 +332,13 @@ TEST_F(MadeFiles, ACancelledRunLeavesNoRecord) {
   }
   EXPECT_FALSE(fs::exists(runs::ScatterMerge::recordPath(folder, 12, 10)));
   EXPECT_FALSE(runs::projectionSeries(folder, true).withScatter);
+  const std::string record = kvr::test::readFile(kvr::recordPathOf(volume).string());
+  const std::string voxels = kvr::test::readFile(volume);
   RunControl cancelled;
   cancelled.cancel();
   EXPECT_EQ(runs::ReconstructionSetup(world).run(-1, cancelled), "");
-  EXPECT_FALSE(fs::exists(kvr::recordPathOf(volume)));
-  EXPECT_FALSE(runs::reconstructionOrigin(volume, folder, true).current);
+  EXPECT_EQ(kvr::test::readFile(kvr::recordPathOf(volume).string()), record);
+  EXPECT_EQ(kvr::test::readFile(volume), voxels);
 }
 
 // The example re-rendered into its folder with another beam, as a console

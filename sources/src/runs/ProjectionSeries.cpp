@@ -108,16 +108,21 @@ ProjectionSeries projectionSeries(const std::string& folder, bool scatterEnabled
 SeriesOrigin reconstructionOrigin(const std::string& file, const std::string& projectionsFolder, bool scatterEnabled) {
   SeriesOrigin origin;
   const boost::filesystem::path record = kvr::recordPathOf(file);
-  if (const std::optional<kvr::MadeFrom> made = kvr::readRecord(record))
+  if (const std::optional<kvr::MadeFrom> made = kvr::readRecord(record)) {
     origin.series = made->settingValue("series").value_or(std::string());
-  else if (!boost::filesystem::exists(record)) {
+    try {
+      origin.anotherProjects = madeFromAnotherProjects(*made, resolveFolder(projectionsFolder));
+    } catch (const std::exception&) {
+      // A projections folder whose link leads nowhere: whose it is stays untold.
+    }
+  } else if (!boost::filesystem::exists(record)) {
     // Whatever the folder holds now, nothing tells what this one came from.
     origin.reason = "no record of what it was made from";
     return origin;
   }
   try {
     const SeriesOrigin checked = reconstructionOrigin(file, listReconstructionImages(projectionsFolder, scatterEnabled));
-    origin.current = checked.current;
+    origin.current = checked.current && !origin.anotherProjects;
     origin.reason = checked.reason;
   } catch (const boost::filesystem::filesystem_error& e) {
     origin.reason = "the projections folder " + projectionsFolder + " cannot be read: " + e.code().message();
@@ -147,6 +152,7 @@ void readVolumeRecord(const fs::path& record, const std::optional<ProjectFolder>
   if (!made) return;
   volume.madeWith = made->settingValue(kReconstructionSetting).value_or(std::string());
   volume.recorded = projections && madeFromProjections(*made, *projections);
+  volume.anotherProjects = projections && madeFromAnotherProjects(*made, *projections);
 }
 
 std::vector<VolumeFile> volumesIn(const std::string& folder, const std::optional<ProjectFolder>* projections) {
@@ -173,6 +179,13 @@ std::vector<VolumeFile> volumesIn(const std::string& folder, const std::optional
 }
 
 }  // namespace
+
+bool madeFromAnotherProjects(const kvr::MadeFrom& made, const ProjectFolder& projections) {
+  const auto& inputs = made.inputList();
+  return !inputs.empty() && std::none_of(inputs.begin(), inputs.end(), [&projections](const kvr::MadeFrom::Input& in) {
+    return projections.holds(in.file.path);
+  });
+}
 
 std::vector<VolumeFile> listVolumes(const std::string& folder) { return volumesIn(folder, nullptr); }
 

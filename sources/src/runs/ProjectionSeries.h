@@ -14,6 +14,7 @@
 
 #include "common/image/ImageFileUtils.h"
 #include "common/image/MadeFrom.h"
+#include "runs/ProjectFolders.h"
 
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ struct SeriesOrigin {
   std::string series;
   // Why it is not current, for the user and the log.
   std::string reason;
+  // Its record names images none of which lie in this project's
+  // projections folder (madeFromAnotherProjects): another project's result
+  // in a folder the two share.
+  bool anotherProjects = false;
 };
 
 // Whether the reconstruction `file` was made from the series that
@@ -91,10 +96,22 @@ struct VolumeFile {
   // results takes only the files such a record vouches for: a volume of
   // another project in a folder the two share is not this project's.
   bool recorded = false;
+  // Its record names images none of which lie in the project's projections
+  // folder (madeFromAnotherProjects): another project's, whatever its name.
+  bool anotherProjects = false;
   // The record's file as it was when listed (absent or not): a record
   // written or replaced since makes the listing another than the folder's.
   kvr::FileIdentity record;
 };
+
+// Whether a record is another project's: it names input images and none of
+// them lies in this project's `projections` folder, each name told from where
+// the record really is (a record in a folder two projects share, read
+// through either's link, names its own project's images). Whether the images
+// are still there does not matter: a record of this project whose series is
+// gone is still this project's. A record naming no input tells nothing, and
+// is not another project's.
+bool madeFromAnotherProjects(const kvr::MadeFrom& made, const ProjectFolder& projections);
 
 // The volumes and slices directly in `folder`, in the order of their names,
 // with only what the file system says of the files: cheap enough to be asked

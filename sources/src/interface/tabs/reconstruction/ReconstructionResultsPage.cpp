@@ -138,7 +138,9 @@ void ReconstructionResultsPage::updateResultList(const std::string& selected) {
 void ReconstructionResultsPage::showResultList(const ResultList& results) {
   noResults_ = results.names.empty();
   sayWhyBlank();
+  ++listings_;
   bar_->setImageList(results.names, results.current);
+  nameOthersResults();
 }
 
 void ReconstructionResultsPage::sayWhyBlank() {
@@ -165,7 +167,9 @@ void ReconstructionResultsPage::followFolders() {
     if (!results.complete || results.names == bar_->imageNames()) return;
     const int slice = bar_->volumeSlice();
     const QSignalBlocker blocker(bar_);
+    ++listings_;
     bar_->setImageList(results.names, results.current);
+    nameOthersResults();
     if (results.current == kVolume) bar_->selectVolumeSlice(slice);
     return;
   }
@@ -183,13 +187,45 @@ ReconstructionResultsPage::ResultList ReconstructionResultsPage::listResults(con
                          world_->volumeSize_z, selected, entryLimit);
 }
 
+std::string ReconstructionResultsPage::displayName(const std::string& stem, int x, int y, int z) {
+  if (stem == volumeStem(x, y, z)) return kVolume;
+  const std::string suffix = sliceSuffix(x, y), slicePrefix = "slice_";
+  if (stem.size() >= slicePrefix.size() + suffix.size() && stem.compare(0, slicePrefix.size(), slicePrefix) == 0 &&
+      stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+    return kSlicePrefix + stem.substr(slicePrefix.size(), stem.size() - slicePrefix.size() - suffix.size());
+  return std::string();
+}
+
+// Whose each result listed is, by its record, read on a thread of the pool
+// (a record names hundreds of images): a result of another project in a
+// folder the two share is named so in the list. The newest listing's answer
+// alone is taken.
+void ReconstructionResultsPage::nameOthersResults() {
+  if (!world_ || bar_->imageNames().empty()) return;
+  const std::uint64_t listing = listings_;
+  auto* watcher = new QFutureWatcher<std::set<QString>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, listing] {
+    watcher->deleteLater();
+    if (listing != listings_) return;
+    for (const QString& name : watcher->result()) bar_->labelImage(name, tr("%1 (another project's)").arg(name));
+  });
+  watcher->setFuture(QtConcurrent::run([folder = ReconstructionWorker::outputFolder(*world_),
+                                        projections = world_->projectionsDirectory, x = world_->volumeSize_x,
+                                        y = world_->volumeSize_y, z = world_->volumeSize_z] {
+    std::set<QString> others;
+    for (const runs::VolumeFile& volume : runs::listVolumesWithRecords(folder, projections)) {
+      const std::string name = displayName(fs::path(volume.file.path).stem().string(), x, y, z);
+      if (volume.anotherProjects && !name.empty()) others.insert(QString::fromStdString(name));
+    }
+    return others;
+  }));
+}
+
 ReconstructionResultsPage::ResultList ReconstructionResultsPage::listResultFiles(const std::string& folderName, int x,
                                                                                  int y, int z,
                                                                                  const std::string& selected,
                                                                                  std::size_t entryLimit) {
   const fs::path folder(folderName);
-  const std::string volume = volumeStem(x, y, z), suffix = sliceSuffix(x, y);
-  const std::string slicePrefix = "slice_";
   std::set<std::string> names;
   std::string current;
   boost::system::error_code error;
@@ -204,13 +240,7 @@ ReconstructionResultsPage::ResultList ReconstructionResultsPage::listResultFiles
       const fs::path& path = it->path();
       if (path.extension() != ".tif" && path.extension() != ".raw") continue;
       const std::string stem = path.stem().string();
-      std::string display;
-      if (stem == volume) {
-        display = kVolume;
-      } else if (stem.size() >= slicePrefix.size() + suffix.size() && stem.compare(0, slicePrefix.size(), slicePrefix) == 0 &&
-                 stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        display = kSlicePrefix + stem.substr(slicePrefix.size(), stem.size() - slicePrefix.size() - suffix.size());
-      }
+      const std::string display = displayName(stem, x, y, z);
       if (!display.empty()) names.insert(display);
       if (stem == selected) current = display;
     }
@@ -304,6 +334,10 @@ QString ReconstructionResultsPage::otherSetUp() const {
 // console program, for one) may have replaced it since.
 QString ReconstructionResultsPage::seriesOf(const runs::SeriesOrigin& origin) const {
   const QString series = origin.series.empty() ? tr("unknown projections") : RecordWords::series(origin.series);
+  // A folder shared with another project: its results are listed, and never
+  // taken for this project's.
+  if (origin.anotherProjects)
+    return tr("%1 of another project: its record names no image of this project's projections folder").arg(series);
   if (origin.current) return series + otherSetUp();
   // Without a record (a volume of an earlier version, one copied in) nothing
   // says which series it came from, nor that it was another.

@@ -115,6 +115,10 @@ private:
   static ResultList listResultFiles(const std::string& folder, int x, int y, int z, const std::string& selected,
                                     std::size_t entryLimit);
   void showResultList(const ResultList& results);
+  // "Volume" or "Slice <id>" for a result file's stem of that volume size;
+  // empty for any other stem.
+  static std::string displayName(const std::string& stem, int x, int y, int z);
+  void nameOthersResults();
   void sayWhyBlank();
   void connectViews();
   void onImageSelectionChanged(const QString& fileId);

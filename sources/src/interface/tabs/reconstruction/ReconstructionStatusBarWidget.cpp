@@ -39,10 +39,16 @@ ReconstructionStatusBarWidget::~ReconstructionStatusBarWidget() = default;
 void ReconstructionStatusBarWidget::setImageList(const std::set<QString>& names, const QString& current) {
   QComboBox* box = ui_->imageComboBox;
   box->clear();
-  for (const QString& name : names) box->addItem(name);
-  const int index = box->findText(current, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  for (const QString& name : names) box->addItem(name, name);
+  const int index = box->findData(current, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index >= 0) box->setCurrentIndex(index);
   applyVolumeRule();
+}
+
+void ReconstructionStatusBarWidget::labelImage(const QString& name, const QString& label) {
+  QComboBox* box = ui_->imageComboBox;
+  const int index = box->findData(name, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0) box->setItemText(index, label);
 }
 
 void ReconstructionStatusBarWidget::setVolumeSliceCount(int count) {
@@ -66,11 +72,11 @@ void ReconstructionStatusBarWidget::selectVolumeSlice(int sliceId) {
 
 void ReconstructionStatusBarWidget::onImageSelected(int index) {
   applyVolumeRule();
-  emit imageSelectionChanged(ui_->imageComboBox->itemText(index));
+  emit imageSelectionChanged(ui_->imageComboBox->itemData(index).toString());
 }
 
 void ReconstructionStatusBarWidget::applyVolumeRule() {
-  if (ui_->imageComboBox->currentText() != QLatin1String(kVolume)) {
+  if (selectedImage() != QLatin1String(kVolume)) {
     ui_->volumeSliceGroupBox->hide();
     return;
   }
@@ -90,11 +96,11 @@ int ReconstructionStatusBarWidget::volumeSlice() const { return ui_->volumeSlice
 
 std::set<QString> ReconstructionStatusBarWidget::imageNames() const {
   std::set<QString> names;
-  for (int i = 0; i < ui_->imageComboBox->count(); ++i) names.insert(ui_->imageComboBox->itemText(i));
+  for (int i = 0; i < ui_->imageComboBox->count(); ++i) names.insert(ui_->imageComboBox->itemData(i).toString());
   return names;
 }
 
-QString ReconstructionStatusBarWidget::selectedImage() const { return ui_->imageComboBox->currentText(); }
+QString ReconstructionStatusBarWidget::selectedImage() const { return ui_->imageComboBox->currentData().toString(); }
 
 void ReconstructionStatusBarWidget::onSliceTyped(double value) {
   const int slice = static_cast<int>(std::trunc(value));

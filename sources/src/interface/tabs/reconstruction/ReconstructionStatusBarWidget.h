@@ -28,6 +28,9 @@ public:
   // selected entry on the way is signalled; selecting "Volume" puts the
   // slice selector on the middle slice without a slice signal.
   void setImageList(const std::set<QString>& names, const QString& current);
+  // The entry of `name` reads `label` (the name stays what is selected and
+  // signalled); nothing for a name not listed.
+  void labelImage(const QString& name, const QString& label);
   // Slices 0 to count - 1; a count below 1 leaves slice 0 alone.
   void setVolumeSliceCount(int count);
   // Puts the slice spin box and slider on `sliceId` (kept in their range) and
@@ -36,7 +39,8 @@ public:
   // The volume's slice the selector shows: its middle when "Volume" was
   // selected, then wherever the user moved it.
   int volumeSlice() const;
-  // The names listed now, and the one selected (empty when none is).
+  // The names listed now, and the one selected (empty when none is), as
+  // given to setImageList whatever their labels read.
   std::set<QString> imageNames() const;
   QString selectedImage() const;
 

@@ -485,6 +485,52 @@ TEST_F(ReconstructionTab, TheLogSaysEachChangeOfTheSeriesOnce) {
 // A volume without the record of what it was made from (an earlier version's,
 // one copied in) is not said to come from another series: nothing tells. Nor
 // does anything tell its voxel size: it is drawn at the pages', and says so.
+// A reconstructions folder shared with another project through a link: the
+// other's volume of the same size is listed and shown as the other
+// project's, never as this project's "Volume"; this project's own, and one
+// whose record tells nothing of its origin, are listed as "Volume".
+TEST_F(ReconstructionTab, AnotherProjectsVolumeIsListedAndLabelledAsItsOwn) {
+  const std::string others = project.file("other");
+  const std::string otherImage = others + "/projections/proj_0000.tif";
+  fs::create_directories(others + "/projections");
+  kvr::test::writeFile(otherImage, "the other project's image");
+  fs::create_directories(others + "/reconstruction");
+  fs::create_directory_symlink(others + "/reconstruction", world.reconstructionDirectory);
+  const std::string file = result("rec_16x16x16.raw");
+  const struct {
+    const char* name;
+    std::string input;  // the record's; none: no record
+    QString entry, origin;
+  } cases[] = {
+      {"another project's", otherImage, "Volume (another project's)",
+       "Reconstructed from: unknown projections of another project: its record names no image of this project's "
+       "projections folder"},
+      {"this project's", world.projectionsDirectory + "/proj_0000.tif", "Volume", ""},
+      {"without a record", "", "Volume",
+       "Reconstructed from: unknown projections (no record of what it was made from)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 1.0f));
+    fs::remove(kvr::recordPathOf(file));
+    if (!c.input.empty()) {
+      kvr::MadeFrom made;
+      made.input("radiographs", c.input);
+      kvr::writeRecord(kvr::recordPathOf(file), made.output(file));
+    }
+    tab->refresh();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{c.entry}; }, kvr::test::kPatientMs))
+        << listed().join(", ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), QStringList{c.entry});
+    ASSERT_TRUE(viewer()->image());
+    if (!c.origin.isEmpty())
+      EXPECT_TRUE(QTest::qWaitFor([&] { return part<QLabel>("resultSeriesLabel")->text().startsWith(c.origin); },
+                                  kvr::test::kPatientMs))
+          << part<QLabel>("resultSeriesLabel")->text().toStdString();
+  }
+}
+
 TEST_F(ReconstructionTab, AVolumeWithoutItsRecordIsOfUnknownProjections) {
   writeRaw("rec_16x16x16.raw", std::vector<float>(16 * 16 * 16, 1.0f));
   tab->refresh();
