@@ -58,7 +58,10 @@ Histogram computeHistogram(const float* values, std::size_t count, int binCount,
     // The bin stays a float until it is known to lie in [0, N): infinities,
     // NaN and far-off values never reach the integer conversion.
     const float bin = std::floor((x - low) * n / span);
-    if (bin >= 0.0f && bin < n) ++counts[static_cast<std::size_t>(bin)];
+    if (bin >= 0.0f && bin < n)
+      ++counts[static_cast<std::size_t>(bin)];
+    else if (bin >= n && x <= high)
+      ++counts.back();
   }
   return histogram;
 }

@@ -23,10 +23,12 @@ std::pair<float, float> binningRange(float low, float high);
 
 // The work of HistogramWorker::start, callable on any thread. Edge i is
 // (high - low) * i / N + low; a value goes to bin floor((x - low) * N / (high - low))
-// when that lies in [0, N), so a value equal to high is not counted. NaN and
-// infinite values are left out; with logValues each value is replaced by its
-// natural logarithm first (values <= 0 are left out). No bins, a reversed or
-// non-finite range give an empty histogram.
+// when that lies in [0, N), and a value up to high that the rounding puts at
+// N goes to the last bin: the top edge closes the last bin, so the largest
+// value shown (the viewer bins over the image's own range) is counted. NaN
+// and infinite values are left out; with logValues each value is replaced by
+// its natural logarithm first (values <= 0 are left out). No bins, a reversed
+// or non-finite range give an empty histogram.
 Histogram computeHistogram(const float* values, std::size_t count, int binCount, float low, float high,
                            bool logValues);
 

@@ -49,8 +49,8 @@ TEST_P(Binning, GivesTheEdgesAndCounts) {
 INSTANTIATE_TEST_SUITE_P(
     HistogramWorker, Binning,
     ::testing::Values(
-        // The value equal to the high edge falls outside the last bin.
-        BinningCase{"HighEdgeNotCounted", {0.0f, 0.5f, 1.0f}, 2, 0.0f, 1.0f, false, {0.0f, 0.5f, 1.0f}, {1, 1}},
+        // The top edge closes the last bin: the largest value shown is counted.
+        BinningCase{"HighEdgeInTheLastBin", {0.0f, 0.5f, 1.0f}, 2, 0.0f, 1.0f, false, {0.0f, 0.5f, 1.0f}, {1, 2}},
         BinningCase{"OutsideTheRange", {-0.1f, 0.1f, 0.3f, 0.35f, 0.9f, 2.0f}, 4, 0.0f, 1.0f, false,
                     {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, {1, 2, 0, 1}},
         BinningCase{"NaNAndInfinitiesSkipped", {kNaN, 0.25f, kInf, -kInf, 0.75f}, 2, 0.0f, 1.0f, false,
@@ -64,6 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
         BinningCase{"NaNRange", {0.5f}, 2, kNaN, kNaN, false, {}, {}},
         BinningCase{"InfiniteRange", {0.5f}, 2, -kInf, kInf, false, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Over the ranges an image's own values give (awkward in single precision,
+// tiny, huge, negative), its smallest and largest value and the float just
+// below the largest are each counted, in the first and the last bin.
+TEST(HistogramWorker, TheImagesOwnRangeCountsItsSmallestAndLargestValue) {
+  const std::pair<float, float> ranges[] = {{0.1f, 0.7f}, {-3.3f, 1e-3f}, {1e-30f, 3e-30f},
+                                            {-FLT_MAX / 4, FLT_MAX / 4}, {123.456f, 123.457f}, {0.0f, 1.0f}};
+  for (const auto& [low, high] : ranges) {
+    for (const int bins : {1, 3, 7, 256}) {
+      SCOPED_TRACE(std::to_string(low) + " to " + std::to_string(high) + ", " + std::to_string(bins) + " bins");
+      const Histogram histogram = histogramOf({low, high, std::nextafter(high, low)}, bins, low, high);
+      ASSERT_EQ(histogram.second.size(), size_t(bins));
+      EXPECT_EQ(total(histogram), 3);
+      EXPECT_GE(histogram.second.front(), 1);
+      EXPECT_GE(histogram.second.back(), 1);
+      EXPECT_EQ(total(histogramOf({std::nextafter(high, FLT_MAX)}, bins, low, high)), 0) << "above the top edge";
+    }
+  }
+}
 
 // A constant image: its range is one value, and every pixel must still land in a bin.
 class ConstantImage : public ::testing::TestWithParam<float> {};
@@ -90,7 +109,7 @@ TEST(HistogramWorker, StartEmitsTheHistogramThenFinished) {
   std::vector<std::string> order;
   QObject::connect(&worker, &HistogramWorker::histogramGenerated, [&](const Histogram& h) {
     order.push_back("histogram");
-    EXPECT_EQ(h.second, (std::vector<long long>{1, 1}));
+    EXPECT_EQ(h.second, (std::vector<long long>{1, 2}));
   });
   QObject::connect(&worker, &HistogramWorker::finished, [&] { order.push_back("finished"); });
   worker.start();

@@ -41,7 +41,8 @@ TEST(ImageViewerHistogram, EachImageGetsA256BinHistogramOfItsValues) {
   ASSERT_EQ(histogram.first.size(), 257u);
   EXPECT_EQ(histogram.first.front(), 0.0f);
   EXPECT_EQ(histogram.first.back(), 2047.0f);
-  EXPECT_EQ(total(histogram), 2047);  // the largest value lies on the high edge
+  EXPECT_EQ(total(histogram), 2048);  // the largest value, on the high edge, too
+  EXPECT_EQ(histogram.second.back(), 8);
   ASSERT_TRUE(waitUntil([&] { return viewer.runningHistogramThread() == nullptr; }));
 }
 
@@ -51,7 +52,8 @@ TEST(ImageViewerHistogram, TheOwnersRequestIsAnsweredOverItsRange) {
   QSignalSpy histograms(&viewer, &ImageViewer::histogramChanged);
   emit viewer.generateHistogram(4, 0.0, 40.0);
   ASSERT_TRUE(waitUntil([&] { return histograms.count() == 2; }));
-  EXPECT_EQ(histogramAt(histograms, 1).second, (std::vector<long long>{10, 10, 10, 10}));
+  // 40 lies on the top edge, which closes the last bin.
+  EXPECT_EQ(histogramAt(histograms, 1).second, (std::vector<long long>{10, 10, 10, 11}));
 }
 
 TEST(ImageViewerHistogram, ARequestDuringARunIsAnsweredOnTheImageShownWhenItEnds) {
@@ -68,7 +70,7 @@ TEST(ImageViewerHistogram, ARequestDuringARunIsAnsweredOnTheImageShownWhenItEnds
   ASSERT_EQ(last.first.size(), 257u);
   EXPECT_EQ(last.first.front(), 0.0f);
   EXPECT_EQ(last.first.back(), 7.0f);
-  EXPECT_EQ(total(last), 56);
+  EXPECT_EQ(total(last), 64);
   // Nothing further comes.
   QCoreApplication::processEvents();
   EXPECT_FALSE(histograms.wait(100));
@@ -120,7 +122,8 @@ TEST(ImageViewerHistogram, LogDisplayBinsTheLogarithms) {
   ASSERT_TRUE(histograms.wait(kvr::test::kPatientMs));
   const Histogram histogram = histogramAt(histograms, 0);
   EXPECT_EQ(histogram.second.front(), 2);
-  EXPECT_EQ(total(histogram), 2);  // ln 100 on the high edge, -3 and 0 without logarithm
+  EXPECT_EQ(histogram.second.back(), 1);  // ln 100, on the high edge
+  EXPECT_EQ(total(histogram), 3);         // -3 and 0 have no logarithm
 }
 
 TEST(ImageViewerHistogram, DestroyingTheViewerDuringARunLeavesNoDanglingConnection) {

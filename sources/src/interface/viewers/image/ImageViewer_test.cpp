@@ -397,4 +397,36 @@ TEST(ImageViewer, SaturatedPixelsAreHighlightedWhenAsked) {
   EXPECT_NE(colourAt(viewer, 0.5, 0), highlight);
 }
 
+// Cells that are no finite number, by one rule for radiographs and slices:
+// +inf in the gradient's highest colour and -inf in its lowest whatever the
+// contrast, NaN not drawn (the background shows through, as beside the
+// image); finite values keep the gradient. The saturation highlight, asked
+// for, takes +inf as saturated.
+TEST(ImageViewer, InfinitiesTakeTheGradientsEndsAndNaNIsNotDrawn) {
+  ShownViewer shown(QSize(500, 500));
+  const float values[] = {kNaN, -std::numeric_limits<float>::infinity(), 1.0f, 3.0f,
+                          std::numeric_limits<float>::infinity()};
+  shown.show(makeImage(5, 5, 0.0, [&](std::size_t c, std::size_t) { return values[c]; }));
+  ImageViewer& viewer = shown.viewer;
+  // Cells are centred on -2, -1, 0, 1 and 2 pixels; the view ends at the outer centres.
+  const QColor background(49, 54, 59), black(Qt::black), white(Qt::white);
+  for (const QCPRange contrast : {QCPRange(1, 3), QCPRange(1.5, 2.5), QCPRange(-10, 10)}) {
+    SCOPED_TRACE(contrast.lower);
+    viewer.colorScale->setDataRange(contrast);
+    EXPECT_EQ(colourAt(viewer, -1.75, 0), background);
+    EXPECT_EQ(colourAt(viewer, -1, 0), black);
+    EXPECT_EQ(colourAt(viewer, 1.75, 0), white);
+  }
+  viewer.colorScale->setDataRange(QCPRange(1, 3));
+  EXPECT_EQ(colourAt(viewer, 0, 0), black);
+  EXPECT_EQ(colourAt(viewer, 1, 0), white);
+  viewer.setColormap(1);  // "Hot": its ends are not black and white
+  EXPECT_EQ(colourAt(viewer, 1.75, 0), colourAt(viewer, 1, 0));
+  EXPECT_EQ(colourAt(viewer, -1, 0), colourAt(viewer, 0, 0));
+  viewer.highlightSaturation = true;
+  viewer.saturationLevel = 100;
+  EXPECT_EQ(colourAt(viewer, 1.75, 0), SaturationColorMap::highlightColor());
+  EXPECT_EQ(colourAt(viewer, -1.75, 0), background);
+}
+
 }  // namespace
