@@ -265,15 +265,28 @@ void ReconstructionResultsPage::showImage(const QString& fileId, int sliceId) {
   const int x = world_->volumeSize_x, y = world_->volumeSize_y, z = world_->volumeSize_z;
   const fs::path folder(ReconstructionWorker::outputFolder(*world_));
   std::string stem;
+  // A file that cannot be the result (of another length, a pipe or a device
+  // at its name) is not read: the reader would log its refusal as an error
+  // of the run, and a pipe would hold the window.
+  const auto refused = [](const fs::path& file, std::uint64_t voxels) {
+    boost::system::error_code error;
+    if (!fs::is_regular_file(file, error)) return true;
+    const std::uint64_t bytes = fs::file_size(file, error);
+    return error || bytes != voxels * sizeof(float);
+  };
   try {
     if (fileId == kVolume) {
       stem = volumeStem(x, y, z);
       const fs::path file = folder / (stem + ".raw");
+      if (present(file) && refused(file, std::uint64_t(x) * std::uint64_t(y) * std::uint64_t(z)))
+        throw std::invalid_argument("not a volume of that size");
       if (present(file))
         displayedImage_ = readFromRawFile(file, ImageDataType::Float32, x, y, z, std::uint64_t(std::max(sliceId, 0)), 1);
     } else {
       stem = "slice_" + fileId.mid(int(std::char_traits<char>::length(kSlicePrefix))).toStdString() + sliceSuffix(x, y);
       const fs::path file = folder / (stem + ".raw");
+      if (present(file) && refused(file, std::uint64_t(x) * std::uint64_t(y)))
+        throw std::invalid_argument("not a slice of that size");
       if (present(file)) displayedImage_ = readFromRawFile(file, ImageDataType::Float32, x, y, 1, 0, -1);
     }
   } catch (const std::exception&) {

@@ -11,6 +11,9 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <condition_variable>
+#include <fstream>
+#include <limits>
+#include <numeric>
 #include <mutex>
 #include <utility>
 
@@ -69,6 +72,74 @@ TEST_F(ReconstructionTabScreenshot, MiddleSliceOfAReconstructedSphere) {
   EXPECT_EQ(viewer->colorScale->axis()->label(), "Attenuation coefficient (1/m)");
   EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab",
                                         {"Volume", "Slice id:", "Single slice reconstruction", " 1/m"}));
+}
+
+// A volume whose slices hold NaN and infinite voxels beside finite ones (a
+// column of NaN, a block of +inf, a block of -inf over a ramp): the
+// infinities take the gradient's ends, NaN is not drawn, and the histogram
+// counts every finite voxel, the largest too.
+TEST_F(ReconstructionTabScreenshot, AVolumeHoldingNaNAndInfinities) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  TabOverAProject shown("Reconstruction tab, a volume with NaN and infinite voxels");
+  auto& [project, world, tab] = shown;
+  const int x = world.volumeSize_x, y = world.volumeSize_y, z = world.volumeSize_z;
+  std::vector<float> voxels(std::size_t(x) * y * z);
+  int finite = 0;
+  for (int k = 0; k < z; ++k)
+    for (int j = 0; j < y; ++j)
+      for (int i = 0; i < x; ++i) {
+        float v = float(i + j);
+        if (i == 2) v = std::numeric_limits<float>::quiet_NaN();
+        else if (i >= x - 4 && j < y / 2) v = std::numeric_limits<float>::infinity();
+        else if (i >= x - 4) v = -std::numeric_limits<float>::infinity();
+        else if (k == z / 2) ++finite;
+        voxels[(std::size_t(k) * y + j) * x + i] = v;
+      }
+  boost::filesystem::create_directories(world.reconstructionDirectory);
+  const std::string file = world.reconstructionDirectory + "/rec_" + std::to_string(x) + "x" + std::to_string(y) +
+                           "x" + std::to_string(z) + ".raw";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(voxels.data()), std::streamsize(voxels.size() * sizeof(float)));
+  tab.refresh();
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  ImageViewer* viewer = tab.findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_TRUE(viewer->image());
+  auto* histogram = tab.findChild<HistogramWidget*>("histogramWidget");
+  kvr::test::deliverPostedEvents();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !viewer->runningHistogramThread() && !histogram->histogram().first.empty(); },
+      kvr::test::kPatientMs));
+  const std::vector<long long>& counts = histogram->histogram().second;
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0LL), finite);
+  EXPECT_EQ(counts.back(), 1) << "the largest finite voxel, on the top edge";
+  EXPECT_FALSE(kvr::test::isUniform(viewer->grab().toImage()));
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_non_finite", {"Volume"}));
+}
+
+// New project after a project whose volume was on show: the tab shows no
+// volume, lists none and says there is none of the new project's size.
+TEST_F(ReconstructionTabScreenshot, AfterNewProject) {
+  ASSERT_TRUE(kvr::test::useProgramStyleSheet());
+  TabOverAProject shown("Reconstruction tab after New project");
+  auto& [project, world, tab] = shown;
+  tab.startReconstruction(-1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isRunning(); }, kvr::test::kPatientMs));
+  tab.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+  ImageViewer* viewer = tab.findChild<ImageViewer*>("sliceViewerWidget");
+  ASSERT_TRUE(viewer->image());
+  const kvr::test::TempDir next;
+  World fresh;
+  fresh.projectDirectory = next.path().string();
+  fresh.projectionsDirectory = next.file("projections");
+  fresh.reconstructionDirectory = next.file("reconstruction");
+  fresh.projectLoaded = true;
+  world = fresh;
+  tab.refresh();
+  kvr::test::deliverPostedEvents();
+  EXPECT_FALSE(viewer->image());
+  EXPECT_TRUE(kvr::test::takeScreenshot(tab, "reconstruction_tab_new_project", {"No reconstruction of a 1 x 1 x 1"}));
 }
 
 // An image no record lists copied in beside a whole series: the panel names

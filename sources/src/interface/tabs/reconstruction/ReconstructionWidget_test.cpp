@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QStackedWidget>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -612,12 +614,15 @@ TEST_F(ReconstructionTab, TheVolumeOnShowIsSaidDeletedOnlyOnceItIsGone) {
     kvr::log::CaptureSink log;
     QSignalSpy done(&runState, &RunState::removalsDone);
     ASSERT_TRUE(runState.remove(ResultKind::Reconstructions, world.reconstructionDirectory));
-    tab->refresh();  // the edit's change, while the removal runs
+    tab->refresh();  // the edit's change, while the removal runs (or once it has deleted the file)
     EXPECT_FALSE(viewer()->image());
-    EXPECT_FALSE(log.contains("has been deleted"));
+    if (log.contains("has been deleted")) EXPECT_FALSE(fs::exists(file));
     ASSERT_TRUE(done.wait(kvr::test::kPatientMs));
     EXPECT_EQ(fs::exists(file), !c.recorded);
-    EXPECT_EQ(log.contains("The reconstruction shown has been deleted: " + file), c.recorded);
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [&](const auto& r) { return r.message == "The reconstruction shown has been deleted: " + file; }),
+              c.recorded ? 1 : 0);
     EXPECT_EQ(log.contains("The reconstruction shown was kept: " + file), !c.recorded);
     if (c.recorded) {
       EXPECT_EQ(viewer()->message(), "The reconstruction shown has been deleted:\nrec_16x16x16.raw");
@@ -989,14 +994,31 @@ TEST_F(ReconstructionTab, ResultWithoutRawFileFailsOnceWithoutLooping) {
   EXPECT_EQ(lines, 1);
 }
 
-// A file of the wrong length fails to read: the message alone, no log line.
+// What stands at a result's name and cannot be it (a file of the wrong
+// length, a pipe, a link to a device) is not read: the message alone, no log
+// line of an error (a run whose log holds one is offered as a failed run).
 TEST_F(ReconstructionTab, UnreadableResultLeavesTheMessageAndTheList) {
-  kvr::log::CaptureSink log;
-  writeRaw("slice_3_16x16x1.raw", std::vector<float>(10, 1.0f));
-  tab->refresh();
-  EXPECT_EQ(listed(), QStringList{"Slice 3"});
-  EXPECT_EQ(viewer()->message(), "Failed to load: slice_3_16x16x1");
-  EXPECT_FALSE(log.contains("Failed to load slice_3"));
+  const std::string file = result("slice_3_16x16x1.raw");
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a file of the wrong length", [&] { writeRaw("slice_3_16x16x1.raw", std::vector<float>(10, 1.0f)); }},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
+  };
+  fs::create_directories(world.reconstructionDirectory);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    c.plant();
+    kvr::log::CaptureSink log;
+    tab->refresh();
+    EXPECT_EQ(listed(), QStringList{"Slice 3"});
+    EXPECT_EQ(viewer()->message(), "Failed to load: slice_3_16x16x1");
+    for (const auto& r : log.records()) EXPECT_LT(r.severity, boost::log::trivial::warning) << r.message;
+  }
+  fs::remove(file);
 }
 
 // A new project after one whose volume was on show: its fresh World (one
