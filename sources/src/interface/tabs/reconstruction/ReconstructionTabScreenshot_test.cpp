@@ -130,12 +130,7 @@ TEST_F(ReconstructionTabScreenshot, AfterNewProject) {
   ImageViewer* viewer = tab.findChild<ImageViewer*>("sliceViewerWidget");
   ASSERT_TRUE(viewer->image());
   const kvr::test::TempDir next;
-  World fresh;
-  fresh.projectDirectory = next.path().string();
-  fresh.projectionsDirectory = next.file("projections");
-  fresh.reconstructionDirectory = next.file("reconstruction");
-  fresh.projectLoaded = true;
-  world = fresh;
+  world = recontab::test::newProjectWorld(next);
   tab.refresh();
   kvr::test::deliverPostedEvents();
   EXPECT_FALSE(viewer->image());

@@ -52,6 +52,17 @@ inline World renderedWorld(const kvr::test::TempDir& project, int size = 16, int
   return world;
 }
 
+// The World of a new project in `folder`, as New project makes it: the
+// default set-up (one voxel of 1 m), no result.
+inline World newProjectWorld(const kvr::test::TempDir& folder) {
+  World fresh;
+  fresh.projectDirectory = folder.path().string();
+  fresh.projectionsDirectory = folder.file("projections");
+  fresh.reconstructionDirectory = folder.file("reconstruction");
+  fresh.projectLoaded = true;
+  return fresh;
+}
+
 // The tab's own listing of the projections folder, read off the window's
 // thread, is in: its start buttons follow it.
 inline ::testing::AssertionResult waitForListing(ReconstructionWidget& tab, const World& world) {

@@ -1032,12 +1032,7 @@ TEST_F(ReconstructionTab, ANewProjectAfterAShownVolumeShowsAndLogsNothing) {
   ASSERT_TRUE(viewer()->image());
   kvr::log::CaptureSink log;
   const kvr::test::TempDir next;
-  World fresh;
-  fresh.projectDirectory = next.path().string();
-  fresh.projectionsDirectory = next.file("projections");
-  fresh.reconstructionDirectory = next.file("reconstruction");
-  fresh.projectLoaded = true;
-  world = fresh;
+  world = recontab::test::newProjectWorld(next);
   tab->refresh();
   QCoreApplication::processEvents();
   EXPECT_FALSE(viewer()->image());
