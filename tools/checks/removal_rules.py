@@ -72,7 +72,11 @@ ALLOWED = [
     ('sources/src/interface/shell/ProjectFiles.cpp', 'QFile::remove(path)',
      'autosave copies of the project past the kept number, oldest first'),
     ('common/image/MadeFrom.cpp', 'fs::remove(record',
-     'a record removed by its writer before the file it describes is written again'),
+     'a record removed by its writer before the file it describes is written again, or with that file '
+     'when the new record cannot be written'),
+    ('common/image/MadeFrom.cpp', 'if (FileIdentity::of(file.path) == file) fs::remove(file.path',
+     'a made file its writer has just renamed into place, whose record cannot be written: only while it is '
+     'still the very file written (its identity taken after the rename), never a file put there since'),
     ('common/image/AtomicFile.cpp', 'fs::rename(temporary_, target_',
      "a file written whole: the writer's own temporary copy renamed over the file its writer replaces, "
      "whose own rule (a run's question, a save) decided that it may"),

@@ -3761,6 +3761,21 @@ moyenne&#xa0;:</translation>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <source>%1 (another project&apos;s)</source>
+        <translation>%1 (d&apos;un autre projet)</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 of another project: its record names no image of this project&apos;s projections folder</source>
+        <translation>%1 d&apos;un autre projet&#xa0;: son enregistrement ne nomme aucune image du dossier des projections de ce projet</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Deleting the reconstructions made stale...</source>
+        <translation>Suppression des reconstructions devenues obsolètes...</translation>
+    </message>
+    <message>
         <location line="+130"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>

@@ -508,6 +508,8 @@ TEST_F(ReconstructionTab, AnotherProjectsVolumeIsListedAndLabelledAsItsOwn) {
        "Reconstructed from: unknown projections of another project: its record names no image of this project's "
        "projections folder"},
       {"this project's", world.projectionsDirectory + "/proj_0000.tif", "Volume", ""},
+      // Its series gone since: still this project's, made from other projections.
+      {"this project's, of a series gone", world.projectionsDirectory + "/proj_0999.tif", "Volume", ""},
       {"without a record", "", "Volume",
        "Reconstructed from: unknown projections (no record of what it was made from)"},
   };
