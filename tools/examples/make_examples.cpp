@@ -4,6 +4,7 @@
 //
 // usage: make_examples <resources folder>
 
+#include "world/MeshAccount.h"
 #include "world/sample/ObjectSample.h"
 #include "world/elements/PeriodicTable.h"
 #include "world/sample/SampleComponent.h"
@@ -31,9 +32,16 @@ ObjectSample body(const std::string& mesh, const std::string& formula, double de
 
 void writeProject(World& w, const fs::path& folder, const std::string& name, const std::vector<std::string>& meshes,
                   const fs::path& builtInMeshes) {
-  fs::create_directories(folder / "data");
-  for (const std::string& m : meshes)
-    fs::copy_file(builtInMeshes / m, folder / "data" / m, fs::copy_option::overwrite_if_exists);
+  const fs::path data = folder / "data";
+  fs::create_directories(data);
+  std::vector<fs::path> copies;
+  for (const std::string& m : meshes) {
+    fs::copy_file(builtInMeshes / m, data / m, fs::copy_option::overwrite_if_exists);
+    copies.push_back(data / m);
+  }
+  // The copies are the project's own, as those the scene editor makes: its
+  // account lists them, so that a save sweeps one the project no longer uses.
+  meshaccount::recordPutIn(data, copies);
   w.setPaths("", folder.string());
   w.projectionsDirectory = (folder / "projections").string();
   w.reconstructionDirectory = (folder / "reconstruction").string();

@@ -525,7 +525,7 @@ std::map<std::string, std::string> setupWarnings(const World& world) {
     // What the brightest pixel of a flat image receives above the dark level:
     // below half a count every image rounds to that level.
     const double brightest = counts * map.largest * weight;
-    if (!(brightest < 0.5)) return warnings;
+    if (!(brightest < FlatFieldLevel::kLeastCounts)) return warnings;
     QStringList why;
     if (weight < 0.5)
       why << QObject::tr("the source stands off the detector's pixels (source.pos = %1, %2 m, detector.pos = %3, "

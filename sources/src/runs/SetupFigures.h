@@ -36,6 +36,10 @@ struct FlatFieldLevel {
   // level, no counts) reads as saturating.
   double margin() const { return (saturation - highest()) / saturation; }
   bool saturates() const { return !(margin() >= 0.0); }
+  // Below half a count a pixel facing the source rounds to the dark level:
+  // every image of the set-up is the dark one.
+  static constexpr double kLeastCounts = 0.5;
+  bool atDarkLevel() const { return !(counts >= kLeastCounts); }
 };
 FlatFieldLevel flatFieldLevel(const Noise& noise);
 

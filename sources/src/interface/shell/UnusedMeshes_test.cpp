@@ -6,11 +6,13 @@
 #include "interface/testing/EventWait.h"
 
 #include "common/core/Log.h"
+#include "common/mesh/MeshManager.h"
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/ReadOnlyPath.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 #include "world/MeshAccount.h"
+#include "world/elements/PeriodicTable.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -192,6 +194,31 @@ TEST_F(UnusedMeshes, ASweepRemovesOnlyWhileItsFolderIsTheOpenProjects) {
   sweep.start(project.path(), {});
   ASSERT_TRUE(kvr::test::waitFor([&] { return ended == 2; }));
   EXPECT_FALSE(has("unused.stl"));
+}
+
+// The bundled examples are projects this program wrote: their account lists
+// the meshes they hold, so a save of one says nothing of an earlier version
+// and keeps every mesh its objects use.
+TEST(BundledExamples, KeepAnAccountOfTheirMeshes) {
+  PeriodicTable& elements = PeriodicTable::getInstance(false);
+  if (!elements.isLoaded()) elements.load(PELORIX_RESOURCES_DIR);
+  for (const char* name : {"water_sphere_cone", "phase_contrast_mono"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = fs::path(PELORIX_RESOURCES_DIR) / "examples" / name;
+    MeshManager::getInstance().reset(folder / "data", fs::path(PELORIX_RESOURCES_DIR) / "meshes");
+    World world;
+    world.setPaths(PELORIX_RESOURCES_DIR, folder.string());
+    ASSERT_EQ(world.readProjectFile((folder / (std::string(name) + ".vexa")).string()), ReadStatus::HashValid);
+    std::vector<fs::path> used;
+    unusedmeshes::addFilesUsedBy(world, folder / "data", used);
+    ASSERT_FALSE(used.empty());
+    const unusedmeshes::Found found = unusedmeshes::findUnused(folder, {}, used);
+    EXPECT_TRUE(found.kept.empty()) << found.kept.front();
+    EXPECT_TRUE(found.unused.empty());
+    std::vector<std::string> kept;
+    const std::vector<runs::Vouched> vouched = runs::meshesPutIn(runs::resolveFolder((folder / "data").string()), kept);
+    EXPECT_EQ(vouched.size(), used.size()) << "every mesh the example uses is one it put there";
+  }
 }
 
 // What a user's machine does to a data folder: the sweep removes only what

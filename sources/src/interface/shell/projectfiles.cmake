@@ -15,7 +15,8 @@ target_link_libraries(pelorix_shell PUBLIC pelorix_workers)
 pelorix_add_gui_tests(pelorix_project_files_tests
   SOURCES LoadingDialog_test.cpp NewProjectWindow_test.cpp ProjectFiles_test.cpp ProjectSelectionWidget_test.cpp
     UnusedMeshes_test.cpp MeshCopies_test.cpp
-  LIBS pelorix_shell pelorix_resources)
+  LIBS pelorix_shell pelorix_resources
+  DEPENDS resources resources_examples)
 
 # The window's own procedures, and the pictures of the start page and the dialogs.
 pelorix_add_gui_tests(pelorix_project_files_window_tests

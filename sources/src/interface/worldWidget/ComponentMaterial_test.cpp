@@ -302,6 +302,44 @@ TEST_F(ComponentMaterial, SavingACustomMaterialMakesItAUserEntryOfTheObject) {
   EXPECT_TRUE(bus.emitted().isEmpty()) << "the same formula and density under a name";
 }
 
+// A line field holds 32767 characters: a longer formula (a file pasted into
+// the project) was cut to that on show, and the first Backspace stored the
+// cut formula. It is shown by its ends in a field that cannot edit it, and
+// what the page hands on (the save dialog) is the whole formula.
+TEST_F(ComponentMaterial, AFormulaLongerThanTheFieldIsKeptWholeAndNeverCut) {
+  std::string formula;
+  while (formula.size() < 40000) formula += kCompound;
+  giveFormula(formula, 1500);
+  build();
+  QLineEdit& shown = composition();
+  EXPECT_TRUE(shown.isReadOnly());
+  EXPECT_LE(shown.text().size(), 103);
+  EXPECT_TRUE(shown.toolTip().contains(QString::number(formula.size()))) << shown.toolTip().toStdString();
+  shown.setFocus();
+  QTest::keyClick(&shown, Qt::Key_Backspace);
+  QTest::keyClicks(&shown, "x");
+  EXPECT_EQ(object().getMaterialName(), formula);
+  EXPECT_TRUE(bus.emitted().isEmpty());
+
+  std::string given;
+  dialogs.answerDialog(
+      [&given](QDialog& dialog) {
+        given = static_cast<CompositeMaterialForm&>(dialog).formula();
+        dialog.reject();
+      },
+      "Composite Material");
+  ASSERT_TRUE(button("addMaterialButton").isEnabled()) << "a formula that parses, of a density";
+  button("addMaterialButton").click();
+  EXPECT_EQ(given, formula);
+
+  // A formula that fits makes the field editable again, with its own tooltip.
+  giveFormula(kCompound, 1500);
+  page->updateUI();
+  EXPECT_FALSE(shown.isReadOnly());
+  EXPECT_EQ(shown.text(), kCompound);
+  EXPECT_FALSE(shown.toolTip().contains("characters long"));
+}
+
 TEST_F(ComponentMaterial, CancelledSaveChangesNothing) {
   giveFormula(kCompound, 1500);
   build();
@@ -614,14 +652,17 @@ TEST_F(ComponentMaterial, CancelledOrUnchangedColourChangesNothing) {
 }
 
 TEST_F(ComponentMaterial, ALanguageChangeTranslatesTheFormAndKeepsTheStateTexts) {
+  object().color = glm::vec4(1.0f, 0.5f, 0.0f, 1.0f);
   build();
   page->show();
+  const QString swatch = field<QPushButton>(*page, "colorButton").styleSheet();
   kvr::test::BracketTranslator translator("ComponentForm");
   QCoreApplication::installTranslator(&translator);
   const QLabel& label = field<QLabel>(*page, "label_2");
   EXPECT_TRUE(QTest::qWaitFor([&] { return label.text() == "[Transformation]"; })) << label.text().toStdString();
   EXPECT_EQ(button("lockScaleButton").text(), "Unlink scales") << "the scales are still linked";
   EXPECT_EQ(button("addMaterialButton").toolTip(), "Setup correct material formula and density");
+  EXPECT_EQ(button("colorButton").styleSheet(), swatch) << "the swatch keeps the body's colour";
   QCoreApplication::removeTranslator(&translator);
   EXPECT_TRUE(QTest::qWaitFor([&] { return label.text() == "Transformation"; }));
 }

@@ -29,31 +29,43 @@ CompositeMaterialForm::CompositeMaterialForm(double density) : ui_(std::make_uni
 
 CompositeMaterialForm::CompositeMaterialForm(const std::string& name, const std::string& formula, double density)
     : CompositeMaterialForm(density) {
-  ui_->friendlyNameEdit->setText(fromStd(name));
+  showGiven(name, formula);
   ui_->friendlyNameEdit->setEnabled(false);
-  ui_->compositionEdit->setText(fromStd(formula));
   connect(ui_->compositionEdit, &QLineEdit::textEdited, this, &CompositeMaterialForm::validateFormula);
-  showFormulaTest(ui_->compositionEdit->text());
+  showFormulaTest(QString::fromStdString(this->formula()));
 }
 
 CompositeMaterialForm::CompositeMaterialForm(const std::string& formula, double density)
     : CompositeMaterialForm(density) {
   connect(ui_->friendlyNameEdit, &QLineEdit::textEdited, this, &CompositeMaterialForm::validateName);
-  ui_->compositionEdit->setText(fromStd(formula));
+  showGiven(std::string(), formula);
   ui_->compositionEdit->setEnabled(false);
   SpinBox& field = *ui_->densitySpinBox;
   field.setUnit(material::kDensityUnit);
   field.setSingleStep(material::kDensityStep, false);
   editor::setSilently(field, material::kGramsPerCubicCentimetre.shown(density));
   field.setEnabled(false);
-  validateName(ui_->friendlyNameEdit->text());
+  validateName(QString::fromStdString(name()));
 }
 
 CompositeMaterialForm::~CompositeMaterialForm() = default;
 
-std::string CompositeMaterialForm::name() const { return ui_->friendlyNameEdit->text().toStdString(); }
+// A name or formula too long for its field is shown by its ends and kept
+// whole: the form hands back what it was given, never the excerpt.
+void CompositeMaterialForm::showGiven(const std::string& name, const std::string& formula) {
+  givenName_ = name;
+  givenFormula_ = formula;
+  editor::showWhole(*ui_->friendlyNameEdit, fromStd(name));
+  editor::showWhole(*ui_->compositionEdit, fromStd(formula));
+}
 
-std::string CompositeMaterialForm::formula() const { return ui_->compositionEdit->text().toStdString(); }
+std::string CompositeMaterialForm::name() const {
+  return editor::showsCut(*ui_->friendlyNameEdit) ? givenName_ : ui_->friendlyNameEdit->text().toStdString();
+}
+
+std::string CompositeMaterialForm::formula() const {
+  return editor::showsCut(*ui_->compositionEdit) ? givenFormula_ : ui_->compositionEdit->text().toStdString();
+}
 
 double CompositeMaterialForm::density() const { return material::kGramsPerCubicCentimetre.stored(ui_->densitySpinBox->value()); }
 

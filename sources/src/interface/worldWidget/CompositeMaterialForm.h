@@ -42,6 +42,9 @@ private:
   explicit CompositeMaterialForm(double density);
   QPushButton* okButton() const;
   void showFormulaTest(const QString& text);
+  void showGiven(const std::string& name, const std::string& formula);
 
   std::unique_ptr<Ui::CompositeMaterialForm> ui_;
+  std::string givenName_;
+  std::string givenFormula_;
 };

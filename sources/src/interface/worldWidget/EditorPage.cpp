@@ -1,10 +1,12 @@
 #include "interface/worldWidget/EditorPage.h"
 
+#include <QCoreApplication>
 #include <QSignalBlocker>
 
 #include <utility>
 
 #include "common/core/Log.h"
+#include "common/core/UserMessage.h"
 
 namespace editor {
 
@@ -42,7 +44,39 @@ void setSilently(QComboBox& list, int index) {
 
 void setSilently(QLineEdit& edit, const QString& text) {
   const QSignalBlocker blocker(edit);
-  edit.setText(text);
+  showWhole(edit, text);
+}
+
+namespace {
+// What the field said before a text too long made it read-only, and whether it shows one.
+const char* const kOwnTip = "editor.ownToolTip";
+const char* const kCut = "editor.showsCut";
+}  // namespace
+
+bool showsCut(const QLineEdit& edit) { return edit.property(kCut).toBool(); }
+
+void showWhole(QLineEdit& edit, const QString& text) {
+  const bool wasCut = showsCut(edit);
+  if (text.size() <= edit.maxLength()) {
+    if (wasCut) {
+      edit.setReadOnly(false);
+      edit.setToolTip(edit.property(kOwnTip).toString());
+      edit.setProperty(kCut, false);
+    }
+    edit.setText(text);
+    return;
+  }
+  if (!wasCut) {
+    edit.setProperty(kOwnTip, edit.toolTip());
+    edit.setProperty(kCut, true);
+  }
+  edit.setReadOnly(true);
+  edit.setToolTip(QCoreApplication::translate("editor", "This text is %1 characters long, more than the field can "
+                                                        "hold (%2): it is shown by its ends and kept whole, and the "
+                                                        "field cannot edit it.")
+                      .arg(text.size())
+                      .arg(edit.maxLength()));
+  edit.setText(QString::fromStdString(kvr::excerpt(text.toStdString())));
 }
 
 PageLog::PageLog(std::string name) : name_(std::move(name)) { KVR_LOG(debug) << name_ << " created"; }

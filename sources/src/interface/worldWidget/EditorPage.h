@@ -73,6 +73,13 @@ void setSilently(SpinBox& field, double value);
 void setSilently(QCheckBox& box, bool checked);
 void setSilently(QComboBox& list, int index);
 void setSilently(QLineEdit& edit, const QString& text);
+// A line field holds at most maxLength() characters (32767 unless set): a
+// longer text put there would be cut, and the first keystroke would store
+// the cut text in the World. Such a text is shown by its ends in a field made
+// read-only whose tooltip says why; a text that fits makes the field as it was.
+void showWhole(QLineEdit& edit, const QString& text);
+// Whether the field shows a text by its ends (showWhole): its text() is not the value.
+bool showsCut(const QLineEdit& edit);
 
 // A field value as the World stores it: integers truncated toward zero.
 template <class T>

@@ -68,6 +68,12 @@ double MaterialSection::fieldDensity() const {
   return material::kGramsPerCubicCentimetre.stored(ui_.densitySpinBox->value());
 }
 
+std::string MaterialSection::fieldFormula() const {
+  const ObjectSample* body = object();
+  if (body && editor::showsCut(*ui_.compositionEdit)) return body->getMaterialName();
+  return ui_.compositionEdit->text().toStdString();
+}
+
 void MaterialSection::showState() {
   fillMaterialComboBox();
   updateMaterial();
@@ -217,7 +223,7 @@ void MaterialSection::importDensity() {
 // World, which a declined question leaves as it was.
 void MaterialSection::addMaterial() {
   if (!object()) return;
-  CompositeMaterialForm form(ui_.compositionEdit->text().toStdString(), fieldDensity());
+  CompositeMaterialForm form(fieldFormula(), fieldDensity());
   if (dialogs::exec(form) != QDialog::Accepted) return;
   if (material::isElementSymbol(form.formula())) {
     warn(componentText(
@@ -237,7 +243,7 @@ void MaterialSection::addMaterial() {
 void MaterialSection::editMaterial() {
   if (!object()) return;
   CompositeMaterialForm form(ui_.friendlyNameComboBox->currentText().toStdString(),
-                             ui_.compositionEdit->text().toStdString(), fieldDensity());
+                             fieldFormula(), fieldDensity());
   if (dialogs::exec(form) != QDialog::Accepted) return;
   const auto previous = catalogue().getCompositeMaterial(form.name());
   if (!catalogue().modifyCompositeMaterial(form.name(), form.formula(), form.density())) {

@@ -53,6 +53,9 @@ private:
   const ObjectSample* object() const;
   // The density field's value in kg/m3.
   double fieldDensity() const;
+  // The formula the composition field stands for: the body's own while the
+  // field shows it cut (editor::showWhole), else what the field holds.
+  std::string fieldFormula() const;
   // The combo, the colours and buttons of the state the body is in now.
   void showState();
   void showFromBody(const ObjectSample& body);

@@ -97,7 +97,7 @@ void SceneElementPropertiesWidget::showAcquisitionChainPage() {
 
 void SceneElementPropertiesWidget::showSourcePage() {
   beginPage({});
-  placePage(new SourceWidget(world_, this, spectrumReader_), PageKind::Source);
+  placePage(new SourceWidget(world_, this, spectrumReader_, &anodesHad_), PageKind::Source);
 }
 
 void SceneElementPropertiesWidget::showDetectorPage() {

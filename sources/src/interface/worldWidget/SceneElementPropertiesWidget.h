@@ -25,6 +25,7 @@
 #include "interface/worldWidget/SceneItemKind.h"
 #include "interface/worldWidget/SelectionPairs.h"
 #include "interface/worldWidget/SetupSpectrum.h"
+#include "interface/worldWidget/SourceKinds.h"
 #include "world/records/Lens.h"
 #include "world/records/Scintillator.h"
 #include "world/records/Screen.h"
@@ -125,4 +126,6 @@ private:
   ::Lens customLens_;
   // The lens a ticked "Flat panel" replaced, until it is unticked.
   std::optional<::Lens> lensBeforeFlatPanel_;
+  // The anode each tube had when the source left it, for a switch back.
+  sourcepage::AnodesHad anodesHad_;
 };

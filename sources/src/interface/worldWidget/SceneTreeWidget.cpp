@@ -13,6 +13,7 @@
 
 #include "common/core/Log.h"
 #include "interface/widgets/WidgetHelpers.h"
+#include "interface/worldWidget/EditorPage.h"
 #include "world/World.h"
 
 namespace {
@@ -77,6 +78,19 @@ LineEditDelegate::~LineEditDelegate() = default;
 
 QWidget* LineEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
   return new QLineEdit(parent);
+}
+
+void LineEditDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* line = qobject_cast<QLineEdit*>(editor))
+    editor::showWhole(*line, index.data(Qt::EditRole).toString());
+  else
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void LineEditDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  const auto* line = qobject_cast<QLineEdit*>(editor);
+  if (line && editor::showsCut(*line)) return;
+  QStyledItemDelegate::setModelData(editor, model, index);
 }
 
 NoEditDelegate::~NoEditDelegate() = default;

@@ -53,6 +53,10 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   ~LineEditDelegate() override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // A name longer than the editor can hold is shown by its ends and never
+  // handed back cut (editor::showWhole).
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };
 
 // Columns that are not edited (eye and delete icons).

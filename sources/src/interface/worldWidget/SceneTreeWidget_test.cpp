@@ -258,6 +258,25 @@ TEST_F(SceneTree, ANameEditAsksForTheRenameOnlyForANewTextAndShowsTheOldOneMeanw
   EXPECT_EQ(byPath("Echantillon")->text(0), "Echantillon");
 }
 
+// The editor holds 32767 characters: a longer name was cut there, and Return
+// renamed the part to the cut name. It is shown by its ends, read-only, and
+// handed back as nothing.
+TEST_F(SceneTree, ANameLongerThanTheEditorIsNeverRenamedToItsCut) {
+  world.sampleComponents[3].name = std::string(40000, 'n');
+  tree.updateTree(&world);
+  tree.show();
+  QTreeWidgetItem* item = component(3);
+  tree.setCurrentItem(item, 0);
+  tree.editItem(item, 0);
+  auto* editor = tree.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isReadOnly());
+  EXPECT_LE(editor->text().size(), 103);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(heard.emitted.isEmpty()) << heard.emitted.join(", ").toStdString();
+}
+
 TEST_F(SceneTree, TheNameEditorOpensOnTheNameColumnOnly) {
   tree.show();
   QTreeWidgetItem* item = component(3);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ QString tubeFolderOf(int type);
 QStringList folderEntries(const World& world, const QString& folder);
 // The wanted anode when the folder has it, else "Tungsten", else the first; empty without tables.
 QString anodeWanted(const QStringList& entries, const QString& wanted);
+// Tube folder -> the anode the source had when it last left a tube of that
+// folder: a switch back to that tube takes it again (a reflexion tube's
+// Copper is no transmission tube's, and the switch there took Tungsten).
+using AnodesHad = std::map<QString, QString>;
 
 // The units the fields show the source record's values in.
 inline constexpr editor::ShownUnit kTubeCurrent{6};     // A; the record holds µA

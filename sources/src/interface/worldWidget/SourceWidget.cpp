@@ -50,8 +50,10 @@ constexpr int kFixedTypeEntries = 3;
 
 }  // namespace
 
-SourceWidget::SourceWidget(const World* world, QWidget* parent, SetupSpectrumReader spectrumReader)
+SourceWidget::SourceWidget(const World* world, QWidget* parent, SetupSpectrumReader spectrumReader,
+                           sourcepage::AnodesHad* anodesHad)
     : QWidget(parent), ui_(std::make_unique<Ui::SourceForm>()), world_(world), spectrumReader_(std::move(spectrumReader)) {
+  if (anodesHad) anodesHad_ = anodesHad;
   ui_->setupUi(this);
   // It quotes names the project file gives: never markup.
   ui_->sourceStatusLabel->setTextFormat(Qt::PlainText);
@@ -283,16 +285,21 @@ void SourceWidget::selectSourceType(int index) {
     return;
   }
   const Source& chosen = trial.source;
-  if (WorldAccessor::change(*world_, [&chosen](World& w) { w.source = chosen; }) == WorldAccessor::Applied::Done)
+  const Source& left = world_->source;
+  const QString leftFolder = isTube(left.type) ? tubeFolderOf(left.type) : QString();
+  const QString leftAnode = QString::fromStdString(left.anodeCompound);
+  if (WorldAccessor::change(*world_, [&chosen](World& w) { w.source = chosen; }) == WorldAccessor::Applied::Done) {
+    if (!leftFolder.isEmpty()) (*anodesHad_)[leftFolder] = leftAnode;
     refresh(state);
+  }
   else
     updateUI();
 }
 
 // The new type on the copy, with the stored voltage or gap clamped into the
 // new ranges. A tube takes an anode its own folder offers before its spectrum
-// is computed: the one the source has, else "Tungsten", else the folder's
-// first table. (A reflexion tube's Copper is no transmission tube's: computed
+// is computed: the one it had when the source last left this tube, else the
+// one the source has, else "Tungsten", else the folder's first table. (A reflexion tube's Copper is no transmission tube's: computed
 // first with the old anode, the switch would fail on a table the new folder
 // never had.)
 QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumState& state) const {
@@ -311,8 +318,11 @@ QString SourceWidget::trySourceType(const QString& name, World& trial, SpectrumS
   if (isTube(source.type)) {
     const TubeRanges ranges = tubeRanges(*tubeKindOf(source.type));
     source.setVoltage(std::clamp(source.voltage, ranges.minVoltage, ranges.maxVoltage));
-    const QString anode = anodeWanted(folderEntries(trial, tubeFolderOf(source.type)),
-                                      QString::fromStdString(source.anodeCompound));
+    const QString folder = tubeFolderOf(source.type);
+    const auto had = anodesHad_->find(folder);
+    const QString anode = anodeWanted(folderEntries(trial, folder), had != anodesHad_->end()
+                                                                         ? had->second
+                                                                         : QString::fromStdString(source.anodeCompound));
     if (!anode.isEmpty()) source.anodeCompound = anode.toStdString();
   }
   state = spectrumOf(trial);

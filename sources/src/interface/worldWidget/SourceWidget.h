@@ -26,6 +26,7 @@
 
 #include "interface/worldWidget/EditorPage.h"
 #include "interface/worldWidget/SetupSpectrum.h"
+#include "interface/worldWidget/SourceKinds.h"
 
 class QComboBox;
 class QEvent;
@@ -44,7 +45,10 @@ class SourceWidget : public QWidget {
 
 public:
   // The spectrum shown is the reader's; without one the page computes it.
-  SourceWidget(const World* world, QWidget* parent = nullptr, SetupSpectrumReader spectrumReader = {});
+  // anodesHad outlives the page (the properties pane keeps it across pages);
+  // without it the page keeps its own.
+  SourceWidget(const World* world, QWidget* parent = nullptr, SetupSpectrumReader spectrumReader = {},
+               sourcepage::AnodesHad* anodesHad = nullptr);
   ~SourceWidget() override;
 
   // Shows the World on the page (after undo and redo); writes nothing.
@@ -140,6 +144,8 @@ private:
   editor::PageLog log_{"Source widget"};
   std::unique_ptr<Ui::SourceForm> ui_;
   const World* world_;
+  sourcepage::AnodesHad ownAnodesHad_;
+  sourcepage::AnodesHad* anodesHad_ = &ownAnodesHad_;
   SetupSpectrumReader spectrumReader_;
   // Where the voltage slider stops (sourcepage::voltageStops of the tube's range).
   std::vector<double> voltageStops_;

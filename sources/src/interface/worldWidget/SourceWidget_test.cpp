@@ -596,6 +596,28 @@ TEST_F(SourcePage, AReflexionTubeTakesBackTheAnodeItShowed) {
   EXPECT_EQ(bus.emitted(), kRadiographChange + kRadiographChange);
 }
 
+// Copper is no transmission tube's anode: the switch there takes Tungsten,
+// and the switch back brings back the Copper the reflexion tube had, on this
+// page and on a page built later with the pane's memory.
+TEST_F(SourcePage, ASwitchBackToATubeTakesTheAnodeItHad) {
+  world.source.type = sourcepage::typeOfName(kReflexion.toStdString());
+  world.source.name = kReflexion.toStdString();
+  world.source.anodeCompound = "Copper";
+  sourcepage::AnodesHad had;
+  page = std::make_unique<SourceWidget>(&world, nullptr, SetupSpectrumReader{}, &had);
+  choose(list("typeComboBox"), typeEntry(kTransmission));
+  EXPECT_EQ(world.source.anodeCompound, "Tungsten");
+  choose(list("typeComboBox"), typeEntry(kReflexion));
+  EXPECT_EQ(world.source.anodeCompound, "Copper");
+  EXPECT_EQ(list("anodeCompoundComboBox").currentText(), "Copper");
+
+  choose(list("typeComboBox"), typeEntry(kTransmission));
+  page = std::make_unique<SourceWidget>(&world, nullptr, SetupSpectrumReader{}, &had);
+  choose(list("typeComboBox"), typeEntry(kReflexion));
+  EXPECT_EQ(world.source.anodeCompound, "Copper") << "the pane's memory outlives the page";
+  EXPECT_TRUE(dialogs.asked().empty());
+}
+
 TEST_F(SourcePage, AReflexionTubeOfAnotherFolderStartsFromTungsten) {
   useTransmission(world);
   build();

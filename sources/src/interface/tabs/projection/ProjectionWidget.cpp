@@ -44,7 +44,10 @@ double deliveredSaturation(const World& world) {
   return world.averageAccumulation ? maxCount : world.accumulation * maxCount;
 }
 
-double meanCountsHue(double margin) {
+double meanCountsHue(const runs::FlatFieldLevel& level) {
+  // Nothing above the dark level is as wrong a set-up as a saturating one.
+  if (level.atDarkLevel()) return 0.0;
+  const double margin = level.margin();
   // A margin that is not a number (no saturation level) reads as saturating.
   if (!(margin >= 0.0)) return 0.0;
   if (margin < 0.1) return margin / 0.1 * 0.35;
@@ -407,7 +410,7 @@ void ProjectionWidget::onDataLoaded(std::uint64_t request, const Spectrum& spect
   const runs::FlatFieldLevel level = runs::flatFieldLevel(*noise);
   const double mean = level.counts;
   const double deviation = level.deviation;
-  const QColor meanColour = figureColour(meanCountsHue(level.margin()));
+  const QColor meanColour = figureColour(meanCountsHue(level));
   const double noisePercent = deviation * 100.0 / mean;
   const QColor noiseColour = figureColour(noiseHue(noisePercent));
   const double meanEnergy = spectrum.getMeanDetectedEnergy();

@@ -31,6 +31,7 @@
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
 #include "renderer/noise/Noise.h"
+#include "runs/SetupFigures.h"
 #include "renderer/spectrum/Spectrum.h"
 #include "runs/NewSeries.h"
 #include "world/World.h"
@@ -54,8 +55,9 @@ double deliveredSaturation(const World& world);
 // Hue (0 red .. 0.35 green) of the mean counts by the margin of the flat
 // field below the saturation level (runs::FlatFieldLevel::margin): red once
 // the dark level, the mean and two deviations reach it, green from a margin of
-// a tenth.
-double meanCountsHue(double margin);
+// a tenth; red too when a pixel facing the source receives less than half a
+// count (every image at the dark level, as the console program warns).
+double meanCountsHue(const runs::FlatFieldLevel& level);
 // Hue of the noise in percent of the mean: green below 2 %, red from 6 %.
 double noiseHue(double percent);
 // The colour of a figure with that hue, as the displays show it.

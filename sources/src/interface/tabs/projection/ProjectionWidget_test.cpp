@@ -64,7 +64,7 @@ Spectrum spectrumOf(const World& world) {
   return spectrum;
 }
 
-TEST(ProjectionFigures, MeanCountsHueFollowsTheMarginBelowSaturation) {
+TEST(ProjectionFigures, MeanCountsHueFollowsTheMarginBelowSaturationAndTheDarkLevel) {
   struct Case {
     double saturation, mean, deviation, hue;
   };
@@ -76,13 +76,16 @@ TEST(ProjectionFigures, MeanCountsHueFollowsTheMarginBelowSaturation) {
       {1000, 890, 5, 0.35},     // margin exactly 0.1
       {0, 0, 0, 0.0},           // no saturation level reads as saturating
       {1000, nan, 10, 0.0},
+      {1000, 1.4476e-15, 0, 0.0},  // a blocked beam: every image at the dark level
+      {1000, 0.49, 0, 0.0},
+      {1000, 0.5, 0, 0.35},    // half a count rounds above the dark level
   };
   for (const Case& c : cases) {
     runs::FlatFieldLevel level;
     level.saturation = c.saturation;
     level.counts = c.mean;
     level.deviation = c.deviation;
-    EXPECT_NEAR(pj::meanCountsHue(level.margin()), c.hue, 1e-12)
+    EXPECT_NEAR(pj::meanCountsHue(level), c.hue, 1e-12)
         << c.saturation << " " << c.mean << " " << c.deviation;
   }
 }
