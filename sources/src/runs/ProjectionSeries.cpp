@@ -146,7 +146,7 @@ void readVolumeRecord(const fs::path& record, const std::optional<ProjectFolder>
   const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
   if (!made) return;
   volume.madeWith = made->settingValue(kReconstructionSetting).value_or(std::string());
-  volume.recorded = projections && madeFromProjections(*made, *projections);
+  volume.recorded = projections && isThisProjectsRecord(*made, *projections, OwnRecord::EveryInputHereUnchanged);
 }
 
 std::vector<VolumeFile> volumesIn(const std::string& folder, const std::optional<ProjectFolder>* projections) {

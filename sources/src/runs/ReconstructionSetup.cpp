@@ -96,11 +96,10 @@ void refuseOverAnotherProjects(const std::string& file, const std::string& proje
   boost::system::error_code error;
   if (!fs::exists(fs::symlink_status(file, error))) return;
   const std::optional<kvr::MadeFrom> made = kvr::readRecord(kvr::recordPathOf(file));
-  if (!made || made->inputList().empty()) return;
-  const ProjectFolder ours = resolveFolder(projections);
-  const auto& inputs = made->inputList();
-  if (std::any_of(inputs.begin(), inputs.end(), [&ours](const kvr::MadeFrom::Input& in) { return ours.holds(in.file.path); }))
+  if (!made || made->inputList().empty() ||
+      isThisProjectsRecord(*made, resolveFolder(projections), OwnRecord::SomeInputNamedHere))
     return;
+  const auto& inputs = made->inputList();
   KVR_THROW(std::runtime_error, "Reconstruction: " + kvr::excerpt(file) + " was made from " +
                                     kvr::excerpt(inputs.front().file.path) +
                                     ", not from this project's projections folder " + kvr::excerpt(projections) +
