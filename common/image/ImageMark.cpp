@@ -3,6 +3,7 @@
 #include "ImageFileUtils.h"
 #include "MadeFrom.h"
 #include "TiffDetail.h"
+#include "common/core/ForbiddenReads.h"
 
 #include <sys/stat.h>
 
@@ -59,6 +60,8 @@ std::optional<ImageMark> parseMark(std::string_view text) {
 }
 
 std::optional<ImageMark> readImageMark(const boost::filesystem::path& path) {
+  // Never on the window's thread: the header of a file on a slow disk takes its time.
+  guardRead("the image mark of", path);
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   const image::TiffHandle tif = image::openTiff(path, "rm");

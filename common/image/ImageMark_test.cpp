@@ -94,7 +94,8 @@ TEST_F(Marked, TheFileIsAsWithoutTheMarkButForTheDescription) {
   std::sort(marked.begin(), marked.end());
   EXPECT_EQ(marked, plain);
   EXPECT_EQ(rawStrips(file("proj_0007.tif")), rawStrips(file("plain.tif")));
-  const MemoryImagePtr a = readFromTiffFile(file("plain.tif"), -1, -1), b = readFromTiffFile(file("proj_0007.tif"), -1, -1);
+  const MemoryImagePtr a = readFromTiffFile(file("plain.tif"), -1, -1),
+                       b = readFromTiffFile(file("proj_0007.tif"), -1, -1);
   ASSERT_EQ(a->getByteSize(), b->getByteSize());
   EXPECT_EQ(std::memcmp(a->data, b->data, a->getByteSize()), 0);
   EXPECT_EQ(a->pixelSizeX, b->pixelSizeX);

@@ -313,8 +313,8 @@ TEST(CmdSharedMachine, AKilledRunsImagesAreToldByProofAndNoOtherFileIsTaken) {
   planted["proj_0055.tif"] = kvr::test::readFile((out / "proj_0055.tif").string());
 
   kvr::test::TempDir other;
-  const CmdResult next =
-      runCmd({QString::fromStdString(smallProject(other, 5)), "--projectionDirectory", QString::fromStdString(out.string())});
+  const CmdResult next = runCmd(
+      {QString::fromStdString(smallProject(other, 5)), "--projectionDirectory", QString::fromStdString(out.string())});
   ASSERT_EQ(next.exitCode, 0) << next.output;
   expectWholeRun(out, 5);
   for (const auto& [name, bytes] : planted) {
@@ -349,8 +349,8 @@ TEST(CmdSharedMachine, AnInterruptedRunLeavesTheSeriesItReplacedListed) {
   EXPECT_GT(projections.replaced, 0) << runs::seriesStateText(read.state);
 
   kvr::test::TempDir other;
-  const CmdResult next =
-      runCmd({QString::fromStdString(smallProject(other, 3)), "--projectionDirectory", QString::fromStdString(out.string())});
+  const CmdResult next = runCmd(
+      {QString::fromStdString(smallProject(other, 3)), "--projectionDirectory", QString::fromStdString(out.string())});
   ASSERT_EQ(next.exitCode, 0) << next.output;
   EXPECT_EQ(projectionNamesIn(out), (std::set<std::string>{"proj_0000.tif", "proj_0001.tif", "proj_0002.tif"}));
 }

@@ -56,7 +56,8 @@ bool isNameOfTheRun(const std::string& name, const kvr::MadeFrom& record) {
   const std::optional<SeriesImage> image = band ? std::optional<SeriesImage>(band->image) : seriesImageName(name);
   if (!image || !image->tif || image->index >= countSetting(record, kKinds[std::size_t(image->series)].countSetting))
     return false;
-  return !band || (image->series != SeriesImage::Series::Darks && band->band < countSetting(record, seriesrecord::kBands));
+  return !band ||
+         (image->series != SeriesImage::Series::Darks && band->band < countSetting(record, seriesrecord::kBands));
 }
 
 // A file the run may have written: a regular file at the name itself, of
@@ -70,13 +71,22 @@ bool couldBeTheRunsFile(const std::string& path) {
 
 using Present = std::array<std::set<std::string>, 3>;
 
-// The series' images in the folder now, by kind. Throws filesystem_error
-// when the folder cannot be listed.
-Present imagesIn(const std::string& folder) {
-  Present present;
+// The images of the run's names in the folder now, with their band images,
+// as the folder names them, in order. Throws filesystem_error when the
+// folder cannot be listed.
+std::vector<std::string> runImagesIn(const std::string& folder) {
+  std::vector<std::string> images;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-    if (const std::optional<std::size_t> kind = kindOfName(entry.path().filename().string()))
-      present[*kind].insert(kvr::normalPath(entry.path()));
+    if (isSeriesRunImageName(entry.path().filename().string())) images.push_back(kvr::normalPath(entry.path()));
+  std::sort(images.begin(), images.end());
+  return images;
+}
+
+// The series' images among them, by kind.
+Present seriesImagesAmong(const std::vector<std::string>& images) {
+  Present present;
+  for (const std::string& path : images)
+    if (const std::optional<std::size_t> kind = kindOfPath(path)) present[*kind].insert(path);
   return present;
 }
 
@@ -87,15 +97,24 @@ std::optional<std::string> holderOf(const std::string& folder) {
   return std::nullopt;
 }
 
-// The images of the run's names there, with their band images, as the
-// folder names them.
-std::vector<std::string> runImagesIn(const std::string& folder) {
-  std::vector<std::string> images;
-  boost::system::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-    if (isSeriesRunImageName(it->path().filename().string())) images.push_back(kvr::normalPath(it->path()));
-  std::sort(images.begin(), images.end());
-  return images;
+// Those of `images` that the run of `record` wrote and that the record does
+// not list (unlistedImagesOfItsRun).
+std::vector<kvr::FileIdentity> provenImagesOfItsRun(const std::vector<std::string>& images,
+                                                     const kvr::MadeFrom& record) {
+  std::vector<kvr::FileIdentity> proven;
+  const std::string run = record.settingValue(seriesrecord::kRun).value_or("");
+  if (run.empty()) return proven;
+  std::set<std::string> listed;
+  for (const kvr::FileIdentity& image : record.outputs()) listed.insert(image.path);
+  for (const std::string& path : images) {
+    if (listed.count(path) || !isNameOfTheRun(fs::path(path).filename().string(), record) ||
+        !couldBeTheRunsFile(path))
+      continue;
+    // The file proven is the one found: not one that took its name meanwhile.
+    const kvr::FileIdentity found = kvr::FileIdentity::of(path);
+    if (kvr::isImageWrittenBy(path, run) && kvr::FileIdentity::of(path) == found) proven.push_back(found);
+  }
+  return proven;
 }
 
 // The series' record as read, and the record file as it was then.
@@ -257,28 +276,22 @@ bool isOfAKilledRun(const std::string& folder, const kvr::MadeFrom& record) {
 }
 
 std::vector<kvr::FileIdentity> unlistedImagesOfItsRun(const std::string& folder, const kvr::MadeFrom& record) {
-  std::vector<kvr::FileIdentity> images;
-  const std::string run = record.settingValue(seriesrecord::kRun).value_or("");
-  if (run.empty() || holderOf(folder)) return images;
-  std::set<std::string> listed;
-  for (const kvr::FileIdentity& image : record.outputs()) listed.insert(image.path);
-  for (const std::string& path : runImagesIn(folder)) {
-    if (listed.count(path) || !isNameOfTheRun(fs::path(path).filename().string(), record) ||
-        !couldBeTheRunsFile(path))
-      continue;
-    // The file proven is the one found: not one that took its name meanwhile.
-    const kvr::FileIdentity found = kvr::FileIdentity::of(path);
-    if (kvr::isImageWrittenBy(path, run) && kvr::FileIdentity::of(path) == found) images.push_back(found);
+  if (holderOf(folder)) return {};
+  std::vector<std::string> images;
+  try {
+    images = runImagesIn(folder);
+  } catch (const fs::filesystem_error&) {
+    return {};
   }
-  return images;
+  return provenImagesOfItsRun(images, record);
 }
 
 SeriesFolder readSeriesFolder(const std::string& folder) {
   SeriesFolder read;
   SeriesState& state = read.state;
-  Present present;
+  std::vector<std::string> images;
   try {
-    present = imagesIn(folder);
+    images = runImagesIn(folder);
   } catch (const fs::filesystem_error& e) {
     if (e.code() != boost::system::errc::no_such_file_or_directory)
       unreadable(state, SeriesState::Unreadable::Folder, folder, e.code().message());
@@ -297,6 +310,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
     unreadable(state, SeriesState::Unreadable::Record, fs::path(record.path).filename().string(), record.why);
     return read;
   }
+  const Present present = seriesImagesAmong(images);
   const bool any = !present[0].empty() || !present[1].empty() || !present[2].empty();
   if (!any) return read;
   if (!record.made) {
@@ -306,7 +320,7 @@ SeriesFolder readSeriesFolder(const std::string& folder) {
   // A run of this process writes the folder now: it lists its images itself.
   std::set<std::string> ofItsRun;
   if (!lock)
-    for (const kvr::FileIdentity& image : unlistedImagesOfItsRun(folder, *record.made)) ofItsRun.insert(image.path);
+    for (const kvr::FileIdentity& image : provenImagesOfItsRun(images, *record.made)) ofItsRun.insert(image.path);
   FoundByContent copy;
   tally(*record.made, present, ofItsRun, read, copy);
   const std::string runState = record.made->settingValue(seriesrecord::kState).value_or("");

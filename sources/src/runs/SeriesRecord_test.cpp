@@ -577,7 +577,8 @@ TEST_F(Series, AKilledRunsBandImagesAreItsOwnWithinItsBands) {
   fs::copy_file(image("proj_0001_component_001.tif"), image("proj_0001_component_002.tif"));
   fs::copy_file(image("proj_0001_component_001.tif"), image("dark_0000_component_001.tif"));
   std::vector<std::string> names;
-  for (const kvr::FileIdentity& file : runs::unlistedImagesOfItsRun(folder, *kvr::readRecord(runs::seriesRecordPath(folder))))
+  for (const kvr::FileIdentity& file :
+       runs::unlistedImagesOfItsRun(folder, *kvr::readRecord(runs::seriesRecordPath(folder))))
     names.push_back(fs::path(file.path).filename().string());
   EXPECT_EQ(names, (std::vector<std::string>{"proj_0001.tif", "proj_0001_component_000.tif",
                                              "proj_0001_component_001.tif"}));

@@ -155,7 +155,7 @@ void SeriesRecorder::written(const std::string& path) {
                                  [&image](const kvr::FileIdentity& old) { return old.path == image.path; }),
                   replaced_.end());
   images_.push_back(std::move(image));
-  if (writtenOnce_ && std::chrono::steady_clock::now() - lastWritten_ < kRewriteEvery) return;
+  if (listed_ > 0 && std::chrono::steady_clock::now() - lastWritten_ < kRewriteEvery) return;
   try {
     write("running");
   } catch (const std::exception&) {

@@ -678,7 +678,8 @@ void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons
     tab_.panel->showPreviewPage();
     // The images are whole on disk only now: the last one shown during the
     // run may be that of an earlier batch.
-    if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode)) tab_.showImage(projection::previewStem(*world_));
+    if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode))
+      tab_.showImage(projection::previewStem(*world_));
     emit finished();
   } else if (cancelled || interrupted_) {
     dropStoppedRun("Simulation has been cancelled by the user during MCS");

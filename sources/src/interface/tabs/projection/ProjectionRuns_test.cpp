@@ -960,7 +960,8 @@ TEST_F(ProjectionRunTest, AnInterruptedRunOverAStoredSeriesLeavesWhatItReplacedL
   tab->runSimulation();
   ASSERT_EQ(dialogs.askedTitles(), (QStringList{kRunQuestion, kRunQuestion}));
   const QString text = dialogs.asked()[1].text;
-  EXPECT_TRUE(text.contains("images of an earlier series, which the previous run was replacing: ")) << text.toStdString();
+  EXPECT_TRUE(text.contains("images of an earlier series, which the previous run was replacing: "))
+      << text.toStdString();
   EXPECT_FALSE(text.contains("no record lists")) << text.toStdString();
 }
 
