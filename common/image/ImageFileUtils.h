@@ -63,8 +63,10 @@ enum class TiffDeflate { standard, stored };
 
 // Writes one Deflate-compressed directory per z slice; BigTIFF when the voxel
 // bytes exceed 2147483647. Calibrated images record pixels per centimetre.
+// A `description`, when given, is the first directory's image description
+// (a run's mark, kvr::ImageMark); the file is otherwise the same.
 void writeToTiffFile(const boost::filesystem::path& path, const MemoryImage& image,
-                     TiffDeflate deflate = TiffDeflate::standard);
+                     TiffDeflate deflate = TiffDeflate::standard, const std::string& description = {});
 
 // ---- EDF ----
 

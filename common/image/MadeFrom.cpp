@@ -466,6 +466,8 @@ std::string contentDigest(const FileIdentity& file) {
   return digest;
 }
 
+std::string bytesDigest(const void* bytes, std::size_t count) { return hexOf(XXH3_128bits(bytes, count)); }
+
 bool sameFile(const FileIdentity& recorded, const FileIdentity& now) {
   if (recorded.path != now.path || recorded.present != now.present) return false;
   if (!recorded.present || recorded == now) return true;

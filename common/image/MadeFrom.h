@@ -25,6 +25,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -71,6 +72,8 @@ bool sameFile(const FileIdentity& recorded, const FileIdentity& now);
 // device, a link to one: those are never opened for reading). Digests of files unchanged since are
 // remembered for the process's life.
 std::string contentDigest(const FileIdentity& file);
+// The same digest of bytes in memory.
+std::string bytesDigest(const void* bytes, std::size_t count);
 
 class MadeFrom {
 public:

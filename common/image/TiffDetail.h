@@ -100,6 +100,6 @@ ImageDataType tiffVoxelType(int bitsPerSample, int sampleFormat);
 
 // The writer with the file flavour chosen by the caller (classic or BigTIFF).
 void writeTiff(const boost::filesystem::path& path, const MemoryImage& image, bool bigTiff,
-               TiffDeflate deflate = TiffDeflate::standard);
+               TiffDeflate deflate = TiffDeflate::standard, const std::string& description = {});
 
 }  // namespace kvr::image

@@ -111,7 +111,8 @@ bool needsBigTiff(std::uint64_t voxelBytes) { return voxelBytes > 2147483647u; }
 
 // The file is built under a temporary name and renamed into place once
 // flushed and closed; messages name the file the caller asked for.
-void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate) {
+void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, TiffDeflate deflate,
+               const std::string& description) {
   checkTiffLimits(image, path);
   AtomicFile file(path, LinkAtTarget::replace);
   takeTiffErrorCode();
@@ -128,6 +129,9 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
     }
     if (!TIFFSetField(tif.get(), TIFFTAG_SOFTWARE, TIFF_SOFTWARE_NAME))
       KVR_LOG(warning) << "Failed to write TIFFTAG_SOFTWARE to tiff image file " << path;
+    // Set before the first directory is written: the mark is that directory's.
+    if (!description.empty()) setTag(tif.get(), TIFFTAG_IMAGEDESCRIPTION, "TIFFTAG_IMAGEDESCRIPTION", path,
+                                     description.c_str());
     for (std::size_t z = 0; z < image.sizeZ; ++z) writeSlice(tif.get(), image, z, path, deflate);
     if (!TIFFFlush(tif.get())) failWrite("Failed to flush data to", path);
   }
@@ -136,10 +140,11 @@ void writeTiff(const fs::path& path, const MemoryImage& image, bool bigTiff, Tif
 
 }  // namespace kvr::image
 
-void writeToTiffFile(const fs::path& path, const MemoryImage& image, TiffDeflate deflate) {
+void writeToTiffFile(const fs::path& path, const MemoryImage& image, TiffDeflate deflate,
+                     const std::string& description) {
   using namespace kvr::image;
   // Path conversions follow the user's locale.
   kvr::installUserLocale();
   const std::uint64_t bytes = checkedByteSize("writeToTiffFile", image.type, image.sizeX, image.sizeY, image.sizeZ);
-  writeTiff(path, image, needsBigTiff(bytes), deflate);
+  writeTiff(path, image, needsBigTiff(bytes), deflate, description);
 }

@@ -2,6 +2,7 @@
 add_library(kvr_image STATIC
   AtomicFile.cpp
   MadeFrom.cpp
+  ImageMark.cpp
   MemoryImage.cpp
   MemoryImageUtils.cpp
   TiffOpen.cpp
@@ -21,6 +22,7 @@ pelorix_add_tests(kvr_image_tests
   SOURCES
     AtomicFile_test.cpp
     MadeFrom_test.cpp
+    ImageMark_test.cpp
     ForbiddenReads_test.cpp
     MemoryImage_test.cpp
     TiffFiles_test.cpp

@@ -254,8 +254,10 @@ TEST(CmdProgram, ARunWhoseDiskFillsUpLeavesItsRecordSayingItFailed) {
   p.start(PELORIX_CMD, {project, "--projectionDirectory", QString::fromStdString(out.string()), "--Nthreads", "1"});
   ASSERT_TRUE(p.waitForStarted());
   const std::string record = runs::seriesRecordPath(out.string());
+  // The record is written before the first image: the run is held once that image is there.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!fs::exists(record) && p.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+  while (!fs::exists(out / "proj_0000.tif") && p.state() == QProcess::Running &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   // Held still while the disk fills: the run meets a full disk at its next image.
   ::kill(pid_t(p.processId()), SIGSTOP);

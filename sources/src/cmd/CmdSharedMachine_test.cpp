@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <map>
 #include <optional>
@@ -255,6 +256,103 @@ TEST(CmdSharedMachine, TheNextRunRemovesTheUnfinishedImagesOfAKilledOne) {
   for (const std::string& name : namesIn(out))
     EXPECT_TRUE(!kvr::isTemporaryFileName(name) || name == "notes.txt.4242-5.part") << name;
   EXPECT_TRUE(fs::exists(out / "notes.txt.4242-5.part"));
+}
+
+// A console run of `project` into `out`, ended by `signal` once `until` holds.
+void runUntilThenSignal(const std::string& project, const fs::path& out, const std::function<bool()>& until,
+                        int signal) {
+  QProcess run;
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(PELORIX_CMD, {QString::fromStdString(project), "--projectionDirectory",
+                          QString::fromStdString(out.string()), "--Nthreads", "2"});
+  ASSERT_TRUE(run.waitForStarted());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!until() && run.state() == QProcess::Running && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(run.state(), QProcess::Running) << run.readAll().toStdString();
+  ::kill(pid_t(run.processId()), signal);
+  ASSERT_TRUE(run.waitForFinished(120000));
+}
+
+std::set<std::string> projectionNamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const std::string& name : namesIn(folder))
+    if (name.rfind("proj_", 0) == 0) names.insert(name);
+  return names;
+}
+
+// A run of 60 projections killed outright (SIGKILL) after a few images, then
+// files put in its folder as a user would, with their times kept (cp -p): a
+// copy of one of its images under names beyond its counts, one under a name
+// it writes but had not written yet, a radiograph of the user's linked in
+// at such a name. The next run (of 5 projections, another project's, into
+// the same folder) takes the killed run's images, all of them, and not one
+// of the others: no time tells them apart, their content does.
+TEST(CmdSharedMachine, AKilledRunsImagesAreToldByProofAndNoOtherFileIsTaken) {
+  kvr::test::TempDir dir;
+  const fs::path out = dir.path() / "projections";
+  // Images are renamed into place whole: the ninth there, the run is killed.
+  runUntilThenSignal(smallProject(dir, 60), out, [&] { return fs::exists(out / "proj_0008.tif"); }, SIGKILL);
+  const std::set<std::string> itsImages = projectionNamesIn(out);
+  ASSERT_GE(itsImages.size(), 9u);
+  ASSERT_LT(itsImages.size(), 45u) << "the run ended before it was killed";
+  const std::string run = kvr::readRecord(runs::seriesRecordPath(out.string()))->settingValue("run").value_or("");
+  ASSERT_EQ(run.size(), 32u);
+  std::map<std::string, std::string> planted;
+  const std::pair<const char*, const char*> copies[] = {{"proj_0001.tif", "proj_2990.tif"},
+                                                        {"proj_0002.tif", "proj_2994.tif"},
+                                                        {"proj_0003.tif", "ref_0050.tif"},
+                                                        {"proj_0001.tif", "proj_0050.tif"}};
+  for (const auto& [from, to] : copies) {
+    runs::test::copyKeepingTimes((out / from).string(), (out / to).string());
+    planted[to] = kvr::test::readFile((out / to).string());
+  }
+  std::vector<float> mine(64 * 48, 0.5f);
+  writeToTiffFile(dir.path() / "mine.tif", *wrapMemoryImage(mine.data(), 64, 48, 1));
+  fs::create_hard_link(dir.path() / "mine.tif", out / "proj_0055.tif");
+  planted["proj_0055.tif"] = kvr::test::readFile((out / "proj_0055.tif").string());
+
+  kvr::test::TempDir other;
+  const CmdResult next = runCmd(
+      {QString::fromStdString(smallProject(other, 5)), "--projectionDirectory", QString::fromStdString(out.string())});
+  ASSERT_EQ(next.exitCode, 0) << next.output;
+  expectWholeRun(out, 5);
+  for (const auto& [name, bytes] : planted) {
+    ASSERT_TRUE(fs::exists(out / name)) << name << " was taken for the killed run's";
+    EXPECT_TRUE(kvr::test::readFile((out / name).string()) == bytes) << name;
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / "mine.tif"));
+  for (const std::string& name : itsImages)
+    if (name >= "proj_0005.tif") EXPECT_FALSE(fs::exists(out / name)) << name << " of the killed run stays";
+  std::set<std::string> left = projectionNamesIn(out);
+  EXPECT_EQ(left, (std::set<std::string>{"proj_0000.tif", "proj_0001.tif", "proj_0002.tif", "proj_0003.tif",
+                                         "proj_0004.tif", "proj_0050.tif", "proj_0055.tif", "proj_2990.tif",
+                                         "proj_2994.tif"}));
+}
+
+// A run over a whole series interrupted (SIGINT) after a few images leaves
+// the series' images it had not written over listed in its record, as those
+// it replaces: none is left without a record, and the next run takes them.
+TEST(CmdSharedMachine, AnInterruptedRunLeavesTheSeriesItReplacedListed) {
+  kvr::test::TempDir dir;
+  const std::string project = smallProject(dir, 24);
+  const fs::path out = dir.path() / "projections";
+  ASSERT_EQ(runCmd({QString::fromStdString(project)}).exitCode, 0);
+  const kvr::FileIdentity firstFour = kvr::FileIdentity::of(out / "proj_0003.tif");
+  // Interrupted once it has written over the first four images.
+  runUntilThenSignal(project, out, [&] { return kvr::FileIdentity::of(out / "proj_0003.tif") != firstFour; }, SIGINT);
+  const runs::SeriesFolder read = runs::readSeriesFolder(out.string());
+  EXPECT_EQ(read.state.ending, runs::SeriesState::Ending::Interrupted) << runs::seriesStateText(read.state);
+  EXPECT_TRUE(read.unvouched.empty()) << ::testing::PrintToString(read.unvouched);
+  const runs::SeriesState::Tally& projections = read.state.tallies[runs::SeriesState::Radiographs];
+  EXPECT_EQ(projections.ofRun + projections.replaced, 24) << runs::seriesStateText(read.state);
+  EXPECT_GT(projections.replaced, 0) << runs::seriesStateText(read.state);
+
+  kvr::test::TempDir other;
+  const CmdResult next = runCmd(
+      {QString::fromStdString(smallProject(other, 3)), "--projectionDirectory", QString::fromStdString(out.string())});
+  ASSERT_EQ(next.exitCode, 0) << next.output;
+  EXPECT_EQ(projectionNamesIn(out), (std::set<std::string>{"proj_0000.tif", "proj_0001.tif", "proj_0002.tif"}));
 }
 
 // A second run into the folder of a running one is refused at once, naming

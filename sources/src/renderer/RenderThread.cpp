@@ -6,6 +6,7 @@
 #include "BeamMap.h"
 #include "common/core/Errors.h"
 #include "common/image/ImageFileUtils.h"
+#include "common/image/ImageMark.h"
 #include "common/core/Log.h"
 #include "common/core/UserMessage.h"
 #include "common/image/MemoryImage.h"
@@ -137,8 +138,16 @@ bool Renderer::saveImage(Series& s, const std::string& fileName, std::vector<flo
   // Each call has its own libtiff handle and temporary file, so threads
   // compress and write their images side by side; nothing here is shared.
   const StepClock clock;
+  const boost::filesystem::path path(fileName);
+  // The mark proves the image the run's by its content alone (a run killed
+  // before its record listed the image).
+  const std::string mark =
+      markRun_.empty() ? std::string()
+                       : kvr::markText({markRun_, path.filename().string(),
+                                        kvr::pixelDigest(values.data(), values.size() * sizeof(float))});
+  if (aboutToSaveCallback_) aboutToSaveCallback_(fileName);
   try {
-    writeToTiffFile(boost::filesystem::path(fileName), *image);
+    writeToTiffFile(path, *image, TiffDeflate::standard, mark);
   } catch (const kvr::NoRoomError&) {
     // Every later image would fail the same way: the series ends with the
     // cause, which its caller reports; the images already written stay.

@@ -16,6 +16,10 @@ void Renderer::setProgressCallback(ProgressCallback callback) { progressCallback
 
 void Renderer::setSavedCallback(SavedCallback callback) { savedCallback_ = std::move(callback); }
 
+void Renderer::setAboutToSaveCallback(SavedCallback callback) { aboutToSaveCallback_ = std::move(callback); }
+
+void Renderer::setImageMarkRun(const std::string& run) { markRun_ = run; }
+
 void Renderer::setImageFormat(const std::string& format) {
   if (&format != &imageFormat) imageFormat = format;
 }

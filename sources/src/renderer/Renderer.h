@@ -51,6 +51,13 @@ public:
 
   void setProgressCallback(ProgressCallback callback);
   void setSavedCallback(SavedCallback callback);
+  // Told the path of each file before it is written: what a run's record
+  // says before any image of the run exists. Called from the rendering
+  // threads, concurrently; it must not throw.
+  void setAboutToSaveCallback(SavedCallback callback);
+  // The run every image saved from now on is marked with (kvr::ImageMark:
+  // the run, the file's name, its pixels), inside the file; none when empty.
+  void setImageMarkRun(const std::string& run);
   void setImageFormat(const std::string& format);
   // From then on the run polls the caller's token instead of `cancelled`; the
   // token must outlive the renderer's runs.
@@ -74,6 +81,8 @@ public:
 
 private:
   SavedCallback savedCallback_;
+  SavedCallback aboutToSaveCallback_;
+  std::string markRun_;
   RunControl ownControl_{mutex, cancelled};
   RunControl* control_ = &ownControl_;
 

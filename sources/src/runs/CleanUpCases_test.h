@@ -77,6 +77,15 @@ inline void sharedWithTheOther(const std::string& folder, const std::string& oth
   boost::filesystem::create_directory_symlink(others, folder);
 }
 
+// A whole series of 20 projections, then a run of the same set-up over it
+// ended `how` after 16 of its images.
+inline void replacedSeries(const World& w, RunEnding how) {
+  World twenty = w;
+  twenty.n = 20;
+  fakeRun(twenty, w.projectionsDirectory, 1.0f, SeriesEnd::Whole);
+  replacingRun(twenty, w.projectionsDirectory, 2.0f, 16, how);
+}
+
 struct CleanUpCase {
   const char* name;
   // The folders as the case finds them, the whole series of the World in place.
@@ -201,6 +210,32 @@ inline std::vector<CleanUpCase> cleanUpCases() {
          killedRun(longer, w.projectionsDirectory, 2.0f, 13, 15);
        },
        {"P/proj_0012.tif", "P/proj_0013.tif", "P/proj_0014.tif"},
+       {},
+       {}},
+      // A run over a series of 20 projections, ended one way or another
+      // after 16 of its images: what the user agreed it replaces is gone or
+      // still listed by its record, never left unlisted; copies planted
+      // since (cp -p: their times are those of the run's images) stay. The
+      // next runs (of 4 and 12) write over the rest.
+      {"ASeriesReplacedByARunKilledOutright",
+       [](const World& w) {
+         replacedSeries(w, RunEnding::KilledOutright);
+         copyKeepingTimes(projectPath(w, "P/proj_0001.tif"), projectPath(w, "P/proj_0025.tif"));
+         copyKeepingTimes(projectPath(w, "P/proj_0001.tif"), projectPath(w, "P/proj_0019.tif"));
+       },
+       {"P/proj_0012.tif", "P/proj_0015.tif", "P/proj_0016.tif", "P/proj_0018.tif"},
+       {"P/proj_0019.tif", "P/proj_0025.tif"},
+       {}},
+      {"ASeriesReplacedByARunInterrupted", [](const World& w) { replacedSeries(w, RunEnding::Interrupted); },
+       {"P/proj_0012.tif", "P/proj_0015.tif", "P/proj_0016.tif", "P/proj_0019.tif"},
+       {},
+       {}},
+      {"ASeriesReplacedByARunThatFailed", [](const World& w) { replacedSeries(w, RunEnding::Failed); },
+       {"P/proj_0012.tif", "P/proj_0015.tif", "P/proj_0016.tif", "P/proj_0019.tif"},
+       {},
+       {}},
+      {"ASeriesReplacedByARunStopped", [](const World& w) { replacedSeries(w, RunEnding::Stopped); },
+       {"P/proj_0012.tif", "P/proj_0015.tif", "P/proj_0016.tif", "P/proj_0019.tif"},
        {},
        {}},
       // The images kept on another disk: the folder's rules are those of a real one.

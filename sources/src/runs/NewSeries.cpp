@@ -55,7 +55,8 @@ void sortOldImages(const World& next, const ProjectFolder& folder, const RecordS
       continue;
     }
     recorded.insert(image.file);
-    if (image.kind == MadeKind::SeriesImages && rewritten.count(image.file))
+    const bool seriesImage = image.kind == MadeKind::SeriesImages || image.kind == MadeKind::ReplacedImages;
+    if (seriesImage && rewritten.count(image.file))
       out.rewrittenImages.push_back(image);
     else
       addOnce(out.oldImagesNotRewritten, {image}, seen);
@@ -85,6 +86,15 @@ std::vector<Vouched> StaleBeforeANewSeries::files(bool withAsked) const {
   return all;
 }
 
+std::vector<kvr::FileIdentity> imagesAmong(const std::vector<Vouched>& files) {
+  std::vector<kvr::FileIdentity> images;
+  for (const Vouched& file : files)
+    if (file.kind != MadeKind::Record) images.push_back(file.found);
+  return images;
+}
+
+std::vector<kvr::FileIdentity> StaleBeforeANewSeries::imagesWrittenOver() const { return imagesAmong(rewrittenImages); }
+
 std::vector<Vouched> StaleBeforeANewSeries::replacedOnYes() const {
   std::vector<Vouched> all = rewrittenImages;
   if (!all.empty()) all.insert(all.end(), oldRecord.begin(), oldRecord.end());
@@ -113,6 +123,7 @@ StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string
 
 std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,
                                   SeriesRecorder& record, bool withAsked) {
+  record.replacing(stale.imagesWrittenOver());
   for (const std::string& note : stale.kept) KVR_LOG(warning) << note;
   if (!stale.unrecordedImages.empty())
     KVR_LOG(warning) << stale.unrecordedImages.size() << " image(s) in " << projectionsFolder

@@ -51,6 +51,10 @@ struct StaleBeforeANewSeries {
 
   // The first two lists, then, when the user's yes covers them, the reconstructions.
   std::vector<Vouched> files(bool withAsked) const;
+  // The old series' images the new run writes over, as they were found:
+  // what the new run's record lists as those it replaces until it has
+  // (SeriesRecorder::replacing).
+  std::vector<kvr::FileIdentity> imagesWrittenOver() const;
   // What the user's yes lets the run replace besides: the old series'
   // images it writes over, and their record. A run stopped or failed before
   // it wrote over all of them removes those still as listed, so that no
@@ -60,6 +64,9 @@ struct StaleBeforeANewSeries {
   bool nothing() const;
 };
 
+// The images among `files` (their records left out), as they were found.
+std::vector<kvr::FileIdentity> imagesAmong(const std::vector<Vouched>& files);
+
 // The lists above for a run of `next` into `projectionsFolder`: files made
 // from the series there, in that folder, in the project's "tmp" folder and in
 // its reconstruction folder, and the old series' images. Throws
@@ -67,8 +74,9 @@ struct StaleBeforeANewSeries {
 StaleBeforeANewSeries staleBeforeANewSeries(const World& next, const std::string& projectionsFolder);
 
 // What the clean-up before a run removes of `stale`: files(withAsked), the
-// kept ones and the unrecorded images logged. When images of the old series
-// go, the run's record (`record`) first replaces the old series' one
+// kept ones and the unrecorded images logged. The run's record (`record`)
+// lists the old images the run writes over as those it replaces; when
+// images of the old series go, it first replaces the old series' record
 // (SeriesRecorder::begin); std::runtime_error naming the record when it
 // cannot be written (then nothing may go).
 std::vector<Vouched> beginCleanUp(const StaleBeforeANewSeries& stale, const std::string& projectionsFolder,

@@ -59,7 +59,8 @@ struct StaleCase {
   Names madeFromOldSeries, oldImagesNotRewritten, unrecordedImages;
   // A fragment of what the log is told stays; empty: nothing.
   const char* kept = "";
-  bool anotherUser = false;
+  // Whose the files the case plants are.
+  enum class Owner { TheUser, AnotherUser } owner = Owner::TheUser;
 };
 
 void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
@@ -68,7 +69,7 @@ class StaleFiles : public NewSeries, public ::testing::WithParamInterface<StaleC
 
 TEST_P(StaleFiles, AreThoseTheRecordsVouchFor) {
   const StaleCase& c = GetParam();
-  if (c.anotherUser && (::geteuid() != 0 || !::getpwnam("nobody")))
+  if (c.owner == StaleCase::Owner::AnotherUser && (::geteuid() != 0 || !::getpwnam("nobody")))
     GTEST_SKIP() << "giving a file to another user needs root and a user nobody";
   if (c.plant) c.plant(*this);
   const runs::StaleBeforeANewSeries stale = runs::staleBeforeANewSeries(next, folder);
@@ -125,7 +126,7 @@ const StaleCase kStaleCases[] = {
      {},
      {"proj_0002.tif", "proj_0003.tif"},
      "series.key was written by another user (user id ",
-     true},
+     StaleCase::Owner::AnotherUser},
     // A link the user put at the folder is honoured: the images kept on
     // another disk are the series', as in a real folder.
     {"AProjectionsFolderThatIsALink",

@@ -3,7 +3,6 @@
 #include "common/core/Errors.h"
 #include "common/image/MadeFrom.h"
 #include "runs/RunFiles.h"
-#include "world/DataFolder.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -74,7 +73,31 @@ ProjectFolders ProjectFolders::of(const World& world, const std::string& project
   folders.reconstructions = resolveFolder(below(resultFolder(world, ResultKind::Reconstructions)));
   folders.temporary = resolveFolder(below(resultFolder(world, ResultKind::Temporary)));
   folders.previews = resolveFolder(below(resultFolder(world, ResultKind::Preview)));
-  folders.data = resolveFolder(projectDataFolder(project));
+  return folders;
+}
+
+ProjectFolders ProjectFolders::ofResults(const std::string& projections, const std::string& reconstructions) {
+  ProjectFolders folders;
+  folders.projections = resolveFolder(projections);
+  folders.reconstructions = resolveFolder(reconstructions);
+  return folders;
+}
+
+ProjectFolders ProjectFolders::projectionsIn(const std::string& folder) {
+  ProjectFolders folders;
+  folders.projections = resolveFolder(folder);
+  return folders;
+}
+
+ProjectFolders ProjectFolders::previewsIn(const std::string& folder) {
+  ProjectFolders folders;
+  folders.previews = resolveFolder(folder);
+  return folders;
+}
+
+ProjectFolders ProjectFolders::allIn(const std::string& folder) {
+  ProjectFolders folders;
+  folders.projections = folders.reconstructions = folders.temporary = folders.previews = resolveFolder(folder);
   return folders;
 }
 

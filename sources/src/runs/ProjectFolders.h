@@ -1,8 +1,8 @@
 #pragma once
-// The folders a project names (projections, reconstructions, "tmp", "data",
-// and the folder of its previews), resolved once, where the project names
-// them, for every rule about the files in them: the listing, the records, the
-// run's question, the clean-up and the locks.
+// The folders a project names (projections, reconstructions, "tmp" and the
+// folder of its previews), resolved once, where the project names them, for
+// every rule about the files in them: the listing, the records, the run's
+// question, the clean-up and the locks.
 //
 // A link the user put at such a folder (the images kept on another disk) is
 // honoured: the rules apply to the folder it leads to exactly as to a real
@@ -37,23 +37,38 @@ struct ProjectFolder {
   bool exists() const;
 };
 
-struct ProjectFolders {
-  ProjectFolder projections, reconstructions, temporary, data;
+// Made only by the named ways below, which say which folders a value holds;
+// a folder a value does not hold is none (it holds no file).
+class ProjectFolders {
+public:
+  ProjectFolder projections, reconstructions, temporary;
   // Where the previews are (world/PreviewFolder.h): the project folder, or
   // the cache folder that stands in for a read-only one.
   ProjectFolder previews;
 
   // The World's folders, each where resultFolder maps its kind (relative
-  // ones below its project folder), the data folder where projectDataFolder
-  // spells it. Throws std::runtime_error naming a folder whose link leads
-  // nowhere or back to itself (brokenLink).
+  // ones below its project folder). Throws std::runtime_error naming a
+  // folder whose link leads nowhere or back to itself (brokenLink), as the
+  // others do.
   static ProjectFolders of(const World& world);
   // The same with a projections folder other than the World's (the console
   // program's output folder).
   static ProjectFolders of(const World& world, const std::string& projections);
+  // The projections and reconstruction folders alone, taken at the moment
+  // of an edit (what it would make stale there).
+  static ProjectFolders ofResults(const std::string& projections, const std::string& reconstructions);
+  // The projections folder alone: a run's own files there.
+  static ProjectFolders projectionsIn(const std::string& folder);
+  // The previews' folder alone.
+  static ProjectFolders previewsIn(const std::string& folder);
+  // One folder for every kind of result: a tab run without a project.
+  static ProjectFolders allIn(const std::string& folder);
 
   // The folder that keeps results of that kind: the one resultFolder names.
   const ProjectFolder& of(ResultKind kind) const;
+
+private:
+  ProjectFolders() = default;
 };
 
 // `folder` as the project's rules see it; std::runtime_error naming it and

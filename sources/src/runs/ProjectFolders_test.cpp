@@ -6,7 +6,6 @@
 
 #include "common/image/MadeFrom.h"
 #include "common/testsupport/TempDir.h"
-#include "world/DataFolder.h"
 #include "world/ResultFiles.h"
 #include "world/World.h"
 
@@ -119,8 +118,7 @@ TEST(ProjectFolders, NoFolderNamedIsNoFolder) {
 }
 
 // One mapping of a kind of result to its folder: the resolved folders are
-// where resultFolder names them, previews included, and the data folder where
-// its one spelling puts it.
+// where resultFolder names them, previews included.
 TEST(ProjectFolders, AreWhereResultFolderMapsEachKind) {
   kvr::test::TempDir dir;
   World world;
@@ -136,7 +134,6 @@ TEST(ProjectFolders, AreWhereResultFolderMapsEachKind) {
     EXPECT_EQ(folders.of(kind).path, kvr::normalPath(mapped)) << int(kind);
   }
   EXPECT_EQ(folders.previews.path, world.projectDirectory);
-  EXPECT_EQ(folders.data.path, kvr::normalPath(projectDataFolder(world.projectDirectory)));
 }
 
 }  // namespace

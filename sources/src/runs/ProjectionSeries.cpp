@@ -151,7 +151,7 @@ void readVolumeRecord(const fs::path& record, const std::optional<ProjectFolder>
   const std::optional<kvr::MadeFrom> made = kvr::readRecord(record);
   if (!made) return;
   volume.madeWith = made->settingValue(kReconstructionSetting).value_or(std::string());
-  volume.recorded = projections && madeFromProjections(*made, *projections);
+  volume.recorded = projections && isThisProjectsRecord(*made, *projections, OwnRecord::EveryInputHereUnchanged);
   volume.anotherProjects = projections && madeFromAnotherProjects(*made, *projections);
 }
 
@@ -181,10 +181,7 @@ std::vector<VolumeFile> volumesIn(const std::string& folder, const std::optional
 }  // namespace
 
 bool madeFromAnotherProjects(const kvr::MadeFrom& made, const ProjectFolder& projections) {
-  const auto& inputs = made.inputList();
-  return !inputs.empty() && std::none_of(inputs.begin(), inputs.end(), [&projections](const kvr::MadeFrom::Input& in) {
-    return projections.holds(in.file.path);
-  });
+  return !made.inputList().empty() && !isThisProjectsRecord(made, projections, OwnRecord::SomeInputNamedHere);
 }
 
 std::vector<VolumeFile> listVolumes(const std::string& folder) { return volumesIn(folder, nullptr); }

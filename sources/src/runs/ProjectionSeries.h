@@ -92,7 +92,7 @@ struct VolumeFile {
   std::string madeWith;
   // A record of this project vouches for it (listed with records): one whose
   // inputs are all images of the project's projections folder, there now and
-  // the very files it read (madeFromProjections). The removal of stale
+  // the very files it read (OwnRecord::EveryInputHereUnchanged). The removal of stale
   // results takes only the files such a record vouches for: a volume of
   // another project in a folder the two share is not this project's.
   bool recorded = false;

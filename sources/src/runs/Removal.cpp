@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 namespace fs = boost::filesystem;
 
@@ -38,10 +39,12 @@ bool isMerge(const kvr::MadeFrom& made) { return madeKindOf(made) == MadeKind::M
 // An input that is gone tells nothing of whose it was. Its name is told from
 // where the record really is (kvr::readRecord): read through a link into a
 // folder another project shares, it names that project's images.
-bool madeFromProjections(const kvr::MadeFrom& made, const ProjectFolder& projections) {
+bool isThisProjectsRecord(const kvr::MadeFrom& made, const ProjectFolder& projections, OwnRecord how) {
   const auto& inputs = made.inputList();
-  return !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [&projections](const kvr::MadeFrom::Input& in) {
-    if (!projections.holds(in.file.path)) return false;
+  const auto namedHere = [&projections](const kvr::MadeFrom::Input& in) { return projections.holds(in.file.path); };
+  if (how == OwnRecord::SomeInputNamedHere) return std::any_of(inputs.begin(), inputs.end(), namedHere);
+  return !inputs.empty() && std::all_of(inputs.begin(), inputs.end(), [&namedHere](const kvr::MadeFrom::Input& in) {
+    if (!namedHere(in)) return false;
     const kvr::FileIdentity now = kvr::FileIdentity::of(in.file.path);
     return now.present && kvr::sameFile(in.file, now);
   });
@@ -102,6 +105,8 @@ std::optional<Vouched> RecordSweep::vouched(const kvr::FileIdentity& listed, con
     kept_.push_back(path + " stays: it has changed since " + nameOf(record) + " recorded it");
     return std::nullopt;
   }
+  // The same content: a record that lists it again (a run replacing it) needs no new digest.
+  now.digest = listed.digest;
   return Vouched{path, kind, std::move(now)};
 }
 
@@ -132,7 +137,9 @@ std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) 
   const bool fromProjections = names_ != ResultKind::Preview;
   for (const std::string& record : records) {
     const std::optional<kvr::MadeFrom> made = ownRecord(record);
-    if (!made || (fromProjections && !madeFromProjections(*made, projections_)) || (take && !take(*made))) continue;
+    if (!made || (fromProjections && !isThisProjectsRecord(*made, projections_, OwnRecord::EveryInputHereUnchanged)) ||
+        (take && !take(*made)))
+      continue;
     this->take(record, *made, out);
   }
   return out;
@@ -141,18 +148,23 @@ std::vector<Vouched> RecordSweep::madeFiles(bool (*take)(const kvr::MadeFrom&)) 
 std::vector<Vouched> RecordSweep::seriesImages(bool* killedRun) const {
   std::vector<Vouched> out;
   const std::string record = seriesRecordPath(here_.path);
-  // Before it is read: a killed run's images are told by its last write.
-  const kvr::FileIdentity recordFile = kvr::FileIdentity::of(record);
   const std::optional<kvr::MadeFrom> made = here_.exists() ? ownRecord(record) : std::nullopt;
   if (!made) return out;
   if (killedRun) *killedRun = isOfAKilledRun(here_.path, *made);
   std::vector<kvr::FileIdentity> images = made->outputs();
-  const std::vector<kvr::FileIdentity> unlisted = unlistedImagesOfAKilledRun(here_.path, *made, recordFile);
+  const std::vector<kvr::FileIdentity> unlisted = unlistedImagesOfItsRun(here_.path, *made);
   images.insert(images.end(), unlisted.begin(), unlisted.end());
+  std::set<std::string> ofTheRun;
   for (const kvr::FileIdentity& image : images) {
+    ofTheRun.insert(image.path);
     const MadeKind kind = bandImageName(nameOf(image.path)) ? MadeKind::BandImages : MadeKind::SeriesImages;
     if (std::optional<Vouched> one = vouched(image, record, kind, true)) out.push_back(std::move(*one));
   }
+  // An earlier image the run wrote over before its record said so is the run's now.
+  for (const kvr::MadeFrom::Input& in : made->inputList())
+    if (in.kind == seriesrecord::kReplacedImages && !ofTheRun.count(in.file.path))
+      if (std::optional<Vouched> one = vouched(in.file, record, MadeKind::ReplacedImages, true))
+        out.push_back(std::move(*one));
   out.push_back(Vouched{record, MadeKind::Record, kvr::FileIdentity::of(record)});
   return out;
 }
@@ -177,6 +189,7 @@ bool holdsResultsToMiss(const std::vector<Vouched>& files) {
   return std::any_of(files.begin(), files.end(), [](const Vouched& file) {
     switch (file.kind) {
       case MadeKind::SeriesImages:
+      case MadeKind::ReplacedImages:
       case MadeKind::MergedSeries:
       case MadeKind::ScatterImages:
       case MadeKind::Reconstruction:

@@ -34,6 +34,7 @@ namespace runs {
 enum class MadeKind {
   SeriesImages,       // radiographs, reference and dark images, by their series' record
   BandImages,         // the band images of those, by the same record
+  ReplacedImages,     // an earlier series' images that the run of that record was writing over
   MergedSeries,       // the radiographs with scatter, by the record of their merge
   ScatterImages,      // the scatter images a merge was made from
   MeanImages,         // mean flat and dark images
@@ -71,10 +72,11 @@ public:
   // from, then the records themselves.
   std::vector<Vouched> madeFiles(bool (*take)(const kvr::MadeFrom&) = nullptr) const;
   // The images the series' record (series.key) vouches for, with their band
-  // images and, for a run killed mid-way, those it wrote after its record
-  // was last written (unlistedImagesOfAKilledRun), then the record.
-  // `killedRun`, when given, is told whether the record is that of a run
-  // killed mid-way (isOfAKilledRun).
+  // images, the images of the run that its record does not list yet, each
+  // proven the run's by its mark (unlistedImagesOfItsRun: a run killed
+  // mid-way), and the earlier series' images it lists as those the run was
+  // replacing; then the record. `killedRun`, when given, is told whether
+  // the record is that of a run killed mid-way (isOfAKilledRun).
   std::vector<Vouched> seriesImages(bool* killedRun = nullptr) const;
   // The user's own record at `path`, read; none otherwise, saying so in
   // `kept` when another user wrote it.
@@ -132,12 +134,22 @@ std::vector<Vouched> meshesPutIn(const ProjectFolder& data, std::vector<std::str
 // threads of their own.
 RemovalReport removeVouched(const std::vector<Vouched>& files, const RemovalProgress& progress = {});
 
-// Whether a record vouches for this project's results: every input it names
-// lies in the project's `projections` folder and is there now, the very file
-// it read. A record of another project in a folder the two share names that
-// project's images; one whose inputs are gone, or lie elsewhere, vouches for
-// nothing.
-bool madeFromProjections(const kvr::MadeFrom& made, const ProjectFolder& projections);
+// How sure "this record is this project's" must be, told from its inputs
+// (a made file's record names the images it was made from; a record of
+// another project, in a folder the two share, names that project's).
+enum class OwnRecord {
+  // To remove what it lists: every input it names lies in the project's
+  // projections folder and is there now, the very file it read. One whose
+  // inputs are gone, or lie elsewhere, vouches for nothing.
+  EveryInputHereUnchanged,
+  // To write over the file it stands for (a result of an earlier run of
+  // this project): one of its inputs is named in the projections folder,
+  // whatever has become of it since.
+  SomeInputNamedHere,
+};
+// Whether `made` is a record of this project's results, as `how` asks: the
+// one rule of both, removal and the write guard.
+bool isThisProjectsRecord(const kvr::MadeFrom& made, const ProjectFolder& projections, OwnRecord how);
 
 // Whether a regular file stands at `path` itself (a link there is no file of
 // the folder's).

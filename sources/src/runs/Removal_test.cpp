@@ -144,8 +144,7 @@ TEST_F(RemovalRule, StopInAFolderThatIsALinkRemovesTheRunsFilesOnly) {
 // The previews discarded with the edits they were made for: those their
 // records vouch for, never a preview without one.
 TEST_F(RemovalRule, PreviewsGoByTheirRecords) {
-  runs::ProjectFolders folders;
-  folders.previews = runs::resolveFolder(world.projectDirectory);
+  const runs::ProjectFolders folders = runs::ProjectFolders::previewsIn(world.projectDirectory);
   const std::string recorded = world.projectDirectory + "/preview_proj_0000.tif";
   const std::string bare = world.projectDirectory + "/preview_MCS_total_0000.tif";
   kvr::test::writeFile(recorded, "preview");

@@ -74,6 +74,7 @@ void RenderRun::acquire(const std::string& folder) {
   // A World of one projection is rendered as the preview of its mode, no series.
   if (world_.n == 1) return render(folder + "/");
   SeriesRecorder record(world_, folder, program_);
+  record.replacing(replacing_);
   // However the run ends, the record's account of what it wrote is kept.
   struct KeepWritten {
     const SeriesRecorder& record;
@@ -83,7 +84,7 @@ void RenderRun::acquire(const std::string& folder) {
   const std::string prefix = folder + "/";
   try {
     if (removeStale_) removeStaleBeforeANewSeries(world_, folder, record);
-    render(prefix, [&record](const std::string& image) { record.written(image); });
+    render(prefix, &record);
   } catch (...) {
     try {
       record.end(SeriesEnd::Failed);
@@ -95,17 +96,23 @@ void RenderRun::acquire(const std::string& folder) {
   record.end(control_.isCancelled() ? SeriesEnd::Interrupted : SeriesEnd::Whole);
 }
 
-void RenderRun::render(const std::string& prefix) { render(prefix, {}); }
+void RenderRun::render(const std::string& prefix) { render(prefix, nullptr); }
 
-void RenderRun::render(const std::string& prefix, const std::function<void(const std::string&)>& saved) {
+void RenderRun::render(const std::string& prefix, SeriesRecorder* record) {
   const FreedMemoryGivenBack givenBack;
   Renderer renderer(world_);
   renderer.useRunControl(control_);
   renderer.setImageFormat(format_);
   auto clock = std::make_shared<RunClock>(world_);
   RunControl& control = control_;
-  // Every file the run writes, its band images too: the series' record lists them.
-  if (saved) renderer.setSavedCallback(saved);
+  // Every file the run writes, its band images too: the series' record
+  // names the run before the first, lists each once written, and each
+  // carries the run's mark.
+  if (record) {
+    renderer.setImageMarkRun(record->run());
+    renderer.setAboutToSaveCallback([record](const std::string&) { record->aboutToWrite(); });
+    renderer.setSavedCallback([record](const std::string& image) { record->written(image); });
+  }
   renderer.setProgressCallback([clock, &control](int current, int sum, int total, double runTime, int step) {
     RunProgress p;
     p.step = renderStepText(step);

@@ -12,13 +12,15 @@
 #include "common/core/RunControl.h"
 #include "common/image/MadeFrom.h"
 
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class World;
 
 namespace runs {
+
+class SeriesRecorder;
 
 class RenderRun {
 public:
@@ -33,11 +35,16 @@ public:
   // before any image goes). The desktop program clears the folder itself,
   // once the user has said yes.
   void setRemoveStale(bool remove) { removeStale_ = remove; }
+  // The earlier series' images the run writes over, which the user agreed
+  // to replace (StaleBeforeANewSeries::imagesWrittenOver, asked before the
+  // desktop program's clean-up): its record lists them until it has.
+  void setReplacing(std::vector<kvr::FileIdentity> images) { replacing_ = std::move(images); }
 
   // Creates the folder (with its parents) when missing, then renders the
   // acquisition into it, keeping the series record beside the images
-  // (SeriesRecorder): whole at the end, interrupted after a cancel, failed
-  // when the run throws (a clean-up that fails included).
+  // (SeriesRecorder): written before the first image, whole at the end,
+  // interrupted after a cancel, failed when the run throws (a clean-up that
+  // fails included). Every image carries the run's mark (kvr::ImageMark).
   void acquire(const std::string& folder);
   // `prefix`: a folder followed by "/", or a file-name stem.
   void render(const std::string& prefix);
@@ -47,15 +54,16 @@ public:
   const std::vector<kvr::FileIdentity>& written() const { return written_; }
 
 private:
-  // `saved`, when set, is told each file written whole: the images and their
-  // band images.
-  void render(const std::string& prefix, const std::function<void(const std::string&)>& saved);
+  // `record`, when given, is told of each file before and once written
+  // whole (the images and their band images), which carry its run's mark.
+  void render(const std::string& prefix, SeriesRecorder* record);
 
   World& world_;
   RunControl& control_;
   std::string format_ = "tif";
   std::string program_ = "Pelorix";
   bool removeStale_ = false;
+  std::vector<kvr::FileIdentity> replacing_;
   std::vector<kvr::FileIdentity> written_;
 };
 

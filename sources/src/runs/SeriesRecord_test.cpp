@@ -20,9 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,13 +55,16 @@ public:
     RunControl control;
     runs::RenderRun(copy, control).acquire(folder);
   }
-  // The run stopped by a cancel once `images` projections were written.
+  // The console's run (which replaces the series there) stopped by a
+  // cancel once `images` projections were written.
   void acquireInterrupted(const World& w, int images) {
     World copy = w;
     RunControl control;
     runs::test::CancelFromAnotherThread cancel(
         control, [images](const RunProgress& p) { return p.stepIndex == 0 && p.done == images; });
-    runs::RenderRun(copy, control).acquire(folder);
+    runs::RenderRun run(copy, control);
+    run.setRemoveStale(true);
+    run.acquire(folder);
     ASSERT_TRUE(cancel.cancelled());
   }
   World at(double energy) const {
@@ -239,7 +244,7 @@ const SeriesCase kCases[] = {
        shorter.n = 2;
        t.acquire(shorter);
      },
-     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 of an earlier run"}, Reason::UnvouchedImages},
+     Kind::NotOneRun, false, {"2 radiographs of the run of ", ", 2 that no record lists"}, Reason::UnvouchedImages},
     // A shorter re-run at another energy killed once it deleted the images
     // it does not write again, before its first image: its own record
     // stands, and the old images left are no series of the new set-up.
@@ -295,7 +300,7 @@ const SeriesCase kCases[] = {
        t.acquire(t.world);
        fs::copy_file(t.image("proj_0000.tif"), t.image("proj_0004.tif"));
      },
-     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 of an earlier run"}, Reason::UnvouchedImages},
+     Kind::NotOneRun, false, {"4 radiographs of the run of ", ", 1 that no record lists"}, Reason::UnvouchedImages},
     {"ImageDeleted",
      [](Series& t) {
        t.acquire(t.world);
@@ -437,55 +442,146 @@ void shiftModified(const std::string& path, long seconds) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
-// A run killed outright (its record still "running") wrote images after its
-// record was last written: they are its own, not an earlier run's. Those of
-// an earlier run (written before it started) and one copied in long after
-// are not; nor is any while another program holds the folder, or when the
-// record does not say when its run started (an earlier version's).
-TEST_F(Series, AKilledRunsUnlistedImagesAreItsOwn) {
+// What the folder holds after a run of 6 projections was killed outright
+// (over an earlier whole run of 4), once its record listed its first two
+// images and it had written two more; and which images, of those its record
+// does not list, are proven its own.
+struct KilledRunCase {
+  const char* name;
+  std::function<void(Series&)> plant;
+  std::vector<std::string> itsOwn;
+};
+
+void PrintTo(const KilledRunCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledRun : public Series, public ::testing::WithParamInterface<KilledRunCase> {};
+
+TEST_P(KilledRun, ImagesItsRecordDoesNotListAreItsOwnOnlyByProof) {
+  const KilledRunCase& c = GetParam();
   runs::test::fakeRun(world, folder, 1.0f, runs::SeriesEnd::Whole);
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) shiftModified(entry.path().string(), -10);
   World longer = world;
   longer.n = 6;
   runs::test::killedRun(longer, folder, 2.0f, 2, 4);
-  fs::copy_file(image("proj_0000.tif"), image("proj_0005.tif"));
-  shiftModified(image("proj_0005.tif"), 60);
-
+  c.plant(*this);
+  if (IsSkipped()) return;
+  const std::optional<kvr::MadeFrom> record = kvr::readRecord(runs::seriesRecordPath(folder));
+  ASSERT_TRUE(record);
+  std::vector<std::string> names;
+  for (const kvr::FileIdentity& file : runs::unlistedImagesOfItsRun(folder, *record))
+    names.push_back(fs::path(file.path).filename().string());
+  EXPECT_EQ(names, c.itsOwn);
+  // The folder's reading and its removal take the same images.
+  if (holder) return;
   const runs::SeriesFolder read = runs::readSeriesFolder(folder);
   EXPECT_EQ(read.state.ending, runs::SeriesState::Ending::NotFinished);
-  EXPECT_EQ(read.state.tallies[0].ofRun, 4);
-  EXPECT_EQ(read.state.tallies[0].others, 1) << "copied in long after";
-  EXPECT_EQ(read.state.tallies[1].others, 1) << "of the earlier run";
-  EXPECT_EQ(runs::seriesStateText(read.state).find("4 radiographs of the run of "), 0u)
-      << runs::seriesStateText(read.state);
-  const std::string record = runs::seriesRecordPath(folder);
-  const auto unlisted = [&] {
-    std::vector<std::string> names;
-    for (const kvr::FileIdentity& file :
-         runs::unlistedImagesOfAKilledRun(folder, *kvr::readRecord(record), kvr::FileIdentity::of(record)))
-      names.push_back(fs::path(file.path).filename().string());
-    return names;
-  };
-  EXPECT_EQ(unlisted(), (std::vector<std::string>{"proj_0002.tif", "proj_0003.tif"}));
-  {
-    const kvr::test::ChildLockHolder holder(folder);
-    EXPECT_TRUE(unlisted().empty()) << "another program writes the folder";
-  }
-  const std::string asWritten = kvr::test::readFile(record);
-  runs::test::rewriteRecord(record, [](runs::test::RecordParts& parts) {
-    std::vector<std::pair<std::string, std::string>> kept;
-    for (const auto& setting : parts.settings)
-      if (setting.first != "startedAt") kept.push_back(setting);
-    parts.settings = kept;
-  });
-  EXPECT_TRUE(unlisted().empty()) << "a record that does not say when its run started";
-  kvr::test::writeFile(record, asWritten);
-  EXPECT_EQ(unlisted().size(), 2u);
-  // A copy (cp -r) gives every file the time of the copy: times tell nothing there.
-  const std::string last = image("proj_0001.tif");
-  fs::copy_file(last, last + ".copy");
-  fs::rename(last + ".copy", last);
-  EXPECT_TRUE(unlisted().empty()) << "the folder's images are copies";
+  const int proven = int(std::count_if(c.itsOwn.begin(), c.itsOwn.end(),
+                                       [](const std::string& name) { return name.rfind("proj_", 0) == 0; }));
+  EXPECT_EQ(read.state.tallies[0].ofRun, 2 + proven) << runs::seriesStateText(read.state);
+  std::vector<std::string> removed;
+  std::vector<std::string> kept;
+  const runs::ProjectFolder here = runs::resolveFolder(folder);
+  for (const runs::Vouched& file :
+       runs::RecordSweep(here, ResultKind::Projections, here, kept).seriesImages())
+    if (file.kind == runs::MadeKind::SeriesImages) removed.push_back(fs::path(file.file).filename().string());
+  for (const std::string& name : c.itsOwn)
+    EXPECT_NE(std::find(removed.begin(), removed.end(), name), removed.end()) << name;
+  EXPECT_EQ(removed.size(), 2 + c.itsOwn.size()) << ::testing::PrintToString(removed);
+}
+
+const KilledRunCase kKilledRunCases[] = {
+    {"AsTheRunLeftThem", [](Series&) {}, {"proj_0002.tif", "proj_0003.tif"}},
+    // Times say nothing either way: an image of the run touched long after
+    // is its own, a copy with the times of one of its images is not.
+    {"AnImageOfTheRunTouchedLongAfter", [](Series& t) { shiftModified(t.image("proj_0003.tif"), 600); },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    {"ACopyOfOneOfItsImagesAtAnotherNameItWrites",
+     [](Series& t) { runs::test::copyKeepingTimes(t.image("proj_0002.tif"), t.image("proj_0004.tif")); },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    {"CopiesAtNamesBeyondItsCounts",
+     [](Series& t) {
+       runs::test::copyKeepingTimes(t.image("proj_0002.tif"), t.image("proj_2990.tif"));
+       runs::test::copyKeepingTimes(t.image("proj_0003.tif"), t.image("proj_2994.tif"));
+       runs::test::copyKeepingTimes(t.image("proj_0002.tif"), t.image("ref_0050.tif"));
+     },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    {"ARadiographOfTheUsersCopiedInWithItsTimes",
+     [](Series& t) {
+       runs::test::writeFakeImage(t.world, t.project.file("mine.tif"), 7.0f);
+       runs::test::copyKeepingTimes(t.project.file("mine.tif"), t.image("proj_0005.tif"));
+     },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    // A file the run wrote that has a second name elsewhere: the user's doing.
+    {"OneOfItsImagesWithASecondName",
+     [](Series& t) { fs::create_hard_link(t.image("proj_0003.tif"), t.project.file("keep.tif")); },
+     {"proj_0002.tif"}},
+    {"AUsersFileLinkedInAtANameItWrites",
+     [](Series& t) {
+       runs::test::writeFakeImage(t.world, t.project.file("mine.tif"), 7.0f);
+       fs::create_hard_link(t.project.file("mine.tif"), t.image("proj_0005.tif"));
+     },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    {"OneOfItsImagesReplacedAfterTheKill",
+     [](Series& t) { runs::test::writeFakeImage(t.world, t.image("proj_0003.tif"), 7.0f); },
+     {"proj_0002.tif"}},
+    // Another run's image written at its name since (a run of another program, killed too).
+    {"AnotherRunsImageAtANameItWrites",
+     [](Series& t) { runs::test::writeFakeImage(t.world, t.image("proj_0005.tif"), 2.0f, kvr::newRunId()); },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    // A name the run never writes, whatever the file says: its mark forged
+    // (the run's id is in its record, for anyone to read).
+    {"ItsMarkForgedBeyondItsCounts",
+     [](Series& t) {
+       const std::string run = *kvr::readRecord(runs::seriesRecordPath(t.folder))->settingValue("run");
+       runs::test::writeFakeImage(t.world, t.image("proj_0090.tif"), 3.0f, run);
+       runs::test::writeFakeImage(t.world, t.image("dark_0001.tif"), 3.0f, run);
+     },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    {"ALinkAtANameItWrites",
+     [](Series& t) { fs::create_symlink(t.image("proj_0002.tif"), t.image("proj_0004.tif")); },
+     {"proj_0002.tif", "proj_0003.tif"}},
+    {"AnotherUsersImage",
+     [](Series& t) {
+       const passwd* nobody = ::getpwnam("nobody");
+       if (::geteuid() != 0 || !nobody) GTEST_SKIP() << "giving a file to another user needs root and a user nobody";
+       ASSERT_EQ(::lchown(t.image("proj_0003.tif").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+     },
+     {"proj_0002.tif"}},
+    // cp -r gives every file the time of the copy: the proof goes with the images.
+    {"TheFolderCopiedWithoutItsTimes", [](Series& t) { t.copyWithoutTimes(); }, {"proj_0002.tif", "proj_0003.tif"}},
+    {"ARecordOfAnEarlierVersion",
+     [](Series& t) {
+       runs::test::rewriteRecord(runs::seriesRecordPath(t.folder), [](runs::test::RecordParts& parts) {
+         std::vector<std::pair<std::string, std::string>> kept;
+         for (const auto& setting : parts.settings)
+           if (setting.first != "run") kept.push_back(setting);
+         parts.settings = kept;
+       });
+     },
+     {}},
+    {"WhileAnotherProgramHoldsTheFolder",
+     [](Series& t) { t.holder = std::make_unique<kvr::test::ChildLockHolder>(t.folder); }, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, KilledRun, ::testing::ValuesIn(kKilledRunCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The band images of a killed run are its own within its bands, of its
+// radiographs and reference images; a band beyond them, or of a dark image,
+// is no name it writes.
+TEST_F(Series, AKilledRunsBandImagesAreItsOwnWithinItsBands) {
+  World banded = world;
+  banded.saveImageComponentsSeparately = true;
+  banded.components = 2;
+  // Two band images and their radiograph listed, the next three not.
+  runs::test::killedRun(banded, folder, 2.0f, 3, 6);
+  fs::copy_file(image("proj_0001_component_001.tif"), image("proj_0001_component_002.tif"));
+  fs::copy_file(image("proj_0001_component_001.tif"), image("dark_0000_component_001.tif"));
+  std::vector<std::string> names;
+  for (const kvr::FileIdentity& file :
+       runs::unlistedImagesOfItsRun(folder, *kvr::readRecord(runs::seriesRecordPath(folder))))
+    names.push_back(fs::path(file.path).filename().string());
+  EXPECT_EQ(names, (std::vector<std::string>{"proj_0001.tif", "proj_0001_component_000.tif",
+                                             "proj_0001_component_001.tif"}));
 }
 
 // With "Save spectrum components individually" the band images are the

@@ -3,13 +3,18 @@
 // the series' names, recorded as a run records them (SeriesRecorder).
 
 #include "common/image/ImageFileUtils.h"
+#include "common/image/ImageMark.h"
 #include "common/image/MemoryImage.h"
 #include "renderer/RenderNames.h"
 #include "world/ResultFiles.h"
+#include "runs/NewSeries.h"
 #include "runs/SeriesRecord.h"
 #include "world/World.h"
 
 #include <boost/filesystem/operations.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -45,24 +50,40 @@ inline std::vector<std::string> imagesWritten(const World& world, const std::str
   return written;
 }
 
-// A small float image filled with `value`, at `path`, of the World's size.
-inline void writeFakeImage(const World& world, const std::string& path, float value) {
+// A small float image filled with `value`, at `path`, of the World's size;
+// with `run`, marked as that run's image of that name, as a run marks it.
+inline void writeFakeImage(const World& world, const std::string& path, float value, const std::string& run = {}) {
   std::vector<float> pixels(std::size_t(world.width) * std::size_t(world.height), value);
   const MemoryImagePtr wrapped =
       wrapMemoryImage<float>(pixels.data(), std::size_t(world.width), std::size_t(world.height), 1);
-  writeToTiffFile(path, *wrapped, TiffDeflate::stored);
+  const std::string mark =
+      run.empty() ? std::string()
+                  : kvr::markText({run, boost::filesystem::path(path).filename().string(),
+                                   kvr::pixelDigest(pixels.data(), pixels.size() * sizeof(float))});
+  writeToTiffFile(path, *wrapped, TiffDeflate::stored, mark);
+}
+
+// The image of the run `record` at `path`, written as the run writes it:
+// its record names the run first, and the image carries its mark.
+inline void writeRunImage(const World& world, SeriesRecorder& record, const std::string& path, float value) {
+  record.aboutToWrite();
+  writeFakeImage(world, path, value, record.run());
 }
 
 // A run of `world` into `folder` that wrote imagesWritten(world, folder,
 // projections), each image filled with `value`, and ended `how`; the run's
-// own record beside them unless `recorded` is false.
+// own record beside them unless `recorded` is false (no record, no mark).
 inline void fakeRun(const World& world, const std::string& folder, float value, SeriesEnd how,
                     int projections = -1, bool recorded = true) {
   boost::filesystem::create_directories(folder);
   SeriesRecorder record(world, folder, "Pelorix_cmd");
   for (const std::string& image : imagesWritten(world, folder, projections)) {
-    writeFakeImage(world, image, value);
-    if (recorded) record.written(image);
+    if (!recorded) {
+      writeFakeImage(world, image, value);
+      continue;
+    }
+    writeRunImage(world, record, image, value);
+    record.written(image);
   }
   if (recorded) record.end(how);
 }
@@ -98,21 +119,68 @@ inline void setRecordSetting(const std::string& record, const std::string& name,
 
 // A run of `world` into `folder` killed outright after it wrote its first
 // `written` images (of imagesWritten), its record last written after the
-// first `listed` of them: the record still says "running" and lists those.
-inline void killedRun(const World& world, const std::string& folder, float value, std::size_t listed,
-                      std::size_t written) {
+// first `listed` of them: the record still says "running" and lists those;
+// the others carry the run's mark alone. Returns the run's id.
+inline std::string killedRun(const World& world, const std::string& folder, float value, std::size_t listed,
+                             std::size_t written) {
   boost::filesystem::create_directories(folder);
   SeriesRecorder record(world, folder, "Pelorix_cmd");
   const std::vector<std::string> images = imagesWritten(world, folder);
   for (std::size_t i = 0; i < written && i < images.size(); ++i) {
-    writeFakeImage(world, images[i], value);
+    writeRunImage(world, record, images[i], value);
     if (i < listed) record.written(images[i]);
     if (i + 1 == listed) record.begin();  // the record as the run last wrote it
   }
-  // A run's set-up takes a while before its first image is written.
-  const std::string path = seriesRecordPath(folder);
-  if (const std::optional<kvr::MadeFrom> made = kvr::readRecord(path))
-    setRecordSetting(path, "startedAt", std::to_string(std::stoll(*made->settingValue("startedAt")) - 1000000000));
+  return record.run();
+}
+
+// A copy as cp -p makes it: its times are those of the file copied.
+inline void copyKeepingTimes(const std::string& from, const std::string& to) {
+  boost::filesystem::copy_file(from, to, boost::filesystem::copy_options::overwrite_existing);
+  struct stat status {};
+  ::stat(from.c_str(), &status);
+  const timespec times[2] = {status.st_atim, status.st_mtim};
+  ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+}
+
+// How a run that replaces the series in its folder ended, as the folder
+// shows it afterwards.
+enum class RunEnding {
+  KilledOutright,  // SIGKILL, the memory killer: its record says "running"
+  Interrupted,     // a signal (either program): its record says so
+  Failed,          // the console program's failure: its record says so
+  Stopped,         // Stop, Quit or a failure in the desktop program: what the yes covered goes
+};
+
+// A run of `world` into `folder` over the series there: the clean-up the
+// console program makes before its first image (staleBeforeANewSeries),
+// then its first `written` images (of imagesWritten) filled with `value`,
+// each recorded as a run records it (at most once a second), and its end.
+inline void replacingRun(const World& world, const std::string& folder, float value, std::size_t written,
+                         RunEnding how) {
+  const StaleBeforeANewSeries stale = staleBeforeANewSeries(world, folder);
+  SeriesRecorder record(world, folder, "Pelorix_cmd");
+  removeVouched(beginCleanUp(stale, folder, record, false));
+  const std::vector<std::string> images = imagesWritten(world, folder);
+  for (std::size_t i = 0; i < written && i < images.size(); ++i) {
+    writeRunImage(world, record, images[i], value);
+    record.written(images[i]);
+  }
+  switch (how) {
+    case RunEnding::KilledOutright:
+      return;
+    case RunEnding::Interrupted:
+      return record.end(SeriesEnd::Interrupted);
+    case RunEnding::Failed:
+      return record.end(SeriesEnd::Failed);
+    case RunEnding::Stopped:
+      break;
+  }
+  record.end(SeriesEnd::Interrupted);
+  std::vector<Vouched> files = writtenByTheRun(ProjectFolders::of(world, folder), record.files());
+  const std::vector<Vouched> agreed = stale.replacedOnYes();
+  files.insert(files.end(), agreed.begin(), agreed.end());
+  removeVouched(files);
 }
 
 // What `plant` puts at `path` (a named pipe, a link to /dev/zero) in place of

@@ -22,6 +22,7 @@ struct English {
   }
   static std::string expected(int n) { return " (" + std::to_string(n) + " expected)"; }
   static std::string earlier(int n) { return ", " + std::to_string(n) + " of an earlier run"; }
+  static std::string unlisted(int n) { return ", " + std::to_string(n) + " that no record lists"; }
   static std::string changed(int n) { return ", " + std::to_string(n) + " changed since"; }
   static std::string ending(SeriesState::Ending ending) {
     switch (ending) {

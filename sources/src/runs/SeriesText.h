@@ -2,8 +2,8 @@
 // The state of a projections folder told to the user: which counts are said,
 // in which order and when, once for every language; each program gives its
 // words (the console's English here, "315 radiographs of the run of 14:02 at
-// 80 kV, 405 of an earlier run; the run was interrupted"; the desktop
-// program's in the user's language).
+// 80 kV, 405 of an earlier run, 1 that no record lists; the run was
+// interrupted"; the desktop program's in the user's language).
 
 #include "world/SeriesState.h"
 
@@ -16,8 +16,8 @@ namespace runs {
 //   run(state)                       "the run of 14:02 at 80 kV"
 //   ofRun(count, run)                "4 radiographs of the run of 14:02 at 80 kV"
 //   ofThatRun(int, count)            "0 of 1 dark image of that run"
-//   expected(int), earlier(int), changed(int)
-//                                    " (4 expected)", ", 2 of an earlier run", ", 1 changed since"
+//   expected(int), earlier(int)      " (4 expected)", ", 2 of an earlier run" (its record lists them)
+//   unlisted(int), changed(int)      ", 1 that no record lists", ", 1 changed since"
 //   ending(Ending)                   "; the run was interrupted", empty for None
 //   beingWritten(state), unreadable(state)
 // Empty for an empty folder and for images without a record; the run's
@@ -34,7 +34,8 @@ auto tellSeriesState(const SeriesState& s) -> decltype(Words::run(s)) {
                       : Words::ofThatRun(t.ofRun, Words::count(t.expected, series));
     // A run that did not end whole says why it is short.
     if (first && !ended && t.ofRun + t.changed < t.expected) text += Words::expected(t.expected);
-    if (t.others > 0) text += Words::earlier(t.others);
+    if (t.replaced > 0) text += Words::earlier(t.replaced);
+    if (t.others > 0) text += Words::unlisted(t.others);
     if (t.changed > 0) text += Words::changed(t.changed);
     return text;
   };

@@ -27,14 +27,16 @@ inline SeriesState stateOf(const SeriesTextCase& c) {
 }
 
 // Tallies of one series: what the run wrote, what of it is there unchanged,
-// changed and missing, and the others of that name.
-inline SeriesState::Tally tally(int expected, int ofRun, int changed = 0, int others = 0) {
+// changed and missing, the others of that name no record lists, and those
+// of an earlier run its record lists as replaced.
+inline SeriesState::Tally tally(int expected, int ofRun, int changed = 0, int others = 0, int replaced = 0) {
   SeriesState::Tally t;
   t.expected = expected;
   t.ofRun = ofRun;
   t.changed = changed;
   t.missing = expected - ofRun - changed;
   t.others = others;
+  t.replaced = replaced;
   return t;
 }
 
@@ -58,10 +60,18 @@ inline const std::vector<SeriesTextCase>& seriesTextCases() {
        "1 radiograph of the run of 14:02 at 80 kV"},
       {"InterruptedReRun",
        [](S& s) {
-         s.tallies = {tally(720, 315, 0, 405), tally(40, 0), tally(20, 0)};
+         s.tallies = {tally(720, 315, 0, 0, 405), tally(40, 0), tally(20, 0)};
          s.ending = S::Ending::Interrupted;
        },
        "315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run; the run was interrupted"},
+      // Whose an image no record lists is, nobody knows: it is not said to be an earlier run's.
+      {"InterruptedReRunAndAnImageCopiedIn",
+       [](S& s) {
+         s.tallies = {tally(720, 315, 0, 1, 405), tally(40, 0), tally(20, 0)};
+         s.ending = S::Ending::Interrupted;
+       },
+       "315 radiographs of the run of 14:02 at 80 kV, 405 of an earlier run, 1 that no record lists; the run was "
+       "interrupted"},
       {"FailedOnAnOlderDay",
        [](S& s) {
          s.tallies = {tally(4, 2), tally(1, 0), tally(1, 0)};
@@ -71,7 +81,7 @@ inline const std::vector<SeriesTextCase>& seriesTextCases() {
        "2 radiographs of the run of 2026-12-14 14:02 at 80 kV; the run failed"},
       {"ProgramEndedOverASpectrum",
        [](S& s) {
-         s.tallies = {tally(2, 0, 0, 2), tally(1, 0), tally(1, 0)};
+         s.tallies = {tally(2, 0, 0, 0, 2), tally(1, 0), tally(1, 0)};
          s.source = "spectre.txt";
          s.sourceIsSpectrum = true;
          s.ending = S::Ending::NotFinished;
@@ -83,7 +93,7 @@ inline const std::vector<SeriesTextCase>& seriesTextCases() {
        "2 radiographs of the run of 14:02 at 80 kV (4 expected)"},
       {"ChangedAndCopiedIn",
        [](S& s) { s.tallies = {tally(4, 3, 1, 1), tally(1, 1), tally(1, 1)}; },
-       "3 radiographs of the run of 14:02 at 80 kV, 1 of an earlier run, 1 changed since"},
+       "3 radiographs of the run of 14:02 at 80 kV, 1 that no record lists, 1 changed since"},
       {"ADarkImageGone",
        [](S& s) { s.tallies = {tally(4, 4), tally(2, 1, 1), tally(1, 0)}; },
        "4 radiographs of the run of 14:02 at 80 kV, 1 of 2 reference images of that run, 1 changed since, 0 of 1 "
@@ -117,7 +127,7 @@ inline const std::vector<SeriesTextCase>& seriesTextCases() {
        },
        "the projections folder /p/projections cannot be read: Permission denied"},
       // A run killed outright: the images it wrote after its record was
-      // last written are counted as its own (none of an earlier run).
+      // last written are counted as its own, proven so by their marks.
       {"KilledOutright",
        [](S& s) {
          s.tallies = {tally(720, 164), tally(40, 0), tally(20, 0)};
@@ -211,8 +221,8 @@ inline const std::vector<NoSeriesTextCase>& noSeriesTextCases() {
          n.unlisted = 4;
          n.unlistedNames = "proj_0500.tif, proj_0501.tif, proj_0502.tif and 1 others";
        },
-       "The projections folder /p/projections holds no whole series: 2 radiographs of the run of 14:02 at 80 kV, 4 of "
-       "an earlier run; the run was interrupted. Delete proj_0500.tif, proj_0501.tif, proj_0502.tif and 1 others, "
+       "The projections folder /p/projections holds no whole series: 2 radiographs of the run of 14:02 at 80 kV, 4 that "
+       "no record lists; the run was interrupted. Delete proj_0500.tif, proj_0501.tif, proj_0502.tif and 1 others, "
        "which no record lists and a new run would keep",
        Then::DeleteThenRunAgain},
       {"ARunKilledOutright",

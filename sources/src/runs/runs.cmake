@@ -14,7 +14,9 @@ add_library(pelorix_runs STATIC
   ScatterBlur.cpp
   ScatterMerge.cpp
   ScatterRun.cpp
-  SeriesRecord.cpp
+  SeriesFolder.cpp
+  SeriesJudge.cpp
+  SeriesRecorder.cpp
   SeriesText.cpp
   SetupFigures.cpp
   StepProgress.cpp)

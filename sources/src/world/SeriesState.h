@@ -19,8 +19,8 @@ struct SeriesState {
 
   // What is there, and why it is no series when it is none, as each program
   // words it in its language (the console: runs::seriesStateText, "315
-  // radiographs of the run of 14:02 at 80 kV, 405 of an earlier run; the run
-  // was interrupted").
+  // radiographs of the run of 14:02 at 80 kV, 405 of an earlier run, 1 that
+  // no record lists; the run was interrupted").
   //
   // Whole and NotOneRun from a record: per series of the run, what the
   // folder holds of it against what the run wrote.
@@ -29,8 +29,13 @@ struct SeriesState {
     int ofRun = 0;     // listed by the record and unchanged
     int changed = 0;   // listed, changed since
     int missing = 0;   // listed or expected, not there
-    int others = 0;    // there, not written by the run
-    bool whole() const { return ofRun == expected && changed == 0 && missing == 0 && others == 0; }
+    // There, of an earlier run: images its record lists as those the run
+    // was replacing, not yet written over.
+    int replaced = 0;
+    int others = 0;  // there, no record lists them: whose they are is not known
+    bool whole() const {
+      return ofRun == expected && changed == 0 && missing == 0 && replaced == 0 && others == 0;
+    }
   };
   enum Series { Radiographs, References, Darks };  // the tallies' order
   std::array<Tally, 3> tallies;

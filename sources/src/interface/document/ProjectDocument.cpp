@@ -359,15 +359,13 @@ void ProjectDocument::deleteResults(ResultKind kind) { runState_.remove(kind, re
 // wrote them has ended by then (the window waits for it before closing).
 void ProjectDocument::discardEditedPreviews() {
   const std::string folder = resultFolder(world_, ResultKind::Preview);
-  runs::ProjectFolders folders;
   try {
-    folders.previews = runs::resolveFolder(folder);
+    const runs::ProjectFolders folders = runs::ProjectFolders::previewsIn(folder);
+    runState_.removeListed(ResultKind::Preview, folder,
+                           [folders] { return runs::vouchedFor(folders, ResultKind::Preview); });
   } catch (const std::exception& e) {
     KVR_LOG(warning) << "The previews are kept: " << e.what();
-    return;
   }
-  runState_.removeListed(ResultKind::Preview, folder,
-                         [folders] { return runs::vouchedFor(folders, ResultKind::Preview); });
 }
 
 void ProjectDocument::followFolders() {

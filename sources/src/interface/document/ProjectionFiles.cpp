@@ -44,9 +44,7 @@ ProjectionListing listProjectionFiles(const std::string& folder) {
 WorldAccessor::StoredResults removableResults(const std::string& projections, const std::string& volumes) {
   WorldAccessor::StoredResults found;
   try {
-    runs::ProjectFolders folders;
-    folders.projections = runs::resolveFolder(projections);
-    folders.reconstructions = runs::resolveFolder(volumes);
+    const runs::ProjectFolders folders = runs::ProjectFolders::ofResults(projections, volumes);
     // What stays is said by the removal itself, when it runs.
     std::vector<std::string> kept;
     const auto takes = [&](ResultKind kind) { return runs::holdsResultsToMiss(runs::vouchedFor(folders, kind, kept)); };

@@ -229,17 +229,12 @@ bool RunState::remove(ResultKind kind, const std::string& folder, const RunMark*
 // The folders are resolved now, as the project names them at the moment of
 // the request; the records are read on the removal's thread.
 RunState::List RunState::vouchedNow(ResultKind kind, const std::string& folder) const {
-  runs::ProjectFolders folders;
   try {
-    if (project_) {
-      folders = project_();
-    } else {
-      folders.projections = folders.reconstructions = folders.temporary = folders.previews = runs::resolveFolder(folder);
-    }
+    const runs::ProjectFolders folders = project_ ? project_() : runs::ProjectFolders::allIn(folder);
+    return [folders, kind] { return runs::vouchedFor(folders, kind); };
   } catch (const std::exception& e) {
     return [why = std::string(e.what())]() -> std::vector<runs::Vouched> { throw std::runtime_error(why); };
   }
-  return [folders, kind] { return runs::vouchedFor(folders, kind); };
 }
 
 bool RunState::removeListed(ResultKind kind, const std::string& folder, List list, const RunMark* under) {

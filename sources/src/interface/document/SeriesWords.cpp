@@ -39,6 +39,9 @@ QString SeriesWords::expected(int n) { return tr(" (%1 expected)").arg(n); }
 
 QString SeriesWords::earlier(int n) { return tr(", %1 of an earlier run").arg(n); }
 
+// Whose they are is not known: copied in, left by an earlier version or another program.
+QString SeriesWords::unlisted(int n) { return tr(", %1 that no record lists").arg(n); }
+
 QString SeriesWords::changed(int n) { return tr(", %1 changed since").arg(n); }
 
 QString SeriesWords::ending(SeriesState::Ending ending) {

@@ -31,6 +31,7 @@ public:
   static QString ofThatRun(int n, const QString& count);
   static QString expected(int n);
   static QString earlier(int n);
+  static QString unlisted(int n);
   static QString changed(int n);
   static QString ending(SeriesState::Ending ending);
   static QString beingWritten(const SeriesState& s);

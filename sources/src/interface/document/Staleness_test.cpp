@@ -52,14 +52,20 @@ World with(World w, const std::function<void(World&)>& edit) {
   return w;
 }
 
+// Which merge the folder holds: of its radiographs, or of other ones.
+enum class Merge { OfTheseRadiographs, OfOtherRadiographs };
+
+// What a change removes, and what its question asks about: sets of these.
+enum Removes : unsigned { RemovesNothing = 0, Series = 1, MergedSeries = 2, Reconstructions = 4, Preprocessing = 8 };
+enum Asks : unsigned { AsksNothing = 0, AboutRadiographs = 1, AboutScatter = 2, AboutReconstructions = 4 };
+
 struct StaleCase {
   const char* name;
   Folder folder;
   World now, after;
-  bool mergeOfOtherRadiographs;
-  // Expected: removed kinds, then what is asked about.
-  bool series, merge, reconstructions, preprocessing;
-  bool askRadiographs, askScatter, askReconstructions;
+  Merge merge;
+  unsigned removes;  // Removes
+  unsigned asks;     // Asks
 };
 
 void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.name; }
@@ -110,18 +116,18 @@ TEST_P(Stale, AreTheResultsThatMatchTheSetUpNowAndWouldNotAfter) {
   const runs::SeriesFolder read = folderOf(c.folder);
   document::StoredNow stored =
       storedWith(c.folder == Folder::NotListedYet ? nullptr : &read, c.now, c.folder != Folder::NotToldYet);
-  stored.mergeOfOtherRadiographs = c.mergeOfOtherRadiographs;
+  stored.mergeOfOtherRadiographs = c.merge == Merge::OfOtherRadiographs;
 
   const document::Staleness s =
       document::staleAfter(stored, c.now, c.after, document::differenceBetween(c.now, c.after));
 
-  EXPECT_EQ(s.series, c.series);
-  EXPECT_EQ(s.merge, c.merge);
-  EXPECT_EQ(s.reconstructions, c.reconstructions);
-  EXPECT_EQ(s.preprocessing, c.preprocessing);
-  EXPECT_EQ(s.asked.radiographs, c.askRadiographs);
-  EXPECT_EQ(s.asked.scatter, c.askScatter);
-  EXPECT_EQ(s.asked.reconstructions, c.askReconstructions);
+  EXPECT_EQ(s.series, bool(c.removes & Series));
+  EXPECT_EQ(s.merge, bool(c.removes & MergedSeries));
+  EXPECT_EQ(s.reconstructions, bool(c.removes & Reconstructions));
+  EXPECT_EQ(s.preprocessing, bool(c.removes & Preprocessing));
+  EXPECT_EQ(s.asked.radiographs, bool(c.asks & AboutRadiographs));
+  EXPECT_EQ(s.asked.scatter, bool(c.asks & AboutScatter));
+  EXPECT_EQ(s.asked.reconstructions, bool(c.asks & AboutReconstructions));
 }
 
 const auto paganin = [](World& w) { w.doPaganin = !w.doPaganin; };
@@ -129,45 +135,43 @@ const auto photons = [](World& w) { w.Nparticles += 1000; };
 const auto volume = [](World& w) { w.volumeSize_z += 1; };
 
 const StaleCase kCases[] = {
-    // name, folder, now, after, merge of other radiographs;
-    // removed: series, merge, reconstructions, preprocessing; asked: radiographs, scatter, reconstructions
-    {"AwayFromTheSeriesSetUp", Folder::SeriesOfA, setUpA(), setUpB(), false,  //
-     true, false, true, true, true, false, true},
-    {"BackToTheSeriesSetUp", Folder::SeriesOfA, setUpB(), setUpA(), false,  //
-     false, false, false, false, false, false, false},
-    {"FromAnotherSetUpToAThird", Folder::SeriesOfA, setUpB(), setUpC(), false,  //
-     false, false, false, false, false, false, false},
-    {"AReconstructionSettingOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), paganin), false,  //
-     false, false, true, true, false, false, true},
-    {"TheVolumeOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), volume), false,  //
-     false, false, true, false, false, false, true},
+    {"AwayFromTheSeriesSetUp", Folder::SeriesOfA, setUpA(), setUpB(), Merge::OfTheseRadiographs,
+     Series | Reconstructions | Preprocessing, AboutRadiographs | AboutReconstructions},
+    {"BackToTheSeriesSetUp", Folder::SeriesOfA, setUpB(), setUpA(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
+    {"FromAnotherSetUpToAThird", Folder::SeriesOfA, setUpB(), setUpC(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
+    {"AReconstructionSettingOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), paganin),
+     Merge::OfTheseRadiographs, Reconstructions | Preprocessing, AboutReconstructions},
+    {"TheVolumeOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), volume), Merge::OfTheseRadiographs,
+     Reconstructions, AboutReconstructions},
     // What was reconstructed from a series of another set-up is of another set-up too.
-    {"AReconstructionSettingOverAnotherSetUp", Folder::SeriesOfA, setUpB(), with(setUpB(), paganin), false,  //
-     false, false, false, false, false, false, false},
-    {"AScatterSettingOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), photons), false,  //
-     false, true, true, true, false, true, true},
-    {"AScatterSettingOverAnotherSetUp", Folder::SeriesOfA, setUpB(), with(setUpB(), photons), false,  //
-     false, false, false, false, false, false, false},
-    {"AScatterSettingOverTheMergeOfOtherRadiographs", Folder::SeriesOfA, setUpA(), with(setUpA(), photons), true,
-     false, false, false, false, false, false, false},
+    {"AReconstructionSettingOverAnotherSetUp", Folder::SeriesOfA, setUpB(), with(setUpB(), paganin),
+     Merge::OfTheseRadiographs, RemovesNothing, AsksNothing},
+    {"AScatterSettingOverTheSeriesSetUp", Folder::SeriesOfA, setUpA(), with(setUpA(), photons),
+     Merge::OfTheseRadiographs, MergedSeries | Reconstructions | Preprocessing, AboutScatter | AboutReconstructions},
+    {"AScatterSettingOverAnotherSetUp", Folder::SeriesOfA, setUpB(), with(setUpB(), photons),
+     Merge::OfTheseRadiographs, RemovesNothing, AsksNothing},
+    {"AScatterSettingOverTheMergeOfOtherRadiographs", Folder::SeriesOfA, setUpA(), with(setUpA(), photons),
+     Merge::OfOtherRadiographs, RemovesNothing, AsksNothing},
     // A series whose mesh has changed since is of another set-up already.
-    {"AwayFromTheSetUpOfAChangedMesh", Folder::MeshChanged, setUpA(), setUpB(), false,  //
-     false, false, false, false, false, false, false},
+    {"AwayFromTheSetUpOfAChangedMesh", Folder::MeshChanged, setUpA(), setUpB(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
     // Images no record vouches for are never removed: no change asks about them.
-    {"AwayOverImagesWithoutARecord", Folder::WithoutARecord, setUpA(), setUpB(), false,  //
-     false, false, false, false, false, false, false},
-    {"BackOverImagesWithoutARecord", Folder::WithoutARecord, setUpB(), setUpA(), false,  //
-     false, false, false, false, false, false, false},
+    {"AwayOverImagesWithoutARecord", Folder::WithoutARecord, setUpA(), setUpB(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
+    {"BackOverImagesWithoutARecord", Folder::WithoutARecord, setUpB(), setUpA(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
     // Before the listing, the difference decides.
-    {"AwayBeforeTheFolderIsListed", Folder::NotListedYet, setUpA(), setUpB(), false,  //
-     true, false, true, true, true, false, true},
+    {"AwayBeforeTheFolderIsListed", Folder::NotListedYet, setUpA(), setUpB(), Merge::OfTheseRadiographs,
+     Series | Reconstructions | Preprocessing, AboutRadiographs | AboutReconstructions},
     // Until the set-up's digest tells, a series is taken for one of another
     // set-up: nothing goes, nothing is asked.
-    {"AwayBeforeTheSeriesIsTold", Folder::NotToldYet, setUpA(), setUpB(), false,  //
-     false, false, false, false, false, false, false},
+    {"AwayBeforeTheSeriesIsTold", Folder::NotToldYet, setUpA(), setUpB(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
     // A run stopped midway is no series of any set-up: the next run's question names it.
-    {"AwayFromAnInterruptedRun", Folder::Interrupted, setUpA(), setUpB(), false,  //
-     false, false, false, false, false, false, false},
+    {"AwayFromAnInterruptedRun", Folder::Interrupted, setUpA(), setUpB(), Merge::OfTheseRadiographs,
+     RemovesNothing, AsksNothing},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, Stale, ::testing::ValuesIn(kCases),

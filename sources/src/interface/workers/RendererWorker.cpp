@@ -33,6 +33,7 @@ void RendererWorker::start() {
       // The writes a killed run left unfinished: the projection tab holds
       // the folder's lock, so no run of another program has any in flight.
       removeUnfinishedResultFiles(acquisitionFolder_, ResultKind::Projections);
+      run.setReplacing(replacing_);
       try {
         run.acquire(acquisitionFolder_);
       } catch (...) {

@@ -37,6 +37,9 @@ public:
   // the writes a killed run left unfinished there are removed first (the
   // caller holds the folder's lock).
   void setAcquisitionFolder(const std::string& folder) { acquisitionFolder_ = folder; }
+  // The earlier series' images the full run writes over, which the user
+  // agreed to replace: its record lists them until it has (runs::RenderRun::setReplacing).
+  void setReplacing(std::vector<kvr::FileIdentity> images) { replacing_ = std::move(images); }
   void setImageFormat(const std::string& format);
   // Runs on the worker's thread before the job: where a test holds it.
   void setHold(std::function<void()> hold) { hold_ = std::move(hold); }
@@ -71,4 +74,5 @@ private:
   std::function<void()> hold_;
   std::function<void()> whenWhole_;
   std::vector<kvr::FileIdentity> written_;
+  std::vector<kvr::FileIdentity> replacing_;
 };

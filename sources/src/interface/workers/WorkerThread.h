@@ -15,10 +15,12 @@
 //   });
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
 #include <exception>
+#include <functional>
 #include <utility>
 #include "common/core/UserMessage.h"
 
@@ -72,6 +74,29 @@ bool runReportingErrors(Worker* worker, const QString& unknownError, Job&& job) 
     emit worker->error(unknownError);
   }
   return false;
+}
+
+// The handler of a worker's end deletes it; its owner forgets it at once.
+template <class Worker>
+void finish(Worker*& worker) {
+  worker->deleteLater();
+  worker = nullptr;
+}
+
+// A worker still running when its owner goes away is cancelled and deleted
+// once its thread has ended; `afterEnd` runs then too. Its ending handlers
+// went with the owner.
+template <class Worker>
+void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function<void()> afterEnd = {}) {
+  if (!worker) return;
+  worker->cancel();
+  auto end = [worker, afterEnd] {
+    worker->deleteLater();
+    if (afterEnd) afterEnd();
+  };
+  if (thread) QObject::connect(thread, &QThread::finished, worker, end, Qt::DirectConnection);
+  // A thread that ended before the connection was made: nothing else will.
+  if (!thread || thread->isFinished()) end();
 }
 
 }  // namespace workers

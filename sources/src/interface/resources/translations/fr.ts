@@ -2646,6 +2646,217 @@ auto&#xa0;:</translation>
     </message>
 </context>
 <context>
+    <name>ProjectionRunControl</name>
+    <message>
+        <location filename="../../tabs/projection/ProjectionRunControl.cpp" line="+54"/>
+        <source>Computing projections</source>
+        <translation>Calcul des projections</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Computing reference images</source>
+        <translation>Calcul des images de référence</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Computing dark images</source>
+        <translation>Calcul des images de noir</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Simulation not started</source>
+        <translation>Simulation non lancée</translation>
+    </message>
+    <message>
+        <location line="+69"/>
+        <source>images of the previous run, which did not finish (its program was ended): %1</source>
+        <translation>images de la simulation précédente, qui ne s&apos;est pas terminée (son programme a été arrêté)&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>images of the previous series (radiographs, reference and dark images): %1</source>
+        <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>band images of the previous series&apos; images: %1</source>
+        <translation>images par bande des images de la série précédente&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>images of an earlier series, which the previous run was replacing: %1</source>
+        <translation>images d&apos;une série antérieure, que la simulation précédente remplaçait&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>images of the series&apos; names that no record lists (copied in, or of an earlier version: whose they are is not known), which the new series writes over: %1</source>
+        <translation>images aux noms de la série qu&apos;aucun enregistrement ne répertorie (copiées, ou d&apos;une version antérieure&#xa0;: on ne sait pas à qui elles sont), que la nouvelle série remplace&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the radiographs with scatter and their scatter images</source>
+        <translation>les radiographies avec diffusion et leurs images de diffusion</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the mean flat and dark images</source>
+        <translation>les images moyennes de référence et de noir</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>the preprocessed projections</source>
+        <translation>les projections prétraitées</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>reconstructions made from the previous series: %1</source>
+        <translation>reconstructions faites à partir de la série précédente : %1</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>other files made from the previous series: %1</source>
+        <translation>autres fichiers faits à partir de la série précédente&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>records of earlier results: %1</source>
+        <translation>enregistrements de résultats précédents&#xa0;: %1</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Files of an earlier run were found. Would you like to run a new simulation? These files will be replaced or deleted; your other files stay.</source>
+        <translation>Des fichiers d&apos;une simulation précédente ont été trouvés. Voulez-vous lancer une nouvelle simulation ? Ces fichiers seront remplacés ou supprimés ; vos autres fichiers restent.</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Couldn&apos;t process simulation, no simulation setup found.</source>
+        <translation>Impossible de traiter la simulation&#xa0;: aucun montage de simulation trouvé.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+20"/>
+        <location line="+87"/>
+        <location line="+244"/>
+        <source>Simulation error</source>
+        <translation>Erreur de simulation</translation>
+    </message>
+    <message>
+        <location line="-339"/>
+        <source>Parameter error</source>
+        <translation>Erreur de paramètre</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
+        <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Simulation already running</source>
+        <translation>Simulation déjà en cours</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>A simulation is already running. Do you want to stop it?</source>
+        <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
+        <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>Removing the previous results</source>
+        <translation>Suppression des résultats précédents</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>... and %1 more</source>
+        <translation>... et %1 de plus</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The previous results could not all be deleted, the simulation does not start:
+</source>
+        <translation>Les résultats précédents n&apos;ont pas tous pu être supprimés, la simulation ne démarre pas&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>Select projections directory</source>
+        <translation>Choisir le dossier des projections</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Replace the files of the earlier run?</source>
+        <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>The files of the projections folder could not be looked at, the simulation does not start:
+</source>
+        <translation>Les fichiers du dossier des projections n&apos;ont pas pu être examinés, la simulation ne démarre pas&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>Error while creating projections directory:
+</source>
+        <translation>Erreur lors de la création du dossier des projections&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <source>Error while running the simulation, please check the log file.</source>
+        <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Error while computing the simulation:
+</source>
+        <translation>Erreur lors du calcul de la simulation&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Simulation stopped: its images have been removed.</source>
+        <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
+    </message>
+    <message>
+        <location line="+57"/>
+        <location line="+7"/>
+        <location line="+87"/>
+        <location line="+7"/>
+        <source>MCS error</source>
+        <translation>Erreur de la MCS</translation>
+    </message>
+    <message>
+        <location line="-100"/>
+        <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
+        <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location line="+87"/>
+        <location line="+7"/>
+        <source>Error while running MCS:
+</source>
+        <translation>Erreur pendant l&apos;exécution de la MCS&#xa0;:
+</translation>
+    </message>
+    <message>
+        <location line="-94"/>
+        <source>MCS already running</source>
+        <translation>MCS déjà en cours</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>Adding scatter component to projections</source>
+        <translation>Ajout de la composante de diffusion aux projections</translation>
+    </message>
+</context>
+<context>
     <name>ProjectionStatusBarForm</name>
     <message>
         <location filename="../../tabs/projection/ProjectionStatusBarForm.ui" line="+14"/>
@@ -2734,157 +2945,14 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ProjectionWidget</name>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="+58"/>
-        <source>Computing projections</source>
-        <translation>Calcul des projections</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Computing reference images</source>
-        <translation>Calcul des images de référence</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Computing dark images</source>
-        <translation>Calcul des images de noir</translation>
-    </message>
-    <message>
-        <location line="+468"/>
-        <source>Simulation stopped: its images have been removed.</source>
-        <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
-    </message>
-    <message>
-        <location line="-350"/>
-        <source>Parameter error</source>
-        <translation>Erreur de paramètre</translation>
-    </message>
-    <message>
-        <location line="-110"/>
-        <source>Simulation not started</source>
-        <translation>Simulation non lancée</translation>
-    </message>
-    <message>
-        <location line="+118"/>
-        <location line="+11"/>
-        <location line="+75"/>
-        <location line="+243"/>
-        <source>Simulation error</source>
-        <translation>Erreur de simulation</translation>
-    </message>
-    <message>
-        <location line="-328"/>
-        <source>The meshes of %1 are still being read. Start again once they are loaded.</source>
-        <translation>Les maillages de %1 sont encore en cours de lecture. Relancez une fois qu&apos;ils sont chargés.</translation>
-    </message>
-    <message>
-        <location line="+19"/>
-        <source>Simulation already running</source>
-        <translation>Simulation déjà en cours</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>A simulation is already running. Do you want to stop it?</source>
-        <translation>Une simulation est déjà en cours. Voulez-vous l&apos;arrêter&#xa0;?</translation>
-    </message>
-    <message>
-        <location line="+187"/>
-        <source>Select projections directory</source>
-        <translation>Choisir le dossier des projections</translation>
-    </message>
-    <message>
-        <location line="+23"/>
-        <source>Replace the files of the earlier run?</source>
-        <translation>Remplacer les fichiers de la simulation précédente&#xa0;?</translation>
-    </message>
-    <message>
-        <location line="+170"/>
-        <source>Photon trajectories can&apos;t be drawn in the 3D view while running a full tomography simulation.</source>
-        <translation>Les trajectoires des photons ne peuvent pas être tracées dans la vue 3D pendant la simulation d&apos;une tomographie complète.</translation>
-    </message>
-    <message>
-        <location line="-314"/>
-        <source>A reconstruction is running. Start the simulation once it has ended, or stop it in the Reconstruction tab.</source>
-        <translation>Une reconstruction est en cours. Lancez la simulation une fois qu&apos;elle est terminée, ou arrêtez-la dans l&apos;onglet Reconstruction.</translation>
-    </message>
-    <message>
-        <location line="+62"/>
-        <source>Removing the previous results</source>
-        <translation>Suppression des résultats précédents</translation>
-    </message>
-    <message>
-        <location line="+27"/>
-        <source>... and %1 more</source>
-        <translation>... et %1 de plus</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>The previous results could not all be deleted, the simulation does not start:
-</source>
-        <translation>Les résultats précédents n&apos;ont pas tous pu être supprimés, la simulation ne démarre pas&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+78"/>
-        <source>The files of the projections folder could not be looked at, the simulation does not start:
-</source>
-        <translation>Les fichiers du dossier des projections n&apos;ont pas pu être examinés, la simulation ne démarre pas&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+18"/>
-        <source>Error while creating projections directory:
-</source>
-        <translation>Erreur lors de la création du dossier des projections&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+49"/>
-        <source>Error while running the simulation, please check the log file.</source>
-        <translation>Erreur pendant la simulation, veuillez consulter le fichier journal.</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Error while computing the simulation:
-</source>
-        <translation>Erreur lors du calcul de la simulation&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="+71"/>
-        <location line="+7"/>
-        <location line="+86"/>
-        <location line="+7"/>
-        <source>MCS error</source>
-        <translation>Erreur de la MCS</translation>
-    </message>
-    <message>
-        <location line="-93"/>
-        <location line="+86"/>
-        <location line="+7"/>
-        <source>Error while running MCS:
-</source>
-        <translation>Erreur pendant l&apos;exécution de la MCS&#xa0;:
-</translation>
-    </message>
-    <message>
-        <location line="-93"/>
-        <source>MCS already running</source>
-        <translation>MCS déjà en cours</translation>
-    </message>
-    <message>
-        <location line="+67"/>
-        <source>Adding scatter component to projections</source>
-        <translation>Ajout de la composante de diffusion aux projections</translation>
-    </message>
-    <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+257"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+249"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+170"/>
+        <location line="+173"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2924,12 +2992,12 @@ moyenne&#xa0;:</translation>
         <translation>Pas encore d&apos;aperçu de ce montage. Actualisez l&apos;aperçu pour le calculer.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>The stored preview was computed for another set-up. Refresh the preview to compute it for this one.</source>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-120"/>
+        <location line="-119"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2946,66 +3014,11 @@ moyenne&#xa0;:</translation>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+203"/>
+        <location line="+202"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
 %1</translation>
-    </message>
-    <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="-525"/>
-        <source>images of the previous series (radiographs, reference and dark images): %1</source>
-        <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
-    </message>
-    <message>
-        <location line="-2"/>
-        <source>images of the previous run, which did not finish (its program was ended): %1</source>
-        <translation>images de la simulation précédente, qui ne s&apos;est pas terminée (son programme a été arrêté)&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="+6"/>
-        <source>band images of the previous series&apos; images: %1</source>
-        <translation>images par bande des images de la série précédente&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in), which the new series writes over: %1</source>
-        <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées), que la nouvelle série remplace&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>the radiographs with scatter and their scatter images</source>
-        <translation>les radiographies avec diffusion et leurs images de diffusion</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>the mean flat and dark images</source>
-        <translation>les images moyennes de référence et de noir</translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>the preprocessed projections</source>
-        <translation>les projections prétraitées</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>reconstructions made from the previous series: %1</source>
-        <translation>reconstructions faites à partir de la série précédente : %1</translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>other files made from the previous series: %1</source>
-        <translation>autres fichiers faits à partir de la série précédente&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="+3"/>
-        <source>records of earlier results: %1</source>
-        <translation>enregistrements de résultats précédents&#xa0;: %1</translation>
-    </message>
-    <message>
-        <location line="+10"/>
-        <source>Files of an earlier run were found. Would you like to run a new simulation? These files will be replaced or deleted; your other files stay.</source>
-        <translation>Des fichiers d&apos;une simulation précédente ont été trouvés. Voulez-vous lancer une nouvelle simulation ? Ces fichiers seront remplacés ou supprimés ; vos autres fichiers restent.</translation>
     </message>
 </context>
 <context>
@@ -3748,32 +3761,22 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionResultsPage</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionResultsPage.cpp" line="+118"/>
+        <location filename="../../tabs/reconstruction/ReconstructionResultsPage.cpp" line="+122"/>
         <source>Listing the reconstructions in %1...</source>
         <translation>Lecture de la liste des reconstructions de %1...</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+26"/>
         <source>No reconstruction of a %1 x %2 x %3 voxel volume in %4.</source>
         <translation>Aucune reconstruction d&apos;un volume de %1 x %2 x %3 voxels dans %4.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+62"/>
         <source>%1 (another project&apos;s)</source>
         <translation>%1 (d&apos;un autre projet)</translation>
     </message>
     <message>
-        <location line="+0"/>
-        <source>%1 of another project: its record names no image of this project&apos;s projections folder</source>
-        <translation>%1 d&apos;un autre projet&#xa0;: son enregistrement ne nomme aucune image du dossier des projections de ce projet</translation>
-    </message>
-    <message>
-        <location line="+0"/>
-        <source>Deleting the reconstructions made stale...</source>
-        <translation>Suppression des reconstructions devenues obsolètes...</translation>
-    </message>
-    <message>
-        <location line="+130"/>
+        <location line="+109"/>
         <source>Failed to load: </source>
         <translation>Impossible de charger&#xa0;: </translation>
     </message>
@@ -3799,6 +3802,11 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+4"/>
+        <source>%1 of another project: its record names no image of this project&apos;s projections folder</source>
+        <translation>%1 d&apos;un autre projet&#xa0;: son enregistrement ne nomme aucune image du dossier des projections de ce projet</translation>
+    </message>
+    <message>
+        <location line="+4"/>
         <source>unknown projections (%1)</source>
         <translation>projections inconnues (%1)</translation>
     </message>
@@ -3819,7 +3827,12 @@ moyenne&#xa0;:</translation>
         <translation>en cours de vérification...</translation>
     </message>
     <message>
-        <location line="+144"/>
+        <location line="+158"/>
+        <source>Deleting the reconstructions made stale...</source>
+        <translation>Suppression des reconstructions devenues obsolètes...</translation>
+    </message>
+    <message>
+        <location line="+17"/>
         <source>The reconstruction shown has been deleted:
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:
@@ -4112,7 +4125,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionWorker</name>
     <message>
-        <location filename="../../workers/ReconstructionWorker.cpp" line="+26"/>
+        <location filename="../../workers/ReconstructionWorker.cpp" line="+27"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -4476,12 +4489,12 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SceneTreeWidget</name>
     <message>
-        <location filename="../../worldWidget/SceneTreeWidget.cpp" line="+41"/>
+        <location filename="../../worldWidget/SceneTreeWidget.cpp" line="+42"/>
         <source>Show/Hide the object in the 3D view</source>
         <translation>Afficher ou masquer l&apos;objet dans la vue 3D</translation>
     </message>
     <message>
-        <location line="+69"/>
+        <location line="+82"/>
         <source>Acquisition Setup</source>
         <translation>Montage d&apos;acquisition</translation>
     </message>
@@ -4905,6 +4918,11 @@ moyenne&#xa0;:</translation>
         <location line="+2"/>
         <source>, %1 of an earlier run</source>
         <translation>, %1 d&apos;une simulation précédente</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>, %1 that no record lists</source>
+        <translation>, %1 qu&apos;aucun enregistrement ne répertorie</translation>
     </message>
     <message>
         <location line="+2"/>

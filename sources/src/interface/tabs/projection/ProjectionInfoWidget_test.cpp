@@ -460,13 +460,21 @@ INSTANTIATE_TEST_SUITE_P(
         FolderCase{"Whole", [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Whole); }, 2, ""},
         FolderCase{"WrittenByAnOlderVersion",
                    [](World& w, const std::string& f) { fakeRun(w, f, 1.0f, SeriesEnd::Whole, -1, false); }, 2, ""},
-        // Re-run at 80 kV over a 60 kV series, stopped after two of four radiographs.
+        // Re-run at 80 kV over a 60 kV series, stopped after two of four
+        // radiographs: its record lists the two it had not written over yet.
         FolderCase{"InterruptedReRunOfEqualCount",
                    [](World& w, const std::string& f) {
                      fakeRun(atVoltage(w, 60000), f, 1.0f, SeriesEnd::Whole);
-                     fakeRun(atVoltage(w, 80000), f, 2.0f, SeriesEnd::Interrupted, 2);
+                     runs::test::replacingRun(atVoltage(w, 80000), f, 2.0f, 2, runs::test::RunEnding::Interrupted);
                    },
                    2, " at 80 kV, 2 of an earlier run; the run was interrupted."},
+        // An image copied in: whose it is, nothing tells.
+        FolderCase{"AnImageCopiedIn",
+                   [](World& w, const std::string& f) {
+                     fakeRun(w, f, 1.0f, SeriesEnd::Whole);
+                     boost::filesystem::copy_file(f + "/proj_0000.tif", f + "/proj_0500.tif");
+                   },
+                   2, ", 1 that no record lists."},
         FolderCase{"ShorterReRun",
                    [](World& w, const std::string& f) {
                      fakeRun(w, f, 1.0f, SeriesEnd::Whole);
@@ -503,15 +511,18 @@ TEST_F(PanelFolders, SayWhatTheFolderHoldsInThePanelsLanguage) {
   ASSERT_TRUE(french.load(QStringLiteral(PELORIX_RESOURCES_DIR "/i18n/fr.qm")));
   QCoreApplication::installTranslator(&french);
   fakeRun(atVoltage(world, 60000), world.projectionsDirectory, 1.0f, SeriesEnd::Whole);
-  fakeRun(atVoltage(world, 80000), world.projectionsDirectory, 2.0f, SeriesEnd::Interrupted, 2);
+  runs::test::replacingRun(atVoltage(world, 80000), world.projectionsDirectory, 2.0f, 2,
+                           runs::test::RunEnding::Interrupted);
+  boost::filesystem::copy_file(world.projectionsDirectory + "/proj_0000.tif",
+                               world.projectionsDirectory + "/proj_0500.tif");
   bind();
   const QString said = child<QLabel>("seriesStateLabel")->text();
   QCoreApplication::removeTranslator(&french);
   EXPECT_TRUE(said.startsWith(QString::fromUtf8("Le dossier des projections ne contient pas de série complète : 2 "
                                                 "radiographies de la simulation de ")))
       << said.toStdString();
-  EXPECT_TRUE(said.endsWith(QString::fromUtf8(" à 80 kV, 2 d'une simulation précédente\u00a0; la simulation a été "
-                                              "interrompue.")))
+  EXPECT_TRUE(said.endsWith(QString::fromUtf8(" à 80 kV, 2 d'une simulation précédente, 1 qu'aucun enregistrement ne "
+                                              "répertorie\u00a0; la simulation a été interrompue.")))
       << said.toStdString();
 }
 

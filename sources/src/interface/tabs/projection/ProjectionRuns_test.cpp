@@ -905,6 +905,66 @@ TEST_F(ProjectionRunTest, StopAfterARunOverAStoredSeriesRemovesTheRunAndTheSerie
     EXPECT_TRUE(name == "notes.txt" || name == "proj_0099.tif" || name[0] == '.') << name << " stays";
 }
 
+// A run killed outright, then files copied in with their times kept (cp -p)
+// and a user's radiograph linked in: the question counts the killed run's
+// four images alone as its own, the files at names the new run writes as
+// files no record lists, and its yes takes nothing at a name the new run
+// does not write.
+TEST_F(ProjectionRunTest, TheQuestionNamesAsAKilledRunsOnlyTheImagesItProvablyWrote) {
+  const std::string folder = world.projectionsDirectory;
+  runs::test::killedRun(world, folder, 1.0f, 2, 4);
+  runs::test::copyKeepingTimes(folder + "/proj_0001.tif", folder + "/proj_0006.tif");
+  runs::test::copyKeepingTimes(folder + "/proj_0001.tif", folder + "/proj_0500.tif");
+  runs::test::writeFakeImage(world, inProject("mine.tif"), 7.0f);
+  fs::create_hard_link(inProject("mine.tif"), folder + "/proj_0007.tif");
+  const std::string copied = kvr::test::readFile(folder + "/proj_0500.tif");
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  ASSERT_TRUE(runToEnd());
+  ASSERT_EQ(dialogs.askedTitles(), QStringList{kRunQuestion});
+  const QString text = dialogs.asked()[0].text + "\n";
+  EXPECT_TRUE(text.contains(QString::fromStdString(folder) +
+                            ": images of the previous run, which did not finish (its program was ended): 4, images "
+                            "of the series' names that no record lists (copied in, or of an earlier version: whose "
+                            "they are is not known), which the new series writes over: 2\n"))
+      << text.toStdString();
+  ASSERT_TRUE(exists(folder + "/proj_0500.tif"));
+  EXPECT_TRUE(kvr::test::readFile(folder + "/proj_0500.tif") == copied);
+  EXPECT_TRUE(exists(inProject("mine.tif")));
+}
+
+// The program ends by a signal during a run over a stored series the user
+// agreed to replace: nothing is deleted, and the series' images the run had
+// not written over stay listed by its record, as those it was replacing,
+// never left for a file no record lists. The next question says so.
+TEST_F(ProjectionRunTest, AnInterruptedRunOverAStoredSeriesLeavesWhatItReplacedListed) {
+  runs::test::fakeRun(world, world.projectionsDirectory, 1.0f, runs::SeriesEnd::Whole);
+  const auto before = identities(world.projectionsDirectory);
+  dialogs.answerMessageBox(QMessageBox::Yes, kRunQuestion);
+  StageHolds holds(*tab, {"render"});
+  const std::string record = runs::seriesRecordPath(world.projectionsDirectory);
+  Watcher interrupt([&] { return kvr::FileIdentity::of(record) != before.at("series.key"); }, [&] {
+    tab->interruptAll();
+    holds.release("render");
+  });
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(interrupt.done());
+  EXPECT_EQ(tab->runRemovalsAsked(), 0);
+  const runs::SeriesFolder read = runs::readSeriesFolder(world.projectionsDirectory);
+  EXPECT_EQ(read.state.ending, runs::SeriesState::Ending::Interrupted) << runs::seriesStateText(read.state);
+  EXPECT_TRUE(read.unvouched.empty()) << ::testing::PrintToString(read.unvouched);
+  const runs::SeriesState::Tally& projections = read.state.tallies[runs::SeriesState::Radiographs];
+  EXPECT_EQ(projections.ofRun + projections.replaced, 12) << runs::seriesStateText(read.state);
+  EXPECT_GT(projections.replaced, 0) << runs::seriesStateText(read.state);
+
+  dialogs.answerMessageBox(QMessageBox::No, kRunQuestion);
+  tab->runSimulation();
+  ASSERT_EQ(dialogs.askedTitles(), (QStringList{kRunQuestion, kRunQuestion}));
+  const QString text = dialogs.asked()[1].text;
+  EXPECT_TRUE(text.contains("images of an earlier series, which the previous run was replacing: "))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("no record lists")) << text.toStdString();
+}
+
 // Nothing of an earlier run: no question, and the run deletes nothing, the
 // reconstructions of another series included.
 TEST_F(ProjectionRunTest, WithoutAnEarlierRunNothingIsAskedAndNothingDeleted) {

@@ -97,9 +97,27 @@ ProjectionWidget::ProjectionWidget(QWidget* parent) : QFrame(parent) {
   layout->addWidget(radioViewer_, 1);
   layout->addWidget(projectionStatusBarWidget_, 0);
 
-  WorldAccessor* bus = WorldAccessor::instance();
-  connect(bus, &WorldAccessor::onStopSimulation, this, &ProjectionWidget::cancelAll);
-  connect(bus, &WorldAccessor::onRunMonteCarlo, this, &ProjectionWidget::runMonteCarlo);
+  ProjectionRunControl::Tab shown;
+  shown.widget = this;
+  shown.panel = projectionInfoWidget_;
+  shown.viewer = radioViewer_;
+  shown.showImage = [this](const std::string& path) { showImage(path); };
+  shown.showOnlyMessage = [this](Words words) { showOnlyMessage(std::move(words)); };
+  shown.previewRunning = [this] { return previewWorker_ != nullptr; };
+  shown.runAfterPreview = [this] { runAfterPreview(); };
+  runControl_ = std::make_unique<ProjectionRunControl>(std::move(shown));
+  ProjectionRunControl* control = runControl_.get();
+  for (auto [from, to] : {std::pair{&ProjectionRunControl::processing, &ProjectionWidget::processing},
+                          std::pair{&ProjectionRunControl::finished, &ProjectionWidget::finished},
+                          std::pair{&ProjectionRunControl::projectionsComputed, &ProjectionWidget::projectionsComputed},
+                          std::pair{&ProjectionRunControl::projectionsWriting, &ProjectionWidget::projectionsWriting},
+                          std::pair{&ProjectionRunControl::projectionsWritingEnded,
+                                    &ProjectionWidget::projectionsWritingEnded}})
+    connect(control, from, this, to);
+  connect(control, &ProjectionRunControl::monteCarloWorkerCreated, this, &ProjectionWidget::monteCarloWorkerCreated);
+  connect(control, &ProjectionRunControl::mergeWorkerCreated, this, &ProjectionWidget::mergeWorkerCreated);
+  connect(control, &ProjectionRunControl::ownRunStateMade, this, &ProjectionWidget::followRunState);
+  connect(WorldAccessor::instance(), &WorldAccessor::onStopSimulation, this, &ProjectionWidget::cancelAll);
   connect(this, &ProjectionWidget::doReload, this, &ProjectionWidget::loadWorld);
   imageReadTimer_ = new QTimer(this);
   imageReadTimer_->setSingleShot(true);
@@ -149,22 +167,6 @@ bool copyPreview(const std::string& image, const std::string& target) {
   return true;
 }
 
-// A worker still running when the tab goes away is cancelled and deleted once
-// its thread has ended; `afterEnd` runs then too. Its ending handlers went
-// with the tab.
-template <class Worker>
-void releaseOnEnd(Worker* worker, const QPointer<QThread>& thread, std::function<void()> afterEnd = {}) {
-  if (!worker) return;
-  worker->cancel();
-  auto end = [worker, afterEnd] {
-    worker->deleteLater();
-    if (afterEnd) afterEnd();
-  };
-  if (thread) QObject::connect(thread, &QThread::finished, worker, end, Qt::DirectConnection);
-  // A thread that ended before the connection was made: nothing else will.
-  if (!thread || thread->isFinished()) end();
-}
-
 // The record of a preview of `job`, for its renderer's thread: the status
 // of the files the job reads is taken now, the set-up and the files
 // digested there.
@@ -182,18 +184,8 @@ std::function<void()> previewRecorder(const World& job) {
 }  // namespace
 
 ProjectionWidget::~ProjectionWidget() {
-  // A full run's chain holds the folders until its running stage has ended;
-  // the mark outlives the run state it came from.
-  std::function<void()> releaseMark;
-  if (runMark_) {
-    auto mark = std::make_shared<RunState::RunMark>(std::move(runMark_));
-    releaseMark = [mark] { mark->release(); };
-  }
-  const bool rendering = rendererWorker_ && runWorld_;
-  const bool scattering = monteCarloWorker_ && monteCarloChained_;
-  releaseOnEnd(rendererWorker_, rendererThread_, rendering ? releaseMark : nullptr);
-  releaseOnEnd(monteCarloWorker_, monteCarloThread_, scattering ? releaseMark : nullptr);
-  releaseOnEnd(mergeWorker_, mergeThread_, mergeWorker_ ? releaseMark : nullptr);
+  // The run control's stages are released as it goes, after this.
+  workers::releaseOnEnd(previewWorker_, previewThread_);
   // An image read has no cancel and ends within one file: it is waited for,
   // or the process could end with its thread still reading (and touching
   // statics already destroyed).
@@ -213,7 +205,7 @@ void ProjectionWidget::connectPanel() {
     makePreview();
   });
   connect(panel, &ProjectionInfoWidget::onRefreshPreview, this, [this] {
-    if (rendererWorker_)
+    if (rendererWorker())
       cancelAll();
     else
       makePreview();
@@ -222,12 +214,12 @@ void ProjectionWidget::connectPanel() {
   // alone, a preview gives way to the run.
   connect(panel, &ProjectionInfoWidget::onRunSimulation, this, [this] {
     WorldAccessor::notifySaveProject();
-    if (rendererWorker_ && runWorld_) return;
+    if (runControl_->rendererWorker()) return;
     // A run shows its projections: the drop-down says so, or the progress of
     // every stage would bring back the stored image of a Monte Carlo mode.
     chooseRenderMode(World::proj);
     projectionInfoWidget_->showRenderMode(World::proj);
-    if (rendererWorker_)
+    if (previewWorker_)
       runAfterPreview();
     else
       runSimulation();
@@ -251,7 +243,7 @@ void ProjectionWidget::showStoredSeries() { projectionInfoWidget_->updateFromFil
 // The preview of a set-up that cannot be computed is no preview of it: the
 // viewer says why instead. Stored results and a run's images stay.
 void ProjectionWidget::showSetupErrors(const QString& errors) {
-  if (!world_ || isShowingSimulation() || runWorld_ || startPending()) return;
+  if (!world_ || isShowingSimulation() || runUnderWay()) return;
   if (!errors.isEmpty()) {
     setupInvalid_ = true;
     showOnlyMessage([errors] { return tr("The set-up cannot be computed:\n") + errors.trimmed(); });
@@ -280,6 +272,7 @@ void ProjectionWidget::connectViewer() {
 void ProjectionWidget::setWorld(const World* world) {
   if (world_) KVR_THROW(std::runtime_error, "setWorld should be called only once.");
   world_ = world;
+  runControl_->setWorld(world);
   if (!projectionFiles_) keepOwnListing();
   projectionInfoWidget_->setWorld(world);
 }
@@ -302,10 +295,12 @@ void ProjectionWidget::keepOwnListing() {
 }
 
 void ProjectionWidget::setRunState(RunState* state) {
-  runState_ = state;
+  runControl_->setRunState(state);
+  followRunState(state);
+}
+
+void ProjectionWidget::followRunState(RunState* state) {
   if (projectionFiles_ && projectionFiles_->parent() == this) followRemovals(*projectionFiles_, *state);
-  connect(state, &RunState::removalsDone, this, &ProjectionWidget::removalsDone);
-  connect(state, &RunState::removalProgress, this, &ProjectionWidget::showCleanUpProgress);
   connect(state, &RunState::removalEnded, this, &ProjectionWidget::dropDeletedImage);
 }
 
@@ -331,7 +326,7 @@ void ProjectionWidget::loadWorld() {
 void ProjectionWidget::releaseContrastLocks() { projectionInfoWidget_->releaseContrastLocks(); }
 
 bool ProjectionWidget::wantsMissingPreview() const {
-  return world_ && world_->autoPreview && !isShowingSimulation() && !runWorld_ &&
+  return world_ && world_->autoPreview && !isShowingSimulation() && !runControl_->fullRunUnderWay() &&
          !isMonteCarloImage(world_->renderMode);
 }
 
@@ -347,7 +342,7 @@ void ProjectionWidget::followSetUp() {
   previewMissing_ = false;
   // A Monte Carlo mode shows its stored image; a preview still computing is
   // of another set-up, and gives way to this one's.
-  if (isMonteCarloImage(world_->renderMode) || rendererWorker_ || !wantsMissingPreview()) {
+  if (isMonteCarloImage(world_->renderMode) || rendererWorker() || !wantsMissingPreview()) {
     makePreview();
     return;
   }
@@ -366,7 +361,7 @@ void ProjectionWidget::checkStoredPreview(bool showWhenCurrent) {
     watcher->deleteLater();
     --previewChecksRunning_;
     const kvr::RecordCheck check = watcher->result();
-    if (asked != previewChecksAsked_ || !wantsMissingPreview() || rendererWorker_) return;
+    if (asked != previewChecksAsked_ || !wantsMissingPreview() || rendererWorker()) return;
     if (check.current) {
       if (showWhenCurrent) showStoredPreview();
       return;
@@ -451,20 +446,20 @@ void ProjectionWidget::makePreview() {
   // The run the user asked for comes first; it shows its own images. A
   // preview asked while it waits or goes (the debounced state of an edit made
   // just before the run button, a turn of the preview angle) must not cancel it.
-  if (runQueued_ || startPending() || runWorld_) return;
-  if (rendererWorker_) {
+  if (runQueued_ || runUnderWay()) return;
+  if (previewWorker_) {
     KVR_LOG(info) << "Simulation already running. Cancel it and will re-run the makePreview when finished.";
     // However many requests come while it runs, its end brings one preview,
     // of the set-up as it is by then.
     if (!previewRerunPending_) {
       previewRerunPending_ = true;
-      connect(rendererWorker_, &QObject::destroyed, this, [this] {
+      connect(previewWorker_, &QObject::destroyed, this, [this] {
         if (!previewRerunPending_) return;
         previewRerunPending_ = false;
         makePreview();
       });
     }
-    rendererWorker_->cancel();
+    previewWorker_->cancel();
     return;
   }
   // A read-only project is previewed in the user's cache; where that cannot
@@ -482,13 +477,13 @@ void ProjectionWidget::makePreview() {
   const std::function<void()> record = previewRecorder(job);
   sayInViewer([] { return tr("Loading..."); });
   radioViewer_->saturationLevel = deliveredSaturation(job);
-  rendererWorker_ = new RendererWorker(std::move(job));
-  ++renderersStarted_;
-  rendererWorker_->setOutputDirectory(previewPrefix(world_->projectDirectory));
-  rendererWorker_->setImageFormat("tif");
-  rendererWorker_->setWhenWhole(record);
-  emit rendererCreated(rendererWorker_);
-  rendererThread_ = workers::startOnThread(rendererWorker_, [this](RendererWorker* worker) {
+  previewWorker_ = new RendererWorker(std::move(job));
+  ++previewsStarted_;
+  previewWorker_->setOutputDirectory(previewPrefix(world_->projectDirectory));
+  previewWorker_->setImageFormat("tif");
+  previewWorker_->setWhenWhole(record);
+  emit rendererCreated(previewWorker_);
+  previewThread_ = workers::startOnThread(previewWorker_, [this](RendererWorker* worker) {
     connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onPreviewFinished);
     connect(worker, &RendererWorker::error, this, &ProjectionWidget::onPreviewError);
   });
@@ -501,11 +496,11 @@ void ProjectionWidget::runAfterPreview() {
   KVR_LOG(info) << "A preview is being computed: the simulation starts once it is cancelled.";
   runQueued_ = true;
   previewRerunPending_ = false;
-  connect(rendererWorker_, &QObject::destroyed, this, [this] {
+  connect(previewWorker_, &QObject::destroyed, this, [this] {
     runQueued_ = false;
     runSimulation();
   });
-  rendererWorker_->cancel();
+  previewWorker_->cancel();
 }
 
 void ProjectionWidget::onPreviewFinished(bool cancelled) {
@@ -531,7 +526,7 @@ void ProjectionWidget::onPreviewError(const QString& message) {
 
 void ProjectionWidget::endRenderer() {
   projectionInfoWidget_->setPreviewRunning(false);
-  finishWorker(rendererWorker_);
+  workers::finish(previewWorker_);
   emit previewEnded();
 }
 
@@ -634,8 +629,7 @@ QString ProjectionWidget::missingPreviewText(bool monteCarlo) {
 
 bool ProjectionWidget::previewBeingComputed() const {
   if (!world_) return false;
-  return isMonteCarloImage(world_->renderMode) ? monteCarloWorker_ && !monteCarloChained_
-                                                : rendererWorker_ && !runWorld_;
+  return isMonteCarloImage(world_->renderMode) ? runControl_->monteCarloPreviewRunning() : previewWorker_ != nullptr;
 }
 
 // A preview on disk made from another set-up (an edit lost in a crash,
@@ -746,7 +740,7 @@ QString ProjectionWidget::shownFile() const {
 }
 
 void ProjectionWidget::followFolders() {
-  if (!world_ || !world_->projectLoaded || runWorld_ || startPending()) return;
+  if (!world_ || !world_->projectLoaded || runUnderWay()) return;
   projectionInfoWidget_->followFolders();
   if (shownImage_.isEmpty()) return;
   if (!imageFileExists(shownImage_)) {
@@ -783,8 +777,24 @@ void ProjectionWidget::setSimulationAngle(double degrees) { projectionInfoWidget
 
 double ProjectionWidget::simulationAngle() const { return projectionInfoWidget_->simulationAngle(); }
 
-bool ProjectionWidget::_isActive() {
-  return rendererWorker_ || monteCarloWorker_ || mergeWorker_ || startPending();
+bool ProjectionWidget::_isActive() { return previewWorker_ || runControl_->isActive(); }
+
+RendererWorker* ProjectionWidget::rendererWorker() const {
+  return runControl_->rendererWorker() ? runControl_->rendererWorker() : previewWorker_;
+}
+
+QThread* ProjectionWidget::rendererThread() const {
+  return runControl_->rendererWorker() ? runControl_->rendererThread() : previewThread_.data();
+}
+
+void ProjectionWidget::cancelAll() {
+  runControl_->cancelAll();
+  if (previewWorker_) previewWorker_->cancel();
+}
+
+void ProjectionWidget::interruptAll() {
+  runControl_->interruptAll();
+  if (previewWorker_) previewWorker_->cancel();
 }
 
 void ProjectionWidget::setHighlightSaturation(bool highlight) {

@@ -2,12 +2,13 @@
 // The projection tab: the radiograph of the current set-up (a single-angle
 // preview computed on demand, the stored image of a Monte Carlo preview, or a
 // projection of a completed run), the expected counts and noise of a
-// flat-field pixel, and the full acquisition with its scatter chain.
+// flat-field pixel, and the full acquisition with its scatter chain, which
+// its run control (ProjectionRunControl) runs.
 //
-// Long work runs on worker threads (interface/workers); the tab starts them,
-// keeps a pointer to each running one and reacts to their ending signals on
-// the GUI thread. The worker pointers do not own: each worker is deleted by
-// the handler of its ending.
+// Long work runs on worker threads (interface/workers); the tab starts the
+// previews and the image reads, keeps a pointer to each running one and
+// reacts to their ending signals on the GUI thread. The worker pointers do
+// not own: each worker is deleted by the handler of its ending.
 
 #include <QColor>
 #include <QDateTime>
@@ -26,14 +27,13 @@
 #include <utility>
 #include <vector>
 
-#include "common/core/FolderLock.h"
 #include "common/image/MadeFrom.h"
 #include "common/image/MemoryImage.h"
 #include "interface/document/RunState.h"
+#include "interface/tabs/projection/ProjectionRunControl.h"
 #include "renderer/noise/Noise.h"
 #include "runs/SetupFigures.h"
 #include "renderer/spectrum/Spectrum.h"
-#include "runs/NewSeries.h"
 #include "world/World.h"
 
 class ImageViewer;
@@ -68,17 +68,6 @@ std::string firstUnloadedObject(const World& world);
 // The project folder's preview image of the World's render mode, without extension.
 std::string previewStem(const World& world);
 bool isMonteCarloImage(World::RenderMode mode);
-
-// Progress of a full run after a renderer report: images done of all (earlier
-// series counted whole), their percentage (integer division) and the seconds
-// left at the pace so far, truncated (-1 before the first image).
-struct AcquisitionProgress {
-  int all = 0;
-  int done = 0;
-  int percent = 0;
-  double remainingSeconds = -1.0;
-};
-AcquisitionProgress runProgress(int sum, int step, int n, int nRefs, int nDarks, double elapsedSeconds);
 
 }  // namespace projection
 
@@ -140,13 +129,14 @@ public:
   static constexpr int kImageReadIntervalMs = 250;
 
   // The set-up's errors in a "Parameter error" box; false when there are any.
-  bool checkParameters();
-  // A full acquisition of the World: the projections, reference and dark
-  // images, then, with scatter on, the Monte Carlo scatter and its merge.
-  void runSimulation();
+  bool checkParameters() { return runControl_->checkParameters(); }
+  // A full acquisition of the World (ProjectionRunControl::runSimulation).
+  void runSimulation() { runControl_->runSimulation(); }
   // A renderer report of a full run of n projections, nRefs reference and
   // nDarks dark images.
-  void onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs, int nDarks);
+  void onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs, int nDarks) {
+    runControl_->onRendererProgress(current, sum, total, runTime, step, n, nRefs, nDarks);
+  }
 
   void showPreviewPage();
   // The stored series, when the listing finds it whole: an edit made it the set-up's again.
@@ -164,16 +154,18 @@ public:
   // Whether the radiograph viewer marks saturated pixels; without a World nothing changes.
   bool highlightSaturation() const { return highlightSaturation_; }
   // Renderer workers this tab has started (previews and full runs).
-  int renderersStarted() const { return renderersStarted_; }
+  int renderersStarted() const { return previewsStarted_ + runControl_->renderersStarted(); }
   // Removals of a stopped or failed run's files asked so far.
-  int runRemovalsAsked() const { return runRemovalsAsked_; }
-  int monteCarloRunsStarted() const { return monteCarloRunsStarted_; }
-  // The running workers and their threads; null when none.
-  RendererWorker* rendererWorker() const { return rendererWorker_; }
-  MonteCarloWorker* monteCarloWorker() const { return monteCarloWorker_; }
-  MergeWorker* mergeWorker() const { return mergeWorker_; }
-  QThread* rendererThread() const { return rendererThread_; }
-  QThread* monteCarloThread() const { return monteCarloThread_; }
+  int runRemovalsAsked() const { return runControl_->runRemovalsAsked(); }
+  int monteCarloRunsStarted() const { return runControl_->monteCarloRunsStarted(); }
+  // The running workers and their threads (a full run's renderer, else a
+  // preview's); null when none.
+  RendererWorker* rendererWorker() const;
+  MonteCarloWorker* monteCarloWorker() const { return runControl_->monteCarloWorker(); }
+  MergeWorker* mergeWorker() const { return runControl_->mergeWorker(); }
+  QThread* rendererThread() const;
+  QThread* monteCarloThread() const { return runControl_->monteCarloThread(); }
+  ProjectionRunControl* runControl() const { return runControl_.get(); }
   // Image reads this tab has started, and whether one runs or waits for its turn.
   int imageReadsStarted() const { return imageReadsStarted_; }
   bool imageReadRunning() const { return imReadWorker_ != nullptr || imageReadWanted_; }
@@ -192,13 +184,11 @@ public slots:
   void setHighlightSaturation(bool highlight);
   // Cancels every running worker of the tab; each ends through its handler.
   void cancelAll();
-  // The same when the program ends by a signal: a full run keeps the images
-  // it finished, its series record saying "interrupted", as the console
-  // program's does; nothing is deleted.
+  // The same when the program ends by a signal (ProjectionRunControl::interruptAll).
   void interruptAll();
   // Every removal of stale results asked for has ended: a run that waited for them starts.
-  void removalsDone();
-  void runMonteCarlo(bool drawPhotons, bool fullTomography);
+  void removalsDone() { runControl_->removalsDone(); }
+  void runMonteCarlo(bool drawPhotons, bool fullTomography) { runControl_->runMonteCarlo(drawPhotons, fullTomography); }
 
 signals:
   void onAutoPreviewChanged();
@@ -298,122 +288,26 @@ private:
 
   // The box of an operation asked without a World; true when there is none.
   bool reportMissingWorld(const QString& title);
-  bool checkParameters(const World& world);
-  // True without errors; else their messages, one per line, in a "Parameter error" box.
-  bool showParameterErrors(const std::map<std::string, std::string>& errors);
-  bool refuseWhileLoading(const World& world);
-  // What a start waits for: the removals of stale results someone else asked
-  // for, or the clean-up of the folder it asked itself (whose failures stop it).
-  enum class StartWait { None, Removals, CleanUp };
-  // The folder the run will write: refused (no folder chosen, the user keeps
-  // its files), ready, or holding files to delete first.
-  enum class FolderState { Refused, Ready, Stale };
-  // False when the start is refused; true when the run started or waits.
-  bool beginRun();
-  // The folders for the run's chain; false when they are held (the start then
-  // waits for the removals, unless a reconstruction holds them).
-  bool takeRunMark();
-  // True, with a box, while a reconstruction holds the folders.
-  bool refuseDuringReconstruction();
-  void startRenderer();
-  // The run waits; removalsDone goes on with it.
-  void waitForRemovals(StartWait wait);
-  void startCleanUp();
-  static QString cleanUpStep();
-  void showCleanUpProgress(int done, int total);
-  void reportCleanUpFailure(const QStringList& failures);
-  // A start that will not run: finished() when processing() was said for it.
-  void endPendingStart();
-  // A start asked for whose renderer has not started yet: it waits for
-  // removals or its clean-up, or has said processing() for them.
-  bool startPending() const { return startWait_ != StartWait::None || startFramed_; }
-  // Stop before the renderer started: true when a start was waiting.
-  bool cancelPendingStart();
+  // The tab follows the removals of the run state given (its listing, the image on show).
+  void followRunState(RunState* state);
   // The run button during a preview: the preview is cancelled and the run starts once it has gone.
   void runAfterPreview();
-  FolderState prepareProjectionsFolder();
-  // What a new series in `folder` makes stale, as the records say; none,
-  // with the box shown, when the folder cannot be looked at.
-  std::optional<runs::StaleBeforeANewSeries> listStale(const std::string& folder);
-  bool createProjectionsFolder();
-  // Locks the projections folder against other runs (a console run, another
-  // window's) unless this start holds it already; false after a box naming
-  // the holder.
-  bool lockProjectionsFolder();
-  void onSimulationFinished(bool cancelled);
-  void onSimulationError(const QString& message);
-  // A run stopped by the user: its images are deleted, the preview page is
-  // shown and the viewer says so; `logText` goes to the log. An interrupted
-  // run's images stay.
-  void dropStoppedRun(const char* logText);
-  // What the stopped or failed run wrote goes (its own account of its
-  // images and record, runs::writtenByTheRun), with what is left as it was
-  // of the earlier series the user agreed to replace; nothing else.
-  void removeRunsImages();
-  void completeRun();
-  void releaseFolders();
-  void endChain();
-  void endChainAfterMonteCarloRefusal();
-  void showPreviewAfterFailedRun();
-  void onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography);
-  void onMonteCarloError(const QString& message);
-  void startMerge();
-  void onMergeFinished(bool cancelled);
-  void onMergeError(const QString& message);
-
-  // The handler of a worker's end deletes it; the tab forgets it at once.
-  template <class Worker>
-  static void finishWorker(Worker*& worker) {
-    worker->deleteLater();
-    worker = nullptr;
-  }
+  // A full run's chain or a start under way: previews and listings wait.
+  bool runUnderWay() const { return runControl_->fullRunUnderWay() || runControl_->startPending(); }
 
   const World* world_ = nullptr;
-  RunState* runState_ = nullptr;
   // The document's listing, or the tab's own (keepOwnListing).
   ProjectionFileState* projectionFiles_ = nullptr;
-  std::unique_ptr<RunState> ownRunState_;
-  // Held from a full run's clean-up (or its renderer's start) to the end of its chain.
-  RunState::RunMark runMark_;
-  // The projections folder's lock, from the start of a run (before the
-  // clean-up of the folder) to the end of its chain.
-  std::unique_ptr<kvr::FolderLock> folderLock_;
   ProjectionInfoWidget* projectionInfoWidget_ = nullptr;
   ImageViewer* radioViewer_ = nullptr;
   ProjectionStatusBarWidget* projectionStatusBarWidget_ = nullptr;
-  RendererWorker* rendererWorker_ = nullptr;
-  MonteCarloWorker* monteCarloWorker_ = nullptr;
-  MergeWorker* mergeWorker_ = nullptr;
-  QPointer<QThread> rendererThread_;
-  QPointer<QThread> monteCarloThread_;
-  QPointer<QThread> mergeThread_;
-  // The World of the full run under way, from its start to the end of its chain.
-  std::unique_ptr<World> runWorld_;
-  // Whether the running Monte Carlo worker is the scatter stage of a full run.
-  bool monteCarloChained_ = false;
-  bool mergeFailed_ = false;
-  // The program ends by a signal: a stopped run's images stay.
-  bool interrupted_ = false;
-  int lastShownProjection_ = -1;
-  double elapsedRunTime_ = 0.0;
-  int monteCarloRunsStarted_ = 0;
-  // Set once the running renderer's end is to bring a new preview.
+  // The preview's renderer, while one runs.
+  RendererWorker* previewWorker_ = nullptr;
+  QPointer<QThread> previewThread_;
+  // Set once the running preview's end is to bring a new preview.
   bool previewRerunPending_ = false;
   // The run button was pressed during a preview: the run starts when the preview has gone.
   bool runQueued_ = false;
-  // What the next start waits for.
-  StartWait startWait_ = StartWait::None;
-  // processing() was said for a start whose renderer has not started yet (its clean-up).
-  bool startFramed_ = false;
-  // The clean-up of this start has emptied the folder: the question is not asked again.
-  bool folderCleaned_ = false;
-  // What the question named, which its yes removes, no more.
-  std::optional<runs::StaleBeforeANewSeries> staleAsked_;
-  // What the renderer of the run under way wrote, once it has ended.
-  std::vector<kvr::FileIdentity> runWritten_;
-  // The earlier series the user agreed to replace (StaleBeforeANewSeries::
-  // replacedOnYes): a stopped or failed run removes what is left of it.
-  std::vector<runs::Vouched> replacedOnYes_;
   ImReadWorker* imReadWorker_ = nullptr;
   QPointer<QThread> imReadThread_;
   QString imagePath_;
@@ -448,7 +342,8 @@ private:
   std::uint64_t viewerClears_ = 0;
   std::uint64_t newestShownData_ = 0;
   bool highlightSaturation_ = false;
-  int renderersStarted_ = 0;
-  int runRemovalsAsked_ = 0;
+  int previewsStarted_ = 0;
   int imageReadsStarted_ = 0;
+  // Declared last: it goes first, its stages' handlers with it.
+  std::unique_ptr<ProjectionRunControl> runControl_;
 };

@@ -1,6 +1,6 @@
 # The projection tab: preview and figures, full runs and their scatter chain.
 target_sources(pelorix_tabs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/ProjectionWidget.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProjectionRuns.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ProjectionRunControl.cpp)
 
 pelorix_add_gui_tests(pelorix_projection_tab_tests
   SOURCES

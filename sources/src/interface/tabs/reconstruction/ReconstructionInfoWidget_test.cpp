@@ -184,7 +184,8 @@ TEST_F(ReconstructionInfoWidgetTest, TheStartButtonsSayWhyTheyWait) {
 
   World other = world;
   other.source.voltage += 20000;
-  runs::test::fakeRun(other, folder, 2.0f, SeriesEnd::Interrupted, 1);
+  // A run over the series, interrupted after its first image: the rest of the series is listed as what it replaces.
+  runs::test::replacingRun(other, folder, 2.0f, 1, runs::test::RunEnding::Interrupted);
   listAgain();
   EXPECT_FALSE(volume->isEnabled());
   EXPECT_TRUE(volume->toolTip().startsWith(QString::fromStdString("The projections folder " + folder +

@@ -1,13 +1,8 @@
-// The projection tab's full acquisition and its scatter chain: the checks and
-// the projections folder, the renderer run with its progress, the Monte Carlo
-// scatter of the sampled angles, then its merge into the projections; and the
-// Monte Carlo runs asked on their own (scatter preview, photon tracks).
-//
-// The World copied when a full run starts drives the whole chain: the user may
-// edit, undo or move objects meanwhile, and the scatter and the merge must
-// still be those of the rendered projections.
+// The projection tab's runs: the full acquisition with its question, clean-up
+// and renderer, its scatter chain, the Monte Carlo runs asked on their own,
+// and the handlers of their ends (ProjectionRunControl.h).
 
-#include "interface/tabs/projection/ProjectionWidget.h"
+#include "interface/tabs/projection/ProjectionRunControl.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -25,6 +20,7 @@
 #include "common/core/UserMessage.h"
 #include "interface/bus/WorldAccessor.h"
 #include "interface/tabs/projection/ProjectionInfoWidget.h"
+#include "interface/tabs/projection/ProjectionWidget.h"
 #include "interface/viewers/image/ImageViewer.h"
 #include "interface/widgets/DialogSeam.h"
 #include "interface/workers/MergeWorker.h"
@@ -55,11 +51,11 @@ namespace {
 QString stepText(int step) {
   switch (step) {
     case 0:
-      return ProjectionWidget::tr("Computing projections");
+      return ProjectionRunControl::tr("Computing projections");
     case 1:
-      return ProjectionWidget::tr("Computing reference images");
+      return ProjectionRunControl::tr("Computing reference images");
     case 2:
-      return ProjectionWidget::tr("Computing dark images");
+      return ProjectionRunControl::tr("Computing dark images");
     default:
       return {};
   }
@@ -67,7 +63,7 @@ QString stepText(int step) {
 
 // The title of every box that refuses a run's start: the run has not begun,
 // and nothing of the folder was touched.
-QString notStartedTitle() { return ProjectionWidget::tr("Simulation not started"); }
+QString notStartedTitle() { return ProjectionRunControl::tr("Simulation not started"); }
 
 // What a new series replaces or deletes, folder by folder, as its question
 // names it: the kinds the records that vouched for each file give, and how
@@ -75,6 +71,7 @@ QString notStartedTitle() { return ProjectionWidget::tr("Simulation not started"
 struct StaleKinds {
   int seriesImages = 0;    // of the previous series, replaced or deleted
   int bandImages = 0;      // the band images of the previous series' images, deleted
+  int replacedImages = 0;  // of an earlier series, which the previous run was writing over
   int unrecorded = 0;      // of the series' names, written over, no record vouching for them
   int reconstructions = 0;
   int otherMade = 0;       // made by this project, of no kind named here
@@ -92,6 +89,9 @@ void count(StaleKinds& kinds, runs::MadeKind kind) {
       break;
     case MadeKind::BandImages:
       ++kinds.bandImages;
+      break;
+    case MadeKind::ReplacedImages:
+      ++kinds.replacedImages;
       break;
     case MadeKind::MergedSeries:
     case MadeKind::ScatterImages:
@@ -121,7 +121,7 @@ std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& 
   const auto at = [&folders](const std::string& path) -> StaleKinds& {
     return folders[boost::filesystem::path(path).parent_path().string()];
   };
-  for (const runs::Vouched& image : stale.rewrittenImages) ++at(image.file).seriesImages;
+  for (const runs::Vouched& image : stale.rewrittenImages) count(at(image.file), image.kind);
   for (const std::string& path : stale.rewrittenUnrecorded) ++at(path).unrecorded;
   for (const runs::Vouched& file : stale.files(true)) count(at(file.file), file.kind);
   return folders;
@@ -132,27 +132,31 @@ std::map<std::string, StaleKinds> staleKinds(const runs::StaleBeforeANewSeries& 
 QStringList staleWords(const StaleKinds& kinds, bool unfinished) {
   QStringList what;
   if (kinds.seriesImages > 0)
-    what << (unfinished ? ProjectionWidget::tr("images of the previous run, which did not finish (its program was "
+    what << (unfinished ? ProjectionRunControl::tr("images of the previous run, which did not finish (its program was "
                                                "ended): %1")
-                        : ProjectionWidget::tr("images of the previous series (radiographs, reference and dark "
+                        : ProjectionRunControl::tr("images of the previous series (radiographs, reference and dark "
                                                "images): %1"))
                 .arg(kinds.seriesImages);
   if (kinds.bandImages > 0)
-    what << ProjectionWidget::tr("band images of the previous series' images: %1").arg(kinds.bandImages);
+    what << ProjectionRunControl::tr("band images of the previous series' images: %1").arg(kinds.bandImages);
+  if (kinds.replacedImages > 0)
+    what << ProjectionRunControl::tr("images of an earlier series, which the previous run was replacing: %1")
+                .arg(kinds.replacedImages);
+  // Whose they are is not known: nothing tells a copy from an image of an earlier version.
   if (kinds.unrecorded > 0)
-    what << ProjectionWidget::tr("images of the series' names that no record vouches for (of an earlier version, "
-                                 "or copied in), which the new series writes over: %1")
+    what << ProjectionRunControl::tr("images of the series' names that no record lists (copied in, or of an earlier "
+                                 "version: whose they are is not known), which the new series writes over: %1")
                 .arg(kinds.unrecorded);
-  if (kinds.scatter) what << ProjectionWidget::tr("the radiographs with scatter and their scatter images");
-  if (kinds.means) what << ProjectionWidget::tr("the mean flat and dark images");
-  if (kinds.stacks) what << ProjectionWidget::tr("the preprocessed projections");
+  if (kinds.scatter) what << ProjectionRunControl::tr("the radiographs with scatter and their scatter images");
+  if (kinds.means) what << ProjectionRunControl::tr("the mean flat and dark images");
+  if (kinds.stacks) what << ProjectionRunControl::tr("the preprocessed projections");
   if (kinds.reconstructions > 0)
-    what << ProjectionWidget::tr("reconstructions made from the previous series: %1").arg(kinds.reconstructions);
+    what << ProjectionRunControl::tr("reconstructions made from the previous series: %1").arg(kinds.reconstructions);
   if (kinds.otherMade > 0)
-    what << ProjectionWidget::tr("other files made from the previous series: %1").arg(kinds.otherMade);
+    what << ProjectionRunControl::tr("other files made from the previous series: %1").arg(kinds.otherMade);
   // A record alone: the files it stood for have changed or gone.
   if (what.isEmpty() && kinds.records > 0)
-    what << ProjectionWidget::tr("records of earlier results: %1").arg(kinds.records);
+    what << ProjectionRunControl::tr("records of earlier results: %1").arg(kinds.records);
   return what;
 }
 
@@ -162,18 +166,50 @@ QString cleanUpQuestion(const runs::StaleBeforeANewSeries& stale) {
   QStringList lines;
   for (const auto& [folder, kinds] : staleKinds(stale))
     lines << QString::fromStdString(folder) + ": " + staleWords(kinds, stale.oldRunUnfinished).join(", ");
-  return ProjectionWidget::tr("Files of an earlier run were found. Would you like to run a new simulation? These "
+  return ProjectionRunControl::tr("Files of an earlier run were found. Would you like to run a new simulation? These "
                               "files will be replaced or deleted; your other files stay.") +
          "\n" + lines.join("\n");
 }
 
 }  // namespace
 
-bool ProjectionWidget::checkParameters() { return world_ && checkParameters(*world_); }
+ProjectionRunControl::ProjectionRunControl(Tab tab, QObject* parent) : QObject(parent), tab_(std::move(tab)) {
+  connect(WorldAccessor::instance(), &WorldAccessor::onRunMonteCarlo, this, &ProjectionRunControl::runMonteCarlo);
+}
 
-bool ProjectionWidget::checkParameters(const World& world) { return showParameterErrors(world.getErrors()); }
+ProjectionRunControl::~ProjectionRunControl() {
+  // A full run's chain holds the folders until its running stage has ended;
+  // the mark outlives the run state it came from.
+  std::function<void()> releaseMark;
+  if (runMark_) {
+    auto mark = std::make_shared<RunState::RunMark>(std::move(runMark_));
+    releaseMark = [mark] { mark->release(); };
+  }
+  const bool scattering = monteCarloWorker_ && monteCarloChained_;
+  workers::releaseOnEnd(rendererWorker_, rendererThread_, releaseMark);
+  workers::releaseOnEnd(monteCarloWorker_, monteCarloThread_, scattering ? releaseMark : nullptr);
+  workers::releaseOnEnd(mergeWorker_, mergeThread_, mergeWorker_ ? releaseMark : nullptr);
+}
 
-bool ProjectionWidget::showParameterErrors(const std::map<std::string, std::string>& errors) {
+void ProjectionRunControl::setRunState(RunState* state) {
+  runState_ = state;
+  connect(state, &RunState::removalsDone, this, &ProjectionRunControl::removalsDone);
+  connect(state, &RunState::removalProgress, this, &ProjectionRunControl::showCleanUpProgress);
+}
+
+bool ProjectionRunControl::reportMissingWorld() {
+  if (world_) return false;
+  const char* text = QT_TR_NOOP("Couldn't process simulation, no simulation setup found.");
+  KVR_LOG(warning) << text;
+  dialogs::warning(nullptr, tr("Simulation error"), tr(text));
+  return true;
+}
+
+bool ProjectionRunControl::checkParameters() { return world_ && checkParameters(*world_); }
+
+bool ProjectionRunControl::checkParameters(const World& world) { return showParameterErrors(world.getErrors()); }
+
+bool ProjectionRunControl::showParameterErrors(const std::map<std::string, std::string>& errors) {
   if (errors.empty()) return true;
   QString text;
   for (const auto& entry : errors) text += QString::fromStdString(entry.second) + "\n";
@@ -181,45 +217,46 @@ bool ProjectionWidget::showParameterErrors(const std::map<std::string, std::stri
   return false;
 }
 
-bool ProjectionWidget::refuseWhileLoading(const World& world) {
+bool ProjectionRunControl::refuseWhileLoading(const World& world) {
   const std::string loading = projection::firstUnloadedObject(world);
   if (loading.empty()) return false;
   KVR_LOG(warning) << "The meshes of " << loading << " are still being read.";
-  dialogs::warning(this, tr("Simulation error"),
+  dialogs::warning(tab_.widget, tr("Simulation error"),
                    tr("The meshes of %1 are still being read. Start again once they are loaded.")
                        .arg(QString::fromStdString(loading)));
   return true;
 }
 
-void ProjectionWidget::runSimulation() {
+void ProjectionRunControl::runSimulation() {
   if (!beginRun()) endPendingStart();
 }
 
-bool ProjectionWidget::beginRun() {
-  if (reportMissingWorld(tr("Simulation error"))) return false;
+bool ProjectionRunControl::beginRun() {
+  if (reportMissingWorld()) return false;
   // The Monte Carlo stage or the merge of a run under way: that run goes on.
   if (runWorld_ && !rendererWorker_) {
     KVR_LOG(warning) << "Simulation already running.";
     return true;
   }
   if (!checkParameters() || refuseWhileLoading(*world_)) return false;
-  if (rendererWorker_) {
+  if (rendererWorker_ || tab_.previewRunning()) {
     KVR_LOG(warning) << "Simulation already running.";
-    if (dialogs::question(this, tr("Simulation already running"),
+    if (dialogs::question(tab_.widget, tr("Simulation already running"),
                           tr("A simulation is already running. Do you want to stop it?")) != QMessageBox::Yes)
       return false;
     // A run cancelled deletes its projections; a preview gives way at once.
-    if (runWorld_) {
+    if (rendererWorker_) {
       rendererWorker_->cancel();
       waitForRemovals(StartWait::Removals);
     } else {
-      runAfterPreview();
+      tab_.runAfterPreview();
     }
     return true;
   }
   if (!runState_) {
     ownRunState_ = std::make_unique<RunState>();
     setRunState(ownRunState_.get());
+    emit ownRunStateMade(ownRunState_.get());
   }
   // A second request while this one waits: it is the same run.
   if (startWait_ != StartWait::None) {
@@ -260,7 +297,7 @@ bool ProjectionWidget::beginRun() {
 
 // A box may have let work start since the first look (a reconstruction, a
 // removal): the start then waits for the removals or is refused.
-bool ProjectionWidget::takeRunMark() {
+bool ProjectionRunControl::takeRunMark() {
   if (runMark_) return true;
   runMark_ = runState_->tryStartRun();
   if (runMark_) return true;
@@ -268,24 +305,25 @@ bool ProjectionWidget::takeRunMark() {
   return false;
 }
 
-bool ProjectionWidget::refuseDuringReconstruction() {
+bool ProjectionRunControl::refuseDuringReconstruction() {
   if (runState_->work() != RunState::Work::Reconstruction) return false;
   KVR_LOG(warning) << "A reconstruction is running: the simulation does not start.";
-  dialogs::warning(this, tr("Simulation error"),
+  dialogs::warning(tab_.widget, tr("Simulation error"),
                    tr("A reconstruction is running. Start the simulation once it has ended, or stop it in the "
                       "Reconstruction tab."));
   return true;
 }
 
-void ProjectionWidget::startRenderer() {
+void ProjectionRunControl::startRenderer() {
   runWorld_ = std::make_unique<World>(*world_);
   if (!startFramed_) emit processing();
   startFramed_ = false;
   emit projectionsWriting();
-  radioViewer_->saturationLevel = projection::deliveredSaturation(*runWorld_);
+  tab_.viewer->saturationLevel = projection::deliveredSaturation(*runWorld_);
   rendererWorker_ = new RendererWorker(*runWorld_);
   ++renderersStarted_;
   rendererWorker_->setAcquisitionFolder(runWorld_->projectionsDirectory);
+  rendererWorker_->setReplacing(runs::imagesAmong(replacedOnYes_));
   rendererWorker_->setImageFormat("tif");
   KVR_LOG(info) << "Starting simulation process";
   elapsedRunTime_ = 0.0;
@@ -298,19 +336,19 @@ void ProjectionWidget::startRenderer() {
             [this, n, nRefs, nDarks](int current, int sum, int total, double runTime, int step) {
               onRendererProgress(current, sum, total, runTime, step, n, nRefs, nDarks);
             });
-    connect(worker, &RendererWorker::finished, this, &ProjectionWidget::onSimulationFinished);
-    connect(worker, &RendererWorker::error, this, &ProjectionWidget::onSimulationError);
+    connect(worker, &RendererWorker::finished, this, &ProjectionRunControl::onSimulationFinished);
+    connect(worker, &RendererWorker::error, this, &ProjectionRunControl::onSimulationError);
   });
 }
 
-void ProjectionWidget::waitForRemovals(StartWait wait) {
+void ProjectionRunControl::waitForRemovals(StartWait wait) {
   if (wait == StartWait::Removals) KVR_LOG(warning) << "Waiting for the projections to be deleted before starting.";
   startWait_ = wait;
 }
 
 // The previous results go on the run state's threads, and the run starts
 // once they are gone. Meanwhile the run's page shows the progress and Stop.
-void ProjectionWidget::startCleanUp() {
+void ProjectionRunControl::startCleanUp() {
   KVR_LOG(info) << "Removing the previous results before the simulation starts";
   if (!startFramed_) {
     startFramed_ = true;
@@ -334,14 +372,14 @@ void ProjectionWidget::startCleanUp() {
   staleAsked_.reset();
 }
 
-QString ProjectionWidget::cleanUpStep() { return tr("Removing the previous results"); }
+QString ProjectionRunControl::cleanUpStep() { return tr("Removing the previous results"); }
 
-void ProjectionWidget::showCleanUpProgress(int done, int total) {
+void ProjectionRunControl::showCleanUpProgress(int done, int total) {
   if (startWait_ != StartWait::CleanUp || total <= 0) return;
   WorldAccessor::notifySimulationProgress(cleanUpStep(), 100.0 * done / total, -1);
 }
 
-void ProjectionWidget::removalsDone() {
+void ProjectionRunControl::removalsDone() {
   if (startWait_ == StartWait::None) return;
   const bool cleanUp = startWait_ == StartWait::CleanUp;
   startWait_ = StartWait::None;
@@ -358,30 +396,30 @@ void ProjectionWidget::removalsDone() {
   runSimulation();
 }
 
-void ProjectionWidget::reportCleanUpFailure(const QStringList& failures) {
+void ProjectionRunControl::reportCleanUpFailure(const QStringList& failures) {
   constexpr int kShown = 10;
   QStringList shown = failures.mid(0, kShown);
   if (failures.size() > kShown) shown << tr("... and %1 more").arg(failures.size() - kShown);
   KVR_LOG(error) << "The previous results could not all be deleted; the simulation does not start: "
                  << failures.join("; ").toStdString();
-  dialogs::critical(this, notStartedTitle(),
+  dialogs::critical(tab_.widget, notStartedTitle(),
                     tr("The previous results could not all be deleted, the simulation does not start:\n") +
                         shown.join("\n"));
 }
 
 // A start that began its clean-up said processing(); it ends with finished().
-void ProjectionWidget::endPendingStart() {
+void ProjectionRunControl::endPendingStart() {
   folderCleaned_ = false;
   replacedOnYes_.clear();
   // The folders held for a start that will not run; a chain under way keeps them.
   if (!runWorld_) releaseFolders();
   if (!startFramed_) return;
   startFramed_ = false;
-  projectionInfoWidget_->showPreviewPage();
+  tab_.panel->showPreviewPage();
   emit finished();
 }
 
-bool ProjectionWidget::cancelPendingStart() {
+bool ProjectionRunControl::cancelPendingStart() {
   if (!startPending()) return false;
   KVR_LOG(info) << "The start of the simulation has been cancelled by the user";
   startWait_ = StartWait::None;
@@ -391,9 +429,9 @@ bool ProjectionWidget::cancelPendingStart() {
 
 // The folder is chosen first, so that the question about the files in it is
 // asked about the folder the run will write into.
-ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
+ProjectionRunControl::FolderState ProjectionRunControl::prepareProjectionsFolder() {
   if (world_->projectionsDirectory.empty()) {
-    const QString chosen = dialogs::getExistingDirectory(this, tr("Select projections directory"),
+    const QString chosen = dialogs::getExistingDirectory(tab_.widget, tr("Select projections directory"),
                                                          QString::fromStdString(world_->projectDirectory));
     if (chosen.isEmpty()) {
       KVR_LOG(warning) << "User didn't select an output directory for the simulation.";
@@ -416,7 +454,7 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
   std::optional<runs::StaleBeforeANewSeries> listed = listStale(folder);
   if (!listed) return FolderState::Refused;
   if (listed->nothing()) return FolderState::Ready;
-  if (dialogs::warning(this, tr("Replace the files of the earlier run?"), cleanUpQuestion(*listed),
+  if (dialogs::warning(tab_.widget, tr("Replace the files of the earlier run?"), cleanUpQuestion(*listed),
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return FolderState::Refused;
   staleAsked_ = std::move(listed);
@@ -426,7 +464,7 @@ ProjectionWidget::FolderState ProjectionWidget::prepareProjectionsFolder() {
 // On a pool thread: the records, and the digests of a copied series, are
 // never read on the window's thread. The window keeps painting meanwhile and
 // holds the user's input until the list is there.
-std::optional<runs::StaleBeforeANewSeries> ProjectionWidget::listStale(const std::string& folder) {
+std::optional<runs::StaleBeforeANewSeries> ProjectionRunControl::listStale(const std::string& folder) {
   using Listed = std::pair<runs::StaleBeforeANewSeries, std::string>;
   QFutureWatcher<Listed> watcher;
   QEventLoop loop;
@@ -442,13 +480,13 @@ std::optional<runs::StaleBeforeANewSeries> ProjectionWidget::listStale(const std
   const Listed listed = watcher.result();
   if (listed.second.empty()) return listed.first;
   KVR_LOG(error) << "The projections folder could not be looked at before the run: " << listed.second;
-  dialogs::critical(this, notStartedTitle(),
+  dialogs::critical(tab_.widget, notStartedTitle(),
                     tr("The files of the projections folder could not be looked at, the simulation does not start:\n") +
                         QString::fromStdString(listed.second));
   return std::nullopt;
 }
 
-bool ProjectionWidget::createProjectionsFolder() {
+bool ProjectionRunControl::createProjectionsFolder() {
   namespace fs = boost::filesystem;
   const std::string& folder = world_->projectionsDirectory;
   boost::system::error_code status;
@@ -460,12 +498,12 @@ bool ProjectionWidget::createProjectionsFolder() {
     // its partial files nothing either.
     failure = boost::system::errc::make_error_code(boost::system::errc::not_a_directory);
   if (!failure) return true;
-  dialogs::critical(this, notStartedTitle(),
+  dialogs::critical(tab_.widget, notStartedTitle(),
                     tr("Error while creating projections directory:\n") + QString::fromStdString(failure.message()));
   return false;
 }
 
-bool ProjectionWidget::lockProjectionsFolder() {
+bool ProjectionRunControl::lockProjectionsFolder() {
   const std::string& folder = world_->projectionsDirectory;
   if (folderLock_ && folderLock_->folder() == folder) return true;
   folderLock_.reset();
@@ -474,12 +512,12 @@ bool ProjectionWidget::lockProjectionsFolder() {
     return true;
   } catch (const std::exception& e) {
     KVR_LOG(error) << kvr::messageForUser(e.what());
-    dialogs::critical(this, notStartedTitle(), QString::fromStdString(e.what()));
+    dialogs::critical(tab_.widget, notStartedTitle(), QString::fromStdString(e.what()));
     return false;
   }
 }
 
-void ProjectionWidget::onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs,
+void ProjectionRunControl::onRendererProgress(int current, int sum, int total, double runTime, int step, int n, int nRefs,
                                           int nDarks) {
   Q_UNUSED(total);
   elapsedRunTime_ += runTime;
@@ -489,12 +527,12 @@ void ProjectionWidget::onRendererProgress(int current, int sum, int total, doubl
   if (step != 0 || current <= lastShownProjection_) return;
   lastShownProjection_ = current;
   const World& run = runWorld_ ? *runWorld_ : *world_;
-  showImage(run.projectionsDirectory + "/" + seriesFileName("proj_", current, ""));
+  tab_.showImage(run.projectionsDirectory + "/" + seriesFileName("proj_", current, ""));
 }
 
-void ProjectionWidget::onSimulationFinished(bool cancelled) {
+void ProjectionRunControl::onSimulationFinished(bool cancelled) {
   runWritten_ = rendererWorker_->written();
-  finishWorker(rendererWorker_);
+  workers::finish(rendererWorker_);
   // A run whose end comes after the signal that ends the program goes no further.
   if (cancelled || interrupted_) {
     dropStoppedRun("Simulation has been cancelled by the user");
@@ -506,39 +544,38 @@ void ProjectionWidget::onSimulationFinished(bool cancelled) {
   }
 }
 
-void ProjectionWidget::onSimulationError(const QString& message) {
+void ProjectionRunControl::onSimulationError(const QString& message) {
   runWritten_ = rendererWorker_->written();
-  finishWorker(rendererWorker_);
+  workers::finish(rendererWorker_);
   removeRunsImages();
-  showOnlyMessage([] { return tr("Error while running the simulation, please check the log file."); });
+  tab_.showOnlyMessage([] { return tr("Error while running the simulation, please check the log file."); });
   KVR_LOG(error) << "Error while running the simulation: " << message.toStdString();
-  projectionInfoWidget_->showPreviewPage();
+  tab_.panel->showPreviewPage();
   endChain();
-  dialogs::warning(this, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
+  dialogs::warning(tab_.widget, tr("Simulation error"), tr("Error while computing the simulation:\n") + message);
 }
 
 // A stopped run's images are deleted: the viewer no longer shows one of them
 // and says why.
-void ProjectionWidget::dropStoppedRun(const char* logText) {
+void ProjectionRunControl::dropStoppedRun(const char* logText) {
   if (interrupted_) {
     KVR_LOG(info) << "The simulation was interrupted: the images it finished stay, their record says how it ended";
     return;
   }
   removeRunsImages();
-  projectionInfoWidget_->showPreviewPage();
+  tab_.panel->showPreviewPage();
   KVR_LOG(info) << logText;
-  showOnlyMessage([] { return tr("Simulation stopped: its images have been removed."); });
+  tab_.showOnlyMessage([] { return tr("Simulation stopped: its images have been removed."); });
 }
 
 // The folder is resolved on the removal's thread, as every removal's is;
 // the removal waits for the run's end, which lets the folders go.
-void ProjectionWidget::removeRunsImages() {
+void ProjectionRunControl::removeRunsImages() {
   const std::string folder = (runWorld_ ? *runWorld_ : *world_).projectionsDirectory;
   runState_->removeListed(ResultKind::Projections, folder,
                           [folder, written = std::move(runWritten_), agreed = std::move(replacedOnYes_)] {
-                            runs::ProjectFolders folders;
-                            folders.projections = runs::resolveFolder(folder);
-                            std::vector<runs::Vouched> files = runs::writtenByTheRun(folders, written);
+                            std::vector<runs::Vouched> files =
+                                runs::writtenByTheRun(runs::ProjectFolders::projectionsIn(folder), written);
                             files.insert(files.end(), agreed.begin(), agreed.end());
                             return files;
                           });
@@ -547,11 +584,11 @@ void ProjectionWidget::removeRunsImages() {
   ++runRemovalsAsked_;
 }
 
-void ProjectionWidget::completeRun() {
+void ProjectionRunControl::completeRun() {
   KVR_LOG(info) << "Simulation done";
-  projectionInfoWidget_->showSimulationPage();
+  tab_.panel->showSimulationPage();
   // The results replace the last projection rendered: with scatter, the merged one.
-  projectionInfoWidget_->showSelectedProjection();
+  tab_.panel->showSelectedProjection();
   emit projectionsComputed();
   endChain();
 }
@@ -559,12 +596,12 @@ void ProjectionWidget::completeRun() {
 // The folder's lock first: a removal waiting for the mark takes the lock as
 // soon as the mark goes, and would find it still held (by a holder it cannot
 // name while the lock's name file goes) and delete nothing.
-void ProjectionWidget::releaseFolders() {
+void ProjectionRunControl::releaseFolders() {
   folderLock_.reset();
   runMark_.release();
 }
 
-void ProjectionWidget::endChain() {
+void ProjectionRunControl::endChain() {
   runWorld_.reset();
   runWritten_.clear();
   replacedOnYes_.clear();
@@ -574,7 +611,7 @@ void ProjectionWidget::endChain() {
   emit finished();
 }
 
-void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
+void ProjectionRunControl::runMonteCarlo(bool drawPhotons, bool fullTomography) {
   if (!world_) return;
   // The scatter of a full run is that of its own copy of the set-up.
   const bool chained = fullTomography && runWorld_;
@@ -592,14 +629,14 @@ void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
   if (monteCarloWorker_ || mergeWorker_) {
     KVR_LOG(warning) << "MCS already running";
     if (chained) {
-      dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + tr("MCS already running"));
+      dialogs::warning(tab_.widget, tr("MCS error"), tr("Error while running MCS:\n") + tr("MCS already running"));
       endChainAfterMonteCarloRefusal();
     }
     return;
   }
   if (!drawPhotons) {
-    if (!fullTomography && !projection::isMonteCarloImage(projectionInfoWidget_->renderMode()))
-      projectionInfoWidget_->setRenderMode(World::MCS_total);
+    if (!fullTomography && !projection::isMonteCarloImage(tab_.panel->renderMode()))
+      tab_.panel->setRenderMode(World::MCS_total);
     emit processing();
   }
   monteCarloChained_ = chained;
@@ -613,7 +650,7 @@ void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
     connect(worker, &MonteCarloWorker::finished, this, [this, drawPhotons, fullTomography](bool cancelled) {
       onMonteCarloFinished(cancelled, drawPhotons, fullTomography);
     });
-    connect(worker, &MonteCarloWorker::error, this, &ProjectionWidget::onMonteCarloError);
+    connect(worker, &MonteCarloWorker::error, this, &ProjectionRunControl::onMonteCarloError);
     connect(worker, &MonteCarloWorker::progress, this, [](float progress, float remaining, const QString& step) {
       WorldAccessor::notifySimulationProgress(step, progress, remaining);
     });
@@ -622,26 +659,27 @@ void ProjectionWidget::runMonteCarlo(bool drawPhotons, bool fullTomography) {
 
 // A full run whose scatter stage cannot start ends as a failed Monte Carlo
 // run: its analytical projections stay.
-void ProjectionWidget::endChainAfterMonteCarloRefusal() {
+void ProjectionRunControl::endChainAfterMonteCarloRefusal() {
   showPreviewAfterFailedRun();
   endChain();
 }
 
 // The preview page shows the set-up's preview, never the last image the
 // failed run put in the viewer.
-void ProjectionWidget::showPreviewAfterFailedRun() {
-  projectionInfoWidget_->showPreviewPage();
-  showImage(projection::previewStem(*world_));
+void ProjectionRunControl::showPreviewAfterFailedRun() {
+  tab_.panel->showPreviewPage();
+  tab_.showImage(projection::previewStem(*world_));
 }
 
-void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
-  finishWorker(monteCarloWorker_);
+void ProjectionRunControl::onMonteCarloFinished(bool cancelled, bool drawPhotons, bool fullTomography) {
+  workers::finish(monteCarloWorker_);
   if (drawPhotons) WorldAccessor::notifyRefresh3D();
   if (!fullTomography) {
-    projectionInfoWidget_->showPreviewPage();
+    tab_.panel->showPreviewPage();
     // The images are whole on disk only now: the last one shown during the
     // run may be that of an earlier batch.
-    if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode)) showImage(projection::previewStem(*world_));
+    if (!drawPhotons && projection::isMonteCarloImage(world_->renderMode))
+      tab_.showImage(projection::previewStem(*world_));
     emit finished();
   } else if (cancelled || interrupted_) {
     dropStoppedRun("Simulation has been cancelled by the user during MCS");
@@ -651,13 +689,13 @@ void ProjectionWidget::onMonteCarloFinished(bool cancelled, bool drawPhotons, bo
   }
 }
 
-void ProjectionWidget::startMerge() {
+void ProjectionRunControl::startMerge() {
   mergeFailed_ = false;
   mergeWorker_ = new MergeWorker(runWorld_ ? *runWorld_ : *world_);
   emit mergeWorkerCreated(mergeWorker_);
   mergeThread_ = workers::startOnThread(mergeWorker_, [this](MergeWorker* worker) {
-    connect(worker, &MergeWorker::finished, this, &ProjectionWidget::onMergeFinished);
-    connect(worker, &MergeWorker::error, this, &ProjectionWidget::onMergeError);
+    connect(worker, &MergeWorker::finished, this, &ProjectionRunControl::onMergeFinished);
+    connect(worker, &MergeWorker::error, this, &ProjectionRunControl::onMergeError);
     connect(worker, &MergeWorker::progress, this, [](float progress, float remaining) {
       WorldAccessor::notifySimulationProgress(tr("Adding scatter component to projections"), progress, remaining);
     });
@@ -666,34 +704,34 @@ void ProjectionWidget::startMerge() {
 
 // The box's event loop delivers what the workers sent meanwhile: the state
 // is that of the ended stage before the box shows.
-void ProjectionWidget::onMonteCarloError(const QString& message) {
+void ProjectionRunControl::onMonteCarloError(const QString& message) {
   KVR_LOG(error) << "Error while running MCS: " << message.toStdString();
-  finishWorker(monteCarloWorker_);
+  workers::finish(monteCarloWorker_);
   // A preview asked while a full run renders leaves that run going, and its images on show.
   if (monteCarloChained_ || !runWorld_)
     showPreviewAfterFailedRun();
   else
-    projectionInfoWidget_->showPreviewPage();
+    tab_.panel->showPreviewPage();
   if (monteCarloChained_)
     endChain();
   else
     emit finished();
-  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
+  dialogs::warning(tab_.widget, tr("MCS error"), tr("Error while running MCS:\n") + message);
 }
 
-void ProjectionWidget::onMergeError(const QString& message) {
+void ProjectionRunControl::onMergeError(const QString& message) {
   KVR_LOG(error) << "Error while running MCS merge with analytical simulation: " << message.toStdString();
   // The merge's finished() may come while the box is open.
   mergeFailed_ = true;
-  dialogs::warning(this, tr("MCS error"), tr("Error while running MCS:\n") + message);
+  dialogs::warning(tab_.widget, tr("MCS error"), tr("Error while running MCS:\n") + message);
 }
 
 // A merge that failed leaves projections partly without their scatter: the
 // run has failed, though the analytical projections stay.
-void ProjectionWidget::onMergeFinished(bool cancelled) {
+void ProjectionRunControl::onMergeFinished(bool cancelled) {
   const std::vector<kvr::FileIdentity>& merged = mergeWorker_->written();
   runWritten_.insert(runWritten_.end(), merged.begin(), merged.end());
-  finishWorker(mergeWorker_);
+  workers::finish(mergeWorker_);
   if (cancelled) {
     dropStoppedRun("Simulation has been cancelled by the user");
   } else if (mergeFailed_) {
@@ -705,12 +743,12 @@ void ProjectionWidget::onMergeFinished(bool cancelled) {
   endChain();
 }
 
-void ProjectionWidget::interruptAll() {
+void ProjectionRunControl::interruptAll() {
   interrupted_ = true;
   cancelAll();
 }
 
-void ProjectionWidget::cancelAll() {
+void ProjectionRunControl::cancelAll() {
   cancelPendingStart();
   if (rendererWorker_) rendererWorker_->cancel();
   if (monteCarloWorker_) monteCarloWorker_->cancel();

@@ -1,0 +1,193 @@
+#include "runs/SeriesRecorder.h"
+
+#include "common/image/ImageMark.h"
+#include "common/image/InputKinds.h"
+#include "runs/RunFiles.h"
+#include "world/ResultFiles.h"
+#include "world/SetUpLooks.h"
+#include "world/World.h"
+
+#include <QCryptographicHash>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <algorithm>
+#include <ctime>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace runs {
+
+namespace {
+
+constexpr char kRecordName[] = "series.key";
+constexpr auto kRewriteEvery = std::chrono::seconds(1);
+
+int projectionCount(const World& world) {
+  return world.projectionMatrices.empty() ? world.n : int(world.projectionMatrices.size());
+}
+
+std::string localTime(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// What the images were lit by, in a few words ("80 kV", "20 keV").
+std::string sourceSummary(const World& world) {
+  const Source& s = world.source;
+  std::ostringstream text;
+  text.precision(4);
+  if (s.type == 4)
+    text << s.energy / 1000.0 << " keV";
+  else if (s.type == 0)
+    text << seriesrecord::kSpectrumSource << fs::path(s.name).filename().string();
+  else
+    text << s.voltage / 1000.0 << " kV";
+  return text.str();
+}
+
+}  // namespace
+
+std::string seriesRecordPath(const std::string& folder) { return (fs::path(folder) / kRecordName).string(); }
+
+SeriesNames seriesNames(const World& world, const std::string& folder) {
+  SeriesNames names;
+  const std::pair<std::vector<std::string>*, int> lists[] = {
+      {&names.projections, projectionCount(world)}, {&names.references, world.Nrefs}, {&names.darks, world.Ndarks}};
+  for (std::size_t k = 0; k < seriesrecord::kKinds.size(); ++k)
+    for (int i = 0; i < lists[k].second; ++i)
+      lists[k].first->push_back((fs::path(folder) / seriesFileName(seriesrecord::kKinds[k].prefix, i, ".tif")).string());
+  return names;
+}
+
+std::string matricesDigest(const World& world) {
+  if (world.projectionMatrices.empty() && world.transformationMatrices.empty()) return "none";
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (const World::MatrixList* list : {&world.projectionMatrices, &world.transformationMatrices}) {
+    const std::size_t count = list->size();
+    hash.addData(reinterpret_cast<const char*>(&count), sizeof count);
+    for (const glm::dmat4& m : *list) hash.addData(reinterpret_cast<const char*>(&m[0][0]), sizeof(glm::dmat4));
+  }
+  return hash.result().toHex().toStdString();
+}
+
+// The matrices that place every radiograph come from the geometry when the
+// set-up has none of its own.
+std::string geometryDigest(const World& world) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  const auto add = [&hash](const auto& value) { hash.addData(reinterpret_cast<const char*>(&value), sizeof value); };
+  const auto [projections, scenes, inverses] = world.getMatrices();
+  for (const World::MatrixList* list : {&projections, &scenes}) {
+    add(list->size());
+    for (const glm::dmat4& m : *list) add(m);
+  }
+  for (const double value : {world.d0, world.d1, world.getPixelSizeX(), world.getPixelSizeY(), world.angleRange})
+    add(value);
+  add(world.width);
+  add(world.height);
+  return hash.result().toHex().toStdString();
+}
+
+SeriesRecorder::SeriesRecorder(const World& world, const std::string& folder, const std::string& program)
+    : record_(seriesRecordPath(folder)), run_(kvr::newRunId()) {
+  head_.setting("program", program)
+      .setting("started", localTime(std::time(nullptr)))
+      .setting(seriesrecord::kRun, run_)
+      .setting("source", sourceSummary(world))
+      .setting("setup", setup::seriesDigest(world))
+      .setting("poses", seriesrecord::kPosesAsPlaced)
+      .setting("matrices", matricesDigest(world))
+      .setting("geometry", geometryDigest(world))
+      .setting("beam", setup::beamDigest(world))
+      .setting("projections", projectionCount(world))
+      .setting("references", world.Nrefs)
+      .setting("darks", world.Ndarks)
+      .setting(seriesrecord::kBands, world.saveImageComponentsSeparately ? std::max(world.components, 0) : 0);
+  for (const fs::path& mesh : meshFiles(world))
+    head_.input(kvr::inputs::kMeshes, kvr::FileIdentity::withDigestOf(mesh));
+}
+
+void SeriesRecorder::replacing(std::vector<kvr::FileIdentity> images) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replaced_ = std::move(images);
+}
+
+kvr::MadeFrom SeriesRecorder::withImages(const char* state, std::size_t count) const {
+  kvr::MadeFrom made = head_;
+  made.setting(seriesrecord::kState, state);
+  for (const kvr::FileIdentity& image : replaced_) made.input(seriesrecord::kReplacedImages, image);
+  for (std::size_t i = 0; i < count && i < images_.size(); ++i) made.output(images_[i]);
+  return made;
+}
+
+void SeriesRecorder::write(const char* state) {
+  kvr::writeRecord(record_, withImages(state, images_.size()));
+  listed_ = images_.size();
+  recordWritten_ = kvr::FileIdentity::of(record_);
+  writtenOnce_ = true;
+  lastWritten_ = std::chrono::steady_clock::now();
+}
+
+void SeriesRecorder::begin() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  write("running");
+}
+
+void SeriesRecorder::aboutToWrite() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (writtenOnce_) return;
+  try {
+    write("running");
+  } catch (const std::exception&) {
+    // The next image tries again; the end says so when it cannot.
+  }
+}
+
+void SeriesRecorder::written(const std::string& path) {
+  kvr::FileIdentity image = kvr::FileIdentity::withDigestOf(path);
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The earlier series' image of that name is no more.
+  replaced_.erase(std::remove_if(replaced_.begin(), replaced_.end(),
+                                 [&image](const kvr::FileIdentity& old) { return old.path == image.path; }),
+                  replaced_.end());
+  images_.push_back(std::move(image));
+  if (listed_ > 0 && std::chrono::steady_clock::now() - lastWritten_ < kRewriteEvery) return;
+  try {
+    write("running");
+  } catch (const std::exception&) {
+    // The end writes it again, and says so when it cannot.
+  }
+}
+
+void SeriesRecorder::end(SeriesEnd how) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  boost::system::error_code error;
+  if (images_.empty() && !writtenOnce_ && fs::exists(record_, error)) return;
+  const char* state = how == SeriesEnd::Whole ? "whole" : how == SeriesEnd::Interrupted ? "interrupted" : "failed";
+  try {
+    write(state);
+  } catch (const std::exception&) {
+    // A full disk has no room for a new record, but the one that stands has
+    // its own: a run that failed never leaves it saying "running". Images
+    // written since it was last written, when they do not fit, are of no
+    // run it names: the folder is no series either way.
+    if (!writtenOnce_ ||
+        !(kvr::overwriteRecord(record_, withImages(state, images_.size())) ||
+          kvr::overwriteRecord(record_, withImages(state, listed_))))
+      throw;
+    recordWritten_ = kvr::FileIdentity::of(record_);
+  }
+}
+
+std::vector<kvr::FileIdentity> SeriesRecorder::files() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<kvr::FileIdentity> files = images_;
+  if (recordWritten_.present) files.push_back(recordWritten_);
+  return files;
+}
+
+}  // namespace runs
