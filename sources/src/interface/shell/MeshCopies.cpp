@@ -38,7 +38,7 @@ std::string copyFailure(const fs::path& source, const fs::path& target, bool& co
         target, "Copying a mesh",
         [&source](const fs::path& temporary) {
           boost::system::error_code failed;
-          fs::copy_file(source, temporary, failed);
+          fs::copy_file(source, temporary, fs::copy_option::overwrite_if_exists, failed);
           if (failed) throw std::runtime_error(failed.message());
         },
         kvr::LinkAtTarget::replace);
