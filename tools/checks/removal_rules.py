@@ -103,6 +103,9 @@ ALLOWED = [
      "the lock's own file, made never through a link, exclusively unless taken over from a dead holder"),
     ('sources/src/reconstruction/RawFloatFile.cpp', 'std::ofstream out(file.temporary()', 1,
      "the volume writer's own temporary copy (AtomicFile), a name of this process beside the target"),
+    ('sources/src/interface/shell/MeshCopies.cpp', 'fs::copy_file(source, temporary, fs::copy_option::overwrite', 1,
+     "Save as: a mesh copied over the empty temporary file its AtomicFile made a moment before, renamed onto "
+     "the mesh's name in the new data folder once whole"),
     ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->moduleMapPath', 1,
      "this program run's own crash-dump files, in the program's log folder"),
     ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->dumpPath', 1,
@@ -263,7 +266,8 @@ def calls(fs):
         (re.compile(free + r'(?:rename|renameat2?)\s*\('), REPLACES),
         (re.compile(r'\.rename\s*\('), REPLACES),
         (re.compile(r'\bcopy_options?::overwrite_(?:if_exists|existing)\b'), 'copies over a file'),
-        (re.compile(r'\bQSaveFile\s*(?:\w+\s*)?[({]|\bQSaveFile\s+\w+\s*;'), 'replaces a file when committed'),
+        (re.compile(r'\bQSaveFile\s*(?:\w+\s*)?[({]|\bQSaveFile\s+\w+\s*;|\bQSaveFile\s*>\s*\('),
+         'replaces a file when committed'),
         (re.compile(r'(?<![\w.>:])(?:::)?(?:open|open64|creat)\s*\('), lambda call: open2(call, 1)),
         (re.compile(r'(?<![\w.>:])(?:::)?openat\s*\('), lambda call: open2(call, 2)),
         (re.compile(r'(?<![\w.>])(?:std::)?(?:fopen|fopen64|freopen)\s*\('), fopen),
@@ -277,18 +281,6 @@ def calls(fs):
 STREAM = re.compile(r'\b(?:basic_)?(ofstream|fstream)\b')
 
 
-KEYWORDS_BEFORE_A_CALL = ('return', 'else', 'do', 'throw', 'case', 'co_return', 'co_await', 'not', 'and', 'or')
-
-
-def declared_at(code, at):
-    """True where a function of that name is declared or defined (a type
-    stands before its name), not called."""
-    if not (code[at].isalnum() or code[at] in '_:'):
-        return False  # a member's call: obj.open(...)
-    before = re.search(r'(\w+)\s*$', code[max(0, at - 80):at])
-    return before is not None and before.group(1) not in KEYWORDS_BEFORE_A_CALL
-
-
 def removals(text, aliases=()):
     """Each call of a source text that removes a file or loses what it held:
     (line number, what it does, the line). `aliases` are the names the tree
@@ -299,7 +291,7 @@ def removals(text, aliases=()):
     found = {}
 
     def add(at, what, call=True):
-        if what and not (call and declared_at(code, at)):
+        if what and not (call and sources.declared_at(code, at)):
             number = sources.line_of(code, at)
             found.setdefault(at, (number, what, ' '.join(lines[number - 1].split())))
 

@@ -100,6 +100,7 @@ PLANTED = [
     ('a QFile renamed over a file', 'file.rename(to);'),
     ('a copy over a file', 'fs::copy_file(a, b, fs::copy_options::overwrite_existing);'),
     ('a QSaveFile', 'QSaveFile out(path);'),
+    ('a QSaveFile made by a factory', 'auto out = std::make_unique<QSaveFile>(path);'),
     # The file-system library under a name of the source's own.
     ('a removal through an alias', 'namespace bfs = boost::filesystem; bfs::remove(path);'),
     ('a rename through an alias of std', 'namespace sfs = std::filesystem; sfs::rename(from, to);'),
@@ -112,6 +113,7 @@ PLANTED = [
     ('an output stream made bare', 'ofstream out(path.c_str());'),
     ('a static output stream', 'static std::ofstream log(path);'),
     ('a temporary output stream', 'std::ofstream(path) << text;'),
+    ('an output stream made by a factory', 'auto out = std::make_unique<std::ofstream>(path);'),
     ('an fstream for output', 'std::fstream io(path, std::ios::out);'),
     ('an output stream opened later', 'std::ofstream out;'),
     ('a stream reopened emptied', 'out.open(name, std::ios::binary | std::ios::trunc);'),

@@ -164,6 +164,10 @@ def construction(code, end):
     """What follows a type name ending at `end`: None when nothing is made
     there (a reference, a pointer, a template argument, a cast), [] for an
     object made without arguments (opened later), else the arguments."""
+    made_by = re.match(r'\s*>\s*\(', code[end:end + 200])  # std::make_unique<std::ofstream>(path)
+    if made_by:
+        made = arguments(call_at(code, end + made_by.end() - 1))
+        return made if made and made[0] else []
     after = re.match(r'\s*(?:<[^<>;()]*>)?\s*(\w+)?\s*([({;,=])?', code[end:end + 200])
     name, opener = after.group(1), after.group(2)
     if opener is None or (name is None and opener in ';,='):
@@ -174,6 +178,18 @@ def construction(code, end):
     if any(PARAMETER.fullmatch(argument) for argument in made):
         return None  # a function's declaration: std::ifstream openSized(const std::string& path)
     return made if made and made[0] else []
+
+
+KEYWORDS_BEFORE_A_CALL = ('return', 'else', 'do', 'throw', 'case', 'co_return', 'co_await', 'not', 'and', 'or')
+
+
+def declared_at(code, at):
+    """True where a function of the name at `at` is declared or defined (a
+    type stands before the name), not called; never for a member's call."""
+    if not (code[at].isalnum() or code[at] in '_:'):
+        return False
+    before = re.search(r'(\w+)\s*$', code[max(0, at - 80):at])
+    return before is not None and before.group(1) not in KEYWORDS_BEFORE_A_CALL
 
 
 def line_of(code, at):

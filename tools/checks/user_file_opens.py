@@ -98,22 +98,13 @@ def opens(fs):
         ('open(2) to read', re.compile(r'(?<![\w.>:])(?:::)?(?:open|open64)\s*\('), reads_by_flags(1)),
         ('open(2) to read', re.compile(r'(?<![\w.>:])(?:::)?openat\s*\('), reads_by_flags(2)),
         ("libtiff's open", re.compile(r'\bTIFF(?:Open|OpenExt|FdOpen|ClientOpen)\s*\('), None),
-        ('a QFile opened to read', re.compile(r'\.open\s*\([^;]*\b(?:ReadOnly|ReadWrite)\b'), None),
+        ('a QFile opened to read', re.compile(r'(?:\.|->)open\s*\([^;]*\b(?:ReadOnly|ReadWrite)\b'), None),
         ('a regular file opened or read', re.compile(r'\b(?:openRegularFile|readRegularFile)\s*\('), None),
         ('a file copied', re.compile(r'\b(?:copy_file|QFile::copy)\s*\(|' + fs + r'copy\s*\('), None),
     ]
 
 
 INPUT_STREAM = re.compile(r'\b(?:basic_)?i?fstream\b')
-KEYWORDS_BEFORE_A_CALL = ('return', 'else', 'do', 'throw', 'case', 'not', 'and', 'or')
-
-
-def declared_at(code, at):
-    """True where a function of that name is declared or defined, not called."""
-    if not (code[at].isalnum() or code[at] in '_:'):
-        return False
-    before = re.search(r'(\w+)\s*$', code[max(0, at - 80):at])
-    return before is not None and before.group(1) not in KEYWORDS_BEFORE_A_CALL
 
 
 def opens_in(text, aliases=()):
@@ -124,7 +115,7 @@ def opens_in(text, aliases=()):
     found = []
     for what, pattern, reads in opens(fs):
         for m in pattern.finditer(code):
-            if declared_at(code, m.start()):
+            if sources.declared_at(code, m.start()):
                 continue
             if reads is None or reads(sources.call_at(code, m.start())):
                 found.append((sources.line_of(code, m.start()), what))
