@@ -10,12 +10,11 @@ removal_rules_test (from this folder) or python3 removal_rules_test.py."""
 import contextlib
 import io
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted_tree  # noqa: E402
 import removal_rules  # noqa: E402
 
 RULE = 'sources/src/runs/Removal.cpp'
@@ -145,17 +144,8 @@ PLANTED = [
 PLANTED_FILE = 'sources/src/interface/shell/Planted.cpp'
 
 
-class RemovalRules(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='removal_rules_')
-        self.addCleanup(shutil.rmtree, self.root)
-        for path, text in CLEAN_TREE.items():
-            self.write(path, text)
-
-    def write(self, path, text):
-        os.makedirs(os.path.dirname(os.path.join(self.root, path)), exist_ok=True)
-        with open(os.path.join(self.root, path), 'w') as f:
-            f.write(text)
+class RemovalRules(planted_tree.PlantedTree):
+    tree = CLEAN_TREE
 
     def run_main(self):
         saved = removal_rules.ALLOWED

@@ -7,12 +7,11 @@ Run: python3 sources_test.py (from this folder)."""
 import contextlib
 import io
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted_tree  # noqa: E402
 import figure_texts  # noqa: E402
 import include_rules  # noqa: E402
 import quoted_values  # noqa: E402
@@ -55,21 +54,10 @@ TABLE = ('std::vector<Reader> rows() {\n  return {\n'
          '      {"STL mesh", stlMesh, "mesh", "a.stl", {"common/mesh/MeshStl.cpp"}, readMesh},\n  };\n}\n')
 
 
-class OneDefinitionOfProgramCode(unittest.TestCase):
+class OneDefinitionOfProgramCode(planted_tree.PlantedTree):
     maxDiff = None
-
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='sources_')
-        self.addCleanup(shutil.rmtree, self.root)
-        self.write(HELPER, '#pragma once\n')
-        self.write(user_file_opens.TABLE, TABLE)
-        self.write('common/mesh/MeshStl.cpp', 'int fd = kvr::openRegularFile(path, &why);\n')
-
-    def write(self, path, text):
-        full = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w') as f:
-            f.write(text)
+    tree = {HELPER: '#pragma once\n', user_file_opens.TABLE: TABLE,
+            'common/mesh/MeshStl.cpp': 'int fd = kvr::openRegularFile(path, &why);\n'}
 
     def found(self):
         with contextlib.redirect_stdout(io.StringIO()):

@@ -8,12 +8,11 @@ Run: python3 user_file_opens_test.py."""
 import contextlib
 import io
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted_tree  # noqa: E402
 import user_file_opens  # noqa: E402
 
 # The table as it is written: includes, comments, a lambda in a row.
@@ -112,21 +111,12 @@ OPENS = [
 ]
 
 
-class UserFileOpens(unittest.TestCase):
+class UserFileOpens(planted_tree.PlantedTree):
+    tree = CLEAN_TREE
+
     def setUp(self):
-        self.root = tempfile.mkdtemp()
-        for path, text in CLEAN_TREE.items():
-            self.write(path, text)
+        super().setUp()
         self.exceptions = {'common/core/Own.cpp': (2, "the system's own files")}
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def write(self, path, text):
-        full = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w') as f:
-            f.write(text)
 
     def report(self):
         return user_file_opens.violations(self.root, self.exceptions)
@@ -148,14 +138,14 @@ class UserFileOpens(unittest.TestCase):
                 line = (before or '\n').count('\n') + 1
                 found = self.report()
                 if before is None:
-                    os.remove(os.path.join(self.root, path))
+                    self.remove(path)
                 else:
                     self.write(path, before)
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith('%s:%d: %s' % (path, line, words)), found)
 
     def test_a_file_the_table_names_must_be_there(self):
-        os.remove(os.path.join(self.root, 'common/mesh/MeshStl.cpp'))
+        self.remove('common/mesh/MeshStl.cpp')
         self.assertEqual(self.report(), ['common/mesh/MeshStl.cpp: the table of readers names this file, '
                                          'which is not there'])
 
