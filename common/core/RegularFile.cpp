@@ -100,6 +100,50 @@ int openRegularFile(const boost::filesystem::path& path, std::string* why) {
   return fd;
 }
 
+namespace {
+
+std::string linkNotFollowed(const boost::filesystem::path& path) {
+  boost::system::error_code error;
+  const boost::filesystem::path target = boost::filesystem::read_symlink(path, error);
+  return "is a link" + (target.empty() ? std::string() : " to " + target.string()) +
+         ", and nothing is written through a link";
+}
+
+// What stands at the name when it is no regular file; empty for a regular
+// file or nothing.
+std::string notWritable(const boost::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return std::string();
+  return S_ISLNK(status.st_mode) ? linkNotFollowed(path) : whatIs(status.st_mode);
+}
+
+}  // namespace
+
+// The status first, as for reading: a device is not even opened. The open
+// itself follows no link and does not wait, and the status of what it opened
+// keeps out whatever replaced the file in between; only then is it emptied.
+int openRegularFileForWriting(const boost::filesystem::path& path, WriteAt how, std::string* why) {
+  if (const std::string what = notWritable(path); !what.empty()) return refused(why, what);
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                    (how == WriteAt::end ? O_APPEND : 0);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    const std::string what = notWritable(path);
+    return refused(why, what.empty() ? systemReason(error) : what);
+  }
+  struct stat opened {};
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  if (!regular || (how == WriteAt::emptied && ::ftruncate(fd, 0) != 0)) {
+    const std::string text = !regular && opened.st_mode != 0 ? whatIs(opened.st_mode) : systemReason(errno);
+    ::close(fd);
+    return refused(why, text);
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
 Descriptor::~Descriptor() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -114,6 +158,19 @@ long long readUpTo(int fd, char* buffer, std::size_t size) {
     done += std::size_t(n);
   }
   return static_cast<long long>(done);
+}
+
+bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, bytes, size, off_t(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= std::size_t(n);
+    offset += std::uint64_t(n);
+  }
+  return true;
 }
 
 FileRefused::FileRefused(const boost::filesystem::path& path, const std::string& reason, bool ofAnotherKind,

@@ -1,7 +1,8 @@
 #pragma once
 // Input files are read only when they are regular files. Opening a named pipe
 // blocks until someone writes into it, a device such as /dev/zero never ends,
-// and a folder reads as nothing: each is refused before it is opened.
+// and a folder reads as nothing: each is refused before it is opened. Files
+// written in place are regular files too, and never written through a link.
 
 #include <boost/filesystem/path.hpp>
 
@@ -45,6 +46,21 @@ std::string specialFileAt(const boost::filesystem::path& path, bool followLink);
 // in between is refused unread. The caller closes the descriptor.
 int openRegularFile(const boost::filesystem::path& path, std::string* why = nullptr);
 
+// How a writer takes the regular file at its name: appending to it, writing
+// into it where it chooses, or emptying it first. Each makes a missing file.
+enum class WriteAt { end, inPlace, emptied };
+
+// A descriptor open for writing on the regular file at `path`, made when
+// missing. A link at the name is never followed, whatever it leads to (a file
+// outside the folder, a device, nothing), and what is no regular file is
+// neither opened nor emptied: -1 then, with `why` set to what follows the
+// path in a message: "is a link to <target>, and nothing is written through
+// a link", the words of notARegularFile ("is a named pipe (FIFO), not a
+// regular file"), or "cannot be opened: " and the system's reason. Never
+// waits: a pipe put at the name in between is refused unwritten. The caller
+// closes the descriptor.
+int openRegularFileForWriting(const boost::filesystem::path& path, WriteAt how, std::string* why = nullptr);
+
 // Closes the descriptor it holds when it goes; -1 holds nothing.
 class Descriptor {
 public:
@@ -61,6 +77,10 @@ private:
 // Reads up to `size` bytes into `buffer`, fewer only at the end of the file:
 // how many, or -1 when reading failed (errno says why).
 long long readUpTo(int fd, char* buffer, std::size_t size);
+
+// Writes all `size` bytes at `offset` of the file: false when writing failed
+// (errno says why: a full disk, a quota).
+bool writeAllAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
 
 // How large a small input may be. A file picked by mistake (an image, a
 // sparse file of a gigabyte, a table of one 50 MB line) is refused before it

@@ -1,8 +1,9 @@
 // What stands at an input's name, links that lead nowhere included, what
-// opening it for reading says, and reading a small text within its bounds.
+// opening it for reading or writing says, and reading a small text within its bounds.
 #include "RegularFile.h"
 
 #include "common/core/MemoryRoom.h"
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 
@@ -273,6 +274,64 @@ TEST(ReadRegularFileMemory, AnEnormousLineIsMeasuredWithoutBeingKept) {
   }
   ::setrlimit(RLIMIT_AS, &before);
   EXPECT_EQ(said, path + " is not an MTF table: its line 1 is 268 MB long, and a line of one is at most 4 kB");
+}
+
+}  // namespace
+
+namespace {
+
+// A file written in place is a regular file at its name, whatever the writer
+// does with it: a link there (out of the folder, to a device, to nothing) is
+// never followed, what is no regular file is never opened, and nothing
+// changes at the name or where a link leads, nor is a dangling link's target
+// made.
+const kvr::WriteAt kHows[] = {kvr::WriteAt::end, kvr::WriteAt::inPlace, kvr::WriteAt::emptied};
+
+class WriteAtAName : public ::testing::TestWithParam<kvr::test::AtAName> {};
+
+TEST_P(WriteAtAName, IsRefusedAndLeavesItAsItWas) {
+  kvr::test::TempDir project, outside;
+  const fs::path at = project.path() / "phasespace.csv";
+  GetParam().plant(at, outside.path());
+  const kvr::test::WhatStands before(at);
+  for (const kvr::WriteAt how : kHows) {
+    const kvr::test::Watchdog watchdog(std::string("a write in place at ") + GetParam().name);
+    std::string why;
+    const int fd = kvr::openRegularFileForWriting(at, how, &why);
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd, -1) << int(how);
+    EXPECT_EQ(why.rfind(GetParam().said, 0), 0u) << why;
+    if (GetParam().link) {
+      EXPECT_NE(why.find(", and nothing is written through a link"), std::string::npos) << why;
+    }
+    EXPECT_TRUE(before.unchanged()) << int(how);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriteAtAName, ::testing::ValuesIn(kvr::test::thingsAtAName()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What each way of writing does to a regular file at the name, and that each
+// makes a missing one.
+TEST(WriteRegularFile, AppendsWritesInPlaceOrEmptiesAndMakesAMissingFile) {
+  kvr::test::TempDir dir;
+  const struct {
+    kvr::WriteAt how;
+    const char* after;
+  } cases[] = {{kvr::WriteAt::end, "old textNEW"}, {kvr::WriteAt::inPlace, "NEW text"}, {kvr::WriteAt::emptied, "NEW"}};
+  for (const auto& c : cases) {
+    for (const bool present : {true, false}) {
+      const std::string path = dir.file("table" + std::to_string(int(c.how)) + (present ? "a" : "b"));
+      if (present) kvr::test::writeFile(path, "old text");
+      std::string why;
+      const kvr::Descriptor file(kvr::openRegularFileForWriting(path, c.how, &why));
+      ASSERT_GE(file.fd(), 0) << why;
+      EXPECT_EQ(::fcntl(file.fd(), F_GETFL) & O_NONBLOCK, 0);
+      const bool atTheEnd = c.how == kvr::WriteAt::end;
+      ASSERT_TRUE(atTheEnd ? ::write(file.fd(), "NEW", 3) == 3 : kvr::writeAllAt(file.fd(), "NEW", 3, 0));
+      EXPECT_EQ(kvr::test::readFile(path), present ? c.after : "NEW") << path;
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,21 @@ fs::path temporaryBeside(const fs::path& target) {
   return target.parent_path() / (target.filename().string() + suffix);
 }
 
+// The temporary file is made here, new and never through a link: its name is
+// only as secret as a process number, and a link or a pipe put there in a
+// folder others write into would otherwise take what the writer writes. A
+// name taken goes to the next; where nothing can be made (a read-only
+// folder), the writer's own open says why.
+fs::path madeBeside(const fs::path& target) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = temporaryBeside(target);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) ::close(fd);
+    if (fd >= 0 || errno != EEXIST) return candidate;
+  }
+  KVR_THROW(std::runtime_error, "cannot write " + target.string() + ": every temporary name beside it is taken");
+}
+
 // A write refused for want of room (the system error `code`) is a
 // NoRoomError, and no fault of the program: no stack is logged, the caller
 // reports it.
@@ -59,7 +75,7 @@ fs::path refusingSpecialFiles(const fs::path& target) {
 }  // namespace
 
 AtomicFile::AtomicFile(const fs::path& target, LinkAtTarget link)
-    : target_(refusingSpecialFiles(followLink(target, link))), temporary_(temporaryBeside(target_)),
+    : target_(refusingSpecialFiles(followLink(target, link))), temporary_(madeBeside(target_)),
       listed_(std::make_unique<RemovedOnAbruptEnd>(temporary_.string())) {}
 
 AtomicFile::~AtomicFile() {

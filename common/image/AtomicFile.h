@@ -44,7 +44,10 @@ public:
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   const boost::filesystem::path& target() const { return target_; }
-  // Where the content goes; nothing exists there until the writer creates it.
+  // Where the content goes: an empty file made by this object, new, never
+  // through a link, which the writer opens and fills (emptying it again does
+  // no harm). Where the folder takes no new file, nothing is there, and the
+  // writer's own open fails and says why.
   const boost::filesystem::path& temporary() const { return temporary_; }
 
   // Renames the temporary file onto the target. On failure removes it and

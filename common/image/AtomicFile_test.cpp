@@ -64,6 +64,32 @@ TEST_F(AtomicFileTest, TemporaryNamesAreDistinctAndRecognised) {
     EXPECT_FALSE(kvr::isTemporaryFileName(name)) << name;
 }
 
+// The temporary name is only as secret as a process number: what another
+// user put at the next names beforehand (a link out of the folder, to a
+// device, a pipe) is passed over, never written through, and left as it is.
+TEST_F(AtomicFileTest, WhatStandsAtATemporaryNameIsPassedOver) {
+  kvr::test::TempDir outside;
+  kvr::test::writeFile(outside.file("kept.txt"), "the user's own file");
+  std::string name = kvr::AtomicFile(dir.file("proj_0000.tif")).temporary().filename().string();
+  const std::size_t dash = name.rfind('-');
+  const unsigned long last = std::stoul(name.substr(dash + 1));
+  const auto nextName = [&](unsigned long ahead) {
+    return dir.path() / (name.substr(0, dash + 1) + std::to_string(last + ahead) + ".part");
+  };
+  fs::create_symlink(outside.path() / "kept.txt", nextName(1));
+  fs::create_symlink("/dev/zero", nextName(2));
+  ASSERT_EQ(::mkfifo(nextName(3).c_str(), 0600), 0);
+  {
+    const kvr::test::Watchdog watchdog("a write beside planted temporary names");
+    kvr::writeBytesAtomically(dir.file("proj_0000.tif"), "test", "new", 3, kvr::LinkAtTarget::replace);
+  }
+  EXPECT_EQ(readFile(dir.file("proj_0000.tif")), "new");
+  EXPECT_EQ(readFile(outside.file("kept.txt")), "the user's own file");
+  EXPECT_TRUE(fs::is_symlink(nextName(1)));
+  EXPECT_TRUE(fs::is_symlink(nextName(2)));
+  EXPECT_EQ(fs::status(nextName(3)).type(), fs::fifo_file);
+}
+
 TEST_F(AtomicFileTest, AFailedRenameNamesTheTargetAndCleansUp) {
   fs::create_directories(dir.path() / "taken" / "inside");
   const std::string message = messageOf([&] { kvr::writeBytesAtomically(dir.file("taken"), "Op", "x", 1); });

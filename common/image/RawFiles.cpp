@@ -1,4 +1,5 @@
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 #include "AtomicFile.h"
 #include "ImageFileDetail.h"
 #include "ImageFileUtils.h"
@@ -31,13 +32,6 @@ std::uint64_t sliceRun(const fs::path& path, std::uint64_t sizeZ, std::uint64_t 
   const std::uint64_t count = sliceCount == -1 ? sizeZ - firstSlice : static_cast<std::uint64_t>(sliceCount);
   if (count > sizeZ - firstSlice) failReading(path);
   return count;
-}
-
-// A write is only complete once the file is closed without error: a full
-// disk shows up at the final flush.
-void closeChecked(std::ofstream& out, const std::string& operation, const std::string& name) {
-  out.close();
-  if (out.fail()) KVR_THROW(std::runtime_error, operation + ": failed to write raw image file " + name);
 }
 
 }  // namespace
@@ -84,13 +78,13 @@ void writeToRawFile(const std::string& base, const MemoryImage& image, std::uint
     kvr::writeBytesAtomically(name, "writeToRawFile", voxels, bytes, kvr::LinkAtTarget::replace);
     return;
   }
-  std::ofstream out(name, std::ios::binary | std::ios::in | std::ios::out);
-  if (!out.is_open()) out.open(name, std::ios::binary | std::ios::trunc);
-  if (!out.is_open()) KVR_THROW(std::runtime_error, "writeToRawFile: cannot open raw image file " + name);
   const std::uint64_t offset = checkedByteSize("writeToRawFile", image.type, image.sizeX, image.sizeY, sliceOffset);
-  out.seekp(static_cast<std::streamoff>(offset));
-  out.write(voxels, static_cast<std::streamsize>(bytes));
-  closeChecked(out, "writeToRawFile", name);
+  std::string why;
+  const kvr::Descriptor file(kvr::openRegularFileForWriting(name, kvr::WriteAt::inPlace, &why));
+  if (file.fd() < 0) KVR_THROW(std::runtime_error, "writeToRawFile: raw image file " + name + " " + why);
+  if (!kvr::writeAllAt(file.fd(), voxels, bytes, offset))
+    KVR_THROW(std::runtime_error, "writeToRawFile: failed to write raw image file " + name + ": " +
+                                      kvr::lastWriteFailure());
 }
 
 void createRawFile(const std::string& base, std::int64_t bytesPerVoxel, std::int64_t sizeX, std::int64_t sizeY,

@@ -1,6 +1,8 @@
 #include "ImageFileUtils.h"
 #include "ImageTestSupport_test.h"
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -104,5 +106,37 @@ TEST_F(RawFiles, UnwritableFolderIsReported) {
   EXPECT_THROW(createRawFile(dir.file("locked/v"), 4, 1, 1, 1), std::runtime_error);
   EXPECT_THROW(writeToRawFile(dir.file("locked/rec"), *wrapMemoryImage(&voxel, 1, 1, 1), 0), std::runtime_error);
 }
+
+// A slab goes into the volume in place, never through a link at its name nor
+// into what is no regular file; a volume written whole replaces a link with
+// itself, never writing where it leads, and refuses a pipe, a socket or a
+// folder. Either way the link's target stays as it was.
+class RawFileAtAName : public ::testing::TestWithParam<kvr::test::AtAName> {};
+
+TEST_P(RawFileAtAName, IsWrittenOnlyAsARegularFileOfItsOwn) {
+  kvr::test::TempDir project, outside;
+  std::vector<float> slab(16, 2.0f);
+  const MemoryImagePtr image = wrapMemoryImage(slab.data(), 4, 4, 1);
+  const fs::path name = project.path() / "rec_4x4x1.raw";
+  GetParam().plant(name, outside.path());
+  const kvr::test::WhatStands before(name);
+  const kvr::test::Watchdog watchdog(std::string("a raw volume written at ") + GetParam().name);
+  const std::string said = messageOf([&] { writeToRawFile(project.file("rec"), *image, 1); });
+  EXPECT_NE(said.find(name.string() + " " + GetParam().said), std::string::npos) << said;
+  EXPECT_TRUE(before.unchanged());
+
+  if (GetParam().link) {
+    writeToRawFile(project.file("rec"), *image, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+    EXPECT_EQ(fs::file_size(name), 64u);
+    EXPECT_TRUE(before.whereTheLinkLedUnchanged());
+  } else {
+    EXPECT_THROW(writeToRawFile(project.file("rec"), *image, 0), std::runtime_error);
+    EXPECT_TRUE(before.unchanged());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RawFiles, RawFileAtAName, ::testing::ValuesIn(kvr::test::thingsAtAName()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The figure check fails on each planted number made text in a floating
-format outside the figure rule, and passes a tree that keeps the rule. Run:
-python3 figure_texts_test.py (from this folder)."""
+format outside the figure rule, holds each exception to its count, and passes
+a tree that keeps the rule. Run: python3 figure_texts_test.py (from this folder)."""
 
 import os
 import sys
@@ -14,23 +14,32 @@ import figure_texts  # noqa: E402
 TABS = 'sources/src/interface/tabs/projection/'
 VIEWERS = 'sources/src/interface/viewers/image/'
 
+EXCEPTIONS = {VIEWERS + 'HistogramDrawing.cpp': (1, 'tick labels of a drawable histogram')}
+
 # A tree that keeps the rule: figures through the helpers, integers as they
-# are, tests and the listed exceptions free.
+# are, tests, comments and strings, and the listed exception with its one number.
 CLEAN_TREE = {
     TABS + 'StatusBar.cpp': 'field->setText(statusfields::figureText(noise, \'g\', 3, " %"));\n'
                             'cell->setText(QString::number(xid));\n'
-                            'label->setText(tr("%1 of %2").arg(done).arg(total));\n',
+                            'label->setText(tr("%1 of %2").arg(done).arg(total));\n'
+                            '// was: QString::number(noise, \'g\', 3)\n'
+                            'const char* said = "QString::number(x, \'f\', 2)";\n',
     TABS + 'StatusBar_test.cpp': 'EXPECT_EQ(text, QString::number(0.5, \'g\', 3));\n',
+    TABS + 'StatusTestSupport.cpp': 'return QString::number(0.5, \'g\', 3);\n',
     VIEWERS + 'HistogramDrawing.cpp': 'return QString::number(x, \'g\', 5);\n',
     'sources/src/interface/widgets/SpinBoxText.cpp': 'return QString::number(x, \'f\', 100);\n',
 }
 
-# (name, file, its text)
+# (name, file, its text, the words the report must hold)
 VIOLATIONS = [
-    ('a general-format number', TABS + 'Bad.cpp', 'return QString::number(noise, \'g\', 3) + " %";\n'),
-    ('a fixed-format number', VIEWERS + 'Bad.cpp', 'cell->setText(QString::number(pos * factor, \'f\', 2));\n'),
+    ('a general-format number', TABS + 'Bad.cpp', 'return QString::number(noise, \'g\', 3) + " %";\n',
+     'without the figure rule'),
+    ('a fixed-format number', VIEWERS + 'Bad.cpp', 'cell->setText(QString::number(pos * factor, \'f\', 2));\n',
+     'without the figure rule'),
     ('an argument in a floating format', TABS + 'Bad.h',
-     'tip(tr("Angle = %1").arg(static_cast<double>(angle), 0, \'g\', 6));\n'),
+     'tip(tr("Angle = %1").arg(static_cast<double>(angle), 0, \'g\', 6));\n', 'without the figure rule'),
+    ('a second number in an exception\'s file', VIEWERS + 'HistogramDrawing.cpp',
+     'return QString::number(x, \'g\', 5) + QString::number(y, \'f\', 1);\n', 'beyond the 1'),
 ]
 
 
@@ -46,20 +55,23 @@ class FigureTexts(unittest.TestCase):
     def test_a_tree_that_keeps_the_rule_passes(self):
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, CLEAN_TREE)
-            self.assertEqual(figure_texts.violations(root), [])
+            self.assertEqual(figure_texts.violations(root, EXCEPTIONS), [])
 
     def test_each_planted_number_is_found_with_its_place(self):
-        for name, relative, text in VIOLATIONS:
+        for name, relative, text, words in VIOLATIONS:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
                 write_tree(root, dict(CLEAN_TREE, **{relative: text}))
-                found = figure_texts.violations(root)
+                found = figure_texts.violations(root, EXCEPTIONS)
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith(relative + ':1: '), found[0])
+                self.assertIn(words, found[0])
 
-    def test_the_listed_exceptions_are_files_of_the_tree(self):
-        root = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
-        for relative in figure_texts.EXCEPTIONS:
-            self.assertTrue(os.path.isfile(os.path.join(root, relative)), relative)
+    def test_an_exception_whose_numbers_are_gone_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, dict(CLEAN_TREE, **{VIEWERS + 'HistogramDrawing.cpp': 'return figureText(x);\n'}))
+            found = figure_texts.violations(root, EXCEPTIONS)
+            self.assertEqual(len(found), 1, found)
+            self.assertIn('covers 1, and 0 are left', found[0])
 
 
 if __name__ == '__main__':

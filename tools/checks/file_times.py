@@ -6,8 +6,8 @@ times of the file it copies, a file written by another program at the same
 moment has times like a run's own, and a clock may step. Whose a file is
 goes by proof: a record that lists it (its identity, with a digest of its
 content), or a mark inside it (kvr::ImageMark) that names the run, the file
-and its pixels. So program code (common and sources/src, tests and test
-support left out) reads a file's times only where EXCEPTIONS says, each
+and its pixels. So program code (sources.py: tests and their support left
+out) reads a file's times only where EXCEPTIONS says, each
 with its reason and the number of lines it covers: a line more is a new use
 to justify, a line fewer an exception gone stale, and either fails.
 
@@ -20,10 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import include_rules  # noqa: E402  (its run of a check)
-
-FOLDERS = ('common', 'sources/src')
-EXTENSIONS = ('.cpp', '.h', '.cu', '.cuh', '.inc')
-TEST_SUPPORT = ('common/testsupport/', 'sources/src/interface/testing/')
+import sources  # noqa: E402
 
 # A file's times as the system, Boost or Qt give them, and the identity's
 # fields that keep them.
@@ -47,24 +44,14 @@ EXCEPTIONS = {
 }
 
 
-def is_test(relative):
-    return re.search(r'_test\.\w+$', relative) is not None or relative.startswith(TEST_SUPPORT)
-
-
 def uses(root):
     """file -> [(line number, line)] of every line of program code that reads a file's times."""
     found = {}
-    for folder in FOLDERS:
-        for directory, _, files in os.walk(os.path.join(root, folder)):
-            for name in sorted(files):
-                path = os.path.join(directory, name)
-                relative = os.path.relpath(path, root).replace(os.sep, '/')
-                if not name.endswith(EXTENSIONS) or is_test(relative):
-                    continue
-                with open(path, encoding='utf-8', errors='replace') as source:
-                    for number, line in enumerate(source, 1):
-                        if FILE_TIME.search(line):
-                            found.setdefault(relative, []).append((number, line.strip()))
+    for relative, full in sources.program_code(root):
+        text = sources.read(full)
+        for number, (code, line) in enumerate(zip(sources.code_only(text).split('\n'), text.split('\n')), 1):
+            if FILE_TIME.search(code):
+                found.setdefault(relative, []).append((number, line.strip()))
     return found
 
 

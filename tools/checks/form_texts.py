@@ -16,8 +16,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import include_rules  # noqa: E402  (its run of a check)
-
-FOLDERS = ('sources/src', 'common')
+import sources  # noqa: E402
 
 # The properties and attributes whose strings a user reads, and so translates.
 SHOWN = frozenset({
@@ -42,7 +41,7 @@ def translated_strings(form):
 
 def violations(root):
     found = []
-    for folder in FOLDERS:
+    for folder in sources.PROGRAM_FOLDERS:
         for directory, _, files in os.walk(os.path.join(root, folder)):
             for name in sorted(files):
                 if not name.endswith('.ui'):

@@ -26,8 +26,9 @@ import os
 import re
 import sys
 
-SOURCE_EXTENSIONS = ('.h', '.hpp', '.cpp', '.cu', '.cuh', '.inc')
-SCANNED_FOLDERS = ('common', 'sources', 'bench', 'tools')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sources  # noqa: E402  (what the tree's sources and its test code are)
+
 SOURCES = 'sources/src/'
 
 # Which engines each engine may include; a folder missing here is not an engine.
@@ -52,15 +53,6 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 # The one owner of the open project, and what it may see.
 DOCUMENT = SOURCES + 'interface/document/'
 DOCUMENT_MAY_INCLUDE = ('interface/document/', 'interface/bus/', 'world/', 'runs/', 'common/')
-
-# Test support lives in these folders under production names.
-TEST_SUPPORT_FOLDERS = ('common/testsupport/', 'sources/src/interface/testing/', 'bench/')
-
-
-def is_test_file(path):
-    name = os.path.basename(path)
-    return re.search(r'_test\.\w+$', name) is not None or path.startswith(TEST_SUPPORT_FOLDERS)
-
 
 def engine_of(path):
     """The engine a repository path belongs to, or None."""
@@ -105,7 +97,7 @@ def check_include(root, path, quoted, text):
     in_interface = path.startswith(SOURCES + 'interface/')
 
     reached = target[len(SOURCES):] if (target or '').startswith(SOURCES) else text
-    test_support = is_test_file(path) and reached.startswith('interface/testing/')
+    test_support = sources.is_test_code(path) and reached.startswith('interface/testing/')
     if engine and reached.startswith('interface/') and not test_support:
         found.append('an engine includes the desktop program')
     elif engine and target and engine_of(target) and engine_of(target) not in ENGINE_MAY_INCLUDE[engine]:
@@ -122,7 +114,7 @@ def check_include(root, path, quoted, text):
                                                                             'bench/')):
         found.append('VTK rendering header outside interface/viewers/scene3d')
 
-    if target and not is_test_file(path) and re.search(r'_test\.h$', target):
+    if target and not sources.is_test_code(path) and re.search(r'_test\.h$', target):
         found.append('production code includes a test helper')
 
     if target:
@@ -142,19 +134,9 @@ def check_include(root, path, quoted, text):
     return found
 
 
-def scan(root):
-    for top in SCANNED_FOLDERS:
-        for folder, dirs, files in os.walk(os.path.join(root, top)):
-            dirs[:] = sorted(d for d in dirs if not d.startswith(('.', 'build')) and d != '__pycache__')
-            for name in sorted(files):
-                if name.endswith(SOURCE_EXTENSIONS):
-                    full = os.path.join(folder, name)
-                    yield os.path.relpath(full, root).replace(os.sep, '/'), full
-
-
 def violations(root):
     result = []
-    for path, full in scan(root):
+    for path, full in sources.walk(root):
         with open(full, encoding='utf-8', errors='replace') as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)

@@ -6,12 +6,11 @@ folder) or python3 include_rules_test.py."""
 import contextlib
 import io
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted_tree  # noqa: E402
 import include_rules  # noqa: E402
 
 # A small tree that keeps every rule.
@@ -88,22 +87,12 @@ VIOLATIONS = [
 ]
 
 
-class IncludeRules(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='include_rules_')
-        self.addCleanup(shutil.rmtree, self.root)
-        for path, text in CLEAN_TREE.items():
-            self.write(path, text)
+class IncludeRules(planted_tree.PlantedTree):
+    tree = CLEAN_TREE
 
     def run_main(self):
         with contextlib.redirect_stdout(io.StringIO()):
             return include_rules.main(['include_rules.py', self.root])
-
-    def write(self, path, text):
-        full = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w') as f:
-            f.write(text)
 
     def test_a_tree_that_keeps_the_rules_passes(self):
         self.assertEqual(include_rules.violations(self.root), [])
@@ -120,7 +109,7 @@ class IncludeRules(unittest.TestCase):
                     self.assertIn(words, found[0])
                     self.assertEqual(self.run_main(), 1)
                 finally:
-                    os.remove(os.path.join(self.root, path))
+                    self.remove(path)
 
     def test_build_folders_are_not_scanned(self):
         self.write('sources/build/Generated.cpp', '#include "interface/widgets/SpinBox.h"\n')

@@ -7,8 +7,10 @@ statement that logs (KVR_LOG) or throws (KVR_THROW..., throw std::...) and puts
 such a text into its message passes it through kvr::excerpt, which keeps about
 100 characters. The check knows those texts by the members and accessors that
 hold them (PROJECT_TEXTS) and flags a statement of the program's sources (not
-its tests) that names one outside an excerpt(...) call. A statement that names
-such a member for another reason is listed in ALLOWED with the reason.
+its tests; what is program code: sources.py) that names one outside an
+excerpt(...) call. A statement that names such a member for another reason is
+listed in ALLOWED with how many statements the entry covers and the reason:
+one more such statement fails the check, and so does one fewer.
 
 The test ProjectValueQuotes (sources/src/runs) makes every value of the
 bundled example long and reads what both programs say: it finds the doors this
@@ -23,10 +25,10 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import include_rules  # noqa: E402  (its run of a check)
+import include_rules  # noqa: E402  (its report of a check)
+import sources  # noqa: E402
 
-SCANNED_FOLDERS = ('common', 'sources/src')
-SOURCE_EXTENSIONS = ('.h', '.cpp', '.cu', '.cuh')
+SCANNED_FOLDERS = ('common/', 'sources/src/')
 
 # Members of the World and its records whose text comes from the project
 # file (or from a catalogue entry the user wrote), reached as `x.member` or
@@ -44,20 +46,14 @@ PROJECT_TEXT = re.compile(
     ('|'.join(PROJECT_MEMBERS), '|'.join(PROJECT_ACCESSORS), '|'.join(PAGE_MEMBERS)))
 
 STATEMENT_START = re.compile(r'\b(?:KVR_LOG|KVR_THROW\w*)\s*\(|\bthrow\s+std::\w+\s*\(')
-STRING_LITERAL = re.compile(r'"(?:\\.|[^"\\\n])*"')
-COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
 
-# (file, text of the statement that may stand) -> why it is no project value.
+# (file, text of the statement that may stand) -> (how many statements it
+# covers, why it is no project value).
 ALLOWED = {
-    ('sources/src/MCS/global/GpuServices.cpp', 'prop.name'): 'the GPU\'s name, from its driver',
-    ('sources/src/world/WorldChainRecords.cpp', 'keys.name'): 'a key of the project file, a constant',
-    ('sources/src/interface/worldWidget/EditorPage.cpp', 'name_'): 'the page\'s own name, a constant',
+    ('sources/src/MCS/global/GpuServices.cpp', 'prop.name'): (1, 'the GPU\'s name, from its driver'),
+    ('sources/src/world/WorldChainRecords.cpp', 'keys.name'): (1, 'a key of the project file, a constant'),
+    ('sources/src/interface/worldWidget/EditorPage.cpp', 'name_'): (2, 'the page\'s own name, a constant'),
 }
-
-
-def is_test_file(path):
-    base = os.path.basename(path)
-    return '_test.' in base or base.endswith('_test.h') or '/testsupport/' in path or '/testing/' in path
 
 
 def without_excerpts(text):
@@ -99,37 +95,41 @@ def statement_at(text, start):
     return text[start:]
 
 
-def violations_in(relative, text):
-    code = COMMENT.sub(lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text)
-    code = STRING_LITERAL.sub(lambda m: '"' + ' ' * (len(m.group(0)) - 2) + '"', code)
+def findings_in(relative, text):
+    """Each statement of the text that quotes a project's text whole."""
+    code = sources.code_only(text)
     found = []
     for start in STATEMENT_START.finditer(code):
         statement = statement_at(code, start.start())
         bare = without_excerpts(statement)
         for match in PROJECT_TEXT.finditer(bare):
-            name = re.sub(r'\s+', '', bare[max(0, match.start() - 40):match.end()])
-            if any(f == relative and allowed.replace(' ', '') in name for (f, allowed) in ALLOWED):
-                continue
-            line = code.count('\n', 0, start.start()) + 1
+            line = sources.line_of(code, start.start())
             shown = ' '.join(text[start.start():start.start() + len(statement)].split())
             member = match.group(0).strip('.->( ')
-            found.append('%s:%d: %s quoted without kvr::excerpt: %s' % (relative, line, member, shown[:160]))
+            finding = sources.Finding(relative, line, '%s quoted without kvr::excerpt' % member,
+                                      re.sub(r'\s+', '', bare[max(0, match.start() - 40):match.end()]))
+            finding.shown = shown[:160]
+            found.append(finding)
             break
     return found
 
 
-def check(root):
-    problems = []
-    for folder in SCANNED_FOLDERS:
-        for directory, _, files in os.walk(os.path.join(root, folder)):
-            for name in sorted(files):
-                path = os.path.join(directory, name)
-                relative = os.path.relpath(path, root).replace(os.sep, '/')
-                if not name.endswith(SOURCE_EXTENSIONS) or is_test_file(relative):
-                    continue
-                with open(path, encoding='utf-8', errors='replace') as f:
-                    problems.extend(violations_in(relative, f.read()))
-    return problems
+def held(findings, allowed):
+    table = [(file, part.replace(' ', ''), count, reason) for (file, part), (count, reason) in allowed.items()]
+    return sources.held_to_exceptions(findings, table, lambda f: '%s:%d: %s: %s' % (f.path, f.line, f.what, f.shown))
+
+
+def violations_in(relative, text, allowed=None):
+    """The violations of one file, held to the exceptions of that file."""
+    allowed = ALLOWED if allowed is None else allowed
+    return held(findings_in(relative, text), {key: value for key, value in allowed.items() if key[0] == relative})
+
+
+def check(root, allowed=None):
+    findings = []
+    for relative, full in sources.program_code(root, SCANNED_FOLDERS):
+        findings += findings_in(relative, sources.read(full))
+    return held(findings, ALLOWED if allowed is None else allowed)
 
 
 def main(argv):

@@ -54,6 +54,16 @@ class QuotedValuesCheck(unittest.TestCase):
         self.assertEqual(quoted_values.violations_in('sources/src/MCS/global/GpuServices.cpp', text), [])
         self.assertEqual(len(quoted_values.violations_in(FILE, text)), 1)
 
+    def test_an_allowed_statement_is_held_to_its_count(self):
+        gpu = 'sources/src/MCS/global/GpuServices.cpp'
+        once = '  KVR_LOG(info) << "CUDA device used: " << prop.name;\n'
+        for name, body, said in [('one more', once + '  KVR_THROW(E, "no " + prop.name);\n', gpu + ':3: name quoted'),
+                                 ('none left', '  KVR_LOG(info) << "no device";\n', gpu + ': the exception for')]:
+            with self.subTest(name):
+                found = quoted_values.violations_in(gpu, 'void f(const cudaDeviceProp& prop) {\n' + body + '}\n')
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(said), found)
+
 
 if __name__ == '__main__':
     unittest.main()

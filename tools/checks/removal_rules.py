@@ -1,34 +1,49 @@
 #!/usr/bin/env python3
-"""Checks that every removal of a file in the two programs takes the one rule.
+"""Checks that every call of the two programs that removes a file, or loses
+what a file held, takes one of the rules.
 
-The rule lives in sources/src/runs/Removal.cpp (runs::removeVouched): a file
-is removed only when a record of this project vouches for it, it is still the
-file recorded, and it lies directly in one of the project's folders, no link
-followed inside. Every other call in the programs' sources that removes a
-file, or puts another file in its place, is listed here: either it is the
-rule's own, or it is one of the few exceptions named below with the reason it
-may remove what it removes. A call found anywhere else fails the check, so a
-new door through which files could go is seen the day it is written; an
-exception that names no call any more fails it too.
+Removal: sources/src/runs/Removal.cpp (runs::removeVouched) removes a file
+only when a record of this project vouches for it, it is still the file
+recorded, and it lies directly in one of the project's folders, no link
+followed inside. Writing: common/image/AtomicFile.h writes a file whole under
+a temporary name and renames it onto its name, refusing a pipe, a socket or
+a device there; common/core/RegularFile.h (openRegularFileForWriting) writes
+into a regular file in place, never through a link. Every other call in the
+programs' code that removes a file, puts another file in its place, empties
+it or writes over it is listed below: either it is a rule's own, or it is one
+of the few exceptions with the reason it may do what it does. Each exception
+says how many calls it covers: a call beyond them fails the check, so a new
+door through which files could go is seen the day it is written, and an
+exception that covers fewer calls than it says fails it too.
 
-What counts as removing a file: fs::remove, remove_all, unlink, unlinkat,
-rmdir, std::remove or ::remove of a path (one argument, not the algorithm),
-QFile::remove, an object's remove() without arguments (a QFile's own),
-QDir(...).remove, removeRecursively, rmpath; a rename (fs::rename,
-QFile::rename, std::rename, renameat, an object's rename), which replaces a
-file at the new name; a copy that overwrites (overwrite_if_exists,
-overwrite_existing); a QSaveFile, whose commit renames over its file.
-Comments and string literals are not read. A QDir object's remove(name)
-reads like a QString's remove(text) and is not told apart: remove files with
-QFile::remove.
+What counts:
+  - removing: fs::remove, remove_all, unlink, unlinkat, rmdir, std::remove or
+    ::remove of a path (one argument, not the algorithm), QFile::remove, an
+    object's remove() without arguments (a QFile's own), QDir(...).remove,
+    removeRecursively, rmpath;
+  - replacing: a rename (fs::rename, QFile::rename, std::rename, renameat, an
+    object's rename); a copy that overwrites (overwrite_if_exists,
+    overwrite_existing); a QSaveFile, whose commit renames over its file;
+  - emptying or writing over: an output stream that truncates (std::ofstream
+    without std::ios::app, an fstream with trunc, a stream opened later),
+    fopen with "w", a QFile opened WriteOnly without Append or with Truncate,
+    open(2) with O_TRUNC, creat, libtiff's open with "w", a picture saved
+    over a path (QImage::save), resize_file and truncate of a path; a stream
+    opened in and out, fopen with "r+", open(2) for writing without O_APPEND
+    or O_EXCL, a QFile opened ReadWrite: these write over what the file
+    held, in place; an open(2), fopen or libtiff open whose flags or mode are
+    not written out in the call: the check cannot tell what it does.
+The file-system library counts under any name a source gives it (namespace
+bfs = boost::filesystem). Appending and creating a file that must not exist
+(O_EXCL) lose nothing and are not looked at; a QFile opened with a mode held
+in a variable is not told apart from other objects' open.
 
-Read: common/ and sources/, the code of both programs. Not read: tests
-("*_test.*"), test support (common/testsupport, interface/testing, files named
-"*TestSupport*" or "Fake*", built into test programs only) and the tools that
-build the resources (interface/resources/tools).
+Comments and string literals are not read (a short mode string, "w", "r+b",
+is). What is program code: tools/checks/sources.py.
 
 Usage: removal_rules.py [repository root]. Prints one line per call outside
-the rule and per stale exception, and exits with 1 when there is any.
+the rules and per exception whose count is off, and exits with 1 when there
+is any.
 """
 
 import os
@@ -36,217 +51,278 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import include_rules  # noqa: E402
+import include_rules  # noqa: E402  (its report of a check)
+import sources  # noqa: E402
 
-SCANNED_FOLDERS = ('common/', 'sources/')
-NOT_PROGRAM_CODE = ('common/testsupport/', 'sources/src/interface/testing/', 'sources/src/interface/resources/tools/')
+REMOVES = 'removes a file'
+REPLACES = 'replaces a file'
+EMPTIES = 'empties a file when opened'
+OVERWRITES = 'writes over a file in place'
+UNREAD = 'opens a file with flags or a mode the check cannot read'
+LATER = 'makes an output stream opened later, which empties its file unless it appends'
 
-# The calls that remove or replace a file, by what they do.
-_FS = r'\b(?:boost::filesystem|std::filesystem|filesystem|fs)::'
-_FREE = r'(?<![\w.>:])(?:std)?(?:::)?'
-CALLS = [
-    ('removes a file', re.compile(_FS + r'remove(?:_all)?\s*\(')),
-    ('removes a file', re.compile(r'(?<![\w.>:])(?:::)?(?:unlink|unlinkat|rmdir)\s*\(')),
-    ('removes a file', re.compile(_FREE + r'remove\s*\('), 1),
-    ('removes a file', re.compile(r'\bQFile::remove\s*\(')),
-    ('removes a file', re.compile(r'\.remove\s*\(\s*\)')),
-    ('removes a file', re.compile(r'\bQDir\s*\([^;{}]*\)\s*\.remove\s*\(')),
-    ('removes a folder', re.compile(r'\.(?:removeRecursively|rmpath|rmdir)\s*\(')),
-    ('renames over a file', re.compile(_FS + r'rename\s*\(')),
-    ('renames over a file', re.compile(r'\bQ(?:File|Dir)::rename\s*\(')),
-    ('renames over a file', re.compile(_FREE + r'(?:rename|renameat2?)\s*\(')),
-    ('renames over a file', re.compile(r'\.rename\s*\(')),
-    ('copies over a file', re.compile(r'\bcopy_options?::overwrite_(?:if_exists|existing)\b')),
-    ('replaces a file when committed', re.compile(r'\bQSaveFile\s+\w+')),
-]
-
-# (file, a part of the call's line as written, why it may remove what it removes).
-# The rule's own calls come first.
+# (file, a part of the call's line as written, how many calls it covers, why
+# they may do what they do). The rules' own calls come first.
 ALLOWED = [
-    ('sources/src/runs/Removal.cpp', 'fs::remove(file.file',
+    ('sources/src/runs/Removal.cpp', 'fs::remove(file.file', 1,
      'the rule itself: removeVouched deletes what a record of this project vouches for, still the file listed'),
-    ('sources/src/world/WorldResults.cpp', 'fs::remove(file',
-     "a run's own unfinished writes (.part files), removed under the folder's lock before the run writes there"),
-    ('common/core/AbruptEnd.cpp', '::unlink(path.c_str())',
-     "a run's own temporary files (.part), registered by their writers, removed when the process is ended"),
-    ('sources/src/interface/shell/ProjectFiles.cpp', 'QFile::remove(path)',
-     'autosave copies of the project past the kept number, oldest first'),
-    ('common/image/MadeFrom.cpp', 'fs::remove(record',
-     'a record removed by its writer before the file it describes is written again, or with that file '
-     'when the new record cannot be written'),
-    ('common/image/MadeFrom.cpp', 'if (FileIdentity::of(file.path) == file) fs::remove(file.path',
-     'a made file its writer has just renamed into place, whose record cannot be written: only while it is '
-     'still the very file written (its identity taken after the rename), never a file put there since'),
-    ('common/image/AtomicFile.cpp', 'fs::rename(temporary_, target_',
+    ('common/image/AtomicFile.cpp', 'fs::rename(temporary_, target_', 1,
      "a file written whole: the writer's own temporary copy renamed over the file its writer replaces, "
      "whose own rule (a run's question, a save) decided that it may"),
-    ('common/image/AtomicFile.cpp', 'fs::remove(temporary_',
+    ('common/image/AtomicFile.cpp', 'fs::remove(temporary_', 1,
      "the writer's own temporary copy, of a write abandoned"),
-    ('common/core/FolderLock.cpp', '::unlink(path_.c_str())',
+    ('common/image/AtomicFile.cpp', 'std::ofstream out(file.temporary()', 1,
+     "the writer's own temporary copy, a name of this process beside the target"),
+    ('common/core/RegularFile.cpp', 'const int fd = ::open(path.c_str(), flags, 0666)', 1,
+     'the writer in place (openRegularFileForWriting): a regular file at the name, never through a link'),
+    ('sources/src/world/WorldResults.cpp', 'fs::remove(file', 1,
+     "a run's own unfinished writes (.part files), removed under the folder's lock before the run writes there"),
+    ('common/core/AbruptEnd.cpp', '::unlink(path.c_str())', 1,
+     "a run's own temporary files (.part), registered by their writers, removed when the process is ended"),
+    ('sources/src/interface/shell/ProjectFiles.cpp', 'QFile::remove(path)', 1,
+     'autosave copies of the project past the kept number, oldest first'),
+    ('common/image/MadeFrom.cpp', 'fs::remove(record', 1,
+     'a record removed by its writer before the file it describes is written again, or with that file '
+     'when the new record cannot be written'),
+    ('common/image/MadeFrom.cpp', 'if (FileIdentity::of(file.path) == file) fs::remove(file.path', 1,
+     'a made file its writer has just renamed into place, whose record cannot be written: only while it is '
+     'still the very file written (its identity taken after the rename), never a file put there since'),
+    ('common/image/MadeFrom.cpp', 'const int fd = ::open(record.c_str(), O_WRONLY | O_NOFOLLOW', 1,
+     "a record of this program's own, rewritten in place when it is a regular file of this user's "
+     "(never through a link) and holds room for the new text"),
+    ('common/image/TiffOpen.cpp', 'TIFFOpen(path.c_str(), mode)', 1,
+     "the one opener of TIFF files: readers pass \"r\", the writer its AtomicFile's temporary copy"),
+    ('common/image/TiffOpen.cpp', 'TIFFOpenExt(path.c_str(), mode', 1,
+     "the one opener of TIFF files: readers pass \"r\", the writer its AtomicFile's temporary copy"),
+    ('common/image/TiffWrite.cpp', 'openTiff(file.temporary()', 1,
+     "the TIFF writer's own temporary copy (AtomicFile), a name of this process beside the target"),
+    ('common/core/FolderLock.cpp', 'if (::unlink(path_.c_str()) != 0', 1,
+     "whatever stands at the name of the lock's own file (a link, a pipe, another user's file): "
+     "replaced by the lock's file, never written through"),
+    ('common/core/FolderLock.cpp', 'if (named_) ::unlink(path_.c_str())', 1,
      'the lock file, removed by the lock that made it'),
-    ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->moduleMapPath',
+    ('common/core/FolderLock.cpp', 'const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW', 1,
+     "the lock's own file, opened never through a link, its content the holder's name"),
+    ('common/core/FolderLock.cpp', 'fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | exclusive', 1,
+     "the lock's own file, made never through a link, exclusively unless taken over from a dead holder"),
+    ('sources/src/reconstruction/RawFloatFile.cpp', 'std::ofstream out(file.temporary()', 1,
+     "the volume writer's own temporary copy (AtomicFile), a name of this process beside the target"),
+    ('sources/src/interface/shell/MeshCopies.cpp', 'fs::copy_file(source, temporary, fs::copy_option::overwrite', 1,
+     "Save as: a mesh copied over the empty temporary file its AtomicFile made a moment before, renamed onto "
+     "the mesh's name in the new data folder once whole"),
+    ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->moduleMapPath', 1,
      "this program run's own crash-dump files, in the program's log folder"),
-    ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->dumpPath',
+    ('sources/src/interface/app/CrashDump.cpp', 'fs::remove(c->dumpPath', 1,
      "this program run's own crash-dump file, never written"),
-    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::rename(dump, tmp',
+    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::rename(dump, tmp', 1,
      "an earlier run's crash dump, taken aside in the program's log folder to be merged into the log"),
-    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::remove(moduleMap',
+    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::remove(moduleMap', 1,
      "an earlier run's crash-dump files, once merged into the log"),
-    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::remove(tmp',
+    ('sources/src/interface/app/CrashDumpProcessing.cpp', 'fs::remove(tmp', 1,
      "an earlier run's crash-dump file, once merged into the log"),
-    ('sources/src/interface/logs/LogSendingDialog.cpp', 'boost::filesystem::rename(source.toStdString()',
+    ('sources/src/interface/app/ModuleMap.cpp', 'boost::filesystem::ofstream out(file', 1,
+     "this program run's own map of loaded libraries, written at start beside its crash dump in the log folder"),
+    ('sources/src/interface/logs/LogSendingDialog.cpp', 'boost::filesystem::rename(source.toStdString()', 1,
      "the program's own log files, moved into its folder of logs sent once uploaded"),
-    ('sources/src/world/records/DataBase.cpp', 'fs::remove(fileOf(name))',
+    ('sources/src/world/records/DataBase.cpp', 'fs::remove(fileOf(name))', 1,
      "a user's own catalogue entry, in the user's catalogue folder, deleted at the user's request"),
-    ('sources/src/interface/shell/MainWindowProjectFiles.cpp', 'QFile::remove(absolute)',
+    ('sources/src/interface/shell/MainWindowProjectFiles.cpp', 'QFile::remove(absolute)', 1,
      'the empty project file this check created a moment before for a name it then refused'),
-    ('sources/src/interface/shell/MainWindowProject.cpp', 'fs::remove(data, unreadable)',
+    ('sources/src/interface/shell/MainWindowProject.cpp', 'fs::remove(data, unreadable)', 1,
      'the data folder the open made a moment before, when the project file is refused: '
      'fs::remove takes only an empty folder'),
-    ('sources/src/interface/shell/ProjectFiles.cpp', 'QSaveFile probe(path)',
+    ('sources/src/interface/shell/ProjectFiles.cpp', 'QSaveFile probe(path)', 1,
      'a probe whether the project file can be replaced: it is never committed'),
-    ('sources/src/interface/worldWidget/ScintillatorWidget.cpp', 'choice_.remove()',
+    ('sources/src/interface/shell/ProjectFiles.cpp', 'probe.open(QIODevice::WriteOnly)', 1,
+     'the probe opens its own temporary file, never the project file'),
+    ('sources/src/interface/shell/ProjectFiles.cpp', 'const int fd = ::open(QFile::encodeName(path)', 1,
+     'a project file opened to be checked: for writing it is created when missing, never emptied nor written'),
+    ('sources/src/interface/worldWidget/ScintillatorWidget.cpp', 'choice_.remove()', 1,
      "the catalogue entry the user deletes, through DataBase's own removal listed above"),
-    ('sources/src/interface/worldWidget/LensWidget.cpp', 'choice_.remove()',
+    ('sources/src/interface/worldWidget/LensWidget.cpp', 'choice_.remove()', 1,
      "the catalogue entry the user deletes, through DataBase's own removal listed above"),
-    ('sources/src/interface/worldWidget/CameraWidget.cpp', 'choice_.remove()',
+    ('sources/src/interface/worldWidget/CameraWidget.cpp', 'choice_.remove()', 1,
      "the catalogue entry the user deletes, through DataBase's own removal listed above"),
-    ('sources/src/interface/shell/MeshCopies.cpp', 'fs::copy_option::overwrite_if_exists',
-     "Save as: the project's meshes copied into the new project's data folder; into a project folder that "
-     "exists only once the user agreed to overwrite the files of that project (NewProjectWindow)"),
+    ('sources/src/cmd/CmdMain.cpp', '::open("/dev/null"', 1,
+     'the null device, put where the standard streams are closed'),
+    ('common/sanitizer/SanitizedProgram.cpp', 'std::fopen(file, "w")', 1,
+     'the file a test names for the end of a program of a sanitizer build, built there only'),
 ]
 
-
-def strip_comments_and_strings(text):
-    """The code alone: comments and the contents of string and character literals blanked."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith('//', i):
-            j = text.find('\n', i)
-            j = n if j < 0 else j
-            out.append(' ' * (j - i))
-            i = j
-        elif text.startswith('/*', i):
-            j = text.find('*/', i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r'[^\n]', ' ', text[i:j]))
-            i = j
-        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')):
-            open_paren = text.find('(', i + 2)
-            delimiter = text[i + 2:open_paren]
-            j = text.find(')' + delimiter + '"', open_paren)
-            j = n if j < 0 else j + len(delimiter) + 2
-            out.append('""' + re.sub(r'[^\n]', ' ', text[i + 2:j]))
-            i = j
-        elif c in '"\'':
-            j = i + 1
-            while j < n and text[j] != c and text[j] != '\n':
-                j += 2 if text[j] == '\\' else 1
-            j = min(j + 1, n)
-            out.append(c + ' ' * max(0, j - i - 2) + (c if j - i >= 2 else ''))
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return ''.join(out)
+# A mode string of fopen or libtiff, kept when the rest of the strings go.
+MODE_STRING = re.compile(r'"[rwa][a-zA-Z0-9+]{0,5}"')
+IOS = re.compile(r'\b(?:std::)?ios(?:_base)?::(\w+)')
+QT_MODE = re.compile(r'\b(?:QIODevice|QIODeviceBase|QFile)::(\w+)')
+WORD = re.compile(r'[A-Za-z_]\w*')
 
 
-def call_text(code, start):
-    """The call from `start` to its closing parenthesis (or the end of its statement), spaces folded."""
-    depth, i, end = 0, start, min(len(code), start + 400)
-    while i < end:
-        if code[i] == '(':
-            depth += 1
-        elif code[i] == ')':
-            depth -= 1
-            if depth == 0:
-                i += 1
-                break
-        elif code[i] in ';{' and depth == 0 and i > start:
-            break
-        i += 1
-    return ' '.join(code[start:i].split())
+def literal_flags(flags):
+    """The O_ flags of an open(2) call when written out, else None."""
+    if not re.fullmatch(r'[\sA-Z0-9_|()]*', flags) or 'O_' not in flags:
+        return None
+    return set(re.findall(r'\bO_\w+', flags))
 
 
-def argument_count(call):
-    """How many arguments the call's first parenthesis holds."""
-    depth, count, seen = 0, 1, False
-    for ch in call[call.index('(') + 1:]:
-        if ch in ')]}':
-            if depth == 0:
-                break
-            depth -= 1
-        elif ch in '([{':
-            depth += 1
-        elif ch == ',' and depth == 0:
-            count += 1
-        seen = seen or not ch.isspace()
-    return count if seen else 0
+def open2(call, at):
+    """What an open(2), openat or creat call does to the file."""
+    args = sources.arguments(call)
+    if call.lstrip(':').startswith('creat'):
+        return EMPTIES if len(args) == 2 else None
+    if len(args) <= at:
+        return None  # a declaration, or a function of another name's
+    flags = literal_flags(args[at])
+    if flags is None:
+        return UNREAD
+    if 'O_TRUNC' in flags:
+        return EMPTIES
+    if flags & {'O_EXCL', 'O_TMPFILE'} or 'O_APPEND' in flags:
+        return None
+    return OVERWRITES if flags & {'O_WRONLY', 'O_RDWR'} else None
 
 
-def is_program_code(path):
-    name = os.path.basename(path)
-    if re.search(r'_test\.\w+$', name) or 'TestSupport' in name or name.startswith('Fake'):
-        return False
-    return not path.startswith(NOT_PROGRAM_CODE)
+def mode_of_string(mode):
+    """What an fopen or libtiff mode does, from the mode strings it holds; None for a read or an append."""
+    strings = MODE_STRING.findall(mode)
+    rest = WORD.findall(re.sub(r'"[^"]*"', ' ', mode))
+    if any('w' in s for s in strings):
+        return EMPTIES
+    if rest or not strings:
+        return UNREAD
+    return OVERWRITES if any('+' in s for s in strings) else None
 
 
-def scan(root):
-    """The program code of the tree: (repository path, file path), as the include check walks it."""
-    for path, full in include_rules.scan(root):
-        if path.startswith(SCANNED_FOLDERS) and is_program_code(path):
-            yield path, full
+def fopen(call):
+    args = sources.arguments(call)
+    return mode_of_string(args[1]) if len(args) >= 2 else None
 
 
-def removals(text):
-    """Each call of a source text that removes or replaces a file: (line number, what it does, the line)."""
-    code = strip_comments_and_strings(text)
-    lines = code.split('\n')
-    found = {}
-    for entry in CALLS:
-        what, pattern = entry[0], entry[1]
-        arguments = entry[2] if len(entry) > 2 else None
-        for m in pattern.finditer(code):
-            if arguments is not None and argument_count(call_text(code, m.start())) != arguments:
-                continue
-            number = code.count('\n', 0, m.start()) + 1
-            found.setdefault(m.start(), (number, what, ' '.join(lines[number - 1].split())))
-    return [found[start] for start in sorted(found)]
+def tiff_open(call):
+    args = sources.arguments(call)
+    if len(args) < 2:
+        return None
+    said = mode_of_string(args[1])
+    return OVERWRITES if said is None and '"a' in args[1] else said
 
 
-def _allowed_entry(path, line, allowed):
-    for index, (file, call, _) in enumerate(allowed):
-        if file == path and call in line:
-            return index
+def stream_mode(kind, mode):
+    """What a stream of that kind (ofstream, fstream, or None for a stream
+    opened later) opened with that mode text does to its file."""
+    tokens = set(IOS.findall(mode))
+    unread = [w for w in WORD.findall(IOS.sub('', mode)) if w != 'std']
+    if 'app' in tokens:
+        return None
+    if 'trunc' in tokens:
+        return EMPTIES
+    if unread:
+        return UNREAD
+    if kind == 'fstream':
+        if not mode.strip() or {'in', 'out'} <= tokens:
+            return OVERWRITES
+        return EMPTIES if 'out' in tokens else None
+    if 'in' in tokens:
+        return OVERWRITES if ('out' in tokens or kind == 'ofstream') else None
+    return EMPTIES
+
+
+def stream(code, m):
+    """An output stream made at the match: what it does, or None when it is no stream made here."""
+    made = sources.construction(code, m.end())
+    if made is None:
+        return None
+    if not made:
+        return LATER
+    return stream_mode(m.group(1), made[1] if len(made) > 1 else '')
+
+
+def member_open(call):
+    """A stream's or a QFile's open(...) with its mode written out."""
+    args = sources.arguments(call)
+    mode = ' '.join(args)
+    if IOS.search(mode):
+        return stream_mode(None, args[1] if len(args) > 1 else '')
+    qt = set(QT_MODE.findall(mode))
+    if 'Truncate' in qt:
+        return EMPTIES
+    if 'WriteOnly' in qt and not qt & {'Append', 'ReadOnly', 'ReadWrite', 'NewOnly'}:
+        return EMPTIES
+    if 'ReadWrite' in qt and not qt & {'Append', 'NewOnly'}:
+        return OVERWRITES
     return None
 
 
+def arguments_are(count):
+    return lambda call: REMOVES if len(sources.arguments(call)) == count else None
+
+
+def calls(fs):
+    """(pattern, what the call does: a text, or a function of the call's text that says it or None)."""
+    free = r'(?<![\w.>:])(?:std)?(?:::)?'
+    return [
+        (re.compile(fs + r'remove(?:_all)?\s*\('), REMOVES),
+        (re.compile(r'(?<![\w.>:])(?:::)?(?:unlink|unlinkat|rmdir)\s*\('), REMOVES),
+        (re.compile(free + r'remove\s*\('), arguments_are(1)),
+        (re.compile(r'\bQFile::remove\s*\('), REMOVES),
+        (re.compile(r'\.remove\s*\(\s*\)'), REMOVES),
+        (re.compile(r'\bQDir\s*\([^;{}]*\)\s*\.remove\s*\('), REMOVES),
+        (re.compile(r'\.(?:removeRecursively|rmpath|rmdir)\s*\('), 'removes a folder'),
+        (re.compile(fs + r'rename\s*\('), REPLACES),
+        (re.compile(r'\bQ(?:File|Dir)::rename\s*\('), REPLACES),
+        (re.compile(free + r'(?:rename|renameat2?)\s*\('), REPLACES),
+        (re.compile(r'\.rename\s*\('), REPLACES),
+        (re.compile(r'\bcopy_options?::overwrite_(?:if_exists|existing)\b'), 'copies over a file'),
+        (re.compile(r'\bQSaveFile\s*(?:\w+\s*)?[({]|\bQSaveFile\s+\w+\s*;|\bQSaveFile\s*>\s*\('),
+         'replaces a file when committed'),
+        (re.compile(r'(?<![\w.>:])(?:::)?(?:open|open64|creat)\s*\('), lambda call: open2(call, 1)),
+        (re.compile(r'(?<![\w.>:])(?:::)?openat\s*\('), lambda call: open2(call, 2)),
+        (re.compile(r'(?<![\w.>])(?:std::)?(?:fopen|fopen64|freopen)\s*\('), fopen),
+        (re.compile(r'\b(?:TIFFOpen|TIFFOpenExt|openTiff)\s*\('), tiff_open),
+        (re.compile(r'(?:\.|->)open\s*\('), member_open),
+        (re.compile(r'(?:\.|->)save\s*\(\s*[^\s)&]'), 'writes a picture over a file'),  # not into a device: &buffer
+        (re.compile(r'\bresize_file\s*\(|(?<![\w.>:])(?:::)?truncate\s*\('), "changes a file's length by its name"),
+    ]
+
+
+STREAM = re.compile(r'\b(?:basic_)?(ofstream|fstream)\b')
+
+
+def removals(text, aliases=()):
+    """Each call of a source text that removes a file or loses what it held:
+    (line number, what it does, the line). `aliases` are the names the tree
+    gives the file-system library."""
+    code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
+    fs = sources.filesystem_prefix(aliases, bare=sources.uses_filesystem(code, aliases))
+    lines = text.split('\n')
+    found = {}
+
+    def add(at, what, call=True):
+        if what and not (call and sources.declared_at(code, at)):
+            number = sources.line_of(code, at)
+            found.setdefault(at, (number, what, ' '.join(lines[number - 1].split())))
+
+    for pattern, what in calls(fs):
+        for m in pattern.finditer(code):
+            add(m.start(), what(sources.call_at(code, m.start())) if callable(what) else what)
+    for m in STREAM.finditer(code):
+        add(m.start(), stream(code, m), call=False)
+    return [found[at] for at in sorted(found)]
+
+
 def violations(root, allowed=None):
-    """Every call outside the rule and its exceptions, and every exception that names no call, as messages."""
+    """Every call outside the rules and its exceptions, and every exception whose count is off, as messages."""
     allowed = ALLOWED if allowed is None else allowed
-    used = set()
-    result = []
-    for path, full in scan(root):
-        with open(full, encoding='utf-8', errors='replace') as f:
-            text = f.read()
-        for number, what, line in removals(text):
-            index = _allowed_entry(path, line, allowed)
-            if index is None:
-                result.append('%s:%d: %s outside the removal rule (runs/Removal.h): %s' % (path, number, what, line))
-            else:
-                used.add(index)
-    for index, (file, call, _) in enumerate(allowed):
-        if index not in used:
-            result.append('%s: the exception for "%s" names no call any more: remove it from removal_rules.py'
-                          % (file, call))
-    return result
+    files = [(path, sources.read(full)) for path, full in sources.program_code(root)]
+    aliases = sources.filesystem_aliases(text for _, text in files)
+    findings = [sources.Finding(path, number, what, line)
+                for path, text in files for number, what, line in removals(text, aliases)]
+    return sources.held_to_exceptions(
+        findings, allowed,
+        lambda f: '%s:%d: %s outside the rules (runs/Removal.h, common/image/AtomicFile.h): %s'
+                  % (f.path, f.line, f.what, f.text))
 
 
 def main(argv):
-    return include_rules.run_check(argv, violations, 'removal(s) outside the rule',
-                                   'every removal takes the rule or is a named exception')
+    return include_rules.run_check(argv, violations, 'call(s) outside the rules or exception(s) off their count',
+                                   'every removal and every write over a file takes a rule or is a counted exception')
 
 
 if __name__ == '__main__':

@@ -1,29 +1,32 @@
 #!/usr/bin/env python3
-"""The removal check finds every form of a call that removes or replaces a
-file, takes none of the look-alikes (the erase-remove idiom, a QString's
-remove, a comment), lets through only the calls its table names, and names an
-exception that no call matches any more. Run: python3 -m unittest
+"""The removal check finds every form of a call that removes a file or loses
+what it held (a truncating or in-place write, under any name the file-system
+library goes by), takes none of the look-alikes (the erase-remove idiom, a
+QString's remove, an append, a comment), lets through only the calls its
+table names and only as many as each entry counts, and names an exception
+that covers fewer calls than it says. Run: python3 -m unittest
 removal_rules_test (from this folder) or python3 removal_rules_test.py."""
 
 import contextlib
 import io
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted_tree  # noqa: E402
 import removal_rules  # noqa: E402
 
 RULE = 'sources/src/runs/Removal.cpp'
 ALLOWED = [
-    (RULE, 'fs::remove(file.file', 'the rule itself'),
-    ('common/core/FolderLock.cpp', '::unlink(path_.c_str())', 'the lock file, by the lock that made it'),
+    (RULE, 'fs::remove(file.file', 1, 'the rule itself'),
+    ('common/core/FolderLock.cpp', '::unlink(path_.c_str())', 1, 'the lock file, by the lock that made it'),
+    ('sources/src/world/WorldResults.cpp', 'fs::remove(file', 2, "a run's own unfinished writes"),
 ]
 CLEAN_TREE = {
     RULE: 'void removeVouched() {\n  boost::system::error_code error;\n  fs::remove(file.file, error);\n}\n',
     'common/core/FolderLock.cpp': 'Lock::~Lock() { ::unlink(path_.c_str()); }\n',
+    'sources/src/world/WorldResults.cpp': 'void sweep() {\n  fs::remove(file, error);\n  fs::remove(file.part, error);\n}\n',
     # Tests and test support remove what they planted.
     'sources/src/runs/Removal_test.cpp': 'TEST(A, B) { fs::remove_all(folder); }\n',
     'common/testsupport/TempDir.cpp': 'TempDir::~TempDir() { fs::remove_all(path_, ec); }\n',
@@ -32,7 +35,7 @@ CLEAN_TREE = {
     'sources/src/interface/app/FakeMaintenanceTool.cpp': 'void Fake::remove() { QFile::remove(path_); }\n',
     'sources/src/interface/resources/tools/RenderManual.cpp': 'int main() { QFile::remove(out); }\n',
     'bench/mesh_bench.cpp': 'void tearDown() { fs::remove_all(folder_); }\n',
-    # Look-alikes that remove no file.
+    # Look-alikes that remove no file and lose nothing a file held.
     'sources/src/interface/widgets/Text.cpp':
         'void tidy(QString& digits, QJsonObject& o, QSettings& s, std::vector<int>& v) {\n'
         '  digits.remove(QRegularExpression("^0+"));\n'
@@ -40,14 +43,37 @@ CLEAN_TREE = {
         '  s.remove("RecentlyOpened");\n'
         '  v.erase(std::remove(v.begin(), v.end(), 3), v.end());\n'
         '  v.erase(std::remove_if(v.begin(), v.end(), odd), v.end());\n'
+        '  digits.truncate(3);\n'
         '  // fs::remove(path) would go here, and QFile::remove(path) too\n'
-        '  /* std::rename(a, b); */\n'
-        '  const char* said = "fs::remove(path) ::unlink(path)";\n'
+        '  /* std::rename(a, b); std::ofstream out(path); */\n'
+        '  const char* said = "fs::remove(path) ::unlink(path) fopen(p, \\"w\\")";\n'
         '  const char* raw = R"x(QFile::remove(path) "quoted")x";\n'
         '}\n',
     'sources/src/interface/document/RunState.cpp':
         'bool RunState::remove(ResultKind kind, const std::string& folder) { return startRemoval(kind, folder); }\n',
     'sources/src/interface/document/RunState.h': 'class RunState {\n  void remove();\n};\n',
+    # Writes that lose nothing: appends, reads, files made new, streams handed
+    # over, a picture written into memory, another library under an alias.
+    'common/core/Writes.cpp':
+        '#include <fstream>\n'
+        'namespace al = boost::algorithm;\n'
+        'void log(const std::string& path, std::ofstream& handed, QImage& image, QBuffer& buffer) {\n'
+        '  std::ofstream out(path, std::ios::app);\n'
+        '  fs::ofstream(folder / name, std::ios_base::out | std::ios_base::app);\n'
+        '  std::ifstream in(path, std::ios::binary);\n'
+        '  FILE* a = std::fopen(path.c_str(), "a");\n'
+        '  FILE* r = fopen(path.c_str(), "rb");\n'
+        '  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);\n'
+        '  int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);\n'
+        '  int end = open(path.c_str(), O_WRONLY | O_APPEND);\n'
+        '  TIFF* t = TIFFOpen(path.c_str(), "r");\n'
+        '  file.open(QIODevice::ReadOnly);\n'
+        '  image.save(&buffer, "PNG");\n'
+        '  al::erase_all(text, "x");\n'
+        '  std::function<void(std::ofstream&)> body;\n'
+        '}\n'
+        'bool Vrml::open(std::string path);\n'
+        'TiffHandle openTiff(const fs::path& path, const char* mode);\n',
 }
 
 # (name, the planted statement) in a function of a new file of the desktop program.
@@ -73,22 +99,53 @@ PLANTED = [
     ('a QFile renamed over a file', 'file.rename(to);'),
     ('a copy over a file', 'fs::copy_file(a, b, fs::copy_options::overwrite_existing);'),
     ('a QSaveFile', 'QSaveFile out(path);'),
+    ('a QSaveFile made by a factory', 'auto out = std::make_unique<QSaveFile>(path);'),
+    # The file-system library under a name of the source's own.
+    ('a removal through an alias', 'namespace bfs = boost::filesystem; bfs::remove(path);'),
+    ('a rename through an alias of std', 'namespace sfs = std::filesystem; sfs::rename(from, to);'),
+    ('a removal through an alias of an alias', 'namespace a = boost::filesystem; namespace b = a; b::remove_all(x);'),
+    ('a removal after a using-directive', 'using namespace boost::filesystem; remove_all(folder);'),
+    # Writes that empty the file they open.
+    ('an output stream', 'std::ofstream out(path);'),
+    ('a binary output stream', 'std::ofstream out(path, std::ios::binary);'),
+    ('a truncating Boost stream through an alias', 'namespace bfs = boost::filesystem; bfs::ofstream out(p, std::ios::trunc);'),
+    ('an output stream made bare', 'ofstream out(path.c_str());'),
+    ('a static output stream', 'static std::ofstream log(path);'),
+    ('a temporary output stream', 'std::ofstream(path) << text;'),
+    ('an output stream made by a factory', 'auto out = std::make_unique<std::ofstream>(path);'),
+    ('an fstream for output', 'std::fstream io(path, std::ios::out);'),
+    ('an output stream opened later', 'std::ofstream out;'),
+    ('a stream reopened emptied', 'out.open(name, std::ios::binary | std::ios::trunc);'),
+    ('fopen "w"', 'FILE* f = std::fopen(path.c_str(), "wb");'),
+    ('a QFile opened to write', 'file.open(QIODevice::WriteOnly);'),
+    ('a QFile opened emptied', 'if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;'),
+    ('open(2) with O_TRUNC', 'int fd = ::open(p, O_WRONLY | O_CREAT | O_TRUNC, 0644);'),
+    ('creat', 'int fd = creat(p, 0644);'),
+    ('libtiff writing', 'TIFF* t = TIFFOpen(p.c_str(), "w");'),
+    ('libtiff writing in either form', 'auto t = openTiff(p, big ? "w8" : "w");'),
+    ('a picture saved over a file', 'picture.save(QString::fromStdString(path), "PNG");'),
+    ('a file cut to a length', 'fs::resize_file(p, 0, error);'),
+    ('a file truncated by its name', '::truncate(p.c_str(), 0);'),
+    # Writes over what a file held, in place.
+    ('a stream in and out', 'std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);'),
+    ('an output stream in place', 'std::ofstream out(name, std::ios::in | std::ios::out);'),
+    ('fopen "r+"', 'FILE* f = fopen(p, "r+b");'),
+    ('open(2) for writing', 'int fd = open(p, O_RDWR | O_CREAT, 0644);'),
+    ('a QFile opened read-write', 'file.open(QIODevice::ReadWrite);'),
+    # What the check cannot read counts.
+    ('open(2) with flags in a variable', 'int fd = ::open(p.c_str(), flags, 0644);'),
+    ('open(2) with flags partly in a variable', 'int fd = ::open(p.c_str(), access | O_CLOEXEC);'),
+    ('openat with flags in a variable', 'int fd = openat(dir, name, flags);'),
+    ('fopen with a mode in a variable', 'FILE* f = fopen(p, mode);'),
+    ('libtiff with a mode in a variable', 'TIFF* t = TIFFOpen(p, mode);'),
+    ('a stream with a mode in a variable', 'std::ofstream out(path, mode);'),
 ]
 
 PLANTED_FILE = 'sources/src/interface/shell/Planted.cpp'
 
 
-class RemovalRules(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='removal_rules_')
-        self.addCleanup(shutil.rmtree, self.root)
-        for path, text in CLEAN_TREE.items():
-            self.write(path, text)
-
-    def write(self, path, text):
-        os.makedirs(os.path.dirname(os.path.join(self.root, path)), exist_ok=True)
-        with open(os.path.join(self.root, path), 'w') as f:
-            f.write(text)
+class RemovalRules(planted_tree.PlantedTree):
+    tree = CLEAN_TREE
 
     def run_main(self):
         saved = removal_rules.ALLOWED
@@ -110,7 +167,7 @@ class RemovalRules(unittest.TestCase):
                 found = removal_rules.violations(self.root, ALLOWED)
                 self.assertEqual(len(found), 1, found)
                 self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: '), found)
-                self.assertIn('outside the removal rule', found[0])
+                self.assertIn('outside the rules', found[0])
                 self.assertEqual(self.run_main(), 1)
 
     def test_the_rules_own_file_is_held_to_the_table_too(self):
@@ -119,17 +176,42 @@ class RemovalRules(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         self.assertTrue(found[0].startswith(RULE + ':5: '), found)
 
-    def test_an_exception_that_names_no_call_fails(self):
-        self.write('common/core/FolderLock.cpp', 'Lock::~Lock() {}\n')
+    def test_a_second_call_an_exception_names_fails(self):
+        self.write(RULE, CLEAN_TREE[RULE] + 'void again() {\n  fs::remove(file.file, error);\n}\n')
         found = removal_rules.violations(self.root, ALLOWED)
         self.assertEqual(len(found), 1, found)
-        self.assertIn('common/core/FolderLock.cpp: the exception for "::unlink(path_.c_str())" names no call', found[0])
+        self.assertTrue(found[0].startswith(RULE + ':6: removes a file beyond the 1 the exception for '
+                                            '"fs::remove(file.file" covers'), found)
+
+    def test_an_exception_that_covers_fewer_calls_than_it_says_fails(self):
+        for name, path, text, said in [
+                ('none left', 'common/core/FolderLock.cpp', 'Lock::~Lock() {}\n', 'covers 1, and 0 are left'),
+                ('one of two left', 'sources/src/world/WorldResults.cpp', 'void sweep() { fs::remove(file, e); }\n',
+                 'covers 2, and 1 is left')]:
+            with self.subTest(name):
+                self.write(path, text)
+                found = removal_rules.violations(self.root, ALLOWED)
+                self.write(path, CLEAN_TREE[path])
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(path + ': the exception for '), found)
+                self.assertIn(said, found[0])
 
     def test_an_exception_holds_only_in_its_own_file(self):
         self.write('common/core/OtherLock.cpp', 'Other::~Other() { ::unlink(path_.c_str()); }\n')
         found = removal_rules.violations(self.root, ALLOWED)
         self.assertEqual(len(found), 1, found)
         self.assertTrue(found[0].startswith('common/core/OtherLock.cpp:1: '), found)
+
+    def test_an_alias_declared_in_a_header_serves_the_files_that_include_it(self):
+        self.write('common/core/Paths.h', '#pragma once\nnamespace bfs = boost::filesystem;\n')
+        self.write(PLANTED_FILE, '#include "common/core/Paths.h"\nvoid f() { bfs::remove(p); }\n')
+        found = removal_rules.violations(self.root, ALLOWED)
+        self.assertEqual(len(found), 1, found)
+        self.assertTrue(found[0].startswith(PLANTED_FILE + ':2: removes a file'), found)
+
+    def test_the_exceptions_of_the_tree_each_give_a_count_and_a_reason(self):
+        for file, part, count, reason in removal_rules.ALLOWED:
+            self.assertTrue(part and isinstance(count, int) and count >= 1 and reason, (file, part))
 
 
 if __name__ == '__main__':

@@ -2,20 +2,28 @@
 """Checks that files are opened for reading only by the readers the table lists.
 
 The table of the readers of files a user names (sources/src/cmd/UserFileReaders.cpp)
-names, for each reader, the source files that open such a file; one test gives
-every reader of it hostile files. A production source that opens a file for
-reading anywhere else is a reader no test attacks: it fails this check until
-its reader is a row of the table, or the file is one of the few EXCEPTIONS
-below, each with its reason.
+names, in each row's `opens` list, the source files that open such a file;
+one test gives every reader of it hostile files. Only those lists name
+readers: a file the table merely includes is none. A program source that
+opens a file for reading anywhere else is a reader no test attacks: it fails
+this check until its reader is a row of the table, or the file is one of the
+few EXCEPTIONS below, each with how many opens it covers and its reason. An
+open beyond an exception's count fails, and so does an exception that covers
+fewer than it says.
 
-Opens looked for, outside comments: std and Boost input file streams (and
-read-write ones), fopen with a mode that reads, open(2) without O_WRONLY,
-libtiff's opens, a QFile opened to read, the helpers openRegularFile and
-readRegularFile, and file copies (boost copy_file, QFile::copy), which read
-their source. Tests and test support are not production code.
+Opens looked for, outside comments: input file streams and read-write ones
+under any name (std::ifstream, boost::filesystem::ifstream, an alias's, a
+bare one after a using-directive), fopen with a mode that reads or a mode in
+a variable, every open(2), open64 and openat except those whose flags are
+written out and open for writing only (O_WRONLY), libtiff's opens, a QFile
+opened to read, the helpers openRegularFile and readRegularFile, and file
+copies (copy_file, the file-system library's copy under any of its names,
+QFile::copy), which read their source. What is program code:
+tools/checks/sources.py.
 
 Usage: user_file_opens.py [repository root]. Prints one line per open outside
-the readers and exits with 1 when there is any, 0 otherwise.
+the readers and per exception whose count is off, and exits with 1 when there
+is any, 0 otherwise.
 """
 
 import os
@@ -23,118 +31,136 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import include_rules  # noqa: E402  (its walk of the tree and its word on test files)
+import include_rules  # noqa: E402  (its report of a check)
+import sources  # noqa: E402
 
-PRODUCTION_FOLDERS = ('common/', 'sources/src/')
 TABLE = 'sources/src/cmd/UserFileReaders.cpp'
+OPENS_FIELD = 4  # {kind, limits, refusalNames, fileName, opens, read}
 
-# Files that open files of their own, or of the system, not of a user.
+# Files that open files of their own, or of the system, not of a user:
+# file -> (how many opens it holds, why).
 EXCEPTIONS = {
-    'common/core/RegularFile.cpp': 'the open every reader passes through (status, no waiting, a bound)',
-    'common/core/RegularFile.h': 'declares the open every reader passes through',
-    'common/core/MemoryRoom.cpp': "the system's own files: /proc and the control group's limits",
-    'common/core/FolderLock.cpp': "the lock's own name file, /proc/locks and a holder's /proc entry",
+    'common/core/RegularFile.cpp':
+        (3, 'the opens every reader and every writer in place passes through (status, no waiting, a bound)'),
+    'common/core/MemoryRoom.cpp': (3, "the system's own files: /proc and the control group's limits"),
+    'common/core/FolderLock.cpp': (8, "the lock's own name file, its folder, /proc/locks and a holder's /proc entry"),
     'sources/src/MCS/processes/RayleighData.cpp':
-        "the Monte Carlo engine's data of the resources folder, refused at any size other than its tables'",
+        (2, "the Monte Carlo engine's data of the resources folder, refused at any size other than its tables'"),
     'sources/src/reconstruction/RawFloatFile.cpp':
-        "the reconstruction's own intermediate files, read at the sizes it wrote them",
-    'sources/src/interface/app/CrashDumpProcessing.cpp': "the program's own crash dump, merged into its log",
-    'sources/src/interface/app/ModuleMap.cpp': "the program's own map of loaded libraries, beside its crash dump",
-    'sources/src/interface/app/ProgramStartup.cpp': "the style sheet compiled into the program",
-    'sources/src/interface/resources/ResourceNames.cpp': 'the list of resources compiled into the program',
-    'sources/src/interface/resources/tools/RenderManual.cpp': 'a build tool that renders the manuals',
-    'sources/src/interface/shell/MainWindowHelp.cpp': "the version history of the program's resources folder",
+        (2, "the reconstruction's own intermediate files, read at the sizes it wrote them"),
+    'sources/src/interface/app/CrashDumpProcessing.cpp': (2, "the program's own crash dump, merged into its log"),
+    'sources/src/interface/app/ModuleMap.cpp': (1, "the program's own map of loaded libraries, beside its crash dump"),
+    'sources/src/interface/app/ProgramStartup.cpp': (1, 'the style sheet compiled into the program'),
+    'sources/src/interface/resources/ResourceNames.cpp': (1, 'the list of resources compiled into the program'),
+    'sources/src/interface/shell/MainWindowHelp.cpp': (1, "the version history of the program's resources folder"),
     'sources/src/interface/shell/MeshCopies.cpp':
-        "copies a project's meshes at Save as, regular files only, each already read by the mesh reader",
+        (1, "copies a project's meshes at Save as, regular files only, each already read by the mesh reader"),
     'sources/src/interface/tabs/projection/ProjectionWidget.cpp':
-        'copies the preview and its record, regular files only, as they are',
-    'sources/src/interface/logs/LogListing.cpp': "the program's own log files",
-    'sources/src/interface/logs/LogTail.cpp': "the program's own log files",
-    'sources/src/interface/logs/LogSendingDialog.cpp': "copies the program's own log files",
-    'sources/src/interface/logs/UploadFileOverTcp.cpp': "sends the program's own log files",
-    'sources/src/interface/logs/LogsTestSupport.cpp': "test support of the log viewer, built into the tests only",
-    'sources/src/interface/shell/MainWindowTestSupport.cpp':
-        'test support of the main window, built into the tests only',
-    'sources/src/interface/app/FakeMaintenanceTool.cpp': "the maintenance tool's stand-in, built into the tests only",
+        (2, 'copies the preview and its record, regular files only, as they are'),
+    'sources/src/interface/logs/LogListing.cpp': (1, "the program's own log files"),
+    'sources/src/interface/logs/LogTail.cpp': (2, "the program's own log files"),
+    'sources/src/interface/logs/LogSendingDialog.cpp': (1, "copies the program's own log files"),
+    'sources/src/interface/logs/UploadFileOverTcp.cpp': (1, "sends the program's own log files"),
+    'sources/src/cmd/CmdMain.cpp': (1, 'the null device, put where the standard streams are closed'),
 }
 
-OPENS = [
-    ('an input file stream', re.compile(r'\b(?:std|boost::filesystem|fs)::(?:basic_)?i?fstream\b')),
-    ('fopen to read', re.compile(r'\bfopen\s*\((?:[^,()]|\([^()]*\))*,\s*(?:"[^"]*[r+][^"]*"|[^"\s)][^)]*)\)')),
-    ('open(2) to read', re.compile(r'(?<![\w.>])(?:::)?open\s*\((?=[^;]*\bO_(?:RDONLY|RDWR)\b)(?![^;]*\bO_WRONLY\b)')),
-    ("libtiff's open", re.compile(r'\bTIFF(?:Open|OpenExt|FdOpen|ClientOpen)\s*\(')),
-    ('a QFile opened to read', re.compile(r'\.open\s*\([^;]*\b(?:ReadOnly|ReadWrite)\b')),
-    ('a regular file opened or read', re.compile(r'\b(?:openRegularFile|readRegularFile)\s*\(')),
-    ('a file copied', re.compile(r'\b(?:copy_file|QFile::copy)\s*\(')),
-]
+MODE_STRING = re.compile(r'"[rwaxbte+]{1,5}"')
+WORD = re.compile(r'[A-Za-z_]\w*')
 
 
+def reads_by_mode(call):
+    """fopen to read: a mode that reads or updates, or one the check cannot read."""
+    args = sources.arguments(call)
+    if len(args) < 2:
+        return False
+    strings = MODE_STRING.findall(args[1])
+    if not strings or WORD.findall(re.sub(r'"[^"]*"', ' ', args[1])):
+        return True
+    return any('r' in s or '+' in s for s in strings)
 
-FOPEN_MODE = re.compile(r'"[rwaxbte+]{1,5}"')
+
+def reads_by_flags(at):
+    """open(2) and its kin to read: every call, but one whose flags, written out, open for writing only."""
+    def judge(call):
+        args = sources.arguments(call)
+        if len(args) <= at:
+            return False  # a declaration, or a function of another name's
+        flags = args[at]
+        written_out = re.fullmatch(r'[\sA-Z0-9_|()]*', flags) and 'O_' in flags
+        return not (written_out and 'O_WRONLY' in flags)
+    return judge
 
 
-def without_comments(text):
-    """The code alone: comments and the text of strings blanked, line breaks
-    kept; a string that may be fopen's mode stays."""
-    out, at = [], 0
-    for m in re.finditer(r'"(?:\\.|[^"\\\n])*"|//[^\n]*|/\*.*?\*/', text, re.S):
-        out.append(text[at:m.start()])
-        piece = m.group(0)
-        if FOPEN_MODE.fullmatch(piece):
-            out.append(piece)
-        elif piece.startswith('"'):
-            out.append('"' + ' ' * (len(piece) - 2) + '"')
-        else:
-            out.append(re.sub(r'[^\n]', ' ', piece))
-        at = m.end()
-    out.append(text[at:])
-    return ''.join(out)
+def opens(fs):
+    """(what, pattern, None or a judge of the call's text that says whether it reads)."""
+    return [
+        ('fopen to read', re.compile(r'(?<![\w.>])(?:std::)?(?:fopen|fopen64|freopen)\s*\('), reads_by_mode),
+        ('open(2) to read', re.compile(r'(?<![\w.>:])(?:::)?(?:open|open64)\s*\('), reads_by_flags(1)),
+        ('open(2) to read', re.compile(r'(?<![\w.>:])(?:::)?openat\s*\('), reads_by_flags(2)),
+        ("libtiff's open", re.compile(r'\bTIFF(?:Open|OpenExt|FdOpen|ClientOpen)\s*\('), None),
+        ('a QFile opened to read', re.compile(r'(?:\.|->)open\s*\([^;]*\b(?:ReadOnly|ReadWrite)\b'), None),
+        ('a regular file opened or read', re.compile(r'\b(?:openRegularFile|readRegularFile)\s*\('), None),
+        ('a file copied', re.compile(r'\b(?:copy_file|QFile::copy)\s*\(|' + fs + r'copy\s*\('), None),
+    ]
+
+
+INPUT_STREAM = re.compile(r'\b(?:basic_)?i?fstream\b')
+
+
+def opens_in(text, aliases=()):
+    """(line number, what) of each open of the text; `aliases` are the names
+    the tree gives the file-system library."""
+    code = sources.without_preprocessor_lines(sources.code_only(text, keep=MODE_STRING))
+    fs = sources.filesystem_prefix(aliases, bare=sources.uses_filesystem(code, aliases))
+    found = []
+    for what, pattern, reads in opens(fs):
+        for m in pattern.finditer(code):
+            if sources.declared_at(code, m.start()):
+                continue
+            if reads is None or reads(sources.call_at(code, m.start())):
+                found.append((sources.line_of(code, m.start()), what))
+    for m in INPUT_STREAM.finditer(code):
+        if sources.construction(code, m.end()) is not None:
+            found.append((sources.line_of(code, m.start()), 'an input file stream'))
+    return sorted(found)
+
+
+def table_rows(text):
+    """The rows of the table: each a list of its fields as code, strings kept whole."""
+    code = sources.code_only(text, keep=re.compile(r'".*"'))
+    start = code.find('std::vector<Reader> rows()')
+    body = code.find('return {', start)
+    if start < 0 or body < 0:
+        return []
+    listed = sources.arguments(sources.call_at(code, body + len('return '), len(code)))
+    return [sources.arguments(row) for row in listed if row.startswith('{')]
 
 
 def readers(root):
-    """The files the table names, and the names that are no file of the tree."""
-    with open(os.path.join(root, TABLE), encoding='utf-8') as f:
-        named = set(re.findall(r'"((?:common|sources)/[\w./-]+\.(?:cpp|h|cu|cuh))"', f.read()))
+    """The files the rows' `opens` lists name, and the names that are no file of the tree."""
+    named = set()
+    for fields in table_rows(sources.read(os.path.join(root, TABLE))):
+        if len(fields) > OPENS_FIELD:
+            named |= set(re.findall(r'"([^"]+)"', fields[OPENS_FIELD]))
     missing = sorted(p for p in named if not os.path.isfile(os.path.join(root, p)))
     return named, missing
-
-
-def production_sources(root):
-    """The production sources of the engines and both programs."""
-    for path, _ in include_rules.scan(root):
-        if path.startswith(PRODUCTION_FOLDERS) and not include_rules.is_test_file(path):
-            yield path
-
-
-def opens_in(text):
-    """(line number, what) of each open of the text."""
-    code = without_comments(text)
-    found = []
-    for what, pattern in OPENS:
-        for m in pattern.finditer(code):
-            found.append((code.count('\n', 0, m.start()) + 1, what))
-    return sorted(found)
 
 
 def violations(root, exceptions=None):
     exceptions = EXCEPTIONS if exceptions is None else exceptions
     named, missing = readers(root)
     result = ['%s: the table of readers names this file, which is not there' % p for p in missing]
-    opening = set()
-    for path in production_sources(root):
-        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-            found = opens_in(f.read())
-        if found:
-            opening.add(path)
-        if path in named or path in exceptions:
-            continue
-        for number, what in found:
-            result.append('%s:%d: %s outside the readers of %s: add its reader to the table, or read '
-                          'through one of them' % (path, number, what, TABLE))
-    # The list of exceptions stays short and true.
-    result += ['%s: an exception that opens no file (any more): take it off the list' % p
-               for p in sorted(set(exceptions) - opening)]
-    return result
+    if not named:
+        result.append('%s: no row of the table names a file that opens: is the table still read right?' % TABLE)
+    files = [(path, sources.read(full)) for path, full in sources.program_code(root)]
+    aliases = sources.filesystem_aliases(text for _, text in files)
+    findings = [sources.Finding(path, number, what, what)
+                for path, text in files if path not in named for number, what in opens_in(text, aliases)]
+    table = [(path, '', count, reason) for path, (count, reason) in exceptions.items()]
+    return result + sources.held_to_exceptions(
+        findings, table,
+        lambda f: '%s:%d: %s outside the readers of %s: add its reader to the table, or read through one of them'
+                  % (f.path, f.line, f.what, TABLE))
 
 
 def main(argv):

@@ -1,77 +1,122 @@
 #!/usr/bin/env python3
-"""The check of file opens fails on each planted open outside the table of
-readers and passes a tree that keeps to it. Run: python3 user_file_opens_test.py."""
+"""The check of file opens fails on each planted open outside the files the
+reader table's rows name (a file the table only includes is no reader), under
+any name the file-system library goes by and whatever the flags' spelling;
+passes a tree that keeps to the table; and holds each exception to its count.
+Run: python3 user_file_opens_test.py."""
 
 import contextlib
 import io
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import planted_tree  # noqa: E402
 import user_file_opens  # noqa: E402
 
-TABLE = '''
-const std::vector<Reader> rows = {
-    {"STL mesh", stlMesh, "mesh file", "part.stl", {"common/mesh/MeshStl.cpp"}, readMesh},
-    {"project file", projectFile, "project file", "a.vexa", {"sources/src/world/WorldFile.cpp"}, readProject},
-};
+# The table as it is written: includes, comments, a lambda in a row.
+TABLE = '''#include "UserFileReaders.h"
+
+#include "common/image/ImageFileUtils.h"
+#include "common/mesh/Mesh.h"
+
+namespace userfiles {
+namespace {
+
+// Reads like "common/core/Log.cpp" would, but is a comment.
+void readMesh(const fs::path& file, const fs::path&) { Mesh mesh; mesh.read(file); }
+
+std::vector<Reader> rows() {
+  using namespace kvr::bounds;
+  return {
+      {"STL mesh", stlMesh, "mesh file", "part.stl", {"common/mesh/MeshStl.cpp"}, readMesh},
+      // The image viewer's.
+      {"TIFF image", kTiff, "tiff image file", "image.tif", {"common/image/TiffOpen.cpp"},
+       [](const fs::path& file, const fs::path&) { readFromTiffFile(file, {"sources/src/no/Reader.cpp"}); }},
+      {"project file", projectFile, "project file", "a.vexa",
+       {"sources/src/world/WorldFile.cpp", "sources/src/interface/shell/ProjectFiles.cpp"}, readProject},
+  };
+}
+
+}  // namespace
+}  // namespace userfiles
 '''
 
 # A small tree whose files open files only where the table or the exceptions say.
 CLEAN_TREE = {
     user_file_opens.TABLE: TABLE,
     'common/mesh/MeshStl.cpp': 'int fd = kvr::openRegularFile(path, &why);\n',
+    'common/image/TiffOpen.cpp': 'TIFF* t = TIFFOpen(path.c_str(), mode);\n',
+    'common/image/ImageFileUtils.h': '#pragma once\n#include <fstream>\nvoid read(std::ifstream& in);\n',
+    'common/mesh/Mesh.h': '#pragma once\nclass Mesh { bool open(const std::string& path); };\n',
     'sources/src/world/WorldFile.cpp': 'return kvr::readRegularFile(path, kProjectFile);\n',
+    'sources/src/interface/shell/ProjectFiles.cpp': 'int fd = ::open(name, access | O_NONBLOCK);\n',
     'common/core/Log.cpp': '// std::ifstream in(path) would block on a pipe.\nstd::ofstream out(path);\n'
                            'FILE* f = std::fopen(path.c_str(), "w");\n'
                            'int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);\n'
-                           'file.open(QIODevice::WriteOnly);\nconst char* t = "std::ifstream";\n',
+                           'int at = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL, 0644);\n'
+                           'file.open(QIODevice::WriteOnly);\nconst char* t = "std::ifstream";\n'
+                           'std::copy(a.begin(), a.end(), out);\nstd::function<void(std::ifstream&)> reader;\n'
+                           'bool Vrml::open(std::string path) { return true; }\n',
     'common/core/Log_test.cpp': 'std::ifstream in(path);\n',
     'common/testsupport/TempDir.cpp': 'std::ifstream in(path);\n',
-    'common/core/Own.cpp': 'std::ifstream in("/proc/self/status");\n',
+    'sources/src/interface/logs/LogsTestSupport.cpp': 'QFile f(p); f.open(QIODevice::ReadOnly);\n',
+    'common/core/Own.cpp': 'std::ifstream in("/proc/self/status");\nstd::ifstream limit("/sys/fs/cgroup/memory.max");\n',
 }
 
-# (name, file, its text, the words the report must hold)
+# (name, file, its text, the words the report must hold at its line 2)
 OPENS = [
     ('a std input stream', 'common/core/Bad.cpp', 'std::ifstream in(path);\n', 'an input file stream'),
     ('a Boost input stream', 'sources/src/runs/Bad.cpp', 'fs::ifstream in(file, std::ios::binary);\n',
      'an input file stream'),
+    ('an input stream through an alias', 'sources/src/runs/Bad.cpp',
+     'namespace bfs = boost::filesystem; bfs::ifstream in(file);\n', 'an input file stream'),
+    ('a bare input stream', 'sources/src/runs/Bad.cpp', 'using namespace std; ifstream in(file);\n',
+     'an input file stream'),
+    ('an input stream made by a factory', 'sources/src/runs/Bad.cpp',
+     'auto in = std::make_shared<std::ifstream>(file);\n', 'an input file stream'),
+    ('a QFile behind a pointer', 'sources/src/runs/Bad.cpp', 'file->open(QIODevice::ReadOnly);\n',
+     'a QFile opened to read'),
     ('a read-write stream', 'sources/src/runs/Bad.cpp', 'std::fstream io(path, std::ios::in | std::ios::out);\n',
      'an input file stream'),
+    ('an input stream in a header the table includes', 'common/image/ImageFileUtils.h',
+     'inline std::string all(const std::string& p) { std::ifstream in(p); return {}; }\n', 'an input file stream'),
     ('fopen to read', 'common/core/Bad.cpp', 'FILE* f = fopen(name.c_str(), "rb");\n', 'fopen to read'),
     ('fopen to update', 'common/core/Bad.cpp', 'FILE* f = std::fopen(name(a).c_str(), "a+");\n', 'fopen to read'),
+    ('fopen with a mode in a variable', 'common/core/Bad.cpp', 'FILE* f = fopen(name, mode);\n', 'fopen to read'),
     ('open(2) to read', 'common/core/Bad.cpp', 'int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);\n',
      'open(2) to read'),
     ('open(2) to read and write', 'common/core/Bad.cpp',
      'int fd = open(path.c_str(),\n              O_RDWR | O_CREAT, 0644);\n', 'open(2) to read'),
+    ('open(2) with its flags in a variable', 'common/core/Bad.cpp', 'int fd = ::open(path.c_str(), flags);\n',
+     'open(2) to read'),
+    ('open(2) with its flags from a choice', 'common/core/Bad.cpp',
+     'int fd = ::open(path.c_str(), write ? O_WRONLY : O_RDONLY);\n', 'open(2) to read'),
+    ('openat', 'common/core/Bad.cpp', 'int fd = openat(folder, name, O_RDONLY);\n', 'open(2) to read'),
+    ('openat with its flags in a variable', 'common/core/Bad.cpp', 'int fd = ::openat(folder, name, how);\n',
+     'open(2) to read'),
     ("libtiff's open", 'common/image/Bad.cpp', 'TIFF* t = TIFFOpen(path.c_str(), "r");\n', "libtiff's open"),
     ('a QFile to read', 'sources/src/interface/shell/Bad.cpp',
      'QFile file(path); if (!file.open(QIODevice::ReadOnly)) return;\n', 'a QFile opened to read'),
     ('the regular-file helper', 'sources/src/world/Bad.cpp', 'text = kvr::readRegularFile(p, limits);\n',
      'a regular file opened or read'),
     ('a copy', 'sources/src/interface/shell/Bad.cpp', 'fs::copy_file(from, to, error);\n', 'a file copied'),
+    ('a copy of any kind', 'sources/src/interface/shell/Bad.cpp', 'fs::copy(from, to, error);\n', 'a file copied'),
+    ('a copy through an alias', 'sources/src/interface/shell/Bad.cpp',
+     'namespace sfs = std::filesystem; sfs::copy(from, to);\n', 'a file copied'),
+    ('a copy after a using-directive', 'sources/src/interface/shell/Bad.cpp',
+     'namespace bfs = boost::filesystem; using namespace bfs; copy(from, to);\n', 'a file copied'),
     ('a Qt copy', 'sources/src/interface/shell/Bad.cpp', 'QFile::copy(from, to);\n', 'a file copied'),
 ]
 
 
-class UserFileOpens(unittest.TestCase):
+class UserFileOpens(planted_tree.PlantedTree):
+    tree = CLEAN_TREE
+
     def setUp(self):
-        self.root = tempfile.mkdtemp()
-        for path, text in CLEAN_TREE.items():
-            self.write(path, text)
-        self.exceptions = {'common/core/Own.cpp': "the system's own files"}
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def write(self, path, text):
-        full = os.path.join(self.root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w') as f:
-            f.write(text)
+        super().setUp()
+        self.exceptions = {'common/core/Own.cpp': (2, "the system's own files")}
 
     def report(self):
         return user_file_opens.violations(self.root, self.exceptions)
@@ -79,24 +124,43 @@ class UserFileOpens(unittest.TestCase):
     def test_a_tree_that_keeps_to_the_table_passes(self):
         self.assertEqual(self.report(), [])
 
+    def test_the_readers_are_the_files_the_rows_name(self):
+        named, missing = user_file_opens.readers(self.root)
+        self.assertEqual(named, {'common/mesh/MeshStl.cpp', 'common/image/TiffOpen.cpp',
+                                 'sources/src/world/WorldFile.cpp', 'sources/src/interface/shell/ProjectFiles.cpp'})
+        self.assertEqual(missing, [])
+
     def test_each_planted_open_fails_naming_its_line_and_kind(self):
         for name, path, text, words in OPENS:
             with self.subTest(name):
-                self.write(path, '\n' + text)
+                before = CLEAN_TREE.get(path)
+                self.write(path, (before or '\n') + text if before else '\n' + text)
+                line = (before or '\n').count('\n') + 1
                 found = self.report()
-                os.remove(os.path.join(self.root, path))
+                if before is None:
+                    self.remove(path)
+                else:
+                    self.write(path, before)
                 self.assertEqual(len(found), 1, found)
-                self.assertTrue(found[0].startswith(path + ':2: ' + words), found)
+                self.assertTrue(found[0].startswith('%s:%d: %s' % (path, line, words)), found)
 
     def test_a_file_the_table_names_must_be_there(self):
-        os.remove(os.path.join(self.root, 'common/mesh/MeshStl.cpp'))
+        self.remove('common/mesh/MeshStl.cpp')
         self.assertEqual(self.report(), ['common/mesh/MeshStl.cpp: the table of readers names this file, '
                                          'which is not there'])
 
-    def test_an_exception_that_opens_nothing_is_taken_off(self):
-        self.write('common/core/Own.cpp', 'int x;\n')
-        self.assertEqual(self.report(), ['common/core/Own.cpp: an exception that opens no file (any more): '
-                                         'take it off the list'])
+    def test_an_exception_covers_its_count_and_no_more(self):
+        for name, text, said in [
+                ('one open more', CLEAN_TREE['common/core/Own.cpp'] + 'std::ifstream more(path);\n',
+                 'common/core/Own.cpp:3: an input file stream beyond the 2 the exception for the file covers'),
+                ('one open fewer', 'std::ifstream in("/proc/self/status");\n',
+                 'common/core/Own.cpp: the exception for the file covers 2, and 1 is left'),
+                ('no open left', 'int x;\n', 'common/core/Own.cpp: the exception for the file covers 2, and 0 are left')]:
+            with self.subTest(name):
+                self.write('common/core/Own.cpp', text)
+                found = self.report()
+                self.assertEqual(len(found), 1, found)
+                self.assertTrue(found[0].startswith(said), found)
 
     def test_the_command_fails_with_a_count(self):
         self.write('common/core/Bad.cpp', 'std::ifstream in(path);\n')

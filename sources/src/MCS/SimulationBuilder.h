@@ -64,7 +64,8 @@ public:
   // CPU path writes them in the background); rethrows a failed write.
   void waitForSavedImages();
   // Appends the detected photons of the batch as "x,y,z,dx,dy,dz,E" lines to
-  // phaseSpacePath; throws std::runtime_error when the file cannot be opened.
+  // phaseSpacePath (made when missing); throws std::runtime_error when the
+  // file cannot be opened, or a link, a pipe or a device stands at its name.
   void savePhaseSpace();
   void releaseObjects();
   void deleteMaterialsTables();

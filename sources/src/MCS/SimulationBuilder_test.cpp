@@ -13,7 +13,9 @@
 #include "MCS/EngineScene_test.h"
 #include "MCS/global/GpuServices.h"
 #include "MCS/VRML.h"
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 
 using namespace mcs;
 using namespace mcs::test;
@@ -185,6 +187,44 @@ TEST_F(EngineRun, BatchThatMissesTheDetectorAddsNothing) {
   EXPECT_EQ(scene.centralSums(g.pixels), std::make_pair(0.0, 0.0));
   EXPECT_TRUE(readCsv(scene.engine.phaseSpacePath).empty());
 }
+
+// The batches append to the phase-space file, and the VRML export empties its
+// file, only when it is a regular file: a link at the name (out of the
+// folder, to a device, to nothing) is never followed, what is no regular
+// file is never opened, and the batch or the export is refused naming it.
+class EngineFileAtAName : public EngineRun, public ::testing::WithParamInterface<kvr::test::AtAName> {};
+
+TEST_P(EngineFileAtAName, IsRefusedAndLeftAsItWas) {
+  kvr::test::TempDir outside;
+  EngineGeometry g;
+  g.batch = 200;
+  EngineScene scene(g, folder.path().string());
+  scene.engine.phaseSpaceEnabled = true;
+  scene.engine.phaseSpacePath = folder.file("phasespace.csv");
+  GetParam().plant(scene.engine.phaseSpacePath, outside.path());
+  const kvr::test::WhatStands phaseSpace(scene.engine.phaseSpacePath);
+  const boost::filesystem::path wrl = folder.path() / "tracks.wrl";
+  boost::filesystem::create_directory(outside.path() / "vrml");
+  GetParam().plant(wrl, outside.path() / "vrml");
+  const kvr::test::WhatStands vrmlFile(wrl);
+  scene.prepare();
+  const kvr::test::Watchdog watchdog(std::string("a batch whose files are a ") + GetParam().name);
+  try {
+    scene.engine.run();
+    ADD_FAILURE() << "the batch appended to a " << GetParam().name;
+  } catch (const std::runtime_error& refused) {
+    EXPECT_NE(std::string(refused.what()).find(scene.engine.phaseSpacePath + "\": it " + GetParam().said),
+              std::string::npos)
+        << refused.what();
+  }
+  EXPECT_TRUE(phaseSpace.unchanged());
+  VRML vrml;
+  EXPECT_FALSE(vrml.open(wrl.string()));
+  EXPECT_TRUE(vrmlFile.unchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(SimulationBuilder, EngineFileAtAName, ::testing::ValuesIn(kvr::test::thingsAtAName()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The VRML export of a CPU run holds exactly the points and segments that the
 // caller's drawing hooks see, whether or not the caller draws too.

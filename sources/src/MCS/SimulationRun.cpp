@@ -1,5 +1,6 @@
 // One batch of the engine and the phase-space output.
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "common/core/ChunkCrew.h"
 #include "common/core/Errors.h"
 #include "common/core/Log.h"
+#include "common/core/RegularFile.h"
 #include "MCS/SimulationBuilder.h"
 #include "MCS/VRML.h"
 
@@ -109,10 +111,16 @@ void SimulationBuilder::waitForSavedImages() {
 
 void SimulationBuilder::savePhaseSpace() {
   if (useGPU) particleBuilder->copyParticlesToHost();
-  std::FILE* file = std::fopen(phaseSpacePath.c_str(), "a");
-  if (file == nullptr)
-    KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: cannot open the phase-space file \"" +
-                                      phaseSpacePath + "\" for appending");
+  // Appended to only when a regular file: never through a link put at its
+  // name, nor into a pipe or a device.
+  std::string why;
+  const int fd = kvr::openRegularFileForWriting(phaseSpacePath, kvr::WriteAt::end, &why);
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+  if (file == nullptr) {
+    if (fd >= 0) ::close(fd);
+    KVR_THROW(std::runtime_error, "SimulationBuilder::savePhaseSpace: cannot append to the phase-space file \"" +
+                                      phaseSpacePath + "\": it " + (fd < 0 ? why : "cannot be written"));
+  }
   const ParticleBuilder& store = *particleBuilder;
   for (uint32_t i = 0; i < store.nbParticles; ++i) {
     const Particle& p = store.particles[i];

@@ -1,11 +1,14 @@
 #include "MCS/VRML.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <stdexcept>
 
 #include <glm/common.hpp>
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 #include "MCS/geometry/BaseObject.h"
 #include "MCS/geometry/Meshed.h"
 #include "MCS/sources/ConeBeamSource.h"
@@ -19,8 +22,19 @@ bool VRML::open(std::string path) {
     return false;
   }
   if (file_ != nullptr) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) return false;
+  file_ = nullptr;
+  // Never written through a link at the name, nor into a pipe or a device.
+  std::string why;
+  const int fd = kvr::openRegularFileForWriting(path, kvr::WriteAt::emptied, &why);
+  if (fd < 0) {
+    std::printf("Error, cannot write the vrml file %s: it %s\n", path.c_str(), why.c_str());
+    return false;
+  }
+  file_ = ::fdopen(fd, "w");
+  if (file_ == nullptr) {
+    ::close(fd);
+    return false;
+  }
   std::fprintf(file_, "#VRML V2.0 utf8\n");
   std::fprintf(file_, "# Exported from Pelorix\n");
   return true;

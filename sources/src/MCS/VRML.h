@@ -23,7 +23,9 @@ public:
   VRML& operator=(const VRML&) = delete;
 
   // The path must end in "wrl"; otherwise a message goes to standard output
-  // and no file is opened. Returns whether a file is open.
+  // and no file is opened. So too for a link, a pipe or a device at the
+  // path: only a regular file is written, never through a link. Returns
+  // whether a file is open.
   bool open(std::string path);
   void close();
   bool isOpen() const { return file_ != nullptr; }

@@ -1,9 +1,10 @@
 #include "RawFloatFile.h"
 
 #include "common/core/Errors.h"
+#include "common/core/RegularFile.h"
 #include "common/image/AtomicFile.h"
 
-#include <boost/filesystem.hpp>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -34,24 +35,23 @@ void readFloatsAt(const std::string& operation, const std::string& path, uint64_
   }
 }
 
+// Both write the reconstruction's own temporary files (AtomicFile), in place,
+// never through whatever else might stand at such a name.
 void writeFloatsAt(const std::string& operation, const std::string& path, uint64_t offset, const float* values,
                    size_t count) {
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  if (!out) fileFailure(operation, "open for writing", path);
-  out.seekp(std::streamoff(offset * sizeof(float)));
-  out.write(reinterpret_cast<const char*>(values), std::streamsize(count * sizeof(float)));
-  out.flush();
-  if (!out) fileFailure(operation, "write", path);
+  std::string why;
+  const kvr::Descriptor file(kvr::openRegularFileForWriting(path, kvr::WriteAt::inPlace, &why));
+  if (file.fd() < 0) fileFailure(operation, "write", path + ": it " + why);
+  if (!kvr::writeAllAt(file.fd(), values, count * sizeof(float), offset * sizeof(float)))
+    fileFailure(operation, "write", path + ": " + kvr::lastWriteFailure());
 }
 
 void createSizedFile(const std::string& operation, const std::string& path, uint64_t bytes) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) fileFailure(operation, "create", path);
-  }
-  boost::system::error_code error;
-  boost::filesystem::resize_file(path, bytes, error);
-  if (error) fileFailure(operation, "give " + std::to_string(bytes) + " bytes to", path);
+  std::string why;
+  const kvr::Descriptor file(kvr::openRegularFileForWriting(path, kvr::WriteAt::emptied, &why));
+  if (file.fd() < 0) fileFailure(operation, "create", path + ": it " + why);
+  if (::ftruncate(file.fd(), off_t(bytes)) != 0)
+    fileFailure(operation, "give " + std::to_string(bytes) + " bytes to", path + ": " + kvr::lastWriteFailure());
 }
 
 void writeFloatsAtomically(const std::string& operation, const std::string& path,

@@ -19,7 +19,8 @@ size_t readFloatsPrefix(const std::string& path, std::vector<float>& values);
 void readFloatsAt(const std::string& operation, const std::string& path, uint64_t offset, size_t count,
                   float* out);
 
-// Writes floats at float offset `offset` of an existing file without truncating it.
+// Writes floats at float offset `offset` of the file, in place, without
+// truncating it. Both these writers take a regular file only, never a link.
 void writeFloatsAt(const std::string& operation, const std::string& path, uint64_t offset, const float* values,
                    size_t count);
 

@@ -4,6 +4,7 @@
 
 #include "world/elements/CompositeMaterial.h"
 #include "common/core/Errors.h"
+#include "common/image/AtomicFile.h"
 #include "common/image/ImageFileUtils.h"
 #include "common/core/Log.h"
 #include "world/records/MTF.h"
@@ -15,7 +16,6 @@
 #include "world/PreviewFolder.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <limits>
 
@@ -66,10 +66,11 @@ std::vector<glm::vec3> meshVertices(const ObjectSample& sample) {
 }
 
 // The engine appends the detected photons of every batch: the file starts
-// empty, or it would mix every run ever made in the project.
+// empty, or it would mix every run ever made in the project. Like every
+// result file it is made whole beside its name and renamed onto it: a link
+// there is replaced, never emptied through, and a pipe or a device is refused.
 void startPhaseSpaceFile(const std::string& path) {
-  std::ofstream file(path, std::ios::out | std::ios::trunc);
-  if (!file) KVR_THROW(std::runtime_error, "Monte Carlo run: cannot write the phase-space file " + path);
+  kvr::writeBytesAtomically(path, "Monte Carlo run: the phase-space file", "", 0, kvr::LinkAtTarget::replace);
 }
 
 }  // namespace

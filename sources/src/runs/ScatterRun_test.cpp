@@ -3,7 +3,9 @@
 
 #include "runs/RunsTestSupport_test.h"
 
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/ReadOnlyPath.h"
+#include "common/testsupport/Watchdog.h"
 #include "world/PreviewFolder.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -238,5 +240,40 @@ TEST_F(ScatterRunTest, PhaseSpaceFileHoldsThisRunOnly) {
   std::getline(in, first);
   EXPECT_EQ(first.find("left over"), std::string::npos) << first;
 }
+
+// What stands at the phase-space file's name when a run starts: a link (out
+// of the project, to a device, to nothing) is replaced by the run's own file,
+// and where it led is left as it was; a pipe, a socket or a folder stops the
+// run with its name, before any photon, and is left as it was.
+class PhaseSpaceAtAName : public ScatterRunTest, public ::testing::WithParamInterface<kvr::test::AtAName> {};
+
+TEST_P(PhaseSpaceAtAName, IsReplacedWhenALinkAndRefusedWhenNoFile) {
+  kvr::test::TempDir outside;
+  const fs::path path = project.path() / "phasespace.csv";
+  GetParam().plant(path, outside.path());
+  const kvr::test::WhatStands before(path);
+  world.savePhaseSpace = true;
+  world.Nparticles = 2000;
+  ScatterRun run(world, ScatterRequest::preview, control);
+  const kvr::test::Watchdog watchdog(std::string("a run whose phase-space file is a ") + GetParam().name);
+  if (GetParam().link) {
+    run.run();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_GT(fs::file_size(path), 0u);
+  } else {
+    try {
+      run.run();
+      ADD_FAILURE() << "the run wrote a phase-space file into a " << GetParam().name;
+    } catch (const std::runtime_error& refused) {
+      EXPECT_NE(std::string(refused.what()).find(path.string()), std::string::npos) << refused.what();
+    }
+    EXPECT_TRUE(before.unchanged());
+    expectReleased(run);
+  }
+  EXPECT_TRUE(before.whereTheLinkLedUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScatterRun, PhaseSpaceAtAName, ::testing::ValuesIn(kvr::test::thingsAtAName()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

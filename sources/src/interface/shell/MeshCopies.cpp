@@ -2,9 +2,12 @@
 
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
+#include "common/image/AtomicFile.h"
 #include "world/MeshAccount.h"
 
 #include <boost/filesystem/operations.hpp>
+
+#include <stdexcept>
 
 namespace fs = boost::filesystem;
 
@@ -26,9 +29,24 @@ std::string copyFailure(const fs::path& source, const fs::path& target, bool& co
   // A pipe would hold the copy until someone writes into it, /dev/zero would fill the disk.
   if (const std::string what = kvr::notARegularFile(source); !what.empty()) return "it " + what;
   fs::create_directories(target.parent_path(), error);
-  if (!error) fs::copy_file(source, target, fs::copy_option::overwrite_if_exists, error);
-  copied = !error;
-  return error ? error.message() : std::string();
+  if (error) return error.message();
+  // Written whole beside the target and renamed onto it: a link at the
+  // target (to a library's mesh, to a device) is replaced, never written
+  // through, and a pipe or a device there is refused.
+  try {
+    kvr::writeAtomically(
+        target, "Copying a mesh",
+        [&source](const fs::path& temporary) {
+          boost::system::error_code failed;
+          fs::copy_file(source, temporary, fs::copy_option::overwrite_if_exists, failed);
+          if (failed) throw std::runtime_error(failed.message());
+        },
+        kvr::LinkAtTarget::replace);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+  copied = true;
+  return {};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "interface/shell/MeshCopies.h"
 
 #include "common/core/Log.h"
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
 #include "common/testsupport/Watchdog.h"
 #include "world/MeshAccount.h"
@@ -88,5 +89,40 @@ TEST(MeshCopies, TheCopiesMadeEnterTheNewProjectsAccount) {
   EXPECT_TRUE(meshcopies::copyInto(meshes, oldData, oldData, done).isEmpty());
   EXPECT_TRUE(accounted(oldData).empty());
 }
+
+// What stands at a copy's name in the new data folder, from the project of
+// an earlier Save as or put there by hand: a link (to a library's mesh, to a
+// device, to nothing) is replaced by the copy, and where it led is left as it
+// was; a pipe, a socket or a folder is refused, named among the meshes not
+// copied, and left as it was.
+class CopyOntoAName : public ::testing::TestWithParam<kvr::test::AtAName> {};
+
+TEST_P(CopyOntoAName, ReplacesALinkAndRefusesWhatIsNoFile) {
+  kvr::test::TempDir dir, outside;
+  const fs::path oldData = dir.path() / "old/data", newData = dir.path() / "new/data";
+  fs::create_directories(oldData);
+  fs::create_directories(newData);
+  kvr::test::writeFile((oldData / "mesh.stl").string(), "solid x\nendsolid x\n");
+  GetParam().plant(newData / "mesh.stl", outside.path());
+  const kvr::test::WhatStands before(newData / "mesh.stl");
+  std::atomic<int> done{0};
+  kvr::log::CaptureSink log;
+  QStringList notCopied;
+  {
+    const kvr::test::Watchdog watchdog(std::string("a mesh copied onto a ") + GetParam().name);
+    notCopied = meshcopies::copyInto({oldData / "mesh.stl"}, oldData, newData, done);
+  }
+  EXPECT_TRUE(before.whereTheLinkLedUnchanged());
+  if (GetParam().link) {
+    EXPECT_TRUE(notCopied.isEmpty());
+    EXPECT_EQ(kvr::test::standing(newData / "mesh.stl"), "a file holding solid x\nendsolid x\n");
+  } else {
+    EXPECT_EQ(notCopied, QStringList{"mesh.stl"});
+    EXPECT_TRUE(before.unchanged());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(MeshCopies, CopyOntoAName, ::testing::ValuesIn(kvr::test::thingsAtAName()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "WaveScreen.h"
 
 #include "common/core/Errors.h"
+#include "common/image/AtomicFile.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -55,6 +58,11 @@ void WaveScreen::saveIntensity(const std::string& path) {
       std::fill(row + 3 * c, row + 3 * c + 3, grey);
     }
   }
-  if (!picture.save(QString::fromStdString(path), "PNG"))
-    KVR_THROW(std::runtime_error, "WaveScreen::saveIntensity: cannot write the picture " + path);
+  QByteArray png;
+  QBuffer buffer(&png);  // opened by the save
+  if (!picture.save(&buffer, "PNG"))
+    KVR_THROW(std::runtime_error, "WaveScreen::saveIntensity: cannot encode the picture " + path);
+  // A result file: a link at its name is replaced, not written through.
+  kvr::writeBytesAtomically(path, "WaveScreen::saveIntensity", png.constData(), std::size_t(png.size()),
+                            kvr::LinkAtTarget::replace);
 }

@@ -3,7 +3,11 @@
 
 #include "WaveScreen.h"
 
+#include "common/testsupport/AtAName.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
+
+#include <boost/filesystem/operations.hpp>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -86,5 +90,30 @@ TEST(SaveIntensity, UnwritablePathIsAnError) {
   WaveScreen screen(3, 3, false);
   EXPECT_THROW(screen.saveIntensity(dir.file("missing/folder/wave.png")), std::runtime_error);
 }
+
+// The picture is a result: a link at its name is replaced by it, and where
+// the link led is left as it was; a pipe, a socket or a folder is refused.
+class PictureAtAName : public testing::TestWithParam<kvr::test::AtAName> {};
+
+TEST_P(PictureAtAName, ReplacesALinkAndRefusesWhatIsNoFile) {
+  kvr::test::TempDir dir, outside;
+  const boost::filesystem::path at = dir.path() / "wave.png";
+  GetParam().plant(at, outside.path());
+  const kvr::test::WhatStands before(at);
+  WaveScreen screen(3, 3, false);
+  const kvr::test::Watchdog watchdog(std::string("a picture saved at a ") + GetParam().name);
+  if (GetParam().link) {
+    screen.saveIntensity(at.string());
+    EXPECT_FALSE(QImage(QString::fromStdString(at.string())).isNull());
+    EXPECT_TRUE(boost::filesystem::is_regular_file(boost::filesystem::symlink_status(at)));
+  } else {
+    EXPECT_THROW(screen.saveIntensity(at.string()), std::runtime_error);
+    EXPECT_TRUE(before.unchanged());
+  }
+  EXPECT_TRUE(before.whereTheLinkLedUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(WaveScreen, PictureAtAName, testing::ValuesIn(kvr::test::thingsAtAName()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

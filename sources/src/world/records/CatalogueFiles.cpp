@@ -3,8 +3,8 @@
 #include "common/core/Log.h"
 #include "common/core/RegularFile.h"
 #include "common/core/UserFiles.h"
+#include "common/image/AtomicFile.h"
 
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -64,15 +64,15 @@ bool readJsonObject(const fs::path& file, QJsonObject& object) {
   return true;
 }
 
+// Written whole and renamed onto the file, as a save: a write that fails keeps
+// the entry as it was, a pipe or a device at its name is refused, and an
+// entry the user keeps as a link stays one.
 bool writeJsonObject(const fs::path& file, const QJsonObject& object) {
-  QFile out(QString::fromStdString(file.string()));
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    KVR_LOG(error) << "Failed to save element to file " << quoted(file);
-    return false;
-  }
   const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-  if (out.write(bytes) != bytes.size()) {
-    KVR_LOG(error) << "Failed to save element to file " << quoted(file);
+  try {
+    kvr::writeBytesAtomically(file, "Saving a catalogue entry", bytes.constData(), std::size_t(bytes.size()));
+  } catch (const std::exception& failure) {
+    KVR_LOG(error) << "Failed to save element to file " << quoted(file) << ": " << failure.what();
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include "common/core/Log.h"
 #include "common/testsupport/TempDir.h"
+#include "common/testsupport/Watchdog.h"
 
 #include <QJsonDocument>
 
@@ -213,6 +214,30 @@ TEST_F(LensCatalogue, UpdateChangesUserEntriesOnly) {
   EXPECT_FALSE(db.updateElement(namedLens("Nobody")));
   load();
   EXPECT_EQ(db.getElement("Mine").magnification, 3.0);
+}
+
+// An entry is saved as a document: written whole and renamed onto its file,
+// so that a user's entry kept as a link stays one, its file holding the new
+// record, and a pipe at its name is refused at once and left there.
+TEST_F(LensCatalogue, AnEntryKeptAsALinkStaysOneAndAPipeIsRefused) {
+  load();
+  ASSERT_TRUE(db.addElement(namedLens("Mine", 2.0)));
+  fs::create_directories(dir.path() / "shared");
+  fs::rename(user() / "Mine.json", dir.path() / "shared" / "Mine.json");
+  fs::create_symlink(dir.path() / "shared" / "Mine.json", user() / "Mine.json");
+  load();
+  EXPECT_TRUE(db.updateElement(namedLens("Mine", 3.0)));
+  EXPECT_TRUE(fs::is_symlink(user() / "Mine.json"));
+  load();
+  EXPECT_EQ(db.getElement("Mine").magnification, 3.0);
+
+  ASSERT_EQ(::mkfifo((user() / "Piped.json").c_str(), 0600), 0);
+  kvr::log::CaptureSink log;
+  {
+    const kvr::test::Watchdog watchdog("a catalogue entry saved onto a pipe");
+    EXPECT_FALSE(db.addElement(namedLens("Piped")));
+  }
+  EXPECT_EQ(fs::status(user() / "Piped.json").type(), fs::fifo_file);
 }
 
 TEST_F(LensCatalogue, AddOrReuseRenamesOnlyDifferentRecords) {
