@@ -6,11 +6,11 @@ folder)."""
 
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import form_texts  # noqa: E402
+from planted_tree import PlantedTree  # noqa: E402
 
 PAGES = 'sources/src/interface/worldWidget/'
 
@@ -35,32 +35,24 @@ VIOLATIONS = [
 ]
 
 
-def write(root, relative, text):
-    path = os.path.join(root, relative)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, 'w', encoding='utf-8') as out:
-        out.write(text)
+class FormTexts(PlantedTree):
+    tree = {PAGES + 'Clean.ui': CLEAN}
 
-
-class FormTexts(unittest.TestCase):
     def test_forms_whose_translated_strings_are_texts_pass(self):
-        with tempfile.TemporaryDirectory() as root:
-            write(root, PAGES + 'Clean.ui', CLEAN)
-            self.assertEqual(form_texts.violations(root), [])
+        self.assertEqual(form_texts.violations(self.root), [])
 
     def test_each_planted_string_fails_naming_its_form_and_property(self):
         for name, properties in VIOLATIONS:
-            with self.subTest(name), tempfile.TemporaryDirectory() as root:
-                write(root, PAGES + 'Clean.ui', CLEAN)
-                write(root, PAGES + 'Bad.ui', form(properties))
-                found = form_texts.violations(root)
+            with self.subTest(name):
+                self.write(PAGES + 'Bad.ui', form(properties))
+                found = form_texts.violations(self.root)
                 self.assertEqual(len(found), 1, found)
                 self.assertIn('Bad.ui', found[0])
+                self.remove(PAGES + 'Bad.ui')
 
     def test_a_form_that_cannot_be_read_fails(self):
-        with tempfile.TemporaryDirectory() as root:
-            write(root, PAGES + 'Broken.ui', '<ui><widget>')
-            self.assertEqual(len(form_texts.violations(root)), 1)
+        self.write(PAGES + 'Broken.ui', '<ui><widget>')
+        self.assertEqual(len(form_texts.violations(self.root)), 1)
 
 
 if __name__ == '__main__':
