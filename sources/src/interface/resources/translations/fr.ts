@@ -200,7 +200,7 @@
 <context>
     <name>AcquisitionChainWidget</name>
     <message>
-        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+172"/>
+        <location filename="../../worldWidget/AcquisitionChainWidget.cpp" line="+176"/>
         <source>You are about to run a simulation that will use a large amount of memory.</source>
         <translation>Vous allez lancer une simulation qui utilisera une grande quantité de mémoire.</translation>
     </message>
@@ -421,7 +421,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>CameraWidget</name>
     <message>
-        <location filename="../../worldWidget/CameraWidget.cpp" line="+73"/>
+        <location filename="../../worldWidget/CameraWidget.cpp" line="+74"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -499,17 +499,17 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>CatalogueChoice</name>
     <message>
-        <location filename="../../worldWidget/CatalogueChoice.cpp" line="+44"/>
+        <location filename="../../worldWidget/CatalogueChoice.cpp" line="+60"/>
         <source>Invalid name</source>
         <translation>Nom invalide</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-5"/>
         <source>The name %1 cannot be used as a file name: it must not contain &quot;/&quot;, &quot;\&quot;, &quot;..&quot; or control characters. Please choose something else.</source>
         <translation>Le nom %1 ne peut pas servir de nom de fichier&#xa0;: il ne doit contenir ni «&#xa0;/&#xa0;», ni «&#xa0;\&#xa0;», ni «&#xa0;..&#xa0;», ni caractère de contrôle. Veuillez en choisir un autre.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-5"/>
         <source>The name %1 is too long for a file name: it may have at most %2 bytes. Please choose a shorter one.</source>
         <translation>Le nom %1 est trop long pour un nom de fichier&#xa0;: il peut avoir au plus %2 octets. Veuillez en choisir un plus court.</translation>
     </message>
@@ -748,7 +748,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>ComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/MaterialSection.cpp" line="+96"/>
+        <location filename="../../worldWidget/MaterialSection.cpp" line="+101"/>
         <source>&lt;custom&gt;</source>
         <translation>&lt;perso&gt;</translation>
     </message>
@@ -759,12 +759,12 @@ du spectre séparément&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+74"/>
+        <location line="+73"/>
         <source>Can&apos;t add basic chemical element to custom composite material list</source>
         <translation>Impossible d&apos;ajouter un élément chimique simple à la liste des matériaux composites personnalisés</translation>
     </message>
     <message>
-        <location line="-72"/>
+        <location line="-71"/>
         <source>Setup correct material formula and density</source>
         <translation>Indiquez une formule et une masse volumique correctes pour le matériau</translation>
     </message>
@@ -779,12 +779,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Masse volumique indisponible</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+23"/>
         <source>Failed to add material, please check logs</source>
         <translation>Impossible d&apos;ajouter le matériau, veuillez consulter les journaux</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>Failed to modify material, please check logs</source>
         <translation>Impossible de modifier le matériau, veuillez consulter les journaux</translation>
     </message>
@@ -816,17 +816,17 @@ du spectre séparément&#xa0;:</translation>
         <translation>Échec de l&apos;opération</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/MeshTable.cpp" line="+59"/>
+        <location filename="../../worldWidget/MeshTable.cpp" line="+60"/>
         <source>Remove mesh</source>
         <translation>Retirer le maillage</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/RenderSection.cpp" line="+24"/>
+        <location filename="../../worldWidget/RenderSection.cpp" line="+25"/>
         <source>Select component color</source>
         <translation>Choisir la couleur du composant</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+4"/>
         <source>Solid</source>
         <translation>Plein</translation>
     </message>
@@ -841,12 +841,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Nuage de points</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+48"/>
+        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+47"/>
         <source>Select subcomponent color</source>
         <translation>Choisir la couleur du sous-composant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/TransformationTable.cpp" line="+215"/>
+        <location filename="../../worldWidget/TransformationTable.cpp" line="+228"/>
         <source>Unlink scales</source>
         <translation>Délier les échelles</translation>
     </message>
@@ -1032,24 +1032,23 @@ du spectre séparément&#xa0;:</translation>
         <translation>Borne haute</translation>
     </message>
     <message>
-        <location filename="../../viewers/image/HistogramConfigDialog.cpp" line="+61"/>
-        <location line="+4"/>
-        <location line="+6"/>
+        <location filename="../../viewers/image/HistogramConfigDialog.cpp" line="+70"/>
+        <location line="+10"/>
         <source>Warning</source>
         <translation>Avertissement</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-6"/>
         <source>Invalid low edge value format</source>
         <translation>Format de la borne basse invalide</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+2"/>
         <source>Invalid high edge value format</source>
         <translation>Format de la borne haute invalide</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+4"/>
         <source>Low edge should be lower than high edge</source>
         <translation>La borne basse doit être inférieure à la borne haute</translation>
     </message>
@@ -1372,7 +1371,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Impossible de supprimer l&apos;objectif&#xa0;: </translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+65"/>
         <source>Select a lens</source>
         <translation>Choisir un objectif</translation>
     </message>
@@ -1395,7 +1394,7 @@ du spectre séparément&#xa0;:</translation>
 <context>
     <name>LoadWorldWorker</name>
     <message>
-        <location filename="../../workers/LoadWorldWorker.cpp" line="+38"/>
+        <location filename="../../workers/LoadWorldWorker.cpp" line="+39"/>
         <source>Reading the project file and its meshes...</source>
         <translation>Lecture du fichier de projet et de ses maillages...</translation>
     </message>
@@ -1405,7 +1404,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Calcul du spectre du montage...</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+12"/>
         <source>Unknown error encountered</source>
         <translation>Erreur inconnue</translation>
     </message>
@@ -1415,7 +1414,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Le fichier est vide.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+30"/>
         <source>The spectrum of %1 cannot be computed:</source>
         <translation>Le spectre de %1 ne peut pas être calculé&#xa0;:</translation>
     </message>
@@ -1778,12 +1777,12 @@ du spectre séparément&#xa0;:</translation>
         <translation>Chargement du projet %1</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+41"/>
         <source>Loading error</source>
         <translation>Erreur de chargement</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="+87"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="+89"/>
         <source>Some values of the project file are not of the type their key takes. They are read as earlier versions read them; check them and save the project:</source>
         <translation>Certaines valeurs du fichier de projet ne sont pas du type que prend leur clé. Elles sont lues comme les versions précédentes les lisaient&#xa0;; vérifiez-les et enregistrez le projet&#xa0;:</translation>
     </message>
@@ -1803,7 +1802,7 @@ du spectre séparément&#xa0;:</translation>
         <translation> est un fichier de sauvegarde. Voulez-vous charger cette sauvegarde automatique&#xa0;?</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+78"/>
         <source>Save project as</source>
         <translation>Enregistrer le projet sous</translation>
     </message>
@@ -1848,7 +1847,7 @@ du spectre séparément&#xa0;:</translation>
         <translation>Fermer quand même</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+43"/>
+        <location filename="../../shell/MainWindowProjectFiles.cpp" line="+44"/>
         <source>Open a simulation...</source>
         <translation>Ouvrir une simulation...</translation>
     </message>
@@ -2381,7 +2380,7 @@ trajectoires</translation>
         <translation>FTM empirique</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+44"/>
         <source>Open MTF File</source>
         <translation>Ouvrir un fichier de FTM</translation>
     </message>
@@ -2557,7 +2556,7 @@ auto&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+135"/>
+        <location line="+138"/>
         <source>Refresh preview</source>
         <translation>Actualiser l&apos;aperçu</translation>
     </message>
@@ -2754,7 +2753,7 @@ moyenne&#xa0;:</translation>
         <translation>Calcul des images de noir</translation>
     </message>
     <message>
-        <location line="+458"/>
+        <location line="+468"/>
         <source>Simulation stopped: its images have been removed.</source>
         <translation>Simulation arrêtée&#xa0;: ses images ont été supprimées.</translation>
     </message>
@@ -2764,12 +2763,12 @@ moyenne&#xa0;:</translation>
         <translation>Erreur de paramètre</translation>
     </message>
     <message>
-        <location line="-100"/>
+        <location line="-110"/>
         <source>Simulation not started</source>
         <translation>Simulation non lancée</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+118"/>
         <location line="+11"/>
         <location line="+75"/>
         <location line="+243"/>
@@ -2882,14 +2881,14 @@ moyenne&#xa0;:</translation>
         <translation>Ajout de la composante de diffusion aux projections</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+253"/>
+        <location filename="../../tabs/projection/ProjectionWidget.cpp" line="+254"/>
         <source>The set-up cannot be computed:
 </source>
         <translation>Le montage ne peut pas être calculé&#xa0;:
 </translation>
     </message>
     <message>
-        <location line="+167"/>
+        <location line="+170"/>
         <source>Error: </source>
         <translation>Erreur&#xa0;: </translation>
     </message>
@@ -2919,7 +2918,7 @@ moyenne&#xa0;:</translation>
         <translation>Erreur lors du calcul de l&apos;aperçu, veuillez consulter le fichier journal.</translation>
     </message>
     <message>
-        <location line="+103"/>
+        <location line="+104"/>
         <source>No Monte Carlo preview of this set-up yet. Run one with &quot;Manually run a MCS&quot; on the Scatter Simulation page.</source>
         <translation>Pas encore d&apos;aperçu Monte-Carlo de ce montage. Lancez-en un avec «&#xa0;Lancer une MCS à la main&#xa0;» sur la page Simulation de la diffusion.</translation>
     </message>
@@ -2934,7 +2933,7 @@ moyenne&#xa0;:</translation>
         <translation>L&apos;aperçu enregistré a été calculé pour une autre configuration. Actualisez l&apos;aperçu pour le calculer pour celle-ci.</translation>
     </message>
     <message>
-        <location line="-119"/>
+        <location line="-120"/>
         <source>Preview computation error</source>
         <translation>Erreur de calcul de l&apos;aperçu</translation>
     </message>
@@ -2951,27 +2950,29 @@ moyenne&#xa0;:</translation>
         <translation>Le fichier n&apos;existe pas&#xa0;: </translation>
     </message>
     <message>
-        <location line="+201"/>
+        <location line="+203"/>
         <source>The image shown has been deleted:
 %1</source>
         <translation>L&apos;image affichée a été supprimée&#xa0;:
 %1</translation>
     </message>
     <message>
-        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="-522"/>
+        <location filename="../../tabs/projection/ProjectionRuns.cpp" line="-525"/>
         <source>images of the previous series (radiographs, reference and dark images): %1</source>
         <translation>images de la série précédente (radiographies, images de référence et de noir) : %1</translation>
     </message>
     <message>
+        <location line="-2"/>
         <source>images of the previous run, which did not finish (its program was ended): %1</source>
         <translation>images de la simulation précédente, qui ne s&apos;est pas terminée (son programme a été arrêté)&#xa0;: %1</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>band images of the previous series&apos; images: %1</source>
         <translation>images par bande des images de la série précédente&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>images of the series&apos; names that no record vouches for (of an earlier version, or copied in), which the new series writes over: %1</source>
         <translation>images aux noms de la série qu&apos;aucun enregistrement ne garantit (d&apos;une version antérieure, ou copiées), que la nouvelle série remplace&#xa0;: %1</translation>
     </message>
@@ -3049,7 +3050,7 @@ moyenne&#xa0;:</translation>
         <translation>La dernière action n&apos;a pas pu aboutir, pour une raison qu&apos;elle n&apos;a pas nommée.</translation>
     </message>
     <message>
-        <location filename="../../app/ProgramStartup.cpp" line="+62"/>
+        <location filename="../../app/ProgramStartup.cpp" line="+63"/>
         <source>Simulation resources not found.</source>
         <translation>Ressources de simulation introuvables.</translation>
     </message>
@@ -3091,7 +3092,7 @@ moyenne&#xa0;:</translation>
         <translation>Le GPU choisi précédemment n&apos;est plus disponible. Veuillez reconfigurer les processeurs de calcul.</translation>
     </message>
     <message>
-        <location filename="../../shell/MainWindowProject.cpp" line="-249"/>
+        <location filename="../../shell/MainWindowProject.cpp" line="-251"/>
         <source>New project</source>
         <translation>Nouveau projet</translation>
     </message>
@@ -3106,13 +3107,13 @@ moyenne&#xa0;:</translation>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldErrors.cpp" line="+92"/>
-        <location filename="../../../world/WorldFile.cpp" line="+147"/>
+        <location filename="../../../world/WorldErrors.cpp" line="+93"/>
+        <location filename="../../../world/WorldFile.cpp" line="+154"/>
         <source>Object </source>
         <translation>L&apos;objet </translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source> is not a valid composition</source>
         <translation> n&apos;est pas une composition valide</translation>
     </message>
@@ -3153,12 +3154,12 @@ moyenne&#xa0;:</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+89"/>
+        <location line="+92"/>
         <source> to </source>
         <translation> à </translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-87"/>
         <source>a density must be a finite number, 0 or more.</source>
         <translation>une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
@@ -3203,7 +3204,7 @@ moyenne&#xa0;:</translation>
         <translation>un nombre d&apos;images doit être positif ou nul.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>from a file of %1 named by source.name, and source.name = &quot;%2&quot; names none.</source>
         <translation>dans un fichier de %1 nommé par source.name, et source.name = &quot;%2&quot; n&apos;en nomme aucun.</translation>
     </message>
@@ -3318,7 +3319,7 @@ moyenne&#xa0;:</translation>
         <translation>l&apos;exposition d&apos;un pixel (surface du pixel x temps d&apos;exposition x images = %1 m2 s) est inférieure à %2, le plus petit nombre que le moteur de rendu représente en simple précision.</translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+48"/>
         <source>not &quot;Linear&quot; nor &quot;Optimized&quot;; the energy bands are optimised.</source>
         <translation>ni «&#xa0;Linear&#xa0;» ni «&#xa0;Optimized&#xa0;»&#xa0;; les bandes d&apos;énergie sont optimisées.</translation>
     </message>
@@ -3359,12 +3360,12 @@ moyenne&#xa0;:</translation>
         <translation> n&apos;est pas une surface fermée&#xa0;: son intérieur n&apos;est pas défini et les images peuvent y être fausses.</translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-85"/>
         <source>at least one energy band is needed.</source>
         <translation>au moins une bande d&apos;énergie est nécessaire.</translation>
     </message>
     <message>
-        <location line="-328"/>
+        <location line="-332"/>
         <source> (read as %1)</source>
         <translation> (lu comme %1)</translation>
     </message>
@@ -3374,7 +3375,7 @@ moyenne&#xa0;:</translation>
         <translation>scale = [%1]&#xa0;: l&apos;objet s&apos;étend jusqu&apos;à %2 m de l&apos;origine&#xa0;; le moteur de rendu calcule en simple précision, qui ne tient que les objets situés à moins de %3 m de celle-ci.</translation>
     </message>
     <message>
-        <location line="+286"/>
+        <location line="+290"/>
         <source>at most %1 energy bands can be computed.</source>
         <translation>au plus %1 bandes d&apos;énergie peuvent être calculées.</translation>
     </message>
@@ -3394,7 +3395,7 @@ moyenne&#xa0;:</translation>
         <translation>Composition du scintillateur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source> is not a valid value.</source>
         <translation> n&apos;est pas une valeur valide.</translation>
     </message>
@@ -3484,12 +3485,12 @@ moyenne&#xa0;:</translation>
         <translation>coups</translation>
     </message>
     <message>
-        <location filename="../../../world/WorldFile.cpp" line="+1"/>
+        <location filename="../../../world/WorldFile.cpp" line="+2"/>
         <source> in the project file: a density must be a finite number, 0 or more.</source>
         <translation> dans le fichier du projet&#xa0;: une masse volumique doit être un nombre fini, positif ou nul.</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+93"/>
         <source>a number of images must be a whole number from %1 to 2147483647.</source>
         <translation>un nombre d&apos;images doit être un entier de %1 à 2147483647.</translation>
     </message>
@@ -3509,7 +3510,7 @@ moyenne&#xa0;:</translation>
         <translation>on attend %1&#xa0;; lu comme %2.</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+66"/>
         <source>a number</source>
         <translation>un nombre</translation>
     </message>
@@ -3539,7 +3540,7 @@ moyenne&#xa0;:</translation>
         <translation>un nombre entier de %1 à %2</translation>
     </message>
     <message>
-        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+22"/>
+        <location filename="../../../world/sample/ObjectSampleJson.cpp" line="+23"/>
         <source>a list of three numbers</source>
         <translation>une liste de trois nombres</translation>
     </message>
@@ -3718,7 +3719,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>ReconstructionInfoWidget</name>
     <message>
-        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+106"/>
+        <location filename="../../tabs/reconstruction/ReconstructionInfoWidget.cpp" line="+134"/>
         <source>The projections folder is being read: a reconstruction can start once it has been.</source>
         <translation>Le dossier des projections est en cours de lecture&#xa0;: une reconstruction pourra démarrer une fois qu&apos;il aura été lu.</translation>
     </message>
@@ -3728,7 +3729,7 @@ moyenne&#xa0;:</translation>
         <translation>Un autre programme écrit dans le dossier des projections (%1) : une reconstruction pourra démarrer quand ce calcul sera terminé.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+12"/>
         <source>Single slice reconstruction.</source>
         <translation>Reconstruction d&apos;une coupe.</translation>
     </message>
@@ -3807,7 +3808,7 @@ moyenne&#xa0;:</translation>
         <translation>en cours de vérification...</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+144"/>
         <source>The reconstruction shown has been deleted:
 %1</source>
         <translation>La reconstruction affichée a été supprimée&#xa0;:
@@ -3832,7 +3833,7 @@ moyenne&#xa0;:</translation>
         <translation>Temps restant pour cette étape&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+60"/>
         <source>the projection or transformation matrices</source>
         <translation>les matrices de projection ou de transformation</translation>
     </message>
@@ -3862,7 +3863,7 @@ moyenne&#xa0;:</translation>
         <translation>Les projections de %1 ont été calculées à partir d&apos;une autre configuration que celle du projet, qui diffère par %2. Relancez la simulation dans l&apos;onglet Projections pour reconstruire cette configuration.</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+47"/>
         <source>Waiting for the previous results to be deleted...</source>
         <translation>En attente de la suppression des résultats précédents...</translation>
     </message>
@@ -3872,17 +3873,19 @@ moyenne&#xa0;:</translation>
         <translation>En attente de la fin de la simulation en cours...</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+32"/>
         <source>A simulation is running. Start the reconstruction once it has ended.</source>
         <translation>Une simulation est en cours. Lancez la reconstruction une fois qu&apos;elle est terminée.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>Reconstruction not started</source>
         <translation>Reconstruction non lancée</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="-138"/>
+        <location line="+154"/>
+        <location line="+6"/>
         <source>Reading the projections folder...</source>
         <translation>Lecture du dossier des projections...</translation>
     </message>
@@ -3923,7 +3926,7 @@ moyenne&#xa0;:</translation>
         <translation>La reconstruction ne peut pas démarrer tant qu&apos;un autre programme écrit dans le dossier des projections %1 (%2). Elle pourra démarrer à la fin de ce calcul.</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+11"/>
         <source>Failed to set up the reconstruction:
 </source>
         <translation>Impossible de préparer la reconstruction&#xa0;:
@@ -3935,7 +3938,7 @@ moyenne&#xa0;:</translation>
         <translation>Le volume reconstruit demande au moins un voxel dans chaque direction et des tailles de voxel supérieures à zéro. Veuillez vérifier les réglages de la reconstruction.</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+41"/>
         <source>Volume reconstruction</source>
         <translation>Reconstruction du volume</translation>
     </message>
@@ -4186,7 +4189,7 @@ moyenne&#xa0;:</translation>
         <translation>ne peut pas être ouvert&#xa0;: %1</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>no record of what it was made from</source>
         <translation>aucun enregistrement ne dit à partir de quoi il a été fait</translation>
     </message>
@@ -4815,7 +4818,7 @@ moyenne&#xa0;:</translation>
         <translation>Impossible de supprimer le scintillateur&#xa0;: </translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+25"/>
         <source>Select a scintillator</source>
         <translation>Choisir un scintillateur</translation>
     </message>
@@ -4828,7 +4831,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SeriesWords</name>
     <message>
-        <location filename="../../document/SeriesWords.cpp" line="+14"/>
+        <location filename="../../document/SeriesWords.cpp" line="+16"/>
         <source>%1 radiograph</source>
         <translation>%1 radiographie</translation>
     </message>
@@ -4933,18 +4936,22 @@ moyenne&#xa0;:</translation>
         <translation>son enregistrement %1 %2</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>The projections folder %1 holds %2 image(s) of the series&apos; names that the record of its series does not list (%3), left by an earlier run or copied in. Delete them, then start the reconstruction again.</source>
         <translation>Le dossier des projections %1 contient %2 image(s) aux noms de la série que l&apos;enregistrement de sa série ne liste pas (%3), laissées par une simulation précédente ou copiées. Supprimez-les, puis relancez la reconstruction.</translation>
     </message>
     <message>
+        <location line="+8"/>
         <source>The projections folder %1 holds no whole series: %2.</source>
         <translation>Le dossier des projections %1 ne contient pas de série complète&#xa0;: %2.</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source> Delete %1, which no record lists and a new run would keep, then run the simulation again in the Projections tab.</source>
         <translation> Supprimez %1, qu&apos;aucun enregistrement ne liste et qu&apos;une nouvelle simulation garderait, puis relancez la simulation dans l&apos;onglet Projections.</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source> Please run the simulation again in the Projections tab.</source>
         <translation> Veuillez relancer la simulation dans l&apos;onglet Projections.</translation>
     </message>
@@ -5075,7 +5082,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SourceWidget</name>
     <message>
-        <location filename="../../worldWidget/SourceFields.cpp" line="+84"/>
+        <location filename="../../worldWidget/SourceFields.cpp" line="+85"/>
         <source>Anode angle:</source>
         <translation>Angle de l&apos;anode&#xa0;:</translation>
     </message>
@@ -5085,7 +5092,7 @@ moyenne&#xa0;:</translation>
         <translation>Épaisseur de l&apos;anode&#xa0;:</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+32"/>
         <source>Missing database</source>
         <translation>Base de données manquante</translation>
     </message>
@@ -5105,7 +5112,7 @@ moyenne&#xa0;:</translation>
         <translation>Courant</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+119"/>
+        <location filename="../../worldWidget/SourceFilterTable.cpp" line="+120"/>
         <source>Remove filter</source>
         <translation>Retirer le filtre</translation>
     </message>
@@ -5125,7 +5132,7 @@ moyenne&#xa0;:</translation>
         <translation>Indiquer l&apos;épaisseur du filtre</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+71"/>
         <source>Density automatically imported.</source>
         <translation>Masse volumique importée automatiquement.</translation>
     </message>
@@ -5135,7 +5142,7 @@ moyenne&#xa0;:</translation>
         <translation>Masse volumique inconnue. Indiquez-la à la main.</translation>
     </message>
     <message>
-        <location line="-18"/>
+        <location line="-19"/>
         <source>Composition </source>
         <translation>La composition </translation>
     </message>
@@ -5145,12 +5152,12 @@ moyenne&#xa0;:</translation>
         <translation> n&apos;est pas valide.</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceKinds.cpp" line="+50"/>
+        <location filename="../../worldWidget/SourceKinds.cpp" line="+113"/>
         <source>%1 (missing)</source>
         <translation>%1 (manquant)</translation>
     </message>
     <message>
-        <location filename="../../worldWidget/SourceWidget.cpp" line="+119"/>
+        <location filename="../../worldWidget/SourceWidget.cpp" line="+125"/>
         <source>X-ray tube - reflexion</source>
         <translation>Tube à rayons X - réflexion</translation>
     </message>
@@ -5346,27 +5353,37 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SpinBox</name>
     <message>
-        <location filename="../../widgets/SpinBoxText.cpp" line="+200"/>
+        <location filename="../../widgets/SpinBoxText.cpp" line="+241"/>
         <source>%1 isn&apos;t a number.</source>
         <translation>%1 n&apos;est pas un nombre.</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>%1 isn&apos;t a valid number.</source>
         <translation>%1 n&apos;est pas un nombre valide.</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+15"/>
+        <source>%1 must be greater than %2</source>
+        <translation>%1 doit être supérieur à %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 is smaller than the authorized minimum of %2</source>
         <translation>%1 est inférieur au minimum autorisé de %2</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
+        <source>%1 must be smaller than %2</source>
+        <translation>%1 doit être inférieur à %2</translation>
+    </message>
+    <message>
+        <location line="+2"/>
         <source>%1 is greater than the authorized maximum of %2</source>
         <translation>%1 est supérieur au maximum autorisé de %2</translation>
     </message>
     <message>
-        <location filename="../../widgets/SpinBox.cpp" line="+0"/>
+        <location line="+51"/>
         <source>&apos;%1&apos; is read as %2: a number typed without a unit is in %3.</source>
         <translation>&apos;%1&apos; est lu comme %2 : un nombre tapé sans unité est en %3.</translation>
     </message>
@@ -5382,7 +5399,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>SubComponentWidget</name>
     <message>
-        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+31"/>
+        <location filename="../../worldWidget/SubComponentWidget.cpp" line="+34"/>
         <source>Unlink to parent</source>
         <translation>Délier du parent</translation>
     </message>
@@ -5594,7 +5611,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dHeaderWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dHeaderWidget.cpp" line="+86"/>
+        <location filename="../../viewers/scene3d/Viewer3dHeaderWidget.cpp" line="+87"/>
         <source>Sample stage angle = %1 degrees</source>
         <translation>Angle de la platine = %1 degrés</translation>
     </message>
@@ -5721,7 +5738,7 @@ moyenne&#xa0;:</translation>
 <context>
     <name>Viewer3dSettingsWidget</name>
     <message>
-        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+56"/>
+        <location filename="../../viewers/scene3d/Viewer3dSettingsWidget.cpp" line="+57"/>
         <source>This setting has no effect yet.</source>
         <translation>Ce réglage n&apos;a pas encore d&apos;effet.</translation>
     </message>
@@ -5736,7 +5753,7 @@ moyenne&#xa0;:</translation>
         <translation>Choisir la couleur du bas de l&apos;arrière-plan</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+25"/>
         <location line="+5"/>
         <source>Error</source>
         <translation>Erreur</translation>
