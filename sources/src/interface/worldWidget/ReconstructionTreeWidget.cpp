@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 
 #include "interface/bus/WorldAccessor.h"
+#include "interface/widgets/NumberCell.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "ui_ReconstructionTreeForm.h"
@@ -21,8 +23,13 @@ namespace {
 enum Row { kVoxelSizeRow = 0, kVolumeSizeRow = 1, kOffsetRow = 2 };
 
 constexpr double kPercent = 100.0;
-// Voxel sizes are typed in micrometres.
+// Voxel sizes are shown in micrometres.
 constexpr editor::ShownUnit kMicrometres{-6};
+const QString kMicrometre = QString(QChar(0x00B5)) + "m";
+constexpr double kSmallestFloat = std::numeric_limits<float>::min();
+constexpr double kHighestFloat = std::numeric_limits<float>::max();
+// The cells' digit budget, as a spin box of precision 2 shows: "4.3333 µm".
+constexpr int kCellDigits = 5;
 constexpr double kAxisLimit = 1e10;
 constexpr double kAxisStep = 0.1;
 constexpr double kApodizationStep = 10.0;
@@ -119,10 +126,8 @@ void ReconstructionTreeWidget::updateGeometry() {
   {
     const QSignalBlocker blocker(table);
     for (int axis = 0; axis < 3; ++axis) {
-      const double micrometres = kMicrometres.shown(readThrough(voxelSize, *world, axis));
-      table.item(kVoxelSizeRow, axis)->setText(QString::number(micrometres, 'g', 4));
-      table.item(kVolumeSizeRow, axis)->setText(QString::number(readThrough(volumeSize, *world, axis)));
-      table.item(kOffsetRow, axis)->setText(QString::number(readThrough(volumePos, *world, axis), 'g', 6));
+      for (const int row : {kVoxelSizeRow, kVolumeSizeRow, kOffsetRow})
+        spinbox::showInCell(*table.item(row, axis), cellShown(row, axis), cellField(row));
     }
   }
   editor::setSilently(*ui->axisSpinBox, world->rotationAxis);
@@ -136,29 +141,38 @@ void ReconstructionTreeWidget::editGeometryMode(bool manual) {
   updateGeometry();
 }
 
-std::optional<double> ReconstructionTreeWidget::cellValue(int row, const QString& text) {
-  bool number = false;
-  const double value = text.toDouble(&number);
-  // "nan" and "inf" parse, but no volume has such a size or place.
-  if (!number || !std::isfinite(value)) return std::nullopt;
+// The cells are numbers of the World's floats and counts: a size is above
+// zero in single precision, a count of voxels at least one (the engine takes
+// it as an unsigned size, 0 or less would wrap), an offset a finite float.
+spinbox::NumberField ReconstructionTreeWidget::cellField(int row) {
   switch (row) {
-    case kVoxelSizeRow: {
-      const double metres = kMicrometres.stored(value);
-      // Stored as float: a size that rounds to 0 there is no size either.
-      if (!(static_cast<float>(metres) > 0.0f) || !std::isfinite(static_cast<float>(metres))) return std::nullopt;
-      return metres;
-    }
-    case kVolumeSizeRow: {
-      // The engine takes the count as an unsigned size: 0 or less would wrap.
-      const double voxels = std::trunc(value);
-      if (voxels < 1 || voxels > editor::kInt32FieldMaximum) return std::nullopt;
-      return voxels;
-    }
-    default: {
-      if (!std::isfinite(static_cast<float>(value))) return std::nullopt;
-      return value;
-    }
+    case kVoxelSizeRow:
+      return {{spinbox::kShorter, kMicrometre},
+              kCellDigits,
+              {kMicrometres.shown(kSmallestFloat), kMicrometres.shown(kHighestFloat), 0.0, std::nullopt}};
+    case kVolumeSizeRow:
+      return {{spinbox::kInteger, {}}, kCellDigits, {1, editor::kInt32FieldMaximum, std::nullopt, std::nullopt}};
+    default:
+      return {{spinbox::kShorter, {}}, kCellDigits + 1, {-kHighestFloat, kHighestFloat, std::nullopt, std::nullopt}};
   }
+}
+
+double ReconstructionTreeWidget::cellShown(int row, int column) const {
+  switch (row) {
+    case kVoxelSizeRow:
+      return kMicrometres.shown(readThrough(voxelSize, *world, column));
+    case kVolumeSizeRow:
+      return readThrough(volumeSize, *world, column);
+    default:
+      return readThrough(volumePos, *world, column);
+  }
+}
+
+std::optional<double> ReconstructionTreeWidget::cellValue(int row, int column) {
+  QTableWidget& table = *ui->sizeTableWidget;
+  const std::optional<double> shown = spinbox::readCell(table, *table.item(row, column), cellShown(row, column), cellField(row));
+  if (!shown || row != kVoxelSizeRow) return shown;
+  return kMicrometres.stored(*shown);
 }
 
 void ReconstructionTreeWidget::editCell(int row, int column) {
@@ -166,7 +180,7 @@ void ReconstructionTreeWidget::editCell(int row, int column) {
   if (!table.currentItem()) return;
   // A value the reconstruction cannot use is refused before the World's
   // change could ask the user to give up the stored reconstructions for it.
-  const std::optional<double> value = cellValue(row, table.item(row, column)->text());
+  const std::optional<double> value = cellValue(row, column);
   if (value)
     WorldAccessor::change(*world, [row, column, v = *value](World& w) {
       switch (row) {
