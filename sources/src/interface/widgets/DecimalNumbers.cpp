@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -218,6 +220,15 @@ double decimalSum(const std::vector<double>& terms) {
   bool ok = false;
   const double sum = decimalNumber(sumText(aligned) + "e" + QString::number(lowest), 0, &ok);
   return ok ? sum : binary;
+}
+
+double floatDecimal(float value) {
+  if (!std::isfinite(value)) return value;
+  std::array<char, 32> digits{};
+  const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  bool ok = false;
+  const double decimal = decimalNumber(QString::fromLatin1(digits.data(), written.ptr - digits.data()), 0, &ok);
+  return ok ? decimal : value;
 }
 
 double decimalRatio(double a, double b, double c) {

@@ -156,4 +156,20 @@ TEST(DecimalRatio, TextHasTheDigitsAskedRoundedHalfAwayFromZero) {
         << c.a << " x " << c.b << " / " << c.c << " to " << c.digits;
 }
 
+// A float's own digits, not those of the double it widens to.
+TEST(FloatDecimal, IsTheDoubleOfTheFloatsShortestDigits) {
+  const std::pair<float, double> cases[] = {
+      {0.015f, 0.015},  // widened: 0.014999999664723873
+      {3.3e-5f, 3.3e-5},
+      {0.333f, 0.333},
+      {-12.5f, -12.5},
+      {1e-45f, 1e-45},  // the smallest float
+      {std::numeric_limits<float>::max(), 3.4028235e38},
+      {0.0f, 0.0},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(spinbox::floatDecimal(value), expected) << value;
+  EXPECT_TRUE(std::isnan(spinbox::floatDecimal(std::numeric_limits<float>::quiet_NaN())));
+  EXPECT_EQ(spinbox::floatDecimal(std::numeric_limits<float>::infinity()), kInf);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "interface/widgets/NumberCell.h"
 
+#include <QPointer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolTip>
 
 namespace spinbox {
@@ -10,10 +12,17 @@ namespace {
 // As long as a spin box's message shows.
 constexpr int kTooltipMs = 3000;
 
+// Shown once the cell's editor has closed: the focus going back to the table
+// would hide a tooltip shown at once.
 void tellAt(QTableWidget& table, const QTableWidgetItem& item, const QString& message) {
-  QWidget* viewport = table.viewport();
-  QToolTip::showText(viewport->mapToGlobal(table.visualItemRect(&item).topLeft()), message, viewport, QRect(),
-                     kTooltipMs);
+  const QPointer<QTableWidget> shown(&table);
+  const int row = item.row(), column = item.column();
+  QTimer::singleShot(0, &table, [shown, row, column, message] {
+    if (!shown || !shown->item(row, column)) return;
+    QWidget* viewport = shown->viewport();
+    QToolTip::showText(viewport->mapToGlobal(shown->visualItemRect(shown->item(row, column)).topLeft()), message,
+                       viewport, QRect(), kTooltipMs);
+  });
 }
 
 }  // namespace

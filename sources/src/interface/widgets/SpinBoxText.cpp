@@ -117,8 +117,8 @@ constexpr int kLongestBudget = 110;
 constexpr int kDoubleDigits = 17;
 
 // A limit as a message names it: with the digits that read as the limit
-// itself, six at least, so that no value the message names is the wrong side
-// of it (a maximum of 1.2345649 is not "1.23456").
+// itself, six at least, so that no value the message quotes lies the wrong
+// side of it (a maximum of 1.2345651 is not "1.23457", above a refused 1.2345652).
 QString limitText(double limit, const FieldLook& look) {
   QString text = quantityText(limit, look, kLimitDigits);
   for (int digits = kLimitDigits + 1; digits <= kDoubleDigits; ++digits) {
@@ -177,7 +177,9 @@ FormattedNumber formatNumber(double x, int mode, int budget) {
     case kShorter: {
       const QString f = fixed(x, budget);
       const QString s = scientific(x, budget);
-      const bool useScientific = f != "0" && (s.size() < f.size() || std::abs(x) >= 1e6 || std::abs(x) <= 0.01);
+      // A value the fixed text rounds to "0" is no zero: it shows in scientific.
+      const bool useScientific =
+          f == "0" ? x != 0 : s.size() < f.size() || std::abs(x) >= 1e6 || std::abs(x) <= 0.01;
       return {useScientific ? s : f, QString()};
     }
     case kPrefixWithCenti:

@@ -55,6 +55,10 @@ double shiftDecimal(double value, int decades);
 // others, such as a third distance, so that typing the others back gives it
 // back. 0.1 + 0.2 is 0.3 here, and (0.15 + 0.15) - 0.1 is 0.2.
 double decimalSum(const std::vector<double>& terms);
+// The double a single-precision value's shortest digits name: the 0.015 a
+// float of 0.015 was typed as, not the 0.014999999664723873 it widens to,
+// which a field of five digits shows as 14999 µm.
+double floatDecimal(float value);
 // a x b / c worked out on the shortest digits of the three and rounded to a
 // double once: a value shown as a share of another, such as a line's width in
 // percent of its energy, read back from the digits the field shows. In binary

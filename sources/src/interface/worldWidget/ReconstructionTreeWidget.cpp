@@ -57,13 +57,14 @@ void useEnglishLeft(SpinBox& field) {
 }
 
 // A field that edits one float of the World shown in `unit`: the value
-// handed to the World's change, then the field showing what the World holds.
+// handed to the World's change, then the field showing what the World holds,
+// the float's own digits. The page's floats are all shown so.
 void bindScaled(ReconstructionTreeWidget* page, SpinBox* field, const World* world, float World::*member,
                 editor::ShownUnit unit) {
   editor::onEdited(field, page, [field, world, member, unit](double value) {
     const float stored = static_cast<float>(unit.stored(value));
     WorldAccessor::change(*world, [member, stored](World& w) { w.*member = stored; });
-    editor::setSilently(*field, unit.shown(static_cast<double>(world->*member)));
+    editor::setSilently(*field, unit.shown(spinbox::floatDecimal(world->*member)));
   });
 }
 
@@ -106,13 +107,14 @@ void ReconstructionTreeWidget::setUpFields() {
 
 void ReconstructionTreeWidget::updateUI(const World* source) {
   updateGeometry();
-  editor::setSilently(*ui->minTransmissionSpinBox, editor::kPercentOfOne.shown(source->minTransmission));
-  editor::setSilently(*ui->apodizationSpinBox, editor::kPercentOfOne.shown(source->apodizationStart));
+  editor::setSilently(*ui->minTransmissionSpinBox,
+                      editor::kPercentOfOne.shown(spinbox::floatDecimal(source->minTransmission)));
+  editor::setSilently(*ui->apodizationSpinBox, editor::kPercentOfOne.shown(spinbox::floatDecimal(source->apodizationStart)));
   {
     const QSignalBlocker blocker(ui->phaseRetrievalGroupBox);
     ui->phaseRetrievalGroupBox->setChecked(source->doPaganin);
   }
-  editor::setSilently(*ui->deltaBetaSpinBox, source->deltaOverBeta);
+  editor::setSilently(*ui->deltaBetaSpinBox, spinbox::floatDecimal(source->deltaOverBeta));
 }
 
 void ReconstructionTreeWidget::updateGeometry() {
@@ -130,7 +132,7 @@ void ReconstructionTreeWidget::updateGeometry() {
         spinbox::showInCell(*table.item(row, axis), cellShown(row, axis), cellField(row));
     }
   }
-  editor::setSilently(*ui->axisSpinBox, world->rotationAxis);
+  editor::setSilently(*ui->axisSpinBox, spinbox::floatDecimal(world->rotationAxis));
 }
 
 void ReconstructionTreeWidget::editGeometryMode(bool manual) {
@@ -160,11 +162,11 @@ spinbox::NumberField ReconstructionTreeWidget::cellField(int row) {
 double ReconstructionTreeWidget::cellShown(int row, int column) const {
   switch (row) {
     case kVoxelSizeRow:
-      return kMicrometres.shown(readThrough(voxelSize, *world, column));
+      return kMicrometres.shown(spinbox::floatDecimal(readThrough(voxelSize, *world, column)));
     case kVolumeSizeRow:
       return readThrough(volumeSize, *world, column);
     default:
-      return readThrough(volumePos, *world, column);
+      return spinbox::floatDecimal(readThrough(volumePos, *world, column));
   }
 }
 

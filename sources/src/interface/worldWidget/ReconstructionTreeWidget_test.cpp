@@ -22,6 +22,7 @@
 #include <string>
 
 #include "common/testsupport/TempDir.h"
+#include "interface/testing/EventWait.h"
 #include "interface/widgets/WidgetHelpers.h"
 #include "interface/widgets/SpinBox.h"
 #include "interface/worldWidget/EditorTestSupport.h"
@@ -347,6 +348,7 @@ TEST_P(Cells, ReadAsEveryNumericField) {
   QToolTip::hideText();
   const World before = world;
   editCell(c.row, 0, c.typed);
+  kvr::test::deliverPostedEvents();  // the tip shows once the cell's editor has closed
   EXPECT_EQ(cell(c.row, 0), c.shown);
   EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
   if (refused) {
@@ -371,6 +373,8 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"VoxelAloneInMetres", 0, "0.000033", "33 " + kMicrometre, "'0.000033' is read as 33 " + kMicrometre + kBare},
         CellCase{"VoxelWholeMetres", 0, "33", "3.3e+7 " + kMicrometre, "'33' is read as 3.3e+7 " + kMicrometre + kBare},
         CellCase{"VoxelRoundedAsShown", 0, "12.345678 " + kMicrometre, "12.346 " + kMicrometre, ""},
+        // Stored as the float 0.015, which widens to 0.014999999664723873 m: shown by its own digits.
+        CellCase{"VoxelOfAFloatsDigits", 0, "15 mm", "15000 " + kMicrometre, ""},
         CellCase{"Text", 0, "abc", "2 " + kMicrometre, "'abc' isn't a number."},
         CellCase{"TextWithAPrefix", 0, "abc mm", "2 " + kMicrometre, "'abc mm' isn't a number."},
         CellCase{"NotANumber", 0, "nan", "2 " + kMicrometre, "'nan' isn't a number."},
