@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "interface/widgets/SpinBoxText.h"
 #include "renderer/source/SourceSpectrum.h"
@@ -37,6 +38,39 @@ int shortestDigits(double value) {
   QString mantissa = QString::number(value, 'e', QLocale::FloatingPointShortest).section('e', 0, 0);
   mantissa.remove('-').remove('.');
   return mantissa.size();
+}
+
+// A sigma shown as the percent, a few doubles from the guess on the side
+// where the guess's own percent falls short; none where the percent names
+// no sigma (typed digits of no line's, taken as they are).
+std::optional<double> sigmaShownAs(double percent, double energy, double guess) {
+  const double guessPercent = percentOf(guess, energy);
+  if (guessPercent == percent) return guess;
+  if (std::abs(guessPercent - percent) > kSearchedDoubles * (std::nextafter(percent, kHighest) - percent))
+    return std::nullopt;
+  const bool below = guessPercent < percent;
+  double sigma = guess;
+  for (int step = 0; step < kSearchedDoubles; ++step) {
+    sigma = std::nextafter(sigma, below ? kHighest : -kHighest);
+    const double shown = percentOf(sigma, energy);
+    if (shown == percent) return sigma;
+    if ((shown < percent) != below) return std::nullopt;  // stepped over it
+  }
+  return std::nullopt;
+}
+
+// Of the sigmas around `sigma` shown as the percent, the one of fewest
+// digits; of those, the nearest the guess.
+double fewestDigitsShownAs(double sigma, double percent, double energy, double guess) {
+  double line = sigma;
+  for (const double direction : {-kHighest, kHighest}) {
+    for (double next = std::nextafter(sigma, direction); percentOf(next, energy) == percent;
+         next = std::nextafter(next, direction)) {
+      const int digits = shortestDigits(next), lineDigits = shortestDigits(line);
+      if (digits < lineDigits || (digits == lineDigits && std::abs(next - guess) < std::abs(line - guess))) line = next;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -85,34 +119,8 @@ double shownEnergyWidth(const Source& source) {
 double energyWidthSigma(double percent, double energy) {
   const double guess = spinbox::decimalRatio(percent, energy, kFwhmPercent);
   if (!std::isfinite(guess) || guess == 0) return guess;
-  // The sigmas shown as this percent lie a few doubles from the guess, on
-  // the side where its own percent falls short.
-  double shown = guess;
-  const double guessPercent = percentOf(guess, energy);
-  if (guessPercent != percent) {
-    // A percent a few doubles from the guess's names no sigma at all: the
-    // typed digits are taken as they are.
-    if (std::abs(guessPercent - percent) > kSearchedDoubles * (std::nextafter(percent, kHighest) - percent))
-      return guess;
-    const double towards = guessPercent < percent ? kHighest : -kHighest;
-    double shownPercent = guessPercent;
-    for (int step = 0; step < kSearchedDoubles && shownPercent != percent; ++step) {
-      shown = std::nextafter(shown, towards);
-      shownPercent = percentOf(shown, energy);
-      if ((shownPercent < percent) != (guessPercent < percent) && shownPercent != percent) return guess;
-    }
-    if (shownPercent != percent) return guess;
-  }
-  double line = shown;
-  for (const double direction : {-kHighest, kHighest}) {
-    for (double next = std::nextafter(shown, direction); percentOf(next, energy) == percent;
-         next = std::nextafter(next, direction)) {
-      if (shortestDigits(next) < shortestDigits(line) ||
-          (shortestDigits(next) == shortestDigits(line) && std::abs(next - guess) < std::abs(line - guess)))
-        line = next;
-    }
-  }
-  return line;
+  const std::optional<double> shown = sigmaShownAs(percent, energy, guess);
+  return shown ? fewestDigitsShownAs(*shown, percent, energy, guess) : guess;
 }
 
 int addMissingEntry(QComboBox& list, int index, const QString& name) {
