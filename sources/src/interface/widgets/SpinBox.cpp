@@ -180,8 +180,10 @@ QString SpinBox::textFromValue(double value) const {
 
 double SpinBox::valueFromText(const QString& text) const {
   // The field's own text, confirmed unchanged, is its value, even where the
-  // rounding of the text crosses a bound that the value respects.
-  if (text == shownText(value())) return value();
+  // rounding of the text crosses a bound that the value respects; so is the
+  // special text its least value shows (a density of "0" for no material).
+  const bool special = value() == minimum() && !specialValueText().isEmpty() && text == specialValueText();
+  if (text == shownText(value()) || special) return value();
   const spinbox::ParsedText parsed = readText(text, blinkOnError_);
   if (!parsed.accepted) return value();
   const double settled = settle(parsed.value);

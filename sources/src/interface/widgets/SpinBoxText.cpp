@@ -290,7 +290,8 @@ QString shownText(double value, const NumberField& field) {
     const ParsedText read = parseText(shown, field.look, field.limits);
     return read.accepted && (read.value != 0 || value == 0) && (!field.exact || read.value == value);
   };
-  if (readsRight(usual)) return usual;
+  // A count has no more digits to show.
+  if (readsRight(usual) || isIntegerMode(field.look.mode)) return usual;
   // A text that would read as another value: more digits, until one reads as
   // a value of the field's (or the value itself, in an exact field).
   for (int budget = field.budget + 1; budget <= kLongestBudget; ++budget) {
