@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QTableWidgetItem>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cmath>
@@ -132,7 +133,17 @@ void ReconstructionTreeWidget::updateGeometry() {
         spinbox::showInCell(*table.item(row, axis), cellShown(row, axis), cellField(row));
     }
   }
+  fitColumns(table);
   editor::setSilently(*ui->axisSpinBox, spinbox::floatDecimal(world->rotationAxis));
+}
+
+// The three columns alike, as wide as the widest text with its unit needs
+// ("12.346 µm"), never narrower than the form's sections.
+void ReconstructionTreeWidget::fitColumns(QTableWidget& table) {
+  table.resizeColumnsToContents();
+  int width = table.horizontalHeader()->minimumSectionSize();
+  for (int axis = 0; axis < 3; ++axis) width = std::max(width, table.columnWidth(axis));
+  for (int axis = 0; axis < 3; ++axis) table.setColumnWidth(axis, width);
 }
 
 void ReconstructionTreeWidget::editGeometryMode(bool manual) {

@@ -21,6 +21,7 @@
 
 class QEvent;
 class QPaintEvent;
+class QTableWidget;
 class World;
 
 namespace Ui {
@@ -47,6 +48,7 @@ protected:
 
 private:
   void setUpFields();
+  static void fitColumns(QTableWidget& table);
   void editGeometryMode(bool manual);
   void editCell(int row, int column);
   // How a row's cells show and read their numbers: voxel sizes in µm (a

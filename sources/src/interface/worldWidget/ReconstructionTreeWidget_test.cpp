@@ -160,7 +160,14 @@ TEST_F(ReconstructionPage, TheTableShowsItsNineCellsWithFixedHeaders) {
   EXPECT_FALSE(t.verticalHeader()->sectionsClickable());
   EXPECT_EQ(t.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(t.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(t.horizontalHeader()->sectionSize(0), 60);
+  // The three columns alike, 60 pixels at least, each text with its unit whole.
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_GE(t.horizontalHeader()->sectionSize(column), 60);
+    EXPECT_EQ(t.horizontalHeader()->sectionSize(column), t.horizontalHeader()->sectionSize(0));
+    for (int row = 0; row < 3; ++row)
+      EXPECT_GT(t.columnWidth(column), t.fontMetrics().horizontalAdvance(t.item(row, column)->text()))
+          << t.item(row, column)->text().toStdString();
+  }
   EXPECT_EQ(t.verticalHeader()->sectionSize(0), 25);
   page->resize(504, 350);
   page->grab();  // paints the page
